@@ -9,6 +9,8 @@
 
 namespace sorv {
 
+SORV_DEFINIR_CLASSE(EExceptionErreurCreationIndex, Exception, nullptr, nullptr)
+
 namespace {
 
 const QString SChampInexistant = QStringLiteral(
