@@ -14,9 +14,14 @@ template <int N>
 struct TypeChaineCourteNAnsi;
 
 template <int N>
+using TypeCaracteresChaineCourteN = char16_t[N];
+template <int N>
+using TypeCaracteresChaineCourteNAnsi = uint8_t[N];
+
+template <int N>
 struct TypeChaineCourteN {
     uint16_t FLongueur = 0;
-    char16_t FCaracteres[N] = {};
+    TypeCaracteresChaineCourteN<N> FCaracteres = {};
 
     using DefaultComparer = TComparerChaineCourte<N>;
     using DefaultSerializer = TAuxSerializerChaineCourte<N>;
@@ -47,7 +52,7 @@ struct TypeChaineCourteN {
 template <int N>
 struct TypeChaineCourteNAnsi {
     uint8_t FLongueur = 0;
-    uint8_t FCaracteres[N] = {};
+    TypeCaracteresChaineCourteNAnsi<N> FCaracteres = {};
 
     using DefaultComparer = TComparerChaineCourteAnsi<N>;
     using DefaultSerializer = TAuxSerializerChaineCourte<N, true>;
@@ -115,34 +120,81 @@ struct TypeInfoDe<TypeChaineCourteNAnsi<N>> {
     }
 };
 
-#define SORV_CHAINE_COURTE(N)                                                  \
-    using TypeChaineCourte##N = TypeChaineCourteN<N>;                          \
-    using TSerialisateurChaineCourte##N = TAuxSerializerChaineCourte<N>;       \
-    using TStringReprChaineCourte##N = TAuxStringReprChaineCourte<N>;          \
-    static_assert(sizeof(TypeChaineCourte##N) == 2 + 2 * N && alignof(TypeChaineCourte##N) == 2);
-#define SORV_CHAINE_COURTE_ANSI(N)                                             \
-    using TypeChaineCourte##N##Ansi = TypeChaineCourteNAnsi<N>;                \
-    using TSerialisateurChaineCourte##N##Ansi = TAuxSerializerChaineCourte<N, true>; \
-    using TStringReprChaineCourte##N##Ansi = TAuxStringReprChaineCourteAnsi<N>; \
-    static_assert(sizeof(TypeChaineCourte##N##Ansi) == 1 + N && alignof(TypeChaineCourte##N##Ansi) == 1);
+// The members of the family, one per capacity the system uses.
 
-SORV_CHAINE_COURTE(30)
-SORV_CHAINE_COURTE(31)
-SORV_CHAINE_COURTE(32)
-SORV_CHAINE_COURTE(40)
-SORV_CHAINE_COURTE(48)
-SORV_CHAINE_COURTE(50)
-SORV_CHAINE_COURTE(60)
-SORV_CHAINE_COURTE(128)
-SORV_CHAINE_COURTE(200)
-SORV_CHAINE_COURTE(255)
-SORV_CHAINE_COURTE_ANSI(30)
-SORV_CHAINE_COURTE_ANSI(31)
-SORV_CHAINE_COURTE_ANSI(40)
-SORV_CHAINE_COURTE_ANSI(50)
-SORV_CHAINE_COURTE_ANSI(255)
+using TypeChaineCourte30 = TypeChaineCourteN<30>;
+using TSerialisateurChaineCourte30 = TAuxSerializerChaineCourte<30>;
+using TStringReprChaineCourte30 = TAuxStringReprChaineCourte<30>;
+static_assert(sizeof(TypeChaineCourte30) == 62 && alignof(TypeChaineCourte30) == 2);
 
-#undef SORV_CHAINE_COURTE
-#undef SORV_CHAINE_COURTE_ANSI
+using TypeChaineCourte31 = TypeChaineCourteN<31>;
+using TSerialisateurChaineCourte31 = TAuxSerializerChaineCourte<31>;
+using TStringReprChaineCourte31 = TAuxStringReprChaineCourte<31>;
+static_assert(sizeof(TypeChaineCourte31) == 64 && alignof(TypeChaineCourte31) == 2);
+
+using TypeChaineCourte32 = TypeChaineCourteN<32>;
+using TSerialisateurChaineCourte32 = TAuxSerializerChaineCourte<32>;
+using TStringReprChaineCourte32 = TAuxStringReprChaineCourte<32>;
+static_assert(sizeof(TypeChaineCourte32) == 66 && alignof(TypeChaineCourte32) == 2);
+
+using TypeChaineCourte40 = TypeChaineCourteN<40>;
+using TSerialisateurChaineCourte40 = TAuxSerializerChaineCourte<40>;
+using TStringReprChaineCourte40 = TAuxStringReprChaineCourte<40>;
+static_assert(sizeof(TypeChaineCourte40) == 82 && alignof(TypeChaineCourte40) == 2);
+
+using TypeChaineCourte48 = TypeChaineCourteN<48>;
+using TSerialisateurChaineCourte48 = TAuxSerializerChaineCourte<48>;
+using TStringReprChaineCourte48 = TAuxStringReprChaineCourte<48>;
+static_assert(sizeof(TypeChaineCourte48) == 98 && alignof(TypeChaineCourte48) == 2);
+
+using TypeChaineCourte50 = TypeChaineCourteN<50>;
+using TSerialisateurChaineCourte50 = TAuxSerializerChaineCourte<50>;
+using TStringReprChaineCourte50 = TAuxStringReprChaineCourte<50>;
+static_assert(sizeof(TypeChaineCourte50) == 102 && alignof(TypeChaineCourte50) == 2);
+
+using TypeChaineCourte60 = TypeChaineCourteN<60>;
+using TSerialisateurChaineCourte60 = TAuxSerializerChaineCourte<60>;
+using TStringReprChaineCourte60 = TAuxStringReprChaineCourte<60>;
+static_assert(sizeof(TypeChaineCourte60) == 122 && alignof(TypeChaineCourte60) == 2);
+
+using TypeChaineCourte128 = TypeChaineCourteN<128>;
+using TSerialisateurChaineCourte128 = TAuxSerializerChaineCourte<128>;
+using TStringReprChaineCourte128 = TAuxStringReprChaineCourte<128>;
+static_assert(sizeof(TypeChaineCourte128) == 258 && alignof(TypeChaineCourte128) == 2);
+
+using TypeChaineCourte200 = TypeChaineCourteN<200>;
+using TSerialisateurChaineCourte200 = TAuxSerializerChaineCourte<200>;
+using TStringReprChaineCourte200 = TAuxStringReprChaineCourte<200>;
+static_assert(sizeof(TypeChaineCourte200) == 402 && alignof(TypeChaineCourte200) == 2);
+
+using TypeChaineCourte255 = TypeChaineCourteN<255>;
+using TSerialisateurChaineCourte255 = TAuxSerializerChaineCourte<255>;
+using TStringReprChaineCourte255 = TAuxStringReprChaineCourte<255>;
+static_assert(sizeof(TypeChaineCourte255) == 512 && alignof(TypeChaineCourte255) == 2);
+
+using TypeChaineCourte30Ansi = TypeChaineCourteNAnsi<30>;
+using TSerialisateurChaineCourte30Ansi = TAuxSerializerChaineCourte<30, true>;
+using TStringReprChaineCourte30Ansi = TAuxStringReprChaineCourteAnsi<30>;
+static_assert(sizeof(TypeChaineCourte30Ansi) == 31 && alignof(TypeChaineCourte30Ansi) == 1);
+
+using TypeChaineCourte31Ansi = TypeChaineCourteNAnsi<31>;
+using TSerialisateurChaineCourte31Ansi = TAuxSerializerChaineCourte<31, true>;
+using TStringReprChaineCourte31Ansi = TAuxStringReprChaineCourteAnsi<31>;
+static_assert(sizeof(TypeChaineCourte31Ansi) == 32 && alignof(TypeChaineCourte31Ansi) == 1);
+
+using TypeChaineCourte40Ansi = TypeChaineCourteNAnsi<40>;
+using TSerialisateurChaineCourte40Ansi = TAuxSerializerChaineCourte<40, true>;
+using TStringReprChaineCourte40Ansi = TAuxStringReprChaineCourteAnsi<40>;
+static_assert(sizeof(TypeChaineCourte40Ansi) == 41 && alignof(TypeChaineCourte40Ansi) == 1);
+
+using TypeChaineCourte50Ansi = TypeChaineCourteNAnsi<50>;
+using TSerialisateurChaineCourte50Ansi = TAuxSerializerChaineCourte<50, true>;
+using TStringReprChaineCourte50Ansi = TAuxStringReprChaineCourteAnsi<50>;
+static_assert(sizeof(TypeChaineCourte50Ansi) == 51 && alignof(TypeChaineCourte50Ansi) == 1);
+
+using TypeChaineCourte255Ansi = TypeChaineCourteNAnsi<255>;
+using TSerialisateurChaineCourte255Ansi = TAuxSerializerChaineCourte<255, true>;
+using TStringReprChaineCourte255Ansi = TAuxStringReprChaineCourteAnsi<255>;
+static_assert(sizeof(TypeChaineCourte255Ansi) == 256 && alignof(TypeChaineCourte255Ansi) == 1);
 
 } // namespace sorv
