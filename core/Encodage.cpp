@@ -38,7 +38,60 @@ public:
     QByteArray Preambule() const override { return QByteArray("\xFF\xFE", 2); }
 };
 
+// Windows-1252 bytes 0x80..0x9F; the five bytes the code page leaves
+// undefined map to the C1 control of the same value, as Windows does.
+constexpr char16_t kCp1252Haut[32] = {
+    0x20AC, 0x0081, 0x201A, 0x0192, 0x201E, 0x2026, 0x2020, 0x2021, 0x02C6, 0x2030, 0x0160,
+    0x2039, 0x0152, 0x008D, 0x017D, 0x008F, 0x0090, 0x2018, 0x2019, 0x201C, 0x201D, 0x2022,
+    0x2013, 0x2014, 0x02DC, 0x2122, 0x0161, 0x203A, 0x0153, 0x009D, 0x017E, 0x0178};
+
+char16_t Cp1252VersUnicode(uint8_t b)
+{
+    return (b >= 0x80 && b < 0xA0) ? kCp1252Haut[b - 0x80] : char16_t(b);
+}
+
+uint8_t UnicodeVersCp1252(char16_t u)
+{
+    if (u < 0x80 || (u >= 0xA0 && u <= 0xFF))
+        return uint8_t(u);
+    for (int i = 0; i < 32; ++i)
+        if (kCp1252Haut[i] == u)
+            return uint8_t(0x80 + i);
+    return '?';
+}
+
+class TEncodageAnsi final : public TEncodage {
+public:
+    QString Nom() const override { return QStringLiteral("Windows-1252"); }
+    QByteArray GetBytes(const QString& s) const override
+    {
+        QByteArray b;
+        b.reserve(s.size());
+        for (qsizetype i = 0; i < s.size(); ++i) {
+            // A surrogate pair is one character: one default byte.
+            if (s[i].isHighSurrogate() && i + 1 < s.size() && s[i + 1].isLowSurrogate())
+                ++i, b.append('?');
+            else
+                b.append(char(UnicodeVersCp1252(s[i].unicode())));
+        }
+        return b;
+    }
+    QString GetString(const QByteArray& b) const override
+    {
+        QString s(b.size(), Qt::Uninitialized);
+        for (qsizetype i = 0; i < b.size(); ++i)
+            s[i] = QChar(Cp1252VersUnicode(uint8_t(b[i])));
+        return s;
+    }
+};
+
 } // namespace
+
+const TEncodage* TEncodage::Ansi()
+{
+    static const TEncodageAnsi e;
+    return &e;
+}
 
 const TEncodage* TEncodage::UTF8()
 {

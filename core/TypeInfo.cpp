@@ -155,4 +155,88 @@ const TTypeInfo* CreerTypeInfoEnsemble(const char* nom, const TTypeInfo* element
     return t;
 }
 
+const TTypeInfo* CreerTypeInfoIntervalle(int64_t min, int64_t max, std::size_t taille)
+{
+    auto* t = new TTypeInfo;
+    t->Kind = TTypeKind::tkInteger;
+    t->Nom = QStringLiteral("%1..%2").arg(min).arg(max);
+    t->OrdType = taille == 1 ? TOrdType::otUByte : taille == 2 ? TOrdType::otUWord : TOrdType::otULong;
+    t->MinValue = min;
+    t->MaxValue = max;
+    t->Taille = taille;
+    return t;
+}
+
+const TTypeInfo* CreerTypeInfoTableauStatique(const TTypeInfo* element, std::size_t tailleElement,
+                                              std::size_t n, const TTypeInfo* index)
+{
+    auto* t = new TTypeInfo;
+    t->Kind = TTypeKind::tkArray;
+    t->Nom = QStringLiteral("array[%1] of %2")
+                 .arg(index ? index->Nom : QStringLiteral("0..%1").arg(qint64(n) - 1),
+                      element ? element->Nom : QStringLiteral("?"));
+    t->TypeElement = element;
+    t->TailleElement = tailleElement;
+    t->NombreElements = n;
+    t->TypeIndex = index;
+    t->Taille = tailleElement * n;
+    return t;
+}
+
+const TTypeInfo* CreerTypeInfoShortString(int maxLength)
+{
+    auto* t = new TTypeInfo;
+    t->Kind = TTypeKind::tkString;
+    t->Nom = maxLength == 255 ? QStringLiteral("ShortString") : QStringLiteral("string[%1]").arg(maxLength);
+    t->MaxLength = maxLength;
+    t->Taille = std::size_t(maxLength) + 1;
+    return t;
+}
+
+const TTypeInfo* CreerTypeInfoClasse(const char* nom)
+{
+    auto* t = new TTypeInfo;
+    t->Kind = TTypeKind::tkClass;
+    t->Nom = QString::fromLatin1(nom);
+    t->Taille = sizeof(void*);
+    return t;
+}
+
+TTypeInfo* CreerTypeInfoRecord(const char* nom, std::size_t taille, std::initializer_list<TChampRecord> champs)
+{
+    auto* t = new TTypeInfo;
+    t->Kind = TTypeKind::tkRecord;
+    t->Nom = QString::fromLatin1(nom);
+    t->Taille = taille;
+    t->Champs.assign(champs.begin(), champs.end());
+    return t;
+}
+
+const TTypeInfo* TypeInfoDateTime()
+{
+    static const TTypeInfo* t = detail::TypeInfoFlottant("TDateTime", TFloatType::ftDouble, 8);
+    return t;
+}
+
+const TTypeInfo* TypeInfoDe<char>::Get()
+{
+    static const TTypeInfo* t = [] {
+        auto* r = new TTypeInfo;
+        r->Kind = TTypeKind::tkChar;
+        r->Nom = QStringLiteral("AnsiChar");
+        r->OrdType = TOrdType::otUByte;
+        r->MinValue = 0;
+        r->MaxValue = 0xFF;
+        r->Taille = 1;
+        return r;
+    }();
+    return t;
+}
+
+const TTypeInfo* TypeInfoDe<TGUID>::Get()
+{
+    static const TTypeInfo* t = CreerTypeInfoRecord("TGUID", sizeof(TGUID), {});
+    return t;
+}
+
 } // namespace sorv

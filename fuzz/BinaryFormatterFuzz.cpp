@@ -7,10 +7,10 @@
 
 using namespace sorv;
 
-namespace {
+namespace sorv {
 enum class ECouleur : uint8_t { Rouge, Vert, Bleu };
-}
 SORV_TYPEINFO_ENUM(ECouleur, "Rouge", "Vert", "Bleu")
+} // namespace sorv
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
 {

@@ -1,0 +1,13 @@
+// Decodes arbitrary bytes as a debug stream: a clean list or EReadError.
+#include "core/ChampsRTTI.h"
+
+using namespace sorv;
+
+extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
+{
+    try {
+        TDebugStream::Decoder(data, int64_t(size));
+    } catch (const EReadError&) {
+    }
+    return 0;
+}
