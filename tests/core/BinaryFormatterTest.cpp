@@ -53,7 +53,9 @@ struct Formatteur {
 
 } // namespace
 
+namespace sorv {
 SORV_TYPEINFO_ENUM(ETrois, "Un", "Deux", "Trois")
+}
 
 struct CasEcriture {
     const char* nom;
