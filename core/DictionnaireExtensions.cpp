@@ -27,32 +27,27 @@ TDictionnaireExtensions::~TDictionnaireExtensions()
     ViderExtensions();
 }
 
-void TDictionnaireExtensions::AjouterExtension(const TGUID& AGuid, IInterface* AInterface)
+void TDictionnaireExtensions::Ajouter(const TGUID& AGuid, IInterface* AInterface, const void* AIdentite)
 {
     if (FExtensions.contains(AGuid))
         throw EDoublonExtension(SDoublonExtension);
-    FExtensions.insert(AGuid, IPtr<IInterface>(AInterface));
-}
-
-void TDictionnaireExtensions::AjouterExtension(std::initializer_list<TGUID> AGuids, IInterface* AInterface)
-{
-    for (const TGUID& g : AGuids)
-        AjouterExtension(g, AInterface);
+    FExtensions.insert(AGuid, TEntree{IPtr<IInterface>(AInterface), AIdentite});
 }
 
 IPtr<IInterface> TDictionnaireExtensions::GetExtension(const TGUID& AGuid) const
 {
-    return FExtensions.value(AGuid);
+    return FExtensions.value(AGuid).Reference;
 }
 
 void TDictionnaireExtensions::SupprimerExtension(const TGUID& AGuid)
 {
-    IPtr<IInterface> garde = FExtensions.take(AGuid);
+    const TEntree entree = FExtensions.take(AGuid);
+    IPtr<IInterface> garde = entree.Reference;
     if (!garde)
         return;
     QList<TGUID> memes;
     for (auto it = FExtensions.cbegin(); it != FExtensions.cend(); ++it)
-        if (it.value().get() == garde.get())
+        if (it.value().Identite == entree.Identite)
             memes.append(it.key());
     for (const TGUID& g : memes)
         FExtensions.remove(g);
@@ -66,7 +61,7 @@ void TDictionnaireExtensions::SupprimerExtension(const TGUID& AGuid)
 void TDictionnaireExtensions::ViderExtensions()
 {
     // Released outside the map: a destructor may come back to the registry.
-    QHash<TGUID, IPtr<IInterface>> anciennes;
+    QHash<TGUID, TEntree> anciennes;
     anciennes.swap(FExtensions);
     anciennes.clear();
 }
@@ -75,7 +70,7 @@ QString TDictionnaireExtensions::FormatterExtensions() const
 {
     QStringList noms;
     for (auto it = FExtensions.cbegin(); it != FExtensions.cend(); ++it) {
-        auto* o = dynamic_cast<TObject*>(it.value().get());
+        auto* o = dynamic_cast<TObject*>(it.value().Reference.get());
         noms.append(QLatin1Char('"') + (o ? o->ClassName() : QString()) + QLatin1Char('"'));
     }
     return noms.join(QLatin1String(", "));
@@ -101,17 +96,6 @@ void TSingletonDictionnaireExtensions::Finaliser()
     TDictionnaireExtensions* d = gDictionnaire;
     gDictionnaire = nullptr;
     delete d;
-}
-
-void TSingletonDictionnaireExtensions::AjouterExtension(const TGUID& AGuid, IInterface* AInterface)
-{
-    Dictionnaire().AjouterExtension(AGuid, AInterface);
-}
-
-void TSingletonDictionnaireExtensions::AjouterExtension(std::initializer_list<TGUID> AGuids,
-                                                        IInterface* AInterface)
-{
-    Dictionnaire().AjouterExtension(AGuids, AInterface);
 }
 
 IPtr<IInterface> TSingletonDictionnaireExtensions::GetExtension(const TGUID& AGuid) noexcept

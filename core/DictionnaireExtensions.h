@@ -29,9 +29,20 @@ class TDictionnaireExtensions : public TObject {
     TDictionnaireExtensions& operator=(const TDictionnaireExtensions&) = delete;
 
     // A GUID already registered raises EDoublonExtension and changes nothing.
-    void AjouterExtension(const TGUID& AGuid, IInterface* AInterface);
+    // The reference's identity is the interface pointer as given: two
+    // interfaces of one object are two registrations.
+    template <class I>
+    void AjouterExtension(const TGUID& AGuid, I* AInterface)
+    {
+        Ajouter(AGuid, AInterface, static_cast<const void*>(AInterface));
+    }
     // Registers in order; a duplicate stops the loop, earlier ones stay.
-    void AjouterExtension(std::initializer_list<TGUID> AGuids, IInterface* AInterface);
+    template <class I>
+    void AjouterExtension(std::initializer_list<TGUID> AGuids, I* AInterface)
+    {
+        for (const TGUID& g : AGuids)
+            AjouterExtension(g, AInterface);
+    }
     IPtr<IInterface> GetExtension(const TGUID& AGuid) const;
     // Removes AGuid and every GUID registered with the same reference.
     void SupprimerExtension(const TGUID& AGuid);
@@ -41,7 +52,12 @@ class TDictionnaireExtensions : public TObject {
     int32_t Nombre() const { return int32_t(FExtensions.size()); }
 
 private:
-    QHash<TGUID, IPtr<IInterface>> FExtensions;
+    struct TEntree {
+        IPtr<IInterface> Reference;
+        const void* Identite = nullptr;
+    };
+    void Ajouter(const TGUID& AGuid, IInterface* AInterface, const void* AIdentite);
+    QHash<TGUID, TEntree> FExtensions;
 };
 
 // One process-wide registry, created on first use and finalised at exit.
@@ -49,8 +65,16 @@ private:
 // raises.
 class TSingletonDictionnaireExtensions : public TClasseFinalisable {
 public:
-    static void AjouterExtension(const TGUID& AGuid, IInterface* AInterface);
-    static void AjouterExtension(std::initializer_list<TGUID> AGuids, IInterface* AInterface);
+    template <class I>
+    static void AjouterExtension(const TGUID& AGuid, I* AInterface)
+    {
+        Dictionnaire().AjouterExtension(AGuid, AInterface);
+    }
+    template <class I>
+    static void AjouterExtension(std::initializer_list<TGUID> AGuids, I* AInterface)
+    {
+        Dictionnaire().AjouterExtension(AGuids, AInterface);
+    }
     static IPtr<IInterface> GetExtension(const TGUID& AGuid) noexcept;
     static void SupprimerExtension(const TGUID& AGuid);
     static void ViderExtensions();
