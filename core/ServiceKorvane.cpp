@@ -57,14 +57,14 @@ MarqueurThread& Marqueur()
 } // namespace
 
 TObjetDeThread::TObjetDeThread(TObject* AObjet)
-    : FIdentite(&Marqueur()), FVivant(Marqueur().vivant), FObjet(AObjet)
+    : FHandleThread(&Marqueur()), FVivant(Marqueur().vivant), FObjet(AObjet)
 {
 }
 
 bool TObjetDeThread::EstThreadCourant() const
 {
     // An ended thread's marker address may be reused by a new thread.
-    return FIdentite == &Marqueur() && FVivant->load();
+    return FHandleThread == &Marqueur() && FVivant->load();
 }
 
 bool TObjetDeThread::EstThreadTermine() const

@@ -91,7 +91,9 @@ public:
     TObject* PrendreObjet() { TObject* o = FObjet; FObjet = nullptr; return o; }
 
 private:
-    const void* FIdentite; // the thread's marker, unique while it runs
+    // The thread's marker, unique while it runs; the thread counts as ended
+    // once its thread-local clean-up has run.
+    const void* FHandleThread;
     std::shared_ptr<const std::atomic<bool>> FVivant;
     TObject* FObjet;
 };

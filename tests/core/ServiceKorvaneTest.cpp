@@ -1,6 +1,6 @@
 #include "core/ServiceKorvane.h"
 
-#include <QThread>
+#include <thread>
 #include <gtest/gtest.h>
 
 using namespace sorv;
@@ -217,13 +217,12 @@ TEST(StockageParThread, UneListeParThreadLibereeALaFinDuThread)
 
     TObject* autre = nullptr;
     IPtr<IInterface> x(static_cast<IAvecConteneur*>(New<TObjetCompte>()));
-    QThread* t = QThread::create([&] {
+    // join() returns once the thread is gone, its thread-local clean-up done.
+    std::thread t([&] {
         autre = stockage->GetDonnees();
         static_cast<TInterfaceList*>(autre)->Add(x.get());
     });
-    t->start();
-    t->wait();
-    delete t;
+    t.join();
     EXPECT_NE(autre, principale);
     EXPECT_EQ(stockage->NombreThreads(), 2);
 
@@ -245,10 +244,8 @@ TEST(StockageParThread, ServiceNettoieAvantChaqueTour)
     auto* stockage = new TStockageCompte;
     stockage->SetProprietaire(nullptr);
     TServiceInterfaces* s = New<TServiceInterfaces>("par thread", stockage);
-    QThread* t = QThread::create([&] { stockage->GetDonnees(); });
-    t->start();
-    t->wait();
-    delete t;
+    std::thread t([&] { stockage->GetDonnees(); });
+    t.join();
     EXPECT_TRUE(s->Invoquer());
     EXPECT_EQ(gListesLiberees, 1);
     s->Free();
