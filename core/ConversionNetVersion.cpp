@@ -10,7 +10,7 @@ TypeNetVersion::TypeNetVersion(const TypeVersion& AVersion)
     NomApplication = AVersion.NomApplication;
     uint32_t* numeros[] = {&NoVersion, &NoSousVersion, &NoRelease, &NoSousRelease};
     for (std::size_t i = 0; i < 4; ++i)
-        *numeros[i] = i < AVersion.Numeros.size() ? AVersion.Numeros[i] : 0;
+        *numeros[i] = qsizetype(i) < AVersion.Numeros.size() ? AVersion.Numeros[qsizetype(i)] : 0;
 }
 
 TypeNetVersion::operator TypeVersion() const

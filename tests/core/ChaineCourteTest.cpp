@@ -206,7 +206,7 @@ TEST(TypeNetVersion, LayoutAndConversions)
     n.NoVersion = 300;
     n.NoSousRelease = 7;
     const TypeVersion retour(n);
-    EXPECT_EQ(retour.Numeros, (std::vector<uint8_t>{44, 1, 0, 7}));
+    EXPECT_EQ(retour.Numeros, (QList<uint8_t>{44, 1, 0, 7}));
     EXPECT_EQ(retour.NomApplication, QStringLiteral("Sorv"));
 
     const TypeNetVersion longue(TypeVersion{{1, 2, 3, 4, 5}, QString(300, QLatin1Char('n'))});
