@@ -19,7 +19,10 @@ struct TypeDomaineHebdomadaire {
     uint8_t Octets[7] = {};
 };
 
-using TypeDomaineMensuel = uint16_t; // month k (1 .. 13) in bit k
+using TypeIntervalleDomaineMensuel = uint8_t; // 1 .. 13
+using TypeDomaineMensuel = uint16_t;           // month k (1 .. 13) in bit k
+using TypeNombreMois = uint8_t;                // 1 .. 13
+using TypeNombreJours = uint8_t;               // 1 .. 31
 
 struct TypeDomaine {
     TypeDomaineHebdomadaire FSemaines;

@@ -47,6 +47,9 @@ class TProprietePubliee : public TObjetInterfacable {
     bool EstStockee = false;
 };
 
+// TProprietePubliee or a descendant.
+using TypeClasseProprietePubliee = const TClasse*;
+
 class TListeProprietesPubliees : public TObject {
     SORV_CLASSE(TListeProprietesPubliees, TObject)
 
