@@ -36,7 +36,9 @@ TObject* FabriqueComptee(bool) { return New<TProprieteComptee>(); }
 
 } // namespace
 
-SORV_TYPEINFO_ENUM(TCouleurTest, QStringLiteral("Rouge"), QStringLiteral("Vert"))
+namespace sorv {
+SORV_TYPEINFO_ENUM(TCouleurTest, "Rouge", "Vert")
+}
 
 SORV_DEFINIR_CLASSE(TOrdreBase, TObject, nullptr, nullptr)
 SORV_DEFINIR_CLASSE(TOrdreDerive, TOrdreBase, nullptr, nullptr)
