@@ -187,23 +187,31 @@ int32_t TComparerDomaine::ComparerDomainesCompat(const void* A, const void* B)
 
 uint32_t TComparerDomaine::Hash(const void* A) { return uint32_t(static_cast<const TypeDomaine*>(A)->NombreSemaines()); }
 
-int32_t TSerializerDomaine::SerialiserDomaine(IFormatter* AFormatter, int32_t AMode, void* ADomaine)
+int32_t TSerializerDomaine::SerialiserDomaine(TypeModeSerialisation AMode, void* ADomaine,
+                                              IFormatterTypesSimples* AFormatter)
 {
     auto* d = static_cast<TypeDomaine*>(ADomaine);
-    if (AMode == 0)
+    if (AMode == TypeModeSerialisation::mSerialise)
         return AFormatter->WriteInt64(d->EnInt64());
-    if (AMode == 1) {
+    if (AMode == TypeModeSerialisation::mDeserialise) {
         int64_t v = 0;
         const int32_t n = AFormatter->ReadInt64(v);
-        *d = TypeDomaine::DepuisInt64(v);
+        if (n >= 0)
+            *d = TypeDomaine::DepuisInt64(v);
         return n;
     }
     return 0;
 }
 
-QString TStringReprDomaine::ToStringRepr(const void* ADomaine)
+void TStringReprDomaine::ToStringRepr(const void* ADomaine, QString& ARepr)
 {
-    return static_cast<const TypeDomaine*>(ADomaine)->ToString();
+    ARepr = static_cast<const TypeDomaine*>(ADomaine)->ToString();
+}
+
+const TTypeInfo* TypeInfoDe<TypeDomaineHebdomadaire>::Get()
+{
+    static const TTypeInfo* t = CreerTypeInfoEnsemble("TypeDomaineHebdomadaire", CreerTypeInfoIntervalle(1, 52, 1));
+    return t;
 }
 
 // -------------------------------------------------------------- calendar
@@ -675,6 +683,215 @@ QString TMethodesDomaine::TraceDebug(const void* ABits, int32_t ANombreBits)
     const auto* o = static_cast<const uint8_t*>(ABits);
     return TexteSuites(0, ANombreBits - 1, [o](int32_t k) { return (o[k / 8] >> (k % 8)) & 1; },
                        [](int32_t k) { return QString::number(k); });
+}
+
+// ---------------------------------------------------------- date phrases
+
+namespace {
+
+// What a phrase pattern asks for: leading words, then letter counts.
+struct TFormatPhrase {
+    QString Prefixe;
+    QString Separateur;
+    int Jours = 0;   // "j": day name
+    int Chiffres = 0; // "d": day number
+    int Mois = 0;    // "m"
+    int Annees = 0;  // "y"
+    bool AnneeSiDifferente = false; // "fyy"
+};
+
+TFormatPhrase LireFormatPhrase(const QString& AFormat, bool APremiereSemaine)
+{
+    TFormatPhrase r;
+    QString f = AFormat.trimmed().toLower();
+    if (APremiereSemaine) {
+        if (f.contains(QLatin1String("le"))) {
+            r.Prefixe = QStringLiteral("le");
+            f.remove(0, 2);
+        }
+    } else if (f.contains(QLatin1String("au"))) {
+        r.Separateur = QStringLiteral("au");
+        if (f.contains(QLatin1String("du"))) {
+            r.Prefixe = QStringLiteral("du");
+            f.remove(0, 4);
+        } else {
+            f.remove(0, 2);
+        }
+    } else if (f.contains(QLatin1String("entrele"))) {
+        r.Prefixe = QStringLiteral("entre le");
+        r.Separateur = QStringLiteral("et le");
+        f.remove(0, 7);
+    } else if (f.contains(QLatin1String("tiret"))) {
+        r.Separateur = QStringLiteral("-");
+        f.remove(0, 5);
+    }
+    f = f.trimmed();
+    const auto groupe = [&f](QChar c) {
+        int n = 0;
+        while (n < f.size() && f.at(n) == c)
+            ++n;
+        f = f.mid(n).trimmed();
+        return n;
+    };
+    r.Jours = groupe(QLatin1Char('j'));
+    r.Chiffres = groupe(QLatin1Char('d'));
+    r.Mois = groupe(QLatin1Char('m'));
+    if (f.startsWith(QLatin1String("fyy")))
+        r.AnneeSiDifferente = true;
+    else
+        r.Annees = groupe(QLatin1Char('y'));
+    return r;
+}
+
+// The class library's date format letters: d..dddd (day, name), ddddd and
+// dddddd (short and long date), m..mmmm (month, name), yy and yyyy.
+QString FormaterDate(const QDate& ADate, const QString& AFormat)
+{
+    const QLocale l;
+    QString r;
+    for (int i = 0; i < AFormat.size();) {
+        const QChar c = AFormat.at(i);
+        int n = 1;
+        while (i + n < AFormat.size() && AFormat.at(i + n) == c)
+            ++n;
+        i += n;
+        if (c == QLatin1Char('d')) {
+            switch (n) {
+            case 1: r += QString::number(ADate.day()); break;
+            case 2: r += QStringLiteral("%1").arg(ADate.day(), 2, 10, QLatin1Char('0')); break;
+            case 3: r += l.dayName(ADate.dayOfWeek(), QLocale::ShortFormat); break;
+            case 4: r += l.dayName(ADate.dayOfWeek(), QLocale::LongFormat); break;
+            case 5: r += l.toString(ADate, QLocale::ShortFormat); break;
+            default: r += l.toString(ADate, QLocale::LongFormat); break;
+            }
+        } else if (c == QLatin1Char('m')) {
+            switch (n) {
+            case 1: r += QString::number(ADate.month()); break;
+            case 2: r += QStringLiteral("%1").arg(ADate.month(), 2, 10, QLatin1Char('0')); break;
+            case 3: r += l.monthName(ADate.month(), QLocale::ShortFormat); break;
+            default: r += l.monthName(ADate.month(), QLocale::LongFormat); break;
+            }
+        } else if (c == QLatin1Char('y')) {
+            if (n <= 2)
+                r += QStringLiteral("%1").arg(ADate.year() % 100, 2, 10, QLatin1Char('0'));
+            else
+                r += QStringLiteral("%1").arg(ADate.year(), 4, 10, QLatin1Char('0'));
+        } else {
+            r += QString(n, c);
+        }
+    }
+    return r;
+}
+
+QString EcrireDatePhrase(TDateTime ADate, int AJours, int AChiffres, int AMois, int AAnnees)
+{
+    const QString sep = AMois == 2 ? QStringLiteral("/") : QStringLiteral(" ");
+    QString f = QString(AJours, QLatin1Char('d')) + QLatin1Char(' ') + QString(AChiffres, QLatin1Char('d')) + sep +
+                QString(AMois, QLatin1Char('m')) + sep + QString(AAnnees, QLatin1Char('y'));
+    f = f.trimmed();
+    if (f.endsWith(QLatin1Char('/')))
+        f.chop(1);
+    return FormaterDate(TMethodesCalendrier::EnQDate(ADate), f);
+}
+
+TDateTime JourDeSemaine(TDateTime ADebutPremiereSemaine, uint32_t ASemaine, int32_t AIndJour)
+{
+    return TMethodesCalendrier::Jour(ADebutPremiereSemaine + 7.0 * (int32_t(ASemaine) - 1) + AIndJour);
+}
+
+// Prefix and first date, then separator and last date when there is one.
+QString Phrase(const QString& APrefixe, const QString& APremiere, const QString& ASeparateur,
+               const QString& ADerniere)
+{
+    QString r = APrefixe + QLatin1Char(' ') + APremiere;
+    if (!ADerniere.isNull())
+        r += QLatin1Char(' ') + ASeparateur + QLatin1Char(' ') + ADerniere;
+    return r.trimmed();
+}
+
+} // namespace
+
+QString TMethodesDomaine::ToStrDate(const TypeDomaine& ADomaine, TDateTime ADateDebutPremiereSemaine,
+                                    TDateTime ADateMin, TDateTime ADateMax, int32_t AIndJourSemDeb,
+                                    int32_t AIndJourSemFin, const QString& AFormatDate)
+{
+    if (ADomaine.NombreSemaines() == 0)
+        return QStringLiteral("?");
+    TFormatPhrase f = LireFormatPhrase(AFormatDate, false);
+    TDateTime premiere = JourDeSemaine(ADateDebutPremiereSemaine, ADomaine.PremiereSemaine(), AIndJourSemDeb);
+    if (premiere < ADateMin)
+        premiere = ADateMin;
+    if (ADomaine.NombreSemaines() == 1 && AIndJourSemDeb == AIndJourSemFin) {
+        if (!f.Prefixe.isEmpty())
+            f.Prefixe = QStringLiteral("le");
+        return Phrase(f.Prefixe, EcrireDatePhrase(premiere, f.Jours, f.Chiffres, f.Mois, f.Annees), {}, {});
+    }
+    TDateTime derniere = JourDeSemaine(ADateDebutPremiereSemaine, ADomaine.DerniereSemaine(), AIndJourSemFin);
+    if (derniere > ADateMax)
+        derniere = ADateMax;
+    const QDate p = TMethodesCalendrier::EnQDate(premiere), d = TMethodesCalendrier::EnQDate(derniere);
+    int annees = f.Annees;
+    if (f.AnneeSiDifferente && p.year() != d.year())
+        annees = 2;
+    const QString texteDerniere = EcrireDatePhrase(derniere, f.Jours, f.Chiffres, f.Mois, annees);
+    int anneesPremiere = annees, moisPremiere = f.Mois;
+    if (f.Separateur != QLatin1String("-") && f.Mois > 2 && p.year() == d.year()) {
+        anneesPremiere = 0;
+        if (p.month() == d.month())
+            moisPremiere = 0;
+    }
+    return Phrase(f.Prefixe, EcrireDatePhrase(premiere, f.Jours, f.Chiffres, moisPremiere, anneesPremiere),
+                  f.Separateur, texteDerniere);
+}
+
+QString TMethodesDomaine::ToStrDatePremiereSemaine(const TypeDomaine& ADomaine, TDateTime ADateDebutPremiereSemaine,
+                                                   TDateTime ADateMin, int32_t AIndJourSemDeb,
+                                                   const QString& AFormatDate)
+{
+    if (ADomaine.NombreSemaines() == 0)
+        return QStringLiteral("?");
+    const TFormatPhrase f = LireFormatPhrase(AFormatDate, true);
+    TDateTime premiere = JourDeSemaine(ADateDebutPremiereSemaine, ADomaine.PremiereSemaine(), AIndJourSemDeb);
+    if (premiere < ADateMin)
+        premiere = ADateMin;
+    return Phrase(f.Prefixe, EcrireDatePhrase(premiere, f.Jours, f.Chiffres, f.Mois, f.Annees), {}, {});
+}
+
+namespace {
+// One ToStrDate phrase per continuous run of the domain, in order.
+QString PhrasesDesSuites(const TypeDomaine& ADomaine, TDateTime ADebut, TDateTime AMin, TDateTime AMax,
+                         int32_t AIndDeb, int32_t AIndFin, const QString& AFormat, const QString& AJoint)
+{
+    if (ADomaine.NombreSemaines() == 0)
+        return QStringLiteral("?");
+    QStringList phrases;
+    TypeDomaine reste = ADomaine * ADomaine; // masked copy
+    while (!reste.EstVide()) {
+        int32_t s, e;
+        TMethodesDomaine::PremiereSuite(reste, s, e);
+        const TypeDomaine suite = Intervalle(s, e);
+        phrases << TMethodesDomaine::ToStrDate(suite, ADebut, AMin, AMax, AIndDeb, AIndFin, AFormat);
+        reste = reste - suite;
+    }
+    return phrases.join(AJoint);
+}
+} // namespace
+
+QString TMethodesDomaine::ToStrDatesAvecSeparateur(const TypeDomaine& ADomaine, TDateTime ADateDebutPremiereSemaine,
+                                                   TDateTime ADateMin, TDateTime ADateMax, int32_t AIndJourSemDeb,
+                                                   int32_t AIndJourSemFin, const QString& AFormatDate,
+                                                   const QString& ASeparateur)
+{
+    return PhrasesDesSuites(ADomaine, ADateDebutPremiereSemaine, ADateMin, ADateMax, AIndJourSemDeb, AIndJourSemFin,
+                            AFormatDate, QLatin1Char(' ') + ASeparateur + QLatin1Char(' '));
+}
+
+QString TMethodesDomaine::ToStrDates(const TypeDomaine& ADomaine, TDateTime ADateDebutPremiereSemaine,
+                                     TDateTime ADateMin, TDateTime ADateMax, int32_t AIndJourSemDeb,
+                                     int32_t AIndJourSemFin, const QString& AFormatDate)
+{
+    return PhrasesDesSuites(ADomaine, ADateDebutPremiereSemaine, ADateMin, ADateMax, AIndJourSemDeb, AIndJourSemFin,
+                            AFormatDate, QStringLiteral(" "));
 }
 
 } // namespace sorv

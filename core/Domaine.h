@@ -2,6 +2,7 @@
 // Week domains of the school year (weeks 1 to 52 counted from the year's
 // first date) and the calendar arithmetic around them.
 
+#include "core/AttributsRTTI.h"
 #include "core/ListeValeurs.h"
 #include "core/Serialisation.h"
 
@@ -24,9 +25,23 @@ using TypeDomaineMensuel = uint16_t;           // month k (1 .. 13) in bit k
 using TypeNombreMois = uint8_t;                // 1 .. 13
 using TypeNombreJours = uint8_t;               // 1 .. 31
 
+// The set of weeks 1 to 52 in the platform's 7-byte set layout.
+template <>
+struct TypeInfoDe<TypeDomaineHebdomadaire> {
+    static const TTypeInfo* Get();
+};
+
+class TComparerDomaine;
+class TSerializerDomaine;
+class TStringReprDomaine;
+
 struct TypeDomaine {
     TypeDomaineHebdomadaire FSemaines;
     uint8_t FEmpty = 0; // spare byte, 0 in every domain built here
+
+    using DefaultComparer = TComparerDomaine;
+    using DefaultSerializer = TSerializerDomaine;
+    using DefaultStringRepr = TStringReprDomaine;
 
     static constexpr uint64_t kMasque = 0x001FFFFFFFFFFFFEull; // weeks 1 to 52
 
@@ -82,21 +97,30 @@ static_assert(sizeof(TypeDomaineHebdomadaire) == 7);
 static_assert(sizeof(TypeDomaine) == 8);
 static_assert(offsetof(TypeDomaine, FEmpty) == 7);
 
-// What the type services need of a domain (comparer, serialiser, text form).
-struct TComparerDomaine {
+// The type services of a domain (comparer, serialiser, text form).
+class TComparerDomaine : public TComparerDecl {
+public:
     // -1, 0, 1 by the masked 64-bit forms, ascending.
     static int32_t ComparerDomaines(const void* A, const void* B);
     // At the first week in one domain only: -1 when it is in A, 1 in B.
     static int32_t ComparerDomainesCompat(const void* A, const void* B);
     static uint32_t Hash(const void* A);
+    static TComparateur_ GetComparateur() { return &ComparerDomaines; }
 };
-struct TSerializerDomaine {
-    // Mode 0 writes the 8 bytes as a 64-bit integer, mode 1 reads them.
-    static int32_t SerialiserDomaine(IFormatter* AFormatter, int32_t AMode, void* ADomaine);
+class TSerializerDomaine : public TSerializerDecl {
+public:
+    // Writes the 8 bytes as a 64-bit integer, or reads them; any other mode
+    // does nothing and gives 0.
+    static int32_t SerialiserDomaine(TypeModeSerialisation AMode, void* ADomaine, IFormatterTypesSimples* AFormatter);
+    static TSerialiseur_ GetSerialiseur() { return &SerialiserDomaine; }
 };
-struct TStringReprDomaine {
-    static QString ToStringRepr(const void* ADomaine);
+class TStringReprDomaine : public TStringReprDecl {
+public:
+    static void ToStringRepr(const void* ADomaine, QString& ARepr);
+    static TClassStringReprDecl Classe() { return ClasseStringRepr<TStringReprDomaine>("TStringReprDomaine"); }
 };
+
+SORV_TYPEINFO_RECORD(TypeDomaine, 8, SORV_CHAMP(FSemaines, 0), SORV_CHAMP(FEmpty, 7))
 
 class TMethodesCalendrier {
 public:
@@ -162,6 +186,25 @@ public:
                                        bool AAvecSemainesCalendaires);
     // The bracketed text form of any array of bits.
     static QString TraceDebug(const void* ABits, int32_t ANombreBits);
+
+    // French date phrases of a domain. ADateDebutPremiereSemaine is the first
+    // day of week 1; the day offsets are added to a week's first day; the
+    // dates are kept within ADateMin .. ADateMax; AFormatDate is a pattern
+    // such as "duau jjjj dd mmmm yyyy". A domain without week 1 to 52 gives "?".
+    static QString ToStrDate(const TypeDomaine& ADomaine, TDateTime ADateDebutPremiereSemaine, TDateTime ADateMin,
+                             TDateTime ADateMax, int32_t AIndJourSemDeb, int32_t AIndJourSemFin,
+                             const QString& AFormatDate);
+    static QString ToStrDatePremiereSemaine(const TypeDomaine& ADomaine, TDateTime ADateDebutPremiereSemaine,
+                                            TDateTime ADateMin, int32_t AIndJourSemDeb, const QString& AFormatDate);
+    // One ToStrDate phrase per continuous run, joined by a space.
+    static QString ToStrDates(const TypeDomaine& ADomaine, TDateTime ADateDebutPremiereSemaine, TDateTime ADateMin,
+                              TDateTime ADateMax, int32_t AIndJourSemDeb, int32_t AIndJourSemFin,
+                              const QString& AFormatDate);
+    // The same joined by " " + ASeparateur + " ".
+    static QString ToStrDatesAvecSeparateur(const TypeDomaine& ADomaine, TDateTime ADateDebutPremiereSemaine,
+                                            TDateTime ADateMin, TDateTime ADateMax, int32_t AIndJourSemDeb,
+                                            int32_t AIndJourSemFin, const QString& AFormatDate,
+                                            const QString& ASeparateur);
 
     // First run: first week present and the end of its consecutive run.
     static void PremiereSuite(const TypeDomaine& ADomaine, int32_t& ADebut, int32_t& AFin);

@@ -1,3 +1,6 @@
+#include "core/BaseComparer.h"
+#include "core/BaseSerializer.h"
+#include "core/BaseStringRepr.h"
 #include "core/BinaryFormatter.h"
 #include "core/Domaine.h"
 
@@ -36,14 +39,44 @@ TEST(Domaine, ByteLayout)
     EXPECT_FALSE(bruit.EstVide());
     EXPECT_EQ(bruit.NombreSemaines(), 0);
 
-    // Serialised as the 8 bytes of a 64-bit integer.
+}
+
+TEST(Domaine, TypeServicesFoundThroughTheDescriptor)
+{
+    const TTypeInfo* t = TypeInfo<TypeDomaine>();
+    EXPECT_EQ(t->Kind, TTypeKind::tkRecord);
+    EXPECT_EQ(t->Taille, 8u);
+    ASSERT_EQ(t->Champs.size(), 2u);
+    EXPECT_EQ(t->Champs[0].Type->TailleEnsemble(), 7u);
+    EXPECT_EQ(TInfosGlobalesComparateurs::GetComparateur(t, 8), &TComparerDomaine::ComparerDomaines);
+
+    TypeDomaine d;
+    for (int s : {1, 8, 52}) d.AjouterSemaine(s);
+    TClassStringReprDecl repr = TInfosGlobalesStringRepr::GetStringRepr(t);
+    ASSERT_NE(repr, nullptr);
+    QString texte;
+    repr->ToStringRepr(&d, texte);
+    EXPECT_EQ(texte, QStringLiteral("[1,8,52]"));
+
+    // Serialised as the 8 bytes of a 64-bit integer; any other mode does nothing.
+    TSerialiseur_ ser = TInfosGlobalesSerialiseurs::GetSerialiseur(t);
+    ASSERT_EQ(ser, &TSerializerDomaine::SerialiserDomaine);
     TMemoryStream flux;
     {
         auto f = NewPossede<TBinaryFormatter>(&flux, false);
-        TSerializerDomaine::SerialiserDomaine(f.get(), 0, &d);
+        ser(TypeModeSerialisation::mSerialise, &d, f.get());
+        EXPECT_EQ(ser(TypeModeSerialisation(2), &d, f.get()), 0);
     }
+    const uint8_t attendu[8] = {0x02, 0x01, 0x00, 0x00, 0x00, 0x00, 0x10, 0x00};
     ASSERT_EQ(flux.GetSize(), 8);
     EXPECT_EQ(std::memcmp(flux.Data().constData(), attendu, 8), 0);
+    flux.SetPosition(0);
+    TypeDomaine lu;
+    {
+        auto f = NewPossede<TBinaryFormatter>(&flux, false);
+        ser(TypeModeSerialisation::mDeserialise, &lu, f.get());
+    }
+    EXPECT_EQ(lu, d);
 }
 
 TEST(Domaine, TextForms)
@@ -242,4 +275,85 @@ TEST(Calendrier, MonthsOfTheSchoolYear)
     int32_t mois, rang;
     TMethodesCalendrier::CalculerSemainesEtMoisPourLaSemaineNumero(5, p, deb, fin, mois, rang);
     EXPECT_EQ((QList<int32_t>{deb, fin, mois, rang}), (QList<int32_t>{5, 8, 10, 2}));
+}
+
+namespace {
+// Date phrases use the user's locale: French for these tests.
+class PhrasesDates : public ::testing::Test {
+protected:
+    void SetUp() override
+    {
+        FAvant = QLocale();
+        QLocale::setDefault(QLocale(QLocale::French, QLocale::France));
+    }
+    void TearDown() override { QLocale::setDefault(FAvant); }
+    QLocale FAvant;
+    // Week 1 starts on Monday 2 September 2013.
+    const TDateTime FDebut = Le(2013, 9, 2);
+    const TDateTime FMax = Le(2014, 7, 4);
+};
+} // namespace
+
+TEST_F(PhrasesDates, ToStrDate)
+{
+    struct Cas { const char* domaine; int deb, fin; const char* format; const char* attendu; };
+    const Cas cas[] = {
+        {"[1]", 0, 4, "duau jjjj dd mmmm yyyy", "du lundi 02 au vendredi 06 septembre 2013"},
+        {"[1]", 0, 0, "duau jjjj dd mmmm yyyy", "le lundi 02 septembre 2013"},
+        {"[1]", 2, 2, "entrele d mmmm", "le 4 septembre"},
+        {"[1]", 0, 0, "au d mmmm", "2 septembre"},
+        {"[4..5]", 0, 4, "duau jjjj dd mmmm yyyy", "du lundi 23 septembre au vendredi 04 octobre 2013"},
+        {"[4..5]", 0, 4, "duaud mmmm fyy", "du 23 septembre au 4 octobre"},
+        {"[17..18]", 0, 4, "duaud mmmm fyy", "du 23 décembre 13 au 3 janvier 14"},
+        {"[4..5]", 0, 4, "entrele dd mm yyyy", "entre le 23/09/2013 et le 04/10/2013"},
+        {"[4..5]", 0, 4, "au dd mm", "23/09 au 04/10"},
+        {"[4,9]", 1, 1, "tiret d mmmm yy", "24 septembre 13 - 29 octobre 13"},
+        {"[]", 0, 4, "duau d mmmm", "?"},
+    };
+    for (const Cas& c : cas)
+        EXPECT_EQ(TMethodesDomaine::ToStrDate(D(c.domaine), FDebut, FDebut, FMax, c.deb, c.fin,
+                                              QString::fromUtf8(c.format)),
+                  QString::fromUtf8(c.attendu))
+            << c.domaine << " " << c.format;
+
+    // The dates stay within the bounds.
+    EXPECT_EQ(TMethodesDomaine::ToStrDate(D("[1..52]"), FDebut, Le(2013, 9, 4), FMax, 0, 4,
+                                          QStringLiteral("DuAu d mmmm yyyy")),
+              QStringLiteral("du 4 septembre 2013 au 4 juillet 2014"));
+    // Day and month names come from the user's locale.
+    EXPECT_EQ(TMethodesDomaine::ToStrDate(D("[4..5]"), FDebut, FDebut, FMax, 0, 4, QStringLiteral("tiret jjj d mmm")),
+              QLocale().dayName(1, QLocale::ShortFormat) + QStringLiteral(" 23 ") +
+                  QLocale().monthName(9, QLocale::ShortFormat) + QStringLiteral(" - ") +
+                  QLocale().dayName(5, QLocale::ShortFormat) + QStringLiteral(" 4 ") +
+                  QLocale().monthName(10, QLocale::ShortFormat));
+}
+
+TEST_F(PhrasesDates, FirstWeekAndRuns)
+{
+    const TypeDomaine d = D("[4..5]");
+    EXPECT_EQ(TMethodesDomaine::ToStrDatePremiereSemaine(d, FDebut, FDebut, 2, QStringLiteral("le jjjj d mmmm")),
+              QStringLiteral("le mercredi 25 septembre"));
+    EXPECT_EQ(TMethodesDomaine::ToStrDatePremiereSemaine(d, FDebut, Le(2013, 9, 30), 2, QStringLiteral("d mm yy")),
+              QStringLiteral("30/09/13"));
+    EXPECT_EQ(TMethodesDomaine::ToStrDatePremiereSemaine(TypeDomaine(), FDebut, FDebut, 0, QStringLiteral("le d")),
+              QStringLiteral("?"));
+
+    const TypeDomaine suites = D("[1,4..5]");
+    EXPECT_EQ(TMethodesDomaine::ToStrDates(suites, FDebut, FDebut, FMax, 0, 4, QStringLiteral("duau d mmmm")),
+              QStringLiteral("du 2 au 6 septembre du 23 septembre au 4 octobre"));
+    EXPECT_EQ(TMethodesDomaine::ToStrDatesAvecSeparateur(suites, FDebut, FDebut, FMax, 0, 4,
+                                                         QStringLiteral("duau d mmmm"), QStringLiteral("et")),
+              QStringLiteral("du 2 au 6 septembre et du 23 septembre au 4 octobre"));
+    EXPECT_EQ(TMethodesDomaine::ToStrDates(TypeDomaine(), FDebut, FDebut, FMax, 0, 4, QStringLiteral("duau d")),
+              QStringLiteral("?"));
+}
+
+TEST_F(PhrasesDates, NamesFromTheLocale)
+{
+    EXPECT_EQ(TMethodesCalendrier::JourDelphiToStr(1, true), QStringLiteral("dimanche"));
+    EXPECT_EQ(TMethodesCalendrier::JourDelphiToStr(2, true), QStringLiteral("lundi"));
+    EXPECT_EQ(TMethodesCalendrier::StrNumeroMoisEnFrancais(8, true, true), QStringLiteral("Août"));
+    QString date = QStringLiteral("02 09 2013");
+    TMethodesCalendrier::ConvertirLeMoisEnFrancais(date, true, false);
+    EXPECT_EQ(date, QStringLiteral("02 septembre 2013"));
 }
