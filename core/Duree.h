@@ -3,6 +3,7 @@
 // no value (NaN) or unbounded (infinities), compared with a relative
 // tolerance.
 
+#include "core/AttributsRTTI.h"
 #include "core/Resultat.h"
 
 #include <cstdint>
@@ -16,8 +17,13 @@ int32_t ComparerDoublesTolerant(double a, double b);
 // Floor with saturation at +-2147483647 (a NaN gives 0).
 int32_t PartieEntiereSaturee(double v);
 
+class TComparerDuree;
+
 struct TypeDuree {
     double FValeur = 0;
+
+    // Table fields of this type find their comparer by type.
+    using DefaultComparer = TComparerDuree;
 
     TypeDuree() = default;
     explicit TypeDuree(double v) : FValeur(v) {}
@@ -67,10 +73,12 @@ inline TDateTime operator+(TDateTime d, TypeDuree a) { return d + a.FValeur; }
 // 0 when the 8 bytes are identical, else the tolerant comparison.
 int32_t ComparerDurees(const void* A, const void* B);
 
-struct TComparerDuree {
-    using TComparateur = int32_t (*)(const void*, const void*);
-    static TComparateur GetComparateur() { return &ComparerDurees; }
+class TComparerDuree : public TComparerDecl {
+public:
+    static TComparateur_ GetComparateur() { return &ComparerDurees; }
 };
+
+SORV_TYPEINFO_RECORD(TypeDuree, 8, SORV_CHAMP(FValeur, 0))
 
 class TErreurChaineEnDuree : public TErreur {
     SORV_CLASSE(TErreurChaineEnDuree, TErreur)

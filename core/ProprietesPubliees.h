@@ -4,6 +4,7 @@
 // network orders build their parameter lists from these lists.
 
 #include "core/ObjetInterfacable.h"
+#include "core/Traceur.h"
 #include "core/TypeInfo.h"
 
 #include <climits>
@@ -38,6 +39,18 @@ class TProprietePubliee : public TObjetInterfacable {
     // The constructor from a declared property.
     virtual void CreerDepuisPropriete(const TClasse* AClasseParente, const TDeclarationPropriete& APropriete);
 
+    // The trace operations of ITracable. The interface itself is served by a
+    // trace delegate made on first use: its counts and queries are the
+    // delegate's, so releasing it never frees the property.
+    virtual QString TracerEntete(TCustomTraceur* ATraceur);
+    virtual QString TracerContenu(bool ADetaille, TCustomTraceur* ATraceur);
+    virtual QString Tracer(bool ADetaille, TCustomTraceur* ATraceur);
+    virtual QString TracerResume();
+    bool GetAvecTrace();
+    void SetAvecTrace(bool AValeur);
+
+    bool GetInterfaceEx(const TGUID& iid, void** obj) override;
+
     const TClasse* ClasseParente = nullptr;
     QString Libelle;
     QString NomDuType;
@@ -45,6 +58,13 @@ class TProprietePubliee : public TObjetInterfacable {
     // "Classe": named apart from the class token accessor Classe().
     const TClasse* ClassePropriete = nullptr;
     bool EstStockee = false;
+
+protected:
+    ~TProprietePubliee() override;
+
+private:
+    TCustomTracable* Tracable();
+    TCustomTracable* FTracable = nullptr; // owned
 };
 
 // TProprietePubliee or a descendant.

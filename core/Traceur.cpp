@@ -133,20 +133,26 @@ void TCustomTraceur::Effacer()
     FStream->SetPosition(0);
 }
 
+QString TracerParagrapheClasse(ITracable& ATracable, const QString& ANomClasse, bool ADetaille,
+                               TCustomTraceur* ATraceur)
+{
+    if (!ATracable.GetAvecTrace())
+        return {};
+    TCustomTraceur* t = ATraceur ? ATraceur : TTraceurParDefaut::Traceur();
+    QString r = t->TracerDebutParagraphe(QStringLiteral("classe"), ANomClasse);
+    t->SetIndentation(t->Indentation() + 1);
+    r += ATracable.TracerEntete(t);
+    r += ATracable.TracerContenu(ADetaille, t);
+    t->SetIndentation(t->Indentation() - 1);
+    r += t->TracerFinParagraphe(QStringLiteral("classe"));
+    return r;
+}
+
 QString TCustomTracable::Tracer(bool ADetaille, TCustomTraceur* ATraceur)
 {
     // Asked through the interface so that an override decides.
     IPtr<ITracable> moi(static_cast<ITracable*>(this));
-    if (!moi->GetAvecTrace())
-        return {};
-    TCustomTraceur* t = ATraceur ? ATraceur : TTraceurParDefaut::Traceur();
-    QString r = t->TracerDebutParagraphe(QStringLiteral("classe"), ClassName());
-    t->SetIndentation(t->Indentation() + 1);
-    r += TracerEntete(t);
-    r += TracerContenu(ADetaille, t);
-    t->SetIndentation(t->Indentation() - 1);
-    r += t->TracerFinParagraphe(QStringLiteral("classe"));
-    return r;
+    return TracerParagrapheClasse(*moi, ClassName(), ADetaille, ATraceur);
 }
 
 namespace {

@@ -102,6 +102,12 @@ protected:
     bool FAvecTrace = true;
 };
 
+// The paragraph "classe" titled ANomClasse around ATracable's header and
+// content, one level further in; empty when its tracing is off. A null
+// tracer means the default one.
+QString TracerParagrapheClasse(ITracable& ATracable, const QString& ANomClasse, bool ADetaille,
+                               TCustomTraceur* ATraceur);
+
 class TTraceurParDefaut : public TClasseNonInstanciable {
 public:
     // On a bounded memory buffer, made on first use, freed at shut-down.

@@ -1,3 +1,4 @@
+#include "core/BaseComparer.h"
 #include "core/Duree.h"
 
 #include <gtest/gtest.h>
@@ -48,6 +49,11 @@ TEST(Duree, TolerantComparison)
     EXPECT_EQ(ComparerDurees(&a, &b), 0);
     EXPECT_EQ(ComparerDurees(&a, &c), -1);
     EXPECT_EQ(TComparerDuree::GetComparateur()(&c, &a), 1);
+
+    // A table field of this type finds that comparer by its type.
+    const TTypeInfo* t = TypeInfo<TypeDuree>();
+    EXPECT_EQ(t->Kind, TTypeKind::tkRecord);
+    EXPECT_EQ(TInfosGlobalesComparateurs::GetComparateur(t, sizeof(TypeDuree)), &ComparerDurees);
 }
 
 TEST(Duree, Arithmetic)

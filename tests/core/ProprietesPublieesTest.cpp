@@ -116,3 +116,51 @@ TEST_F(ProprietesPubliees, ElementClassSeesEveryConstruction)
     EXPECT_EQ(l[2]->ClassName(), QStringLiteral("TProprieteComptee"));
     EXPECT_THROW(TListeProprietesPubliees(nullptr, &TOrdreVide::Classe()), Exception);
 }
+
+TEST_F(ProprietesPubliees, TraceThroughTheDelegate)
+{
+    TListeProprietesPubliees l(&TOrdreDerive::Classe());
+    TProprietePubliee* cible = l[3];
+    TCustomTraceur t;
+    EXPECT_EQ(cible->Tracer(true, &t), QStringLiteral("TProprietePubliee\r\n"
+                                                      "  Libelle = Cible\r\n"
+                                                      "  NomDuType = TORDREBASE\r\n"
+                                                      "  Type = tkClass\r\n"
+                                                      "  Classe = TOrdreBase\r\n"));
+    // "Classe" only for the class kind; the content is empty.
+    EXPECT_EQ(l[0]->TracerEntete(&t), QStringLiteral("Libelle = Ident\r\nNomDuType = CARDINAL\r\nType = tkInteger\r\n"));
+    EXPECT_EQ(l[0]->TracerContenu(true, &t), QString());
+
+    {
+        IPtr<ITracable> i = Query<ITracable>(cible);
+        ASSERT_TRUE(i);
+        EXPECT_TRUE(i->GetAvecTrace());
+        EXPECT_EQ(i->Tracer(false, &t), cible->Tracer(false, &t));
+        // The summary goes to the default tracer.
+        EXPECT_EQ(i->TracerResume(), cible->Tracer(false, TTraceurParDefaut::Traceur()));
+        i->SetAvecTrace(false);
+        EXPECT_FALSE(cible->GetAvecTrace());
+        for (const QString& s : {i->TracerEntete(&t), i->Tracer(true, &t), i->TracerResume()})
+            EXPECT_EQ(s, QString());
+    }
+    // Releasing the interface left the property alone.
+    EXPECT_FALSE(cible->Detruit());
+    EXPECT_EQ(cible->RefCount(), 0);
+    cible->SetAvecTrace(true);
+    EXPECT_EQ(cible->TracerEntete(&t).left(17), QStringLiteral("Libelle = Cible\r\n"));
+}
+
+// A derived element class's trace operations serve the interface.
+TEST_F(ProprietesPubliees, DerivedTraceServesTheInterface)
+{
+    class TProprieteTracee : public TProprietePubliee {
+    public:
+        QString TracerContenu(bool, TCustomTraceur* t) override { return t->TracerChaine(QStringLiteral("contenu")); }
+    };
+    Possede<TProprieteTracee> p(New<TProprieteTracee>());
+    p->CreerDepuisValeurs(nullptr, QStringLiteral("X"), QStringLiteral("integer"), TTypeKind::tkInteger,
+                          &TObject::Classe(), true);
+    TCustomTraceur t;
+    IPtr<ITracable> i = Query<ITracable>(p.get());
+    EXPECT_TRUE(i->Tracer(true, &t).endsWith(QStringLiteral("  Type = tkInteger\r\n  contenu\r\n")));
+}
