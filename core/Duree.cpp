@@ -1,10 +1,11 @@
 #include "core/Duree.h"
 
+#include "core/MethodesMathematique.h"
+
 #include <QRegularExpression>
 
 #include <bit>
 #include <cmath>
-#include <cstring>
 #include <limits>
 
 namespace sorv {
@@ -15,25 +16,10 @@ SORV_DEFINIR_CLASSE(TFormateurDureePourDebogage, TCustomFormateurDuree, nullptr,
 
 int32_t ComparerDoublesTolerant(double a, double b)
 {
-    if (std::isnan(a) || std::isnan(b) || (std::isinf(a) && std::isinf(b)))
+    // The table comparison of reals, but a NaN is no value and equals anything.
+    if (std::isnan(a) || std::isnan(b))
         return 0;
-    const double eps = std::max(1e-12 * std::min(std::fabs(a), std::fabs(b)), 1e-12);
-    const double ecart = a > b ? a - b : b - a;
-    if (ecart <= eps)
-        return 0;
-    return a < b ? -1 : 1;
-}
-
-int32_t PartieEntiereSaturee(double v)
-{
-    if (std::isnan(v))
-        return 0;
-    const double f = std::floor(v);
-    if (f >= 2147483647.0)
-        return 2147483647;
-    if (f <= -2147483647.0)
-        return -2147483647;
-    return int32_t(f);
+    return TBaseComparer::ComparerReal(&a, &b);
 }
 
 TypeDuree TypeDuree::NaN() { return TypeDuree(std::bit_cast<double>(uint64_t(0xFFF8000000000000ull))); }
@@ -46,13 +32,12 @@ int32_t TypeDuree::Div(TypeDuree a, TypeDuree b)
 {
     if (b.FValeur == 0 || std::isnan(b.FValeur))
         return 2147483647;
-    return PartieEntiereSaturee(a.FValeur / b.FValeur);
+    return TMethodesMathematique::PartieEntiere(a.FValeur / b.FValeur);
 }
 
 int32_t ComparerDurees(const void* A, const void* B)
 {
-    if (std::memcmp(A, B, sizeof(double)) == 0)
-        return 0;
+    // Identical bytes give 0 first: the table comparison of reals checks them.
     return ComparerDoublesTolerant(static_cast<const TypeDuree*>(A)->FValeur, static_cast<const TypeDuree*>(B)->FValeur);
 }
 

@@ -14,9 +14,6 @@ namespace sorv {
 // magnitude, 1E-12); a NaN, or two infinities, compare equal to anything.
 int32_t ComparerDoublesTolerant(double a, double b);
 
-// Floor with saturation at +-2147483647 (a NaN gives 0).
-int32_t PartieEntiereSaturee(double v);
-
 class TComparerDuree;
 
 struct TypeDuree {

@@ -72,7 +72,7 @@ TEST(Duree, Arithmetic)
     EXPECT_EQ(TDateTime(45000.25) + TypeDuree(0.5), 45000.75);
 
     struct Cas { double a, b; int32_t q; };
-    const Cas cas[] = {{7, 2, 3}, {-7, 2, -4}, {1, 0, 2147483647}, {1, NAN, 2147483647}, {1e300, 1e-300, 2147483647},
+    const Cas cas[] = {{7, 2, 3}, {-7, 2, -4}, {1, 0, 2147483647}, {1, NAN, 2147483647}, {NAN, 2, 2147483647}, {1e300, 1e-300, 2147483647},
                        {-1e300, 1e-300, -2147483647}};
     for (const Cas& c : cas)
         EXPECT_EQ(TypeDuree::Div(TypeDuree(c.a), TypeDuree(c.b)), c.q) << c.a << " div " << c.b;
