@@ -1,35 +1,11 @@
 #include "core/BaseComparer.h"
 
 #include "core/AttributsRTTI.h"
-
-#include <mutex>
-#include <unordered_map>
+#include "core/CacheParType.h"
 
 namespace sorv {
 
 namespace {
-
-struct Cache {
-    std::mutex Verrou;
-    std::unordered_map<const TTypeInfo*, TComparateur_> Entrees;
-};
-
-Cache& LeCache()
-{
-    static Cache* c = [] {
-        auto* r = new Cache;
-        using B = TBaseComparer;
-        r->Entrees = {
-            {TypeInfo<uint32_t>(), &B::ComparerCardinal}, {TypeInfoDateTime(), &B::ComparerDate},
-            {TypeInfo<bool>(), &B::ComparerBoolean},      {TypeInfo<int32_t>(), &B::ComparerInteger},
-            {TypeInfo<double>(), &B::ComparerReal},       {TypeInfo<uint16_t>(), &B::ComparerWord},
-            {TypeInfo<char16_t>(), &B::ComparerChar},     {TypeInfo<char>(), &B::ComparerAnsiChar},
-            {TypeInfo<int64_t>(), &B::ComparerInt64},     {TypeInfo<TGUID>(), &B::ComparerTGUID},
-        };
-        return r;
-    }();
-    return *c;
-}
 
 TComparateur_ ParGenre(const TTypeInfo* t, std::size_t taille)
 {
@@ -70,16 +46,17 @@ TComparateur_ ParGenre(const TTypeInfo* t, std::size_t taille)
 
 TComparateur_ TInfosGlobalesComparateurs::GetComparateur(const TTypeInfo* ATypeInfo, std::size_t ATaille)
 {
-    if (!ATypeInfo)
-        return nullptr;
-    Cache& c = LeCache();
-    std::lock_guard g(c.Verrou);
-    auto it = c.Entrees.find(ATypeInfo);
-    if (it != c.Entrees.end())
-        return it->second;
-    const TComparateur_ r = ATypeInfo->DefaultComparer ? ATypeInfo->DefaultComparer : ParGenre(ATypeInfo, ATaille);
-    c.Entrees.emplace(ATypeInfo, r);
-    return r;
+    using B = TBaseComparer;
+    static auto* cache = new TCacheParType<TComparateur_>{
+        {TypeInfo<uint32_t>(), &B::ComparerCardinal}, {TypeInfoDateTime(), &B::ComparerDate},
+        {TypeInfo<bool>(), &B::ComparerBoolean},      {TypeInfo<int32_t>(), &B::ComparerInteger},
+        {TypeInfo<double>(), &B::ComparerReal},       {TypeInfo<uint16_t>(), &B::ComparerWord},
+        {TypeInfo<char16_t>(), &B::ComparerChar},     {TypeInfo<char>(), &B::ComparerAnsiChar},
+        {TypeInfo<int64_t>(), &B::ComparerInt64},     {TypeInfo<TGUID>(), &B::ComparerTGUID},
+    };
+    return cache->Trouver(ATypeInfo, [&] {
+        return ATypeInfo->DefaultComparer ? ATypeInfo->DefaultComparer : ParGenre(ATypeInfo, ATaille);
+    });
 }
 
 } // namespace sorv

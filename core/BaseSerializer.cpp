@@ -1,35 +1,11 @@
 #include "core/BaseSerializer.h"
 
 #include "core/AttributsRTTI.h"
-
-#include <mutex>
-#include <unordered_map>
+#include "core/CacheParType.h"
 
 namespace sorv {
 
 namespace {
-
-struct Cache {
-    std::mutex Verrou;
-    std::unordered_map<const TTypeInfo*, TSerialiseur_> Entrees;
-};
-
-Cache& LeCache()
-{
-    // Kept for the process: lookups may come from finalisers.
-    static Cache* c = [] {
-        auto* r = new Cache;
-        using B = TBaseSerialiseur;
-        r->Entrees = {
-            {TypeInfo<uint32_t>(), &B::SerialiserCardinal}, {TypeInfoDateTime(), &B::SerialiserTDateTime},
-            {TypeInfo<bool>(), &B::SerialiserBool},         {TypeInfo<int32_t>(), &B::SerialiserInteger},
-            {TypeInfo<double>(), &B::SerialiserReal},       {TypeInfo<uint16_t>(), &B::SerialiserWord},
-            {TypeInfo<char16_t>(), &B::SerialiserChar},     {TypeInfo<QString>(), &B::SerialiserString},
-        };
-        return r;
-    }();
-    return *c;
-}
 
 TSerialiseur_ ParGenre(const TTypeInfo* t)
 {
@@ -67,16 +43,17 @@ TSerialiseur_ ParGenre(const TTypeInfo* t)
 
 TSerialiseur_ TInfosGlobalesSerialiseurs::GetSerialiseur(const TTypeInfo* ATypeInfo, std::size_t)
 {
-    if (!ATypeInfo)
-        return nullptr;
-    Cache& c = LeCache();
-    std::lock_guard g(c.Verrou);
-    auto it = c.Entrees.find(ATypeInfo);
-    if (it != c.Entrees.end())
-        return it->second;
-    const TSerialiseur_ s = ATypeInfo->DefaultSerializer ? ATypeInfo->DefaultSerializer : ParGenre(ATypeInfo);
-    c.Entrees.emplace(ATypeInfo, s);
-    return s;
+    using B = TBaseSerialiseur;
+    // Kept for the process: lookups may come from finalisers.
+    static auto* cache = new TCacheParType<TSerialiseur_>{
+        {TypeInfo<uint32_t>(), &B::SerialiserCardinal}, {TypeInfoDateTime(), &B::SerialiserTDateTime},
+        {TypeInfo<bool>(), &B::SerialiserBool},         {TypeInfo<int32_t>(), &B::SerialiserInteger},
+        {TypeInfo<double>(), &B::SerialiserReal},       {TypeInfo<uint16_t>(), &B::SerialiserWord},
+        {TypeInfo<char16_t>(), &B::SerialiserChar},     {TypeInfo<QString>(), &B::SerialiserString},
+    };
+    return cache->Trouver(ATypeInfo, [ATypeInfo] {
+        return ATypeInfo->DefaultSerializer ? ATypeInfo->DefaultSerializer : ParGenre(ATypeInfo);
+    });
 }
 
 } // namespace sorv

@@ -87,17 +87,16 @@ struct TIterateurRevValeurs {
     void operator++() {}
 };
 
+// What the value records share: a count and the array holding the items;
+// only the first FCount items count.
 template <class T>
-struct TypeEnsemble {
+struct TStockageValeurs {
     using TDynArray = QList<T>;
     using TIterateurFwd = TIterateurFwdValeurs<T>;
     using TIterateurRev = TIterateurRevValeurs<T>;
-    using TypeMethodeFiltre = std::function<bool(const T&)>;
 
     int32_t FCount = 0;
     TDynArray FItems;
-
-    static int32_t Cmp(const T& a, const T& b) { return OrdreValeur<T>::Comparer(a, b); }
 
     int32_t Count() const { return FCount; }
 
@@ -132,6 +131,58 @@ struct TypeEnsemble {
             FItems.resize(FCount);
         return FItems;
     }
+
+    T Delete(int32_t APos)
+    {
+        if (APos < 0)
+            APos += FCount;
+        T v = FItems.at(APos);
+        SupprimerPlage(APos, APos + 1);
+        return v;
+    }
+
+    void Delete(int32_t ADebut, int32_t AApresFin)
+    {
+        NormaliserBornes(FCount, ADebut, AApresFin);
+        if (AApresFin > ADebut)
+            SupprimerPlage(ADebut, AApresFin);
+    }
+
+protected:
+    void SupprimerPlage(int32_t ADebut, int32_t AApresFin)
+    {
+        T* d = FItems.data(); // makes the array unique
+        const int32_t n = AApresFin - ADebut;
+        for (int32_t i = ADebut; i + n < FCount; ++i)
+            d[i] = d[i + n];
+        for (int32_t i = FCount - n; i < FCount; ++i)
+            d[i] = T{};
+        FCount -= n;
+    }
+};
+
+// The names of the shared storage inside a value record template.
+#define SORV_STOCKAGE_VALEURS(T)                                               \
+    using TStockage = TStockageValeurs<T>;                                     \
+    using typename TStockage::TDynArray;                                       \
+    using typename TStockage::TIterateurFwd;                                   \
+    using typename TStockage::TIterateurRev;                                   \
+    using TStockage::FCount;                                                   \
+    using TStockage::FItems;                                                   \
+    using TStockage::Count;                                                    \
+    using TStockage::Init;                                                     \
+    using TStockage::Clear;                                                    \
+    using TStockage::GetVal;                                                   \
+    using TStockage::Items;                                                    \
+    using TStockage::_ItemsByRef;                                              \
+    using TStockage::Delete;
+
+template <class T>
+struct TypeEnsemble : TStockageValeurs<T> {
+    SORV_STOCKAGE_VALEURS(T)
+    using TypeMethodeFiltre = std::function<bool(const T&)>;
+
+    static int32_t Cmp(const T& a, const T& b) { return OrdreValeur<T>::Comparer(a, b); }
 
     TDynArray GetItems(const TypeMethodeFiltre& AFiltre = {}) const { return GetItems(0, 0, AFiltre); }
     TDynArray GetItems(int32_t ADebut, int32_t AApresFin, const TypeMethodeFiltre& AFiltre = {}) const
@@ -218,28 +269,12 @@ struct TypeEnsemble {
             Add(v);
     }
 
-    T Delete(int32_t APos)
-    {
-        if (APos < 0)
-            APos += FCount;
-        T v = FItems.at(APos);
-        SupprimerPlage(APos, APos + 1);
-        return v;
-    }
-
-    void Delete(int32_t ADebut, int32_t AApresFin)
-    {
-        NormaliserBornes(FCount, ADebut, AApresFin);
-        if (AApresFin > ADebut)
-            SupprimerPlage(ADebut, AApresFin);
-    }
-
     bool Remove(const T& X)
     {
         int32_t p;
         if (FCount == 0 || !Dichotomy(X, p, 0))
             return false;
-        SupprimerPlage(p, p + 1);
+        this->SupprimerPlage(p, p + 1);
         return true;
     }
 
@@ -311,25 +346,7 @@ struct TypeEnsemble {
 
     static TypeEnsemble Union(const TypeEnsemble& A, const TypeEnsemble& B)
     {
-        TypeEnsemble r;
-        r.FItems.resize(A.FCount + B.FCount);
-        T* d = r.FItems.data();
-        int32_t i = 0, j = 0, k = 0;
-        while (i < A.FCount && j < B.FCount) {
-            const int32_t c = Cmp(A.FItems.at(i), B.FItems.at(j));
-            if (c < 0)
-                d[k++] = A.FItems.at(i++);
-            else if (c > 0)
-                d[k++] = B.FItems.at(j++);
-            else {
-                d[k++] = A.FItems.at(i++);
-                ++j;
-            }
-        }
-        while (i < A.FCount) d[k++] = A.FItems.at(i++);
-        while (j < B.FCount) d[k++] = B.FItems.at(j++);
-        r.FCount = k;
-        return r;
+        return Fusion(A, B, true, true, true);
     }
 
     static TypeEnsemble Difference(const TypeEnsemble& A, const TypeEnsemble& B)
@@ -353,46 +370,12 @@ struct TypeEnsemble {
 
     static TypeEnsemble Intersection(const TypeEnsemble& A, const TypeEnsemble& B)
     {
-        TypeEnsemble r;
-        r.FItems.resize(std::min(A.FCount, B.FCount));
-        T* d = r.FItems.data();
-        int32_t i = 0, j = 0, k = 0;
-        while (i < A.FCount && j < B.FCount) {
-            const int32_t c = Cmp(A.FItems.at(i), B.FItems.at(j));
-            if (c < 0)
-                ++i;
-            else if (c > 0)
-                ++j;
-            else {
-                d[k++] = A.FItems.at(i++);
-                ++j;
-            }
-        }
-        r.FCount = k;
-        return r;
+        return Fusion(A, B, false, false, true);
     }
 
     static TypeEnsemble DifferenceSymetrique(const TypeEnsemble& A, const TypeEnsemble& B)
     {
-        TypeEnsemble r;
-        r.FItems.resize(A.FCount + B.FCount);
-        T* d = r.FItems.data();
-        int32_t i = 0, j = 0, k = 0;
-        while (i < A.FCount && j < B.FCount) {
-            const int32_t c = Cmp(A.FItems.at(i), B.FItems.at(j));
-            if (c < 0)
-                d[k++] = A.FItems.at(i++);
-            else if (c > 0)
-                d[k++] = B.FItems.at(j++);
-            else {
-                ++i;
-                ++j;
-            }
-        }
-        while (i < A.FCount) d[k++] = A.FItems.at(i++);
-        while (j < B.FCount) d[k++] = B.FItems.at(j++);
-        r.FCount = k;
-        return r;
+        return Fusion(A, B, true, true, false);
     }
 
     static bool EstInclus(const TypeEnsemble& A, const TypeEnsemble& B)
@@ -430,6 +413,40 @@ struct TypeEnsemble {
     }
 
 private:
+    // One ordered walk over both sets keeping, as asked, the items of A
+    // only, of B only and of both.
+    static TypeEnsemble Fusion(const TypeEnsemble& A, const TypeEnsemble& B, bool AGarderA, bool AGarderB,
+                               bool AGarderCommuns)
+    {
+        TypeEnsemble r;
+        r.FItems.resize(AGarderA || AGarderB ? A.FCount + B.FCount : std::min(A.FCount, B.FCount));
+        T* d = r.FItems.data();
+        int32_t i = 0, j = 0, k = 0;
+        while (i < A.FCount && j < B.FCount) {
+            const int32_t c = Cmp(A.FItems.at(i), B.FItems.at(j));
+            if (c < 0) {
+                if (AGarderA)
+                    d[k++] = A.FItems.at(i);
+                ++i;
+            } else if (c > 0) {
+                if (AGarderB)
+                    d[k++] = B.FItems.at(j);
+                ++j;
+            } else {
+                if (AGarderCommuns)
+                    d[k++] = A.FItems.at(i);
+                ++i;
+                ++j;
+            }
+        }
+        if (AGarderA)
+            while (i < A.FCount) d[k++] = A.FItems.at(i++);
+        if (AGarderB)
+            while (j < B.FCount) d[k++] = B.FItems.at(j++);
+        r.FCount = k;
+        return r;
+    }
+
     void InsererA(int32_t APos, const T& X)
     {
         if (FItems.size() <= FCount)
@@ -441,16 +458,6 @@ private:
         ++FCount;
     }
 
-    void SupprimerPlage(int32_t ADebut, int32_t AApresFin)
-    {
-        T* d = FItems.data(); // makes the array unique
-        const int32_t n = AApresFin - ADebut;
-        for (int32_t i = ADebut; i + n < FCount; ++i)
-            d[i] = d[i + n];
-        for (int32_t i = FCount - n; i < FCount; ++i)
-            d[i] = T{};
-        FCount -= n;
-    }
 };
 
 using TypeEnsembleCardinal = TypeEnsemble<uint32_t>;

@@ -29,50 +29,12 @@ struct OrdreListe<TObject*> {
 };
 
 template <class T>
-struct TypeListe {
-    using TDynArray = QList<T>;
-    using TIterateurFwd = TIterateurFwdValeurs<T>;
-    using TIterateurRev = TIterateurRevValeurs<T>;
+struct TypeListe : TStockageValeurs<T> {
+    SORV_STOCKAGE_VALEURS(T)
     using TypeMethodeComparaisonListe = std::function<int32_t(const T&, const T&)>;
-
-    int32_t FCount = 0;
-    TDynArray FItems;
 
     static int32_t CmpDefaut(const T& a, const T& b) { return OrdreListe<T>::Comparer(a, b); }
     static bool Egal(const T& a, const T& b) { return OrdreListe<T>::Egal(a, b); }
-
-    int32_t Count() const { return FCount; }
-
-    void Init()
-    {
-        FCount = 0;
-        FItems = TDynArray();
-    }
-    void Clear() { FCount = 0; }
-
-    TIterateurFwd GetEnumerator() const { return TIterateurFwd{FItems, FCount, 0}; }
-    TIterateurFwd begin() const { return GetEnumerator(); }
-    typename TIterateurFwd::Fin end() const { return {}; }
-    TIterateurRev Rev() const { return TIterateurRev{FItems, FCount}; }
-
-    T GetVal(int32_t N) const { return FItems.at(N); }
-
-    T operator[](int32_t AIndex) const
-    {
-        if (AIndex < 0)
-            AIndex += FCount;
-        if (AIndex < 0 || AIndex >= FCount)
-            throw ERangeError(SRangeError);
-        return FItems.at(AIndex);
-    }
-
-    TDynArray Items() const { return FItems.mid(0, FCount); }
-    TDynArray _ItemsByRef()
-    {
-        if (FItems.size() != FCount)
-            FItems.resize(FCount);
-        return FItems;
-    }
 
     void SetItems(const TDynArray& ASource)
     {
@@ -122,22 +84,6 @@ struct TypeListe {
         else
             for (int32_t i = APos1; i > APos2; --i) d[i] = d[i - 1];
         d[APos2] = v;
-    }
-
-    T Delete(int32_t APos)
-    {
-        if (APos < 0)
-            APos += FCount;
-        T v = FItems.at(APos);
-        SupprimerPlage(APos, APos + 1);
-        return v;
-    }
-
-    void Delete(int32_t ADebut, int32_t AApresFin)
-    {
-        NormaliserBornes(FCount, ADebut, AApresFin);
-        if (AApresFin > ADebut)
-            SupprimerPlage(ADebut, AApresFin);
     }
 
     // Positions strictly ascending; from the first one that is not, nothing
@@ -200,7 +146,7 @@ struct TypeListe {
     {
         const int32_t p = AFromEnd ? LastIndexOf(X, 0) : IndexOf(X, 0);
         if (p >= 0)
-            SupprimerPlage(p, p + 1);
+            this->SupprimerPlage(p, p + 1);
         return p;
     }
 
@@ -312,15 +258,6 @@ private:
         for (int32_t i = FCount - 1; i >= APos; --i) d[i + n] = d[i];
         for (int32_t i = 0; i < n; ++i) d[APos + i] = copie.at(i);
         FCount += n;
-    }
-
-    void SupprimerPlage(int32_t ADebut, int32_t AApresFin)
-    {
-        T* d = FItems.data();
-        const int32_t n = AApresFin - ADebut;
-        for (int32_t i = ADebut; i + n < FCount; ++i) d[i] = d[i + n];
-        for (int32_t i = FCount - n; i < FCount; ++i) d[i] = T{};
-        FCount -= n;
     }
 
     // Quicksort on [lo, hi], middle pivot followed by position. Recursing

@@ -178,31 +178,32 @@ TObject* TCustomFormatter::ReadObject(TClasseFormat AFormat)
     return o;
 }
 
-int32_t TCustomFormatter::ReadLongInt(int32_t& v)
+namespace {
+// Reads through another operation; v changes only when the read succeeds.
+template <class T, class Lire>
+int32_t LireSiReussi(T& v, Lire ALire)
 {
-    int32_t t = 0;
-    const int32_t n = ReadInteger(t);
+    T t{};
+    const int32_t n = ALire(t);
     if (n >= 0)
         v = t;
     return n;
+}
+} // namespace
+
+int32_t TCustomFormatter::ReadLongInt(int32_t& v)
+{
+    return LireSiReussi(v, [this](int32_t& t) { return ReadInteger(t); });
 }
 
 int32_t TCustomFormatter::ReadLongWord(uint32_t& v)
 {
-    uint32_t t = 0;
-    const int32_t n = ReadCardinal(t);
-    if (n >= 0)
-        v = t;
-    return n;
+    return LireSiReussi(v, [this](uint32_t& t) { return ReadCardinal(t); });
 }
 
 int32_t TCustomFormatter::ReadReal(double& v)
 {
-    double t = 0;
-    const int32_t n = ReadDouble(t);
-    if (n >= 0)
-        v = t;
-    return n;
+    return LireSiReussi(v, [this](double& t) { return ReadDouble(t); });
 }
 
 int32_t TCustomFormatter::WriteClasse(const TClasse* v)
