@@ -1,0 +1,2 @@
+#include "store/XiType.h"
+#include <gtest/gtest.h>
