@@ -91,6 +91,9 @@ struct TTypeInfo {
     TSerialiseur_ DefaultSerializer = nullptr;
     TClassStringReprDecl DefaultStringRepr = nullptr;
 
+    // Credentials: never traced, dumped or shown.
+    bool Secret = false;
+
     // Sets: number of bytes in the platform's layout.
     std::size_t TailleEnsemble() const;
     QString NomEnum(int64_t ordinal) const;
@@ -301,6 +304,7 @@ struct TypeInfoDe<ShortStringN<N>> {
 //   using DefaultComparer = TMonComparer;       // static GetComparateur()
 //   using DefaultSerializer = TMonSerialiseur;  // static GetSerialiseur()
 //   using DefaultStringRepr = TMaRepr;          // static Classe()
+//   static constexpr bool Secret = true;         // a credential
 template <class T>
 void AppliquerAttributs(TTypeInfo& t)
 {
@@ -310,6 +314,8 @@ void AppliquerAttributs(TTypeInfo& t)
         t.DefaultSerializer = T::DefaultSerializer::GetSerialiseur();
     if constexpr (requires { T::DefaultStringRepr::Classe(); })
         t.DefaultStringRepr = T::DefaultStringRepr::Classe();
+    if constexpr (requires { T::Secret; })
+        t.Secret = T::Secret;
 }
 
 TTypeInfo* CreerTypeInfoRecord(const char* nom, std::size_t taille, std::initializer_list<TChampRecord> champs);
