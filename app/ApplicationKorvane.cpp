@@ -137,26 +137,35 @@ void TApplicationKorvane::Executer()
     try {
         TerminerConstruction();
         AssurerApplicationQt();
-        if (TraiterLigneDeCommande())
-            return;
-        try {
+        // A one-shot action asked on the command line has been done: no run.
+        if (!TraiterLigneDeCommande()) {
             try {
-                Initialiser();
-                LancerApplication();
-            } catch (const EAbort&) {
-                Terminer();
-            } catch (const Exception& e) {
-                if (!e.Message().isEmpty())
-                    AfficherMessageSimple(true, e.Message(), QString(), GMS_Erreur, BMS_OK, nullptr, false, true);
-                Terminer();
+                try {
+                    Initialiser();
+                    LancerApplication();
+                } catch (const EAbort&) {
+                    Terminer();
+                } catch (const Exception& e) {
+                    if (!e.Message().isEmpty())
+                        AfficherMessageSimple(true, e.Message(), QString(), GMS_Erreur, BMS_OK, nullptr, false,
+                                              true);
+                    Terminer();
+                }
+                BoucleDeMessages();
+            } catch (...) {
+                Finaliser();
+                throw;
             }
-            BoucleDeMessages();
-        } catch (...) {
             Finaliser();
-            throw;
         }
-        Finaliser();
     } catch (...) {
+    }
+    // A Qt application made here ends with the run: Qt cannot be torn down
+    // from the exit handlers.
+    if (FApplicationQt) {
+        delete FAssistant;
+        FAssistant = nullptr;
+        FApplicationQt.reset();
     }
 }
 

@@ -445,7 +445,7 @@ bool LireSecretService(const QString& ANom, QByteArray& AContenu)
 void ReporterEtatService(const QString& ANom, uint32_t AEtat)
 {
     QString chemin = CheminEtat(ANom);
-    if (!chemin.isEmpty() && NomUniteValide(ANom)) {
+    if (!chemin.isEmpty() && NomUniteValide(ANom) && QDir().mkpath(DossierEtatsServices())) {
         QByteArray ligne = QByteArray::number(AEtat) + ' ' + QByteArray::number(qint64(::getpid())) + '\n';
         EcrireAtomique(chemin, ligne,
                        QFileDevice::ReadOwner | QFileDevice::WriteOwner | QFileDevice::ReadGroup |
