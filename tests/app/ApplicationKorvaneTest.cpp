@@ -98,8 +98,9 @@ protected:
     }
     void TearDown() override
     {
-        for (const IPtr<IServiceKorvane>& s : services)
+        for (const auto& s : services)
             TServicesApplication::Enlever(s.get());
+        services.clear();
         appli.reset();
         TSingletonDictionnaireExtensions::SupprimerExtension(IPileGestionMessageSimple::IID);
         TCmdLine::DefinirArguments({});
@@ -107,9 +108,8 @@ protected:
     // An application service of the loop, active, owned by the test.
     void Service(TypeGenreService AGenre, std::function<void()> AFonction)
     {
-        IPtr<IServiceKorvane> s(New<TServiceFonction>(std::move(AFonction)));
-        TServicesApplication::Ajouter(s.get(), AGenre, TypePriorite::PS_1, true);
-        services << s;
+        services.push_back(NewPossede<TServiceFonction>(std::move(AFonction)));
+        TServicesApplication::Ajouter(services.back().get(), AGenre, TypePriorite::PS_1, true);
     }
     // Ends the run once the loop is idle.
     void TerminerAuRepos()
@@ -120,7 +120,7 @@ protected:
     QStringList journal;
     QStringList messages;
     IPtr<IPileGestionMessageSimple> pile;
-    QList<IPtr<IServiceKorvane>> services;
+    std::vector<Possede<TServiceFonction>> services;
     Possede<TAppliJournal> appli;
 };
 
@@ -147,7 +147,7 @@ TEST_F(SequenceExecution, OrdreDesEtapes)
     EXPECT_EQ(appli->NiveauInitialisation(), 0);
     EXPECT_FALSE(appli->EnCours());
     // The loop stops the services at its end.
-    EXPECT_FALSE(services.first()->GetServiceActif());
+    EXPECT_FALSE(services.front()->GetServiceActif());
 }
 
 TEST_F(SequenceExecution, UneActionDeLaLigneDeCommandeEstSeuleAEtreFaite)
