@@ -1,0 +1,540 @@
+#include "platform/ServiceSystemd.h"
+
+#include <QDir>
+#include <QFile>
+#include <QFileInfo>
+#include <QProcess>
+#include <QSaveFile>
+#include <QTextStream>
+
+#include <cerrno>
+#include <csignal>
+#include <cstring>
+#include <fcntl.h>
+#include <sys/socket.h>
+#include <sys/stat.h>
+#include <sys/un.h>
+#include <unistd.h>
+
+namespace sorv::platform {
+
+namespace {
+
+const char* const DossierUnitesSysteme = "/etc/systemd/system";
+
+QString Variable(const char* ANom)
+{
+    return QString::fromLocal8Bit(qgetenv(ANom));
+}
+
+// Free text on one line of a unit: no line break, no specifier, no line
+// continuation.
+QString TexteLibreUnite(const QString& ATexte)
+{
+    QString r;
+    r.reserve(ATexte.size());
+    for (QChar c : ATexte) {
+        if (c.unicode() < 0x20 || c.unicode() == 0x7F)
+            r += QLatin1Char(' ');
+        else if (c == QLatin1Char('%'))
+            r += QStringLiteral("%%");
+        else
+            r += c;
+    }
+    while (r.endsWith(QLatin1Char('\\')))
+        r.chop(1);
+    return r;
+}
+
+QString LireTexteLibre(const QString& AValeur)
+{
+    QString r = AValeur;
+    r.replace(QStringLiteral("%%"), QStringLiteral("%"));
+    return r;
+}
+
+bool EcrireAtomique(const QString& AChemin, const QByteArray& AContenu, QFileDevice::Permissions APermissions)
+{
+    QSaveFile f(AChemin);
+    if (!f.open(QIODevice::WriteOnly))
+        return false;
+    if (!f.setPermissions(APermissions))
+        return false;
+    if (f.write(AContenu) != AContenu.size())
+        return false;
+    return f.commit();
+}
+
+QString CheminEtat(const QString& ANom)
+{
+    QString d = DossierEtatsServices();
+    return d.isEmpty() ? QString() : QDir(d).filePath(ANom + QStringLiteral(".state"));
+}
+
+bool LireEtat(const QString& ANom, uint32_t& AEtat, qint64& APid)
+{
+    QString chemin = CheminEtat(ANom);
+    if (chemin.isEmpty())
+        return false;
+    QFile f(chemin);
+    if (!f.open(QIODevice::ReadOnly))
+        return false;
+    QList<QByteArray> parts = f.read(64).trimmed().split(' ');
+    bool ok1 = false, ok2 = false;
+    AEtat = parts.value(0).toUInt(&ok1);
+    APid = parts.value(1).toLongLong(&ok2);
+    return ok1 && ok2 && AEtat >= SERVICE_STOPPED && AEtat <= SERVICE_PAUSED;
+}
+
+bool ProcessusVivant(qint64 APid)
+{
+    return APid > 1 && (::kill(pid_t(APid), 0) == 0 || errno == EPERM);
+}
+
+QString SystemctlShow(const QString& ANom)
+{
+    QProcess p;
+    p.start(QStringLiteral("systemctl"),
+            {QStringLiteral("show"), QStringLiteral("-p"), QStringLiteral("ActiveState"), QStringLiteral("--value"),
+             QStringLiteral("--"), ANom + QStringLiteral(".service")});
+    if (!p.waitForFinished(10000) || p.exitCode() != 0)
+        return {};
+    return QString::fromUtf8(p.readAllStandardOutput()).trimmed();
+}
+
+bool Systemctl(const QStringList& AArguments)
+{
+    QProcess p;
+    p.start(QStringLiteral("systemctl"), AArguments);
+    return p.waitForFinished(30000) && p.exitStatus() == QProcess::NormalExit && p.exitCode() == 0;
+}
+
+bool NomUniteValide(const QString& ANom)
+{
+    if (ANom.isEmpty() || ANom.size() > 200)
+        return false;
+    for (QChar c : ANom)
+        if (!(c.isLetterOrNumber() && c.unicode() < 0x80) && !QStringLiteral(":-_.\\@").contains(c))
+            return false;
+    return ANom != QStringLiteral(".") && ANom != QStringLiteral("..");
+}
+
+} // namespace
+
+QString DossierUnites()
+{
+    QString d = Variable("SORV_SYSTEMD_UNIT_DIR");
+    return d.isEmpty() ? QString::fromLatin1(DossierUnitesSysteme) : d;
+}
+
+QString DossierEtatsServices()
+{
+    return Variable("SORV_SERVICE_STATE_DIR");
+}
+
+QString DossierSecretsServices()
+{
+    QString d = Variable("SORV_SERVICE_CREDENTIALS_DIR");
+    return d.isEmpty() ? QStringLiteral("/etc/korvane/credentials") : d;
+}
+
+bool SystemdGereLesUnites()
+{
+    return qgetenv("SORV_SYSTEMD_UNIT_DIR").isEmpty() && QFileInfo(QStringLiteral("/run/systemd/system")).isDir();
+}
+
+bool LanceParLeGestionnaireDeServices()
+{
+    return !qgetenv("INVOCATION_ID").isEmpty();
+}
+
+QString CheminExecutable()
+{
+    return QFileInfo(QStringLiteral("/proc/self/exe")).canonicalFilePath();
+}
+
+QString EchapperArgumentUnite(const QString& AArgument)
+{
+    if (AArgument == QStringLiteral(";"))
+        return QStringLiteral("\\;");
+    QString r = QStringLiteral("\"");
+    for (QChar c : AArgument) {
+        ushort u = c.unicode();
+        if (c == QLatin1Char('"'))
+            r += QStringLiteral("\\\"");
+        else if (c == QLatin1Char('\\'))
+            r += QStringLiteral("\\\\");
+        else if (c == QLatin1Char('%'))
+            r += QStringLiteral("%%");
+        else if (c == QLatin1Char('$'))
+            r += QStringLiteral("$$");
+        else if (u < 0x20 || u == 0x7F)
+            r += QStringLiteral("\\x%1").arg(u, 2, 16, QLatin1Char('0'));
+        else
+            r += c;
+    }
+    r += QLatin1Char('"');
+    return r;
+}
+
+bool DecouperLigneUnite(const QString& ALigne, QStringList& AArguments)
+{
+    AArguments.clear();
+    int i = 0;
+    const int n = int(ALigne.size());
+    while (i < n) {
+        while (i < n && ALigne[i] == QLatin1Char(' '))
+            ++i;
+        if (i >= n)
+            break;
+        if (ALigne.mid(i, 2) == QStringLiteral("\\;")) {
+            AArguments << QStringLiteral(";");
+            i += 2;
+            continue;
+        }
+        if (ALigne[i] != QLatin1Char('"'))
+            return false;
+        ++i;
+        QString arg;
+        bool ferme = false;
+        while (i < n) {
+            QChar c = ALigne[i];
+            if (c == QLatin1Char('"')) {
+                ferme = true;
+                ++i;
+                break;
+            }
+            if (c == QLatin1Char('\\')) {
+                if (i + 1 >= n)
+                    return false;
+                QChar e = ALigne[i + 1];
+                if (e == QLatin1Char('x')) {
+                    bool ok = false;
+                    ushort v = ALigne.mid(i + 2, 2).toUShort(&ok, 16);
+                    if (!ok || i + 4 > n)
+                        return false;
+                    arg += QChar(v);
+                    i += 4;
+                    continue;
+                }
+                if (e != QLatin1Char('"') && e != QLatin1Char('\\'))
+                    return false;
+                arg += e;
+                i += 2;
+                continue;
+            }
+            if ((c == QLatin1Char('%') || c == QLatin1Char('$')) && i + 1 < n && ALigne[i + 1] == c) {
+                arg += c;
+                i += 2;
+                continue;
+            }
+            if (c == QLatin1Char('%') || c == QLatin1Char('$'))
+                return false;
+            arg += c;
+            ++i;
+        }
+        if (!ferme || (i < n && ALigne[i] != QLatin1Char(' ')))
+            return false;
+        AArguments << arg;
+    }
+    return true;
+}
+
+QString TexteUnite(const TDescriptionUnite& AUnite)
+{
+    QString t;
+    QTextStream s(&t);
+    s << "[Unit]\n";
+    s << "Description=" << TexteLibreUnite(AUnite.NomAffiche) << "\n";
+    if (!AUnite.Description.isEmpty())
+        s << "X-Korvane-Description=" << TexteLibreUnite(AUnite.Description) << "\n";
+    if (!AUnite.Groupe.isEmpty())
+        s << "X-Korvane-Group=" << TexteLibreUnite(AUnite.Groupe) << "\n";
+    // The manager never gives up restarting: the last delay repeats.
+    s << "StartLimitIntervalSec=0\n";
+    s << "\n[Service]\n";
+    s << "Type=notify\n";
+    QStringList ligne{EchapperArgumentUnite(AUnite.Executable)};
+    for (const QString& a : AUnite.Arguments)
+        ligne << EchapperArgumentUnite(a);
+    s << "ExecStart=" << ligne.join(QLatin1Char(' ')) << "\n";
+    const TActionsEchec& e = AUnite.ActionsEchec;
+    if (!e.DelaisRedemarrage.isEmpty()) {
+        s << "Restart=on-failure\n";
+        s << "RestartSec=" << e.DelaisRedemarrage.first() << "ms\n";
+        QStringList actions{QStringLiteral("reset=%1").arg(e.PeriodeRaz)};
+        for (uint32_t d : e.DelaisRedemarrage)
+            actions << QStringLiteral("restart=%1").arg(d);
+        s << "X-Korvane-FailureActions=" << actions.join(QLatin1Char(' ')) << "\n";
+    }
+    if (!AUnite.FichierSecret.isEmpty())
+        s << "LoadCredential=korvane:" << TexteLibreUnite(AUnite.FichierSecret) << "\n";
+    s << "\n[Install]\n";
+    s << "WantedBy=multi-user.target\n";
+    s.flush();
+    return t;
+}
+
+QString CheminUnite(const QString& ANom)
+{
+    return QDir(DossierUnites()).filePath(ANom + QStringLiteral(".service"));
+}
+
+bool CreerUnite(const TDescriptionUnite& AUnite)
+{
+    if (!NomUniteValide(AUnite.Nom) || AUnite.Executable.isEmpty())
+        return false;
+    QString chemin = CheminUnite(AUnite.Nom);
+    if (QFileInfo::exists(chemin))
+        return false;
+    if (!QDir().mkpath(DossierUnites()))
+        return false;
+    if (!EcrireAtomique(chemin, TexteUnite(AUnite).toUtf8(),
+                        QFileDevice::ReadOwner | QFileDevice::WriteOwner | QFileDevice::ReadGroup |
+                            QFileDevice::ReadOther))
+        return false;
+    if (SystemdGereLesUnites()) {
+        Systemctl({QStringLiteral("daemon-reload")});
+        Systemctl({QStringLiteral("enable"), QStringLiteral("--"), AUnite.Nom + QStringLiteral(".service")});
+    }
+    return true;
+}
+
+bool SupprimerUnite(const QString& ANom)
+{
+    if (!NomUniteValide(ANom))
+        return false;
+    QString chemin = CheminUnite(ANom);
+    if (!QFileInfo::exists(chemin))
+        return false;
+    if (SystemdGereLesUnites())
+        Systemctl({QStringLiteral("disable"), QStringLiteral("--"), ANom + QStringLiteral(".service")});
+    if (!QFile::remove(chemin))
+        return false;
+    QFile::remove(CheminSecretService(ANom));
+    if (SystemdGereLesUnites())
+        Systemctl({QStringLiteral("daemon-reload")});
+    return true;
+}
+
+TUniteLue LireUnite(const QString& ANom)
+{
+    TUniteLue u;
+    if (!NomUniteValide(ANom))
+        return u;
+    QFile f(CheminUnite(ANom));
+    if (f.size() > 1024 * 1024 || !f.open(QIODevice::ReadOnly))
+        return u;
+    u.Existe = true;
+    const QStringList lignes = QString::fromUtf8(f.readAll()).split(QLatin1Char('\n'));
+    for (const QString& ligne : lignes) {
+        qsizetype egal = ligne.indexOf(QLatin1Char('='));
+        if (egal <= 0)
+            continue;
+        QString cle = ligne.left(egal).trimmed();
+        QString valeur = ligne.mid(egal + 1);
+        if (cle == QStringLiteral("Description"))
+            u.NomAffiche = LireTexteLibre(valeur);
+        else if (cle == QStringLiteral("X-Korvane-Description"))
+            u.Description = LireTexteLibre(valeur);
+        else if (cle == QStringLiteral("X-Korvane-Group"))
+            u.Groupe = LireTexteLibre(valeur);
+        else if (cle == QStringLiteral("ExecStart"))
+            u.LigneCommande = valeur;
+    }
+    return u;
+}
+
+QStringList ListerUnites()
+{
+    QStringList noms;
+    const QStringList fichiers =
+        QDir(DossierUnites()).entryList({QStringLiteral("*.service")}, QDir::Files, QDir::Name);
+    for (const QString& f : fichiers)
+        noms << f.chopped(8);
+    return noms;
+}
+
+uint32_t EtatUnite(const QString& ANom)
+{
+    if (!NomUniteValide(ANom) || !QFileInfo::exists(CheminUnite(ANom)))
+        return 0;
+    if (SystemdGereLesUnites()) {
+        const QString etat = SystemctlShow(ANom);
+        if (etat == QStringLiteral("active") || etat == QStringLiteral("reloading"))
+            return SERVICE_RUNNING;
+        if (etat == QStringLiteral("activating"))
+            return SERVICE_START_PENDING;
+        if (etat == QStringLiteral("deactivating"))
+            return SERVICE_STOP_PENDING;
+        return SERVICE_STOPPED;
+    }
+    uint32_t etat = 0;
+    qint64 pid = 0;
+    if (!LireEtat(ANom, etat, pid))
+        return SERVICE_STOPPED;
+    // A service that died without reporting is stopped.
+    if (etat != SERVICE_STOPPED && !ProcessusVivant(pid))
+        return SERVICE_STOPPED;
+    return etat;
+}
+
+bool ArreterUnite(const QString& ANom)
+{
+    if (!NomUniteValide(ANom) || !QFileInfo::exists(CheminUnite(ANom)))
+        return false;
+    if (SystemdGereLesUnites())
+        return Systemctl({QStringLiteral("stop"), QStringLiteral("--no-block"), QStringLiteral("--"),
+                          ANom + QStringLiteral(".service")});
+    uint32_t etat = 0;
+    qint64 pid = 0;
+    if (!LireEtat(ANom, etat, pid) || etat == SERVICE_STOPPED || !ProcessusVivant(pid))
+        return false;
+    return ::kill(pid_t(pid), SIGTERM) == 0;
+}
+
+bool LireOrdreGroupes(QStringList& AGroupes)
+{
+    AGroupes.clear();
+    QFile f(QDir(DossierUnites()).filePath(QStringLiteral("ServiceGroupOrder.list")));
+    if (!f.exists())
+        return true;
+    if (f.size() > 1024 * 1024 || !f.open(QIODevice::ReadOnly))
+        return false;
+    const QStringList lignes = QString::fromUtf8(f.readAll()).split(QLatin1Char('\n'), Qt::SkipEmptyParts);
+    AGroupes = lignes;
+    return true;
+}
+
+bool EcrireOrdreGroupes(const QStringList& AGroupes)
+{
+    QByteArray contenu;
+    for (const QString& g : AGroupes)
+        contenu += TexteLibreUnite(g).toUtf8() + '\n';
+    return QDir().mkpath(DossierUnites()) &&
+           EcrireAtomique(QDir(DossierUnites()).filePath(QStringLiteral("ServiceGroupOrder.list")), contenu,
+                          QFileDevice::ReadOwner | QFileDevice::WriteOwner | QFileDevice::ReadGroup |
+                              QFileDevice::ReadOther);
+}
+
+bool EcrireFichierSecret(const QString& AChemin, const QByteArray& AContenu)
+{
+    QFileInfo info(AChemin);
+    if (!QDir().mkpath(info.absolutePath()))
+        return false;
+    ::chmod(QFile::encodeName(info.absolutePath()).constData(), 0700);
+    return EcrireAtomique(AChemin, AContenu, QFileDevice::ReadOwner | QFileDevice::WriteOwner);
+}
+
+QString CheminSecretService(const QString& ANom)
+{
+    return QDir(DossierSecretsServices()).filePath(ANom + QStringLiteral(".cred"));
+}
+
+bool LireSecretService(const QString& ANom, QByteArray& AContenu)
+{
+    AContenu.clear();
+    QString dossier = Variable("CREDENTIALS_DIRECTORY");
+    QFile f(dossier.isEmpty() ? CheminSecretService(ANom) : QDir(dossier).filePath(QStringLiteral("korvane")));
+    if (f.size() > 64 * 1024 || !f.open(QIODevice::ReadOnly))
+        return false;
+    AContenu = f.readAll();
+    return true;
+}
+
+void ReporterEtatService(const QString& ANom, uint32_t AEtat)
+{
+    QString chemin = CheminEtat(ANom);
+    if (!chemin.isEmpty() && NomUniteValide(ANom) && QDir().mkpath(DossierEtatsServices())) {
+        QByteArray ligne = QByteArray::number(AEtat) + ' ' + QByteArray::number(qint64(::getpid())) + '\n';
+        EcrireAtomique(chemin, ligne,
+                       QFileDevice::ReadOwner | QFileDevice::WriteOwner | QFileDevice::ReadGroup |
+                           QFileDevice::ReadOther);
+    }
+    QByteArray socket = qgetenv("NOTIFY_SOCKET");
+    const char* message = AEtat == SERVICE_RUNNING ? "READY=1" : AEtat == SERVICE_STOP_PENDING ? "STOPPING=1" : nullptr;
+    if (socket.isEmpty() || !message)
+        return;
+    sockaddr_un adresse{};
+    if (socket.size() >= qsizetype(sizeof(adresse.sun_path)) || (socket[0] != '/' && socket[0] != '@'))
+        return;
+    adresse.sun_family = AF_UNIX;
+    std::memcpy(adresse.sun_path, socket.constData(), size_t(socket.size()));
+    if (socket[0] == '@')
+        adresse.sun_path[0] = '\0';
+    int fd = ::socket(AF_UNIX, SOCK_DGRAM | SOCK_CLOEXEC, 0);
+    if (fd < 0)
+        return;
+    socklen_t taille = socklen_t(offsetof(sockaddr_un, sun_path) + size_t(socket.size()));
+    ::sendto(fd, message, std::strlen(message), MSG_NOSIGNAL, reinterpret_cast<sockaddr*>(&adresse), taille);
+    ::close(fd);
+}
+
+// ------------------------------------------------------------------ SIGTERM
+
+namespace {
+int gTube[2] = {-1, -1};
+struct sigaction gAncienneAction;
+
+extern "C" void SurSigterm(int)
+{
+    int e = errno;
+    char c = 'T';
+    [[maybe_unused]] ssize_t n = ::write(gTube[1], &c, 1);
+    errno = e;
+}
+} // namespace
+
+bool TSignalArret::Installer()
+{
+    if (gTube[0] >= 0)
+        return true;
+    if (::pipe2(gTube, O_CLOEXEC) != 0) {
+        gTube[0] = gTube[1] = -1;
+        return false;
+    }
+    struct sigaction action{};
+    action.sa_handler = SurSigterm;
+    sigemptyset(&action.sa_mask);
+    action.sa_flags = SA_RESTART;
+    if (::sigaction(SIGTERM, &action, &gAncienneAction) != 0) {
+        ::close(gTube[0]);
+        ::close(gTube[1]);
+        gTube[0] = gTube[1] = -1;
+        return false;
+    }
+    return true;
+}
+
+bool TSignalArret::Attendre()
+{
+    for (;;) {
+        char c = 0;
+        ssize_t n = ::read(gTube[0], &c, 1);
+        if (n == 1)
+            return c == 'T';
+        if (n < 0 && errno == EINTR)
+            continue;
+        return false;
+    }
+}
+
+void TSignalArret::Reveiller()
+{
+    if (gTube[1] < 0)
+        return;
+    char c = 'R';
+    [[maybe_unused]] ssize_t n = ::write(gTube[1], &c, 1);
+}
+
+void TSignalArret::Desinstaller()
+{
+    if (gTube[0] < 0)
+        return;
+    ::sigaction(SIGTERM, &gAncienneAction, nullptr);
+    ::close(gTube[0]);
+    ::close(gTube[1]);
+    gTube[0] = gTube[1] = -1;
+}
+
+} // namespace sorv::platform

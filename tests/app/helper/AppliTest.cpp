@@ -1,0 +1,88 @@
+// A small application for the process-level tests. Its first argument names
+// the scenario; it reports its steps on the standard output.
+//   service   runs until stopped; asks one question at launch
+//   echec     the launch fails
+//   accesseur the current-application accessor before and after registration
+
+#include "app/ApplicationKorvane.h"
+#include "app/CmdLine.h"
+#include "core/MessageSimple.h"
+
+#include <QCoreApplication>
+
+#include <cstdio>
+
+using namespace sorv;
+
+namespace {
+
+void Ecrire(const QString& ALigne)
+{
+    std::fputs((ALigne + QLatin1Char('\n')).toUtf8().constData(), stdout);
+    std::fflush(stdout);
+}
+
+class TAppliTest : public TApplicationKorvane {
+    SORV_CLASSE(TAppliTest, TApplicationKorvane)
+
+    explicit TAppliTest(QString AScenario) : FScenario(std::move(AScenario)) {}
+
+protected:
+    void ConfigurerServiceNT() override
+    {
+        SetIdentifiantServiceNT(QStringLiteral("SorvTest"));
+        SetTitreServiceNT(QStringLiteral("Test"));
+    }
+    QCoreApplication* CreerApplicationQt(int& AArgc, char** AArgv) override
+    {
+        Ecrire(QStringLiteral("application qt"));
+        return TApplicationKorvane::CreerApplicationQt(AArgc, AArgv);
+    }
+
+public:
+    void LancerApplication() override
+    {
+        TApplicationKorvane::LancerApplication();
+        Ecrire(QStringLiteral("lancer service=%1").arg(EstLanceCommeService()));
+        if (FScenario == QStringLiteral("echec"))
+            throw Exception(QStringLiteral("échec du lancement"));
+        const int32_t r = AfficherMessageSimple(true, QStringLiteral("Continuer ?"), QString(), GMS_Question,
+                                                BMS_Oui | BMS_Non);
+        Ecrire(QStringLiteral("reponse %1").arg(r));
+    }
+    void Finaliser() override
+    {
+        Ecrire(QStringLiteral("finaliser"));
+        TApplicationKorvane::Finaliser();
+    }
+
+private:
+    QString FScenario;
+};
+SORV_DEFINIR_CLASSE(TAppliTest, TApplicationKorvane, nullptr, nullptr)
+
+} // namespace
+
+int main(int argc, char** argv)
+{
+    const QString scenario = argc > 1 ? QString::fromLocal8Bit(argv[1]) : QString();
+    if (scenario == QStringLiteral("accesseur")) {
+        try {
+            GetApplicationKorvane();
+        } catch (const Exception& e) {
+            Ecrire(e.Message());
+        }
+        TAppliTest* a = CreerApplicationKorvane<TAppliTest>(scenario);
+        TAppliTest* b = CreerApplicationKorvane<TAppliTest>(scenario);
+        DefinirApplicationKorvane(a);
+        DefinirApplicationKorvane(b);
+        Ecrire(QStringLiteral("premier=%1").arg(GetApplicationKorvane() == a));
+        b->Free();
+        return 0;
+    }
+    TAppliTest* a = CreerApplicationKorvane<TAppliTest>(scenario);
+    DefinirApplicationKorvane(a);
+    a->Executer();
+    Ecrire(QStringLiteral("fin"));
+    return 0;
+}
