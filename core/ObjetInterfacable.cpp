@@ -41,6 +41,15 @@ TObjetInterfacable::TObjetInterfacable(bool AAutoLiberation)
 TObjetInterfacable::~TObjetInterfacable()
 {
     FConteneur = nullptr;
+    if (FTemoin)
+        *FTemoin = false;
+}
+
+std::shared_ptr<const bool> TObjetInterfacable::Temoin()
+{
+    if (!FTemoin)
+        FTemoin = std::make_shared<bool>(true);
+    return FTemoin;
 }
 
 int32_t TObjetInterfacable::QueryInterface(const TGUID& iid, void** obj)

@@ -46,6 +46,9 @@ class TObjetInterfacable : public TObject, public virtual IAvecConteneur {
     bool AutoLiberation() const { return FAutoLiberation; }
     bool Construit() const { return FConstruit; }
     bool Detruit() const { return FDetruit; }
+    // Turns false when the object's memory is released: lets a holder keep
+    // an uncounted reference without risking a dangling one.
+    std::shared_ptr<const bool> Temoin();
 
 protected:
     ~TObjetInterfacable() override;
@@ -62,6 +65,7 @@ private:
     bool FAutoLiberation;
     bool FConstruit = false;
     bool FDetruit = false;
+    std::shared_ptr<bool> FTemoin;
 };
 
 // Lists the interfaces a class answers beyond its parent's.

@@ -1,0 +1,46 @@
+// Reads arbitrary bytes as typed parameters (complete and elements forms)
+// and as a string array. Every failure must be a clean exception.
+#include "core/BinaryFormatter.h"
+#include "core/Parametre.h"
+#include "core/TableauSerialisable.h"
+
+using namespace sorv;
+
+extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
+{
+    static bool pret = [] {
+        RegisterCoreTypes();
+        DeclarerMetaInfoParametres();
+        return true;
+    }();
+    (void)pret;
+    const QByteArray octets(reinterpret_cast<const char*>(data), qsizetype(size));
+    for (int cas = 0; cas < 4; ++cas) {
+        TMemoryStream flux(octets);
+        auto f = NewPossede<TBinaryFormatter>(&flux, false);
+        try {
+            switch (cas) {
+            case 0: {
+                auto t = NewPossede<TArrayOfString>();
+                t->Deserialiser(f.get(), TFSComplet::Format());
+                break;
+            }
+            case 1: {
+                auto p = NewPossede<TParametreObject>();
+                p->Deserialiser(f.get(), TFSComplet::Format());
+                break;
+            }
+            case 2: {
+                auto p = NewPossede<TParametreDomaine>();
+                p->Deserialiser(f.get(), TFSComplet::Format());
+                break;
+            }
+            default:
+                LibererObjet(f->ReadObject(TFSComplet::Format()));
+                break;
+            }
+        } catch (const Exception&) {
+        }
+    }
+    return 0;
+}
