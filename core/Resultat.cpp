@@ -1,4 +1,5 @@
 #include "core/Resultat.h"
+#include "core/InfoServiceInvocable.h"
 
 namespace sorv {
 
@@ -186,6 +187,7 @@ void RegisterCoreTypes()
     TSingletonMetaInfo::GetMetaInfoClasse(TFSComplet::Classe());
     TSingletonMetaInfo::GetMetaInfoClasse(TFSTraceInfoInvocation::Classe());
     TSingletonMetaInfo::GetMetaInfoClasse(TFSElements::Classe());
+    RegisterInvocationTypes();
     DeclarerMetaInfoClasse(EExceptionSerialisable::Classe());
     DeclarerMetaInfoClasse(EResultat::Classe());
     DeclarerMetaInfoClasse(EResultatAnnulation::Classe());

@@ -12,6 +12,7 @@
 #include <cstdint>
 #include <initializer_list>
 #include <limits>
+#include <new>
 #include <type_traits>
 #include <vector>
 
@@ -85,6 +86,15 @@ struct TTypeInfo {
 
     // Platform short strings (string[N]): the declared maximum length.
     int MaxLength = 0;
+
+    // Interfaces: their GUID, and the declaration of an invocable service
+    // when the interface was declared as one (null otherwise).
+    TGUID Guid{};
+    const struct TDeclarationService* Service = nullptr;
+
+    // Dynamic arrays: make an empty array in raw memory, and destroy one.
+    void (*ConstruireTableau)(void* memoire) = nullptr;
+    void (*DetruireTableau)(void* tableau) = nullptr;
 
     // Services the type names for itself; they win over the choice by kind.
     TComparateur_ DefaultComparer = nullptr;
@@ -376,6 +386,8 @@ const TTypeInfo* CreerTypeInfoTableau(const char* nom, const TTypeInfo* element)
     t->LongueurTableau = [](const void* a) { return static_cast<const std::vector<T>*>(a)->size(); };
     t->RedimensionnerTableau = [](void* a, std::size_t n) { static_cast<std::vector<T>*>(a)->resize(n); };
     t->DonneesTableau = [](void* a) -> void* { return static_cast<std::vector<T>*>(a)->data(); };
+    t->ConstruireTableau = [](void* m) { new (m) std::vector<T>(); };
+    t->DetruireTableau = [](void* a) { static_cast<std::vector<T>*>(a)->~vector(); };
     return t;
 }
 
