@@ -106,8 +106,8 @@ TEST(IPEndPoint, Serialisation)
     IPtr<IInterface> g1(New<TIPEndPoint>(uint32_t(0x0100000A), uint16_t(49600)));
     TMemoryStream flux;
     {
-        IPtr<IFormatter> f(New<TBinaryFormatter>(&flux));
-        dynamic_cast<TIPEndPoint*>(g1.get())->Serialiser(f.get(), nullptr);
+        Possede<TBinaryFormatter> f(New<TBinaryFormatter>(&flux));
+        dynamic_cast<TIPEndPoint*>(g1.get())->Serialiser(&*f, nullptr);
     }
     // 0A 00 00 01 (the address as stored) then C1 C0 (the port, network order)
     const QByteArray attendu = QByteArray::fromHex("0A000001C1C0");
@@ -117,8 +117,8 @@ TEST(IPEndPoint, Serialisation)
     IPtr<IInterface> g2(New<TIPEndPoint>());
     auto* lu = dynamic_cast<TIPEndPoint*>(g2.get());
     {
-        IPtr<IFormatter> f(New<TBinaryFormatter>(&flux));
-        lu->Deserialiser(f.get(), nullptr);
+        Possede<TBinaryFormatter> f(New<TBinaryFormatter>(&flux));
+        lu->Deserialiser(&*f, nullptr);
     }
     EXPECT_EQ(lu->ToString(), QStringLiteral("10.0.0.1:49600"));
 }
