@@ -1,60 +1,11 @@
 #include "app/FichierTexte.h"
 
+#include "core/Chaine.h"
+
 namespace sorv {
 
 SORV_DEFINIR_CLASSE(TFichierTexte, TFluxFichier, nullptr, nullptr)
 SORV_DEFINIR_CLASSE(TRessourceTexte, TFluxFichier, nullptr, nullptr)
-
-namespace {
-
-class TEncodageUnicodeBE final : public TEncodage {
-public:
-    QString Nom() const override { return QStringLiteral("UTF-16BE"); }
-    QByteArray GetBytes(const QString& s) const override
-    {
-        QByteArray b(s.size() * 2, Qt::Uninitialized);
-        for (qsizetype i = 0; i < s.size(); ++i) {
-            b[2 * i] = char(s[i].unicode() >> 8);
-            b[2 * i + 1] = char(s[i].unicode() & 0xFF);
-        }
-        return b;
-    }
-    QString GetString(const QByteArray& b) const override
-    {
-        QString s(b.size() / 2, Qt::Uninitialized);
-        for (qsizetype i = 0; i + 1 < b.size(); i += 2)
-            s[i / 2] = QChar(char16_t((uint8_t(b[i]) << 8) | uint8_t(b[i + 1])));
-        return s;
-    }
-    QByteArray Preambule() const override { return QByteArray("\xFE\xFF", 2); }
-};
-
-} // namespace
-
-const TEncodage* EncodageUnicodeBigEndian()
-{
-    static const TEncodageUnicodeBE e;
-    return &e;
-}
-
-int32_t DetecterEncodage(const QByteArray& AOctets, const TEncodage*& AEncodage,
-                         const TEncodage* AEncodageParDefaut)
-{
-    for (const TEncodage* e : {TEncodage::UTF8(), TEncodage::Unicode(), EncodageUnicodeBigEndian()}) {
-        const QByteArray p = e->Preambule();
-        if (AOctets.startsWith(p)) {
-            AEncodage = e;
-            return int32_t(p.size());
-        }
-    }
-    AEncodage = AEncodageParDefaut ? AEncodageParDefaut : TEncodage::Ansi();
-    return 0;
-}
-
-void LibererEncodage(const TEncodage*& AEncodage)
-{
-    AEncodage = nullptr;
-}
 
 QString AjusterFinsDeLigne(const QString& AText, TStyleFinDeLigne AStyle)
 {

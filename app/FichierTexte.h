@@ -3,19 +3,9 @@
 // mark detection; line-end normalisation.
 
 #include "app/FluxFichier.h"
-#include "core/Encodage.h"
+#include "core/Chaine.h"
 
 namespace sorv {
-
-// UTF-16 big-endian (recognised by its mark only).
-const TEncodage* EncodageUnicodeBigEndian();
-
-// The encoding whose byte-order mark starts the bytes (UTF-8, UTF-16 LE,
-// UTF-16 BE), else the default; answers the length of the mark.
-int32_t DetecterEncodage(const QByteArray& AOctets, const TEncodage*& AEncodage,
-                         const TEncodage* AEncodageParDefaut);
-// Encodings are process-wide: nothing to free, the variable is emptied.
-void LibererEncodage(const TEncodage*& AEncodage);
 
 enum class TStyleFinDeLigne : uint8_t { tlbsLF, tlbsCRLF };
 // Every CR, LF or CR LF becomes the style's line end.

@@ -16,10 +16,10 @@ QMutex& Verrou()
     return m;
 }
 
-QString& Defini(RacineRegistre r)
+QString& Defini(RucheRegistre r)
 {
     static QString u, m;
-    return r == RacineRegistre::Utilisateur ? u : m;
+    return r == RucheRegistre::Utilisateur ? u : m;
 }
 
 // "/" separates groups in the file and "%" escapes it.
@@ -38,14 +38,14 @@ QString Groupe(const QString& chemin)
 
 } // namespace
 
-QString DossierRegistre(RacineRegistre ARacine)
+QString DossierRegistre(RucheRegistre ARacine)
 {
     {
         QMutexLocker l(&Verrou());
         if (!Defini(ARacine).isEmpty())
             return Defini(ARacine);
     }
-    if (ARacine == RacineRegistre::Utilisateur) {
+    if (ARacine == RucheRegistre::Utilisateur) {
         const QString env = qEnvironmentVariable("SORV_REGISTRE_UTILISATEUR");
         if (!env.isEmpty())
             return env;
@@ -59,20 +59,20 @@ QString DossierRegistre(RacineRegistre ARacine)
     return (dirs.isEmpty() ? QStringLiteral("/etc/xdg") : dirs.first()) + QStringLiteral("/Korvane");
 }
 
-void DefinirDossierRegistre(RacineRegistre ARacine, const QString& ADossier)
+void DefinirDossierRegistre(RucheRegistre ARacine, const QString& ADossier)
 {
     QMutexLocker l(&Verrou());
     Defini(ARacine) = ADossier;
 }
 
-QString FichierRegistre(RacineRegistre ARacine)
+QString FichierRegistre(RucheRegistre ARacine)
 {
     return DossierRegistre(ARacine) +
-           (ARacine == RacineRegistre::Utilisateur ? QStringLiteral("/HKEY_CURRENT_USER.ini")
+           (ARacine == RucheRegistre::Utilisateur ? QStringLiteral("/HKEY_CURRENT_USER.ini")
                                                    : QStringLiteral("/HKEY_LOCAL_MACHINE.ini"));
 }
 
-ResultatRegistre EcrireValeurRegistre(RacineRegistre ARacine, const QString& AChemin, const QString& ANom,
+ResultatRegistre EcrireValeurRegistre(RucheRegistre ARacine, const QString& AChemin, const QString& ANom,
                                       const QVariant& AValeur)
 {
     const QString fichier = FichierRegistre(ARacine);
@@ -86,7 +86,7 @@ ResultatRegistre EcrireValeurRegistre(RacineRegistre ARacine, const QString& ACh
     return s.status() == QSettings::NoError ? ResultatRegistre::Ok : ResultatRegistre::EchecEcriture;
 }
 
-ResultatRegistre LireValeurRegistre(RacineRegistre ARacine, const QString& AChemin, const QString& ANom,
+ResultatRegistre LireValeurRegistre(RucheRegistre ARacine, const QString& AChemin, const QString& ANom,
                                     QVariant& AValeur)
 {
     AValeur.clear();

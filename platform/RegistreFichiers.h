@@ -12,19 +12,19 @@
 
 namespace sorv::platform {
 
-enum class RacineRegistre : uint8_t { Utilisateur, Machine };
+enum class RucheRegistre : uint8_t { Utilisateur, Machine };
 
 enum class ResultatRegistre : uint8_t { Ok, CleNonCreee, EchecEcriture, CleAbsente, ValeurAbsente };
 
-QString DossierRegistre(RacineRegistre ARacine);
+QString DossierRegistre(RucheRegistre ARacine);
 // An empty folder restores the default.
-void DefinirDossierRegistre(RacineRegistre ARacine, const QString& ADossier);
-QString FichierRegistre(RacineRegistre ARacine);
+void DefinirDossierRegistre(RucheRegistre ARacine, const QString& ADossier);
+QString FichierRegistre(RucheRegistre ARacine);
 
 // AChemin uses "\" between keys, as the registry does.
-ResultatRegistre EcrireValeurRegistre(RacineRegistre ARacine, const QString& AChemin, const QString& ANom,
+ResultatRegistre EcrireValeurRegistre(RucheRegistre ARacine, const QString& AChemin, const QString& ANom,
                                       const QVariant& AValeur);
-ResultatRegistre LireValeurRegistre(RacineRegistre ARacine, const QString& AChemin, const QString& ANom,
+ResultatRegistre LireValeurRegistre(RucheRegistre ARacine, const QString& AChemin, const QString& ANom,
                                     QVariant& AValeur);
 
 } // namespace sorv::platform
