@@ -125,7 +125,7 @@ int32_t DetecterEncodage(const QByteArray& ABuffer, const TEncodage*& AEncodage,
                          const TEncodage* ADefaut)
 {
     AEncodage = nullptr;
-    for (const TEncodage* e : {TEncodage::UTF8(), TEncodage::Unicode()}) {
+    for (const TEncodage* e : {TEncodage::UTF8(), TEncodage::Unicode(), TEncodage::BigEndianUnicode()}) {
         const QByteArray p = e->Preambule();
         if (!p.isEmpty() && ABuffer.startsWith(p)) {
             AEncodage = e;

@@ -38,6 +38,29 @@ public:
     QByteArray Preambule() const override { return QByteArray("\xFF\xFE", 2); }
 };
 
+class TEncodageUnicodeBE final : public TEncodage {
+public:
+    QString Nom() const override { return QStringLiteral("UTF-16BE"); }
+    QByteArray GetBytes(const QString& s) const override
+    {
+        QByteArray b(s.size() * 2, Qt::Uninitialized);
+        for (qsizetype i = 0; i < s.size(); ++i) {
+            const char16_t u = s[i].unicode();
+            b[2 * i] = char(u >> 8);
+            b[2 * i + 1] = char(u & 0xFF);
+        }
+        return b;
+    }
+    QString GetString(const QByteArray& b) const override
+    {
+        QString s(b.size() / 2, Qt::Uninitialized);
+        for (qsizetype i = 0; i < s.size(); ++i)
+            s[i] = QChar(char16_t((uint8_t(b[2 * i]) << 8) | uint8_t(b[2 * i + 1])));
+        return s;
+    }
+    QByteArray Preambule() const override { return QByteArray("\xFE\xFF", 2); }
+};
+
 // Windows-1252 bytes 0x80..0x9F; the five bytes the code page leaves
 // undefined map to the C1 control of the same value, as Windows does.
 constexpr char16_t kCp1252Haut[32] = {
@@ -102,6 +125,12 @@ const TEncodage* TEncodage::UTF8()
 const TEncodage* TEncodage::Unicode()
 {
     static const TEncodageUnicode e;
+    return &e;
+}
+
+const TEncodage* TEncodage::BigEndianUnicode()
+{
+    static const TEncodageUnicodeBE e;
     return &e;
 }
 

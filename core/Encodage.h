@@ -17,6 +17,7 @@ public:
 
     static const TEncodage* UTF8();
     static const TEncodage* Unicode(); // UTF-16 little-endian
+    static const TEncodage* BigEndianUnicode();
     // "ANSI": Windows-1252 through our own table; characters it cannot hold
     // become '?', as the system's conversion gives its default character.
     static const TEncodage* Ansi();

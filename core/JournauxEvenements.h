@@ -8,6 +8,7 @@
 namespace sorv {
 
 enum class TypeGenreJournalEvenements : uint8_t { GJE_HTML = 0, GJE_Windows = 1 };
+using TypeGenreJournalEvenement = TypeGenreJournalEvenements;
 
 // Priority words of an entry.
 inline const QString SJournalInformations = QStringLiteral("Informations");
