@@ -28,6 +28,8 @@ struct IXiClientServeur : virtual IInterface {
 
 class TAssocParGenreValeurEtTable : public TObject {
 public:
+    // The tables whose records are of that kind (created empty on first use).
+    std::vector<TXiClientServeur_*>& TablesDeGenre(const TTypeInfo* AGenre) { return FAssoc[AGenre]; }
     QHash<const TTypeInfo*, std::vector<TXiClientServeur_*>> FAssoc;
 };
 
