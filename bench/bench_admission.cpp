@@ -1,0 +1,82 @@
+// Admission checks against a blacklist holding 1,000 address rules and
+// 10,000 scored entries.
+#include "net/BlackListageClientServeur.h"
+
+#include <QCoreApplication>
+
+#include <benchmark/benchmark.h>
+
+using namespace sorv;
+
+namespace {
+
+using P = TypeParametreSecuriteClientServeur;
+
+struct TListeChargee {
+    THorlogeManuelle horloge{QDateTime(QDate(2024, 3, 5), QTime(12, 0))};
+    TClassBlackListageClientServeur bl{&horloge};
+    QStringList adresses;
+
+    explicit TListeChargee(bool AParInterdiction)
+    {
+        bl.FGererParInterdiction = AParInterdiction;
+        bl.FLimiteNombreEnregistrementBlackList = 20000;
+        bl.SetLimiteBlackListage(TypeGenreEntiteABlacklister::EntiteIP, 300);
+        bl.SetLimiteBlackListage(TypeGenreEntiteABlacklister::EntiteMachine, 300);
+        bl.DeclarerEvenement(QStringLiteral("Connexion"), false, true, 20, 0);
+        // 1,000 rules: ranges of 16 controlled addresses, some privileged and prohibited singles.
+        for (int i = 0; i < 1000; ++i) {
+            const QString base = QStringLiteral("10.%1.%2.").arg(i / 64).arg((i % 64) * 4);
+            if (i % 10 == 0)
+                bl.AutorisationIP(base + QStringLiteral("1"), P::ParametreSecuriteClientServeur_AdressePrivilegiee);
+            else if (i % 10 == 1)
+                bl.AutorisationIP(base + QStringLiteral("1"), P::ParametreSecuriteClientServeur_AdresseInderdite);
+            else
+                bl.AutorisationPlageIP(base + QStringLiteral("0"), base + QStringLiteral("15"),
+                                       P::ParametreSecuriteClientServeur_AdresseControlee);
+        }
+        // 10,000 entries.
+        for (int i = 0; i < 10000; ++i) {
+            const QString ip = QStringLiteral("10.%1.%2.%3").arg(i / 4096).arg((i / 16) % 256).arg(i % 16);
+            adresses << ip;
+            bl.EnregistrerResultatEvenement(QStringLiteral("Connexion"), ip, QString(), true, QString());
+        }
+    }
+};
+
+void AdmissionParInterdiction(benchmark::State& state)
+{
+    TListeChargee l(true);
+    TDateTime delai = 0;
+    qsizetype i = 0;
+    for (auto _ : state) {
+        benchmark::DoNotOptimize(l.bl.AutoriserEvenement(l.adresses[i], QString(), delai));
+        i = (i + 7919) % l.adresses.size();
+    }
+    state.SetItemsProcessed(state.iterations());
+}
+BENCHMARK(AdmissionParInterdiction);
+
+void AdmissionParAutorisation(benchmark::State& state)
+{
+    TListeChargee l(false);
+    TDateTime delai = 0;
+    qsizetype i = 0;
+    for (auto _ : state) {
+        benchmark::DoNotOptimize(l.bl.AutoriserEvenement(l.adresses[i], QStringLiteral("POSTE"), delai));
+        i = (i + 7919) % l.adresses.size();
+    }
+    state.SetItemsProcessed(state.iterations());
+}
+BENCHMARK(AdmissionParAutorisation);
+
+} // namespace
+
+int main(int argc, char** argv)
+{
+    QCoreApplication app(argc, argv);
+    benchmark::Initialize(&argc, argv);
+    benchmark::RunSpecifiedBenchmarks();
+    benchmark::Shutdown();
+    return 0;
+}
