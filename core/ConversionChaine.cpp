@@ -1,6 +1,5 @@
 #include "core/ConversionChaine.h"
 
-#include "core/XMLFormateur.h"
 
 #include <QLocale>
 
@@ -8,31 +7,62 @@
 
 namespace sorv {
 
-bool TryStrToInt64(const QString& ATexte, int64_t& AValeur)
+namespace {
+// The platform's integer syntax: blanks around, one optional sign, decimal
+// digits or "$" / "0x" hexadecimal.
+bool AnalyserEntier(const QString& ATexte, bool& negatif, bool& hexa, qulonglong& magnitude)
 {
     QString t = ATexte.trimmed();
-    bool negatif = false;
+    negatif = false;
     if (t.startsWith(u'+') || t.startsWith(u'-')) {
         negatif = t.startsWith(u'-');
         t.remove(0, 1);
     }
-    int base = 10;
+    hexa = false;
     if (t.startsWith(u'$')) {
-        base = 16;
+        hexa = true;
         t.remove(0, 1);
     } else if (t.startsWith(QLatin1String("0x"), Qt::CaseInsensitive)) {
-        base = 16;
+        hexa = true;
         t.remove(0, 2);
     }
     if (t.isEmpty() || t.startsWith(u'+') || t.startsWith(u'-'))
         return false;
     bool ok = false;
-    const qulonglong v = t.toULongLong(&ok, base);
-    if (!ok)
+    magnitude = t.toULongLong(&ok, hexa ? 16 : 10);
+    return ok;
+}
+} // namespace
+
+bool TryStrToInt64(const QString& ATexte, int64_t& AValeur)
+{
+    bool negatif = false, hexa = false;
+    qulonglong v = 0;
+    if (!AnalyserEntier(ATexte, negatif, hexa, v))
         return false;
-    if (base == 10 && v > (negatif ? 9223372036854775808ull : 9223372036854775807ull))
+    if (!hexa && v > (negatif ? 9223372036854775808ull : 9223372036854775807ull))
         return false;
     AValeur = negatif ? int64_t(0 - v) : int64_t(v);
+    return true;
+}
+
+bool TryStrToInt(const QString& ATexte, int32_t& AValeur)
+{
+    bool negatif = false, hexa = false;
+    qulonglong v = 0;
+    if (!AnalyserEntier(ATexte, negatif, hexa, v))
+        return false;
+    if (hexa) {
+        // Hexadecimal covers the 32 bits: $FFFFFFFF is -1.
+        if (v > 0xFFFFFFFFull)
+            return false;
+        const uint32_t brut = uint32_t(v);
+        AValeur = int32_t(negatif ? 0u - brut : brut);
+        return true;
+    }
+    if (v > (negatif ? 2147483648ull : 2147483647ull))
+        return false;
+    AValeur = negatif ? int32_t(-int64_t(v)) : int32_t(v);
     return true;
 }
 

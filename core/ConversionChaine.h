@@ -21,6 +21,7 @@ using TColor = int32_t;
 
 // The class library's integer syntax: decimal, or hexadecimal after "$" or "0x".
 bool TryStrToInt64(const QString& ATexte, int64_t& AValeur);
+bool TryStrToInt(const QString& ATexte, int32_t& AValeur);
 
 class TMethodesConversionChaine : public TClasseNonInstanciable {
 public:

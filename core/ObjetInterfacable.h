@@ -79,11 +79,23 @@ private:
         return inherited::GetInterfaceEx(iid__, obj__);                        \
     }
 
+// Creates an object and runs its after-construction step. Classes outside
+// the counted family (the record tables) may fail in that step: the half-made
+// object is then deleted before the error goes on.
 template <class T, class... A>
 T* New(A&&... args)
 {
     T* p = new T(std::forward<A>(args)...);
-    p->AfterConstruction();
+    if constexpr (std::is_base_of_v<TObjetInterfacable, T>) {
+        p->AfterConstruction();
+    } else {
+        try {
+            p->AfterConstruction();
+        } catch (...) {
+            delete p;
+            throw;
+        }
+    }
     return p;
 }
 

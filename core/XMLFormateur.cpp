@@ -131,41 +131,6 @@ void LireTexteNoeud(TNoeudXML noeud, const QString& xpath, const QString& defaut
     texte = n ? Contenu(n) : defaut;
 }
 
-bool TryStrToInt(const QString& texte, int32_t& valeur)
-{
-    QString t = texte.trimmed();
-    bool negatif = false;
-    if (t.startsWith(u'+') || t.startsWith(u'-')) {
-        negatif = t.startsWith(u'-');
-        t.remove(0, 1);
-    }
-    int base = 10;
-    if (t.startsWith(u'$')) {
-        base = 16;
-        t.remove(0, 1);
-    } else if (t.startsWith(QLatin1String("0x"), Qt::CaseInsensitive)) {
-        base = 16;
-        t.remove(0, 2);
-    }
-    if (t.isEmpty())
-        return false;
-    bool ok = false;
-    const qulonglong v = t.toULongLong(&ok, base);
-    if (!ok)
-        return false;
-    if (base == 10) {
-        if (v > (negatif ? 2147483648ull : 2147483647ull))
-            return false;
-        valeur = negatif ? int32_t(-int64_t(v)) : int32_t(v);
-    } else {
-        if (v > 0xFFFFFFFFull)
-            return false;
-        const int32_t brut = int32_t(uint32_t(v));
-        valeur = negatif ? int32_t(0u - uint32_t(brut)) : brut;
-    }
-    return true;
-}
-
 int32_t LireEntierNoeud(TNoeudXML noeud, const QString& xpath, int32_t defaut)
 {
     TNoeudXML n = Selection(noeud, xpath);

@@ -3,6 +3,7 @@
 // writes, and TXMLFormateur, which edits a document while keeping it laid
 // out with tabs and CR LF (one element per line, comments boxed as titles).
 
+#include "core/ConversionChaine.h"
 #include "core/SysUtils.h"
 
 #include <QString>
@@ -42,8 +43,6 @@ void AjouterElementTexte(TNoeudXML parent, const QString& tag, const QString& te
 void AjouterElementBooleen(TNoeudXML parent, const QString& tag, bool valeur, TNoeudXML& element);
 void AjouterElementEntier(TNoeudXML parent, const QString& tag, int32_t valeur, TNoeudXML& element);
 
-// The platform's integer syntax: optional sign, decimal, "$" or "0x" hexadecimal.
-bool TryStrToInt(const QString& texte, int32_t& valeur);
 
 class TXMLFormateur {
 public:

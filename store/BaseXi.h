@@ -3,6 +3,7 @@
 // were added, the initial-article managers that fill a new base, the
 // transactional singletons, and the publisher of the base's events.
 
+#include "core/ObjetInterfacable.h"
 #include "core/InvocateurMultiple.h"
 #include "store/ObjetTransactionnel.h"
 #include "store/Publisher.h"
@@ -150,19 +151,5 @@ private:
     TListeProxiesServicesInvocables* FListeProxies = nullptr;
     IBaseTrans* FBaseTrans = nullptr;
 };
-
-template <class T, class... A>
-T* New(A&&... args)
-    requires std::is_base_of_v<TBaseXi, T>
-{
-    T* p = new T(std::forward<A>(args)...);
-    try {
-        p->AfterConstruction();
-    } catch (...) {
-        delete p;
-        throw;
-    }
-    return p;
-}
 
 } // namespace sorv

@@ -11,23 +11,11 @@
 
 #include <cstring>
 #include <new>
+#include "core/ObjetInterfacable.h"
+
 #include <type_traits>
 
 namespace sorv {
-
-template <class T, class... A>
-T* New(A&&... args)
-    requires std::is_base_of_v<TXi_, T>
-{
-    T* p = new T(std::forward<A>(args)...);
-    try {
-        p->AfterConstruction();
-    } catch (...) {
-        delete p;
-        throw;
-    }
-    return p;
-}
 
 template <class T>
 class TArticle : public TArticleXi_ {
