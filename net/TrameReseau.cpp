@@ -176,7 +176,7 @@ QByteArray TCodecTrame::Decompresser(const char* ADonnees, int64_t ATaille)
     for (;;) {
         z.next_out = reinterpret_cast<Bytef*>(r.data() + produit);
         z.avail_out = uInt(capacite - produit);
-        const int ret = inflate(&z, Z_NO_FLUSH);
+        const int ret = inflate(&z, Z_FINISH);
         produit = capacite - z.avail_out;
         if (ret == Z_STREAM_END)
             break;
