@@ -60,6 +60,11 @@ TChiffreurAES128::TChiffreurAES128(uint32_t AMode)
     Initialiser(AMode);
 }
 
+void TChiffreurAES128::TLibererContexte::operator()(evp_cipher_ctx_st* c) const
+{
+    EVP_CIPHER_CTX_free(c);
+}
+
 TChiffreurAES128::~TChiffreurAES128()
 {
     OPENSSL_cleanse(FCle.data(), FCle.size());
@@ -112,11 +117,19 @@ bool TChiffreurAES128::Transformer(bool AChiffrer, bool APadding, const uint8_t*
                                    uint8_t* ASortie, int64_t& ATailleSortie)
 {
     ATailleSortie = 0;
-    std::unique_ptr<EVP_CIPHER_CTX, decltype(&EVP_CIPHER_CTX_free)> ctx(EVP_CIPHER_CTX_new(), &EVP_CIPHER_CTX_free);
-    if (!ctx
-        || EVP_CipherInit_ex2(ctx.get(), TSingletonCryptographieMS::GetContexte().AES128CBC, FCle.data(),
-                              FVecteur.data(), AChiffrer ? 1 : 0, nullptr)
-            != 1
+    auto& ctx = FContextes[AChiffrer ? 1 : 0];
+    if (!ctx) {
+        ctx.reset(EVP_CIPHER_CTX_new());
+        if (!ctx
+            || EVP_CipherInit_ex2(ctx.get(), TSingletonCryptographieMS::GetContexte().AES128CBC, FCle.data(),
+                                  nullptr, AChiffrer ? 1 : 0, nullptr)
+                != 1) {
+            ctx.reset();
+            LeverErreurChiffrement();
+        }
+    }
+    // Only the vector changes from one block to the next.
+    if (EVP_CipherInit_ex2(ctx.get(), nullptr, nullptr, FVecteur.data(), -1, nullptr) != 1
         || EVP_CIPHER_CTX_set_padding(ctx.get(), APadding ? 1 : 0) != 1)
         LeverErreurChiffrement();
     // The library counts in int: large buffers go in slices.

@@ -10,6 +10,9 @@
 
 #include <array>
 #include <cstdint>
+#include <memory>
+
+struct evp_cipher_ctx_st;
 
 namespace sorv {
 
@@ -71,6 +74,12 @@ private:
     // False when the library refuses (bad padding on deciphering).
     bool Transformer(bool AChiffrer, bool APadding, const uint8_t* AEntree, int64_t ATaille, uint8_t* ASortie,
                      int64_t& ATailleSortie);
+
+    // Kept across blocks (one per direction): the key schedule is made once.
+    struct TLibererContexte {
+        void operator()(evp_cipher_ctx_st* c) const;
+    };
+    std::unique_ptr<evp_cipher_ctx_st, TLibererContexte> FContextes[2];
 
     std::array<uint8_t, TailleCle> FCle{};
     std::array<uint8_t, TailleBloc> FVecteur{};
