@@ -4,6 +4,8 @@
 // (address, machine). An entry whose score reaches its limit is refused until
 // its exit delay has passed. Main thread only.
 
+#include "net/ListeNoireIntf.h"
+#include "store/Xi.h"
 #include "net/HorlogeReseau.h"
 #include "store/XiType.h"
 
@@ -101,10 +103,17 @@ public:
     TIndexComparaison<TypeBlackListageCSPrivilegeIP>* FIndexForme = nullptr;
 };
 
-class TClassBlackListageClientServeur : public TObject {
+// Owned by the listener module; the transports reach it through
+// IBlackListageEvenements without counting references.
+class TClassBlackListageClientServeur : public TObjIntf, public virtual IBlackListageEvenements {
 public:
     explicit TClassBlackListageClientServeur(THorlogeReseau* AHorloge = nullptr);
     ~TClassBlackListageClientServeur() override;
+
+    bool GetInterfaceObjIntf(const TGUID& iid, void** obj) override
+    {
+        return ChercherInterfaces<IBlackListageEvenements>(this, iid, obj);
+    }
     TClassBlackListageClientServeur(const TClassBlackListageClientServeur&) = delete;
     TClassBlackListageClientServeur& operator=(const TClassBlackListageClientServeur&) = delete;
 
@@ -118,7 +127,8 @@ public:
     void PurgerBlackList();
     bool AutoriserEvenement(const QString& AIp, const QString& AIdentifiantMachine, TDateTime& ADelaiSortie);
     void EnregistrerResultatEvenement(const QString& ANomEvenement, const QString& AIp,
-                                      const QString& AIdentifiantMachine, bool AEchec, const QString& ARaison);
+                                      const QString& AIdentifiantMachine, bool AEchec,
+                                      const QString& ARaison) override;
     bool EstUneIPServeurAutorise(const QString& AIp);
     bool EstUneIPServeurHttpAutorise(const QString& AIp);
     bool EstUneIPRelaisAutorise(const QString& AIp);

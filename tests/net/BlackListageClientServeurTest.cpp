@@ -432,3 +432,12 @@ TEST_F(BlackListage, HtmlRenderingEscapesHostNames)
 }
 
 } // namespace
+
+TEST(BlackListageInterface, TransportsReachTheBlacklistThroughItsInterface)
+{
+    sorv::TClassBlackListageClientServeur liste;
+    sorv::IPtr<sorv::IBlackListageEvenements> evenements =
+        sorv::Query<sorv::IBlackListageEvenements>(static_cast<sorv::IInterface*>(static_cast<sorv::TObjIntf*>(&liste)));
+    ASSERT_TRUE(evenements);
+    EXPECT_EQ(static_cast<sorv::IBlackListageEvenements*>(&liste), evenements.get());
+}
