@@ -5,57 +5,13 @@
 #include "net/ParametreSecuriteClientServeur.h"
 
 #include "core/XMLFormateur.h"
+#include "tests/support/PersistanceMemoire.h"
 
 #include <QCoreApplication>
 
 using namespace sorv;
 
 namespace {
-
-// A settings document in memory; saving does nothing.
-class TPersistanceMemoire : public TObjetInterfacable, public virtual IPersistanceParametresApplicatif {
-    SORV_CLASSE(TPersistanceMemoire, TObjetInterfacable)
-    SORV_INTERFACES(IPersistanceParametresApplicatif)
-    explicit TPersistanceMemoire(DocumentXML ADoc) : TObjetInterfacable(true), FDoc(std::move(ADoc)) {}
-
-    bool Sauvegarder() override { return true; }
-    void Charger() override {}
-    xmlNodePtr GetRacine() override { return xmlDocGetRootElement(FDoc.get()); }
-    xmlNodePtr Chercher(const QString& ATag)
-    {
-        const xmlNodePtr racine = GetRacine();
-        for (xmlNodePtr n = racine ? racine->children : nullptr; n; n = n->next)
-            if (n->type == XML_ELEMENT_NODE && QString::fromUtf8(reinterpret_cast<const char*>(n->name)) == ATag)
-                return n;
-        return nullptr;
-    }
-    bool ChercherSection(const QString& ATag, xmlNodePtr& ANoeud, bool& AAnterieure, int32_t& AVersion) override
-    {
-        AAnterieure = false;
-        ANoeud = Chercher(ATag);
-        if (!ANoeud)
-            return false;
-        xmlChar* v = xmlGetProp(ANoeud, BAD_CAST "VERSION");
-        AVersion = v ? QByteArray(reinterpret_cast<const char*>(v)).toInt() : 0;
-        xmlFree(v);
-        return true;
-    }
-    void GetSection(const QString& ATag, int32_t AVersion, bool ARemplacer, xmlNodePtr& ANoeud) override
-    {
-        ANoeud = Chercher(ATag);
-        if (ANoeud && ARemplacer) {
-            xmlUnlinkNode(ANoeud);
-            xmlFreeNode(ANoeud);
-            ANoeud = nullptr;
-        }
-        if (!ANoeud)
-            ANoeud = xmlNewChild(GetRacine(), nullptr, BAD_CAST ATag.toUtf8().constData(), nullptr);
-        xmlSetProp(ANoeud, BAD_CAST "VERSION", BAD_CAST QByteArray::number(AVersion).constData());
-    }
-
-    DocumentXML FDoc;
-};
-SORV_DEFINIR_CLASSE(TPersistanceMemoire, TObjetInterfacable, nullptr, nullptr)
 
 void Appliquer(TPersistanceMemoire* APersistance, const QString* ATexte)
 {
@@ -91,7 +47,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
 {
     const QByteArray octets(reinterpret_cast<const char*>(data), qsizetype(size));
     const QString texte = QString::fromUtf8(octets);
-    Appliquer(New<TPersistanceMemoire>(NouveauDocumentXML(QStringLiteral("ROOT"))), &texte);
+    Appliquer(New<TPersistanceMemoire>(), &texte);
     DocumentXML doc;
     try {
         doc = ChargerXML(octets);
