@@ -9,6 +9,34 @@ namespace sorv {
 
 SORV_DEFINIR_CLASSE(TConcentrateurDInterface, TObjetInterfacable, nullptr, nullptr)
 
+namespace {
+
+// Methods 0 to 2 are IInterface's, whatever the service.
+bool EstMethodeDeBase(int32_t AMethode)
+{
+    return AMethode >= 0 && AMethode <= 2;
+}
+
+// One of IInterface's methods on the target, its arguments read from the frame.
+int32_t AppelerMethodeDeBase(IInterface* ACible, int32_t AMethode, TTrameAppel& ATrame)
+{
+    switch (AMethode) {
+    case 0: {
+        auto* iid = static_cast<const TGUID*>(ATrame.Adresse(12));
+        auto* obj = static_cast<void**>(ATrame.Adresse(16));
+        if (!iid || !obj)
+            throw ERangeError(QStringLiteral("QueryInterface sans arguments"));
+        return ACible->QueryInterface(*iid, obj);
+    }
+    case 1:
+        return ACible->_AddRef();
+    default:
+        return ACible->_Release();
+    }
+}
+
+} // namespace
+
 // ------------------------------------------------------------------ proxies
 
 int32_t TProxyGenere::ProxyQueryInterface(const TGUID& iid, void** obj)
@@ -98,24 +126,8 @@ TInfoMethodeServiceInvocable* TConcentrateurDInterface::InfoMethode(int32_t AMet
 
 void TConcentrateurDInterface::Invoquer(int32_t AMethode, TTrameAppel& ATrame)
 {
-    switch (AMethode) {
-    case 0: {
-        auto* iid = static_cast<const TGUID*>(ATrame.Adresse(12));
-        auto* obj = static_cast<void**>(ATrame.Adresse(16));
-        if (!iid || !obj)
-            throw ERangeError(QStringLiteral("QueryInterface sans arguments"));
-        ATrame.EcrireCellule(0, uint32_t(QueryInterface(*iid, obj)));
-        break;
-    }
-    case 1:
-        ATrame.EcrireCellule(0, uint32_t(_AddRef()));
-        break;
-    case 2:
-        ATrame.EcrireCellule(0, uint32_t(_Release()));
-        break;
-    default:
-        break;
-    }
+    if (EstMethodeDeBase(AMethode))
+        ATrame.EcrireCellule(0, uint32_t(AppelerMethodeDeBase(static_cast<IInterface*>(this), AMethode, ATrame)));
 }
 
 int32_t TConcentrateurDInterface::Rejouer(IInterface* ACible, int32_t AMethode, TTrameAppel& ATrame)
@@ -123,21 +135,8 @@ int32_t TConcentrateurDInterface::Rejouer(IInterface* ACible, int32_t AMethode, 
     if (!ACible)
         throw EIntfCastError(QStringLiteral("Rejouer : cible absente"));
     TInfoMethodeServiceInvocable* m = InfoMethode(AMethode);
-    switch (AMethode) {
-    case 0: {
-        auto* iid = static_cast<const TGUID*>(ATrame.Adresse(12));
-        auto* obj = static_cast<void**>(ATrame.Adresse(16));
-        if (!iid || !obj)
-            throw ERangeError(QStringLiteral("QueryInterface sans arguments"));
-        return ACible->QueryInterface(*iid, obj);
-    }
-    case 1:
-        return ACible->_AddRef();
-    case 2:
-        return ACible->_Release();
-    default:
-        break;
-    }
+    if (EstMethodeDeBase(AMethode))
+        return AppelerMethodeDeBase(ACible, AMethode, ATrame);
     // The copy's interface argument designates the target; the handles of
     // values passed by reference still reach the first caller's variables.
     TTrameAppel copie(ATrame);

@@ -153,15 +153,23 @@ int32_t TailleEnLigne(const TInfoParametreServiceInvocable* p)
     return n;
 }
 
-// Caller's side: one argument into the frame, and var/out values back.
+// An argument's value type (V), its form in the frame (M), and whether the
+// callee's value goes back to the caller: the same on both sides of a call.
 template <class A>
-class Placeur {
-    using P = Param<A>;
-    using V = typename P::Valeur;
+struct FormeArgument {
+    using V = typename Param<A>::Valeur;
     using Mem = Memoire<V>;
     using M = typename Mem::M;
     static constexpr bool Identique = std::is_same_v<M, V>;
-    static constexpr bool Retour = P::Drapeaux & (DrapeauParametre::pfVar | DrapeauParametre::pfOut);
+    static constexpr bool Retour = Param<A>::Drapeaux & (DrapeauParametre::pfVar | DrapeauParametre::pfOut);
+};
+
+// Caller's side: one argument into the frame, and var/out values back.
+template <class A>
+class Placeur {
+    using F = FormeArgument<A>;
+    using V = typename F::V;
+    using M = typename F::M;
 
 public:
     explicit Placeur(RefArg<A> a)
@@ -175,10 +183,10 @@ public:
     void Placer(TTrameAppel& t, const TInfoParametreServiceInvocable* p)
     {
         M* adresse;
-        if constexpr (Identique) {
+        if constexpr (F::Identique) {
             adresse = FCible;
         } else {
-            FTemp.emplace(Mem::Vers(*FCible));
+            FTemp.emplace(F::Mem::Vers(*FCible));
             adresse = &*FTemp;
         }
         if (IndirectSurPile(p)) {
@@ -191,8 +199,8 @@ public:
 
     void Restituer()
     {
-        if constexpr (!Identique && Retour)
-            *FCible = Mem::Depuis(*FTemp);
+        if constexpr (!F::Identique && F::Retour)
+            *FCible = F::Mem::Depuis(*FTemp);
     }
 
 private:
@@ -203,12 +211,9 @@ private:
 // Callee's side: one argument out of the frame, and var/out values back.
 template <class A>
 class Extracteur {
-    using P = Param<A>;
-    using V = typename P::Valeur;
-    using Mem = Memoire<V>;
-    using M = typename Mem::M;
-    static constexpr bool Identique = std::is_same_v<M, V>;
-    static constexpr bool Retour = P::Drapeaux & (DrapeauParametre::pfVar | DrapeauParametre::pfOut);
+    using F = FormeArgument<A>;
+    using V = typename F::V;
+    using M = typename F::M;
 
 public:
     Extracteur(TTrameAppel& t, const TInfoParametreServiceInvocable* p)
@@ -222,14 +227,14 @@ public:
             FLocal.emplace();
             std::memcpy(static_cast<void*>(&*FLocal), t.Zone(p->FOffset, n), std::size_t(n));
         }
-        if constexpr (!Identique)
-            FValeur.emplace(Mem::Depuis(*Adresse()));
+        if constexpr (!F::Identique)
+            FValeur.emplace(F::Mem::Depuis(*Adresse()));
     }
 
     A Arg()
     {
         V* v;
-        if constexpr (Identique)
+        if constexpr (F::Identique)
             v = Adresse();
         else
             v = &*FValeur;
@@ -241,8 +246,8 @@ public:
 
     void Restituer()
     {
-        if constexpr (!Identique && Retour)
-            *Adresse() = Mem::Vers(*FValeur);
+        if constexpr (!F::Identique && F::Retour)
+            *Adresse() = F::Mem::Vers(*FValeur);
     }
 
 private:

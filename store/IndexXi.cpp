@@ -195,9 +195,8 @@ void TIndexComparaison_::Localiser(Cardinal ANumero, const void* AEnr, TypeModeI
     }
 }
 
-bool TIndexComparaison_::PeutCreer(Cardinal ANumero, const void* AEnregistrement)
+bool TIndexComparaison_::PlaceLibre(Cardinal ANumero, const void* AEnregistrement)
 {
-    FNouveauMode = Mode(AEnregistrement);
     if (FNouveauMode != TypeModeIndexation::modeUnique)
         return true;
     bool trouve = false;
@@ -205,7 +204,7 @@ bool TIndexComparaison_::PeutCreer(Cardinal ANumero, const void* AEnregistrement
     return !trouve;
 }
 
-void TIndexComparaison_::Cree(Cardinal ANumero)
+void TIndexComparaison_::Placer(Cardinal ANumero)
 {
     if (FNouveauMode == TypeModeIndexation::modeUnique) {
         FListe.Inserer(FNouvellePosition - 1, ANumero);
@@ -214,6 +213,17 @@ void TIndexComparaison_::Cree(Cardinal ANumero)
     } else if (FNouveauMode == TypeModeIndexation::modeNonUnique) {
         FAttente.Add(ANumero);
     }
+}
+
+bool TIndexComparaison_::PeutCreer(Cardinal ANumero, const void* AEnregistrement)
+{
+    FNouveauMode = Mode(AEnregistrement);
+    return PlaceLibre(ANumero, AEnregistrement);
+}
+
+void TIndexComparaison_::Cree(Cardinal ANumero)
+{
+    Placer(ANumero);
 }
 
 bool TIndexComparaison_::PeutModifier(Cardinal ANumero, const void* AActuel, const void* ANouveau)
@@ -225,11 +235,7 @@ bool TIndexComparaison_::PeutModifier(Cardinal ANumero, const void* AActuel, con
         && (ancien == TypeModeIndexation::modeNonIndexe || Comparer(AActuel, ANouveau, 0) == 0))
         return true;
     Localiser(ANumero, AActuel, ancien);
-    if (FNouveauMode != TypeModeIndexation::modeUnique)
-        return true;
-    bool trouve = false;
-    FNouvellePosition = Chercher(ANouveau, TypeModeIndexation::modeUnique, ANumero, 0, 0, trouve);
-    return !trouve;
+    return PlaceLibre(ANumero, ANouveau);
 }
 
 void TIndexComparaison_::Modifie(Cardinal ANumero)
@@ -260,13 +266,7 @@ void TIndexComparaison_::Modifie(Cardinal ANumero)
         break;
     default: break;
     }
-    if (FNouveauMode == TypeModeIndexation::modeUnique) {
-        FListe.Inserer(FNouvellePosition - 1, ANumero);
-        if (OptionsLibrairies().xi.verifindexes)
-            VerifierOrdre();
-    } else if (FNouveauMode == TypeModeIndexation::modeNonUnique) {
-        FAttente.Add(ANumero);
-    }
+    Placer(ANumero);
 }
 
 bool TIndexComparaison_::PeutSupprimer(Cardinal ANumero, const void* AEnregistrement)

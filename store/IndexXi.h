@@ -132,6 +132,11 @@ protected:
     // 1-based position of the article's entry, 0 when absent.
     int32_t PositionExacte(const void* AEnr, TypeModeIndexation AMode, Cardinal ANumero);
     void Localiser(Cardinal ANumero, const void* AEnr, TypeModeIndexation AMode);
+    // Whether the record's key is free under the new mode (a unique key
+    // must not be taken), noting where it would go.
+    bool PlaceLibre(Cardinal ANumero, const void* AEnregistrement);
+    // Enters the number under the new mode: placed in order, or waiting.
+    void Placer(Cardinal ANumero);
     const void* EnregistrementDe(Cardinal ANumero) const;
 
     TListeTrieeParNumeros FListe;

@@ -3,6 +3,7 @@
 #include "core/BinaryFormatter.h"
 #include "core/LiensInterfaces.h"
 #include "core/TableauSerialisable.h"
+#include "tests/support/Octets.h"
 
 #include <gtest/gtest.h>
 
@@ -11,11 +12,6 @@
 using namespace sorv;
 
 namespace {
-
-QByteArray Hex(const char* texte)
-{
-    return QByteArray::fromHex(QByteArray(texte).replace(' ', ""));
-}
 
 class TCompte : public TObject {
 public:

@@ -1,6 +1,7 @@
 // Byte layouts of the binary formatter, written by hand from the formats.
 #include "core/BinaryFormatter.h"
 #include "core/Resultat.h"
+#include "tests/support/Octets.h"
 
 #include <gtest/gtest.h>
 
@@ -10,11 +11,6 @@
 using namespace sorv;
 
 namespace {
-
-QByteArray Hex(const char* texte)
-{
-    return QByteArray::fromHex(QByteArray(texte).replace(' ', ""));
-}
 
 enum class ETrois : uint8_t { Un, Deux, Trois };
 enum class EElement : uint8_t { E0, E1, E2, E3, E4, E5, E6, E7, E8, E9, E10, E11, E12, E13, E14, E15 };

@@ -4,6 +4,7 @@
 #include "core/BaseStringRepr.h"
 #include "core/TypeNetVersion.h"
 #include "core/TypeVersion.h"
+#include "tests/support/Octets.h"
 
 #include <gtest/gtest.h>
 
@@ -13,11 +14,6 @@ namespace sorv {
 namespace {
 
 static_assert(sizeof(TypeNetVersion) == 272);
-
-QByteArray Octets(const void* p, std::size_t n)
-{
-    return QByteArray(static_cast<const char*>(p), qsizetype(n));
-}
 
 TEST(ChaineCourte, WideBytesWrittenByTheBinaryFormatter)
 {

@@ -4,6 +4,7 @@
 #include "core/DictionnaireParametres.h"
 #include "core/ExceptionNet.h"
 #include "core/Resultat.h"
+#include "tests/support/Octets.h"
 
 #include <gtest/gtest.h>
 
@@ -13,11 +14,6 @@
 using namespace sorv;
 
 namespace {
-
-QByteArray Hex(const char* texte)
-{
-    return QByteArray::fromHex(QByteArray(texte).replace(' ', ""));
-}
 
 struct Binaire {
     TMemoryStream flux;

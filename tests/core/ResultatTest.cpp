@@ -1,6 +1,7 @@
 // Result trees, serialisable exceptions and the object protocol of formatters.
 #include "core/BinaryFormatter.h"
 #include "core/Resultat.h"
+#include "tests/support/Octets.h"
 
 #include <gtest/gtest.h>
 
@@ -9,23 +10,6 @@
 using namespace sorv;
 
 namespace {
-
-QByteArray Hex(const char* texte)
-{
-    return QByteArray::fromHex(QByteArray(texte).replace(' ', ""));
-}
-
-QByteArray Chaine(const char* s)
-{
-    QByteArray b(s);
-    const int32_t n = int32_t(b.size());
-    return QByteArray(reinterpret_cast<const char*>(&n), 4) + b;
-}
-
-QByteArray Entier(int32_t n)
-{
-    return QByteArray(reinterpret_cast<const char*>(&n), 4);
-}
 
 struct Formatteur {
     TMemoryStream flux;

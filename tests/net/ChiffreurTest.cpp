@@ -2,6 +2,7 @@
 
 #include "core/Chaine.h"
 #include "core/Hachage.h"
+#include "tests/support/Octets.h"
 
 #include <gtest/gtest.h>
 
@@ -10,11 +11,6 @@
 using namespace sorv;
 
 namespace {
-
-QByteArray Hexa(const char* h)
-{
-    return QByteArray::fromHex(h);
-}
 
 TGUID CleBrute(const QByteArray& octets)
 {
@@ -26,18 +22,18 @@ TGUID CleBrute(const QByteArray& octets)
 TEST(ChiffreurAES128, VecteursCBC)
 {
     // NIST SP 800-38A, F.2.1 (AES-128 CBC encrypt), without padding.
-    TChiffreurAES128 c(CleBrute(Hexa("2B7E151628AED2A6ABF7158809CF4F3C")), CRYPT_MODE_CBC);
-    c.SetVecteurInitialisation(Hexa("000102030405060708090A0B0C0D0E0F"));
-    QByteArray d = Hexa("6BC1BEE22E409F96E93D7E117393172A"
-                        "AE2D8A571E03AC9C9EB76FAC45AF8E51"
-                        "30C81C46A35CE411E5FBC1191A0A52EF"
-                        "F69F2445DF4F9B17AD2B417BE66C3710");
+    TChiffreurAES128 c(CleBrute(Hex("2B7E151628AED2A6ABF7158809CF4F3C")), CRYPT_MODE_CBC);
+    c.SetVecteurInitialisation(Hex("000102030405060708090A0B0C0D0E0F"));
+    QByteArray d = Hex("6BC1BEE22E409F96E93D7E117393172A"
+                       "AE2D8A571E03AC9C9EB76FAC45AF8E51"
+                       "30C81C46A35CE411E5FBC1191A0A52EF"
+                       "F69F2445DF4F9B17AD2B417BE66C3710");
     const QByteArray clair = d;
     c.ChiffrerPaddingMaison(d.data(), d.size());
-    EXPECT_EQ(d, Hexa("7649ABAC8119B246CEE98E9B12E9197D"
-                      "5086CB9B507219EE95DB113A917678B2"
-                      "73BED6B8E3C1743B7116E69E22229516"
-                      "3FF1CAA1681FAC09120ECA307586E1A7"));
+    EXPECT_EQ(d, Hex("7649ABAC8119B246CEE98E9B12E9197D"
+                     "5086CB9B507219EE95DB113A917678B2"
+                     "73BED6B8E3C1743B7116E69E22229516"
+                     "3FF1CAA1681FAC09120ECA307586E1A7"));
     c.DechiffrerPaddingMaison(d.data(), d.size());
     EXPECT_EQ(d, clair);
     EXPECT_THROW(c.ChiffrerPaddingMaison(d.data(), 15), EExceptionChiffrement);
@@ -46,16 +42,16 @@ TEST(ChiffreurAES128, VecteursCBC)
     // With PKCS#7 padding a whole block is added.
     const QByteArray avec = c.Chiffrer(clair.left(16));
     EXPECT_EQ(avec.size(), 32);
-    EXPECT_EQ(avec.left(16), Hexa("7649ABAC8119B246CEE98E9B12E9197D"));
+    EXPECT_EQ(avec.left(16), Hex("7649ABAC8119B246CEE98E9B12E9197D"));
     EXPECT_EQ(c.Dechiffrer(avec), clair.left(16));
-    EXPECT_EQ(c.GetCle(), Hexa("2B7E151628AED2A6ABF7158809CF4F3C"));
-    EXPECT_EQ(c.GetMode(), Hexa("01000000"));
+    EXPECT_EQ(c.GetCle(), Hex("2B7E151628AED2A6ABF7158809CF4F3C"));
+    EXPECT_EQ(c.GetMode(), Hex("01000000"));
 }
 
 TEST(ChiffreurAES128, ClesVecteursEtErreurs)
 {
     TChiffreurAES128 texte(QStringLiteral("cle de session"), CRYPT_MODE_CBC);
-    EXPECT_EQ(texte.GetCle(), Hexa("DF7A4176EB2F20002A23D26C1A8EBDA5")); // MD5 of the text
+    EXPECT_EQ(texte.GetCle(), Hex("DF7A4176EB2F20002A23D26C1A8EBDA5"));  // MD5 of the text
     TChiffreurAES128 a(CRYPT_MODE_CBC), b(CRYPT_MODE_CBC);
     EXPECT_NE(a.GetCle(), b.GetCle());
     EXPECT_NE(TChiffreurAES128::GenererVecteurInitialisation(), TChiffreurAES128::GenererVecteurInitialisation());
@@ -92,18 +88,18 @@ TEST(ChiffreurClientServeur, Tailles)
 
 // A block written by hand: key text "cle de session" (MD5 DF7A4176...),
 // vector 00..0F, plain text the 16 bytes 6BC1BEE2... .
-const QByteArray KBloc = Hexa("000102030405060708090A0B0C0D0E0F"   // vector
-                              "F2ECFB66E72F88F217E659AC75B1075F"   // MD5 of the plain text
-                              "48000000"                           // T = 72
-                              "10000000"                           // P = 16
-                              "1A817089DF82FE54A4D8866F650AC138"   // AES-128-CBC, PKCS#7
-                              "B08A4D46C71715ECB410914D1FE98D99");
+const QByteArray KBloc = Hex("000102030405060708090A0B0C0D0E0F"    // vector
+                             "F2ECFB66E72F88F217E659AC75B1075F"   // MD5 of the plain text
+                             "48000000"                           // T = 72
+                             "10000000"                           // P = 16
+                             "1A817089DF82FE54A4D8866F650AC138"   // AES-128-CBC, PKCS#7
+                             "B08A4D46C71715ECB410914D1FE98D99");
 
 TEST(ChiffreurClientServeur, DechiffreUnBlocEcritALaMain)
 {
     TChiffreurClientServeur c(QStringLiteral("cle de session"));
     EXPECT_EQ(TChiffreurClientServeur::TailleApresDechiffrement(KBloc.constData(), KBloc.size()), 16);
-    EXPECT_EQ(c.Dechiffrer(KBloc), Hexa("6BC1BEE22E409F96E93D7E117393172A"));
+    EXPECT_EQ(c.Dechiffrer(KBloc), Hex("6BC1BEE22E409F96E93D7E117393172A"));
 }
 
 TEST(ChiffreurClientServeur, AllerRetourEtVecteursNeufs)
@@ -114,8 +110,8 @@ TEST(ChiffreurClientServeur, AllerRetourEtVecteursNeufs)
     const QByteArray b2 = c.Chiffrer(clair);
     ASSERT_EQ(b1.size(), 56);
     EXPECT_NE(b1, b2);
-    EXPECT_EQ(b1.mid(16, 16), Hexa("900150983CD24FB0D6963F7D28E17F72")); // MD5("abc")
-    EXPECT_EQ(b1.mid(32, 8), Hexa("3800000003000000"));
+    EXPECT_EQ(b1.mid(16, 16), Hex("900150983CD24FB0D6963F7D28E17F72"));  // MD5("abc")
+    EXPECT_EQ(b1.mid(32, 8), Hex("3800000003000000"));
     // Another object with the same key text deciphers both.
     TChiffreurClientServeur d(QStringLiteral("cle de session"));
     EXPECT_EQ(d.Dechiffrer(b1), clair);
@@ -151,7 +147,7 @@ TEST(ChiffreurClientServeur, EntetesMalFormes)
 {
     auto avec = [](int off, const char* hex) {
         QByteArray b = KBloc;
-        const QByteArray v = Hexa(hex);
+        const QByteArray v = Hex(hex);
         b.replace(off, v.size(), v);
         return b;
     };
@@ -160,8 +156,8 @@ TEST(ChiffreurClientServeur, EntetesMalFormes)
         avec(32, "49000000"),             // T disagrees with the length
         avec(36, "20000000"),             // P = 32 needs T = 88
         avec(36, "FFFFFFFF"),             // negative P
-        Hexa("00000000000000000000000000000000" "00000000000000000000000000000000"
-             "28000000" "FFFFFFFF"),      // T = 40, P = -1: (P OR 15) + 1 + 40 = 40
+        Hex("00000000000000000000000000000000" "00000000000000000000000000000000"
+            "28000000" "FFFFFFFF"),      // T = 40, P = -1: (P OR 15) + 1 + 40 = 40
         KBloc + QByteArray(16, 0),        // longer than T
         avec(32, "00000080"),             // T = INT_MIN
     };
@@ -189,7 +185,7 @@ TEST(ChiffreurClientServeur, TextesDesCles)
     CalculerMD5Chaine(QStringLiteral("$dupont-Secret:-$"), attendu);
     TChiffreurClientServeur c4(login, mdp, loginVide, mdpVide);
     EXPECT_EQ(c4.Chiffreur().GetCle(), QByteArray(reinterpret_cast<const char*>(attendu), 16));
-    EXPECT_EQ(c4.Chiffreur().GetCle(), Hexa("AAE3BAE3D0E5C035BE8BD4FA82B22A12"));
+    EXPECT_EQ(c4.Chiffreur().GetCle(), Hex("AAE3BAE3D0E5C035BE8BD4FA82B22A12"));
 
     TypeLoginChiffre etendu;
     etendu.SetEnClair(QStringLiteral("Élève"));

@@ -134,7 +134,7 @@ TEST(CommunicationIp, ActivationEtDesactivation)
     TMessageRecu m;
     TCodecTrame::LireMessage(c.Decompresser(t.Trames[0].constData() + 6, t.Trames[0].size() - 6), m);
     EXPECT_EQ(m.OrdreId, CM_DECONNEXION);
-    EXPECT_EQ(m.Parametres, Hexa("04 00000000000000 0000000000000000"));
+    EXPECT_EQ(m.Parametres, Hex("04 00000000000000 0000000000000000"));
 }
 
 TEST(CommunicationIp, Rapports)
@@ -142,8 +142,8 @@ TEST(CommunicationIp, Rapports)
     Banc banc;
     // Heartbeat with parameters, unknown order and size out of bounds are
     // reported and the next frame is still processed.
-    banc.Recevoir(Message(0, Hexa("01020304")) + Message(0x99, {}) + Message(CM_DECONNEXION, QByteArray(15, 0))
-                  + Message(0x00070010, Hexa("AB")));
+    banc.Recevoir(Message(0, Hex("01020304")) + Message(0x99, {}) + Message(CM_DECONNEXION, QByteArray(15, 0))
+                  + Message(0x00070010, Hex("AB")));
     const QString pre = QStringLiteral("10.0.1.5|poste|");
     EXPECT_EQ(banc.rapports, QStringList({pre + "Heart bit avec paramètres (taille paramètres = 4)",
                                           pre + "Ordre réseau (0x99) non trouvé",
@@ -153,7 +153,7 @@ TEST(CommunicationIp, Rapports)
     EXPECT_EQ(banc.liste.Journal[0],
               QStringLiteral("EchangeDonnées|10.0.1.5|poste|1|Heart bit avec paramètres (taille paramètres = 4)"));
     // A malformed frame clears the buffer.
-    banc.Recevoir(Hexa("0201") + Message(0x00070010, {}));
+    banc.Recevoir(Hex("0201") + Message(0x00070010, {}));
     EXPECT_EQ(banc.rapports.last(), pre + "Version 2 non supportée");
     EXPECT_TRUE(banc.b->EstVide());
     EXPECT_EQ(banc.t.Recus.size(), 1);
@@ -163,14 +163,14 @@ TEST(CommunicationIp, UnTraitementQuiRefuseArreteLaPasse)
 {
     Banc banc;
     // False (or an ordinary exception) leaves the rest for the next reception.
-    banc.Recevoir(Message(0x00070010, Hexa("FF")) + Message(0x00070010, Hexa("EE")) + Message(0x00070010, {}));
+    banc.Recevoir(Message(0x00070010, Hex("FF")) + Message(0x00070010, Hex("EE")) + Message(0x00070010, {}));
     EXPECT_EQ(banc.t.Recus, QStringList({"70010:ff"}));
     banc.Recevoir({});
     EXPECT_EQ(banc.t.Recus, QStringList({"70010:ff", "70010:ee"}));
     banc.Recevoir({});
     EXPECT_EQ(banc.t.Recus, QStringList({"70010:ff", "70010:ee", "70010:"}));
     // The disconnection notice ends the pass too; inactive, nothing is read.
-    banc.Recevoir(Message(CM_DECONNEXION, QByteArray(16, 0)) + Message(0x00070010, Hexa("01")));
+    banc.Recevoir(Message(CM_DECONNEXION, QByteArray(16, 0)) + Message(0x00070010, Hex("01")));
     EXPECT_EQ(banc.t.Recus.size(), 3);
     banc.t.Desactiver();
     banc.Recevoir({});
@@ -182,7 +182,7 @@ TEST(CommunicationIp, TrameChiffreeSurConnexionFormat1)
 {
     Banc banc;
     TCodecTrame c;
-    const QByteArray trame1 = c.CompresserMessage(TCodecTrame::ConstruireMessage(0, 0x00070010, {}, {Hexa("01")}));
+    const QByteArray trame1 = c.CompresserMessage(TCodecTrame::ConstruireMessage(0, 0x00070010, {}, {Hex("01")}));
     const QByteArray trame2 = c.PreparerTrameEmission(trame1, FluxFormat(2, "cle"));
     banc.Recevoir(trame2 + trame1);
     EXPECT_EQ(banc.t.Recus, QStringList({"70010:01"}));
@@ -203,7 +203,7 @@ TEST(CommunicationIp, EnvoisDOrdres)
     t.EnvoyerHostClient(a5);
     t.EnvoyerHostServeur(a5);
     t.DemanderHost(a5);
-    QByteArray ordre = Hexa("0A0B");
+    QByteArray ordre = Hex("0A0B");
     t.EnvoyerOrdreReseau(a5, QStringLiteral("TOrdre"), ordre, 7, 9);
     EXPECT_TRUE(ordre.isEmpty());
     t.RepondreOrdreReseau(a5, QStringLiteral("TOrdre"), "\x01", 1);
@@ -215,7 +215,7 @@ TEST(CommunicationIp, EnvoisDOrdres)
         TCodecTrame::LireMessage(c.Decompresser(t.Trames[i].constData() + 6, t.Trames[i].size() - 6), m[i]);
     EXPECT_EQ(m[0].OrdreId, CM_ENVOYER_HOST);
     ASSERT_EQ(m[0].Parametres.size(), 306);
-    EXPECT_EQ(m[0].Parametres.mid(2, 3), Hexa("02 6835")); // "h5"
+    EXPECT_EQ(m[0].Parametres.mid(2, 3), Hex("02 6835"));  // "h5"
     ASSERT_EQ(m[1].Parametres.size(), 402);
     EXPECT_NE(m[1].Parametres.at(51), 0); // the local host name
     EXPECT_EQ(m[2].OrdreId, CM_DEMANDER_HOST);
@@ -223,16 +223,16 @@ TEST(CommunicationIp, EnvoisDOrdres)
     EXPECT_EQ(m[3].OrdreId, CM_ENVOYER_OrdreReseau);
     const QByteArray& p = m[3].Parametres;
     ASSERT_EQ(p.size(), 279);
-    EXPECT_EQ(p.left(7), Hexa("01 00 05000000 02"));
-    EXPECT_EQ(p.mid(7, 4), Hexa("0600 5400")); // length 6, "T"
-    EXPECT_EQ(p.mid(265), Hexa("07000000 09000000 02000000 0A0B"));
+    EXPECT_EQ(p.left(7), Hex("01 00 05000000 02"));
+    EXPECT_EQ(p.mid(7, 4), Hex("0600 5400"));  // length 6, "T"
+    EXPECT_EQ(p.mid(265), Hex("07000000 09000000 02000000 0A0B"));
     TypeEnteteEnvoiOrdreReseau e;
     const uint8_t* corps = nullptr;
     ASSERT_TRUE(LireEnvoiOrdreReseau(p.constData(), uint32_t(p.size()), e, corps));
     EXPECT_EQ(QString(e.NomOrdre.Get()), QStringLiteral("TOrdre"));
     EXPECT_FALSE(LireEnvoiOrdreReseau(p.constData(), uint32_t(p.size() - 1), e, corps));
     EXPECT_EQ(m[4].OrdreId, CM_REPONDRE_OrdreReseau);
-    EXPECT_EQ(m[4].Parametres.mid(258), Hexa("01000000 01"));
+    EXPECT_EQ(m[4].Parametres.mid(258), Hex("01000000 01"));
 }
 
 TEST(CommunicationIp, TraitementPlanifieEtPauseAvantFermeture)

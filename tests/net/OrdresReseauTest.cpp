@@ -8,11 +8,6 @@ using namespace sorv;
 
 namespace {
 
-QByteArray Octets(const void* p, int n)
-{
-    return QByteArray(static_cast<const char*>(p), n);
-}
-
 TEST(OrdresReseau, CatalogueEtBornes)
 {
     const QList<std::tuple<uint32_t, const char*, uint32_t, uint32_t>> attendu = {
@@ -38,14 +33,14 @@ TEST(OrdresReseau, NoticeDeDeconnexion)
     TypeParametresDeconnexion p;
     p.Motif = TypeModeDeconnexionApplicatif::MDA_AdresseIpBlacklistee;
     p.Param = 1.5;
-    EXPECT_EQ(Octets(&p, sizeof p), Hexa("08 00000000000000 000000000000F83F"));
+    EXPECT_EQ(Octets(&p, sizeof p), Hex("08 00000000000000 000000000000F83F"));
 }
 
 TEST(OrdresReseau, HostClient)
 {
     // 53 bytes: genre, host (length 2 "pc"), 4 unused, then 1.2.3.4.
-    QByteArray ancien = Hexa("03") + Hexa("02 7063") + QByteArray(29, 0) + QByteArray(4, 0)
-        + Hexa("01000000 02000000 03000000 04000000");
+    QByteArray ancien = Hex("03") + Hex("02 7063") + QByteArray(29, 0) + QByteArray(4, 0)
+        + Hex("01000000 02000000 03000000 04000000");
     ASSERT_EQ(ancien.size(), 53);
     TypeEnvoiHostClient h;
     ASSERT_TRUE(ConvertirHostClient(ancien.constData(), 53, TypeProduitKorvane::RVK_SORV, h));
@@ -134,7 +129,7 @@ TEST(OrdresReseau, HostServeur)
     h.IdentProfilServeur = 6;
     const QByteArray a = HostServeurAncienFormat(h);
     ASSERT_EQ(a.size(), 109);
-    EXPECT_EQ(a.mid(83, 10), Hexa("A00F 00000000 03000000"));
+    EXPECT_EQ(a.mid(83, 10), Hex("A00F 00000000 03000000"));
     const TypeEnvoiHostServeur relu = ConvertirHostServeur(a.constData(), 109);
     EXPECT_EQ(Octets(&relu, 402), Octets(&h, 402));
 }

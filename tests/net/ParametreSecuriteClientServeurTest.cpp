@@ -1,6 +1,7 @@
 #include "net/ParametreSecuriteClientServeur.h"
 
 #include "core/XMLFormateur.h"
+#include "tests/support/PersistanceMemoire.h"
 
 #include <QFile>
 #include <QTemporaryDir>
@@ -18,71 +19,6 @@ constexpr auto EntiteMachine = TypeGenreEntiteABlacklister::EntiteMachine;
 constexpr double Seconde = 1.0 / 86400.0;
 constexpr double Minute = 1.0 / 1440.0;
 
-// A settings document in memory, with an optional recovery copy.
-class TPersistanceTest : public TObjetInterfacable, public virtual IPersistanceParametresApplicatif {
-    SORV_CLASSE(TPersistanceTest, TObjetInterfacable)
-    SORV_INTERFACES(IPersistanceParametresApplicatif)
-    TPersistanceTest()
-        : TObjetInterfacable(true), FDoc(NouveauDocumentXML(QStringLiteral("PARAMETRES"))),
-          FAnterieur(NouveauDocumentXML(QStringLiteral("PARAMETRES")))
-    {
-    }
-    bool Sauvegarder() override
-    {
-        ++FSauvegardes;
-        return true;
-    }
-    void Charger() override {}
-    xmlNodePtr GetRacine() override { return xmlDocGetRootElement(FDoc.get()); }
-    static xmlNodePtr Chercher(xmlDoc* ADoc, const QString& ATag)
-    {
-        for (xmlNodePtr n = xmlDocGetRootElement(ADoc)->children; n; n = n->next)
-            if (n->type == XML_ELEMENT_NODE && QString::fromUtf8(reinterpret_cast<const char*>(n->name)) == ATag)
-                return n;
-        return nullptr;
-    }
-    static int32_t Version(xmlNodePtr N)
-    {
-        xmlChar* v = xmlGetProp(N, BAD_CAST "VERSION");
-        const int32_t r = v ? QByteArray(reinterpret_cast<const char*>(v)).toInt() : 0;
-        xmlFree(v);
-        return r;
-    }
-    bool ChercherSection(const QString& ATag, xmlNodePtr& ANoeud, bool& AAnterieure, int32_t& AVersion) override
-    {
-        AAnterieure = false;
-        if ((ANoeud = Chercher(FDoc.get(), ATag))) {
-            AVersion = Version(ANoeud);
-            return true;
-        }
-        if ((ANoeud = Chercher(FAnterieur.get(), ATag))) {
-            AAnterieure = true;
-            AVersion = Version(ANoeud);
-            return true;
-        }
-        return false;
-    }
-    void GetSection(const QString& ATag, int32_t AVersion, bool ARemplacer, xmlNodePtr& ANoeud) override
-    {
-        ANoeud = Chercher(FDoc.get(), ATag);
-        if (ANoeud && ARemplacer) {
-            xmlUnlinkNode(ANoeud);
-            xmlFreeNode(ANoeud);
-            ANoeud = nullptr;
-        }
-        if (!ANoeud)
-            ANoeud = xmlNewChild(GetRacine(), nullptr, BAD_CAST ATag.toUtf8().constData(), nullptr);
-        if (AVersion)
-            xmlSetProp(ANoeud, BAD_CAST "VERSION", BAD_CAST QByteArray::number(AVersion).constData());
-    }
-    QString Texte() { return QString::fromUtf8(TexteXML(GetRacine())); }
-
-    DocumentXML FDoc;
-    DocumentXML FAnterieur;
-    int FSauvegardes = 0;
-};
-SORV_DEFINIR_CLASSE(TPersistanceTest, TObjetInterfacable, nullptr, nullptr)
-
 void AjouterSection(xmlDoc* ADoc, const char* AXml)
 {
     DocumentXML d = ChargerXML(QByteArray(AXml));
@@ -95,7 +31,7 @@ const QString STexteInitial = QStringLiteral(
 
 struct ParametreSecurite : ::testing::Test {
     THorlogeManuelle horloge{QDateTime(QDate(2024, 3, 5), QTime(9, 30, 0))};
-    TPersistanceTest* persistance = New<TPersistanceTest>();
+    TPersistanceMemoire* persistance = New<TPersistanceMemoire>();
     IPtr<IPersistanceParametresApplicatif> garde{persistance};
     TClassBlackListageClientServeur bl{&horloge};
     TClassLimitationDemandeDePresence limitation{&horloge};
@@ -267,7 +203,7 @@ TEST_F(ParametreSecurite, XmlSectionIsSavedAndLoaded)
 
     // A second object reads the section back; the module reloads to apply it.
     ps.reset();
-    TPersistanceTest* p2 = New<TPersistanceTest>();
+    TPersistanceMemoire* p2 = New<TPersistanceMemoire>();
     IPtr<IPersistanceParametresApplicatif> garde2(p2);
     AjouterSection(p2->FAnterieur.get(),
                    "<PARAMETRESSECURITECLIENTSERVEUR VERSION=\"1\"><TOUSPARAMETRES>version 1.0;NiveauSecurite:2;"
@@ -286,7 +222,7 @@ TEST_F(ParametreSecurite, XmlSectionIsSavedAndLoaded)
     EXPECT_EQ(limitation.FNombreSignalerPresenceParSecondeMaximum, 200u);
 
     // Another version of the section is ignored.
-    TPersistanceTest* p3 = New<TPersistanceTest>();
+    TPersistanceMemoire* p3 = New<TPersistanceMemoire>();
     IPtr<IPersistanceParametresApplicatif> garde3(p3);
     AjouterSection(p3->FDoc.get(), "<PARAMETRESSECURITECLIENTSERVEUR VERSION=\"2\"><TOUSPARAMETRES>x</TOUSPARAMETRES>"
                                    "</PARAMETRESSECURITECLIENTSERVEUR>");

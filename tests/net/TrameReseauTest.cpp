@@ -32,24 +32,24 @@ QByteArray Inflater(const QByteArray& z)
 TEST(TrameReseau, EnteteDeMessageEtParametres)
 {
     const TypeInfosEchange infos{7, TypeGenreEchange::GE_Unique};
-    EXPECT_EQ(TCodecTrame::ConstruireMessage(0, 3, infos, {}), Hexa(MessageDemanderHost));
+    EXPECT_EQ(TCodecTrame::ConstruireMessage(0, 3, infos, {}), Hex(MessageDemanderHost));
     // Parameters: the arrays from the last to the first; a given version is kept.
     const TypeInfosEchange tous{-2, TypeGenreEchange::GE_TousLoguesSauf};
-    EXPECT_EQ(TCodecTrame::ConstruireMessage(5, 0x000A0001, tous, {Hexa("CCDD"), Hexa("AABB")}),
-              Hexa("05 00"
-                   "01 00 0A 00"
-                   "FE FF FF FF 04"
-                   "04 00 00 00"
-                   "AA BB CC DD"));
+    EXPECT_EQ(TCodecTrame::ConstruireMessage(5, 0x000A0001, tous, {Hex("CCDD"), Hex("AABB")}),
+              Hex("05 00"
+                  "01 00 0A 00"
+                  "FE FF FF FF 04"
+                  "04 00 00 00"
+                  "AA BB CC DD"));
 }
 
 TEST(TrameReseau, TrameFormat1)
 {
     TCodecTrame c;
-    const QByteArray message = Hexa(MessageDemanderHost);
+    const QByteArray message = Hex(MessageDemanderHost);
     const QByteArray trame = c.CompresserMessage(message);
     ASSERT_GE(trame.size(), 6);
-    EXPECT_EQ(trame.left(2), Hexa("0101"));
+    EXPECT_EQ(trame.left(2), Hex("0101"));
     EXPECT_EQ(qFromLittleEndian<int32_t>(trame.constData() + 2), trame.size() - 6);
     EXPECT_EQ(Inflater(trame.mid(6)), message);
     // Streams are reused: a second message gives the same bytes.
@@ -60,7 +60,7 @@ TEST(TrameReseau, LectureDUneTrameEcriteALaMain)
 {
     TCodecTrame c;
     auto* b = new TBufferDynamique;
-    b->Put(Hexa(TrameDemanderHost));
+    b->Put(Hex(TrameDemanderHost));
     TMessageRecu m;
     QString raison;
     ASSERT_EQ(c.ExtraireMessage(*b, FluxFormat(1), m, raison), TypeExtraction::Message);
@@ -75,8 +75,8 @@ TEST(TrameReseau, LectureDUneTrameEcriteALaMain)
 
 TEST(TrameReseau, TrameCoupeeAChaqueOctetPuisDeuxTramesEnUneLecture)
 {
-    const QByteArray t1 = Hexa(TrameDemanderHost);
-    const QByteArray t2 = TrameCompressee(TCodecTrame::ConstruireMessage(0, 6, TypeInfosEchange{}, {Hexa("0102030405")}));
+    const QByteArray t1 = Hex(TrameDemanderHost);
+    const QByteArray t2 = TrameCompressee(TCodecTrame::ConstruireMessage(0, 6, TypeInfosEchange{}, {Hex("0102030405")}));
     for (int coupe = 1; coupe < t1.size(); ++coupe) {
         TCodecTrame c;
         auto* b = new TBufferDynamique;
@@ -91,7 +91,7 @@ TEST(TrameReseau, TrameCoupeeAChaqueOctetPuisDeuxTramesEnUneLecture)
         EXPECT_EQ(m.OrdreId, 3u);
         ASSERT_EQ(c.ExtraireMessage(*b, FluxFormat(1), m, raison), TypeExtraction::Message) << coupe;
         EXPECT_EQ(m.OrdreId, 6u);
-        EXPECT_EQ(m.Parametres, Hexa("0102030405"));
+        EXPECT_EQ(m.Parametres, Hex("0102030405"));
         EXPECT_TRUE(b->EstVide());
         EXPECT_TRUE(b->Check());
         b->ReleaseRef();
@@ -107,27 +107,27 @@ struct CasMalforme {
 TEST(TrameReseau, DonneesMalformees)
 {
     const QString exc = QStringLiteral("Exception (%1) pendant le décodége de l'ordre");
-    const QByteArray entete = Hexa("0100 06000000 0000000000"); // order 6, no ident
+    const QByteArray entete = Hex("0100 06000000 0000000000");  // order 6, no ident
     const QList<CasMalforme> cas = {
-        {"version 2", Hexa("02 01 00000000"), QStringLiteral("Version 2 non supportée")},
-        {"format 3", Hexa("01 03 00000000"), QStringLiteral("Format 3 inconnu")},
-        {"longueur 0xC800001", Hexa("01 01 0100800C"), exc.arg("Taille erronée !")},
-        {"longueur négative", Hexa("01 01 FFFFFFFF"), exc.arg("Taille erronée !")},
-        {"format 2, longueur 0xC800001", Hexa("01 02 0100800C"), exc.arg("Taille erronée !")},
-        {"corps vide", Hexa("01 01 00000000"), exc.arg("Flux compressé invalide (incomplet)")},
-        {"flux corrompu", Trame(1, Hexa("78 01 07 00 00")), exc.arg("Flux compressé invalide (invalid block type)")},
-        {"message plus court que l'en-tête", TrameCompressee(Hexa("0100 06000000")),
+        {"version 2", Hex("02 01 00000000"), QStringLiteral("Version 2 non supportée")},
+        {"format 3", Hex("01 03 00000000"), QStringLiteral("Format 3 inconnu")},
+        {"longueur 0xC800001", Hex("01 01 0100800C"), exc.arg("Taille erronée !")},
+        {"longueur négative", Hex("01 01 FFFFFFFF"), exc.arg("Taille erronée !")},
+        {"format 2, longueur 0xC800001", Hex("01 02 0100800C"), exc.arg("Taille erronée !")},
+        {"corps vide", Hex("01 01 00000000"), exc.arg("Flux compressé invalide (incomplet)")},
+        {"flux corrompu", Trame(1, Hex("78 01 07 00 00")), exc.arg("Flux compressé invalide (invalid block type)")},
+        {"message plus court que l'en-tête", TrameCompressee(Hex("0100 06000000")),
          exc.arg("Message trop court (6 octets)")},
-        {"n au-delà du corps", TrameCompressee(entete + Hexa("05000000 AABB")),
+        {"n au-delà du corps", TrameCompressee(entete + Hex("05000000 AABB")),
          exc.arg("Taille des paramètres erronée (5 pour 2 octets)")},
-        {"octets après les paramètres", TrameCompressee(entete + Hexa("01000000 AABB")),
+        {"octets après les paramètres", TrameCompressee(entete + Hex("01000000 AABB")),
          exc.arg("Octets en trop après les paramètres (1)")},
     };
     for (const CasMalforme& c : cas) {
         TCodecTrame codec;
         auto* b = new TBufferDynamique;
         // The frame is followed by a valid one, which goes with the clear.
-        b->Put(c.octets + Hexa(TrameDemanderHost));
+        b->Put(c.octets + Hex(TrameDemanderHost));
         TMessageRecu m;
         QString raison;
         EXPECT_EQ(codec.ExtraireMessage(*b, FluxFormat(2, "k"), m, raison), TypeExtraction::MauvaisFormat) << c.nom;
@@ -143,7 +143,7 @@ TEST(TrameReseau, LongueurMaximaleAcceptee)
     // 0xC800000 is in bounds: the parser waits for the body.
     TCodecTrame c;
     auto* b = new TBufferDynamique;
-    b->Put(Hexa("01 01 0000800C 7801"));
+    b->Put(Hex("01 01 0000800C 7801"));
     TMessageRecu m;
     QString raison;
     EXPECT_EQ(c.ExtraireMessage(*b, FluxFormat(1), m, raison), TypeExtraction::Attente);
@@ -187,14 +187,14 @@ TEST(TrameReseau, TrameChiffree)
 {
     TCodecTrame emetteur;
     TCodecTrame recepteur;
-    const QByteArray message = TCodecTrame::ConstruireMessage(0, 6, TypeInfosEchange{3, TypeGenreEchange::GE_Unique}, {Hexa("AABBCC")});
+    const QByteArray message = TCodecTrame::ConstruireMessage(0, 6, TypeInfosEchange{3, TypeGenreEchange::GE_Unique}, {Hex("AABBCC")});
     const QByteArray trame1 = emetteur.CompresserMessage(message);
     // Format 1 on emission: the frame as it is.
     EXPECT_EQ(emetteur.PreparerTrameEmission(trame1, FluxFormat(1, "cle")), trame1);
     const QByteArray trame2 = emetteur.PreparerTrameEmission(trame1, FluxFormat(2, "cle"));
     const int64_t t = TChiffreurClientServeur::TailleApresChiffrement(trame1.size());
     ASSERT_EQ(trame2.size(), 6 + t);
-    EXPECT_EQ(trame2.left(2), Hexa("0102"));
+    EXPECT_EQ(trame2.left(2), Hex("0102"));
     EXPECT_EQ(qFromLittleEndian<int32_t>(trame2.constData() + 2), t);
     // The block deciphers to the format-1 frame.
     TChiffreurClientServeur ch(QStringLiteral("cle"));
@@ -213,7 +213,7 @@ TEST(TrameReseau, TrameChiffree)
     QString raison;
     ASSERT_EQ(extraire(trame2, FluxFormat(2, "cle"), m, raison), TypeExtraction::Message);
     EXPECT_EQ(m.OrdreId, 6u);
-    EXPECT_EQ(m.Parametres, Hexa("AABBCC"));
+    EXPECT_EQ(m.Parametres, Hex("AABBCC"));
     // A format-1 frame is accepted whatever the reception format.
     ASSERT_EQ(extraire(trame1, FluxFormat(2, "cle"), m, raison), TypeExtraction::Message);
     EXPECT_EQ(m.OrdreId, 6u);
@@ -234,13 +234,13 @@ TEST(TrameReseau, TrameChiffree)
     tailleFausse[6 + 32] = char(tailleFausse[6 + 32] ^ 1);
     EXPECT_EQ(extraire(tailleFausse, FluxFormat(2, "cle"), m, raison), TypeExtraction::MauvaisFormat);
     EXPECT_EQ(raison, QStringLiteral("Exception (Échec de l'opération de chiffrement) pendant le décodége de l'ordre"));
-    EXPECT_EQ(extraire(Trame(2, Hexa("0011")), FluxFormat(2, "cle"), m, raison), TypeExtraction::MauvaisFormat);
+    EXPECT_EQ(extraire(Trame(2, Hex("0011")), FluxFormat(2, "cle"), m, raison), TypeExtraction::MauvaisFormat);
 }
 
 TEST(TrameReseau, EnteteDeLaTrameInterneVerifiee)
 {
     TChiffreurClientServeur ch(QStringLiteral("cle"));
-    const QByteArray interne = Hexa(TrameDemanderHost);
+    const QByteArray interne = Hex(TrameDemanderHost);
     QByteArray version2 = interne;
     version2[0] = 2;
     QByteArray format2 = interne;

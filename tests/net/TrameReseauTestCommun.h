@@ -2,6 +2,7 @@
 // Helpers shared by the frame and transport tests.
 
 #include "net/TrameReseau.h"
+#include "tests/support/Octets.h"
 
 #include <QByteArray>
 
@@ -9,16 +10,11 @@
 
 namespace sorv {
 
-inline QByteArray Hexa(const char* h)
-{
-    return QByteArray::fromHex(h);
-}
-
 // A zlib stream of one stored (uncompressed) deflate block: 78 01, then
 // BFINAL=1 BTYPE=00, LEN, NLEN, the bytes, and the Adler-32 big-endian.
 inline QByteArray ZlibStocke(const QByteArray& AOctets)
 {
-    QByteArray z = Hexa("7801");
+    QByteArray z = Hex("7801");
     const auto n = uint16_t(AOctets.size());
     z.append(char(1));
     z.append(char(n & 0xFF)).append(char(n >> 8));

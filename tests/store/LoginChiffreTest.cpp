@@ -2,6 +2,7 @@
 
 #include "core/Chaine.h"
 #include "core/Hexa.h"
+#include "tests/support/Octets.h"
 
 #include <gtest/gtest.h>
 
@@ -11,22 +12,17 @@ using namespace sorv;
 
 namespace {
 
-QByteArray Hexa(const char* h)
-{
-    return QByteArray::fromHex(h);
-}
-
 // Fixtures built by hand from the cipher's layout with the seed 01 02 03 04:
 // the generator's first words for that seed are 3B81 EF3D DB38 D5C6 ...
-const QByteArray KVide = Hexa("01020304"                           // seed
-                              "912B2DFF28CBD6C58D5928C271ED24EA"); // 16 x 0x10, enciphered
-const QByteArray K15 = Hexa("01020304"
-                            "E0595E8B5DBDA1BDF42353BE0C935BFB"); // "abc...o" + 0x01
-const QByteArray K16 = Hexa("01020304"
-                            "E0595E8B5DBDA1BDF42353BE0C935B8A"  // "abc...p"
-                            "F993815B1BAE8DB91F1E942AEFBA9FB4"); // 16 x 0x10
-const QByteArray KAccent = Hexa("01020304"
-                                "DB54FE4634D7CAD9914534DE6DF138F6"); // "Zoé" (UTF-8 5A 6F C3 A9) + 12 x 0x0C
+const QByteArray KVide = Hex("01020304"                           // seed
+                             "912B2DFF28CBD6C58D5928C271ED24EA"); // 16 x 0x10, enciphered
+const QByteArray K15 = Hex("01020304"
+                           "E0595E8B5DBDA1BDF42353BE0C935BFB"); // "abc...o" + 0x01
+const QByteArray K16 = Hex("01020304"
+                           "E0595E8B5DBDA1BDF42353BE0C935B8A"  // "abc...p"
+                           "F993815B1BAE8DB91F1E942AEFBA9FB4"); // 16 x 0x10
+const QByteArray KAccent = Hex("01020304"
+                               "DB54FE4634D7CAD9914534DE6DF138F6"); // "Zoé" (UTF-8 5A 6F C3 A9) + 12 x 0x0C
 
 TEST(ChiffrementKorvane, PremieresValeursDuGenerateur)
 {
@@ -81,11 +77,11 @@ TEST(ChiffrementKorvane, RefusDesFormesMalFormees)
 {
     const QByteArray cas[] = {
         QByteArray(),
-        Hexa("01020304"),                                   // seed only
+        Hex("01020304"),                                    // seed only
         KVide.left(19),                                     // odd body
-        KVide + Hexa("0000"),                               // body not a multiple of 16
-        Hexa("01020304813B3DEF38DBC6D59D4938D261FD34FA"),   // last clear byte 0
-        Hexa("01020304813B3DEF38DBC6D59D4938D261FD34EB"),   // last clear byte 17
+        KVide + Hex("0000"),                                // body not a multiple of 16
+        Hex("01020304813B3DEF38DBC6D59D4938D261FD34FA"),    // last clear byte 0
+        Hex("01020304813B3DEF38DBC6D59D4938D261FD34EB"),    // last clear byte 17
     };
     for (int i = 0; i < 6; ++i) {
         QByteArray r("reste");
@@ -115,13 +111,13 @@ TEST(ChiffrementKorvane, TamponImpairRefuse)
 TEST(ChiffrementKorvane, FormesAnciennes)
 {
     // Seed A5 5A 00 FF then "Secret" in UTF-16LE, zero characters after it.
-    const QByteArray mdp = Hexa("A55A00FF"
-                                "B3915E0A69D08ED4BBAF094228D7511B9D573D079E79A075");
+    const QByteArray mdp = Hex("A55A00FF"
+                               "B3915E0A69D08ED4BBAF094228D7511B9D573D079E79A075");
     EXPECT_EQ(DechiffrerTexteFixe(mdp.constData(), 28), QStringLiteral("Secret"));
-    const QByteArray login = Hexa("A55A00FF"
-                                  "A1915F0A67D095D4B0AF7D4228D7511B9D573D079E79A075"
-                                  "7946470B3B06AD7996550CDE08EB7D59FFBFDF9FC29C7A4D"
-                                  "B883DA92864109EE2DF800AAFCE1DDAB");
+    const QByteArray login = Hex("A55A00FF"
+                                 "A1915F0A67D095D4B0AF7D4228D7511B9D573D079E79A075"
+                                 "7946470B3B06AD7996550CDE08EB7D59FFBFDF9FC29C7A4D"
+                                 "B883DA92864109EE2DF800AAFCE1DDAB");
     EXPECT_EQ(DechiffrerTexteFixe(login.constData(), 68), QStringLiteral("Admin"));
 
     TypeMotDePasseChiffreV1 v1;
@@ -166,9 +162,9 @@ TEST(LoginChiffre, Comparaisons)
 
     // Same bytes compare equal without deciphering, even undecipherable ones.
     TypeLoginChiffre x, y;
-    x.FValeurChiffree = y.FValeurChiffree = Hexa("0102");
+    x.FValeurChiffree = y.FValeurChiffree = Hex("0102");
     EXPECT_EQ(TypeLoginChiffre::Comparer(x, y), 0);
-    x.FValeurChiffree = Hexa("0103");
+    x.FValeurChiffree = Hex("0103");
     EXPECT_THROW(TypeLoginChiffre::Comparer(x, y), Exception);
 
     // Passwords: mode 0 keeps case unless either side ignores it.

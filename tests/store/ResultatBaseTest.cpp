@@ -6,6 +6,7 @@
 #include "store/Verifiables.h"
 
 #include "XiTestCommun.h"
+#include "tests/support/Octets.h"
 
 #include <gtest/gtest.h>
 
@@ -13,18 +14,6 @@
 
 namespace sorv {
 namespace {
-
-QByteArray Chaine(const char* s)
-{
-    QByteArray b(s);
-    const int32_t n = int32_t(b.size());
-    return QByteArray(reinterpret_cast<const char*>(&n), 4) + b;
-}
-
-QByteArray Entier(int32_t n)
-{
-    return QByteArray(reinterpret_cast<const char*>(&n), 4);
-}
 
 struct OptionDebug {
     bool ancien = OptionsLibrairies().debug;
