@@ -55,6 +55,7 @@ TApplicationKorvane::TApplicationKorvane() : TObjetInterfacable(false)
     InactiviteActive = true;
     FEstSurDisqueDistant = TKorPartition::EstDisqueDistant(QFileInfo(chemin).absolutePath());
     Service().SetDemandeQuitter([this] { Terminer(); });
+    FSurDemarrage = FGestionnaireInvocateurs.Invocateur<TNotifyEvent>();
 }
 
 TApplicationKorvane::~TApplicationKorvane() = default;
@@ -201,7 +202,9 @@ void TApplicationKorvane::Finaliser()
     } fin{this};
     if (FNiveauInitialisation == 1 && QCoreApplication::instance()) {
         LibererGestionnaireInterlocuteurs();
-        FInvocateurFermeture.Invoquer();
+        TNotifFermetureApplication fermeture;
+        GetInvocateurFermeture()->GetInvocateur(fermeture);
+        fermeture();
         if (EstLanceCommeService())
             Service().Arreter();
         OnIdleApplication = nullptr;
@@ -256,7 +259,9 @@ void TApplicationKorvane::BoucleDeMessages()
             }
             if (premier && FAssistant->Compte != avant) {
                 premier = false;
-                FSurDemarrage.Invoquer(this);
+                TNotifyEvent demarrage;
+                FSurDemarrage->GetInvocateur(demarrage);
+                demarrage(this);
             }
         } catch (const std::exception& e) {
             TraiterException(this, e);

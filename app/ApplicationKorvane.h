@@ -9,6 +9,7 @@
 // is created with CreerApplicationKorvane<T>(...), registered with
 // DefinirApplicationKorvane and run with Executer.
 
+#include "core/InvocateurMultiple.h"
 #include "app/ServiceNTKorvane.h"
 #include "core/ObjetInterfacable.h"
 
@@ -32,42 +33,9 @@ inline const QString SDesinstallationServiceNT =
 inline const QString SRenouvelerOperation = QStringLiteral("Veuillez renouveler l'opération plus tard.");
 inline const QString SParametreManquant = QStringLiteral("Paramètre \"%s\" manquant");
 
-// Handlers called in the order added; Ajouter again for the same subscriber
-// replaces its handler. The calls go over a copy of the list.
-// The application-wide multicast-invoker manager takes this place once the
-// invocation machinery is there.
-template <class... Args>
-class TListeAbonnes {
-public:
-    using TGestionnaire = std::function<void(Args...)>;
-    void Ajouter(const void* AAbonne, TGestionnaire AGestionnaire)
-    {
-        for (auto& a : FAbonnes)
-            if (a.first == AAbonne) {
-                a.second = std::move(AGestionnaire);
-                return;
-            }
-        FAbonnes.append({AAbonne, std::move(AGestionnaire)});
-    }
-    void Enlever(const void* AAbonne)
-    {
-        FAbonnes.removeIf([AAbonne](const auto& a) { return a.first == AAbonne; });
-    }
-    void Invoquer(Args... AArgs) const
-    {
-        const auto copie = FAbonnes;
-        for (const auto& a : copie)
-            a.second(AArgs...);
-    }
-    int32_t Nombre() const { return int32_t(FAbonnes.size()); }
-
-private:
-    QList<std::pair<const void*, TGestionnaire>> FAbonnes;
-};
-
 // The closing notification: a method without parameters.
-using TNotifFermetureApplication = TListeAbonnes<>;
-using TNotifyEvent = std::function<void(TObject* ASender)>;
+SORV_TYPE_EVENEMENT(TNotifFermetureApplication)
+SORV_TYPE_EVENEMENT(TNotifyEvent, TObject* ASender)
 using TIdleEvent = std::function<void(TObject* ASender, bool& ADone)>;
 
 class TApplicationKorvane : public TObjetInterfacable {
@@ -114,8 +82,14 @@ class TApplicationKorvane : public TObjetInterfacable {
     // The idle event slot of the Qt application (the framework's own idle
     // handler takes it at Initialiser).
     TIdleEvent OnIdleApplication;
-    TListeAbonnes<TObject*>& SurDemarrage() { return FSurDemarrage; }
-    TNotifFermetureApplication& GetInvocateurFermeture() { return FInvocateurFermeture; }
+    // The application-wide factory of multicast invokers, one per event type.
+    TGestionnaireInvocateursMultiples& GestionnaireInvocateurs() { return FGestionnaireInvocateurs; }
+    // Fired once, after the loop handled its first message.
+    IPtr<IInvocateurMultiple<TNotifyEvent>> SurDemarrage() { return FSurDemarrage; }
+    IPtr<IInvocateurMultiple<TNotifFermetureApplication>> GetInvocateurFermeture()
+    {
+        return FGestionnaireInvocateurs.Invocateur<TNotifFermetureApplication>();
+    }
 
     // Service identity and state, forwarded to the process's controller.
     QString GetIdentifiantServiceNT() const;
@@ -165,9 +139,9 @@ private:
     QString FNomExecutable;
     int32_t FNiveauInitialisation = 0;
     bool FEstSurDisqueDistant = false;
-    TListeAbonnes<TObject*> FSurDemarrage;
+    TGestionnaireInvocateursMultiples FGestionnaireInvocateurs;
+    IPtr<IInvocateurMultiple<TNotifyEvent>> FSurDemarrage;
     TIdleEvent FAncienOnIdle;
-    TNotifFermetureApplication FInvocateurFermeture;
     bool FConstructionTerminee = false;
     bool FTermine = false;
     bool FEnCours = false;

@@ -126,13 +126,21 @@ protected:
 
 TEST_F(SequenceExecution, OrdreDesEtapes)
 {
-    appli->GetInvocateurFermeture().Ajouter(this, [this] { journal << "fermeture"; });
-    int demarrages = 0;
-    appli->SurDemarrage().Ajouter(this, [&](TObject* ASender) {
-        EXPECT_EQ(ASender, appli.get());
-        EXPECT_TRUE(appli->EnCours());
-        ++demarrages;
-    });
+    struct Abonne {
+        QStringList& journal;
+        TAppliJournal* appli;
+        int demarrages = 0;
+        void SurFermeture() { journal << "fermeture"; }
+        void SurDemarrage(TObject* ASender)
+        {
+            EXPECT_EQ(ASender, appli);
+            EXPECT_TRUE(appli->EnCours());
+            ++demarrages;
+        }
+    } abonne{journal, appli.get()};
+    appli->GetInvocateurFermeture()->Ajouter(TNotifFermetureApplication(&abonne, &Abonne::SurFermeture));
+    appli->SurDemarrage()->Ajouter(TNotifyEvent(&abonne, &Abonne::SurDemarrage));
+    int& demarrages = abonne.demarrages;
     appli->Lancer = [this] {
         // Events posted at launch are the loop's first.
         QTimer::singleShot(0, QCoreApplication::instance(), [this] { journal << "premier evenement"; });
@@ -275,8 +283,12 @@ TEST_F(SequenceExecution, InactiviteAppelleLesGestionnairesPuisLesServices)
 
 TEST_F(SequenceExecution, InitialiserEtFinaliserImbriques)
 {
-    int fermetures = 0;
-    appli->GetInvocateurFermeture().Ajouter(this, [&] { ++fermetures; });
+    struct Compteur {
+        int n = 0;
+        void Fermer() { ++n; }
+    } compteur;
+    appli->GetInvocateurFermeture()->Ajouter(TNotifFermetureApplication(&compteur, &Compteur::Fermer));
+    int& fermetures = compteur.n;
     QObject* fiche = nullptr;
     appli->Initialiser();
     appli->Initialiser();
