@@ -8,6 +8,9 @@
 #include "store/LoginChiffre.h"
 
 #include <memory>
+#include <vector>
+
+struct evp_md_ctx_st;
 
 namespace sorv {
 
@@ -49,7 +52,17 @@ public:
     TChiffreurAES128& Chiffreur() { return *FChiffreur; }
 
 private:
+    // MD5 of a block's plain text through a context kept across blocks.
+    void Empreinte(const void* ADonnees, int64_t ATaille, uint8_t* AEmpreinte);
+
     std::unique_ptr<TChiffreurAES128> FChiffreur;
+    struct TLibererEmpreinte {
+        void operator()(evp_md_ctx_st* c) const;
+    };
+    std::unique_ptr<evp_md_ctx_st, TLibererEmpreinte> FEmpreinte;
+    // Deciphered text before its checks; kept across blocks to save an
+    // allocation per block, wiped after each use.
+    std::vector<uint8_t> FTravail;
 };
 
 } // namespace sorv
