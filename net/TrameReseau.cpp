@@ -189,12 +189,11 @@ QByteArray TCodecTrame::Decompresser(const char* ADonnees, int64_t ATaille)
     } else if (inflateReset(&z) != Z_OK) {
         throw EErreurDecodageTrame(QStringLiteral("Erreur de décompression"));
     }
-    QByteArray r(256, Qt::Uninitialized);
+    // A first guess bounded by the input: most messages inflate in one pass.
+    QByteArray r(std::clamp<int64_t>(ATaille * 4, 256, TailleMaxTrame), Qt::Uninitialized);
     z.next_in = reinterpret_cast<Bytef*>(const_cast<char*>(ADonnees));
     z.avail_in = uInt(ATaille);
-    // The first pass stops after the message header, whose declared size
-    // then sizes the rest (see ProchaineLimite).
-    int64_t limite = TailleEnteteMessage;
+    int64_t limite = r.size();
     int64_t produit = 0;
     for (;;) {
         z.next_out = reinterpret_cast<Bytef*>(r.data() + produit);
