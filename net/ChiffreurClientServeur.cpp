@@ -69,16 +69,22 @@ void TChiffreurClientServeur::TLibererEmpreinte::operator()(evp_md_ctx_st* c) co
 
 void TChiffreurClientServeur::Empreinte(const void* ADonnees, int64_t ATaille, uint8_t* AEmpreinte)
 {
+    // Once set, the context keeps its digest: later blocks skip the lookup
+    // of the shared context and its lock.
+    const EVP_MD* md = nullptr;
     if (!FEmpreinte) {
         FEmpreinte.reset(EVP_MD_CTX_new());
         if (!FEmpreinte)
             LeverErreurChiffrement();
+        md = TSingletonCryptographieMS::GetContexte().MD5;
     }
     unsigned int n = 0;
-    if (EVP_DigestInit_ex(FEmpreinte.get(), TSingletonCryptographieMS::GetContexte().MD5, nullptr) != 1
+    if (EVP_DigestInit_ex2(FEmpreinte.get(), md, nullptr) != 1
         || EVP_DigestUpdate(FEmpreinte.get(), ADonnees, size_t(ATaille)) != 1
-        || EVP_DigestFinal_ex(FEmpreinte.get(), AEmpreinte, &n) != 1 || n != 16)
+        || EVP_DigestFinal_ex(FEmpreinte.get(), AEmpreinte, &n) != 1 || n != 16) {
+        FEmpreinte.reset(); // the next block starts from a fresh context
         LeverErreurChiffrement();
+    }
 }
 
 int64_t TChiffreurClientServeur::TailleApresChiffrement(int64_t ATailleDonneesEnClair)
