@@ -62,7 +62,9 @@ void Codec(benchmark::State& state)
 
 void Plancher(benchmark::State& state)
 {
-    const QByteArray charge = Charge(state.range(0));
+    // The bytes the codec deflates: the message, its 15-byte header included.
+    const QByteArray charge = TCodecTrame::ConstruireMessage(0, 0x00070003, TypeInfosEchange{3, TypeGenreEchange::GE_Unique},
+                                                             {Charge(state.range(0))});
     z_stream d{};
     z_stream i{};
     deflateInit(&d, Z_DEFAULT_COMPRESSION);
