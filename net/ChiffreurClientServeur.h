@@ -2,7 +2,8 @@
 // The channel cipher: AES-128-CBC under the MD5 digest of a key text, a
 // fresh initialisation vector per block and a 40-byte header (vector, MD5
 // of the plain text, block size T, plain size P; little-endian) so that the
-// receiver checks size and integrity. One object per block, freed at once.
+// receiver checks size and integrity. An object may serve many blocks
+// under its key (the frame codec keeps one per direction).
 
 #include "net/ChiffreurAES128.h"
 #include "store/LoginChiffre.h"
