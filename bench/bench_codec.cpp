@@ -62,16 +62,23 @@ void Codec(benchmark::State& state)
 
 void Plancher(benchmark::State& state)
 {
-    const QByteArray charge = Charge(state.range(0));
+    // The bytes the codec deflates: the message, its 15-byte header included.
+    const QByteArray charge = TCodecTrame::ConstruireMessage(0, 0x00070003, TypeInfosEchange{3, TypeGenreEchange::GE_Unique},
+                                                             {Charge(state.range(0))});
     z_stream d{};
     z_stream i{};
     deflateInit(&d, Z_DEFAULT_COMPRESSION);
     inflateInit(&i);
-    EVP_CIPHER_CTX* ctx = EVP_CIPHER_CTX_new();
     unsigned char cle[16];
     unsigned char iv[16];
     RAND_bytes(cle, 16);
     RAND_bytes(iv, 16);
+    // Keyed once, like the codec's kept contexts: only the vector is set per
+    // message.
+    EVP_CIPHER_CTX* chiffre = EVP_CIPHER_CTX_new();
+    EVP_CIPHER_CTX* dechiffre = EVP_CIPHER_CTX_new();
+    EVP_EncryptInit_ex2(chiffre, EVP_aes_128_cbc(), cle, nullptr, nullptr);
+    EVP_DecryptInit_ex2(dechiffre, EVP_aes_128_cbc(), cle, nullptr, nullptr);
     QByteArray z(int(deflateBound(&d, uLong(charge.size()))), Qt::Uninitialized);
     QByteArray c(z.size() + 32, Qt::Uninitialized);
     QByteArray p(c.size(), Qt::Uninitialized);
@@ -85,15 +92,15 @@ void Plancher(benchmark::State& state)
         deflate(&d, Z_FINISH);
         const int lz = int(d.total_out);
         int n1 = 0, n2 = 0;
-        EVP_EncryptInit_ex2(ctx, EVP_aes_128_cbc(), cle, iv, nullptr);
-        EVP_EncryptUpdate(ctx, reinterpret_cast<unsigned char*>(c.data()), &n1,
+        EVP_EncryptInit_ex2(chiffre, nullptr, nullptr, iv, nullptr);
+        EVP_EncryptUpdate(chiffre, reinterpret_cast<unsigned char*>(c.data()), &n1,
                           reinterpret_cast<const unsigned char*>(z.constData()), lz);
-        EVP_EncryptFinal_ex(ctx, reinterpret_cast<unsigned char*>(c.data()) + n1, &n2);
+        EVP_EncryptFinal_ex(chiffre, reinterpret_cast<unsigned char*>(c.data()) + n1, &n2);
         const int lc = n1 + n2;
-        EVP_DecryptInit_ex2(ctx, EVP_aes_128_cbc(), cle, iv, nullptr);
-        EVP_DecryptUpdate(ctx, reinterpret_cast<unsigned char*>(p.data()), &n1,
+        EVP_DecryptInit_ex2(dechiffre, nullptr, nullptr, iv, nullptr);
+        EVP_DecryptUpdate(dechiffre, reinterpret_cast<unsigned char*>(p.data()), &n1,
                           reinterpret_cast<const unsigned char*>(c.constData()), lc);
-        EVP_DecryptFinal_ex(ctx, reinterpret_cast<unsigned char*>(p.data()) + n1, &n2);
+        EVP_DecryptFinal_ex(dechiffre, reinterpret_cast<unsigned char*>(p.data()) + n1, &n2);
         inflateReset(&i);
         i.next_in = reinterpret_cast<Bytef*>(p.data());
         i.avail_in = uInt(n1 + n2);
@@ -103,7 +110,8 @@ void Plancher(benchmark::State& state)
             state.SkipWithError("plancher");
         benchmark::DoNotOptimize(sortie.data());
     }
-    EVP_CIPHER_CTX_free(ctx);
+    EVP_CIPHER_CTX_free(chiffre);
+    EVP_CIPHER_CTX_free(dechiffre);
     deflateEnd(&d);
     inflateEnd(&i);
     state.SetBytesProcessed(int64_t(state.iterations()) * state.range(0));

@@ -7,9 +7,12 @@
 #include <openssl/err.h>
 #include <openssl/rand.h>
 
+#include <pthread.h>
+
 #include <cstring>
 #include <limits>
 #include <memory>
+#include <mutex>
 
 namespace sorv {
 
@@ -80,11 +83,58 @@ void TChiffreurAES128::Initialiser(uint32_t AMode)
     TSingletonCryptographieMS::GetContexte();
 }
 
+namespace {
+
+// Bytes [Debut, end) are still unused; handed-out bytes are wiped at once.
+struct TReserveAleatoire {
+    uint8_t Octets[TChiffreurAES128::ReserveAleatoire];
+    int32_t Debut = TChiffreurAES128::ReserveAleatoire;
+
+    void Vider()
+    {
+        OPENSSL_cleanse(Octets, sizeof Octets);
+        Debut = TChiffreurAES128::ReserveAleatoire;
+    }
+};
+
+thread_local TReserveAleatoire tReserve;
+
+// The child of a fork holds a copy of the parent's reserve: handing it out
+// again would repeat vectors, so the child starts from an empty reserve.
+// Only the forking thread survives in the child, so its reserve is the one.
+void ViderReserveDansLEnfant()
+{
+    tReserve.Vider();
+}
+
+} // namespace
+
+void TChiffreurAES128::TirerVecteurInitialisation(uint8_t* AVecteur)
+{
+    static std::once_flag inscrit;
+    std::call_once(inscrit, [] { pthread_atfork(nullptr, nullptr, ViderReserveDansLEnfant); });
+    TReserveAleatoire& r = tReserve;
+    if (r.Debut + TailleBloc > ReserveAleatoire) {
+        if (RAND_bytes(r.Octets, ReserveAleatoire) != 1) {
+            r.Vider();
+            LeverErreurChiffrement();
+        }
+        r.Debut = 0;
+    }
+    std::memcpy(AVecteur, r.Octets + r.Debut, TailleBloc);
+    OPENSSL_cleanse(r.Octets + r.Debut, TailleBloc);
+    r.Debut += TailleBloc;
+}
+
+int32_t TChiffreurAES128::OctetsAleatoiresEnReserve()
+{
+    return ReserveAleatoire - tReserve.Debut;
+}
+
 QByteArray TChiffreurAES128::GenererVecteurInitialisation()
 {
     QByteArray v(TailleBloc, Qt::Uninitialized);
-    if (RAND_bytes(reinterpret_cast<unsigned char*>(v.data()), TailleBloc) != 1)
-        LeverErreurChiffrement();
+    TirerVecteurInitialisation(reinterpret_cast<uint8_t*>(v.data()));
     return v;
 }
 
@@ -92,7 +142,12 @@ void TChiffreurAES128::SetVecteurInitialisation(const QByteArray& AVecteur)
 {
     if (AVecteur.size() != TailleBloc)
         throw EExceptionChiffrement(0);
-    std::memcpy(FVecteur.data(), AVecteur.constData(), TailleBloc);
+    SetVecteurInitialisation(reinterpret_cast<const uint8_t*>(AVecteur.constData()));
+}
+
+void TChiffreurAES128::SetVecteurInitialisation(const uint8_t* AVecteur)
+{
+    std::memcpy(FVecteur.data(), AVecteur, TailleBloc);
 }
 
 QByteArray TChiffreurAES128::GetVecteurInitialisation() const
@@ -176,6 +231,19 @@ QByteArray TChiffreurAES128::Chiffrer(const QByteArray& AAChiffrer)
 QByteArray TChiffreurAES128::Chiffrer(const QString& AAChiffrer)
 {
     return Chiffrer(AAChiffrer.toUtf8());
+}
+
+bool TChiffreurAES128::TryDechiffrerDansTravail(const void* ADechiffrer, int64_t ATaille, uint8_t* ATravail,
+                                                int64_t& ATailleDechiffre)
+{
+    ATailleDechiffre = 0;
+    if (ATaille <= 0 || ATaille % TailleBloc != 0)
+        return false;
+    int64_t n = 0;
+    const bool ok = Transformer(false, true, static_cast<const uint8_t*>(ADechiffrer), ATaille, ATravail, n);
+    if (ok && n <= ATaille)
+        ATailleDechiffre = n;
+    return ok && n <= ATaille;
 }
 
 bool TChiffreurAES128::TryDechiffrer(const void* ADechiffrer, void* ADechiffre, int64_t ATailleBuffers,

@@ -49,7 +49,15 @@ public:
     TChiffreurAES128& operator=(const TChiffreurAES128&) = delete;
 
     static QByteArray GenererVecteurInitialisation();
+    // 16 fresh random bytes into AVecteur, from the reserve below.
+    static void TirerVecteurInitialisation(uint8_t* AVecteur);
+    // Random bytes drawn from RAND_bytes in batches and handed out once each
+    // (one call per ReserveAleatoire / 16 vectors instead of one per block).
+    // Per thread; emptied in a forked child so that it never reuses them.
+    static constexpr int32_t ReserveAleatoire = 4096;
+    static int32_t OctetsAleatoiresEnReserve();
     void SetVecteurInitialisation(const QByteArray& AVecteur);
+    void SetVecteurInitialisation(const uint8_t* AVecteur);
     QByteArray GetVecteurInitialisation() const;
     QByteArray GetMode() const;
     QByteArray GetCle() const;
@@ -62,6 +70,11 @@ public:
     QByteArray Chiffrer(const QString& AAChiffrer);
     // ADechiffre holds ATailleBuffers bytes; False when the padding is bad.
     bool TryDechiffrer(const void* ADechiffrer, void* ADechiffre, int64_t ATailleBuffers, int64_t& ATailleDechiffre);
+    // Deciphers straight into ATravail, which holds ATaille + 16 bytes (the
+    // library may write a block beyond the input while it works); the
+    // caller wipes it. False when the padding is bad.
+    bool TryDechiffrerDansTravail(const void* ADechiffrer, int64_t ATaille, uint8_t* ATravail,
+                                  int64_t& ATailleDechiffre);
     QByteArray Dechiffrer(const QByteArray& ADechiffrer);
 
     // Without padding: the size must be a multiple of 16; in place.

@@ -1,9 +1,10 @@
 #include "net/ChiffreurClientServeur.h"
 
 #include "core/Chaine.h"
-#include "core/Hachage.h"
+#include "core/CryptographieMS.h"
 
 #include <openssl/crypto.h>
+#include <openssl/evp.h>
 
 #include <QtEndian>
 
@@ -13,6 +14,10 @@
 namespace sorv {
 
 namespace {
+
+// Largest work buffer kept between blocks; a rare huge block does not pin
+// its memory for the life of the cipher.
+constexpr size_t TravailGarde = size_t(4) << 20;
 
 // A credential never set gives an empty text.
 QString Clair(const TCustomValeurChiffree& A)
@@ -57,6 +62,31 @@ TChiffreurClientServeur::TChiffreurClientServeur(const TypeLoginChiffre& ALogin,
 
 TChiffreurClientServeur::~TChiffreurClientServeur() = default;
 
+void TChiffreurClientServeur::TLibererEmpreinte::operator()(evp_md_ctx_st* c) const
+{
+    EVP_MD_CTX_free(c);
+}
+
+void TChiffreurClientServeur::Empreinte(const void* ADonnees, int64_t ATaille, uint8_t* AEmpreinte)
+{
+    // Once set, the context keeps its digest: later blocks skip the lookup
+    // of the shared context and its lock.
+    const EVP_MD* md = nullptr;
+    if (!FEmpreinte) {
+        FEmpreinte.reset(EVP_MD_CTX_new());
+        if (!FEmpreinte)
+            LeverErreurChiffrement();
+        md = TSingletonCryptographieMS::GetContexte().MD5;
+    }
+    unsigned int n = 0;
+    if (EVP_DigestInit_ex2(FEmpreinte.get(), md, nullptr) != 1
+        || EVP_DigestUpdate(FEmpreinte.get(), ADonnees, size_t(ATaille)) != 1
+        || EVP_DigestFinal_ex(FEmpreinte.get(), AEmpreinte, &n) != 1 || n != 16) {
+        FEmpreinte.reset(); // the next block starts from a fresh context
+        LeverErreurChiffrement();
+    }
+}
+
 int64_t TChiffreurClientServeur::TailleApresChiffrement(int64_t ATailleDonneesEnClair)
 {
     return TChiffreurAES128::TailleAvecPadding(ATailleDonneesEnClair) + TailleEntete;
@@ -82,12 +112,11 @@ void TChiffreurClientServeur::Chiffrer(const void* AAChiffrer, int64_t ATailleAC
         || ATailleChiffre > std::numeric_limits<int32_t>::max())
         throw EExceptionChiffrement(0);
     auto* d = static_cast<uint8_t*>(AChiffre);
-    const QByteArray iv = TChiffreurAES128::GenererVecteurInitialisation();
-    std::memcpy(d, iv.constData(), 16);
-    CalculerMD5(AAChiffrer, uint32_t(ATailleAChiffrer), d + 16);
+    TChiffreurAES128::TirerVecteurInitialisation(d);
+    Empreinte(AAChiffrer, ATailleAChiffrer, d + 16);
     qToLittleEndian<int32_t>(int32_t(ATailleChiffre), d + 32);
     qToLittleEndian<int32_t>(int32_t(ATailleAChiffrer), d + 36);
-    FChiffreur->SetVecteurInitialisation(iv);
+    FChiffreur->SetVecteurInitialisation(d);
     FChiffreur->Chiffrer(AAChiffrer, ATailleAChiffrer, d + TailleEntete, ATailleChiffre - TailleEntete);
 }
 
@@ -98,19 +127,32 @@ bool TChiffreurClientServeur::TryDechiffrer(const void* AADechiffrer, int64_t AT
     if (ATailleDechiffre != p)
         throw EExceptionChiffrement(0);
     const auto* s = static_cast<const uint8_t*>(AADechiffrer);
-    FChiffreur->SetVecteurInitialisation(QByteArray(reinterpret_cast<const char*>(s), 16));
+    FChiffreur->SetVecteurInitialisation(s);
     const int64_t corps = ATailleADechiffrer - TailleEntete;
-    QByteArray travail(corps, Qt::Uninitialized);
-    int64_t n = 0;
-    bool ok = FChiffreur->TryDechiffrer(s + TailleEntete, travail.data(), corps, n) && n == p;
-    if (ok) {
-        uint8_t empreinte[16];
-        CalculerMD5(travail.constData(), uint32_t(n), empreinte);
-        ok = CRYPTO_memcmp(empreinte, s + 16, 16) == 0;
+    if (FTravail.size() < size_t(corps + TChiffreurAES128::TailleBloc))
+        FTravail.resize(size_t(corps + TChiffreurAES128::TailleBloc));
+    // The plain text never outlives this call in the work buffer.
+    const auto effacer = [&] {
+        OPENSSL_cleanse(FTravail.data(), size_t(corps + TChiffreurAES128::TailleBloc));
+        if (FTravail.size() > TravailGarde)
+            std::vector<uint8_t>().swap(FTravail);
+    };
+    bool ok = false;
+    try {
+        int64_t n = 0;
+        ok = FChiffreur->TryDechiffrerDansTravail(s + TailleEntete, corps, FTravail.data(), n) && n == p;
+        if (ok) {
+            uint8_t empreinte[16];
+            Empreinte(FTravail.data(), n, empreinte);
+            ok = CRYPTO_memcmp(empreinte, s + 16, 16) == 0;
+        }
+        if (ok && n > 0)
+            std::memcpy(ADechiffre, FTravail.data(), size_t(n));
+    } catch (...) {
+        effacer();
+        throw;
     }
-    if (ok && n > 0)
-        std::memcpy(ADechiffre, travail.constData(), size_t(n));
-    OPENSSL_cleanse(travail.data(), size_t(travail.size()));
+    effacer();
     return ok;
 }
 

@@ -2,12 +2,16 @@
 // The channel cipher: AES-128-CBC under the MD5 digest of a key text, a
 // fresh initialisation vector per block and a 40-byte header (vector, MD5
 // of the plain text, block size T, plain size P; little-endian) so that the
-// receiver checks size and integrity. One object per block, freed at once.
+// receiver checks size and integrity. An object may serve many blocks
+// under its key (the frame codec keeps one per direction).
 
 #include "net/ChiffreurAES128.h"
 #include "store/LoginChiffre.h"
 
 #include <memory>
+#include <vector>
+
+struct evp_md_ctx_st;
 
 namespace sorv {
 
@@ -49,7 +53,17 @@ public:
     TChiffreurAES128& Chiffreur() { return *FChiffreur; }
 
 private:
+    // MD5 of a block's plain text through a context kept across blocks.
+    void Empreinte(const void* ADonnees, int64_t ATaille, uint8_t* AEmpreinte);
+
     std::unique_ptr<TChiffreurAES128> FChiffreur;
+    struct TLibererEmpreinte {
+        void operator()(evp_md_ctx_st* c) const;
+    };
+    std::unique_ptr<evp_md_ctx_st, TLibererEmpreinte> FEmpreinte;
+    // Deciphered text before its checks; kept across blocks to save an
+    // allocation per block, wiped after each use.
+    std::vector<uint8_t> FTravail;
 };
 
 } // namespace sorv

@@ -60,6 +60,28 @@ void EcrireEnteteTrame(char* d, uint8_t AFormat, int64_t ATaille)
     qToLittleEndian<int32_t>(int32_t(ATaille), d + 2);
 }
 
+// Deflate expands at most 1032 to 1; a few bytes more may sit inside the
+// inflater already.
+constexpr int64_t ExpansionMaxDeflate = 1032;
+constexpr int64_t MargeInflater = 16;
+
+// How far the next inflate pass may fill the message. Once the header is
+// out, the size it declares is the likely total: one step to it instead of
+// doublings and copies. Never beyond what the unread input can still
+// produce nor the frame maximum, so a lying header allocates nothing more.
+int64_t ProchaineLimite(const char* AProduit, int64_t AProduitTaille, int64_t ACapacite, uint32_t AResteEntree)
+{
+    int64_t cible = 2 * std::max(ACapacite, AProduitTaille);
+    if (AProduitTaille >= TailleEnteteMessage) {
+        const int64_t annonce = TailleEnteteMessage + int64_t(qFromLittleEndian<uint32_t>(AProduit + 11));
+        if (annonce > AProduitTaille)
+            cible = annonce;
+    }
+    const int64_t plafond =
+        std::min(TailleMaxTrame, AProduitTaille + ExpansionMaxDeflate * (int64_t(AResteEntree) + MargeInflater));
+    return std::max(AProduitTaille + 1, std::min(cible, plafond));
+}
+
 [[noreturn]] void TailleErronee()
 {
     throw EErreurDecodageTrame(QStringLiteral("Taille erronée !"));
@@ -131,11 +153,11 @@ QByteArray TCodecTrame::CompresserMessage(const QByteArray& AMessage)
     return trame;
 }
 
-TChiffreurClientServeur& TCodecTrame::Chiffreur(int ASens, const QString& ACle)
+TChiffreurClientServeur& TCodecTrame::Chiffreur(int ASens, const TChampNonAligne<TypeChaineCourte60>& ACle)
 {
-    if (!FChiffreurs[ASens] || FCles[ASens] != ACle) {
+    if (!FChiffreurs[ASens] || std::memcmp(FCles[ASens].Octets, ACle.Octets, sizeof ACle.Octets) != 0) {
         FChiffreurs[ASens].reset();
-        FChiffreurs[ASens] = std::make_unique<TChiffreurClientServeur>(ACle);
+        FChiffreurs[ASens] = std::make_unique<TChiffreurClientServeur>(QString(ACle.Get()));
         FCles[ASens] = ACle;
     }
     return *FChiffreurs[ASens];
@@ -150,7 +172,7 @@ QByteArray TCodecTrame::PreparerTrameEmission(const QByteArray& ATrame, const Ty
         TailleErronee();
     QByteArray r(TailleEnteteTrame + t, Qt::Uninitialized);
     EcrireEnteteTrame(r.data(), FormatTrameChiffre, t);
-    Chiffreur(FluxEmission, AEmission.Cle.Get())
+    Chiffreur(FluxEmission, AEmission.Cle)
         .Chiffrer(ATrame.constData(), ATrame.size(), r.data() + TailleEnteteTrame, t);
     return r;
 }
@@ -167,17 +189,17 @@ QByteArray TCodecTrame::Decompresser(const char* ADonnees, int64_t ATaille)
     } else if (inflateReset(&z) != Z_OK) {
         throw EErreurDecodageTrame(QStringLiteral("Erreur de décompression"));
     }
-    // Grown as the stream inflates, never sized from anything declared.
-    int64_t capacite = std::clamp<int64_t>(ATaille * 4, 256, TailleMaxTrame);
-    QByteArray r(capacite, Qt::Uninitialized);
+    // A first guess bounded by the input: most messages inflate in one pass.
+    QByteArray r(std::clamp<int64_t>(ATaille * 4, 256, TailleMaxTrame), Qt::Uninitialized);
     z.next_in = reinterpret_cast<Bytef*>(const_cast<char*>(ADonnees));
     z.avail_in = uInt(ATaille);
+    int64_t limite = r.size();
     int64_t produit = 0;
     for (;;) {
         z.next_out = reinterpret_cast<Bytef*>(r.data() + produit);
-        z.avail_out = uInt(capacite - produit);
+        z.avail_out = uInt(limite - produit);
         const int ret = inflate(&z, Z_FINISH);
-        produit = capacite - z.avail_out;
+        produit = limite - z.avail_out;
         if (ret == Z_STREAM_END)
             break;
         if (ret == Z_MEM_ERROR)
@@ -186,10 +208,11 @@ QByteArray TCodecTrame::Decompresser(const char* ADonnees, int64_t ATaille)
             throw EErreurDecodageTrame(
                 QStringLiteral("Flux compressé invalide (%1)").arg(QString::fromLatin1(z.msg ? z.msg : "incomplet")));
         if (z.avail_out == 0) {
-            if (capacite >= TailleMaxTrame)
+            if (limite >= TailleMaxTrame)
                 throw EErreurDecodageTrame(QStringLiteral("Message décompressé trop grand"));
-            capacite = std::min(capacite * 2, TailleMaxTrame);
-            r.resize(capacite);
+            limite = ProchaineLimite(r.constData(), produit, r.size(), z.avail_in);
+            if (limite > r.size())
+                r.resize(limite);
         }
     }
     r.truncate(produit);
@@ -197,6 +220,11 @@ QByteArray TCodecTrame::Decompresser(const char* ADonnees, int64_t ATaille)
 }
 
 void TCodecTrame::LireMessage(const QByteArray& AMessage, TMessageRecu& ARecu)
+{
+    LireMessage(QByteArray(AMessage), ARecu);
+}
+
+void TCodecTrame::LireMessage(QByteArray&& AMessage, TMessageRecu& ARecu)
 {
     const int64_t t = AMessage.size();
     if (t < TailleEnteteMessage)
@@ -211,7 +239,9 @@ void TCodecTrame::LireMessage(const QByteArray& AMessage, TMessageRecu& ARecu)
         throw EErreurDecodageTrame(QStringLiteral("Taille des paramètres erronée (%1 pour %2 octets)").arg(n).arg(reste));
     if (n < reste)
         throw EErreurDecodageTrame(QStringLiteral("Octets en trop après les paramètres (%1)").arg(reste - n));
-    ARecu.Parametres = AMessage.mid(TailleEnteteMessage);
+    // Dropping the header of an unshared array moves its start, not its bytes.
+    ARecu.Parametres = std::move(AMessage);
+    ARecu.Parametres.remove(0, TailleEnteteMessage);
 }
 
 void TCodecTrame::DecoderTrameCompressee(const char* ACorps, int64_t ATaille, TMessageRecu& AMessage)
@@ -269,7 +299,7 @@ TypeExtraction TCodecTrame::ExtraireMessage(TBufferDynamique& ABuffer, const Typ
             return TypeExtraction::Message;
         const int32_t p = TChiffreurClientServeur::TailleApresDechiffrement(corps.constData(), l);
         QByteArray interne(p, Qt::Uninitialized);
-        if (!Chiffreur(FluxReception, AReception.Cle.Get()).TryDechiffrer(corps.constData(), l, interne.data(), p))
+        if (!Chiffreur(FluxReception, AReception.Cle).TryDechiffrer(corps.constData(), l, interne.data(), p))
             return TypeExtraction::Message;
         corps.clear();
         const auto* e = reinterpret_cast<const uint8_t*>(interne.constData());

@@ -137,6 +137,8 @@ public:
     QByteArray Decompresser(const char* ADonnees, int64_t ATaille);
     // Order, addressing record and parameters of an inflated message.
     static void LireMessage(const QByteArray& AMessage, TMessageRecu& ARecu);
+    // Same, taking the parameters out of AMessage without copying them.
+    static void LireMessage(QByteArray&& AMessage, TMessageRecu& ARecu);
 
     // Takes the next message out of the buffer under the connection's
     // reception entry. Out-of-memory conditions propagate after the buffer
@@ -145,12 +147,13 @@ public:
                                    TMessageRecu& AMessage, QString& ARaison);
 
 private:
-    TChiffreurClientServeur& Chiffreur(int ASens, const QString& ACle);
+    TChiffreurClientServeur& Chiffreur(int ASens, const TChampNonAligne<TypeChaineCourte60>& ACle);
     void DecoderTrameCompressee(const char* ACorps, int64_t ATaille, TMessageRecu& AMessage);
 
     struct TFlux;
     std::unique_ptr<TFlux> FFlux;
-    QString FCles[2];
+    // The key field as stored: compared byte for byte, no text conversion.
+    TChampNonAligne<TypeChaineCourte60> FCles[2];
     std::unique_ptr<TChiffreurClientServeur> FChiffreurs[2];
 };
 

@@ -267,6 +267,73 @@ TEST(TrameReseau, EnteteDeLaTrameInterneVerifiee)
     }
 }
 
+TEST(TrameReseau, InflationQuelQueSoitLeRapportDeCompression)
+{
+    // The room for the inflated message follows the size its header
+    // declares; every size and compression ratio comes back whole, and
+    // reusing the codec leaves nothing behind.
+    struct Cas {
+        const char* nom;
+        QByteArray parametres;
+    };
+    QByteArray bruit(70000, Qt::Uninitialized);
+    uint32_t g = 7;
+    for (char& o : bruit) {
+        g = g * 1103515245u + 12345u;
+        o = char(g >> 24);
+    }
+    const QList<Cas> cas = {
+        {"vide", QByteArray()},
+        {"un octet", QByteArray("x")},
+        {"sous le premier tampon", QByteArray(240, 'a')},
+        {"juste au-delà", QByteArray(242, 'a')},
+        {"incompressible", bruit},
+        {"très compressible", QByteArray(3 << 20, 'z')},
+        {"mélange", bruit.left(1000) + QByteArray(500000, 'q') + bruit.left(333)},
+    };
+    TCodecTrame emetteur;
+    TCodecTrame recepteur;
+    const TypeInfosEchange infos{9, TypeGenreEchange::GE_Unique};
+    for (const Cas& c : cas) {
+        const QByteArray message = TCodecTrame::ConstruireMessage(0, 0x00070003, infos, {c.parametres});
+        const QByteArray trame = emetteur.CompresserMessage(message);
+        EXPECT_EQ(recepteur.Decompresser(trame.constData() + 6, trame.size() - 6), message) << c.nom;
+        auto* b = new TBufferDynamique;
+        b->Put(emetteur.PreparerTrameEmission(trame, FluxFormat(2, "k")));
+        TMessageRecu m;
+        QString raison;
+        EXPECT_EQ(recepteur.ExtraireMessage(*b, FluxFormat(2, "k"), m, raison), TypeExtraction::Message) << c.nom;
+        EXPECT_EQ(m.OrdreId, 0x00070003u) << c.nom;
+        EXPECT_EQ(m.InfosEchange.IdentConnexion, 9) << c.nom;
+        EXPECT_EQ(m.Parametres, c.parametres) << c.nom;
+        b->ReleaseRef();
+    }
+}
+
+TEST(TrameReseau, EnteteMensongerDuMessageInflate)
+{
+    // A header that declares far more, or far less, than the stream holds:
+    // the inflated size decides, and the mismatch is reported.
+    const QByteArray entete = Hexa("0100 06000000 0000000000");
+    const QString exc = QStringLiteral("Exception (%1) pendant le décodége de l'ordre");
+    const QList<CasMalforme> cas = {
+        {"n au maximum, 2 octets", TrameCompressee(entete + Hexa("F1FF7F0C AABB")),
+         exc.arg("Taille des paramètres erronée (209715185 pour 2 octets)")},
+        {"n nul, 100000 octets", TCodecTrame().CompresserMessage(entete + Hexa("00000000") + QByteArray(100000, 'a')),
+         exc.arg("Octets en trop après les paramètres (100000)")},
+    };
+    for (const CasMalforme& c : cas) {
+        TCodecTrame codec;
+        auto* b = new TBufferDynamique;
+        b->Put(c.octets);
+        TMessageRecu m;
+        QString raison;
+        EXPECT_EQ(codec.ExtraireMessage(*b, FluxFormat(1), m, raison), TypeExtraction::MauvaisFormat) << c.nom;
+        EXPECT_EQ(raison, c.raison) << c.nom;
+        b->ReleaseRef();
+    }
+}
+
 TEST(BufferDynamique, MarqueEtMorceaux)
 {
     auto* b = new TBufferDynamique(4096);
