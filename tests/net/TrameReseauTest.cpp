@@ -314,12 +314,12 @@ TEST(TrameReseau, EnteteMensongerDuMessageInflate)
 {
     // A header that declares far more, or far less, than the stream holds:
     // the inflated size decides, and the mismatch is reported.
-    const QByteArray entete = Hexa("0100 06000000 0000000000");
+    const QByteArray entete = Hex("0100 06000000 0000000000");
     const QString exc = QStringLiteral("Exception (%1) pendant le décodége de l'ordre");
     const QList<CasMalforme> cas = {
-        {"n au maximum, 2 octets", TrameCompressee(entete + Hexa("F1FF7F0C AABB")),
+        {"n au maximum, 2 octets", TrameCompressee(entete + Hex("F1FF7F0C AABB")),
          exc.arg("Taille des paramètres erronée (209715185 pour 2 octets)")},
-        {"n nul, 100000 octets", TCodecTrame().CompresserMessage(entete + Hexa("00000000") + QByteArray(100000, 'a')),
+        {"n nul, 100000 octets", TCodecTrame().CompresserMessage(entete + Hex("00000000") + QByteArray(100000, 'a')),
          exc.arg("Octets en trop après les paramètres (100000)")},
     };
     for (const CasMalforme& c : cas) {
