@@ -5,6 +5,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <functional>
 #include <memory>
 
@@ -261,6 +262,91 @@ TEST(BinaryFormatter, ShortReadsAnswerMinusOneInModeZeroAndRaiseOtherwise)
     } catch (const EReadError& e) {
         EXPECT_EQ(e.Message(), "Erreur de lecture du flux");
     }
+}
+
+TEST(BinaryFormatter, StreamsAreTheirCountThenTheWholeContent)
+{
+    // The whole source goes out whatever its position.
+    TMemoryStream source(Hex("01 02 03"));
+    source.SetPosition(2);
+    Formatteur w;
+    EXPECT_EQ(w.f->WriteStream(source), 7);
+    TMemoryStream vide;
+    EXPECT_EQ(w.f->WriteStream(vide), 4);
+    EXPECT_EQ(w.Octets(), Hex("03 00 00 00 01 02 03 00 00 00 00"));
+
+    // Read bytes land at the target's current position.
+    Formatteur r(1, false, Hex("02 00 00 00 AA BB"));
+    TMemoryStream cible(Hex("11 22"));
+    cible.SetPosition(1);
+    EXPECT_EQ(r.f->ReadStream(cible), 6);
+    EXPECT_EQ(cible.Data(), Hex("11 AA BB"));
+    EXPECT_EQ(r.flux.Restant(), 0);
+}
+
+TEST(BinaryFormatter, ReadStreamCounts)
+{
+    struct Cas {
+        const char* octets;
+        uint8_t mode;
+        int32_t resultat; // 0: raises
+        int64_t restant;
+    };
+    const Cas cas[] = {
+        {"00 00 00 00 CC", 1, 4, 1},  // an empty stream reads nothing more
+        {"FF FF FF FF CC", 0, 4, 1},  // a negative count too
+        {"01 02", 0, -1, 0},          // the count itself is short
+        {"05 00 00 00 01 02", 0, 0, 0}, // bytes short: raises in every mode
+        {"05 00 00 00 01 02", 1, 0, 0},
+    };
+    for (const Cas& c : cas) {
+        Formatteur r(c.mode, false, Hex(c.octets));
+        TMemoryStream cible;
+        if (c.resultat == 0) {
+            EXPECT_THROW(r.f->ReadStream(cible), EReadError) << c.octets;
+            continue;
+        }
+        EXPECT_EQ(r.f->ReadStream(cible), c.resultat) << c.octets;
+        EXPECT_EQ(cible.GetSize(), 0) << c.octets;
+        EXPECT_EQ(r.flux.Restant(), c.restant) << c.octets;
+    }
+}
+
+namespace {
+// A stream that accepts only a few bytes, as a full disk does.
+class TFluxPlein : public TMemoryStream {
+public:
+    explicit TFluxPlein(int64_t place) : FPlace(place) {}
+    int64_t Write(const void* buffer, int64_t count) override
+    {
+        const int64_t n = std::min(count, FPlace - GetSize());
+        return n > 0 ? TMemoryStream::Write(buffer, n) : 0;
+    }
+
+private:
+    int64_t FPlace;
+};
+} // namespace
+
+TEST(BinaryFormatter, ShortWritesAnswerMinusOneInModeZeroAndRaiseOtherwise)
+{
+    TFluxPlein plein0(2);
+    Possede<TBinaryFormatter> f0(New<TBinaryFormatter>(&plein0, false, 0));
+    EXPECT_EQ(f0->WriteInteger(5), -1);
+    EXPECT_EQ(f0->WriteString("abc"), -1);
+
+    TFluxPlein plein1(2);
+    Possede<TBinaryFormatter> f1(New<TBinaryFormatter>(&plein1, false, 1));
+    try {
+        f1->WriteInteger(5);
+        FAIL();
+    } catch (const EWriteError& e) {
+        EXPECT_EQ(e.Message(), "Erreur d'écriture dans le flux");
+    }
+    // A stream copy that falls short raises in every mode.
+    TFluxPlein plein2(6);
+    Possede<TBinaryFormatter> f2(New<TBinaryFormatter>(&plein2, false, 0));
+    EXPECT_THROW(f2->WriteString("abc"), EWriteError);
 }
 
 TEST(BinaryFormatter, OwnStreamWhenNoneIsGiven)

@@ -115,6 +115,19 @@ TEST(Traceur, FallbackToMemoryIsBounded)
     EXPECT_FALSE(defaut->SurFichier());
 }
 
+TEST(Traceur, MemoryBufferIsBoundedWithoutBeingTold)
+{
+    // The default tracer lives in memory with no bound set by its caller.
+    TCustomTraceur t;
+    ASSERT_FALSE(t.SurFichier());
+    const QString ligne(4000, QLatin1Char('l'));
+    for (int i = 0; i < 1500; ++i) // about 6 MB of lines
+        t.TracerChaine(ligne);
+    EXPECT_LE(t.Flux()->GetSize(), TCustomTraceur::TailleMemoireMaximaleParDefaut);
+    EXPECT_GT(t.Flux()->GetSize(), 0);
+    EXPECT_EQ(t.LigneCourante(), 1500);
+}
+
 class TTracableEssai : public TCustomTracable {
     SORV_CLASSE(TTracableEssai, TCustomTracable)
     QString TracerEntete(TCustomTraceur* t) override { return t->TracerAttribut(QStringLiteral("id"), QStringLiteral("7")); }
