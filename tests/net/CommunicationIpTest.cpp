@@ -44,9 +44,16 @@ public:
             throw Exception(QStringLiteral("refus"));
         return !(n == 1 && p[0] == 0xFF);
     }
+    bool TraiterEnvoyerHost(const sockaddr_in&, const TypeInfosEchange&, uint32_t, const uint8_t*,
+                            uint32_t n) override
+    {
+        TaillesHost << n;
+        return true;
+    }
     QList<QByteArray> Trames;
     QList<int32_t> Destinataires;
     QStringList Recus;
+    QList<uint32_t> TaillesHost;
 };
 
 sockaddr_in Adresse()
@@ -157,6 +164,31 @@ TEST(CommunicationIp, Rapports)
     EXPECT_EQ(banc.rapports.last(), pre + "Version 2 non supportée");
     EXPECT_TRUE(banc.b->EstVide());
     EXPECT_EQ(banc.t.Recus.size(), 1);
+}
+
+TEST(CommunicationIp, HostHorsBornesRefuseAvantToutTraitement)
+{
+    // A host record is checked against its bounds on receipt: the handler
+    // (which converts older sizes) never sees one outside [53, 10240].
+    const struct {
+        int taille;
+        bool accepte;
+    } cas[] = {{0, false}, {52, false}, {53, true}, {10240, true}, {10241, false}};
+    for (const auto& c : cas) {
+        Banc banc;
+        banc.Recevoir(Message(CM_ENVOYER_HOST, QByteArray(c.taille, 'h')));
+        EXPECT_EQ(banc.t.TaillesHost, c.accepte ? QList<uint32_t>{uint32_t(c.taille)} : QList<uint32_t>{}) << c.taille;
+        if (c.accepte) {
+            EXPECT_TRUE(banc.rapports.isEmpty()) << c.taille;
+        } else {
+            EXPECT_EQ(banc.rapports, QStringList(QStringLiteral(
+                                         "10.0.1.5|poste|Taille erronée (%1 hors de [53,10240])pour ordre "
+                                         "CM_ENVOYER_HOST (0x6)")
+                                                     .arg(c.taille)))
+                << c.taille;
+            EXPECT_EQ(banc.liste.Journal.size(), 1) << c.taille;
+        }
+    }
 }
 
 TEST(CommunicationIp, UnTraitementQuiRefuseArreteLaPasse)

@@ -4,6 +4,8 @@
 
 #include <gtest/gtest.h>
 
+#include <functional>
+
 namespace sorv {
 
 // A credential-like value: its bytes must never reach a dump.
@@ -117,6 +119,31 @@ TEST_F(Table, MissingNumbersAnswerTheirCodes)
     EXPECT_THROW(t->LireStrict(9, p), EExceptionArticleInexistant);
     EXPECT_TRUE(t->Existe(2));
     EXPECT_FALSE(t->Existe(0));
+}
+
+// Callers and peers compare the codes as numbers: each one is pinned here.
+TEST_F(Table, ResultCodesKeepTheirNumbers)
+{
+    Remplir(2);
+    auto* h = new THookTest(t.get());
+    t->AjouterHook(h);
+    const struct {
+        const char* operation;
+        std::function<void()> faire;
+        int32_t code;
+    } cas[] = {
+        {"creation", [&] { t->Creer(Personne("c")); }, 1},
+        {"modification", [&] { t->Modifier(1, Personne("m")); }, 0},
+        {"deletion", [&] { t->Supprimer(3); }, 0},
+        {"refused creation", [&] { h->RefuserCreation = true; t->Creer(Personne("r")); }, -2},
+        {"deletion of a missing number", [&] { t->Supprimer(9); }, -3},
+        {"modification of a missing number", [&] { t->Modifier(9, Personne("x")); }, -4},
+        {"refused modification", [&] { h->RefuserModification = true; t->Modifier(1, Personne("r")); }, -5},
+    };
+    for (const auto& c : cas) {
+        c.faire();
+        EXPECT_EQ(t->Resultat(), c.code) << c.operation;
+    }
 }
 
 TEST_F(Table, HooksRefuseAndTheRefusingHookIsReported)
