@@ -77,4 +77,38 @@ void TMemoryStream::SetSize(int64_t size)
     FPosition = std::min<int64_t>(FPosition, FData.size());
 }
 
+int64_t TFluxQFile::Read(void* buffer, int64_t count)
+{
+    return FFichier.read(static_cast<char*>(buffer), count);
+}
+
+int64_t TFluxQFile::Write(const void* buffer, int64_t count)
+{
+    const int64_t n = FFichier.write(static_cast<const char*>(buffer), count);
+    if (FVider)
+        FFichier.flush();
+    return n;
+}
+
+int64_t TFluxQFile::Seek(int64_t offset, TSeekOrigin origin)
+{
+    int64_t p = offset;
+    if (origin == TSeekOrigin::soCurrent)
+        p += FFichier.pos();
+    else if (origin == TSeekOrigin::soEnd)
+        p += FFichier.size();
+    FFichier.seek(std::max<int64_t>(p, 0));
+    return FFichier.pos();
+}
+
+int64_t TFluxQFile::GetSize() const
+{
+    return FFichier.size();
+}
+
+void TFluxQFile::SetSize(int64_t size)
+{
+    FFichier.resize(size);
+}
+
 } // namespace sorv

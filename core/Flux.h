@@ -5,6 +5,7 @@
 #include "core/SysUtils.h"
 
 #include <QByteArray>
+#include <QFile>
 #include <cstdint>
 
 namespace sorv {
@@ -54,6 +55,23 @@ public:
 private:
     QByteArray FData;
     int64_t FPosition = 0;
+};
+
+// A stream over a file someone else opened and keeps; with AVider, every
+// write is flushed at once (traces must survive a crash).
+class TFluxQFile : public TStream {
+public:
+    explicit TFluxQFile(QFile& AFichier, bool AVider = false) : FFichier(AFichier), FVider(AVider) {}
+
+    int64_t Read(void* buffer, int64_t count) override;
+    int64_t Write(const void* buffer, int64_t count) override;
+    int64_t Seek(int64_t offset, TSeekOrigin origin) override;
+    int64_t GetSize() const override;
+    void SetSize(int64_t size) override;
+
+private:
+    QFile& FFichier;
+    bool FVider;
 };
 
 } // namespace sorv

@@ -12,8 +12,9 @@ SORV_DEFINIR_CLASSE(TCustomTracable, TObjetInterfacable, nullptr, nullptr)
 namespace {
 
 // A trace file held with an exclusive lock, so that no other tracer writes it.
-class TFluxFichierTrace final : public TStream {
+class TFluxFichierTrace final : public TFluxQFile {
 public:
+    TFluxFichierTrace() : TFluxQFile(FFichier, true) {}
     bool Ouvrir(const QString& nom)
     {
         FFichier.setFileName(nom);
@@ -25,27 +26,9 @@ public:
         }
         return FFichier.seek(FFichier.size());
     }
-    int64_t Read(void* buffer, int64_t count) override { return FFichier.read(static_cast<char*>(buffer), count); }
-    int64_t Write(const void* buffer, int64_t count) override
-    {
-        const int64_t n = FFichier.write(static_cast<const char*>(buffer), count);
-        FFichier.flush();
-        return n;
-    }
-    int64_t Seek(int64_t offset, TSeekOrigin origin) override
-    {
-        int64_t p = offset;
-        if (origin == TSeekOrigin::soCurrent)
-            p += FFichier.pos();
-        else if (origin == TSeekOrigin::soEnd)
-            p += FFichier.size();
-        FFichier.seek(std::max<int64_t>(p, 0));
-        return FFichier.pos();
-    }
-    int64_t GetSize() const override { return FFichier.size(); }
-    void SetSize(int64_t size) override { FFichier.resize(size); }
 
 private:
+    // Only its address is taken before it is built.
     QFile FFichier;
 };
 

@@ -44,32 +44,6 @@ int32_t EntierStrict(const QString& ATexte)
     return v;
 }
 
-// The whole file as the appending snapshot sees it.
-class TFluxFichierAjout : public TStream {
-public:
-    explicit TFluxFichierAjout(QFile& AFichier) : FFichier(AFichier) {}
-    int64_t Read(void* buffer, int64_t count) override { return FFichier.read(static_cast<char*>(buffer), count); }
-    int64_t Write(const void* buffer, int64_t count) override
-    {
-        return FFichier.write(static_cast<const char*>(buffer), count);
-    }
-    int64_t Seek(int64_t offset, TSeekOrigin origin) override
-    {
-        int64_t p = offset;
-        if (origin == TSeekOrigin::soCurrent)
-            p += FFichier.pos();
-        else if (origin == TSeekOrigin::soEnd)
-            p += FFichier.size();
-        FFichier.seek(p);
-        return FFichier.pos();
-    }
-    int64_t GetSize() const override { return FFichier.size(); }
-    void SetSize(int64_t size) override { FFichier.resize(size); }
-
-private:
-    QFile& FFichier;
-};
-
 } // namespace
 
 QString EnteteFichierStatistiques()
@@ -355,7 +329,7 @@ void TParametreSecuriteClientServeur::SurTimerStatistiques()
     if (!fichier.open(QIODevice::ReadWrite))
         throw EFOpenError(Format(QStringLiteral("Impossible d'ouvrir le fichier %s"), {fichier.fileName()}));
     fichier.seek(fichier.size());
-    TFluxFichierAjout flux(fichier);
+    TFluxQFile flux(fichier);
     Possede<TFormateurTexte> f(
         New<TFormateurTexte>(TEncodage::UTF8(), QStringLiteral("  "), EnteteFichierStatistiques(), false, &flux, 1));
     TFormateurTexte& formateur = *f;
