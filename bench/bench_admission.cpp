@@ -1,6 +1,6 @@
 // Admission checks against a blacklist holding 1,000 address rules and
 // 10,000 scored entries.
-#include "net/BlackListageClientServeur.h"
+#include "net/admission/BlackListageClientServeur.h"
 
 #include <QCoreApplication>
 

@@ -1,7 +1,7 @@
 // Throughput of the channel cipher (one cipher object per block, as the
 // transports use it) and of the credential keystream.
-#include "net/ChiffreurClientServeur.h"
-#include "store/ChiffrementKorvane.h"
+#include "net/wire/ChiffreurClientServeur.h"
+#include "store/credentials/ChiffrementKorvane.h"
 
 #include <benchmark/benchmark.h>
 

@@ -1,7 +1,7 @@
 // The per-message codec (build, compress, encipher; decipher, inflate,
 // parse) against its floor: plain zlib at the same level and AES-128-CBC on
 // the same bytes, with reused streams and cipher contexts.
-#include "net/TrameReseau.h"
+#include "net/wire/TrameReseau.h"
 
 #include <benchmark/benchmark.h>
 

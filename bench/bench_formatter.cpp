@@ -1,6 +1,6 @@
 // Throughput of the binary formatter on a typical order payload.
-#include "core/BinaryFormatter.h"
-#include "core/Resultat.h"
+#include "core/object/BinaryFormatter.h"
+#include "core/object/Resultat.h"
 
 #include <benchmark/benchmark.h>
 

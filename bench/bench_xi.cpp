@@ -1,7 +1,7 @@
 // How creation, indexed look-up and deletion in a record table scale from
 // 1,000 to 100,000 articles (per-article time should stay nearly flat).
 
-#include "store/XiType.h"
+#include "store/xi/XiType.h"
 
 #include <benchmark/benchmark.h>
 

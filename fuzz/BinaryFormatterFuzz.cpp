@@ -1,7 +1,7 @@
 // Reads arbitrary bytes with the binary formatter: typed values, arrays,
 // sized blocks and objects by name. Every failure must be a clean exception.
-#include "core/BinaryFormatter.h"
-#include "core/Resultat.h"
+#include "core/object/BinaryFormatter.h"
+#include "core/object/Resultat.h"
 
 #include <QCoreApplication>
 

@@ -1,6 +1,6 @@
 // Reads arbitrary bytes as a channel-cipher block: a plain text or a clean
 // refusal (EExceptionChiffrement or False), never a crash or a huge buffer.
-#include "net/ChiffreurClientServeur.h"
+#include "net/wire/ChiffreurClientServeur.h"
 
 using namespace sorv;
 

@@ -1,5 +1,5 @@
 // Decodes arbitrary bytes as a debug stream: a clean list or EReadError.
-#include "core/ChampsRTTI.h"
+#include "core/types/ChampsRTTI.h"
 
 using namespace sorv;
 

@@ -1,6 +1,6 @@
 // Decodes arbitrary text as character entities: a text or EConvertError.
-#include "app/EntitesSgml.h"
-#include "app/FichierTexte.h"
+#include "app/files/EntitesSgml.h"
+#include "app/files/FichierTexte.h"
 
 using namespace sorv;
 

@@ -1,7 +1,7 @@
 // Reads a service description as a peer would send it, then checks it
 // against the local descriptions. Every failure must be a clean exception.
-#include "core/InfoServiceInvocable.h"
-#include "core/Resultat.h"
+#include "core/invoke/InfoServiceInvocable.h"
+#include "core/object/Resultat.h"
 
 using namespace sorv;
 

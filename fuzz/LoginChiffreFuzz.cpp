@@ -1,6 +1,6 @@
 // Reads arbitrary text as the stored form of a credential, then deciphers
 // it: a value or EConvertError / "Erreur de déchiffrement.", nothing else.
-#include "store/LoginChiffre.h"
+#include "store/credentials/LoginChiffre.h"
 
 using namespace sorv;
 

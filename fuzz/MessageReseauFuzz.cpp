@@ -1,6 +1,6 @@
 // Reads arbitrary bytes as the zlib body of a format-1 frame and as an
 // inflated message: a message or EErreurDecodageTrame, never a crash.
-#include "net/TrameReseau.h"
+#include "net/wire/TrameReseau.h"
 
 using namespace sorv;
 

@@ -2,9 +2,9 @@
 // security page sends, and as a settings document whose section is read at
 // construction and applied by a reload. Every failure must be a clean
 // exception; the blacklist and the limiter stay usable.
-#include "net/ParametreSecuriteClientServeur.h"
+#include "net/admission/ParametreSecuriteClientServeur.h"
 
-#include "core/XMLFormateur.h"
+#include "core/text/XMLFormateur.h"
 #include "tests/support/PersistanceMemoire.h"
 
 #include <QCoreApplication>

@@ -1,5 +1,5 @@
 // Loads arbitrary bytes as a settings file: a document or a clear error.
-#include "app/PersistanceParametresApplicatif.h"
+#include "app/settings/PersistanceParametresApplicatif.h"
 
 #include <QFile>
 #include <QTemporaryDir>

@@ -1,8 +1,8 @@
 // Reads arbitrary bytes as typed parameters (complete and elements forms)
 // and as a string array. Every failure must be a clean exception.
-#include "core/BinaryFormatter.h"
-#include "core/Parametre.h"
-#include "core/TableauSerialisable.h"
+#include "core/object/BinaryFormatter.h"
+#include "core/params/Parametre.h"
+#include "core/params/TableauSerialisable.h"
 
 using namespace sorv;
 

@@ -1,7 +1,7 @@
 // Feeds arbitrary bytes to the frame parser, split in two reads at a point
 // taken from the first byte, under a format-2 reception entry: every frame
 // gives a message, a wait or a report, never a crash or a huge buffer.
-#include "net/TrameReseau.h"
+#include "net/wire/TrameReseau.h"
 
 using namespace sorv;
 

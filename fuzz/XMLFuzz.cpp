@@ -1,6 +1,6 @@
 // Loads arbitrary text as XML and reads and edits it with the helpers, as
 // the settings document does with a file it finds on disk.
-#include "core/XMLFormateur.h"
+#include "core/text/XMLFormateur.h"
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
 {

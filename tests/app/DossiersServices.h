@@ -1,7 +1,7 @@
 #pragma once
 // Temporary unit, state and credentials folders for the service tests.
 
-#include "app/ServiceNTKorvane.h"
+#include "app/frame/ServiceNTKorvane.h"
 
 #include <QDir>
 #include <QTemporaryDir>

@@ -1,7 +1,7 @@
 #pragma once
 // Helpers shared by the frame and transport tests.
 
-#include "net/TrameReseau.h"
+#include "net/wire/TrameReseau.h"
 #include "tests/support/Octets.h"
 
 #include <QByteArray>

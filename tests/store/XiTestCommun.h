@@ -1,8 +1,8 @@
 #pragma once
 // Records and tables shared by the record-store tests.
 
-#include "core/Type_ChaineCourteN.h"
-#include "store/XiType.h"
+#include "core/types/Type_ChaineCourteN.h"
+#include "store/xi/XiType.h"
 
 #include <memory>
 

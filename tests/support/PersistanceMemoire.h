@@ -2,9 +2,9 @@
 // A settings document in memory, with an optional recovery copy; saving
 // only counts. Shared by the tests and the fuzz targets.
 
-#include "core/ObjetInterfacable.h"
-#include "core/PersistanceParametresApplicatif.h"
-#include "core/XMLFormateur.h"
+#include "core/object/ObjetInterfacable.h"
+#include "core/services/PersistanceParametresApplicatifIntf.h"
+#include "core/text/XMLFormateur.h"
 
 namespace sorv {
 

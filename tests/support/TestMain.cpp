@@ -1,4 +1,4 @@
-#include "core/Serialisation.h"
+#include "core/object/Serialisation.h"
 
 #include <QCoreApplication>
 #include <gtest/gtest.h>

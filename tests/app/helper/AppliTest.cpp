@@ -4,9 +4,9 @@
 //   echec     the launch fails
 //   accesseur the current-application accessor before and after registration
 
-#include "app/ApplicationKorvane.h"
-#include "app/CmdLine.h"
-#include "core/MessageSimple.h"
+#include "app/frame/ApplicationKorvane.h"
+#include "app/frame/CmdLine.h"
+#include "core/services/MessageSimple.h"
 
 #include <QCoreApplication>
 

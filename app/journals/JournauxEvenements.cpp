@@ -1,0 +1,395 @@
+#include "app/journals/JournauxEvenements.h"
+
+#include "core/services/InformationApplicationIntf.h"
+#include "platform/DossiersConnus.h"
+#include "platform/JournalSysteme.h"
+#include "platform/RegistreFichiers.h"
+
+#include <QCoreApplication>
+#include <QDir>
+#include <QFile>
+#include <QFileInfo>
+#include <QProcess>
+
+#include <algorithm>
+
+namespace sorv {
+
+SORV_DEFINIR_CLASSE(TCustomJournalEvenements, TObjetInterfacable, nullptr, nullptr)
+SORV_DEFINIR_CLASSE(TJournalEvenementsHTML, TCustomJournalEvenements, nullptr, nullptr)
+SORV_DEFINIR_CLASSE(TJournalEvenementsWindows, TCustomJournalEvenements, nullptr, nullptr)
+SORV_DEFINIR_CLASSE(TJournaux, TObjetInterfacable, nullptr, nullptr)
+
+namespace {
+
+size_t Indice(TypeGenreJournalEvenements g)
+{
+    return g == TypeGenreJournalEvenements::GJE_HTML ? 0 : 1;
+}
+
+} // namespace
+
+// ------------------------------------------------------------- categories
+
+TCustomJournalEvenements::TCustomJournalEvenements() : TObjetInterfacable(true)
+{
+    AjouterCategorie(QStringLiteral("Interne"), QStringLiteral("Interne"), QStringLiteral("Interne"), 1, true, 1, 1);
+}
+
+void TCustomJournalEvenements::AjouterCategorie(const QString& AIdent, const QString& ANom,
+                                                const QString& ADescription, uint32_t AIDMessages,
+                                                bool AObligatoire, uint32_t ANiveauActivationMax,
+                                                uint32_t ANiveauActivation)
+{
+    auto c = std::make_unique<TCategorie>();
+    c->FIdent = AIdent;
+    c->FNom = ANom;
+    c->FDescription = ADescription;
+    c->FObligatoire = AObligatoire;
+    c->FIDMessages = int32_t(AIDMessages);
+    c->FNiveauActivation = ANiveauActivation;
+    c->FNiveauActivationMax = ANiveauActivationMax;
+    FCategories[AIdent] = std::move(c);
+}
+
+void TCustomJournalEvenements::SetNiveauActivation(const QString& AIdent, uint32_t ANiveau)
+{
+    const auto it = FCategories.find(AIdent);
+    if (it != FCategories.end())
+        it->second->FNiveauActivation = ANiveau;
+}
+
+const TCategorie* TCustomJournalEvenements::CategorieActive(const QString& AIdent, uint32_t ANiveau) const
+{
+    const auto it = FCategories.find(AIdent);
+    return it != FCategories.end() && it->second->FNiveauActivation >= ANiveau ? it->second.get() : nullptr;
+}
+
+// ------------------------------------------------------------ HTML journal
+
+QString EchapperValeurJournal(const QString& AValeur)
+{
+    QString r;
+    r.reserve(AValeur.size() + 8);
+    for (qsizetype i = 0; i < AValeur.size(); ++i) {
+        const char16_t c = AValeur[i].unicode();
+        switch (c) {
+        case u'\\': r += QStringLiteral("\\\\"); break;
+        case u'"': r += QStringLiteral("\\\""); break;
+        case u'\'': r += QStringLiteral("\\'"); break;
+        case u'\r':
+            if (i + 1 < AValeur.size() && AValeur[i + 1] == u'\n') {
+                r += QStringLiteral("\\n");
+                ++i;
+            } else {
+                r += QStringLiteral("\\r");
+            }
+            break;
+        case u'\n': r += QStringLiteral("\\n"); break;
+        default:
+            // Markup characters and controls as code points: "</script>" or an
+            // entity cannot form, a line cannot break.
+            if (c < 0x20 || c == 0x7F || c == u'<' || c == u'>' || c == u'&' || c == 0x2028 || c == 0x2029)
+                r += QStringLiteral("\\u") + QString::number(uint(c), 16).toUpper().rightJustified(4, u'0');
+            else
+                r += QChar(c);
+        }
+    }
+    return r;
+}
+
+TJournalEvenementsHTML::TJournalEvenementsHTML(const QString& ADossier, const QString& ANomFichier,
+                                               const QString& ASousDossier)
+{
+    Dossier = ADossier;
+    if (Dossier.isEmpty()) {
+        IPtr<IInformationApplication> info;
+        Dossier = TryGetInformationApplication(info) ? info->GetRepertoire(1, 4, true)
+                                                     : platform::DossierDonneesUtilisateur() + QStringLiteral("/Korvane");
+    }
+    Dossier = QDir::cleanPath(Dossier + u'/' +
+                              (ASousDossier.isEmpty() ? QStringLiteral("JournalEvenements") : ASousDossier));
+    QDir().mkpath(Dossier);
+    NomFichier = ANomFichier.isEmpty() ? QStringLiteral("Journal") : ANomFichier;
+    DossierTemporaire = platform::DossierPriveUtilisateur();
+    FHorloge = [] { return QDateTime::currentDateTime(); };
+    FOuvreur = [](const QString& f) { QProcess::startDetached(QStringLiteral("xdg-open"), {f}); };
+}
+
+void TJournalEvenementsHTML::BeforeDestruction()
+{
+    Formateur.reset();
+    inherited::BeforeDestruction();
+}
+
+QString TJournalEvenementsHTML::GetNomFichier()
+{
+    return Dossier + u'/' + NomFichier + Extension;
+}
+
+void TJournalEvenementsHTML::Ouvrir()
+{
+    if (Formateur)
+        return;
+    Formateur = std::make_unique<TFluxFichier>(GetNomFichier(), TModeFichier::LectureEcriture);
+}
+
+TStream* TJournalEvenementsHTML::GetFlux()
+{
+    Ouvrir();
+    return Formateur.get();
+}
+
+void TJournalEvenementsHTML::EcrireLigne(const QString& ATexte)
+{
+    const QByteArray b = ATexte.toUtf8() + "\r\n";
+    Formateur->Seek(0, TSeekOrigin::soEnd);
+    Formateur->WriteBuffer(b.constData(), b.size());
+}
+
+void TJournalEvenementsHTML::EcrireEnteteSiAbsent()
+{
+    if (QFileInfo::exists(GetNomFichier()))
+        return;
+    // Removed under us: start a new file.
+    Formateur.reset();
+    QDir().mkpath(Dossier);
+    Ouvrir();
+    EcrireLigne(EnteteJournalHTML());
+}
+
+void TJournalEvenementsHTML::EcrireEvenement(const QString& ANom, const QString& APriorite, const QString& AInfos,
+                                             const QString& ADetail, const QString& ADate, const QString& AHeure)
+{
+    const QStringList valeurs = {QString::number(QCoreApplication::applicationPid()), ANom, APriorite, AInfos,
+                                 ADetail, ADate, AHeure};
+    QStringList cites;
+    for (const QString& v : valeurs)
+        cites << u'"' + EchapperValeurJournal(v) + u'"';
+    EcrireLigne(QStringLiteral("<SCRIPT>AjouterEvenement (") + cites.join(QStringLiteral(", ")) +
+                QStringLiteral(");</SCRIPT>"));
+}
+
+void TJournalEvenementsHTML::Ecrire(const QString& ACategorie, const QString& APriorite, const QString& AInfos,
+                                    const QString& ADetail, uint32_t ANiveau)
+{
+    try {
+        const TCategorie* c = CategorieActive(ACategorie, ANiveau);
+        if (!c)
+            return;
+        EcrireEnteteSiAbsent();
+        Ouvrir();
+        const QDateTime maintenant = FHorloge();
+        // Day/month/year whatever the locale: the page parses that form.
+        const QString heure = maintenant.time().toString(QStringLiteral("hh:mm:ss:zzz"));
+        const QString date = maintenant.date().toString(QStringLiteral("dd/MM/yyyy"));
+        if (Formateur->GetSize() > TailleMax)
+            Sauvegarder(maintenant, date, heure);
+        EcrireEvenement(c->FNom, APriorite, AInfos, ADetail, date, heure);
+        Formateur->Flush();
+    } catch (...) {
+        // The event is lost; the writer never hears of it.
+    }
+}
+
+void TJournalEvenementsHTML::Sauvegarder(const QDateTime& AMaintenant, const QString& ADate, const QString& AHeure)
+{
+    const QString sauvegarde = Dossier + u'/' + PrefixeSauvegarde + u'_' +
+                               AMaintenant.toString(QStringLiteral("dd_MM_yy__hh_mm_ss_zzz")) + Extension;
+    Formateur->Flush();
+    QFile::remove(sauvegarde);
+    QFile::copy(GetNomFichier(), sauvegarde);
+    Formateur->SetSize(0);
+    EcrireLigne(EnteteJournalHTML());
+    EcrireEvenement(QStringLiteral("Interne"), SJournalInformations, QStringLiteral("Taille maximale atteinte"),
+                    QStringLiteral("Sauvegarde dans le fichier : ") + sauvegarde, ADate, AHeure);
+
+    QFileInfoList sauvegardes;
+    for (const QFileInfo& f : QDir(Dossier).entryInfoList(QDir::Files | QDir::Hidden))
+        if (f.fileName().startsWith(PrefixeSauvegarde))
+            sauvegardes << f;
+    if (sauvegardes.size() <= qsizetype(NombreMaxSauvegardes))
+        return;
+    // The oldest by creation (modification where the file system keeps no
+    // creation time); one per rotation.
+    auto creation = [](const QFileInfo& f) { return f.birthTime().isValid() ? f.birthTime() : f.lastModified(); };
+    const auto plusAncienne = std::min_element(sauvegardes.begin(), sauvegardes.end(),
+                                               [&](const QFileInfo& a, const QFileInfo& b) {
+                                                   if (creation(a) != creation(b))
+                                                       return creation(a) < creation(b);
+                                                   if (a.lastModified() != b.lastModified())
+                                                       return a.lastModified() < b.lastModified();
+                                                   return a.fileName() < b.fileName();
+                                               });
+    QFile::remove(plusAncienne->absoluteFilePath());
+}
+
+void TJournalEvenementsHTML::Afficher()
+{
+    try {
+        EcrireEnteteSiAbsent();
+        if (Formateur)
+            Formateur->Flush();
+        if (DossierTemporaire.isEmpty())
+            return;
+        const QString copie = DossierTemporaire + u'/' + NomFichier + QStringLiteral(".html");
+        QFile::remove(copie);
+        if (QFile::copy(GetNomFichier(), copie) && FOuvreur)
+            FOuvreur(copie);
+    } catch (...) {
+    }
+}
+
+// ------------------------------------------------------------- system log
+
+TEventLogger::TEventLogger(const QString& ANomSource) : FNomSource(ANomSource)
+{
+    AjouterClesDeRegistre(QString());
+}
+
+void TEventLogger::AjouterClesDeRegistre(const QString& AFichierMessage)
+{
+    const QString cle = QStringLiteral("SYSTEM\\CurrentControlSet\\Services\\EventLog\\Application\\") + FNomSource;
+    const QString fichier = AFichierMessage.isEmpty() ? QCoreApplication::applicationFilePath() : AFichierMessage;
+    platform::EcrireValeurRegistre(platform::RucheRegistre::Machine, cle, QStringLiteral("EventMessageFile"), fichier);
+    platform::EcrireValeurRegistre(platform::RucheRegistre::Machine, cle, QStringLiteral("TypesSupported"), 7);
+}
+
+void TEventLogger::LogMessage(const QString& AMessage, uint32_t AEventType, uint32_t AMessageID, uint16_t)
+{
+    FHandleMessage = true;
+    platform::TypeEvenementSysteme t = platform::TypeEvenementSysteme::Erreur;
+    switch (AEventType) {
+    case 2: t = platform::TypeEvenementSysteme::Avertissement; break;
+    case 4: t = platform::TypeEvenementSysteme::Information; break;
+    case 8: t = platform::TypeEvenementSysteme::SuccesAudit; break;
+    case 16: t = platform::TypeEvenementSysteme::EchecAudit; break;
+    default: break;
+    }
+    platform::EnvoyerJournalSysteme(t, FNomSource, AMessageID, AMessage);
+}
+
+void TEventLogger::EcrireMessageErreur(const QString& AMessage, uint32_t AMessageID, uint16_t ACategorie)
+{
+    LogMessage(AMessage, 1, AMessageID, ACategorie);
+}
+
+void TEventLogger::EcrireMessageAvertissement(const QString& AMessage, uint32_t AMessageID, uint16_t ACategorie)
+{
+    LogMessage(AMessage, 2, AMessageID, ACategorie);
+}
+
+void TEventLogger::EcrireMessageInformation(const QString& AMessage, uint32_t AMessageID, uint16_t ACategorie)
+{
+    LogMessage(AMessage, 4, AMessageID, ACategorie);
+}
+
+void TEventLogger::EcrireMessageSuccesSecurite(const QString& AMessage, uint32_t AMessageID, uint16_t ACategorie)
+{
+    LogMessage(AMessage, 8, AMessageID, ACategorie);
+}
+
+void TEventLogger::EcrireMessageEchecSecurite(const QString& AMessage, uint32_t AMessageID, uint16_t ACategorie)
+{
+    LogMessage(AMessage, 16, AMessageID, ACategorie);
+}
+
+TJournalEvenementsWindows::TJournalEvenementsWindows()
+    : FLogger(QFileInfo(QCoreApplication::applicationFilePath()).completeBaseName() + u' ')
+{
+    FLogger.AjouterClesDeRegistre(QCoreApplication::applicationFilePath());
+}
+
+void TJournalEvenementsWindows::Ecrire(const QString& ACategorie, const QString& APriorite, const QString& AInfos,
+                                       const QString& ADetail, uint32_t ANiveau)
+{
+    try {
+        const TCategorie* c = CategorieActive(ACategorie, ANiveau);
+        if (!c)
+            return;
+        const QString message = ACategorie + QStringLiteral("\r\n") + AInfos + QStringLiteral("\r\n") + ADetail +
+                                QStringLiteral("\r\n");
+        const uint32_t id = uint32_t(c->FIDMessages);
+        if (APriorite == SJournalInformations)
+            FLogger.EcrireMessageInformation(message, id, 0);
+        else if (APriorite == SJournalAvertissement)
+            FLogger.EcrireMessageAvertissement(message, id, 0);
+        else if (APriorite == SJournalSuccesSecurite)
+            FLogger.EcrireMessageSuccesSecurite(message, id, 0);
+        else if (APriorite == SJournalEchecSecurite)
+            FLogger.EcrireMessageEchecSecurite(message, id, 0);
+        else
+            FLogger.EcrireMessageErreur(message, id, 0);
+    } catch (...) {
+    }
+}
+
+// ---------------------------------------------------------------- the pair
+
+void TJournaux::CreerJournaux()
+{
+    FJournaux[0] = IPtr<IJournalEvenements>(New<TJournalEvenementsHTML>());
+    FJournaux[1] = IPtr<IJournalEvenements>(New<TJournalEvenementsWindows>());
+}
+
+void TJournaux::BeforeDestruction()
+{
+    FJournaux[0] = nullptr;
+    FJournaux[1] = nullptr;
+    inherited::BeforeDestruction();
+}
+
+void TJournaux::Ecrire(const QString& ACategorie, const QString& APriorite, const QString& AInfos,
+                       const QString& ADetail, uint32_t ANiveau)
+{
+    for (size_t i = 0; i < 2; ++i)
+        if (FJournaux[i] && FActifs[i])
+            FJournaux[i]->Ecrire(ACategorie, APriorite, AInfos, ADetail, ANiveau);
+}
+
+void TJournaux::AjouterCategorie(const QString& AIdent, const QString& ANom, const QString& ADescription,
+                                 uint32_t AIDMessages, bool AObligatoire, uint32_t ANiveauActivationMax,
+                                 uint32_t ANiveauActivation)
+{
+    for (auto& j : FJournaux)
+        if (j)
+            j->AjouterCategorie(AIdent, ANom, ADescription, AIDMessages, AObligatoire, ANiveauActivationMax,
+                                ANiveauActivation);
+}
+
+void TJournaux::SetNiveauActivation(const QString& AIdent, uint32_t ANiveau)
+{
+    for (auto& j : FJournaux)
+        if (j)
+            j->SetNiveauActivation(AIdent, ANiveau);
+}
+
+void TJournaux::SetActif(TypeGenreJournalEvenements AGenre, bool AActif)
+{
+    FActifs[Indice(AGenre)] = AActif;
+}
+
+IPtr<IJournalEvenements> TJournaux::GetJournal(TypeGenreJournalEvenements AGenre)
+{
+    return FJournaux[Indice(AGenre)];
+}
+
+QString TJournaux::GetNomFichier(TypeGenreJournalEvenements AGenre)
+{
+    IPtr<IJournalEvenementsFichier> f = Query<IJournalEvenementsFichier>(FJournaux[Indice(AGenre)].get());
+    return f ? f->GetNomFichier() : QString();
+}
+
+TStream* TJournaux::GetFlux(TypeGenreJournalEvenements AGenre)
+{
+    IPtr<IJournalEvenementsFichier> f = Query<IJournalEvenementsFichier>(FJournaux[Indice(AGenre)].get());
+    return f ? f->GetFlux() : nullptr;
+}
+
+void TJournaux::Afficher(TypeGenreJournalEvenements AGenre)
+{
+    if (auto& j = FJournaux[Indice(AGenre)])
+        j->Afficher();
+}
+
+} // namespace sorv

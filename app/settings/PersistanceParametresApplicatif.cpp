@@ -1,0 +1,264 @@
+#include "app/settings/PersistanceParametresApplicatif.h"
+
+#include "app/files/FichierAtomique.h"
+#include "core/services/InformationApplicationIntf.h"
+
+#include <QCoreApplication>
+#include <QDir>
+#include <QFile>
+#include <QFileInfo>
+
+namespace sorv {
+
+SORV_DEFINIR_CLASSE(TPersistanceParametresApplicatif, TObjetInterfacable, nullptr, nullptr)
+SORV_DEFINIR_CLASSE(TRecuperateurConfiguration, TObjetInterfacable, nullptr, nullptr)
+
+namespace {
+
+const QString SErreurLecture = QStringLiteral("Erreur Lecture Fichier XML");
+const QString SRootInvalide = QStringLiteral("root invalide");
+// Far above any settings file; a larger one is not read into memory.
+constexpr qint64 kTailleMax = 64 * 1024 * 1024;
+
+const xmlChar* X(const char* s)
+{
+    return reinterpret_cast<const xmlChar*>(s);
+}
+
+int32_t VersionSection(xmlNodePtr n)
+{
+    xmlChar* v = xmlGetProp(n, X("VERSION"));
+    int32_t r = 1;
+    if (v) {
+        if (!TryStrToInt(QString::fromUtf8(reinterpret_cast<const char*>(v)), r))
+            r = 1;
+        xmlFree(v);
+    }
+    return r;
+}
+
+xmlNodePtr Section(xmlDoc* d, const QString& tag)
+{
+    xmlNodePtr racine = d ? xmlDocGetRootElement(d) : nullptr;
+    TNoeudXML n = nullptr;
+    if (racine && SelectionnerNoeud(racine, tag, n) && n->type == XML_ELEMENT_NODE)
+        return n;
+    return nullptr;
+}
+
+TypeVersion VersionCourante()
+{
+    IPtr<IInformationApplication> info;
+    if (TryGetInformationApplication(info))
+        return info->GetVersion();
+    return {};
+}
+
+} // namespace
+
+QByteArray TexteDocumentParametres(xmlDoc* ADocument)
+{
+    return QByteArray("<?xml version=\"1.0\" encoding=\"UTF-8\"?>\r\n") +
+           TexteXML(xmlDocGetRootElement(ADocument)) + "\r\n";
+}
+
+DocumentXML ChargerDocumentParametres(const QString& ANomFichier)
+{
+    QFile f(ANomFichier);
+    if (!f.open(QIODevice::ReadOnly) || f.size() > kTailleMax)
+        throw EErreurXML(SErreurLecture);
+    DocumentXML d;
+    try {
+        d = ChargerXML(f.readAll());
+    } catch (const EErreurXML&) {
+        throw EErreurXML(SErreurLecture);
+    }
+    if (xmlStrcmp(xmlDocGetRootElement(d.get())->name, X("ROOT")) != 0)
+        throw EErreurXML(SRootInvalide);
+    return d;
+}
+
+// ------------------------------------------------------------ the document
+
+TPersistanceParametresApplicatif::TPersistanceParametresApplicatif(const QString& ANomFichier,
+                                                                   IRecuperateurConfiguration* ARecuperateur)
+    : TObjetInterfacable(true), Recuperateur(ARecuperateur), NomFichier(ANomFichier)
+{
+    Charger();
+}
+
+QString TPersistanceParametresApplicatif::GetNomFichier()
+{
+    if (NomFichier.isEmpty()) {
+        const QFileInfo exe(QCoreApplication::applicationFilePath());
+        NomFichier = exe.absolutePath() + u'/' + exe.completeBaseName() + QStringLiteral(".xcfg");
+    }
+    return NomFichier;
+}
+
+void TPersistanceParametresApplicatif::InitialiserDocument()
+{
+    Document = NouveauDocumentXML(QStringLiteral("ROOT"));
+    DocumentAnterieur.reset();
+    if (Recuperateur)
+        Recuperateur->ChargerAnterieur(DocumentAnterieur);
+}
+
+void TPersistanceParametresApplicatif::Charger()
+{
+    Document = NouveauDocumentXML(QStringLiteral("ROOT"));
+    DocumentAnterieur.reset();
+    const QString nom = GetNomFichier();
+    if (!QFileInfo::exists(nom)) {
+        InitialiserDocument();
+        return;
+    }
+    try {
+        Document = ChargerDocumentParametres(nom);
+    } catch (const Exception&) {
+        // Kept aside rather than deleted: the next save writes a new file,
+        // and the damaged one stays for whoever wants to repair it.
+        const QString aside = nom + QStringLiteral(".illisible");
+        QFile::remove(aside);
+        if (!QFile::rename(nom, aside))
+            QFile::remove(nom);
+        InitialiserDocument();
+    }
+}
+
+bool TPersistanceParametresApplicatif::Sauvegarder()
+{
+    try {
+        IPtr<IInformationApplication> info;
+        if (TryGetInformationApplication(info)) {
+            const QByteArray v = info->GetVersion().EnChaine(QStringLiteral("."), 0).toUtf8();
+            xmlSetProp(xmlDocGetRootElement(Document.get()), X("VERSION"), X(v.constData()));
+        }
+        const QString nom = GetNomFichier();
+        if (!QDir().mkpath(QFileInfo(nom).absolutePath()))
+            return false;
+        if (!EcrireFichierAtomique(nom, TexteDocumentParametres(Document.get())))
+            return false;
+    } catch (...) {
+        return false;
+    }
+    if (Recuperateur) {
+        try {
+            Recuperateur->Sauvegarder(Document.get());
+        } catch (...) {
+            // A copy that cannot be written is not the caller's concern.
+        }
+    }
+    return true;
+}
+
+xmlNodePtr TPersistanceParametresApplicatif::GetRacine()
+{
+    return Document ? xmlDocGetRootElement(Document.get()) : nullptr;
+}
+
+bool TPersistanceParametresApplicatif::ChercherSection(const QString& ATag, xmlNodePtr& ANoeud, bool& AAnterieure,
+                                                       int32_t& AVersion)
+{
+    AAnterieure = false;
+    AVersion = 1;
+    ANoeud = Section(Document.get(), ATag);
+    if (!ANoeud) {
+        ANoeud = Section(DocumentAnterieur.get(), ATag);
+        AAnterieure = ANoeud != nullptr;
+    }
+    if (ANoeud)
+        AVersion = VersionSection(ANoeud);
+    return ANoeud != nullptr;
+}
+
+void TPersistanceParametresApplicatif::GetSection(const QString& ATag, int32_t AVersion, bool ARemplacer,
+                                                  xmlNodePtr& ANoeud)
+{
+    ANoeud = Section(Document.get(), ATag);
+    if (ANoeud && ARemplacer) {
+        TXMLFormateur::SupprimerElement(ANoeud);
+        ANoeud = nullptr;
+    }
+    if (!ANoeud)
+        ANoeud = TXMLFormateur::AjouterElement(GetRacine(), ATag, -1);
+    if (AVersion != 0) {
+        const QByteArray v = QByteArray::number(AVersion);
+        xmlSetProp(ANoeud, X("VERSION"), X(v.constData()));
+    }
+}
+
+// ---------------------------------------------------------------- copies
+
+QString TRecuperateurConfiguration::GetDossier()
+{
+    IPtr<IInformationApplication> info;
+    try {
+        if (TryGetInformationApplication(info))
+            return info->GetRepertoire(0, 2, false);
+    } catch (...) {
+    }
+    return QDir::rootPath();
+}
+
+QString TRecuperateurConfiguration::GetNomFichier()
+{
+    const QString dossier = GetDossier();
+    IPtr<IInformationApplication> info;
+    if (!TryGetInformationApplication(info))
+        return dossier;
+    const TypeVersion v = TypeVersion::Create(info->GetVersion(), 2);
+    return dossier + u'/' + QString::asprintf("%d-%2d%s", int(v.Numeros[0]), int(v.Numeros[1]), ".mxcfg");
+}
+
+bool TRecuperateurConfiguration::ChercherFichierAnterieur(QString& AChemin)
+{
+    const QList<uint8_t> courante = TypeVersion::Create(VersionCourante(), 2).Numeros;
+    QList<uint8_t> meilleure{0, 0};
+    bool trouve = false;
+    const QDir dossier(GetDossier());
+    for (const QFileInfo& f : dossier.entryInfoList({QStringLiteral("*.mxcfg")}, QDir::Files)) {
+        const QString nom = f.completeBaseName();
+        const qsizetype tiret = nom.indexOf(u'-');
+        if (tiret < 0)
+            continue;
+        bool ok1 = false, ok2 = false;
+        const uint majeure = nom.left(tiret).trimmed().toUInt(&ok1);
+        const uint mineure = nom.mid(tiret + 1).trimmed().toUInt(&ok2);
+        if (!ok1 || !ok2 || majeure > 255 || mineure > 255)
+            continue;
+        const QList<uint8_t> candidat{uint8_t(majeure), uint8_t(mineure)};
+        // The running version's own copy counts: after a reinstallation of
+        // the same version it holds the settings to recover.
+        if (TypeVersion::ComparerNumeros(candidat, meilleure) > 0 &&
+            TypeVersion::ComparerNumeros(candidat, courante) <= 0) {
+            meilleure = candidat;
+            AChemin = f.absoluteFilePath();
+            trouve = true;
+        }
+    }
+    return trouve;
+}
+
+void TRecuperateurConfiguration::Sauvegarder(xmlDoc* ADocument)
+{
+    const QString nom = GetNomFichier();
+    if (!QDir().mkpath(QFileInfo(nom).absolutePath()) ||
+        !EcrireFichierAtomique(nom, TexteDocumentParametres(ADocument)))
+        throw EWriteError(Format(QStringLiteral("Impossible d'écrire le fichier \"%s\""), {nom}));
+}
+
+void TRecuperateurConfiguration::ChargerAnterieur(DocumentXML& ADocument)
+{
+    ADocument.reset();
+    QString chemin;
+    if (!ChercherFichierAnterieur(chemin))
+        return;
+    try {
+        ADocument = ChargerDocumentParametres(chemin);
+    } catch (...) {
+        ADocument.reset();
+    }
+}
+
+} // namespace sorv

@@ -1,0 +1,68 @@
+#pragma once
+// The settings document: one XML file (next to the executable by default)
+// with one section per component under "ROOT", and a copy per major.minor
+// version in the all-users data folder, from which sections are recovered
+// when the file is missing or unreadable.
+
+#include "core/object/ObjetInterfacable.h"
+#include "core/services/PersistanceParametresApplicatifIntf.h"
+#include "core/text/XMLFormateur.h"
+
+namespace sorv {
+
+struct IRecuperateurConfiguration : virtual IInterface {
+    SORV_IID(IInterface, "{4DCE8772-2590-4388-B0B2-A5654DC7D69C}")
+    virtual void Sauvegarder(xmlDoc* ADocument) = 0;
+    // Null when there is no usable copy.
+    virtual void ChargerAnterieur(DocumentXML& ADocument) = 0;
+};
+
+// The document as saved: declaration, CR LF, the root; CR kept as is.
+QByteArray TexteDocumentParametres(xmlDoc* ADocument);
+// Raises "Erreur Lecture Fichier XML" or "root invalide".
+DocumentXML ChargerDocumentParametres(const QString& ANomFichier);
+
+class TPersistanceParametresApplicatif : public TObjetInterfacable, public virtual IPersistanceParametresApplicatif {
+    SORV_CLASSE(TPersistanceParametresApplicatif, TObjetInterfacable)
+    SORV_INTERFACES(IPersistanceParametresApplicatif)
+
+    // An empty name means the executable's path with the extension ".xcfg".
+    TPersistanceParametresApplicatif(const QString& ANomFichier, IRecuperateurConfiguration* ARecuperateur);
+
+    // IPersistanceParametresApplicatif
+    bool Sauvegarder() override;
+    void Charger() override;
+    xmlNodePtr GetRacine() override;
+    bool ChercherSection(const QString& ATag, xmlNodePtr& ANoeud, bool& AAnterieure, int32_t& AVersion) override;
+    void GetSection(const QString& ATag, int32_t AVersion, bool ARemplacer, xmlNodePtr& ANoeud) override;
+
+    QString GetNomFichier();
+
+private:
+    void InitialiserDocument();
+
+    IPtr<IRecuperateurConfiguration> Recuperateur;
+    DocumentXML Document;
+    DocumentXML DocumentAnterieur;
+    QString NomFichier;
+};
+
+class TRecuperateurConfiguration : public TObjetInterfacable, public virtual IRecuperateurConfiguration {
+    SORV_CLASSE(TRecuperateurConfiguration, TObjetInterfacable)
+    SORV_INTERFACES(IRecuperateurConfiguration)
+
+    TRecuperateurConfiguration() : TObjetInterfacable(true) {}
+
+    // The all-users data folder of the component.
+    virtual QString GetDossier();
+    // "<major>-<minor, two wide>.mxcfg" in that folder.
+    virtual QString GetNomFichier();
+    // The copy of the most recent version not newer than the running one.
+    virtual bool ChercherFichierAnterieur(QString& AChemin);
+
+    // IRecuperateurConfiguration
+    void Sauvegarder(xmlDoc* ADocument) override;
+    void ChargerAnterieur(DocumentXML& ADocument) override;
+};
+
+} // namespace sorv

@@ -1,8 +1,0 @@
-#include "core/Associations.h"
-
-namespace sorv {
-
-SORV_DEFINIR_CLASSE(TAssociationCardinalCardinal, TObjetInterfacable, nullptr, nullptr)
-SORV_DEFINIR_CLASSE(TAssociationStringObject, TObjetInterfacable, nullptr, nullptr)
-
-} // namespace sorv

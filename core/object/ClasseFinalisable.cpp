@@ -1,0 +1,48 @@
+#include "core/object/ClasseFinalisable.h"
+
+#include <cstdlib>
+#include <mutex>
+#include <vector>
+
+namespace sorv {
+
+namespace {
+std::vector<TClasseFinalisable::Finaliseur>& Liste()
+{
+    // Leaked on purpose: finalisers may run from atexit after statics die.
+    static auto* l = new std::vector<TClasseFinalisable::Finaliseur>;
+    return *l;
+}
+std::once_flag gAtExit;
+} // namespace
+
+void TClasseFinalisable::Enregistrer(Finaliseur f)
+{
+    std::call_once(gAtExit, [] { std::atexit(&TClasseFinalisable::FinaliserTout); });
+    Liste().push_back(f);
+}
+
+std::size_t TClasseFinalisable::NombreEnregistres()
+{
+    return Liste().size();
+}
+
+void TClasseFinalisable::FinaliserTout()
+{
+    auto& liste = Liste();
+    int croissances = 0;
+    while (!liste.empty()) {
+        Finaliseur f = liste.back();
+        liste.pop_back();
+        const std::size_t apres = liste.size();
+        try {
+            f();
+        } catch (...) {
+        }
+        if (liste.size() > apres && ++croissances > 100)
+            break;
+    }
+    liste.clear();
+}
+
+} // namespace sorv

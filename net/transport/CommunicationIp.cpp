@@ -1,0 +1,391 @@
+#include "net/transport/CommunicationIp.h"
+
+#include "core/services/InformationApplicationIntf.h"
+#include "net/wire/IPAddress.h"
+#include "net/wire/TraceSimple.h"
+#include "net/wire/UtilitairesReseau.h"
+
+#include <QTimer>
+
+#include <algorithm>
+#include <cstring>
+
+namespace sorv {
+
+void TXiOrdreReseau::AfterConstruction()
+{
+    TXi<TypeOrdreReseau>::AfterConstruction();
+    FIndexOrdreID = DeclarerIndex(true, {QStringLiteral("OrdreID")});
+}
+
+bool TXiOrdreReseau::Trouver(uint32_t AOrdreID, TypeOrdreReseau& AOrdre)
+{
+    AOrdre.OrdreID = AOrdreID;
+    return FIndexOrdreID->ChercherEtLire(AOrdre, 1) != 0;
+}
+
+QString AdresseIpTexte(const sockaddr_in& AAdresse)
+{
+    return TIPAddress(AAdresse.sin_addr.s_addr).ToString();
+}
+
+const TClasse& TCommunicationIp::Classe()
+{
+    static const TClasse c{"TCommunicationIp", &TObject::Classe(), nullptr, nullptr};
+    return c;
+}
+
+TCommunicationIp::TCommunicationIp(IBlackListageEvenements* aBlackList)
+    : FBlackListageClientServeur(aBlackList),
+      FTableOrdreReseau(New<TXiOrdreReseau>()),
+      FContexte(std::make_unique<QObject>())
+{
+    DefinirOrdreReseau(CM_DEMANDER_HOST, TypeTraitementOrdre::Methode<&TCommunicationIp::TraiterDemanderHost>(this));
+    DefinirOrdreReseau(CM_ENVOYER_HOST, TypeTraitementOrdre::Methode<&TCommunicationIp::TraiterEnvoyerHost>(this));
+    DefinirOrdreReseau(CM_DECONNEXION, TypeTraitementOrdre::Methode<&TCommunicationIp::TraiterDeconnexion>(this));
+}
+
+TCommunicationIp::~TCommunicationIp() = default;
+
+void TCommunicationIp::DefinirOrdreReseau(uint32_t aOrdreID, const QString& aNom, uint32_t aTailleMin,
+                                          uint32_t aTailleMax, TypeTraitementOrdre aTraitement)
+{
+    TypeOrdreReseau o;
+    o.OrdreID = aOrdreID;
+    o.Nom = aNom;
+    o.TailleMin = std::min(aTailleMin, TailleParametreMax);
+    o.TailleMax = std::min(aTailleMax, TailleParametreMax);
+    o.TraitementOrdre = aTraitement;
+    FTableOrdreReseau->Creer(o);
+}
+
+void TCommunicationIp::DefinirOrdreReseau(uint32_t aOrdreID, TypeTraitementOrdre aTraitement)
+{
+    const TypeDefinitionOrdre* d = DefinitionOrdre(aOrdreID);
+    if (!d)
+        throw EExceptionReseau(QStringLiteral("Ordre réseau (0x%1) non trouvé").arg(aOrdreID, 0, 16));
+    DefinirOrdreReseau(aOrdreID, QString::fromLatin1(d->Nom), d->TailleMin, d->TailleMax, aTraitement);
+}
+
+QString TCommunicationIp::StrOrdreReseau(uint32_t aOrdreId)
+{
+    TypeOrdreReseau o;
+    if (FTableOrdreReseau->Trouver(aOrdreId, o))
+        return o.Nom;
+    return QString::number(aOrdreId, 16);
+}
+
+bool TCommunicationIp::EstApplicationCompatible(const QString& aNom) const
+{
+    if (aNom.isEmpty() || aNom == QString(FNomApplication))
+        return true;
+    IPtr<IInformationApplication> info;
+    if (TryGetInformationApplication(info) && aNom == QString(info->GetVersion().NomApplication))
+        return true;
+    return FNomsApplicationsCompatibles.contains(aNom);
+}
+
+QString TCommunicationIp::NomProtocole() const
+{
+    switch (FProtocole) {
+    case TypeDefinitionProtocole::UDP:
+        return QStringLiteral("UDP");
+    case TypeDefinitionProtocole::TCP:
+        return QStringLiteral("TCP");
+    }
+    return QStringLiteral("???");
+}
+
+bool TCommunicationIp::Activer(bool aForcer)
+{
+    if (FActif)
+        return false;
+    const QVariant objet = quint64(quintptr(this));
+    TTraceSimple::FormatterEtTracer(NomTraceReseau, QStringLiteral("TCommunicationIp(%x %s).Activer () --->"),
+                                    {objet, NomProtocole()}, 1);
+    TTraceSimple::Indenter(NomTraceReseau);
+    if (aForcer || !FSurRequeteActivation || FSurRequeteActivation(this)) {
+        FActif = ActiverCommunication();
+        if (FActif && FSurActivation)
+            FSurActivation(this);
+    }
+    TTraceSimple::Desindenter(NomTraceReseau);
+    TTraceSimple::FormatterEtTracer(NomTraceReseau, QStringLiteral("TCommunicationIp(%x %s).Activer () <---"),
+                                    {objet, NomProtocole()}, 1);
+    return FActif;
+}
+
+bool TCommunicationIp::Desactiver(TypeModeDeconnexionApplicatif aMode, bool aForcer)
+{
+    if (!FActif)
+        return false;
+    const QVariant objet = quint64(quintptr(this));
+    TTraceSimple::FormatterEtTracer(NomTraceReseau, QStringLiteral("TCommunicationIp(%x %s).Desactiver () --->"),
+                                    {objet, NomProtocole()}, 1);
+    TTraceSimple::Indenter(NomTraceReseau);
+    if (aForcer || !FSurRequeteDesactivation || FSurRequeteDesactivation(this)) {
+        FActif = !DesactiverCommunication(aMode);
+        if (!FActif && FSurDesactivation)
+            FSurDesactivation(this);
+    }
+    TTraceSimple::Desindenter(NomTraceReseau);
+    TTraceSimple::FormatterEtTracer(NomTraceReseau, QStringLiteral("TCommunicationIp(%x %s).Desactiver () <---"),
+                                    {objet, NomProtocole()}, 1);
+    return !FActif;
+}
+
+bool TCommunicationIp::ActiverCommunication()
+{
+    FActif = true;
+    TTraceSimple::FormatterEtTracer(NomTraceReseau, QStringLiteral("TCommunicationIp(%x %s).ActiverCommunication () !"),
+                                    {quint64(quintptr(this)), NomProtocole()}, 1);
+    return true;
+}
+
+bool TCommunicationIp::DesactiverCommunication(TypeModeDeconnexionApplicatif aMode)
+{
+    if (aMode != TypeModeDeconnexionApplicatif::MDA_Aucun)
+        SignalerArretImminent(AToutLeMondeConnecte(), aMode);
+    FActif = false;
+    TTraceSimple::FormatterEtTracer(NomTraceReseau,
+                                    QStringLiteral("TCommunicationIp(%x %s).DesactiverCommunication () !"),
+                                    {quint64(quintptr(this)), NomProtocole()}, 1);
+    return true;
+}
+
+TypeInfosEchange TCommunicationIp::AToutLeMondeConnecte()
+{
+    return TypeInfosEchange{0, TypeGenreEchange::GE_TousConnectes};
+}
+
+void TCommunicationIp::TracerEnvoi(const char* AOperation, const char* ALibelle,
+                                   const TypeInfosEchange& aInfosEchange, const QString& ANom)
+{
+    TTraceSimple::FormatterEtTracer(
+        NomTraceReseau,
+        QStringLiteral("TCommunicationIp(%x, %s/#%d).") + QLatin1StringView(AOperation) + QStringLiteral(" (")
+            + QLatin1StringView(ALibelle) + QStringLiteral(" : %s)"),
+        {quint64(quintptr(this)), NomProtocole(), aInfosEchange.IdentConnexion, ANom}, 9);
+}
+
+void TCommunicationIp::EnvoyerMessage(const TypeInfosEchange& aInfosEchange, uint32_t aOrdreID,
+                                      const QByteArray& aMessage)
+{
+    QByteArray trame;
+    try {
+        trame = FCodec.CompresserMessage(aMessage);
+    } catch (const Exception&) {
+        // A message that cannot be compressed is not sent.
+        return;
+    }
+    (void)aOrdreID;
+    EmettreTrame(trame, aInfosEchange);
+}
+
+void TCommunicationIp::EnvoyerOrdre(const TypeInfosEchange& aInfosEchange, uint32_t aOrdreID, uint8_t aVersion)
+{
+    EnvoyerOrdre(aInfosEchange, aOrdreID, QList<QByteArray>{}, aVersion);
+}
+
+void TCommunicationIp::EnvoyerOrdre(const TypeInfosEchange& aInfosEchange, uint32_t aOrdreID,
+                                    const QList<QByteArray>& aBuffer, uint8_t aVersion)
+{
+    TracerEnvoi("EnvoyerOrdre", "Ordre", aInfosEchange, StrOrdreReseau(aOrdreID));
+    EnvoyerMessage(aInfosEchange, aOrdreID, TCodecTrame::ConstruireMessage(aVersion, aOrdreID, aInfosEchange, aBuffer));
+}
+
+void TCommunicationIp::EnvoyerOrdreRecord(const TypeInfosEchange& AInfosEchange, uint32_t AOrdreID,
+                                          const void* ABuffer, uint32_t ATaille, uint8_t AVersion)
+{
+    TracerEnvoi("EnvoyerOrdre", "Ordre", AInfosEchange, StrOrdreReseau(AOrdreID));
+    EnvoyerMessage(AInfosEchange, AOrdreID,
+                   TCodecTrame::ConstruireMessage(AVersion, AOrdreID, AInfosEchange, ABuffer, ATaille));
+}
+
+void TCommunicationIp::EnvoyerOrdreReseau(const TypeInfosEchange& aInfosEchange, const QString& aNomOrdre,
+                                          QByteArray& aParametre, uint32_t aAutorisationsSpeciales,
+                                          int32_t AIdentifiantInterlocuteur)
+{
+    TracerEnvoi("EnvoyerOrdreReseau", "OrdreReseau", aInfosEchange, aNomOrdre);
+    TypeEnteteEnvoiOrdreReseau e;
+    e.InfosEchange = aInfosEchange;
+    e.NomOrdre = aNomOrdre;
+    e.AutorisationsSpeciales = aAutorisationsSpeciales;
+    e.IdentifiantInterlocuteur = AIdentifiantInterlocuteur;
+    e.Taille = uint32_t(aParametre.size());
+    const QByteArray entete(reinterpret_cast<const char*>(&e), sizeof e);
+    const QByteArray parametre = std::exchange(aParametre, QByteArray());
+    EnvoyerMessage(aInfosEchange, CM_ENVOYER_OrdreReseau,
+                   TCodecTrame::ConstruireMessage(0, CM_ENVOYER_OrdreReseau, aInfosEchange, {parametre, entete}));
+}
+
+void TCommunicationIp::RepondreOrdreReseau(const TypeInfosEchange& aInfosEchange, const QString& ANomOrdre,
+                                           const void* aBuffer, uint32_t aTailleBuffer)
+{
+    TracerEnvoi("RepondreOrdreReseau", "OrdreReseau", aInfosEchange, ANomOrdre);
+    TypeEnteteReponseOrdreReseau e;
+    e.NomOrdre = ANomOrdre;
+    e.Taille = aTailleBuffer;
+    const QByteArray entete(reinterpret_cast<const char*>(&e), sizeof e);
+    const QByteArray reponse(static_cast<const char*>(aBuffer), aTailleBuffer);
+    EnvoyerMessage(aInfosEchange, CM_REPONDRE_OrdreReseau,
+                   TCodecTrame::ConstruireMessage(0, CM_REPONDRE_OrdreReseau, aInfosEchange, {reponse, entete}));
+}
+
+void TCommunicationIp::SignalerArretImminent(const TypeInfosEchange& aInfosEchange,
+                                             TypeModeDeconnexionApplicatif aMode, double aParam)
+{
+    TypeParametresDeconnexion p;
+    p.Motif = aMode;
+    p.Param = aParam;
+    EnvoyerOrdreRecord(aInfosEchange, CM_DECONNEXION, &p, sizeof p);
+}
+
+void TCommunicationIp::DemanderHost(const TypeInfosEchange& aInfosEchange)
+{
+    EnvoyerOrdre(aInfosEchange, CM_DEMANDER_HOST);
+}
+
+void TCommunicationIp::EnvoyerHostClient(const TypeInfosEchange& aInfosEchange)
+{
+    TypeEnvoiHostClient h{};
+    if (FOnRemplirInfosHostClient)
+        FOnRemplirInfosHostClient(this, aInfosEchange.IdentConnexion, h);
+    EnvoyerHostClient(aInfosEchange, h);
+}
+
+void TCommunicationIp::EnvoyerHostClient(const TypeInfosEchange& aInfosEchange, const TypeEnvoiHostClient& aHost)
+{
+    EnvoyerOrdreRecord(aInfosEchange, CM_ENVOYER_HOST, &aHost, sizeof aHost);
+}
+
+void TCommunicationIp::EnvoyerHostServeur(const TypeInfosEchange& aInfosEchange)
+{
+    TypeEnvoiHostServeur h{};
+    if (FOnRemplirInfosHostServeur)
+        FOnRemplirInfosHostServeur(this, aInfosEchange.IdentConnexion, h);
+    h.Host = NomHoteLocal();
+    EnvoyerHostServeur(aInfosEchange, h);
+}
+
+void TCommunicationIp::EnvoyerHostServeur(const TypeInfosEchange& aInfosEchange, const TypeEnvoiHostServeur& aHost)
+{
+    EnvoyerOrdreRecord(aInfosEchange, CM_ENVOYER_HOST, &aHost, sizeof aHost);
+}
+
+QByteArray TCommunicationIp::PreparerTrameEmission(const QByteArray& aTrame, const TypeInfosFluxDonnees& aInfosFlux)
+{
+    return FCodec.PreparerTrameEmission(aTrame, aInfosFlux.Format[FluxEmission]);
+}
+
+void TCommunicationIp::PlanifierTraitement(std::function<void()> AAction)
+{
+    QMetaObject::invokeMethod(FContexte.get(), std::move(AAction), Qt::QueuedConnection);
+}
+
+void TCommunicationIp::ApresDelaiArret(std::function<void()> AFermeture)
+{
+    QTimer::singleShot(DelaiAvantFermeture, FContexte.get(), std::move(AFermeture));
+}
+
+void TCommunicationIp::SignalerMauvaisFormat(const sockaddr_in& aAdresse, const QString& aIdentMachine,
+                                             const QString& aRaison)
+{
+    const QString ip = AdresseIpTexte(aAdresse);
+    if (FBlackListageClientServeur)
+        FBlackListageClientServeur->EnregistrerResultatEvenement(EvenementEchangeDonnees, ip, aIdentMachine, true,
+                                                                 aRaison);
+    if (FSurMauvaisFormatEchangeDonnees)
+        FSurMauvaisFormatEchangeDonnees(ip, aIdentMachine, aRaison);
+}
+
+void TCommunicationIp::AvantTraitementOrdre(const sockaddr_in&, const TypeInfosEchange&, uint32_t) {}
+
+void TCommunicationIp::EmettreTrame(const QByteArray&, const TypeInfosEchange&) {}
+
+bool TCommunicationIp::TraiterEnvoyerHost(const sockaddr_in&, const TypeInfosEchange&, uint32_t, const uint8_t*,
+                                          uint32_t)
+{
+    return true;
+}
+
+bool TCommunicationIp::TraiterDeconnexion(const sockaddr_in&, const TypeInfosEchange&, uint32_t, const uint8_t*,
+                                          uint32_t)
+{
+    return false;
+}
+
+bool TCommunicationIp::TraiterDemanderHost(const sockaddr_in&, const TypeInfosEchange&, uint32_t, const uint8_t*,
+                                           uint32_t)
+{
+    return true;
+}
+
+bool TCommunicationIp::TraiterOrdreReseau(const sockaddr_in& aAdresse, const QString& aIdentMachine,
+                                          TMessageRecu& aMessage)
+{
+    AvantTraitementOrdre(aAdresse, aMessage.InfosEchange, aMessage.OrdreId);
+    const auto n = uint32_t(aMessage.Parametres.size());
+    if (aMessage.OrdreId == CM_HEART_BIT) {
+        if (n != 0)
+            SignalerMauvaisFormat(aAdresse, aIdentMachine,
+                                  QStringLiteral("Heart bit avec paramètres (taille paramètres = %1)").arg(n));
+        return true;
+    }
+    TypeOrdreReseau o;
+    if (!FTableOrdreReseau->Trouver(aMessage.OrdreId, o)) {
+        SignalerMauvaisFormat(aAdresse, aIdentMachine,
+                              QStringLiteral("Ordre réseau (0x%1) non trouvé").arg(aMessage.OrdreId, 0, 16));
+        return true;
+    }
+    TTraceSimple::FormatterEtTracer(NomTraceReseau,
+                                    QStringLiteral("TCommunicationIp(%x, %s/#%d).TraiterOrdreReseau (Ordre : %s(%x)) !"),
+                                    {quint64(quintptr(this)), NomProtocole(), aMessage.InfosEchange.IdentConnexion,
+                                     o.Nom, aMessage.OrdreId},
+                                    9);
+    if (n < o.TailleMin || n > o.TailleMax) {
+        SignalerMauvaisFormat(aAdresse, aIdentMachine,
+                              QStringLiteral("Taille erronée (%1 hors de [%2,%3])pour ordre %4 (0x%5)")
+                                  .arg(n)
+                                  .arg(o.TailleMin)
+                                  .arg(o.TailleMax)
+                                  .arg(o.Nom)
+                                  .arg(aMessage.OrdreId, 0, 16));
+        return true;
+    }
+    bool resultat = false;
+    if (o.TraitementOrdre) {
+        try {
+            resultat = o.TraitementOrdre(aAdresse, aMessage.InfosEchange, aMessage.OrdreId,
+                                         n ? reinterpret_cast<const uint8_t*>(aMessage.Parametres.constData())
+                                           : nullptr,
+                                         n);
+        } catch (const Exception&) {
+            resultat = false;
+        }
+    }
+    aMessage.Parametres.clear();
+    return resultat;
+}
+
+void TCommunicationIp::TraiterDonneesRecues(TBufferDynamique& aBuffer, const sockaddr_in& aAdresse,
+                                            const QString& aIdentMachine, const TypeInfosFluxDonnees& aInfosFlux)
+{
+    TMessageRecu message;
+    QString raison;
+    while (FActif) {
+        switch (FCodec.ExtraireMessage(aBuffer, aInfosFlux.Format[FluxReception], message, raison)) {
+        case TypeExtraction::Attente:
+            return;
+        case TypeExtraction::MauvaisFormat:
+            SignalerMauvaisFormat(aAdresse, aIdentMachine, raison);
+            return;
+        case TypeExtraction::Message:
+            if (!TraiterOrdreReseau(aAdresse, aIdentMachine, message))
+                return;
+            break;
+        }
+    }
+}
+
+} // namespace sorv

@@ -1,0 +1,168 @@
+#include "net/wire/BufferDynamique.h"
+
+#include <QAbstractSocket>
+
+#include <algorithm>
+#include <cstring>
+
+namespace sorv {
+
+TBufferDynamique::TBufferDynamique(int32_t) {}
+
+TBufferDynamique::~TBufferDynamique()
+{
+    Clear();
+}
+
+void TBufferDynamique::ReleaseRef()
+{
+    if (--FRefCount == 0)
+        delete this;
+}
+
+void TBufferDynamique::Ajouter(QByteArray&& ADonnees)
+{
+    auto* c = new TChunk;
+    c->Donnees = std::move(ADonnees);
+    if (FDernier)
+        FDernier->Suivant = c;
+    else
+        FSauvePremier = c;
+    FDernier = c;
+    if (!FPremier) {
+        FPremier = c;
+        FSrc = 0;
+    }
+    FTaille += c->Donnees.size();
+}
+
+bool TBufferDynamique::Put(const void* ABuf, int64_t ACount)
+{
+    if (ACount > 0)
+        Ajouter(QByteArray(static_cast<const char*>(ABuf), ACount));
+    return true;
+}
+
+bool TBufferDynamique::Get(void* ABuf, int64_t ACount)
+{
+    if (ACount < 0 || ACount > FTaille)
+        return false;
+    auto* d = static_cast<char*>(ABuf);
+    int64_t reste = ACount;
+    while (reste > 0) {
+        const int64_t dispo = FPremier->Donnees.size() - FSrc;
+        const int64_t n = std::min(dispo, reste);
+        std::memcpy(d, FPremier->Donnees.constData() + FSrc, size_t(n));
+        d += n;
+        reste -= n;
+        FSrc += n;
+        // Stay on the last chunk so that appends continue from it.
+        if (FSrc == FPremier->Donnees.size() && FPremier->Suivant) {
+            FPremier = FPremier->Suivant;
+            FSrc = 0;
+        }
+    }
+    FTaille -= ACount;
+    return true;
+}
+
+void TBufferDynamique::Sauver()
+{
+    FSauveSrc = FSrc;
+    FSauveTaille = FTaille;
+    // Everything before the read chunk is spent: the mark starts here.
+    LibererAvant(FPremier);
+}
+
+void TBufferDynamique::Restaurer()
+{
+    if (FSauveSrc < 0)
+        return;
+    FPremier = FSauvePremier;
+    FSrc = FSauveSrc;
+    FTaille = FSauveTaille;
+    FSauveSrc = -1;
+}
+
+void TBufferDynamique::ReInitSauvegarde()
+{
+    LibererAvant(FPremier);
+    FSauveSrc = -1;
+}
+
+void TBufferDynamique::LibererAvant(TChunk* AChunk)
+{
+    while (FSauvePremier && FSauvePremier != AChunk) {
+        TChunk* c = FSauvePremier;
+        FSauvePremier = c->Suivant;
+        delete c;
+    }
+}
+
+void TBufferDynamique::Clear()
+{
+    while (FSauvePremier) {
+        TChunk* c = FSauvePremier;
+        FSauvePremier = c->Suivant;
+        delete c;
+    }
+    FPremier = FDernier = nullptr;
+    FSrc = 0;
+    FSauveSrc = -1;
+    FTaille = FSauveTaille = 0;
+}
+
+bool TBufferDynamique::Check() const
+{
+    int64_t total = 0;
+    bool vuPremier = FPremier == nullptr;
+    const TChunk* dernier = nullptr;
+    for (const TChunk* c = FSauvePremier; c; c = c->Suivant) {
+        if (c == FPremier) {
+            vuPremier = true;
+            if (FSrc < 0 || FSrc > c->Donnees.size())
+                return false;
+            total -= FSrc;
+        }
+        if (vuPremier)
+            total += c->Donnees.size();
+        dernier = c;
+    }
+    return vuPremier && dernier == FDernier && total == FTaille && (FSauveSrc < 0 || FSauveTaille >= FTaille);
+}
+
+bool TBufferDynamique::LireSocket(QAbstractSocket* ASocket)
+{
+    const qint64 dispo = ASocket->bytesAvailable();
+    if (dispo <= 0)
+        return false;
+    QByteArray lu(dispo, Qt::Uninitialized);
+    const qint64 n = ASocket->read(lu.data(), dispo);
+    if (n <= 0)
+        return false;
+    lu.truncate(n);
+    Ajouter(std::move(lu));
+    return true;
+}
+
+void TBufferDynamique::EcrireSocket(QAbstractSocket* ASocket)
+{
+    constexpr int64_t Tranche = 1024;
+    char tampon[Tranche];
+    while (!EstVide()) {
+        const int64_t n = std::min(FTaille, Tranche);
+        Sauver();
+        Get(tampon, n);
+        const qint64 envoye = ASocket->write(tampon, n);
+        if (envoye < n) {
+            Restaurer();
+            if (envoye > 0)
+                Get(tampon, envoye);
+            ReInitSauvegarde();
+            return;
+        }
+        ReInitSauvegarde();
+    }
+}
+
+} // namespace sorv

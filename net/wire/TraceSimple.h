@@ -1,0 +1,89 @@
+#pragma once
+// Named, levelled, indented text traces appended to a file, one line per
+// call (each line opens, appends and closes the file). Traces are kept in a
+// process-wide list that owns them, so any code can write to one by name.
+// Tracing never raises: a line that cannot be written is lost.
+
+#include "core/object/SysUtils.h"
+
+#include <QDateTime>
+#include <QString>
+#include <QVariant>
+
+#include <functional>
+#include <initializer_list>
+
+namespace sorv {
+
+inline const QString NomTraceReseau = QStringLiteral("Reseau");
+inline const QString NomTraceTempsTransfertFlux = QStringLiteral("TraceTempsTransfertFlux");
+
+class TTraceSimple : public TObject {
+public:
+    static const TClasse& Classe();
+    const TClasse& ClassType() const override { return Classe(); }
+
+    // Level 0, indentation 0; the list takes ownership.
+    TTraceSimple(const QString& aNomTrace, const QString& aNomFichier, bool aTraceDatee, int32_t aNbNiveaux,
+                 bool aTracesDeControle);
+    ~TTraceSimple() override;
+    TTraceSimple(const TTraceSimple&) = delete;
+    TTraceSimple& operator=(const TTraceSimple&) = delete;
+
+    void Tracer(const QString& aTrace, int32_t aNiveau);
+    void FormatterEtTracer(const QString& aFormat, std::initializer_list<QVariant> aArguments, int32_t aNiveau);
+    void TracerSi(const QString& aTrace, bool aCond, int32_t aNiveau);
+    void Activer(int32_t aNiveau);
+    void Desactiver();
+    void Indenter();
+    void Desindenter();
+    void Effacer();
+
+    // The same on the first trace of that exact name; nothing when none.
+    static TTraceSimple* Trouver(const QString& aNomTrace);
+    static void Tracer(const QString& aNomTrace, const QString& aTrace, int32_t aNiveau);
+    static void FormatterEtTracer(const QString& aNomTrace, const QString& aFormat,
+                                  std::initializer_list<QVariant> aArguments, int32_t aNiveau);
+    static void TracerSi(const QString& aNomTrace, const QString& aTrace, bool aCond, int32_t aNiveau);
+    static void Activer(const QString& aNomTrace, int32_t aNiveau);
+    static void Desactiver(const QString& aNomTrace);
+    static void Indenter(const QString& aNomTrace);
+    static void Desindenter(const QString& aNomTrace);
+    static void Effacer(const QString& aNomTrace);
+
+    // Frees every trace of the list (also done at shut-down).
+    static void LibererTout();
+
+    const QString& NomTrace() const { return FNomTrace; }
+    const QString& NomFichierTrace() const { return FNomFichierTrace; }
+    int32_t NbNiveaux() const { return FNbNiveaux; }
+    int32_t NiveauActivation() const { return FNiveauActivation; }
+    int32_t NiveauIndentation() const { return FNiveauIndentation; }
+    bool TraceDatee() const { return FTraceDatee; }
+    bool TracesControle() const { return FTracesControle; }
+    // Tests inject a clock for the time stamps.
+    void SetHorloge(std::function<QDateTime()> aHorloge) { FHorloge = std::move(aHorloge); }
+
+private:
+    void Ecrire(const QString& aTrace);
+
+    QString FNomTrace;
+    QString FNomFichierTrace;
+    int32_t FNbNiveaux = 0;
+    int32_t FNiveauActivation = 0;
+    int32_t FNiveauIndentation = 0;
+    bool FTraceDatee = false;
+    bool FTracesControle = false;
+    std::function<QDateTime()> FHorloge;
+};
+
+// The executable's path with its extension replaced by AExtension
+// (".Reseau.traces").
+QString NomFichierTraceExecutable(const QString& AExtension);
+
+// Creates the "Reseau" trace (level from the registry value "Reseau" under
+// Software\Korvane\Traces, 0 when absent) and "TraceTempsTransfertFlux"
+// (level from the developer options), once; the transports call it at start.
+void InitialiserTracesReseau();
+
+} // namespace sorv

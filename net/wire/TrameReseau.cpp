@@ -1,0 +1,332 @@
+#include "net/wire/TrameReseau.h"
+
+#include "net/wire/ChiffreurClientServeur.h"
+
+#include <QtEndian>
+
+#include <zlib.h>
+
+#include <algorithm>
+#include <cstring>
+#include <new>
+
+namespace sorv {
+
+SORV_DEFINIR_CLASSE(EErreurDecodageTrame, Exception, nullptr, nullptr)
+
+void InitialiserInfosFlux(TypeInfosFluxDonnees& AInfos)
+{
+    AInfos = TypeInfosFluxDonnees{};
+    AInfos.Format[FluxEmission].Format = FormatTrameCompresse;
+    AInfos.Format[FluxReception].Format = FormatTrameCompresse;
+}
+
+struct TCodecTrame::TFlux {
+    z_stream Deflate{};
+    z_stream Inflate{};
+    bool DeflatePret = false;
+    bool InflatePret = false;
+
+    ~TFlux()
+    {
+        if (DeflatePret)
+            deflateEnd(&Deflate);
+        if (InflatePret)
+            inflateEnd(&Inflate);
+    }
+};
+
+TCodecTrame::TCodecTrame() : FFlux(std::make_unique<TFlux>()) {}
+
+TCodecTrame::~TCodecTrame() = default;
+
+namespace {
+
+void EcrireEnteteMessage(char* d, uint8_t AVersion, uint32_t AOrdreId, const TypeInfosEchange& AInfosEchange,
+                         uint32_t ATaille)
+{
+    d[0] = char(AVersion == 0 ? 1 : AVersion);
+    d[1] = 0;
+    qToLittleEndian<uint32_t>(AOrdreId, d + 2);
+    qToLittleEndian<int32_t>(AInfosEchange.IdentConnexion, d + 6);
+    d[10] = char(AInfosEchange.Genre);
+    qToLittleEndian<uint32_t>(ATaille, d + 11);
+}
+
+void EcrireEnteteTrame(char* d, uint8_t AFormat, int64_t ATaille)
+{
+    d[0] = char(VersionProtocoleTrame);
+    d[1] = char(AFormat);
+    qToLittleEndian<int32_t>(int32_t(ATaille), d + 2);
+}
+
+// Deflate expands at most 1032 to 1; a few bytes more may sit inside the
+// inflater already.
+constexpr int64_t ExpansionMaxDeflate = 1032;
+constexpr int64_t MargeInflater = 16;
+
+// How far the next inflate pass may fill the message. Once the header is
+// out, the size it declares is the likely total: one step to it instead of
+// doublings and copies. Never beyond what the unread input can still
+// produce nor the frame maximum, so a lying header allocates nothing more.
+int64_t ProchaineLimite(const char* AProduit, int64_t AProduitTaille, int64_t ACapacite, uint32_t AResteEntree)
+{
+    int64_t cible = 2 * std::max(ACapacite, AProduitTaille);
+    if (AProduitTaille >= TailleEnteteMessage) {
+        const int64_t annonce = TailleEnteteMessage + int64_t(qFromLittleEndian<uint32_t>(AProduit + 11));
+        if (annonce > AProduitTaille)
+            cible = annonce;
+    }
+    const int64_t plafond =
+        std::min(TailleMaxTrame, AProduitTaille + ExpansionMaxDeflate * (int64_t(AResteEntree) + MargeInflater));
+    return std::max(AProduitTaille + 1, std::min(cible, plafond));
+}
+
+[[noreturn]] void TailleErronee()
+{
+    throw EErreurDecodageTrame(QStringLiteral("Taille erronée !"));
+}
+
+void VerifierTailleMessage(int64_t ATaille)
+{
+    if (ATaille > TailleMaxTrame)
+        throw EErreurDecodageTrame(QStringLiteral("Message trop grand (%1 octets)").arg(ATaille));
+}
+
+} // namespace
+
+QByteArray TCodecTrame::ConstruireMessage(uint8_t AVersion, uint32_t AOrdreId, const TypeInfosEchange& AInfosEchange,
+                                          const QList<QByteArray>& AParametres)
+{
+    int64_t n = 0;
+    for (const QByteArray& p : AParametres)
+        n += p.size();
+    VerifierTailleMessage(TailleEnteteMessage + n);
+    QByteArray m(TailleEnteteMessage + n, Qt::Uninitialized);
+    EcrireEnteteMessage(m.data(), AVersion, AOrdreId, AInfosEchange, uint32_t(n));
+    char* d = m.data() + TailleEnteteMessage;
+    for (auto it = AParametres.crbegin(); it != AParametres.crend(); ++it) {
+        if (!it->isEmpty())
+            std::memcpy(d, it->constData(), size_t(it->size()));
+        d += it->size();
+    }
+    return m;
+}
+
+QByteArray TCodecTrame::ConstruireMessage(uint8_t AVersion, uint32_t AOrdreId, const TypeInfosEchange& AInfosEchange,
+                                          const void* AParametre, int64_t ATaille)
+{
+    if (ATaille < 0)
+        TailleErronee();
+    VerifierTailleMessage(TailleEnteteMessage + ATaille);
+    QByteArray m(TailleEnteteMessage + ATaille, Qt::Uninitialized);
+    EcrireEnteteMessage(m.data(), AVersion, AOrdreId, AInfosEchange, uint32_t(ATaille));
+    if (ATaille > 0)
+        std::memcpy(m.data() + TailleEnteteMessage, AParametre, size_t(ATaille));
+    return m;
+}
+
+QByteArray TCodecTrame::CompresserMessage(const QByteArray& AMessage)
+{
+    VerifierTailleMessage(AMessage.size());
+    z_stream& z = FFlux->Deflate;
+    if (!FFlux->DeflatePret) {
+        if (deflateInit(&z, Z_DEFAULT_COMPRESSION) != Z_OK)
+            throw std::bad_alloc();
+        FFlux->DeflatePret = true;
+    } else if (deflateReset(&z) != Z_OK) {
+        throw EErreurDecodageTrame(QStringLiteral("Erreur de compression"));
+    }
+    const auto borne = int64_t(deflateBound(&z, uLong(AMessage.size())));
+    QByteArray trame(TailleEnteteTrame + borne, Qt::Uninitialized);
+    z.next_in = reinterpret_cast<Bytef*>(const_cast<char*>(AMessage.constData()));
+    z.avail_in = uInt(AMessage.size());
+    z.next_out = reinterpret_cast<Bytef*>(trame.data() + TailleEnteteTrame);
+    z.avail_out = uInt(borne);
+    if (deflate(&z, Z_FINISH) != Z_STREAM_END)
+        throw EErreurDecodageTrame(QStringLiteral("Erreur de compression"));
+    const auto l = int64_t(z.total_out);
+    if (l > TailleMaxTrame)
+        TailleErronee();
+    trame.truncate(TailleEnteteTrame + l);
+    EcrireEnteteTrame(trame.data(), FormatTrameCompresse, l);
+    return trame;
+}
+
+TChiffreurClientServeur& TCodecTrame::Chiffreur(int ASens, const TChampNonAligne<TypeChaineCourte60>& ACle)
+{
+    if (!FChiffreurs[ASens] || std::memcmp(FCles[ASens].Octets, ACle.Octets, sizeof ACle.Octets) != 0) {
+        FChiffreurs[ASens].reset();
+        FChiffreurs[ASens] = std::make_unique<TChiffreurClientServeur>(QString(ACle.Get()));
+        FCles[ASens] = ACle;
+    }
+    return *FChiffreurs[ASens];
+}
+
+QByteArray TCodecTrame::PreparerTrameEmission(const QByteArray& ATrame, const TypeFormatFluxDonnees& AEmission)
+{
+    if (AEmission.Format != FormatTrameChiffre)
+        return ATrame;
+    const int64_t t = TChiffreurClientServeur::TailleApresChiffrement(ATrame.size());
+    if (t > TailleMaxTrame)
+        TailleErronee();
+    QByteArray r(TailleEnteteTrame + t, Qt::Uninitialized);
+    EcrireEnteteTrame(r.data(), FormatTrameChiffre, t);
+    Chiffreur(FluxEmission, AEmission.Cle)
+        .Chiffrer(ATrame.constData(), ATrame.size(), r.data() + TailleEnteteTrame, t);
+    return r;
+}
+
+QByteArray TCodecTrame::Decompresser(const char* ADonnees, int64_t ATaille)
+{
+    if (ATaille < 0 || ATaille > TailleMaxTrame)
+        TailleErronee();
+    z_stream& z = FFlux->Inflate;
+    if (!FFlux->InflatePret) {
+        if (inflateInit(&z) != Z_OK)
+            throw std::bad_alloc();
+        FFlux->InflatePret = true;
+    } else if (inflateReset(&z) != Z_OK) {
+        throw EErreurDecodageTrame(QStringLiteral("Erreur de décompression"));
+    }
+    // A first guess bounded by the input: most messages inflate in one pass.
+    QByteArray r(std::clamp<int64_t>(ATaille * 4, 256, TailleMaxTrame), Qt::Uninitialized);
+    z.next_in = reinterpret_cast<Bytef*>(const_cast<char*>(ADonnees));
+    z.avail_in = uInt(ATaille);
+    int64_t limite = r.size();
+    int64_t produit = 0;
+    for (;;) {
+        z.next_out = reinterpret_cast<Bytef*>(r.data() + produit);
+        z.avail_out = uInt(limite - produit);
+        const int ret = inflate(&z, Z_FINISH);
+        produit = limite - z.avail_out;
+        if (ret == Z_STREAM_END)
+            break;
+        if (ret == Z_MEM_ERROR)
+            throw std::bad_alloc();
+        if (ret != Z_OK && !(ret == Z_BUF_ERROR && z.avail_out == 0))
+            throw EErreurDecodageTrame(
+                QStringLiteral("Flux compressé invalide (%1)").arg(QString::fromLatin1(z.msg ? z.msg : "incomplet")));
+        if (z.avail_out == 0) {
+            if (limite >= TailleMaxTrame)
+                throw EErreurDecodageTrame(QStringLiteral("Message décompressé trop grand"));
+            limite = ProchaineLimite(r.constData(), produit, r.size(), z.avail_in);
+            if (limite > r.size())
+                r.resize(limite);
+        }
+    }
+    r.truncate(produit);
+    return r;
+}
+
+void TCodecTrame::LireMessage(const QByteArray& AMessage, TMessageRecu& ARecu)
+{
+    LireMessage(QByteArray(AMessage), ARecu);
+}
+
+void TCodecTrame::LireMessage(QByteArray&& AMessage, TMessageRecu& ARecu)
+{
+    const int64_t t = AMessage.size();
+    if (t < TailleEnteteMessage)
+        throw EErreurDecodageTrame(QStringLiteral("Message trop court (%1 octets)").arg(t));
+    const char* d = AMessage.constData();
+    ARecu.OrdreId = qFromLittleEndian<uint32_t>(d + 2);
+    ARecu.InfosEchange.IdentConnexion = qFromLittleEndian<int32_t>(d + 6);
+    ARecu.InfosEchange.Genre = TypeGenreEchange(uint8_t(d[10]));
+    const int64_t n = qFromLittleEndian<uint32_t>(d + 11);
+    const int64_t reste = t - TailleEnteteMessage;
+    if (n > reste)
+        throw EErreurDecodageTrame(QStringLiteral("Taille des paramètres erronée (%1 pour %2 octets)").arg(n).arg(reste));
+    if (n < reste)
+        throw EErreurDecodageTrame(QStringLiteral("Octets en trop après les paramètres (%1)").arg(reste - n));
+    // Dropping the header of an unshared array moves its start, not its bytes.
+    ARecu.Parametres = std::move(AMessage);
+    ARecu.Parametres.remove(0, TailleEnteteMessage);
+}
+
+void TCodecTrame::DecoderTrameCompressee(const char* ACorps, int64_t ATaille, TMessageRecu& AMessage)
+{
+    LireMessage(Decompresser(ACorps, ATaille), AMessage);
+}
+
+TypeExtraction TCodecTrame::ExtraireMessage(TBufferDynamique& ABuffer, const TypeFormatFluxDonnees& AReception,
+                                            TMessageRecu& AMessage, QString& ARaison)
+{
+    AMessage = TMessageRecu{};
+    const auto malforme = [&](const QString& ARaisonTexte) {
+        ABuffer.Clear();
+        AMessage.Parametres.clear();
+        ARaison = ARaisonTexte;
+        return TypeExtraction::MauvaisFormat;
+    };
+    try {
+        ABuffer.Sauver();
+        uint8_t entete[TailleEnteteTrame];
+        if (!ABuffer.Get(entete, 1)) {
+            ABuffer.Restaurer();
+            return TypeExtraction::Attente;
+        }
+        if (entete[0] != VersionProtocoleTrame)
+            return malforme(QStringLiteral("Version %1 non supportée").arg(entete[0]));
+        if (!ABuffer.Get(entete + 1, 1)) {
+            ABuffer.Restaurer();
+            return TypeExtraction::Attente;
+        }
+        const uint8_t format = entete[1];
+        if (format > FormatTrameChiffre)
+            return malforme(QStringLiteral("Format %1 inconnu").arg(format));
+        if (!ABuffer.Get(entete + 2, 4)) {
+            ABuffer.Restaurer();
+            return TypeExtraction::Attente;
+        }
+        const int64_t l = qFromLittleEndian<int32_t>(entete + 2);
+        if (l < 0 || l > TailleMaxTrame)
+            TailleErronee();
+        if (ABuffer.GetSize() < l) {
+            ABuffer.Restaurer();
+            return TypeExtraction::Attente;
+        }
+        QByteArray corps(l, Qt::Uninitialized);
+        ABuffer.Get(corps.data(), l);
+        ABuffer.ReInitSauvegarde();
+
+        if (format != FormatTrameChiffre) {
+            DecoderTrameCompressee(corps.constData(), l, AMessage);
+            return TypeExtraction::Message;
+        }
+        // Dropped frames go on as an empty heartbeat.
+        if (AReception.Format != FormatTrameChiffre)
+            return TypeExtraction::Message;
+        const int32_t p = TChiffreurClientServeur::TailleApresDechiffrement(corps.constData(), l);
+        QByteArray interne(p, Qt::Uninitialized);
+        if (!Chiffreur(FluxReception, AReception.Cle).TryDechiffrer(corps.constData(), l, interne.data(), p))
+            return TypeExtraction::Message;
+        corps.clear();
+        const auto* e = reinterpret_cast<const uint8_t*>(interne.constData());
+        if (p < 1)
+            TailleErronee();
+        if (e[0] != VersionProtocoleTrame)
+            return malforme(QStringLiteral("Version %1 non supportée").arg(e[0]));
+        if (p < 2)
+            TailleErronee();
+        if (e[1] > FormatTrameCompresse)
+            return malforme(QStringLiteral("Format %1 inconnu").arg(e[1]));
+        if (p < TailleEnteteTrame)
+            TailleErronee();
+        const int64_t li = qFromLittleEndian<int32_t>(e + 2);
+        if (li < 0 || li > TailleMaxTrame || li != p - TailleEnteteTrame)
+            TailleErronee();
+        DecoderTrameCompressee(interne.constData() + TailleEnteteTrame, li, AMessage);
+        return TypeExtraction::Message;
+    } catch (const std::bad_alloc&) {
+        ABuffer.Clear();
+        throw;
+    } catch (const Exception& e) {
+        return malforme(QStringLiteral("Exception (%1) pendant le décodége de l'ordre").arg(e.Message()));
+    } catch (const std::exception& e) {
+        return malforme(
+            QStringLiteral("Exception (%1) pendant le décodége de l'ordre").arg(QString::fromLocal8Bit(e.what())));
+    }
+}
+
+} // namespace sorv

@@ -1,0 +1,296 @@
+#include "app/frame/ServiceNTKorvane.h"
+#include "platform/ServiceSystemd.h"
+
+#include "tests/app/DossiersServices.h"
+
+#include <QFile>
+#include <QFileInfo>
+#include <QRegularExpression>
+#include <gtest/gtest.h>
+#include <sys/stat.h>
+
+using namespace sorv;
+using sorv::test::DossiersServices;
+
+namespace {
+
+QString LireFichier(const QString& AChemin)
+{
+    QFile f(AChemin);
+    return f.open(QIODevice::ReadOnly) ? QString::fromUtf8(f.readAll()) : QString();
+}
+
+// ------------------------------------------------------------------ controller
+
+struct CasSvc {
+    QStringList Arguments;
+    bool Lance;
+};
+
+class ServiceModeSvc : public ::testing::TestWithParam<CasSvc> {};
+
+TEST_P(ServiceModeSvc, CommutateurSvcSansCasse)
+{
+    TServiceNTKorvane s(QStringList{"relais"} + GetParam().Arguments);
+    EXPECT_EQ(s.EstLance(), GetParam().Lance);
+}
+
+INSTANTIATE_TEST_SUITE_P(Table, ServiceModeSvc,
+                         ::testing::Values(CasSvc{{"-svc"}, true}, CasSvc{{"/SVC"}, true}, CasSvc{{"-Svc"}, true},
+                                           CasSvc{{"a", "b", "-svc"}, true}, CasSvc{{"--", "-svc"}, true},
+                                           CasSvc{{"svc"}, false}, CasSvc{{"--svc"}, false},
+                                           CasSvc{{"-svcx"}, false}, CasSvc{{}, false}));
+
+class ServiceControleur : public ::testing::Test {
+protected:
+    DossiersServices dossiers;
+};
+
+TEST_F(ServiceControleur, SeulArretEstAccepte)
+{
+    TServiceNTKorvane s({"relais", "-svc"});
+    s.SetIdentifiant("SorvUnitaire");
+    int quitter = 0;
+    s.SetDemandeQuitter([&] { ++quitter; });
+    s.Main();
+    EXPECT_EQ(s.Statut().dwServiceType, 0x30u);
+    EXPECT_EQ(s.Statut().dwControlsAccepted, SERVICE_ACCEPT_STOP);
+    EXPECT_EQ(s.EtatCourant(), platform::SERVICE_RUNNING);
+
+    for (uint32_t code : {2u, 3u, 4u, 5u, 0x0Fu}) {
+        s.CtrlHandler(code);
+        EXPECT_EQ(s.EtatCourant(), platform::SERVICE_RUNNING) << code;
+    }
+    EXPECT_EQ(quitter, 0);
+    EXPECT_FALSE(s.ArretEnCours());
+
+    s.CtrlHandler(SERVICE_CONTROL_STOP);
+    EXPECT_EQ(s.EtatCourant(), platform::SERVICE_STOP_PENDING);
+    EXPECT_TRUE(s.ArretEnCours());
+    EXPECT_EQ(quitter, 1);
+    // The program's own stop does not ask twice.
+    s.Arreter();
+    EXPECT_EQ(quitter, 1);
+    // The stand-in keeps the reported state for the readers.
+    EXPECT_EQ(LireFichier(dossiers.Etats() + "/SorvUnitaire.state").section(' ', 0, 0), "3");
+}
+
+TEST_F(ServiceControleur, HorsDuGestionnaireLeProgrammeTourneCommeUnProgrammeOrdinaire)
+{
+    const QByteArray invocation = qgetenv("INVOCATION_ID");
+    qunsetenv("INVOCATION_ID");
+    TServiceNTKorvane s({"relais", "-svc"});
+    s.SetIdentifiant("SorvUnitaire");
+    s.Demarrer();
+    EXPECT_FALSE(s.ThreadDemarre());
+    EXPECT_EQ(s.ResultatDemarrage(), ERROR_FAILED_SERVICE_CONTROLLER_CONNECT);
+    s.Arreter();  // nothing to report to
+    s.ArreterThreadService();
+    EXPECT_FALSE(QFileInfo::exists(dossiers.Etats() + "/SorvUnitaire.state"));
+    if (!invocation.isEmpty())
+        qputenv("INVOCATION_ID", invocation);
+}
+
+// ------------------------------------------------------------------ installation
+
+class ServiceInstallation : public ::testing::Test {
+protected:
+    ServiceInstallation() : service({"relais"})
+    {
+        service.SetIdentifiant("RelaisSorv1A2B");
+        service.SetTitre("Relais Sorv 2024");
+        service.SetDescription("Service du Relais Sorv");
+        service.SetParametresLigneDeCommande({"serveur.lycee", "49500"});
+    }
+    QString Unite() const { return LireFichier(dossiers.Unites() + "/RelaisSorv1A2B.service"); }
+    DossiersServices dossiers;
+    TServiceNTKorvane service;
+};
+
+TEST_F(ServiceInstallation, UniteEcriteSelonLIdentiteDuService)
+{
+    EXPECT_EQ(TServiceControlManager::EtatDuServiceNT("RelaisSorv1A2B"), 0u);
+    EXPECT_FALSE(TServiceControlManager::ServiceNTEstInstalle(service));
+    ASSERT_TRUE(TServiceControlManager::InstallerServiceNT(service));
+
+    const QString unite = Unite();
+    EXPECT_TRUE(unite.contains("\nDescription=Korvane - Relais Sorv 2024\n")) << qPrintable(unite);
+    EXPECT_TRUE(unite.contains("\nX-Korvane-Description=Service du Relais Sorv\n"));
+    EXPECT_TRUE(unite.contains("\nType=notify\n"));
+    // Restart after 60 s, 60 s, then every 15 min; the count resets after 30 min.
+    EXPECT_TRUE(unite.contains("\nRestart=on-failure\nRestartSec=60000ms\n"));
+    EXPECT_TRUE(unite.contains("\nX-Korvane-FailureActions=reset=1800 restart=60000 restart=60000 restart=900000\n"));
+    EXPECT_TRUE(unite.contains("\nStartLimitIntervalSec=0\n"));
+    EXPECT_TRUE(unite.contains("\nWantedBy=multi-user.target\n"));
+    EXPECT_FALSE(unite.contains("X-Korvane-Group"));
+    EXPECT_FALSE(unite.contains("LoadCredential"));
+
+    platform::TUniteLue lue = platform::LireUnite("RelaisSorv1A2B");
+    QStringList ligne;
+    ASSERT_TRUE(platform::DecouperLigneUnite(lue.LigneCommande, ligne));
+    EXPECT_EQ(ligne, (QStringList{platform::CheminExecutable(), "serveur.lycee", "49500", "-svc"}));
+
+    EXPECT_EQ(TServiceControlManager::EtatDuServiceNT(service), platform::SERVICE_STOPPED);
+    EXPECT_TRUE(TServiceControlManager::ServiceNTEstInstalle("RelaisSorv1A2B"));
+    // Already there: refused, unchanged.
+    service.SetTitre("Autre");
+    EXPECT_FALSE(TServiceControlManager::InstallerServiceNT(service));
+    EXPECT_TRUE(Unite().contains("Description=Korvane - Relais Sorv 2024\n"));
+
+    EXPECT_TRUE(TServiceControlManager::DesinstallerServiceNT(service));
+    EXPECT_EQ(TServiceControlManager::EtatDuServiceNT("RelaisSorv1A2B"), 0u);
+    EXPECT_FALSE(TServiceControlManager::DesinstallerServiceNT("RelaisSorv1A2B"));
+    EXPECT_FALSE(TServiceControlManager::StopperServiceNT("RelaisSorv1A2B"));
+}
+
+TEST_F(ServiceInstallation, AucunArgumentNeSeGlisseDansLaLigneDeCommande)
+{
+    const QStringList hostiles{"a\" \"-Injecte",     "$HOME",        "${PATH}", "%n%i",     "c:\\dossier\\",
+                               "ligne\nExecStartPre=/bin/sh", ";",   "'simple'", "",        "é ü \t x"};
+    service.SetParametresLigneDeCommande(hostiles);
+    service.SetTitre("Titre\nExecStartPre=/bin/false %h");
+    ASSERT_TRUE(TServiceControlManager::InstallerServiceNT(service));
+
+    const QString unite = Unite();
+    const QStringList lignes = unite.split('\n');
+    EXPECT_EQ(lignes.filter(QRegularExpression("^ExecStart")).size(), 1) << qPrintable(unite);
+    EXPECT_TRUE(unite.contains("Description=Korvane - Titre ExecStartPre=/bin/false %%h\n"));
+    platform::TUniteLue lue = platform::LireUnite("RelaisSorv1A2B");
+    EXPECT_EQ(lue.NomAffiche, "Korvane - Titre ExecStartPre=/bin/false %h");
+    QStringList ligne;
+    ASSERT_TRUE(platform::DecouperLigneUnite(lue.LigneCommande, ligne));
+    EXPECT_EQ(ligne, QStringList{platform::CheminExecutable()} + hostiles + QStringList{"-svc"});
+}
+
+TEST_F(ServiceInstallation, LeSecretVaDansUnFichierReserveAuService)
+{
+    service.SetSecret("mot-de-passe-chiffré");
+    ASSERT_TRUE(TServiceControlManager::InstallerServiceNT(service));
+    const QString chemin = dossiers.Secrets() + "/RelaisSorv1A2B.cred";
+    EXPECT_EQ(LireFichier(chemin), "mot-de-passe-chiffré");
+    struct stat infos{};
+    ASSERT_EQ(::stat(QFile::encodeName(chemin).constData(), &infos), 0);
+    EXPECT_EQ(infos.st_mode & 07777, 0600u);
+    const QString unite = Unite();
+    EXPECT_TRUE(unite.contains("\nLoadCredential=korvane:" + chemin + "\n"));
+    EXPECT_FALSE(unite.contains("mot-de-passe"));
+    QByteArray lu;
+    qunsetenv("CREDENTIALS_DIRECTORY");
+    EXPECT_TRUE(platform::LireSecretService("RelaisSorv1A2B", lu));
+    EXPECT_EQ(lu, QByteArray("mot-de-passe-chiffré"));
+
+    EXPECT_TRUE(TServiceControlManager::DesinstallerServiceNT(service));
+    EXPECT_FALSE(QFileInfo::exists(chemin));
+}
+
+TEST_F(ServiceInstallation, DepuisLeServiceLuiMemeLInstallationEstRefusee)
+{
+    TServiceNTKorvane lance({"relais", "-svc"});
+    lance.SetIdentifiant("RelaisSorv1A2B");
+    EXPECT_FALSE(TServiceControlManager::InstallerServiceNT(lance));
+    EXPECT_EQ(TServiceControlManager::EtatDuServiceNT("RelaisSorv1A2B"), 0u);
+}
+
+TEST_F(ServiceInstallation, LOrdreDesGroupesGardeChaqueGroupeUneFois)
+{
+    ASSERT_TRUE(platform::EcrireOrdreGroupes({"System Reserved", "KORVANE"}));
+    service.SetNomGroupe("Korvane");
+    ASSERT_TRUE(TServiceControlManager::InstallerServiceNT(service));
+    EXPECT_TRUE(Unite().contains("\nX-Korvane-Group=Korvane\n"));
+    QStringList groupes;
+    ASSERT_TRUE(platform::LireOrdreGroupes(groupes));
+    EXPECT_EQ(groupes, (QStringList{"System Reserved", "KORVANE"}));
+
+    TServiceNTKorvane autre({"relais"});
+    autre.SetIdentifiant("AutreService");
+    autre.SetNomGroupe("Sorv");
+    ASSERT_TRUE(TServiceControlManager::InstallerServiceNT(autre));
+    ASSERT_TRUE(platform::LireOrdreGroupes(groupes));
+    EXPECT_EQ(groupes, (QStringList{"System Reserved", "KORVANE", "Sorv"}));
+}
+
+TEST_F(ServiceInstallation, NomsDeServiceInvalidesRefuses)
+{
+    for (const QString& nom : {QString(), QString("../evade"), QString("a/b"), QString("a b")}) {
+        service.SetIdentifiant(nom);
+        EXPECT_FALSE(TServiceControlManager::InstallerServiceNT(service)) << qPrintable(nom);
+        EXPECT_EQ(TServiceControlManager::EtatDuServiceNT(nom), 0u);
+    }
+    EXPECT_TRUE(QDir(dossiers.Racine()).entryList({"evade*"}).isEmpty());
+}
+
+// ------------------------------------------------------------------ the maker's services
+
+class ServicesKorvane : public ::testing::Test {
+protected:
+    void Installer(const QString& ANom, const QString& ATitre)
+    {
+        TServiceNTKorvane s({"relais"});
+        s.SetIdentifiant(ANom);
+        s.SetTitre(ATitre);
+        ASSERT_TRUE(TServiceControlManager::InstallerServiceNT(s));
+    }
+    void SetUp() override
+    {
+        Installer("B_Relais", "Relais Sorv 2024");
+        Installer("A_Serveur", "Serveur Sorv 2024");
+        Installer("C_Relais", "relais sorv 2023");
+        platform::TDescriptionUnite autre;
+        autre.Nom = "D_Autre";
+        autre.NomAffiche = "Autre - Relais Sorv";
+        autre.Executable = "/usr/bin/autre";
+        ASSERT_TRUE(platform::CreerUnite(autre));
+    }
+    DossiersServices dossiers;
+};
+
+TEST_F(ServicesKorvane, RechercheParTitreEtExecutable)
+{
+    QStringList idents, titres;
+    EXPECT_TRUE(TServiceControlManager::ChercherServicesKorvane(idents, titres, "Relais", ""));
+    EXPECT_EQ(idents, (QStringList{"B_Relais"}));
+    EXPECT_EQ(titres, (QStringList{"Korvane - Relais Sorv 2024"}));
+
+    idents.clear();
+    titres.clear();
+    EXPECT_TRUE(TServiceControlManager::ChercherServicesKorvane(idents, titres, "", platform::CheminExecutable().toUpper()));
+    EXPECT_EQ(idents, (QStringList{"A_Serveur", "B_Relais", "C_Relais"}));
+
+    EXPECT_FALSE(TServiceControlManager::IlExisteUnServiceKorvane("Relais", "/usr/bin/autre"));
+    EXPECT_TRUE(TServiceControlManager::IlExisteUnServiceKorvane());
+
+    TListeServices liste;
+    ASSERT_TRUE(liste.Charger());
+    ASSERT_EQ(liste.NombreServices(), 4);
+    EXPECT_EQ(liste.GetService(0), nullptr);
+    EXPECT_EQ(liste.GetService(5), nullptr);
+    EXPECT_EQ(liste.GetService(4)->Nom, "D_Autre");
+    EXPECT_EQ(liste.GetService(4)->Etat, platform::SERVICE_STOPPED);
+}
+
+TEST_F(ServicesKorvane, DesinstallationMultipleRapporteChaqueService)
+{
+    QString message;
+    TServiceControlManager::DesinstallerServicesKorvane("Sorv 2024", message);
+    EXPECT_EQ(message,
+              "Le service Korvane - Serveur Sorv 2024 a été supprimé, il n'est plus enregistré comme service Windows."
+              "\r\n"
+              "Le service Korvane - Relais Sorv 2024 a été supprimé, il n'est plus enregistré comme service Windows.");
+    EXPECT_EQ(platform::ListerUnites(), (QStringList{"C_Relais", "D_Autre"}));
+
+    TServiceControlManager::DesinstallerServicesKorvane("absent", message);
+    EXPECT_EQ(message, "");
+}
+
+TEST(Partition, NomVideEtDossierLocal)
+{
+    EXPECT_FALSE(TKorPartition::EstDisqueDistant(""));
+    EXPECT_EQ(TKorPartition::GetVolumeInformation(""), 0u);
+    QTemporaryDir local;
+    EXPECT_FALSE(TKorPartition::EstDisqueDistant(local.path()));
+    EXPECT_NE(TKorPartition::GetVolumeInformation(local.path()), 0u);
+    // What cannot be looked at is not a local disk.
+    EXPECT_TRUE(TKorPartition::EstDisqueDistant(local.path() + "/absent/x"));
+}
+
+} // namespace

@@ -1,0 +1,211 @@
+#include "app/frame/ImplInformationApplication.h"
+#include "app/settings/PersistanceParametresApplicatif.h"
+
+#include <QDir>
+#include <QFile>
+#include <QTemporaryDir>
+#include <gtest/gtest.h>
+
+using namespace sorv;
+
+namespace {
+
+QByteArray Lire(const QString& f)
+{
+    QFile q(f);
+    q.open(QIODevice::ReadOnly);
+    return q.readAll();
+}
+
+void Ecrire(const QString& f, const QByteArray& b)
+{
+    QDir().mkpath(QFileInfo(f).absolutePath());
+    QFile q(f);
+    q.open(QIODevice::WriteOnly | QIODevice::Truncate);
+    q.write(b);
+}
+
+QByteArray Copie(const char* section, const char* valeur)
+{
+    return QByteArray("<?xml version=\"1.0\" encoding=\"UTF-8\"?>\r\n<ROOT><") + section + "><Valeur>" + valeur +
+           "</Valeur></" + section + "></ROOT>";
+}
+
+class Parametres : public ::testing::Test {
+protected:
+    void SetUp() override { Installer({5, 2, 0, 3}); }
+    void TearDown() override
+    {
+        TSingletonDictionnaireExtensions::ViderExtensions();
+        if (FAvaitDataDirs)
+            qputenv("XDG_DATA_DIRS", FDataDirs);
+        else
+            qunsetenv("XDG_DATA_DIRS");
+    }
+    void Installer(std::initializer_list<uint8_t> version)
+    {
+        qputenv("XDG_DATA_DIRS", dir.filePath("communs").toUtf8());
+        IPtr<IInformationApplication> info(
+            New<TInformationApplication>("Test", true, TypeVersion::Create(version, "Test")));
+        TSingletonDictionnaireExtensions::ViderExtensions();
+        TSingletonDictionnaireExtensions::AjouterExtension(IInformationApplication::IID, info.get());
+    }
+    IPtr<TPersistanceParametresApplicatif> Ouvrir()
+    {
+        return IPtr<TPersistanceParametresApplicatif>(
+            New<TPersistanceParametresApplicatif>(fichier, New<TRecuperateurConfiguration>()));
+    }
+    QString CopieVersion(const char* nom) { return dir.filePath(QStringLiteral("communs/Korvane/") + nom); }
+
+    QByteArray FDataDirs = qgetenv("XDG_DATA_DIRS");
+    bool FAvaitDataDirs = qEnvironmentVariableIsSet("XDG_DATA_DIRS");
+    QTemporaryDir dir;
+    QString fichier = dir.filePath("app/relais.xcfg");
+};
+
+} // namespace
+
+TEST_F(Parametres, SauvegardeDuneSectionEtDeLaCopie)
+{
+    auto p = Ouvrir();
+    xmlNodePtr s = nullptr;
+    p->GetSection("ParametresConnexionServeur", 2, true, s);
+    TNoeudXML e;
+    AjouterElementTexte(s, "Port", "49600", e);
+    AjouterElementBooleen(s, "Actif", true, e);
+    AjouterElementBooleen(s, "Journal", false, e);
+    p->GetSection("Autre", 0, false, s);
+    ASSERT_TRUE(p->Sauvegarder());
+    const QByteArray attendu = "<?xml version=\"1.0\" encoding=\"UTF-8\"?>\r\n"
+                               "<ROOT VERSION=\"5.2.0.3\">\r\n"
+                               "\t<ParametresConnexionServeur VERSION=\"2\">"
+                               "<Port>49600</Port><Actif>true</Actif><Journal>false</Journal>"
+                               "</ParametresConnexionServeur>\r\n"
+                               "\t<Autre/>\r\n"
+                               "</ROOT>\r\n";
+    EXPECT_EQ(Lire(fichier), attendu);
+    EXPECT_EQ(QFile::permissions(fichier) & 0x7777, QFile::ReadOwner | QFile::WriteOwner | QFile::ReadUser | QFile::WriteUser);
+    EXPECT_EQ(Lire(CopieVersion("5- 2.mxcfg")), attendu);
+    EXPECT_EQ(QFile::permissions(CopieVersion("5- 2.mxcfg")) & 0x0077, 0);
+    EXPECT_EQ(QDir(dir.filePath("app")).entryList(QDir::Files), QStringList{"relais.xcfg"}); // no leftovers
+}
+
+TEST_F(Parametres, LectureDesSections)
+{
+    Ecrire(fichier, "<?xml version=\"1.0\" encoding=\"UTF-8\"?>\r\n<ROOT VERSION=\"5.2.0.3\">\r\n"
+                    "\t<A VERSION=\"3\"><Texte>a &amp; b</Texte><Actif>true</Actif></A>\r\n"
+                    "\t<B><Actif>false</Actif></B>\r\n\t<C VERSION=\"x\"/>\r\n</ROOT>\r\n");
+    auto p = Ouvrir();
+    xmlNodePtr n = nullptr;
+    bool anterieure = true;
+    int32_t version = 0;
+    ASSERT_TRUE(p->ChercherSection("A", n, anterieure, version));
+    EXPECT_FALSE(anterieure);
+    EXPECT_EQ(version, 3);
+    QString texte = "inchangé";
+    LireTexteNoeud(n, "Texte", texte, texte);
+    EXPECT_EQ(texte, "a & b");
+    EXPECT_TRUE(LireBooleenNoeud(n, "Actif", false));
+    texte = "inchangé";
+    LireTexteNoeud(n, "Absent", texte, texte); // a missing element leaves the value
+    EXPECT_EQ(texte, "inchangé");
+    ASSERT_TRUE(p->ChercherSection("B", n, anterieure, version));
+    EXPECT_EQ(version, 1);
+    EXPECT_FALSE(LireBooleenNoeud(n, "Actif", true));
+    ASSERT_TRUE(p->ChercherSection("C", n, anterieure, version));
+    EXPECT_EQ(version, 1);
+    EXPECT_FALSE(p->ChercherSection("D", n, anterieure, version));
+    EXPECT_EQ(n, nullptr);
+    EXPECT_FALSE(p->ChercherSection("[", n, anterieure, version)); // not a path
+}
+
+TEST_F(Parametres, UneSectionRemplaceeEstReecriteEntiere)
+{
+    Ecrire(fichier, "<ROOT>\r\n\t<A VERSION=\"3\"><X>1</X></A>\r\n\t<B/>\r\n</ROOT>");
+    auto p = Ouvrir();
+    xmlNodePtr n = nullptr;
+    p->GetSection("A", 0, false, n);
+    EXPECT_EQ(QString::fromUtf8(TexteXML(n)), "<A VERSION=\"3\"><X>1</X></A>");
+    p->GetSection("A", 4, true, n);
+    EXPECT_EQ(n, xmlLastElementChild(p->GetRacine()));
+    EXPECT_EQ(QString::fromUtf8(TexteXML(p->GetRacine())),
+              "<ROOT>\n\t<B/>\n\t<A VERSION=\"4\"/>\r\n</ROOT>"); // the parser gave LF
+}
+
+TEST_F(Parametres, RecuperationDeLaVersionAnterieure)
+{
+    Ecrire(CopieVersion("5- 0.mxcfg"), Copie("S", "cinq-zero"));
+    Ecrire(CopieVersion("5- 1.mxcfg"), Copie("S", "cinq-un"));
+    Ecrire(CopieVersion("6- 0.mxcfg"), Copie("S", "six"));
+    Ecrire(CopieVersion("x- 1.mxcfg"), Copie("S", "mal nommé"));
+    Ecrire(CopieVersion("4-300.mxcfg"), Copie("S", "hors bornes"));
+    auto p = Ouvrir();
+    xmlNodePtr n = nullptr;
+    bool anterieure = false;
+    int32_t version = 0;
+    ASSERT_TRUE(p->ChercherSection("S", n, anterieure, version));
+    EXPECT_TRUE(anterieure);
+    QString v;
+    LireTexteNoeud(n, "Valeur", "", v);
+    EXPECT_EQ(v, "cinq-un");
+    EXPECT_EQ(xmlChildElementCount(p->GetRacine()), 0u);
+
+    // After a reinstallation of the same version, its own copy is used.
+    Ecrire(CopieVersion("5- 2.mxcfg"), Copie("S", "cinq-deux"));
+    p = Ouvrir();
+    ASSERT_TRUE(p->ChercherSection("S", n, anterieure, version));
+    LireTexteNoeud(n, "Valeur", "", v);
+    EXPECT_EQ(v, "cinq-deux");
+
+    // A file that loads never looks at the copies.
+    Ecrire(fichier, "<ROOT/>");
+    p = Ouvrir();
+    EXPECT_FALSE(p->ChercherSection("S", n, anterieure, version));
+}
+
+TEST_F(Parametres, FichierIllisibleMisDeCote)
+{
+    Ecrire(CopieVersion("5- 1.mxcfg"), Copie("S", "cinq-un"));
+    Ecrire(CopieVersion("5- 0.mxcfg"), "pas du XML");
+    for (const QByteArray& contenu : {QByteArray("<Root><S/></Root>"), QByteArray("<ROOT><S>"), QByteArray()}) {
+        SCOPED_TRACE(contenu.toStdString());
+        Ecrire(fichier, contenu);
+        auto p = Ouvrir();
+        EXPECT_FALSE(QFile::exists(fichier));
+        EXPECT_EQ(Lire(fichier + ".illisible"), contenu);
+        xmlNodePtr n = nullptr;
+        bool anterieure = false;
+        int32_t version = 0;
+        EXPECT_TRUE(p->ChercherSection("S", n, anterieure, version));
+        EXPECT_TRUE(anterieure);
+        EXPECT_EQ(xmlChildElementCount(p->GetRacine()), 0u);
+    }
+    // The only earlier copy is unreadable: nothing to recover.
+    QFile::remove(CopieVersion("5- 1.mxcfg"));
+    auto p = Ouvrir();
+    xmlNodePtr n = nullptr;
+    bool anterieure = false;
+    int32_t version = 0;
+    EXPECT_FALSE(p->ChercherSection("S", n, anterieure, version));
+}
+
+TEST_F(Parametres, EchecsDeSauvegarde)
+{
+    Ecrire(dir.filePath("bloque"), "x");
+    IPtr<TPersistanceParametresApplicatif> p(
+        New<TPersistanceParametresApplicatif>(dir.filePath("bloque/relais.xcfg"), New<TRecuperateurConfiguration>()));
+    EXPECT_FALSE(p->Sauvegarder());
+    // A copy that cannot be written does not fail the save.
+    Ecrire(dir.filePath("communs"), "x");
+    auto q = Ouvrir();
+    EXPECT_TRUE(q->Sauvegarder());
+    EXPECT_TRUE(QFile::exists(fichier));
+}
+
+TEST_F(Parametres, SansIdentiteNiCopies)
+{
+    TSingletonDictionnaireExtensions::ViderExtensions();
+    IPtr<TPersistanceParametresApplicatif> p(New<TPersistanceParametresApplicatif>(fichier, nullptr));
+    EXPECT_TRUE(p->Sauvegarder());
+    EXPECT_EQ(Lire(fichier), "<?xml version=\"1.0\" encoding=\"UTF-8\"?>\r\n<ROOT/>\r\n");
+}

@@ -1,0 +1,365 @@
+#include "tests/net/TrameReseauTestCommun.h"
+
+#include "net/wire/ChiffreurClientServeur.h"
+
+#include <gtest/gtest.h>
+
+#include <QtEndian>
+
+using namespace sorv;
+
+namespace {
+
+// CM_DEMANDER_HOST (3) to the single peer 7, no parameters.
+const char* const MessageDemanderHost = "01 00"          // version 1, 0
+                                        "03 00 00 00"    // order 3
+                                        "07 00 00 00 02" // ident 7, GE_Unique
+                                        "00 00 00 00";   // n = 0
+
+// Its format-1 frame, body a stored zlib block written by hand.
+const char* const TrameDemanderHost = "01 01 1A 00 00 00"                  // version, format 1, L = 26
+                                      "78 01"                              // zlib header
+                                      "01 0F 00 F0 FF"                     // final stored block, LEN 15
+                                      "01 00 03 00 00 00 07 00 00 00 02 00 00 00 00"
+                                      "00 8E 00 0E";                       // Adler-32
+
+QByteArray Inflater(const QByteArray& z)
+{
+    TCodecTrame c;
+    return c.Decompresser(z.constData(), z.size());
+}
+
+TEST(TrameReseau, EnteteDeMessageEtParametres)
+{
+    const TypeInfosEchange infos{7, TypeGenreEchange::GE_Unique};
+    EXPECT_EQ(TCodecTrame::ConstruireMessage(0, 3, infos, {}), Hex(MessageDemanderHost));
+    // Parameters: the arrays from the last to the first; a given version is kept.
+    const TypeInfosEchange tous{-2, TypeGenreEchange::GE_TousLoguesSauf};
+    EXPECT_EQ(TCodecTrame::ConstruireMessage(5, 0x000A0001, tous, {Hex("CCDD"), Hex("AABB")}),
+              Hex("05 00"
+                  "01 00 0A 00"
+                  "FE FF FF FF 04"
+                  "04 00 00 00"
+                  "AA BB CC DD"));
+}
+
+TEST(TrameReseau, TrameFormat1)
+{
+    TCodecTrame c;
+    const QByteArray message = Hex(MessageDemanderHost);
+    const QByteArray trame = c.CompresserMessage(message);
+    ASSERT_GE(trame.size(), 6);
+    EXPECT_EQ(trame.left(2), Hex("0101"));
+    EXPECT_EQ(qFromLittleEndian<int32_t>(trame.constData() + 2), trame.size() - 6);
+    EXPECT_EQ(Inflater(trame.mid(6)), message);
+    // Streams are reused: a second message gives the same bytes.
+    EXPECT_EQ(c.CompresserMessage(message), trame);
+}
+
+TEST(TrameReseau, LectureDUneTrameEcriteALaMain)
+{
+    TCodecTrame c;
+    auto* b = new TBufferDynamique;
+    b->Put(Hex(TrameDemanderHost));
+    TMessageRecu m;
+    QString raison;
+    ASSERT_EQ(c.ExtraireMessage(*b, FluxFormat(1), m, raison), TypeExtraction::Message);
+    EXPECT_EQ(m.OrdreId, 3u);
+    EXPECT_EQ(m.InfosEchange.IdentConnexion, 7);
+    EXPECT_EQ(m.InfosEchange.Genre, TypeGenreEchange::GE_Unique);
+    EXPECT_TRUE(m.Parametres.isEmpty());
+    EXPECT_EQ(c.ExtraireMessage(*b, FluxFormat(1), m, raison), TypeExtraction::Attente);
+    EXPECT_TRUE(b->Check());
+    b->ReleaseRef();
+}
+
+TEST(TrameReseau, TrameCoupeeAChaqueOctetPuisDeuxTramesEnUneLecture)
+{
+    const QByteArray t1 = Hex(TrameDemanderHost);
+    const QByteArray t2 = TrameCompressee(TCodecTrame::ConstruireMessage(0, 6, TypeInfosEchange{}, {Hex("0102030405")}));
+    for (int coupe = 1; coupe < t1.size(); ++coupe) {
+        TCodecTrame c;
+        auto* b = new TBufferDynamique;
+        TMessageRecu m;
+        QString raison;
+        b->Put(t1.left(coupe));
+        EXPECT_EQ(c.ExtraireMessage(*b, FluxFormat(1), m, raison), TypeExtraction::Attente) << coupe;
+        EXPECT_EQ(b->GetSize(), coupe);
+        // The rest of the first frame and the whole second one in one read.
+        b->Put(t1.mid(coupe) + t2);
+        ASSERT_EQ(c.ExtraireMessage(*b, FluxFormat(1), m, raison), TypeExtraction::Message) << coupe;
+        EXPECT_EQ(m.OrdreId, 3u);
+        ASSERT_EQ(c.ExtraireMessage(*b, FluxFormat(1), m, raison), TypeExtraction::Message) << coupe;
+        EXPECT_EQ(m.OrdreId, 6u);
+        EXPECT_EQ(m.Parametres, Hex("0102030405"));
+        EXPECT_TRUE(b->EstVide());
+        EXPECT_TRUE(b->Check());
+        b->ReleaseRef();
+    }
+}
+
+struct CasMalforme {
+    const char* nom;
+    QByteArray octets;
+    QString raison;
+};
+
+TEST(TrameReseau, DonneesMalformees)
+{
+    const QString exc = QStringLiteral("Exception (%1) pendant le décodége de l'ordre");
+    const QByteArray entete = Hex("0100 06000000 0000000000");  // order 6, no ident
+    const QList<CasMalforme> cas = {
+        {"version 2", Hex("02 01 00000000"), QStringLiteral("Version 2 non supportée")},
+        {"format 3", Hex("01 03 00000000"), QStringLiteral("Format 3 inconnu")},
+        {"longueur 0xC800001", Hex("01 01 0100800C"), exc.arg("Taille erronée !")},
+        {"longueur négative", Hex("01 01 FFFFFFFF"), exc.arg("Taille erronée !")},
+        {"format 2, longueur 0xC800001", Hex("01 02 0100800C"), exc.arg("Taille erronée !")},
+        {"corps vide", Hex("01 01 00000000"), exc.arg("Flux compressé invalide (incomplet)")},
+        {"flux corrompu", Trame(1, Hex("78 01 07 00 00")), exc.arg("Flux compressé invalide (invalid block type)")},
+        {"message plus court que l'en-tête", TrameCompressee(Hex("0100 06000000")),
+         exc.arg("Message trop court (6 octets)")},
+        {"n au-delà du corps", TrameCompressee(entete + Hex("05000000 AABB")),
+         exc.arg("Taille des paramètres erronée (5 pour 2 octets)")},
+        {"octets après les paramètres", TrameCompressee(entete + Hex("01000000 AABB")),
+         exc.arg("Octets en trop après les paramètres (1)")},
+    };
+    for (const CasMalforme& c : cas) {
+        TCodecTrame codec;
+        auto* b = new TBufferDynamique;
+        // The frame is followed by a valid one, which goes with the clear.
+        b->Put(c.octets + Hex(TrameDemanderHost));
+        TMessageRecu m;
+        QString raison;
+        EXPECT_EQ(codec.ExtraireMessage(*b, FluxFormat(2, "k"), m, raison), TypeExtraction::MauvaisFormat) << c.nom;
+        EXPECT_EQ(raison, c.raison) << c.nom;
+        EXPECT_TRUE(b->EstVide()) << c.nom;
+        EXPECT_TRUE(m.Parametres.isEmpty()) << c.nom;
+        b->ReleaseRef();
+    }
+}
+
+TEST(TrameReseau, LongueurMaximaleAcceptee)
+{
+    // 0xC800000 is in bounds: the parser waits for the body.
+    TCodecTrame c;
+    auto* b = new TBufferDynamique;
+    b->Put(Hex("01 01 0000800C 7801"));
+    TMessageRecu m;
+    QString raison;
+    EXPECT_EQ(c.ExtraireMessage(*b, FluxFormat(1), m, raison), TypeExtraction::Attente);
+    EXPECT_EQ(b->GetSize(), 8);
+    b->ReleaseRef();
+}
+
+TEST(TrameReseau, BombeDeDecompressionRefusee)
+{
+    // Zeros that inflate to one byte past the frame maximum.
+    z_stream z{};
+    ASSERT_EQ(deflateInit(&z, 9), Z_OK);
+    QByteArray zeros(1 << 20, '\0');
+    QByteArray sortie;
+    int64_t reste = TailleMaxTrame + 1;
+    QByteArray tampon(1 << 16, Qt::Uninitialized);
+    int ret = Z_OK;
+    while (ret != Z_STREAM_END) {
+        const int64_t n = std::min<int64_t>(reste, zeros.size());
+        z.next_in = reinterpret_cast<Bytef*>(zeros.data());
+        z.avail_in = uInt(n);
+        reste -= n;
+        do {
+            z.next_out = reinterpret_cast<Bytef*>(tampon.data());
+            z.avail_out = uInt(tampon.size());
+            ret = deflate(&z, reste ? Z_NO_FLUSH : Z_FINISH);
+            sortie.append(tampon.constData(), tampon.size() - z.avail_out);
+        } while (z.avail_out == 0);
+    }
+    deflateEnd(&z);
+    TCodecTrame c;
+    try {
+        c.Decompresser(sortie.constData(), sortie.size());
+        FAIL() << "no refusal";
+    } catch (const EErreurDecodageTrame& e) {
+        EXPECT_EQ(e.Message(), QStringLiteral("Message décompressé trop grand"));
+    }
+}
+
+TEST(TrameReseau, TrameChiffree)
+{
+    TCodecTrame emetteur;
+    TCodecTrame recepteur;
+    const QByteArray message = TCodecTrame::ConstruireMessage(0, 6, TypeInfosEchange{3, TypeGenreEchange::GE_Unique}, {Hex("AABBCC")});
+    const QByteArray trame1 = emetteur.CompresserMessage(message);
+    // Format 1 on emission: the frame as it is.
+    EXPECT_EQ(emetteur.PreparerTrameEmission(trame1, FluxFormat(1, "cle")), trame1);
+    const QByteArray trame2 = emetteur.PreparerTrameEmission(trame1, FluxFormat(2, "cle"));
+    const int64_t t = TChiffreurClientServeur::TailleApresChiffrement(trame1.size());
+    ASSERT_EQ(trame2.size(), 6 + t);
+    EXPECT_EQ(trame2.left(2), Hex("0102"));
+    EXPECT_EQ(qFromLittleEndian<int32_t>(trame2.constData() + 2), t);
+    // The block deciphers to the format-1 frame.
+    TChiffreurClientServeur ch(QStringLiteral("cle"));
+    EXPECT_EQ(ch.Dechiffrer(trame2.mid(6)), trame1);
+
+    const auto extraire = [&](const QByteArray& octets, const TypeFormatFluxDonnees& flux, TMessageRecu& m,
+                              QString& raison) {
+        auto* b = new TBufferDynamique;
+        b->Put(octets);
+        const TypeExtraction r = recepteur.ExtraireMessage(*b, flux, m, raison);
+        EXPECT_TRUE(b->EstVide());
+        b->ReleaseRef();
+        return r;
+    };
+    TMessageRecu m;
+    QString raison;
+    ASSERT_EQ(extraire(trame2, FluxFormat(2, "cle"), m, raison), TypeExtraction::Message);
+    EXPECT_EQ(m.OrdreId, 6u);
+    EXPECT_EQ(m.Parametres, Hex("AABBCC"));
+    // A format-1 frame is accepted whatever the reception format.
+    ASSERT_EQ(extraire(trame1, FluxFormat(2, "cle"), m, raison), TypeExtraction::Message);
+    EXPECT_EQ(m.OrdreId, 6u);
+
+    // Dropped as an empty heartbeat: format 2 on a format-1 connection, a
+    // wrong key, a changed cipher byte.
+    QByteArray altere = trame2;
+    altere[6 + 40] = char(altere[6 + 40] ^ 1);
+    for (const auto& [octets, flux] : {std::pair{trame2, FluxFormat(1, "cle")}, std::pair{trame2, FluxFormat(2, "autre")},
+                                       std::pair{altere, FluxFormat(2, "cle")}}) {
+        ASSERT_EQ(extraire(octets, flux, m, raison), TypeExtraction::Message);
+        EXPECT_EQ(m.OrdreId, 0u);
+        EXPECT_TRUE(m.Parametres.isEmpty());
+    }
+
+    // Block sizes that disagree with the header are malformed.
+    QByteArray tailleFausse = trame2;
+    tailleFausse[6 + 32] = char(tailleFausse[6 + 32] ^ 1);
+    EXPECT_EQ(extraire(tailleFausse, FluxFormat(2, "cle"), m, raison), TypeExtraction::MauvaisFormat);
+    EXPECT_EQ(raison, QStringLiteral("Exception (Échec de l'opération de chiffrement) pendant le décodége de l'ordre"));
+    EXPECT_EQ(extraire(Trame(2, Hex("0011")), FluxFormat(2, "cle"), m, raison), TypeExtraction::MauvaisFormat);
+}
+
+TEST(TrameReseau, EnteteDeLaTrameInterneVerifiee)
+{
+    TChiffreurClientServeur ch(QStringLiteral("cle"));
+    const QByteArray interne = Hex(TrameDemanderHost);
+    QByteArray version2 = interne;
+    version2[0] = 2;
+    QByteArray format2 = interne;
+    format2[1] = 2;
+    QByteArray longueur = interne;
+    longueur[2] = char(longueur[2] + 1);
+    const QString exc = QStringLiteral("Exception (Taille erronée !) pendant le décodége de l'ordre");
+    const QList<std::pair<QByteArray, QString>> cas = {
+        {version2, QStringLiteral("Version 2 non supportée")},
+        {format2, QStringLiteral("Format 2 inconnu")},
+        {longueur, exc},
+        {interne.left(4), exc},
+        {QByteArray(), exc},
+    };
+    for (const auto& [clair, attendu] : cas) {
+        TCodecTrame c;
+        auto* b = new TBufferDynamique;
+        b->Put(Trame(2, ch.Chiffrer(clair)));
+        TMessageRecu m;
+        QString raison;
+        EXPECT_EQ(c.ExtraireMessage(*b, FluxFormat(2, "cle"), m, raison), TypeExtraction::MauvaisFormat);
+        EXPECT_EQ(raison, attendu);
+        b->ReleaseRef();
+    }
+}
+
+TEST(TrameReseau, InflationQuelQueSoitLeRapportDeCompression)
+{
+    // The room for the inflated message follows the size its header
+    // declares; every size and compression ratio comes back whole, and
+    // reusing the codec leaves nothing behind.
+    struct Cas {
+        const char* nom;
+        QByteArray parametres;
+    };
+    QByteArray bruit(70000, Qt::Uninitialized);
+    uint32_t g = 7;
+    for (char& o : bruit) {
+        g = g * 1103515245u + 12345u;
+        o = char(g >> 24);
+    }
+    const QList<Cas> cas = {
+        {"vide", QByteArray()},
+        {"un octet", QByteArray("x")},
+        {"sous le premier tampon", QByteArray(240, 'a')},
+        {"juste au-delà", QByteArray(242, 'a')},
+        {"incompressible", bruit},
+        {"très compressible", QByteArray(3 << 20, 'z')},
+        {"mélange", bruit.left(1000) + QByteArray(500000, 'q') + bruit.left(333)},
+    };
+    TCodecTrame emetteur;
+    TCodecTrame recepteur;
+    const TypeInfosEchange infos{9, TypeGenreEchange::GE_Unique};
+    for (const Cas& c : cas) {
+        const QByteArray message = TCodecTrame::ConstruireMessage(0, 0x00070003, infos, {c.parametres});
+        const QByteArray trame = emetteur.CompresserMessage(message);
+        EXPECT_EQ(recepteur.Decompresser(trame.constData() + 6, trame.size() - 6), message) << c.nom;
+        auto* b = new TBufferDynamique;
+        b->Put(emetteur.PreparerTrameEmission(trame, FluxFormat(2, "k")));
+        TMessageRecu m;
+        QString raison;
+        EXPECT_EQ(recepteur.ExtraireMessage(*b, FluxFormat(2, "k"), m, raison), TypeExtraction::Message) << c.nom;
+        EXPECT_EQ(m.OrdreId, 0x00070003u) << c.nom;
+        EXPECT_EQ(m.InfosEchange.IdentConnexion, 9) << c.nom;
+        EXPECT_EQ(m.Parametres, c.parametres) << c.nom;
+        b->ReleaseRef();
+    }
+}
+
+TEST(TrameReseau, EnteteMensongerDuMessageInflate)
+{
+    // A header that declares far more, or far less, than the stream holds:
+    // the inflated size decides, and the mismatch is reported.
+    const QByteArray entete = Hex("0100 06000000 0000000000");
+    const QString exc = QStringLiteral("Exception (%1) pendant le décodége de l'ordre");
+    const QList<CasMalforme> cas = {
+        {"n au maximum, 2 octets", TrameCompressee(entete + Hex("F1FF7F0C AABB")),
+         exc.arg("Taille des paramètres erronée (209715185 pour 2 octets)")},
+        {"n nul, 100000 octets", TCodecTrame().CompresserMessage(entete + Hex("00000000") + QByteArray(100000, 'a')),
+         exc.arg("Octets en trop après les paramètres (100000)")},
+    };
+    for (const CasMalforme& c : cas) {
+        TCodecTrame codec;
+        auto* b = new TBufferDynamique;
+        b->Put(c.octets);
+        TMessageRecu m;
+        QString raison;
+        EXPECT_EQ(codec.ExtraireMessage(*b, FluxFormat(1), m, raison), TypeExtraction::MauvaisFormat) << c.nom;
+        EXPECT_EQ(raison, c.raison) << c.nom;
+        b->ReleaseRef();
+    }
+}
+
+TEST(BufferDynamique, MarqueEtMorceaux)
+{
+    auto* b = new TBufferDynamique(4096);
+    b->Put("abc", 3);
+    b->Put("", 0);
+    b->Put("defg", 4);
+    char t[8] = {};
+    b->Sauver();
+    EXPECT_FALSE(b->Get(t, 8));
+    ASSERT_TRUE(b->Get(t, 5));
+    EXPECT_EQ(QByteArray(t, 5), "abcde");
+    b->Restaurer();
+    EXPECT_EQ(b->GetSize(), 7);
+    b->Sauver();
+    ASSERT_TRUE(b->Get(t, 4));
+    b->ReInitSauvegarde();
+    b->Put("h", 1);
+    ASSERT_TRUE(b->Get(t, 4));
+    EXPECT_EQ(QByteArray(t, 4), "efgh");
+    EXPECT_TRUE(b->EstVide());
+    EXPECT_TRUE(b->Check());
+    b->AddRef();
+    b->ReleaseRef();
+    b->Clear();
+    EXPECT_TRUE(b->Check());
+    b->ReleaseRef();
+}
+
+} // namespace
