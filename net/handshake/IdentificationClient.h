@@ -7,6 +7,9 @@
 
 namespace sorv {
 
+// What builds a payload (TraiterReponseIdentification included) raises the
+// exception of a stored credential that does not decipher; the rest never
+// raises.
 class TIdentificationClient {
 public:
     TIdentificationClient() = default;

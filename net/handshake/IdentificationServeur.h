@@ -8,6 +8,8 @@
 
 namespace sorv {
 
+// The answers raise the exception of a stored credential that does not
+// decipher; the readers never raise.
 class TIdentificationServeur {
 public:
     // A new session key: 60 characters of the 51-character alphabet.

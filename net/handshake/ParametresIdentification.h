@@ -91,22 +91,28 @@ struct TypeReponseLogin {
 };
 #pragma pack(pop)
 
-static_assert(sizeof(TypeParametresDemandeIdentification) == 73);
-static_assert(offsetof(TypeParametresDemandeIdentification, MasqueCrypte) == 1);
-static_assert(sizeof(TypeParametresReponseIdentification) == 102);
-static_assert(offsetof(TypeParametresReponseIdentification, IdUtilisateur) == 4);
-static_assert(offsetof(TypeParametresReponseIdentification, ModeComparaisonLogin) == 12);
-static_assert(offsetof(TypeParametresReponseIdentification, ModeComparaisonMotDePasseEtendu) == 24);
-static_assert(offsetof(TypeParametresReponseIdentification, Resultat) == 28);
-static_assert(offsetof(TypeParametresReponseIdentification, ChallengeCrypte) == 30);
-static_assert(sizeof(TypeParametresReponseAuthentification) == 342);
-static_assert(offsetof(TypeParametresReponseAuthentification, IdentUtilisateur) == 4);
-static_assert(offsetof(TypeParametresReponseAuthentification, ReponseChallenge) == 12);
-static_assert(offsetof(TypeParametresReponseAuthentification, CleSessionEnClair) == 44);
-static_assert(offsetof(TypeParametresReponseAuthentification, TailleCryptee) == 168);
-static_assert(offsetof(TypeParametresReponseAuthentification, CleSessionCryptee) == 172);
-static_assert(sizeof(TypeParametresDemandeLogin) == 8);
-static_assert(sizeof(TypeReponseLogin) == 2);
+SORV_TYPEINFO_RECORD(TypeParametresDemandeIdentification, 73,
+                     SORV_CHAMP_TYPE("ModeDeLogin", ModeDeLogin, 0, TypeInfo<uint8_t>()),
+                     SORV_CHAMP_TYPE("MasqueCrypte", MasqueCrypte, 1, TypeInfo<uint8_t[TailleMasqueCrypte]>()))
+SORV_TYPEINFO_RECORD(TypeParametresReponseIdentification, 102,
+                     SORV_CHAMP(GenreUtilisateur, 0), SORV_CHAMP(IdUtilisateur, 4), SORV_CHAMP(IdEtendu, 8),
+                     SORV_CHAMP(ModeComparaisonLogin, 12), SORV_CHAMP(ModeComparaisonMotDePasse, 16),
+                     SORV_CHAMP(ModeComparaisonLoginEtendu, 20), SORV_CHAMP(ModeComparaisonMotDePasseEtendu, 24),
+                     SORV_CHAMP_TYPE("Resultat", Resultat, 28, TypeInfo<uint8_t>()),
+                     SORV_CHAMP_TYPE("ChallengeCrypte", ChallengeCrypte, 30,
+                                     TypeInfo<uint8_t[TailleChallengeCrypte]>()))
+SORV_TYPEINFO_RECORD(TypeParametresReponseAuthentification, 342,
+                     SORV_CHAMP_TYPE("Resultat", Resultat, 0, TypeInfo<uint8_t>()), SORV_CHAMP(GenreUtilisateur, 1),
+                     SORV_CHAMP(IdentUtilisateur, 4), SORV_CHAMP(IdentEtendu, 8),
+                     SORV_CHAMP_TYPE("ReponseChallenge", ReponseChallenge, 12, TypeInfo<uint8_t[32]>()),
+                     SORV_CHAMP_TYPE("CleSessionEnClair", CleSessionEnClair, 44, TypeInfo<TypeChaineCourte60>()),
+                     SORV_CHAMP(TailleCryptee, 168),
+                     SORV_CHAMP_TYPE("CleSessionCryptee", CleSessionCryptee, 172,
+                                     TypeInfo<uint8_t[TailleCleSessionCryptee]>()))
+SORV_TYPEINFO_RECORD(TypeParametresDemandeLogin, 8, SORV_CHAMP(IdentProfilServeur, 0),
+                     SORV_CHAMP_TYPE("Statut", Statut, 4, TypeInfo<uint8_t>()))
+SORV_TYPEINFO_RECORD(TypeReponseLogin, 2, SORV_CHAMP_TYPE("Statut", Statut, 0, TypeInfo<uint8_t>()),
+                     SORV_CHAMP_TYPE("Resultat", Resultat, 1, TypeInfo<uint8_t>()))
 
 // The fixed part before the enciphered field, of the answers.
 constexpr uint32_t TailleEnteteReponseIdentification = offsetof(TypeParametresReponseIdentification, ChallengeCrypte);
