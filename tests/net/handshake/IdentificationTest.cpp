@@ -7,6 +7,7 @@
 #include "net/handshake/IdentificationClient.h"
 #include "net/handshake/IdentificationServeur.h"
 #include "net/wire/ChiffreurClientServeur.h"
+#include "net/wire/TrameReseau.h"
 
 #include <gtest/gtest.h>
 
@@ -313,6 +314,52 @@ TEST_F(Identification, ReponseAuthentificationRefuseeOuSansCle)
                                                                     compte.MotDePasse, compte.LoginEtendu,
                                                                     compte.MotDePasseEtendu, r, cle, raison),
               TypeIssueEchange::Illisible);
+}
+
+// After the exchange both ends run format 2 under the session key: a
+// frame from one reads at the other; under the decoy it is dropped.
+TEST_F(Identification, TramesChiffreesSousLaCleDeSession)
+{
+    QString cleServeur;
+    const QByteArray p = TIdentificationServeur::RepondreAuthentification(
+        Ligne, TypeResultatReponseLogin::LoginOk, TypeReponseChallenge{}, cleServeur, false);
+    TypeParametresReponseAuthentification r;
+    TypeChaineCourte60 cle;
+    QString raison;
+    ASSERT_EQ(TIdentificationClient::TraiterReponseAuthentification(p.constData(), uint32_t(p.size()), Ligne.Login,
+                                                                    Ligne.MotDePasse, Ligne.LoginEtendu,
+                                                                    Ligne.MotDePasseEtendu, r, cle, raison),
+              TypeIssueEchange::Acceptee);
+    TypeInfosFluxDonnees client, serveur, leurre;
+    InitialiserInfosFlux(client);
+    ASSERT_TRUE(InstallerCleSession(client, cle));
+    ASSERT_TRUE(InstallerCleSession(serveur, TypeChaineCourte60(cleServeur)));
+    ASSERT_TRUE(InstallerCleSession(leurre, r.CleSessionEnClair.Get()));
+
+    TCodecTrame codecClient, codecServeur;
+    const QByteArray message = TCodecTrame::ConstruireMessage(
+        1, CM_DEMANDER_LOGIN, TypeInfosEchange{9, TypeGenreEchange::GE_Unique},
+        QList<QByteArray>{TIdentificationClient::DemanderLogin(4, TypeStatutConnection::DemandeModif)});
+    const QByteArray trame =
+        codecClient.PreparerTrameEmission(codecClient.CompresserMessage(message), client.Format[FluxEmission]);
+    EXPECT_EQ(uint8_t(trame[1]), FormatTrameChiffre);
+
+    const auto lire = [&](const TypeInfosFluxDonnees& AFlux, TMessageRecu& AMessage) {
+        auto* b = new TBufferDynamique;
+        b->Put(trame);
+        QString texte;
+        const TypeExtraction e = codecServeur.ExtraireMessage(*b, AFlux.Format[FluxReception], AMessage, texte);
+        b->ReleaseRef();
+        return e;
+    };
+    TMessageRecu recu;
+    ASSERT_EQ(lire(serveur, recu), TypeExtraction::Message);
+    EXPECT_EQ(recu.OrdreId, CM_DEMANDER_LOGIN);
+    EXPECT_EQ(recu.Parametres, Hex("04000000 03 000000"));
+    TMessageRecu perdu;
+    ASSERT_EQ(lire(leurre, perdu), TypeExtraction::Message);
+    EXPECT_EQ(perdu.OrdreId, CM_HEART_BIT);
+    EXPECT_TRUE(perdu.Parametres.isEmpty());
 }
 
 } // namespace
