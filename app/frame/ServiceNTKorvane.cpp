@@ -44,6 +44,21 @@ TServiceNTKorvane::~TServiceNTKorvane()
     }
 }
 
+namespace {
+std::atomic<int> gModeSansAffichage{-1};
+} // namespace
+
+bool ModeSansAffichage()
+{
+    const int force = gModeSansAffichage.load();
+    return force >= 0 ? force != 0 : TServiceNTKorvane::Instance().EstLance();
+}
+
+void ForcerModeSansAffichage(int AMode)
+{
+    gModeSansAffichage = AMode < 0 ? -1 : (AMode != 0);
+}
+
 TServiceNTKorvane& TServiceNTKorvane::Instance()
 {
     // Lives until the process ends: the dispatcher thread and late
