@@ -144,7 +144,8 @@ void TSauvegardeurXML::EcrireNoeud(const TProprietes& AProps, TNoeudXML ANode)
         QString val;
         auto texte = [&](const QString& ATexte) {
             const QByteArray u = ATexte.toUtf8();
-            xmlAddChild(e, xmlNewDocTextLen(ANode->doc, X(u), int(u.size())));
+            if (!u.isEmpty())
+                xmlAddChild(e, xmlNewDocTextLen(ANode->doc, X(u), int(u.size())));
         };
         switch (v->TypeProp) {
         case TypeTypeProp::tvInteger: val = QString::number(v->VInteger); break;
