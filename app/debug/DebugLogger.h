@@ -241,10 +241,13 @@ public:
     TLogger& logln(const QString& aStr);
     TLogger& log_(const QString& aStr);
 
-private:
+protected:
     friend class TIndentObject;
     void OuvrirBloc(const QString& ANom);
+    // Nothing when no block is open.
     void FermerBloc();
+
+private:
 
     QString FIndentStr;
     QStringList FBlockNames;
