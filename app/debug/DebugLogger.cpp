@@ -334,12 +334,10 @@ TLogger& TDbgTagLogger::logln(const void* AKey, const QString& aStr)
 
 TDebugLogger& DebugLogger()
 {
-    static TDebugLogger* logger = [] {
-        auto* l = new TDebugLogger;
-        l->IndentYAML();
-        return l;
-    }();
-    return *logger;
+    static TDebugLogger logger;
+    static const bool style = (logger.IndentYAML(), true);
+    (void)style;
+    return logger;
 }
 
 } // namespace sorv

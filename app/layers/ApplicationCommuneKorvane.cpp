@@ -3,6 +3,8 @@
 #include "app/frame/ServiceNTKorvane.h"
 #include "core/services/InformationApplicationIntf.h"
 #include "core/services/MessageSimple.h"
+#include "core/services/Processus.h"
+#include "platform/ServiceSystemd.h"
 #include "core/text/Fichiers.h"
 #include "core/text/XMLFormateur.h"
 
@@ -14,6 +16,7 @@
 #include <libxml/xpathInternals.h>
 #include <libxml/xmlversion.h>
 #include <sys/utsname.h>
+#include <unistd.h>
 
 namespace sorv {
 
@@ -109,6 +112,60 @@ void TApplicationCommuneKorvane::Finaliser()
 void TApplicationCommuneKorvane::AfficherErreurBase(IErreur* AErreur)
 {
     AfficherTexte(STitreErreurBase, FormaterResultat(AErreur));
+}
+
+namespace {
+
+constexpr uint32_t kAttenteElevation = 5000;
+
+QString NomCompletApplication()
+{
+    IPtr<IInformationApplication> info;
+    return TryGetInformationApplication(info) ? info->GetNomComplet() : QString();
+}
+
+} // namespace
+
+bool TApplicationCommuneKorvane::InstallationElevee() const
+{
+    return ::geteuid() != 0;
+}
+
+// An argument list, never a command line: no value can add a switch.
+QStringList TApplicationCommuneKorvane::ArgumentsInstallationElevee()
+{
+    QStringList a{QStringLiteral("-InstallerServiceNT"), QStringLiteral("-Identifiant"), GetIdentifiantServiceNT(),
+                  QStringLiteral("-Titre"),              GetTitreServiceNT(),           QStringLiteral("-Descriptif"),
+                  GetDescriptionServiceNT(),             QStringLiteral("-Groupe"),     GetGroupeServiceNT()};
+    a << GetParametresServiceNT();
+    a << QStringLiteral("-NomApplication") << NomCompletApplication();
+    return a;
+}
+
+QStringList TApplicationCommuneKorvane::ArgumentsDesinstallationElevee()
+{
+    return {QStringLiteral("-DesinstallerServiceNT"), QStringLiteral("-Identifiant"), GetIdentifiantServiceNT(),
+            QStringLiteral("-NomApplication"), NomCompletApplication()};
+}
+
+void TApplicationCommuneKorvane::InstallerServiceNT()
+{
+    if (!InstallationElevee()) {
+        TApplicationDBKorvane::InstallerServiceNT();
+        return;
+    }
+    ExecuterEtAttendre(platform::CheminExecutable(), ArgumentsInstallationElevee(), QString(), kAttenteElevation,
+                       nullptr, QStringLiteral("runas"));
+}
+
+void TApplicationCommuneKorvane::DesinstallerServiceNT()
+{
+    if (!InstallationElevee()) {
+        TApplicationDBKorvane::DesinstallerServiceNT();
+        return;
+    }
+    ExecuterEtAttendre(platform::CheminExecutable(), ArgumentsDesinstallationElevee(), QString(), kAttenteElevation,
+                       nullptr, QStringLiteral("runas"));
 }
 
 QHash<QString, QString> TApplicationCommuneKorvane::VersionsSysteme() const

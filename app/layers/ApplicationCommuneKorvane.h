@@ -73,6 +73,16 @@ class TApplicationCommuneKorvane : public TApplicationDBKorvane {
     void LancerApplication() override;
     void Finaliser() override;
     void AfficherErreurBase(IErreur* AErreur) override;
+    // Without the rights to install a service, the program starts itself
+    // again elevated with the one-shot switches and waits 5 s at most;
+    // with them, the base step runs here.
+    void InstallerServiceNT() override;
+    void DesinstallerServiceNT() override;
+    using TApplicationDBKorvane::InstallerServiceNT;
+
+    // The arguments of the elevated start.
+    QStringList ArgumentsInstallationElevee();
+    QStringList ArgumentsDesinstallationElevee();
 
     // Raise to end the start when the system is too old.
     virtual void VerifierVersionWindows();
@@ -82,6 +92,8 @@ class TApplicationCommuneKorvane : public TApplicationDBKorvane {
     virtual QHash<QString, QString> VersionsSysteme() const;
 
 protected:
+    // True when installing a service needs the elevated start (not root).
+    virtual bool InstallationElevee() const;
     // The XML self-test itself; any exception is a failure.
     virtual void AutoTestXML();
     // When the shared data folder cannot be written: the question (answered

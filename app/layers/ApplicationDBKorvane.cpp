@@ -31,7 +31,10 @@ void TApplicationDBKorvane::Desabonner()
     if (!FAbonne)
         return;
     FAbonne = false;
-    TSingletonVerifiables::GetSurErreurService().Enlever(this);
+    // A service already finalised took its subscribers with it; asking for
+    // it again would create a new one.
+    if (TSingletonVerifiables::GetService(false))
+        TSingletonVerifiables::GetSurErreurService().Enlever(this);
 }
 
 void TApplicationDBKorvane::AfficherErreurBase(IErreur*) {}

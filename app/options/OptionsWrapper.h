@@ -159,7 +159,7 @@ struct TypeInfoOpt {
 
 namespace detail {
 template <class C>
-TypeInfoOpt InfoOpt(const char* AChemin, const QString& ADescr, std::size_t AOffset)
+TypeInfoOpt DeclOption(const char* AChemin, const QString& ADescr, std::size_t AOffset)
 {
     TypeInfoOpt o{QString::fromLatin1(AChemin), ADescr, AOffset, sizeof(C), nullptr, TypeGenreOption::goAutre};
     if constexpr (std::is_same_v<C, bool>)
@@ -185,7 +185,7 @@ TypeInfoOpt InfoOpt(const char* AChemin, const QString& ADescr, std::size_t AOff
 // Declares one option of record T: its field (a dotted member path, which is
 // also the option's path) and its description.
 #define SORV_DECL_OPTION(T, chemin, descr)                                                            \
-    ::sorv::detail::InfoOpt<std::remove_cvref_t<decltype(std::declval<T&>().chemin)>>(#chemin, descr, \
+    ::sorv::detail::DeclOption<std::remove_cvref_t<decltype(std::declval<T&>().chemin)>>(#chemin, descr, \
                                                                                        offsetof(T, chemin))
 
 // The option declarations of a record type: specialise with

@@ -3,6 +3,8 @@
 #include "app/frame/ServiceNTKorvane.h"
 #include "app/layers/ApplicationCommuneKorvane.h"
 #include "core/services/MessageSimple.h"
+#include "core/services/Processus.h"
+#include "platform/ServiceSystemd.h"
 #include "core/text/XMLFormateur.h"
 #include "store/base/Verifiables.h"
 
@@ -85,6 +87,7 @@ class TAppliCommune : public TApplicationCommuneKorvane {
         TApplicationCommuneKorvane::LancerApplication();
     }
     using TApplicationCommuneKorvane::VerifierDroitsDossierDonnees;
+    bool Elever = false;
 
     QHash<QString, QString> Versions;
     bool EchecXML = false;
@@ -92,6 +95,7 @@ class TAppliCommune : public TApplicationCommuneKorvane {
     std::function<void(const TypeDemandeDroitsDossier&)> Correction;
 
 protected:
+    bool InstallationElevee() const override { return Elever; }
     void AutoTestXML() override
     {
         if (EchecXML)
@@ -341,4 +345,44 @@ TEST_F(Couches, DroitsDEcritureDuDossierDeDonnees)
     reponses = {mrNo};
     Executer();
     EXPECT_EQ(messages.last(), "3|8|Droits insuffisants");
+}
+
+TEST_F(Couches, InstallationDuServiceParUnLancementEleve)
+{
+    QTemporaryDir dossier;
+    // The elevation command stands in: it records the arguments it gets.
+    const QString script = dossier.filePath("eleve.sh");
+    const QString trace = dossier.filePath("args");
+    {
+        QFile f(script);
+        ASSERT_TRUE(f.open(QIODevice::WriteOnly));
+        f.write(QStringLiteral("#!/bin/sh\nprintf '%s\\n' \"$@\" > '%1'\n").arg(trace).toUtf8());
+    }
+    QFile::setPermissions(script, QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner);
+    const QString avant = CommandeElevation();
+    SetCommandeElevation(script);
+    IPtr<IInformationApplication> info(New<TInfoDossier>(dossier.path()));
+    TSingletonDictionnaireExtensions::AjouterExtension(IInformationApplication::IID, info.get());
+    appli->SetIdentifiantServiceNT("sorv-relais");
+    appli->SetTitreServiceNT("Relais \"Sorv\"");
+    appli->SetDescriptionServiceNT("Relais; -Groupe x");
+    appli->SetGroupeServiceNT("");
+    appli->SetParametresServiceNT({"10.0.0.1", "49600"});
+    appli->Elever = true;
+    auto lire = [&] {
+        QFile f(trace);
+        f.open(QIODevice::ReadOnly);
+        QStringList l = QString::fromUtf8(f.readAll()).split(u'\n');
+        l.removeLast();
+        return l;
+    };
+    appli->InstallerServiceNT();
+    const QString nom = info->GetNomComplet();
+    EXPECT_EQ(lire(), (QStringList{platform::CheminExecutable(), "-InstallerServiceNT", "-Identifiant", "sorv-relais",
+                                   "-Titre", "Relais \"Sorv\"", "-Descriptif", "Relais; -Groupe x", "-Groupe", "",
+                                   "10.0.0.1", "49600", "-NomApplication", nom}));
+    appli->DesinstallerServiceNT();
+    EXPECT_EQ(lire(), (QStringList{platform::CheminExecutable(), "-DesinstallerServiceNT", "-Identifiant",
+                                   "sorv-relais", "-NomApplication", nom}));
+    SetCommandeElevation(avant);
 }
