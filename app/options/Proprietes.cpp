@@ -280,9 +280,7 @@ bool TypeValeurProp::operator==(const TypeValeurProp& A) const
     case TypeTypeProp::tvCardinal: return VCardinal == A.VCardinal;
     case TypeTypeProp::tvInt64: return VInt64 == A.VInt64;
     case TypeTypeProp::tvExtended: return MemeExtended(VExtended, A.VExtended);
-    case TypeTypeProp::tvString:
-        return QString::localeAwareCompare(QString::fromUtf8(VString), QString::fromUtf8(A.VString)) == 0 &&
-               VString == A.VString;
+    case TypeTypeProp::tvString: return VString == A.VString;
     case TypeTypeProp::tvBoolean: return VBoolean == A.VBoolean;
     case TypeTypeProp::tvProprietes:
         return VProprietes && A.VProprietes && *VProprietes == *A.VProprietes;
