@@ -38,6 +38,7 @@ int PrioriteSyslog(TypeEvenementSysteme AType)
     case TypeEvenementSysteme::Information: return kUser * 8 + 6;
     case TypeEvenementSysteme::SuccesAudit: return kAuthPriv * 8 + 5;
     case TypeEvenementSysteme::EchecAudit: return kAuthPriv * 8 + 4;
+    case TypeEvenementSysteme::Debogage: return kUser * 8 + 7;
     }
     return kUser * 8 + 3;
 }

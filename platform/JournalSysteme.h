@@ -16,10 +16,12 @@ enum class TypeEvenementSysteme : uint16_t {
     Information = 4,
     SuccesAudit = 8,
     EchecAudit = 16,
+    // Developer output (no Windows event type): user.debug.
+    Debogage = 0x100,
 };
 
-// Facility * 8 + severity: user.err, user.warning, user.info, and the audit
-// events under authpriv (notice for a success, warning for a failure).
+// Facility * 8 + severity: user.err, user.warning, user.info, user.debug, and
+// the audit events under authpriv (notice for a success, warning for a failure).
 int PrioriteSyslog(TypeEvenementSysteme AType);
 
 // The path given here, else "SORV_SYSLOG_SOCKET", else "/dev/log".

@@ -1,5 +1,6 @@
 #include "app/frame/ApplicationKorvane.h"
 
+#include "app/debug/Assertions.h"
 #include "app/frame/CmdLine.h"
 #include "core/services/InformationApplicationIntf.h"
 #include "core/services/MessageSimple.h"
@@ -177,6 +178,7 @@ void TApplicationKorvane::Initialiser()
         return;
     if (!FAssistant)
         FAssistant = new TAssistant;
+    InstallerGestionAssertions();
     if (OnIdleApplication)
         FAncienOnIdle = OnIdleApplication;
     OnIdleApplication = [this](TObject* ASender, bool& ADone) { GererInactivite(ASender, ADone); };
@@ -184,7 +186,6 @@ void TApplicationKorvane::Initialiser()
         Service().Demarrer();
     for (const auto& etape : EtapesInitialisation())
         etape();
-    CreerGestionnaireInterlocuteurs();
 }
 
 void TApplicationKorvane::Finaliser()
@@ -201,7 +202,6 @@ void TApplicationKorvane::Finaliser()
         }
     } fin{this};
     if (FNiveauInitialisation == 1 && QCoreApplication::instance()) {
-        LibererGestionnaireInterlocuteurs();
         TNotifFermetureApplication fermeture;
         GetInvocateurFermeture()->GetInvocateur(fermeture);
         fermeture();
@@ -210,6 +210,7 @@ void TApplicationKorvane::Finaliser()
         OnIdleApplication = nullptr;
         delete FProprietaireFiches;
         FProprietaireFiches = nullptr;
+        RetirerGestionAssertions();
     }
 }
 

@@ -123,8 +123,9 @@ protected:
     // The one-shot service switches; the common layer calls it from its
     // TraiterLigneDeCommande after the inherited one.
     bool TraiterLigneDeCommandeServices();
-    // HOOK: the interlocutor manager of the networking layer is created at
-    // the end of the first Initialiser and released by Finaliser.
+    // HOOK: the interlocutor manager of the networking layer; the common
+    // layer (app/layers) creates it after its start checks and releases it
+    // first in its Finaliser.
     virtual void CreerGestionnaireInterlocuteurs() {}
     virtual void LibererGestionnaireInterlocuteurs() {}
     void BeforeDestruction() override;

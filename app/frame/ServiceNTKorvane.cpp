@@ -44,6 +44,21 @@ TServiceNTKorvane::~TServiceNTKorvane()
     }
 }
 
+namespace {
+std::atomic<int> gModeSansAffichage{-1};
+} // namespace
+
+bool ModeSansAffichage()
+{
+    const int force = gModeSansAffichage.load();
+    return force >= 0 ? force != 0 : TServiceNTKorvane::Instance().EstLance();
+}
+
+void ForcerModeSansAffichage(int AMode)
+{
+    gModeSansAffichage = AMode < 0 ? -1 : (AMode != 0);
+}
+
 TServiceNTKorvane& TServiceNTKorvane::Instance()
 {
     // Lives until the process ends: the dispatcher thread and late
@@ -166,8 +181,8 @@ std::function<void(uint32_t)>& Attente()
 
 const char* const TextesEtats[] = {
     "Le service %s a été supprimé, il n'est plus enregistré comme service Windows.",
-    "Le service %s est arrêté, vous devez fermer le gestionnaire des services Windows et recommencer l'opération ou "
-    "redémarrer Windows.",
+    ("Le service %s est arrêté, vous devez fermer le gestionnaire des services Windows et recommencer l'opération "
+     "ou redémarrer Windows."),
     "Le service %s est en cours de démarrage ...",
     "Le service %s est en cours d'arrêt ...",
     "Le service %s est lancé ...",

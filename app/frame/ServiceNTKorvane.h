@@ -102,6 +102,11 @@ private:
     std::function<void()> FDemandeQuitter;
 };
 
+// True when nothing may wait on a dialog: the process runs as a service.
+// Tests may force the answer (-1 gives the automatic answer back).
+bool ModeSansAffichage();
+void ForcerModeSansAffichage(int AMode);
+
 // One installed service as the enumeration gives it.
 struct TServiceEnumere {
     QString Nom;
