@@ -104,7 +104,8 @@ void TKorDessinerObjet::DessinerGlypheEtTexte(QPainter* ACanvas, const QRect& AR
 QList<QPoint> TKorDessinerObjet::PointsRectanglePointille(int L, int T, int R, int B, bool ACommencerParUnPoint)
 {
     QList<QPoint> points;
-    if (R == L || B == T)
+    // One row (or column) is walked out and back, as the same line.
+    if (R < L || B < T || (R == L && B == T))
         return points;
     bool peindre = ACommencerParUnPoint;
     auto visiter = [&](int x, int y) {

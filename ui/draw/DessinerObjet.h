@@ -43,7 +43,8 @@ public:
                                       int ANombre, int ANumero, bool AEnfonce);
 
     // One pixel in two along (L, T) -> (R, T) -> (R, B) -> (L, B) -> (L, T);
-    // R and B are the last pixels of the outline.
+    // R and B are the last pixels of the outline. A one-row rectangle
+    // (B = T) walks its row out and back; a single pixel draws nothing.
     static void DessinerRectanglePointille(QPainter* ACanvas, int L, int T, int R, int B, TColor ACouleur,
                                            bool ACommencerParUnPoint);
     // The points the outline paints, in walk order.

@@ -79,21 +79,12 @@ QString TKorEcrireTexte::TruncatePath(const QString& APath, const QFontMetrics* 
     avant.chop(3);
     QString apres = APath.mid(queue);
     const QString points = QStringLiteral("...");
-    while (ACanvas->horizontalAdvance(avant + points + apres) > ATaille) {
-        bool change = false;
-        if (avant.size() > tete) {
-            avant.chop(1);
-            change = true;
-        }
-        if (ACanvas->horizontalAdvance(avant + points + apres) <= ATaille)
-            break;
-        if (!apres.isEmpty()) {
-            apres.remove(0, 1);
-            change = true;
-        }
-        if (!change)
-            break;
-    }
+    // The middle goes first, down to the head; then the tail, from its start.
+    auto tropLarge = [&] { return ACanvas->horizontalAdvance(avant + points + apres) > ATaille; };
+    while (tropLarge() && avant.size() > tete)
+        avant.chop(1);
+    while (tropLarge() && !apres.isEmpty())
+        apres.remove(0, 1);
     return avant + points + apres;
 }
 
