@@ -114,14 +114,13 @@ private:
     QHash<int32_t, TJeuxCouleurs> FJeuxCouleursParSkin;
 };
 
-// A skin manager of class T with its skins built.
+// A skin manager of class T with its skins built; freed with its last
+// reference (at once when the skins fail to build).
 template <class T, class... A>
-T* NewGestionSkin(A&&... args)
+IPtr<T> NewGestionSkin(A&&... args)
 {
-    T* g = New<T>(std::forward<A>(args)...);
-    IPtr<IGestionSkin> garde(g); // frees it if the skins fail to build
+    IPtr<T> g(New<T>(std::forward<A>(args)...));
     g->Initialiser();
-    garde.Detach();
     return g;
 }
 
