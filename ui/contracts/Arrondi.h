@@ -84,6 +84,15 @@ public:
                            bool APaint) override;
     void InvalidateNC() override;
 
+    // The properties as forms set them.
+    int32_t RayonCourbure() const { return FRayonCourbure; }
+    bool ParentRayonCourbure() const { return FParentRayonCourbure; }
+    TCoinsArrondis CoinsArrondis() const { return FCoinsArrondis; }
+    bool ParentCoinsArrondis() const { return FParentCoinsArrondis; }
+    bool Bordure() const { return FBordure; }
+    uint32_t LargeurBordure() const { return FLargeurBordure; }
+    TKorCouleurActive& CouleurBordure() { return FCouleurBordure; }
+
     // While set (values read from a stored form), setters never switch the
     // inheritance flags off.
     void SetEnLecture(bool AEnLecture) { FEnLecture = AEnLecture; }

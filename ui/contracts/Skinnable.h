@@ -46,6 +46,11 @@ public:
     void SetUseSkinFont(bool AUseSkinFont) override { FUseSkinFont = AUseSkinFont; }
     void ResetSkinData(bool ATraiteControleFils) override;
 
+    // The properties as forms set them.
+    TKorbsSkinData* KorSkinData() const { return FKorSkinData; }
+    bool UseSkinFont() const { return FUseSkinFont; }
+    const TEventInitSkinData& OnInitialiseSkinData() const { return FOnInitialiseSkinData; }
+
     // Takes the nearest skinned ancestor's skin; whether one was found.
     bool Init();
     // Controls call it before painting.

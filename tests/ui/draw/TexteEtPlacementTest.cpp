@@ -3,6 +3,7 @@
 #include "ui/draw/RetaillageObjet.h"
 #include "ui/skin/KorbsSkinData.h"
 
+#include <QApplication>
 #include <QPushButton>
 #include <gtest/gtest.h>
 
@@ -131,4 +132,14 @@ TEST(Placement, ApresLibelleEtAGauche)
     EXPECT_FALSE(IconeBouclierUAC(b));
     EXPECT_EQ(b.Image.pixelColor(0, 0), Qt::red);
     EXPECT_FALSE(b.Transparent);
+}
+
+TEST(RenduDeterministe, PoliceEtResolution)
+{
+    // Liberation Sans in place of Arial, 8 points at 96 dpi: 11 pixels.
+    const QFontInfo info(QFont(NomPoliceArial, 8));
+    EXPECT_EQ(info.family(), QStringLiteral("Liberation Sans"));
+    EXPECT_EQ(info.pixelSize(), 11);
+    EXPECT_EQ(QApplication::font().family(), NomPoliceArial);
+    EXPECT_EQ(qApp->devicePixelRatio(), 1.0);
 }
