@@ -8,6 +8,8 @@ namespace sorv {
 
 class TGestionSkinPelvaro : public TGestionSkin {
     SORV_CLASSE(TGestionSkinPelvaro, TGestionSkin)
+    using TGestionSkin::TGestionSkin;
+
 protected:
     void ConstruireSkins() override;
     // The product's named pictures for that skin number.
@@ -16,6 +18,7 @@ protected:
 
 class TGestionSkinRelais : public TGestionSkinPelvaro {
     SORV_CLASSE(TGestionSkinRelais, TGestionSkinPelvaro)
+    using TGestionSkinPelvaro::TGestionSkinPelvaro;
 
     // The relay's pictures of skin 0 and skin 1, in order; empty otherwise.
     static const QStringList& NomsImages(int32_t ANumero);

@@ -32,10 +32,21 @@ const QStringList& NomsImagesBandeauTitre()
     return noms;
 }
 
-TGestionSkin::TGestionSkin() : TObjetInterfacable(true)
+TGestionSkin::TGestionSkin(TGestionnaireInvocateursMultiples* ASourceEvenements)
+    : TObjetInterfacable(true), FSourceEvenements(ASourceEvenements)
 {
     FJeuxCouleurs = JeuxCouleursConstants();
     std::stable_sort(FJeuxCouleurs.begin(), FJeuxCouleurs.end(), TComparerJeuxCouleurs());
+    if (FSourceEvenements)
+        FSourceEvenements->Invocateur<TJeuCouleursFenetreChangeEvent>()->Ajouter(
+            TJeuCouleursFenetreChangeEvent(this, &TGestionSkin::JeuCouleursFenetreChange));
+}
+
+TGestionSkin::~TGestionSkin()
+{
+    if (FSourceEvenements)
+        FSourceEvenements->Invocateur<TJeuCouleursFenetreChangeEvent>()->Supprimer(
+            TJeuCouleursFenetreChangeEvent(this, &TGestionSkin::JeuCouleursFenetreChange));
 }
 
 void TGestionSkin::Initialiser()

@@ -4,6 +4,7 @@
 // name, the set of each skin, skinned creation of widgets, menu colours and
 // recoloured pictures. Found through the extension registry (GestionSkin).
 
+#include "core/invoke/InvocateurMultiple.h"
 #include "core/object/ObjetInterfacable.h"
 #include "core/services/DictionnaireExtensions.h"
 #include "ui/contracts/Skinnable.h"
@@ -56,6 +57,9 @@ inline IPtr<IGestionSkin> GestionSkin()
     return g;
 }
 
+// A window's colour set changed.
+SORV_TYPE_EVENEMENT(TJeuCouleursFenetreChangeEvent, const TJeuxCouleurs& AJeuxCouleurs)
+
 // Sets in the order of their names (the user's locale, case counts).
 struct TComparerJeuxCouleurs {
     static int Compare(const TJeuxCouleurs& A, const TJeuxCouleurs& B);
@@ -69,7 +73,10 @@ class TGestionSkin : public TObjetInterfacable, public IGestionSkin {
     SORV_CLASSE(TGestionSkin, TObjetInterfacable)
     SORV_INTERFACES(IGestionSkin)
 
-    TGestionSkin();
+    // With an event source, skin 1 follows the window colour-set changes
+    // published there; the source must outlive the manager.
+    explicit TGestionSkin(TGestionnaireInvocateursMultiples* ASourceEvenements = nullptr);
+    ~TGestionSkin() override;
 
     std::unique_ptr<TKorbsSkinData> ChargerSkinCommun() override;
     void RafraichirSkins() override;
@@ -112,6 +119,7 @@ private:
     std::vector<std::unique_ptr<TKorbsSkinData>> FSkins;
     QList<TJeuxCouleurs> FJeuxCouleurs;
     QHash<int32_t, TJeuxCouleurs> FJeuxCouleursParSkin;
+    TGestionnaireInvocateursMultiples* FSourceEvenements = nullptr;
 };
 
 // A skin manager of class T with its skins built; freed with its last
@@ -128,6 +136,8 @@ IPtr<T> NewGestionSkin(A&&... args)
 // "Souris".
 class TGestionSkinOutils : public TGestionSkin {
     SORV_CLASSE(TGestionSkinOutils, TGestionSkin)
+    using TGestionSkin::TGestionSkin;
+
 protected:
     void ConstruireSkins() override;
 };

@@ -215,3 +215,21 @@ TEST(Ressources, ChaqueNomDemandeExiste)
         EXPECT_FALSE(b.Vide()) << nom.toStdString();
     }
 }
+
+TEST(GestionSkin, ChangementDuJeuDeLaFenetre)
+{
+    TGestionnaireInvocateursMultiples source;
+    {
+        IPtr<TGestionSkinOutils> g = NewGestionSkin<TGestionSkinOutils>(&source);
+        TJeuCouleursFenetreChangeEvent publier;
+        source.Invocateur<TJeuCouleursFenetreChangeEvent>()->GetInvocateur(publier);
+        publier(JeuCouleursViolette());
+        EXPECT_EQ(g->GetJeuxCouleursSkin(1), JeuCouleursViolette());
+        EXPECT_EQ(g->GetJeuxCouleursSkin(0), JeuCouleursCaramel());
+        EXPECT_EQ(g->GetJeuxCouleurs(1), JeuCouleursSouris()); // the record stays
+    }
+    // Gone: no longer subscribed.
+    TJeuCouleursFenetreChangeEvent publier;
+    source.Invocateur<TJeuCouleursFenetreChangeEvent>()->GetInvocateur(publier);
+    publier(JeuCouleursOlive());
+}
