@@ -5,7 +5,8 @@ set -euo pipefail
 cd "$(dirname "$0")/.."
 
 PACKAGES=(cmake ninja-build g++ clang libclang-rt-14-dev qt6-base-dev libxml2-dev zlib1g-dev
-          libssl-dev libgtest-dev libgmock-dev libbenchmark-dev)
+          libssl-dev libgtest-dev libgmock-dev libbenchmark-dev
+          xvfb openbox fonts-liberation2)
 
 missing=()
 for p in "${PACKAGES[@]}"; do

@@ -24,3 +24,4 @@ for target in build/fuzz/fuzz/fuzz_*; do
 done
 
 ctest --test-dir build/debug --output-on-failure -j "$(nproc)" --timeout 300
+bash scripts/x11-tests.sh build/debug

@@ -1,7 +1,8 @@
 #pragma once
 // What the core needs of the skinned user interface: progress indicators,
-// wait windows and the skin service that creates them. Nothing is shown
-// while no user interface is registered.
+// wait windows and the factory that creates them. Nothing is shown while no
+// user interface is registered. The skin manager itself (IGestionSkin) is
+// declared in ui/: it deals in widgets the core never sees.
 
 #include "core/services/DictionnaireExtensions.h"
 
@@ -27,17 +28,17 @@ struct IFichePatienceVcl : virtual IInterface {
     virtual void Fermer() = 0;
 };
 
-struct IGestionSkin : virtual IInterface {
-    SORV_IID(IInterface, "{963E875E-9014-4F46-8E76-BC030FBE1F9A}")
+struct IFabriquePatience : virtual IInterface {
+    SORV_IID(IInterface, "{3B8F1D52-6A0E-4C7B-9E21-5D4A7C0F8B36}")
     // The window that owns wait windows (null when none).
     virtual QObject* GetFenetreProprietaire() = 0;
     virtual IPtr<IFichePatienceVcl> CreerPatience(QObject* AProprietaire, const QString& ATexte, int32_t AGenre) = 0;
 };
 
-// The skin service, none when not registered.
-inline IPtr<IGestionSkin> GestionSkin()
+// The wait-window factory, none when not registered.
+inline IPtr<IFabriquePatience> FabriquePatience()
 {
-    IPtr<IGestionSkin> g;
+    IPtr<IFabriquePatience> g;
     TryGetExtensionTypee(g);
     return g;
 }
@@ -47,7 +48,7 @@ inline void CreerPatienceSkin(QObject* AProprietaire, const QString& ATexte, int
                               IPtr<IFichePatienceVcl>& AFenetre)
 {
     AFenetre = nullptr;
-    if (IPtr<IGestionSkin> g = GestionSkin())
+    if (IPtr<IFabriquePatience> g = FabriquePatience())
         AFenetre = g->CreerPatience(AProprietaire, ATexte, AGenre);
 }
 

@@ -188,7 +188,7 @@ TEST(Disques, StatutEtType)
 
 TEST(ServicesInterface, RienSansInterfaceEnregistree)
 {
-    EXPECT_FALSE(GestionSkin());
+    EXPECT_FALSE(FabriquePatience());
     IPtr<IFichePatienceVcl> f;
     CreerPatienceSkin(nullptr, QStringLiteral("Connexion en cours ..."), 2, f);
     EXPECT_FALSE(f);

@@ -1,0 +1,53 @@
+#!/usr/bin/env bash
+# Runs the window tests labelled x11 under Xvfb with a window manager
+# (openbox): what the offscreen platform cannot show (shaped top-level
+# windows, pop-ups, window moves). Usage: scripts/x11-tests.sh [build dir]
+set -euo pipefail
+cd "$(dirname "$0")/.."
+build="${1:-build/debug}"
+
+for tool in Xvfb openbox; do
+  command -v "$tool" > /dev/null || { echo "x11 tests: $tool is missing (scripts/setup.sh installs it)" >&2; exit 1; }
+done
+
+# A free display number.
+n=99
+while [ -e "/tmp/.X${n}-lock" ] || [ -e "/tmp/.X11-unix/X${n}" ]; do n=$((n + 1)); done
+export DISPLAY=":${n}"
+
+work="$(mktemp -d)"
+xvfb_pid=""
+wm_pid=""
+cleanup() {
+  [ -n "$wm_pid" ] && kill "$wm_pid" 2> /dev/null || true
+  [ -n "$xvfb_pid" ] && kill "$xvfb_pid" 2> /dev/null || true
+  wait 2> /dev/null || true
+  rm -rf "$work"
+}
+trap cleanup EXIT
+
+# 96 dpi, 24-bit colour, as the rendering of the tests expects.
+Xvfb "$DISPLAY" -screen 0 1024x768x24 -dpi 96 -nolisten tcp > "$work/xvfb.log" 2>&1 &
+xvfb_pid=$!
+for _ in $(seq 1 100); do
+  [ -e "/tmp/.X11-unix/X${n}" ] && break
+  kill -0 "$xvfb_pid" 2> /dev/null || { cat "$work/xvfb.log" >&2; exit 1; }
+  sleep 0.05
+done
+
+HOME="$work" openbox --sm-disable > "$work/openbox.log" 2>&1 &
+wm_pid=$!
+# The window manager is ready once it announces itself on the root window;
+# without xprop, give it a moment.
+if command -v xprop > /dev/null; then
+  for _ in $(seq 1 100); do
+    xprop -root _NET_SUPPORTING_WM_CHECK 2> /dev/null | grep -q "window id" && break
+    sleep 0.05
+  done
+else
+  sleep 0.5
+fi
+kill -0 "$wm_pid" 2> /dev/null || { cat "$work/openbox.log" >&2; exit 1; }
+
+export LSAN_OPTIONS="suppressions=$PWD/tests/ui/support/lsan-x11.supp${LSAN_OPTIONS:+:$LSAN_OPTIONS}"
+QT_QPA_PLATFORM=xcb ctest --test-dir "$build" -L x11 --output-on-failure --timeout 120

@@ -1,0 +1,208 @@
+// Renders the skin and the controls to PNG files, to look at them without
+// the relay:
+//   sorv_galerie <output folder>
+// writes planche-contact.png (every picture and skin sheet in each of the
+// 21 colour sets, one row per set) and controles-<set>.png for three sets.
+
+#include "ui/contracts/PanelArrondi.h"
+#include "ui/contracts/Skinnable.h"
+#include "ui/draw/DessinerObjet.h"
+#include "ui/draw/EcrireTexte.h"
+#include "ui/draw/RenduDeterministe.h"
+#include "ui/manager/GestionSkinRelais.h"
+
+#include <QApplication>
+#include <QDir>
+#include <QLabel>
+#include <QPainter>
+
+using namespace sorv;
+
+namespace {
+
+// A skin with every named picture of the program.
+std::unique_ptr<TKorbsSkinData> SkinComplet()
+{
+    auto skin = std::make_unique<TKorbsSkinData>();
+    skin->ChargerRessource(QStringLiteral("SKIN_COMMUN"));
+    QStringList noms = NomsImagesBandeauTitre();
+    for (int n : {0, 1})
+        for (const QString& nom : TGestionSkinRelais::NomsImages(n))
+            if (!noms.contains(nom))
+                noms << nom;
+    for (const QString& nom : noms)
+        skin->AjouterImageNommee(std::make_unique<TBitmap>(ChargerBitmapRessource(nom)), nom, false, nullptr);
+    skin->SetSkinJeuxCouleurs(JeuCouleursOlive());
+    return skin;
+}
+
+QImage PlancheContact()
+{
+    auto skin = SkinComplet();
+    const int marge = 4, etiquette = 90, hauteurLigne = 36;
+    int largeur = etiquette + 7 * 12 + marge;
+    for (int i = 0; i < skin->ImagesNommees().Nombre(); ++i)
+        largeur += skin->ImagesNommees().Image(i)->Width() + marge;
+    for (const TBitmap& b : skin->Images())
+        largeur += b.Width() + marge;
+    const auto& jeux = JeuxCouleursConstants();
+    QImage planche(largeur, int(jeux.size()) * hauteurLigne, QImage::Format_RGB32);
+    planche.fill(Qt::white);
+    QPainter p(&planche);
+    p.setFont(QFont(NomPoliceArial, 8));
+    for (int l = 0; l < jeux.size(); ++l) {
+        skin->SetSkinJeuxCouleurs(jeux[l]);
+        const int y = l * hauteurLigne;
+        if (l % 2)
+            p.fillRect(0, y, largeur, hauteurLigne, QColor(0xF0, 0xF0, 0xF0));
+        p.setPen(Qt::black);
+        p.drawText(QRect(marge, y, etiquette - marge, hauteurLigne), Qt::AlignVCenter, jeux[l].Nom);
+        int x = etiquette;
+        for (int c = 0; c < 7; ++c, x += 12)
+            p.fillRect(x, y + 12, 10, 12, VersQColor(jeux[l].GetCouleur(TypeEnumFlagCouleurs(c))));
+        x += marge;
+        auto dessiner = [&](const TBitmap& b) {
+            TBitmap t = b;
+            t.Transparent = true;
+            p.drawPixmap(x, y + (hauteurLigne - b.Height()) / 2, t.VersPixmap());
+            x += b.Width() + marge;
+        };
+        for (int i = 0; i < skin->ImagesNommees().Nombre(); ++i)
+            dessiner(*skin->ImagesNommees().Image(i));
+        for (const TBitmap& b : skin->Images())
+            dessiner(b);
+    }
+    return planche;
+}
+
+// A page of the drawing utilities and rounded panels in one colour set.
+class PageControles : public QWidget {
+public:
+    PageControles(const TJeuxCouleurs& AJeu, TKorbsSkinData* ASkin) : FJeu(AJeu), FSkin(ASkin)
+    {
+        resize(640, 330);
+        setAutoFillBackground(true);
+        QPalette pal = palette();
+        pal.setColor(QPalette::Window, VersQColor(AJeu.CouleurLight));
+        setPalette(pal);
+        struct Def {
+            QRect r;
+            TCoinsArrondis coins;
+            int rayon;
+            bool bordure;
+        };
+        const Def defs[] = {
+            {{10, 180, 120, 60}, {TCoinsArrondisKind::akBasGauche, TCoinsArrondisKind::akHautDroit,
+                                  TCoinsArrondisKind::akBasDroit}, 8, false},
+            {{140, 180, 120, 60}, {TCoinsArrondisKind::akHautGauche, TCoinsArrondisKind::akBasGauche,
+                                   TCoinsArrondisKind::akHautDroit, TCoinsArrondisKind::akBasDroit}, 12, true},
+            {{270, 180, 10, 40}, {TCoinsArrondisKind::akHautGauche, TCoinsArrondisKind::akBasDroit}, 8, true},
+            {{290, 180, 120, 60}, {TCoinsArrondisKind::akHautDroit}, 20, true},
+        };
+        for (const Def& d : defs) {
+            auto* panel = new TKorPanelArrondi(this);
+            panel->setGeometry(d.r);
+            panel->SetColor(VersQColor(AJeu.CouleurMoyen1));
+            IArrondissable& a = panel->Arrondi();
+            a.SetRayonCourbure(d.rayon);
+            a.SetCoinsArrondis(d.coins);
+            a.SetBordure(d.bordure);
+            a.GetCouleurBordure().SetCouleurActive(AJeu.CouleurSombre);
+        }
+        auto* nom = new QLabel(AJeu.Nom, this);
+        nom->setGeometry(430, 180, 200, 20);
+    }
+
+protected:
+    void paintEvent(QPaintEvent*) override
+    {
+        QPainter p(this);
+        p.setFont(QFont(NomPoliceArial, 8));
+        // The button sheet of the skin in this set.
+        if (const TbsSkinEntree* e = FSkin->Entree(QStringLiteral("button")))
+            if (const TBitmap* b = FSkin->ImageEntree(*e)) {
+                int x = 10;
+                for (const char* etat : {"normal", "hot", "pressed", "disabled"}) {
+                    const QRect r = e->Rect(QString::fromLatin1(etat));
+                    TBitmap face(b->Image.copy(r));
+                    face.Transparent = true;
+                    p.drawPixmap(x, 10, face.VersPixmap());
+                    TKorDessinerObjet::DessinerGlypheEtTexte(&p, QRect(x, 10, r.width(), r.height()), -1, 4,
+                                                             TDispositionGlyphe::Gauche, QString::fromLatin1(etat),
+                                                             *FSkin->GetImageNommee(QStringLiteral("crayon")), 1, 1,
+                                                             QByteArray(etat) == "pressed");
+                    x += r.width() + 8;
+                }
+            }
+        // Glyph layouts: left, right, above, below.
+        const TBitmap& glyphe = *FSkin->GetImageNommee(QStringLiteral("+AjoutItem"));
+        for (int d = 0; d < 4; ++d) {
+            const QRect r(10 + d * 110, 45, 100, 50);
+            p.fillRect(r, VersQColor(FJeu.CouleurLegere));
+            TKorDessinerObjet::DessinerGlypheEtTexte(&p, r, -1, 4, TDispositionGlyphe(d), QStringLiteral("Ajouter"),
+                                                     glyphe, 1, 1, false);
+            TKorDessinerObjet::DessinerRectanglePointille(&p, r.left(), r.top(), r.right(), r.bottom(),
+                                                          FJeu.CouleurSombre, false);
+        }
+        // Gradients and hatching.
+        p.save();
+        p.translate(10, 105);
+        TKorDessinerObjet::DrawGradient(&p, QRect(0, 0, 200, 30), true,
+                                        {FJeu.CouleurLight, FJeu.CouleurMoyen1, FJeu.CouleurSombre});
+        p.translate(210, 0);
+        TKorDessinerObjet::DrawGradient(&p, QRect(0, 0, 60, 60), false, {FJeu.CouleurLegere, FJeu.CouleurFoncee});
+        p.restore();
+        QImage hachures(120, 60, QImage::Format_RGB32);
+        hachures.fill(VersQColor(FJeu.CouleurLight));
+        TKorDessinerObjet::DessinerHachures(hachures, hachures.rect(), 2, 3, FJeu.CouleurMoyen2);
+        p.drawImage(290, 105, hachures);
+        // Text: a centred caption too wide for its box, a shortened path.
+        const QRect boite(420, 105, 80, 20);
+        p.fillRect(boite, Qt::white);
+        TKorEcrireTexte::AfficherChaineDansCanvas(&p, boite, QStringLiteral("Texte trop large & centré"),
+                                                  Qt::AlignHCenter | Qt::AlignVCenter);
+        const QFontMetrics fm = p.fontMetrics();
+        p.drawText(420, 145, TKorEcrireTexte::TruncatePath(
+                                 QStringLiteral("C:\\Program Files\\Sorv\\Donnees\\Relais\\Journal.html"), &fm, 200));
+        QString t = QStringLiteral("Un libellé beaucoup trop long");
+        TKorEcrireTexte::Truncate(t, &fm, 120, QStringLiteral("..."));
+        p.drawText(420, 165, t);
+    }
+
+private:
+    TJeuxCouleurs FJeu;
+    TKorbsSkinData* FSkin;
+};
+
+} // namespace
+
+int main(int argc, char** argv)
+{
+    PreparerRenduDeterministe();
+    if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM"))
+        qputenv("QT_QPA_PLATFORM", "offscreen");
+    QApplication app(argc, argv);
+    AppliquerPoliceParDefaut();
+    if (argc != 2) {
+        qCritical("usage: %s <output folder>", argv[0]);
+        return 2;
+    }
+    const QDir sortie(QString::fromLocal8Bit(argv[1]));
+    if (!sortie.mkpath(QStringLiteral(".")))
+        return 1;
+    try {
+        if (!PlancheContact().save(sortie.filePath(QStringLiteral("planche-contact.png"))))
+            return 1;
+        auto skin = SkinComplet();
+        for (const TJeuxCouleurs* jeu : {&JeuCouleursOlive(), &JeuCouleursViolette(), &JeuCouleursSouris()}) {
+            skin->SetSkinJeuxCouleurs(*jeu);
+            PageControles page(*jeu, skin.get());
+            if (!page.grab().save(sortie.filePath(QStringLiteral("controles-%1.png").arg(jeu->Nom.toLower()))))
+                return 1;
+        }
+    } catch (const std::exception& e) {
+        qCritical("%s", e.what());
+        return 1;
+    }
+    return 0;
+}

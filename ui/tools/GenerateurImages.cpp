@@ -1,0 +1,566 @@
+// Draws every picture of the program's skin and resources with QPainter, in
+// the exact colours of the reference set "Olive", magenta (FF00FF) where a
+// picture is transparent, without anti-aliasing so that every pixel is one
+// of the colours named here. Its output is committed under ui/pictures/:
+//   sorv_generateur_images <ui/pictures folder>
+// writes images/<name>.png, skin/SKIN_COMMUN/ (manifest and sheets) and
+// pictures.qrc, which lists every file: a picture that is missing from the
+// folder stops the build.
+
+#include "ui/draw/RenduDeterministe.h"
+#include "ui/manager/GestionSkinRelais.h"
+#include "ui/skin/JeuxCouleurs.h"
+
+#include <QApplication>
+#include <QDir>
+#include <QFile>
+#include <QJsonArray>
+#include <QJsonDocument>
+#include <QJsonObject>
+#include <QPainter>
+#include <QPainterPath>
+
+#include <functional>
+#include <map>
+
+using namespace sorv;
+
+namespace {
+
+const TJeuxCouleurs& O = JeuCouleursOlive();
+
+QColor C(TColor c) { return VersQColor(c); }
+const QColor Magenta = C(clFuchsia);
+const QColor Noir = C(clBlack);
+const QColor Blanc = C(clWhite);
+const QColor Gris = C(0x808080);
+
+QImage Toile(int w, int h)
+{
+    QImage img(w, h, QImage::Format_RGB32);
+    img.fill(Magenta);
+    return img;
+}
+
+// A painter without anti-aliasing: exact colours only.
+struct Pinceau : QPainter {
+    explicit Pinceau(QImage* i) : QPainter(i) { setRenderHint(QPainter::Antialiasing, false); }
+    void Rect(int x, int y, int w, int h, const QColor& fond, const QColor& bord)
+    {
+        fillRect(x, y, w, h, bord);
+        fillRect(x + 1, y + 1, w - 2, h - 2, fond);
+    }
+    void Ligne(int x1, int y1, int x2, int y2, const QColor& c, int e = 1)
+    {
+        setPen(QPen(c, e, Qt::SolidLine, Qt::SquareCap));
+        drawLine(x1, y1, x2, y2);
+    }
+    void Poly(const QList<QPoint>& pts, const QColor& c)
+    {
+        setPen(Qt::NoPen);
+        setBrush(c);
+        drawPolygon(QPolygon(pts));
+    }
+    void Disque(int x, int y, int w, int h, const QColor& c)
+    {
+        setPen(Qt::NoPen);
+        setBrush(c);
+        drawEllipse(x, y, w, h);
+    }
+};
+
+// ------------------------------------------------------------ named pictures
+
+using Dessin = std::function<QImage()>;
+
+QImage Croix()
+{
+    QImage i = Toile(16, 16);
+    Pinceau p(&i);
+    p.Rect(1, 1, 14, 14, C(O.CouleurFoncee), C(O.CouleurSombre));
+    p.Ligne(4, 4, 11, 11, Blanc, 2);
+    p.Ligne(11, 4, 4, 11, Blanc, 2);
+    return i;
+}
+
+QImage Personnage(bool AFiche)
+{
+    QImage i = Toile(16, 16);
+    Pinceau p(&i);
+    p.Disque(5, 1, 6, 6, C(O.CouleurMoyen1));
+    p.Poly({{2, 15}, {4, 8}, {12, 8}, {14, 15}}, C(O.CouleurFoncee));
+    if (AFiche)
+        p.Rect(9, 9, 6, 6, Blanc, C(O.CouleurSombre));
+    return i;
+}
+
+QImage Outils()
+{
+    QImage i = Toile(16, 16);
+    Pinceau p(&i);
+    p.Ligne(3, 12, 11, 4, C(O.CouleurSombre), 3);
+    p.Disque(9, 1, 6, 6, C(O.CouleurFoncee));
+    p.Disque(11, 3, 2, 2, Magenta);
+    return i;
+}
+
+QImage Photo()
+{
+    QImage i = Toile(16, 16);
+    Pinceau p(&i);
+    p.Rect(1, 4, 14, 10, C(O.CouleurMoyen2), C(O.CouleurSombre));
+    p.Rect(4, 2, 5, 3, C(O.CouleurFoncee), C(O.CouleurSombre));
+    p.Disque(5, 6, 6, 6, C(O.CouleurLight));
+    p.Disque(7, 8, 2, 2, C(O.CouleurSombre));
+    return i;
+}
+
+QImage Contact()
+{
+    QImage i = Toile(16, 16);
+    Pinceau p(&i);
+    p.Rect(1, 3, 14, 10, C(O.CouleurLight), C(O.CouleurSombre));
+    p.Ligne(2, 4, 8, 9, C(O.CouleurFoncee));
+    p.Ligne(13, 4, 8, 9, C(O.CouleurFoncee));
+    return i;
+}
+
+QImage Punaise()
+{
+    QImage i = Toile(16, 16);
+    Pinceau p(&i);
+    p.Disque(4, 1, 8, 8, C(O.CouleurMoyen2));
+    p.Rect(6, 8, 4, 2, C(O.CouleurFoncee), C(O.CouleurSombre));
+    p.Ligne(7, 10, 7, 15, Gris);
+    return i;
+}
+
+QImage Assistant()
+{
+    QImage i = Toile(16, 16);
+    Pinceau p(&i);
+    p.Ligne(2, 14, 11, 5, C(O.CouleurSombre), 2);
+    p.Poly({{12, 0}, {13, 3}, {16, 4}, {13, 5}, {12, 8}, {11, 5}, {8, 4}, {11, 3}}, C(O.CouleurMoyen1));
+    return i;
+}
+
+QImage PleinEcran()
+{
+    QImage i = Toile(16, 16);
+    Pinceau p(&i);
+    p.Rect(1, 1, 14, 14, C(O.CouleurLegere), C(O.CouleurSombre));
+    p.Poly({{3, 3}, {8, 3}, {3, 8}}, C(O.CouleurFoncee));
+    p.Poly({{12, 12}, {7, 12}, {12, 7}}, C(O.CouleurFoncee));
+    return i;
+}
+
+QImage Signe(bool APlus)
+{
+    QImage i = Toile(16, 16);
+    Pinceau p(&i);
+    p.Disque(0, 0, 16, 16, C(APlus ? O.CouleurMoyen2 : O.CouleurFoncee));
+    p.fillRect(4, 7, 8, 2, Blanc);
+    if (APlus)
+        p.fillRect(7, 4, 2, 8, Blanc);
+    return i;
+}
+
+QImage Bouton(int APoints)
+{
+    QImage i = Toile(16, 16);
+    Pinceau p(&i);
+    p.Rect(0, 2, 16, 12, C(O.CouleurLegere), C(O.CouleurFoncee));
+    for (int k = 0; k < APoints; ++k)
+        p.fillRect(4 + 3 * k, 9, 2, 2, C(O.CouleurSombre));
+    return i;
+}
+
+QImage MultiSelection()
+{
+    QImage i = Toile(16, 16);
+    Pinceau p(&i);
+    for (int k = 0; k < 3; ++k)
+        p.Rect(1 + 2 * k, 1 + 4 * k, 10, 5, k == 2 ? C(O.CouleurMoyen1) : C(O.CouleurLight), C(O.CouleurFoncee));
+    return i;
+}
+
+QImage Fleche(bool AHaut)
+{
+    QImage i = Toile(16, 16);
+    Pinceau p(&i);
+    if (AHaut)
+        p.Poly({{8, 3}, {14, 11}, {2, 11}}, C(O.CouleurFoncee));
+    else
+        p.Poly({{2, 5}, {14, 5}, {8, 13}}, C(O.CouleurFoncee));
+    return i;
+}
+
+QImage Crayon()
+{
+    QImage i = Toile(16, 16);
+    Pinceau p(&i);
+    p.Poly({{11, 1}, {15, 5}, {5, 15}, {1, 11}}, C(O.CouleurMoyen1));
+    p.Poly({{1, 11}, {5, 15}, {0, 16}}, C(O.CouleurSombre));
+    p.Ligne(10, 2, 14, 6, C(O.CouleurFoncee));
+    return i;
+}
+
+QImage Deployer(bool AListe)
+{
+    QImage i = Toile(16, 16);
+    Pinceau p(&i);
+    p.Rect(3, 3, 10, 10, Blanc, C(O.CouleurFoncee));
+    p.fillRect(5, 7, 6, 2, C(O.CouleurSombre));
+    p.fillRect(7, 5, 2, 6, C(O.CouleurSombre));
+    if (AListe)
+        p.Ligne(0, 15, 15, 15, C(O.CouleurMoyen2));
+    return i;
+}
+
+QImage TriCurseur()
+{
+    QImage i = Toile(16, 16);
+    Pinceau p(&i);
+    p.Poly({{4, 1}, {8, 6}, {0, 6}}, C(O.CouleurFoncee));
+    p.Poly({{12, 15}, {8, 10}, {16, 10}}, C(O.CouleurMoyen2));
+    return i;
+}
+
+QImage Systeme(bool AParametres)
+{
+    QImage i = Toile(16, 16);
+    Pinceau p(&i);
+    if (AParametres) {
+        p.Disque(1, 1, 14, 14, C(O.CouleurFoncee));
+        p.Disque(4, 4, 8, 8, C(O.CouleurLegere));
+        p.Disque(6, 6, 4, 4, Magenta);
+    } else {
+        p.Rect(1, 1, 14, 14, Blanc, C(O.CouleurSombre));
+        for (int k = 0; k < 3; ++k)
+            p.fillRect(3, 4 + 3 * k, 10, 1, C(O.CouleurMoyen2));
+    }
+    return i;
+}
+
+QImage Agrandissement()
+{
+    QImage i = Toile(16, 16);
+    Pinceau p(&i);
+    p.Rect(1, 1, 10, 12, C(O.CouleurLight), C(O.CouleurFoncee));
+    p.Disque(8, 8, 6, 6, C(O.CouleurMoyen1));
+    p.Ligne(13, 13, 15, 15, C(O.CouleurSombre), 2);
+    return i;
+}
+
+QImage ChoixFamille()
+{
+    QImage i = Toile(16, 16);
+    Pinceau p(&i);
+    p.Disque(1, 1, 6, 6, C(O.CouleurMoyen1));
+    p.Disque(9, 1, 6, 6, C(O.CouleurFoncee));
+    p.Disque(5, 9, 6, 6, C(O.CouleurMoyen2));
+    return i;
+}
+
+// A page (portrait 24 x 32 or landscape 32 x 24) cut in APanneaux panes.
+QImage Impression(bool APortrait, int APanneaux, bool AHorizontal)
+{
+    QImage i = Toile(32, 32);
+    Pinceau p(&i);
+    const QRect page = APortrait ? QRect(4, 0, 24, 32) : QRect(0, 4, 32, 24);
+    p.Rect(page.x(), page.y(), page.width(), page.height(), Blanc, C(O.CouleurSombre));
+    int cols = 1, lignes = 1;
+    switch (APanneaux) {
+    case 2: (AHorizontal ? lignes : cols) = 2; break;
+    case 3: (AHorizontal ? lignes : cols) = 3; break;
+    case 4: cols = lignes = 2; break;
+    case 6:
+        cols = AHorizontal ? 2 : 3;
+        lignes = AHorizontal ? 3 : 2;
+        break;
+    default: break;
+    }
+    const QRect zone = page.adjusted(2, 2, -2, -2);
+    const int w = zone.width() / cols, h = zone.height() / lignes;
+    for (int c = 0; c < cols; ++c)
+        for (int l = 0; l < lignes; ++l)
+            p.Rect(zone.x() + c * w, zone.y() + l * h, w - 1, h - 1, C(O.CouleurLegere), C(O.CouleurMoyen2));
+    return i;
+}
+
+std::map<QString, Dessin> ImagesNommees()
+{
+    std::map<QString, Dessin> m;
+    m["CroixPourFermetureFenetre"] = Croix;
+    m["MonsieurFiche"] = [] { return Personnage(true); };
+    m["OutilsPourBandeauTitre"] = Outils;
+    m["PhotoPourBandeauTitre"] = Photo;
+    m["ContactPourBandeauTitre"] = Contact;
+    m["PunaisePourBandeauTitre"] = Punaise;
+    m["AssistantSaisieAppreciation"] = Assistant;
+    m["PleinEcranPourBandeauTitre"] = PleinEcran;
+    m["+AjoutItem"] = [] { return Signe(true); };
+    m["+RetraitItem"] = [] { return Signe(false); };
+    m["BtnVide"] = [] { return Bouton(0); };
+    m["Btn3Points"] = [] { return Bouton(3); };
+    m["ModifEnMultiSelection"] = MultiSelection;
+    m["FlecheVersLeHautPourListe"] = [] { return Fleche(true); };
+    m["FlecheVersLeBasPourListe"] = [] { return Fleche(false); };
+    m["crayon"] = Crayon;
+    m["DeployerDetailLigne"] = [] { return Deployer(false); };
+    m["DeployerPourListe"] = [] { return Deployer(true); };
+    m["TriCurseur"] = TriCurseur;
+    m["SystemeListe"] = [] { return Systeme(false); };
+    m["SystemeParametres"] = [] { return Systeme(true); };
+    m["AgrandissementFicheCours"] = Agrandissement;
+    m["choixFamille"] = ChoixFamille;
+    for (bool portrait : {true, false}) {
+        const QString base = portrait ? QStringLiteral("Impportrait") : QStringLiteral("ImpPaysage");
+        for (int n : {1, 4})
+            m[base + QString::number(n) + QStringLiteral("Sorv")] = [=] { return Impression(portrait, n, false); };
+        for (int n : {2, 3, 6})
+            for (bool h : {true, false})
+                m[base + QString::number(n) + QStringLiteral("Sorv") + (h ? "Horizontal" : "Vertical")] =
+                    [=] { return Impression(portrait, n, h); };
+    }
+    return m;
+}
+
+// ------------------------------------------------------------ skin sheets
+
+// A face of a button: light to dark vertical bands, a dark frame with its
+// corner pixels left transparent.
+void Face(Pinceau& p, const QRect& r, const QList<TColor>& bandes, TColor bord)
+{
+    const int n = int(bandes.size());
+    for (int k = 0; k < n; ++k) {
+        const int y0 = r.y() + 1 + k * (r.height() - 2) / n, y1 = r.y() + 1 + (k + 1) * (r.height() - 2) / n;
+        p.fillRect(r.x() + 1, y0, r.width() - 2, y1 - y0, C(bandes[k]));
+    }
+    p.setPen(C(bord));
+    p.setBrush(Qt::NoBrush);
+    p.drawRect(r.adjusted(0, 0, -1, -1));
+    for (QPoint c : {r.topLeft(), r.topRight(), r.bottomLeft(), r.bottomRight()})
+        p.fillRect(QRect(c, QSize(1, 1)), Magenta);
+}
+
+struct Feuille {
+    QString nom, fichier;
+    QImage image;
+};
+
+QJsonArray R(const QRect& r) { return {r.x(), r.y(), r.width(), r.height()}; }
+QString Hex(TColor c) { return QStringLiteral("%1").arg(uint(c), 6, 16, QLatin1Char('0')).toUpper(); }
+
+void Skin(QList<Feuille>& feuilles, QJsonArray& entrees)
+{
+    // Buttons: normal, hot, pressed, disabled, side by side.
+    {
+        QImage i = Toile(300, 26);
+        Pinceau p(&i);
+        Face(p, QRect(0, 0, 75, 26), {O.CouleurLight, O.CouleurLegere, O.CouleurClaire}, O.CouleurFoncee);
+        Face(p, QRect(75, 0, 75, 26), {O.CouleurLegere, O.CouleurClaire, O.CouleurMoyen1}, O.CouleurSombre);
+        Face(p, QRect(150, 0, 75, 26), {O.CouleurMoyen1, O.CouleurClaire, O.CouleurLegere}, O.CouleurSombre);
+        Face(p, QRect(225, 0, 75, 26), {0xF2F2F2, 0xE5E5E5}, 0xB3B3B3);
+        feuilles.append({"BUTTON", "button.png", i});
+        entrees.append(QJsonObject{
+            {"name", "button"}, {"kind", "button"}, {"picture", "BUTTON"},
+            {"rects", QJsonObject{{"normal", R({0, 0, 75, 26})}, {"hot", R({75, 0, 75, 26})},
+                                  {"pressed", R({150, 0, 75, 26})}, {"disabled", R({225, 0, 75, 26})}}},
+            {"client", R({4, 4, 67, 18})}, {"resize", 1}, {"transparent", "FF00FF"},
+            {"font", QJsonObject{{"name", NomPoliceArial}, {"size", 8}, {"bold", false}}},
+            {"colours", QJsonObject{{"normal", "000000"}, {"hot", Hex(O.CouleurSombre)},
+                                    {"pressed", Hex(O.CouleurSombre)}}}});
+    }
+    // Scroll bars: track, thumb, arrow buttons (up, down, left, right).
+    {
+        QImage i = Toile(96, 16);
+        Pinceau p(&i);
+        p.fillRect(0, 0, 16, 16, C(O.CouleurLight));
+        Face(p, QRect(16, 0, 16, 16), {O.CouleurClaire, O.CouleurMoyen1}, O.CouleurFoncee);
+        for (int k = 0; k < 4; ++k) {
+            const QRect r(32 + 16 * k, 0, 16, 16);
+            Face(p, r, {O.CouleurLegere}, O.CouleurMoyen2);
+            const QPoint c = r.center();
+            const QList<QList<QPoint>> fleches = {
+                {{c.x(), c.y() - 3}, {c.x() + 4, c.y() + 2}, {c.x() - 4, c.y() + 2}},
+                {{c.x() - 4, c.y() - 2}, {c.x() + 4, c.y() - 2}, {c.x(), c.y() + 3}},
+                {{c.x() - 3, c.y()}, {c.x() + 2, c.y() - 4}, {c.x() + 2, c.y() + 4}},
+                {{c.x() + 3, c.y()}, {c.x() - 2, c.y() - 4}, {c.x() - 2, c.y() + 4}}};
+            p.Poly(fleches[k], C(O.CouleurSombre));
+        }
+        feuilles.append({"SCROLLBAR", "scrollbar.png", i});
+        const QJsonObject rects{{"track", R({0, 0, 16, 16})},    {"thumb", R({16, 0, 16, 16})},
+                                {"up", R({32, 0, 16, 16})},      {"down", R({48, 0, 16, 16})},
+                                {"left", R({64, 0, 16, 16})},    {"right", R({80, 0, 16, 16})}};
+        for (const char* nom : {"hscrollbar", "vscrollbar"})
+            entrees.append(QJsonObject{{"name", nom}, {"kind", "scrollbar"}, {"picture", "SCROLLBAR"},
+                                       {"rects", rects}, {"resize", 1}, {"transparent", "FF00FF"},
+                                       {"values", QJsonObject{{"size", 16}}}});
+    }
+    // Gauge: frame and bar.
+    {
+        QImage i = Toile(64, 32);
+        Pinceau p(&i);
+        p.Rect(0, 0, 64, 16, C(O.CouleurLight), C(O.CouleurMoyen2));
+        Face(p, QRect(0, 16, 64, 16), {O.CouleurMoyen1, O.CouleurMoyen2, O.CouleurFoncee}, O.CouleurFoncee);
+        feuilles.append({"GAUGE", "gauge.png", i});
+        entrees.append(QJsonObject{{"name", "gauge"}, {"kind", "gauge"}, {"picture", "GAUGE"},
+                                   {"rects", QJsonObject{{"frame", R({0, 0, 64, 16})}, {"bar", R({0, 16, 64, 16})}}},
+                                   {"client", R({2, 2, 60, 12})}, {"resize", 2}, {"transparent", "FF00FF"},
+                                   {"font", QJsonObject{{"name", NomPoliceArial}, {"size", 8}}},
+                                   {"colours", QJsonObject{{"normal", "000000"}}}});
+    }
+    // Edit, combo and list boxes share one framed field; the combo's button
+    // sits at its right.
+    {
+        QImage i = Toile(96, 21);
+        Pinceau p(&i);
+        p.Rect(0, 0, 64, 21, Blanc, C(O.CouleurMoyen2));
+        p.Rect(64, 0, 16, 21, C(O.CouleurLegere), C(O.CouleurMoyen2));
+        p.Poly({{68, 8}, {76, 8}, {72, 13}}, C(O.CouleurSombre));
+        p.Rect(80, 0, 16, 21, C(0xF2F2F2), C(0xB3B3B3));
+        feuilles.append({"FIELD", "field.png", i});
+        for (auto [nom, genre] : {std::pair{"edit", "edit"}, {"combobox", "combobox"}, {"listbox", "listbox"}})
+            entrees.append(QJsonObject{{"name", nom}, {"kind", genre}, {"picture", "FIELD"},
+                                       {"rects", QJsonObject{{"normal", R({0, 0, 64, 21})},
+                                                             {"button", R({64, 0, 16, 21})},
+                                                             {"disabled", R({80, 0, 16, 21})}}},
+                                       {"client", R({3, 3, 58, 15})}, {"resize", 1},
+                                       {"font", QJsonObject{{"name", NomPoliceArial}, {"size", 8}}},
+                                       {"colours", QJsonObject{{"normal", "000000"}, {"disabled", "737373"}}}});
+    }
+    // Tabs (normal, hot, active) and the page behind them.
+    {
+        QImage i = Toile(240, 24);
+        Pinceau p(&i);
+        Face(p, QRect(0, 0, 80, 24), {O.CouleurLegere, O.CouleurClaire}, O.CouleurMoyen2);
+        Face(p, QRect(80, 0, 80, 24), {O.CouleurLight, O.CouleurLegere}, O.CouleurFoncee);
+        Face(p, QRect(160, 0, 80, 24), {O.CouleurLight}, O.CouleurFoncee);
+        feuilles.append({"TAB", "tab.png", i});
+        entrees.append(QJsonObject{{"name", "tab"}, {"kind", "tab"}, {"picture", "TAB"},
+                                   {"rects", QJsonObject{{"normal", R({0, 0, 80, 24})}, {"hot", R({80, 0, 80, 24})},
+                                                         {"active", R({160, 0, 80, 24})}}},
+                                   {"client", R({4, 4, 72, 16})}, {"resize", 2}, {"transparent", "FF00FF"},
+                                   {"font", QJsonObject{{"name", NomPoliceArial}, {"size", 8}, {"bold", true}}},
+                                   {"colours", QJsonObject{{"normal", "000000"}, {"active", Hex(O.CouleurSombre)}}}});
+    }
+    // Check boxes and radio buttons (off, on) and the bullet of titles; the
+    // calendar's day cells.
+    {
+        QImage i = Toile(112, 16);
+        Pinceau p(&i);
+        p.Rect(0, 0, 13, 13, Blanc, C(O.CouleurFoncee));
+        p.Rect(16, 0, 13, 13, Blanc, C(O.CouleurFoncee));
+        p.Ligne(19, 6, 21, 9, C(O.CouleurSombre), 2);
+        p.Ligne(21, 9, 26, 3, C(O.CouleurSombre), 2);
+        p.Disque(32, 0, 13, 13, C(O.CouleurFoncee));
+        p.Disque(33, 1, 11, 11, Blanc);
+        p.Disque(48, 0, 13, 13, C(O.CouleurFoncee));
+        p.Disque(49, 1, 11, 11, Blanc);
+        p.Disque(52, 4, 5, 5, C(O.CouleurSombre));
+        p.Disque(64, 0, 8, 8, C(O.CouleurMoyen2));
+        p.Rect(80, 0, 16, 16, C(O.CouleurLight), C(O.CouleurClaire));
+        p.Rect(96, 0, 16, 16, C(O.CouleurMoyen1), C(O.CouleurFoncee));
+        feuilles.append({"CONTROLS", "controls.png", i});
+        entrees.append(QJsonObject{{"name", "checkbox"}, {"kind", "checkbox"}, {"picture", "CONTROLS"},
+                                   {"rects", QJsonObject{{"off", R({0, 0, 13, 13})}, {"on", R({16, 0, 13, 13})}}},
+                                   {"transparent", "FF00FF"}});
+        entrees.append(QJsonObject{{"name", "radiobutton"}, {"kind", "radiobutton"}, {"picture", "CONTROLS"},
+                                   {"rects", QJsonObject{{"off", R({32, 0, 13, 13})}, {"on", R({48, 0, 13, 13})}}},
+                                   {"transparent", "FF00FF"}});
+        entrees.append(QJsonObject{{"name", "puce"}, {"kind", "bullet"}, {"picture", "CONTROLS"},
+                                   {"rects", QJsonObject{{"normal", R({64, 0, 8, 8})}}}, {"transparent", "FF00FF"}});
+        entrees.append(QJsonObject{{"name", "calendar"}, {"kind", "calendar"}, {"picture", "CONTROLS"},
+                                   {"rects", QJsonObject{{"day", R({80, 0, 16, 16})}, {"today", R({96, 0, 16, 16})}}},
+                                   {"font", QJsonObject{{"name", NomPoliceArial}, {"size", 8}}},
+                                   {"colours", QJsonObject{{"normal", "000000"}, {"today", "FFFFFF"}}}});
+    }
+    // Masks keep their colours when the skin is recoloured.
+    {
+        QImage i = Toile(13, 13);
+        Pinceau p(&i);
+        p.fillRect(0, 0, 13, 13, Noir);
+        p.Disque(0, 0, 13, 13, Blanc);
+        feuilles.append({"RADIOMASK", "radiomask.png", i});
+        QImage j = Toile(16, 16);
+        Pinceau q(&j);
+        q.Rect(0, 0, 16, 16, C(O.CouleurMoyen1), C(O.CouleurSombre));
+        feuilles.append({"CI_COINS", "ci_coins.png", j});
+    }
+}
+
+bool Ecrire(const QImage& AImage, const QString& AChemin)
+{
+    if (!AImage.save(AChemin, "PNG")) {
+        qCritical("cannot write %s", qPrintable(AChemin));
+        return false;
+    }
+    return true;
+}
+
+} // namespace
+
+int main(int argc, char** argv)
+{
+    PreparerRenduDeterministe();
+    if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM"))
+        qputenv("QT_QPA_PLATFORM", "offscreen");
+    QApplication app(argc, argv);
+    if (argc != 2) {
+        qCritical("usage: %s <ui/pictures folder>", argv[0]);
+        return 2;
+    }
+    const QDir sortie(QString::fromLocal8Bit(argv[1]));
+    if (!sortie.mkpath(QStringLiteral("images")) || !sortie.mkpath(QStringLiteral("skin/SKIN_COMMUN")))
+        return 1;
+
+    QStringList fichiers;
+    const auto images = ImagesNommees();
+    // Every name the program asks for must be drawn here.
+    QStringList attendus = NomsImagesBandeauTitre();
+    attendus += TGestionSkinRelais::NomsImages(0);
+    attendus += TGestionSkinRelais::NomsImages(1);
+    for (const QString& n : attendus)
+        if (!images.count(n)) {
+            qCritical("picture %s is not drawn", qPrintable(n));
+            return 1;
+        }
+    for (const auto& [nom, dessin] : images) {
+        const QString f = QStringLiteral("images/") + nom + QStringLiteral(".png");
+        if (!Ecrire(dessin(), sortie.filePath(f)))
+            return 1;
+        fichiers << f;
+    }
+
+    QList<Feuille> feuilles;
+    QJsonArray entrees;
+    Skin(feuilles, entrees);
+    QJsonArray tImages;
+    for (const Feuille& f : feuilles) {
+        const QString chemin = QStringLiteral("skin/SKIN_COMMUN/") + f.fichier;
+        if (!Ecrire(f.image, sortie.filePath(chemin)))
+            return 1;
+        fichiers << chemin;
+        tImages.append(QJsonObject{{"name", f.nom}, {"file", f.fichier}});
+    }
+    QFile manifeste(sortie.filePath(QStringLiteral("skin/SKIN_COMMUN/skin.json")));
+    if (!manifeste.open(QIODevice::WriteOnly | QIODevice::Truncate))
+        return 1;
+    manifeste.write(QJsonDocument(QJsonObject{{"format", 1}, {"pictures", tImages}, {"entries", entrees}})
+                        .toJson(QJsonDocument::Indented));
+    manifeste.close();
+    fichiers << QStringLiteral("skin/SKIN_COMMUN/skin.json");
+
+    fichiers.sort();
+    QFile qrc(sortie.filePath(QStringLiteral("pictures.qrc")));
+    if (!qrc.open(QIODevice::WriteOnly | QIODevice::Truncate | QIODevice::Text))
+        return 1;
+    QByteArray texte = "<!DOCTYPE RCC>\n<!-- Written by sorv_generateur_images: every file must exist. -->\n"
+                       "<RCC version=\"1.0\">\n<qresource prefix=\"/\">\n";
+    for (const QString& f : fichiers)
+        texte += "  <file>" + f.toUtf8() + "</file>\n";
+    texte += "</qresource>\n</RCC>\n";
+    qrc.write(texte);
+    return 0;
+}
