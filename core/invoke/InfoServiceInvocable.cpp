@@ -105,16 +105,6 @@ void TracerSerialisateur(ISerialisateurParametre* s, IFormatter* f)
         t->TracerInfoInvocation(f);
 }
 
-void LibererObjet(TObject* o)
-{
-    if (!o)
-        return;
-    if (auto* i = dynamic_cast<TObjetInterfacable*>(o))
-        i->Free();
-    else
-        delete o;
-}
-
 bool MemeNom(const QString& a, const QString& b)
 {
     return TBaseComparer::ComparerLocale(a, b, true) == 0;
@@ -421,6 +411,7 @@ void TSerialisateurParametreObject::ReinitialiserMemoire(void* AValeur, bool ALi
 void TSerialisateurParametreObject::EcrireValeur(const void* AAdresse, IFormatter* AFormatter, bool ASurPlace)
 {
     TObject* o = *static_cast<TObject* const*>(AAdresse);
+    const GardeSansCompte garde(o);
     if (!ASurPlace)
         AFormatter->WriteObject(o, TFSComplet::Format());
     else if (auto* i = dynamic_cast<IInterface*>(o))
@@ -431,6 +422,7 @@ void TSerialisateurParametreObject::LireValeur(void* AAdresse, IFormatter* AForm
 {
     auto* p = static_cast<TObject**>(AAdresse);
     if (ASurPlace) {
+        const GardeSansCompte garde(*p);
         if (auto* i = dynamic_cast<IInterface*>(*p))
             TFSComplet::Format()->Deserialiser(i, AFormatter);
         return;

@@ -34,6 +34,16 @@ void TCustomArray::SetParamComparaison(TObject* AParam)
     FParamComparaisonPossede = false;
 }
 
+TObject* TCustomArray::CopierParametre(TObject* AParam)
+{
+    // An owned parameter was read from a stream: writing it and reading it
+    // back gives an object of the same class and content.
+    Possede<TBinaryFormatter> f(New<TBinaryFormatter>());
+    f->WriteObject(AParam, TFSComplet::Format());
+    f->GetFlux()->SetPosition(0);
+    return f->ReadObject(TFSComplet::Format());
+}
+
 void TCustomArray::Assign(TCustomArray* ASource)
 {
     if (!ASource || ASource == this)
@@ -42,7 +52,14 @@ void TCustomArray::Assign(TCustomArray* ASource)
     LibererElements = ASource->LibererElements;
     Trie = ASource->Trie;
     ModeComparaison = ASource->ModeComparaison;
-    SetParamComparaison(ASource->FParamComparaison);
+    if (ASource->FParamComparaisonPossede && ASource->FParamComparaison) {
+        // The source frees the parameter it owns: the copy owns a copy.
+        TObject* copie = CopierParametre(ASource->FParamComparaison);
+        SetParamComparaison(copie);
+        FParamComparaisonPossede = copie != nullptr;
+    } else {
+        SetParamComparaison(ASource->FParamComparaison);
+    }
     ToujoursTrie = ASource->ToujoursTrie;
     DoublonsAutorises = ASource->DoublonsAutorises;
     FAvecTrace = ASource->FAvecTrace;
