@@ -186,8 +186,11 @@ void* TTrameAppel::ZoneResultat(int32_t ATaille)
 // ------------------------------------------------------------- containers
 
 TConteneurParametre::TConteneurParametre(const QString& ANom, int32_t ATailleValeur)
-    : FNom(ANom), FValeur(new std::max_align_t[Blocs(ATailleValeur)]())
+    : FNom(ANom), FValeur(new std::max_align_t[Blocs(ATailleValeur)])
 {
+    // Every byte, padding included: value-initialising max_align_t leaves
+    // the bytes between its members as they were.
+    std::memset(static_cast<void*>(FValeur.get()), 0, Blocs(ATailleValeur) * sizeof(std::max_align_t));
     FAdresseValeur = FValeur.get();
 }
 
