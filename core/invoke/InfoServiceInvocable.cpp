@@ -602,6 +602,11 @@ void TSerialisateurParametreTableau::LireReglages(IFormatter* AFormatter, TClass
 
 // Fixed-size arrays
 
+int32_t TSerialisateurParametreTableauTailleFixe::TailleValeur()
+{
+    return int32_t(std::min<int64_t>(int64_t(FNombre) * FPasElement, INT32_MAX));
+}
+
 int32_t TSerialisateurParametreTableauTailleFixe::TailleMemoire()
 {
     return int32_t(std::min<int64_t>(int64_t(FNombre) * TailleElement(), INT32_MAX));
@@ -659,6 +664,9 @@ void TSerialisateurParametreTableauTailleFixe::LireReglages(IFormatter* AFormatt
 {
     TSerialisateurParametreTableau::LireReglages(AFormatter, AFormat);
     FNombre = LireTaille(AFormatter);
+    // Nested arrays multiply their sizes: the whole value keeps to the cap.
+    if (int64_t(FNombre) * FPasElement > TailleMaximaleValeur)
+        throw EReadError(SReadError);
 }
 
 // Dynamic arrays

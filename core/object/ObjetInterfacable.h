@@ -46,6 +46,8 @@ class TObjetInterfacable : public TObject, public virtual IAvecConteneur {
     // The object goes to an owner who holds it by a plain pointer and frees
     // it (Free): references taken and dropped meanwhile never free it.
     void PasserAuProprietaire() { FAutoLiberation = false; }
+    // The object goes to its counted references: the last one frees it.
+    void PasserAuxReferences() { FAutoLiberation = true; }
 
     int32_t RefCount() const { return FRefCount; }
     bool AutoLiberation() const { return FAutoLiberation; }

@@ -178,6 +178,10 @@ void TCustomFormatter::ReadObjet(TClasseFormat AFormat, IPtr<IInterface>& AObjet
         LibererObjet(o);
         return;
     }
+    // The reference handed out owns the object, whatever its class asks:
+    // otherwise nothing would ever free an object read from a peer.
+    if (auto* io = dynamic_cast<TObjetInterfacable*>(o))
+        io->PasserAuxReferences();
     AObjet = i;
     try {
         AFormat->Deserialiser(i, this);

@@ -85,9 +85,9 @@ void TCustomArray::Serialiser(IFormatter* AFormateur, TClasseFormat AFormat)
 void TCustomArray::Deserialiser(IFormatter* AFormateur, TClasseFormat AFormat)
 {
     SetNombre(0);
-    int32_t taille = 0, nombre = 0;
+    int32_t taille = 0, nombre = 0, increment = IncrementTaille;
     AFormateur->ReadLongInt(taille);
-    AFormateur->ReadLongInt(IncrementTaille);
+    AFormateur->ReadLongInt(increment);
     AFormateur->ReadBoolean(LibererElements);
     AFormateur->ReadBoolean(Trie);
     AFormateur->ReadLongInt(ModeComparaison);
@@ -102,9 +102,11 @@ void TCustomArray::Deserialiser(IFormatter* AFormateur, TClasseFormat AFormat)
     // Bounded before anything is allocated: every element takes at least
     // one byte of what is left.
     TStream* flux = AFormateur->GetFlux();
+    // The growth step too: the next insertion would allocate that many.
     if (nombre < 0 || nombre > TBinaryFormatter::TailleMaximale || (flux && nombre > flux->Restant()) ||
-        taille < 0 || (taille > nombre && taille > CapaciteMaximaleLue))
+        taille < 0 || (taille > nombre && taille > CapaciteMaximaleLue) || increment > CapaciteMaximaleLue)
         throw EReadError(SReadError);
+    IncrementTaille = increment;
     SetTaille(std::max(taille, nombre));
     SetNombre(nombre);
     for (int32_t i = 0; i < nombre; ++i)

@@ -132,6 +132,31 @@ TEST(ObjetsLus, ObjectParameterReadFromAPeer)
     EXPECT_EQ(v, nullptr);
 }
 
+// Whatever its class asks, an object read through ReadObjet goes with its
+// last reference, and one read through ReadObject with its owner.
+TEST(ObjetsLus, ObjectsReadAreFreedByWhoHoldsThem)
+{
+    Declarer();
+    for (const QByteArray& octets : {Tableau(Chaine("NIL")), Erreur}) {
+        SCOPED_TRACE(octets.left(20).toHex().toStdString());
+        Lecteur r(octets + octets);
+        IPtr<IInterface> o;
+        r.f->ReadObjet(TFSComplet::Format(), o);
+        ASSERT_TRUE(o);
+        const std::shared_ptr<const bool> vivant = dynamic_cast<TObjetInterfacable*>(o.get())->Temoin();
+        o = nullptr;
+        EXPECT_FALSE(*vivant);
+
+        auto* x = dynamic_cast<TObjetInterfacable*>(r.f->ReadObject(TFSComplet::Format()));
+        ASSERT_NE(x, nullptr);
+        const std::shared_ptr<const bool> aussi = x->Temoin();
+        Query<IInterface>(x); // a reference taken and dropped
+        EXPECT_TRUE(*aussi);
+        LibererObjet(x);
+        EXPECT_FALSE(*aussi);
+    }
+}
+
 // A result tree whose child is an object that frees itself but is no result.
 TEST(ObjetsLus, ChildThatFreesItselfAndIsNoResultIsDroppedOnce)
 {
