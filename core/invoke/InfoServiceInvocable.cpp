@@ -366,6 +366,7 @@ void TSerialisateurParametreInterface::LireValeur(void* AAdresse, IFormatter* AF
         *p = o;
     } else {
         p->reset();
+        AbandonnerObjetLu(o);
     }
 }
 

@@ -168,6 +168,8 @@ void EResultat::Deserialiser(IFormatter* AFormatter, TClasseFormat AFormat)
     FResultat = Query<IResultat>(o);
     if (FResultat)
         SetMessage(FResultat->GetMessage());
+    else
+        AbandonnerObjetLu(o);
 }
 
 void EResultat::DeclarerInstanciateurEResultat(const TClasse& classe, IMetaInfoClasse* meta)
