@@ -42,12 +42,15 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
                 f->EndReadBlock();
                 IPtr<IInterface> o;
                 f->ReadObjet(TFSComplet::Format(), o);
-                if (TObject* x = f->ReadObject(TFSComplet::Format())) {
-                    if (auto* io = dynamic_cast<TObjetInterfacable*>(x))
-                        io->Free();
-                    else
-                        delete x;
+                TObject* x = f->ReadObject(TFSComplet::Format());
+                // What was read stays usable until its owner frees it.
+                try {
+                    Possede<TBinaryFormatter> w(New<TBinaryFormatter>());
+                    w->WriteObjet(o.get(), TFSComplet::Format());
+                    w->WriteObject(x, TFSComplet::Format());
+                } catch (const Exception&) {
                 }
+                LibererObjet(x);
             } catch (const Exception&) {
             }
         }

@@ -23,6 +23,12 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
             case 0: {
                 auto t = NewPossede<TArrayOfString>();
                 t->Deserialiser(f.get(), TFSComplet::Format());
+                // A copy outlives its source and still writes itself.
+                auto copie = NewPossede<TArrayOfString>();
+                copie->Assign(t.get());
+                t.reset();
+                auto w = NewPossede<TBinaryFormatter>();
+                copie->Serialiser(w.get(), TFSComplet::Format());
                 break;
             }
             case 1: {

@@ -105,16 +105,6 @@ void TracerSerialisateur(ISerialisateurParametre* s, IFormatter* f)
         t->TracerInfoInvocation(f);
 }
 
-void LibererObjet(TObject* o)
-{
-    if (!o)
-        return;
-    if (auto* i = dynamic_cast<TObjetInterfacable*>(o))
-        i->Free();
-    else
-        delete o;
-}
-
 bool MemeNom(const QString& a, const QString& b)
 {
     return TBaseComparer::ComparerLocale(a, b, true) == 0;
@@ -196,8 +186,11 @@ void* TTrameAppel::ZoneResultat(int32_t ATaille)
 // ------------------------------------------------------------- containers
 
 TConteneurParametre::TConteneurParametre(const QString& ANom, int32_t ATailleValeur)
-    : FNom(ANom), FValeur(new std::max_align_t[Blocs(ATailleValeur)]())
+    : FNom(ANom), FValeur(new std::max_align_t[Blocs(ATailleValeur)])
 {
+    // Every byte, padding included: value-initialising max_align_t leaves
+    // the bytes between its members as they were.
+    std::memset(static_cast<void*>(FValeur.get()), 0, Blocs(ATailleValeur) * sizeof(std::max_align_t));
     FAdresseValeur = FValeur.get();
 }
 
@@ -373,6 +366,7 @@ void TSerialisateurParametreInterface::LireValeur(void* AAdresse, IFormatter* AF
         *p = o;
     } else {
         p->reset();
+        AbandonnerObjetLu(o);
     }
 }
 
@@ -421,6 +415,7 @@ void TSerialisateurParametreObject::ReinitialiserMemoire(void* AValeur, bool ALi
 void TSerialisateurParametreObject::EcrireValeur(const void* AAdresse, IFormatter* AFormatter, bool ASurPlace)
 {
     TObject* o = *static_cast<TObject* const*>(AAdresse);
+    const GardeSansCompte garde(o);
     if (!ASurPlace)
         AFormatter->WriteObject(o, TFSComplet::Format());
     else if (auto* i = dynamic_cast<IInterface*>(o))
@@ -431,6 +426,7 @@ void TSerialisateurParametreObject::LireValeur(void* AAdresse, IFormatter* AForm
 {
     auto* p = static_cast<TObject**>(AAdresse);
     if (ASurPlace) {
+        const GardeSansCompte garde(*p);
         if (auto* i = dynamic_cast<IInterface*>(*p))
             TFSComplet::Format()->Deserialiser(i, AFormatter);
         return;
@@ -607,6 +603,11 @@ void TSerialisateurParametreTableau::LireReglages(IFormatter* AFormatter, TClass
 
 // Fixed-size arrays
 
+int32_t TSerialisateurParametreTableauTailleFixe::TailleValeur()
+{
+    return int32_t(std::min<int64_t>(int64_t(FNombre) * FPasElement, INT32_MAX));
+}
+
 int32_t TSerialisateurParametreTableauTailleFixe::TailleMemoire()
 {
     return int32_t(std::min<int64_t>(int64_t(FNombre) * TailleElement(), INT32_MAX));
@@ -664,6 +665,9 @@ void TSerialisateurParametreTableauTailleFixe::LireReglages(IFormatter* AFormatt
 {
     TSerialisateurParametreTableau::LireReglages(AFormatter, AFormat);
     FNombre = LireTaille(AFormatter);
+    // Nested arrays multiply their sizes: the whole value keeps to the cap.
+    if (int64_t(FNombre) * FPasElement > TailleMaximaleValeur)
+        throw EReadError(SReadError);
 }
 
 // Dynamic arrays

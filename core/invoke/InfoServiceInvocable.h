@@ -361,7 +361,7 @@ class TSerialisateurParametreTableauTailleFixe : public TSerialisateurParametreT
     void CopierMemoire(const void* ASource, void* ADestination, bool ALibererDst) override;
     void ReinitialiserMemoire(void* AValeur, bool ALibererValeur) override;
     int32_t TailleMemoire() override;
-    int32_t TailleValeur() override { return FNombre * FPasElement; }
+    int32_t TailleValeur() override;
     bool ValeurEnLigne() override { return true; }
     void EcrireValeur(const void* AAdresse, IFormatter* AFormatter, bool ASurPlace) override;
     void LireValeur(void* AAdresse, IFormatter* AFormatter, bool ASurPlace) override;

@@ -92,7 +92,7 @@ int32_t TObjetInterfacable::_Release()
         } else {
             result = --FRefCount;
         }
-        if (result == 0 && FAutoLiberation && FConstruit)
+        if (result == 0 && FAutoLiberation && FConstruit && FGardes == 0)
             Detruire();
     } catch (...) {
     }
@@ -110,7 +110,7 @@ bool TObjetInterfacable::SetConteneur(IInterface* AConteneur, bool ADeleguerQuer
         return false;
     FConteneur = AConteneur;
     if (FConteneur)
-        for (int32_t i = 0; i < FRefCount; ++i)
+        for (int32_t i = 0, n = FRefCount; i < n; ++i)
             FConteneur->_AddRef();
     FRefCount = 0;
     FDeleguerQueryInterface = ADeleguerQueryInterface;
@@ -136,6 +136,37 @@ void TObjetInterfacable::Detruire()
         // Kept for good: the remaining references still reach it.
         platform::IgnorerFuite(dynamic_cast<const void*>(this));
     }
+}
+
+GardeSansCompte::GardeSansCompte(TObject* AObjet)
+{
+    auto* o = dynamic_cast<TObjetInterfacable*>(AObjet);
+    // Releases of a part go to its container: guard the outermost object.
+    while (o && o->FConteneur) {
+        auto* c = dynamic_cast<TObjetInterfacable*>(o->FConteneur);
+        if (!c)
+            break;
+        o = c;
+    }
+    FObjet = o;
+    if (FObjet)
+        ++FObjet->FGardes;
+}
+
+GardeSansCompte::~GardeSansCompte()
+{
+    if (FObjet)
+        --FObjet->FGardes;
+}
+
+void LibererObjet(TObject* AObjet)
+{
+    if (!AObjet)
+        return;
+    if (auto* o = dynamic_cast<TObjetInterfacable*>(AObjet))
+        o->Free();
+    else
+        delete AObjet;
 }
 
 IPtr<IInterface> InterfaceRacine(IInterface* AInterface)

@@ -10,6 +10,7 @@
 
 #include "core/object/SysUtils.h"
 
+#include <atomic>
 #include <memory>
 
 namespace sorv {
@@ -42,6 +43,12 @@ class TObjetInterfacable : public TObject, public virtual IAvecConteneur {
     // Destruction by the owner.
     void Free();
 
+    // The object goes to an owner who holds it by a plain pointer and frees
+    // it (Free): references taken and dropped meanwhile never free it.
+    void PasserAuProprietaire() { FAutoLiberation = false; }
+    // The object goes to its counted references: the last one frees it.
+    void PasserAuxReferences() { FAutoLiberation = true; }
+
     int32_t RefCount() const { return FRefCount; }
     bool AutoLiberation() const { return FAutoLiberation; }
     bool Construit() const { return FConstruit; }
@@ -57,9 +64,12 @@ protected:
     virtual void BeforeDestruction() {}
 
 private:
+    friend class GardeSansCompte;
     void Detruire();
 
-    int32_t FRefCount = 0;
+    // Atomic: references move across the service threads.
+    std::atomic<int32_t> FRefCount = 0;
+    std::atomic<int32_t> FGardes = 0;
     IInterface* FConteneur = nullptr; // weak
     bool FDeleguerQueryInterface = false;
     bool FAutoLiberation;
@@ -67,6 +77,25 @@ private:
     bool FDetruit = false;
     std::shared_ptr<bool> FTemoin;
 };
+
+// Keeps an object held by a plain pointer (its count may be 0) alive while
+// code queries it: the references those queries take and drop never free it.
+// Acts on the outermost object of an aggregation; a null or uncounted object
+// is left alone.
+class GardeSansCompte {
+public:
+    explicit GardeSansCompte(TObject* AObjet);
+    ~GardeSansCompte();
+    GardeSansCompte(const GardeSansCompte&) = delete;
+    GardeSansCompte& operator=(const GardeSansCompte&) = delete;
+
+private:
+    TObjetInterfacable* FObjet = nullptr;
+};
+
+// Frees an object held by a plain pointer: Free for interfaced objects,
+// delete otherwise.
+void LibererObjet(TObject* AObjet);
 
 // Lists the interfaces a class answers beyond its parent's.
 #define SORV_INTERFACES(...)                                                   \

@@ -62,12 +62,8 @@ void TResultat::Deserialiser(IFormatter* AFormatter, TClasseFormat AFormat)
         AFormatter->ReadObjet(AFormat, o);
         if (IPtr<IResultat> r = Query<IResultat>(o))
             AjouterResultat(r.get());
-        else if (o)
-            if (auto* io = dynamic_cast<TObjetInterfacable*>(o.get())) {
-                // Not a result: the reader owns it and drops it.
-                o = nullptr;
-                io->Free();
-            }
+        else
+            AbandonnerObjetLu(o); // not a result: nothing keeps it
     }
 }
 
@@ -172,6 +168,8 @@ void EResultat::Deserialiser(IFormatter* AFormatter, TClasseFormat AFormat)
     FResultat = Query<IResultat>(o);
     if (FResultat)
         SetMessage(FResultat->GetMessage());
+    else
+        AbandonnerObjetLu(o);
 }
 
 void EResultat::DeclarerInstanciateurEResultat(const TClasse& classe, IMetaInfoClasse* meta)

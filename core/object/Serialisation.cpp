@@ -1,5 +1,7 @@
 #include "core/object/Serialisation.h"
 
+#include <optional>
+
 namespace sorv {
 
 SORV_DEFINIR_CLASSE(TCustomFormatSerialisation, TObject, nullptr, nullptr)
@@ -15,7 +17,26 @@ const QString SMetaInfoManquante =
     QStringLiteral("Les méta-informations de nom \"%s\" sont incomplètes ou manquantes.");
 const QString SNeSaitPasEcrire = QStringLiteral("%s.Write () ne sait pas écrire une donnée de type %s");
 const QString SNeSaitPasLire = QStringLiteral("%s.Read () ne sait pas lire une donnée de type %s");
+
+// Objects being read on this thread, one inside another; shared by every
+// formatter, so that a reader that opens a formatter of its own still counts.
+thread_local int32_t tProfondeurLecture = 0;
+
 } // namespace
+
+// One more level of objects being read; refuses the level past the limit.
+class GardeProfondeurLecture {
+public:
+    GardeProfondeurLecture()
+    {
+        if (tProfondeurLecture >= TCustomFormatter::ProfondeurMaximale)
+            throw EReadError(SReadError);
+        ++tProfondeurLecture;
+    }
+    ~GardeProfondeurLecture() { --tProfondeurLecture; }
+    GardeProfondeurLecture(const GardeProfondeurLecture&) = delete;
+    GardeProfondeurLecture& operator=(const GardeProfondeurLecture&) = delete;
+};
 
 // ------------------------------------------------------------------ formats
 
@@ -134,23 +155,40 @@ TObject* CreerDepuisMeta(IMetaInfo* meta)
 }
 } // namespace
 
+TObject* TCustomFormatter::LireEtCreer(std::optional<GardeProfondeurLecture>& AProfondeur)
+{
+    VerrouMetaInfo verrou;
+    IPtr<IMetaInfo> meta;
+    ReadMetaInfo(meta);
+    if (!meta)
+        return nullptr; // "NIL": no object, no level
+    AProfondeur.emplace();
+    return CreerDepuisMeta(meta.get());
+}
+
 void TCustomFormatter::ReadObjet(TClasseFormat AFormat, IPtr<IInterface>& AObjet)
 {
     AObjet = nullptr;
-    TObject* o = nullptr;
-    {
-        VerrouMetaInfo verrou;
-        IPtr<IMetaInfo> meta;
-        ReadMetaInfo(meta);
-        o = CreerDepuisMeta(meta.get());
-    }
+    std::optional<GardeProfondeurLecture> profondeur;
+    TObject* o = LireEtCreer(profondeur);
     if (!o)
         return;
     IInterface* i = dynamic_cast<IInterface*>(o);
-    if (!i)
+    if (!i) {
+        LibererObjet(o);
         return;
+    }
+    // The reference handed out owns the object, whatever its class asks:
+    // otherwise nothing would ever free an object read from a peer.
+    if (auto* io = dynamic_cast<TObjetInterfacable*>(o))
+        io->PasserAuxReferences();
     AObjet = i;
-    AFormat->Deserialiser(i, this);
+    try {
+        AFormat->Deserialiser(i, this);
+    } catch (...) {
+        AbandonnerObjetLu(AObjet);
+        throw;
+    }
 }
 
 void TCustomFormatter::WriteObject(TObject* AObject, TClasseFormat AFormat)
@@ -159,23 +197,48 @@ void TCustomFormatter::WriteObject(TObject* AObject, TClasseFormat AFormat)
         WriteObjet(nullptr, AFormat);
         return;
     }
+    // Held by a plain pointer: the queries of the writing must not free it.
+    const GardeSansCompte garde(AObject);
     if (IInterface* i = dynamic_cast<IInterface*>(AObject))
         WriteObjet(i, AFormat);
 }
 
 TObject* TCustomFormatter::ReadObject(TClasseFormat AFormat)
 {
-    TObject* o = nullptr;
-    {
-        VerrouMetaInfo verrou;
-        IPtr<IMetaInfo> meta;
-        ReadMetaInfo(meta);
-        o = CreerDepuisMeta(meta.get());
-    }
-    if (o)
-        if (IInterface* i = dynamic_cast<IInterface*>(o))
+    std::optional<GardeProfondeurLecture> profondeur;
+    TObject* o = LireEtCreer(profondeur);
+    if (!o)
+        return nullptr;
+    // The caller owns the object by a plain pointer, even one whose class
+    // frees itself at count 0 (results): the references that queries take
+    // and drop on it, now or later, must not free it under its owner.
+    if (auto* io = dynamic_cast<TObjetInterfacable*>(o))
+        io->PasserAuProprietaire();
+    if (IInterface* i = dynamic_cast<IInterface*>(o)) {
+        try {
             AFormat->Deserialiser(i, this);
+        } catch (...) {
+            LibererObjet(o);
+            throw;
+        }
+    }
     return o;
+}
+
+void AbandonnerObjetLu(IPtr<IInterface>& AObjet)
+{
+    IInterface* i = AObjet.get();
+    if (!i)
+        return;
+    auto* o = dynamic_cast<TObject*>(i);
+    auto* io = dynamic_cast<TObjetInterfacable*>(o);
+    if (io && io->AutoLiberation()) {
+        // The last reference frees it.
+        AObjet = nullptr;
+        return;
+    }
+    AObjet = nullptr;
+    LibererObjet(o);
 }
 
 namespace {

@@ -6,6 +6,8 @@
 #include "core/object/MetaInfo.h"
 #include "core/types/TypeInfo.h"
 
+#include <optional>
+
 namespace sorv {
 
 using TDateTime = double;
@@ -13,6 +15,7 @@ using Extended = long double;
 
 struct IFormatter;
 class TCustomFormatSerialisation;
+class GardeProfondeurLecture;
 // A format class: the format's one instance stands for its class.
 using TClasseFormat = const TCustomFormatSerialisation*;
 
@@ -113,6 +116,10 @@ public:
     virtual void Deserialiser(IInterface* AObjet, IFormatter* AFormatter) const = 0;
 };
 
+// Drops an object that ReadObjet gave and its reader does not keep: the last
+// reference frees an object that frees itself, the others are freed here.
+void AbandonnerObjetLu(IPtr<IInterface>& AObjet);
+
 // The usual fall-back: IFSComplet when the object answers it.
 void SerialiserComplet(IInterface* AObjet, IFormatter* AFormatter, TClasseFormat AFormat, bool lire);
 
@@ -165,6 +172,11 @@ class TCustomFormatter : public TObjetInterfacable, public virtual IFormatter {
     uint8_t GetModeErreur() override { return FModeErreur; }
     void SetModeErreur(uint8_t mode) override { FModeErreur = mode; }
 
+    // Objects read one inside another (on one thread, whatever the
+    // formatter): the level past it raises EReadError before anything is
+    // created, so that deep input cannot exhaust the stack.
+    static constexpr int32_t ProfondeurMaximale = 256;
+
     virtual int32_t WriteMetaInfo(IMetaInfo* AMetaInfo);
     virtual int32_t ReadMetaInfo(IPtr<IMetaInfo>& AMetaInfo);
     // Bytes put before each raw value.
@@ -190,6 +202,8 @@ class TCustomFormatter : public TObjetInterfacable, public virtual IFormatter {
 
 protected:
     ~TCustomFormatter() override;
+    // Reads a class name and creates its object, one level deeper.
+    TObject* LireEtCreer(std::optional<GardeProfondeurLecture>& AProfondeur);
     bool ModeLeve() const { return FModeErreur != 0; }
     // Adds a part's count to a running total; -1 sticks.
     static int32_t Cumuler(int32_t total, int32_t part)

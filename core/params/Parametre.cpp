@@ -31,16 +31,6 @@ SORV_DEFINIR_PARAMETRE(TParametreObject)
 
 // ------------------------------------------------------------------ helpers
 
-void LibererObjet(TObject* AObjet)
-{
-    if (!AObjet)
-        return;
-    if (auto* o = dynamic_cast<TObjetInterfacable*>(AObjet))
-        o->Free();
-    else
-        delete AObjet;
-}
-
 int32_t ComparerSinglesTolerant(float a, float b)
 {
     if (std::isnan(a) || std::isnan(b) || (std::isinf(a) && std::isinf(b)))
@@ -338,6 +328,8 @@ void TMethodesObject::Vider(TObject*& v, bool ALiberer)
 bool TMethodesObject::EstValeurNulle(TObject* const& v) { return v == nullptr; }
 TypeResultatComparaison TMethodesObject::Comparer(TObject* const& a, TObject* const& b, int32_t m, TObject*)
 {
+    // Object values are held by plain pointers, possibly at count 0.
+    const GardeSansCompte ga(a), gb(b);
     if (IPtr<IComparable> c = Query<IComparable>(dynamic_cast<IInterface*>(a)))
         return c->Comparer(b, m);
     if (IPtr<IComparable> c = Query<IComparable>(dynamic_cast<IInterface*>(b)))
@@ -346,6 +338,7 @@ TypeResultatComparaison TMethodesObject::Comparer(TObject* const& a, TObject* co
 }
 QString TMethodesObject::Tracer(TObject* const& v, bool, TCustomTraceur* t)
 {
+    const GardeSansCompte garde(v);
     return TracerReference(NomTrace, v, dynamic_cast<IInterface*>(v), QStringLiteral("Objet non traçable"), t);
 }
 void TMethodesObject::Serialiser(TObject* const& v, IFormatter* f, TClasseFormat fmt) { f->WriteObject(v, fmt); }

@@ -46,9 +46,6 @@ struct IAvecClasseParametre : virtual IInterface {
     virtual void SetClasseParametre(IMetaInfoClasse* AClasse) = 0;
 };
 
-// Frees an object value: Free for interfaced objects, delete otherwise.
-void LibererObjet(TObject* AObjet);
-
 // Tolerant comparison of singles: equal within max(1E-4 x the smaller
 // magnitude, 1E-4); NaN or two infinities compare equal.
 int32_t ComparerSinglesTolerant(float a, float b);

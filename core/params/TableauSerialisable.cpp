@@ -34,6 +34,16 @@ void TCustomArray::SetParamComparaison(TObject* AParam)
     FParamComparaisonPossede = false;
 }
 
+TObject* TCustomArray::CopierParametre(TObject* AParam)
+{
+    // An owned parameter was read from a stream: writing it and reading it
+    // back gives an object of the same class and content.
+    Possede<TBinaryFormatter> f(New<TBinaryFormatter>());
+    f->WriteObject(AParam, TFSComplet::Format());
+    f->GetFlux()->SetPosition(0);
+    return f->ReadObject(TFSComplet::Format());
+}
+
 void TCustomArray::Assign(TCustomArray* ASource)
 {
     if (!ASource || ASource == this)
@@ -42,7 +52,14 @@ void TCustomArray::Assign(TCustomArray* ASource)
     LibererElements = ASource->LibererElements;
     Trie = ASource->Trie;
     ModeComparaison = ASource->ModeComparaison;
-    SetParamComparaison(ASource->FParamComparaison);
+    if (ASource->FParamComparaisonPossede && ASource->FParamComparaison) {
+        // The source frees the parameter it owns: the copy owns a copy.
+        TObject* copie = CopierParametre(ASource->FParamComparaison);
+        SetParamComparaison(copie);
+        FParamComparaisonPossede = copie != nullptr;
+    } else {
+        SetParamComparaison(ASource->FParamComparaison);
+    }
     ToujoursTrie = ASource->ToujoursTrie;
     DoublonsAutorises = ASource->DoublonsAutorises;
     FAvecTrace = ASource->FAvecTrace;
@@ -68,9 +85,9 @@ void TCustomArray::Serialiser(IFormatter* AFormateur, TClasseFormat AFormat)
 void TCustomArray::Deserialiser(IFormatter* AFormateur, TClasseFormat AFormat)
 {
     SetNombre(0);
-    int32_t taille = 0, nombre = 0;
+    int32_t taille = 0, nombre = 0, increment = IncrementTaille;
     AFormateur->ReadLongInt(taille);
-    AFormateur->ReadLongInt(IncrementTaille);
+    AFormateur->ReadLongInt(increment);
     AFormateur->ReadBoolean(LibererElements);
     AFormateur->ReadBoolean(Trie);
     AFormateur->ReadLongInt(ModeComparaison);
@@ -85,9 +102,11 @@ void TCustomArray::Deserialiser(IFormatter* AFormateur, TClasseFormat AFormat)
     // Bounded before anything is allocated: every element takes at least
     // one byte of what is left.
     TStream* flux = AFormateur->GetFlux();
+    // The growth step too: the next insertion would allocate that many.
     if (nombre < 0 || nombre > TBinaryFormatter::TailleMaximale || (flux && nombre > flux->Restant()) ||
-        taille < 0 || (taille > nombre && taille > CapaciteMaximaleLue))
+        taille < 0 || (taille > nombre && taille > CapaciteMaximaleLue) || increment > CapaciteMaximaleLue)
         throw EReadError(SReadError);
+    IncrementTaille = increment;
     SetTaille(std::max(taille, nombre));
     SetNombre(nombre);
     for (int32_t i = 0; i < nombre; ++i)

@@ -87,6 +87,8 @@ class TCustomArray : public TObjetSerialisable, public virtual ITracable {
 
 protected:
     ~TCustomArray() override;
+    // A copy of a parameter this array owns, for a copy of the array.
+    static TObject* CopierParametre(TObject* AParam);
 
     bool FAvecTrace = true;
     TObject* FParamComparaison = nullptr;

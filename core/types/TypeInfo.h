@@ -372,6 +372,34 @@ constexpr std::size_t OffsetVerifie()
                          ::sorv::detail::OffsetVerifie<offsetof(TRecord, membre), (offset)>(), \
                          (typeinfo)}
 
+// Declares a record that lives only in memory (never copied raw to the wire
+// or a file) field by field, in declaration order; offsets and size are the
+// compiler's, so none is written by hand:
+//   struct TLigne { QString Nom; int32_t Age; };
+//   SORV_TYPEINFO_RECORD_MEMOIRE(TLigne, SORV_CHAMP_MEMOIRE(Nom), SORV_CHAMP_MEMOIRE(Age))
+// Records that travel raw keep SORV_TYPEINFO_RECORD and its asserted layout.
+#define SORV_TYPEINFO_RECORD_MEMOIRE(T, ...)                                   \
+    template <>                                                                \
+    struct TypeInfoDe<T> {                                                     \
+        using TRecord = T;                                                     \
+        static_assert(std::is_standard_layout_v<T>, #T ": offsets need a standard-layout record"); \
+        static const ::sorv::TTypeInfo* Get()                                  \
+        {                                                                      \
+            static const ::sorv::TTypeInfo* t = [] {                          \
+                ::sorv::TTypeInfo* r = ::sorv::CreerTypeInfoRecord(#T, sizeof(T), {__VA_ARGS__}); \
+                ::sorv::AppliquerAttributs<T>(*r);                             \
+                return r;                                                      \
+            }();                                                               \
+            return t;                                                          \
+        }                                                                      \
+    };
+
+// A field of an in-memory record, named after its member.
+#define SORV_CHAMP_MEMOIRE(membre) SORV_CHAMP_MEMOIRE_TYPE(#membre, membre, ::sorv::TypeInfo<decltype(TRecord::membre)>())
+// A field of an in-memory record with its own name and descriptor.
+#define SORV_CHAMP_MEMOIRE_TYPE(nom, membre, typeinfo)                         \
+    ::sorv::TChampRecord{QStringLiteral(nom), offsetof(TRecord, membre), (typeinfo)}
+
 // A dynamic array of T (std::vector<T>); the element descriptor may be
 // withheld to describe an array whose elements carry none.
 template <class T>
@@ -396,6 +424,29 @@ struct TypeInfoDe<std::vector<T>> {
     static const TTypeInfo* Get()
     {
         static const TTypeInfo* t = CreerTypeInfoTableau<T>("TArray", TypeInfo<T>());
+        return t;
+    }
+};
+
+// A QList<T> described as a dynamic array, like std::vector<T>.
+template <class T>
+struct TypeInfoDe<QList<T>> {
+    static const TTypeInfo* Get()
+    {
+        static const TTypeInfo* t = [] {
+            auto* r = new TTypeInfo;
+            r->Kind = TTypeKind::tkDynArray;
+            r->Nom = QStringLiteral("TArray");
+            r->Taille = sizeof(QList<T>);
+            r->TypeElement = TypeInfo<T>();
+            r->TailleElement = sizeof(T);
+            r->LongueurTableau = [](const void* a) { return std::size_t(static_cast<const QList<T>*>(a)->size()); };
+            r->RedimensionnerTableau = [](void* a, std::size_t n) { static_cast<QList<T>*>(a)->resize(qsizetype(n)); };
+            r->DonneesTableau = [](void* a) -> void* { return static_cast<QList<T>*>(a)->data(); };
+            r->ConstruireTableau = [](void* m) { new (m) QList<T>(); };
+            r->DetruireTableau = [](void* a) { static_cast<QList<T>*>(a)->~QList(); };
+            return r;
+        }();
         return t;
     }
 };

@@ -1,6 +1,8 @@
 #pragma once
 // The program-version record and the maker's product enumeration.
 
+#include "core/types/TypeInfo.h"
+
 #include <QList>
 #include <QString>
 
@@ -35,6 +37,9 @@ struct TypeVersion {
     friend bool operator>(const TypeVersion& a, const TypeVersion& b) { return Comparer(a, b) > 0; }
     friend bool operator>=(const TypeVersion& a, const TypeVersion& b) { return Comparer(a, b) >= 0; }
 };
+
+// In memory only (the fixed-size form that travels is TypeNetVersion).
+SORV_TYPEINFO_RECORD_MEMOIRE(TypeVersion, SORV_CHAMP_MEMOIRE(Numeros), SORV_CHAMP_MEMOIRE(NomApplication))
 
 enum class TypeProduitKorvane : uint8_t {
     RVK_NONASSIGNE = 0,

@@ -82,13 +82,9 @@ struct TypeClientIP {
     bool PointsBlackListageConnexionARecuperer = false;
 };
 // In memory only: the layout is the compiler's.
-SORV_TYPEINFO_RECORD(TypeClientIP, sizeof(TypeClientIP),
-                     SORV_CHAMP(IdentConnexion, offsetof(TypeClientIP, IdentConnexion)),
-                     SORV_CHAMP(IdentConnexionParent, offsetof(TypeClientIP, IdentConnexionParent)),
-                     SORV_CHAMP(IdentConnexionServeur, offsetof(TypeClientIP, IdentConnexionServeur)),
-                     SORV_CHAMP(IdentProfilServeur, offsetof(TypeClientIP, IdentProfilServeur)),
-                     SORV_CHAMP(IdentUtilisateur, offsetof(TypeClientIP, IdentUtilisateur)),
-                     SORV_CHAMP(Host, offsetof(TypeClientIP, Host)))
+SORV_TYPEINFO_RECORD_MEMOIRE(TypeClientIP, SORV_CHAMP_MEMOIRE(IdentConnexion), SORV_CHAMP_MEMOIRE(IdentConnexionParent),
+                             SORV_CHAMP_MEMOIRE(IdentConnexionServeur), SORV_CHAMP_MEMOIRE(IdentProfilServeur),
+                             SORV_CHAMP_MEMOIRE(IdentUtilisateur), SORV_CHAMP_MEMOIRE(Host))
 
 struct TypeDefClientAContacter {
     TypeChaineCourte60 Adresse;
@@ -105,8 +101,7 @@ struct TypeClientAContacter {
     std::shared_ptr<QTcpSocket> Socket; // owned by the row
     const void* WinSocket = nullptr;
 };
-SORV_TYPEINFO_RECORD(TypeClientAContacter, sizeof(TypeClientAContacter),
-                     SORV_CHAMP(IdentConnexion, offsetof(TypeClientAContacter, IdentConnexion)))
+SORV_TYPEINFO_RECORD_MEMOIRE(TypeClientAContacter, SORV_CHAMP_MEMOIRE(IdentConnexion))
 
 class TXiClientConnecte : public TXi<TypeClientIP> {
 public:

@@ -111,8 +111,13 @@ struct TypeParametresDeconnexion {
 };
 
 struct TypeEtatTraitementLong {
-    bool Active = false;
+    // The peer's byte as it came: any value but 0 means active (a bool
+    // would take values other than 0 and 1 that it cannot hold).
+    uint8_t OctetActive = 0;
     TChampNonAligne<TypeChaineCourte200> InfosDemandeur;
+
+    bool Active() const { return OctetActive != 0; }
+    void SetActive(bool AActive) { OctetActive = AActive ? 1 : 0; }
 };
 
 // Head of CM_ENVOYER_OrdreReseau; the serialised order follows.
@@ -140,7 +145,8 @@ SORV_TYPEINFO_RECORD(TypeEnvoiHostServeur, 402, SORV_CHAMP(NomFichier, 0), SORV_
                      SORV_CHAMP(IdentifiantBase, 361))
 SORV_TYPEINFO_RECORD(TypeParametresDeconnexion, 16, SORV_CHAMP_TYPE("Motif", Motif, 0, TypeInfo<uint8_t>()), SORV_CHAMP_TYPE("Param", Param, 8,
                                                                                         TypeInfoDateTime()))
-SORV_TYPEINFO_RECORD(TypeEtatTraitementLong, 403, SORV_CHAMP(Active, 0), SORV_CHAMP_TYPE("InfosDemandeur", InfosDemandeur, 1, TypeInfo<TypeChaineCourte200>()))
+SORV_TYPEINFO_RECORD(TypeEtatTraitementLong, 403, SORV_CHAMP_TYPE("Active", OctetActive, 0, TypeInfo<uint8_t>()),
+                     SORV_CHAMP_TYPE("InfosDemandeur", InfosDemandeur, 1, TypeInfo<TypeChaineCourte200>()))
 static_assert(sizeof(TypeEnteteEnvoiOrdreReseau) == 277);
 static_assert(offsetof(TypeEnteteEnvoiOrdreReseau, NomOrdre) == 7);
 static_assert(offsetof(TypeEnteteEnvoiOrdreReseau, AutorisationsSpeciales) == 265);

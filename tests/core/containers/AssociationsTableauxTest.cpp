@@ -138,6 +138,7 @@ TEST(TableauSerialisable, ComptesLusBornes)
         {"count beyond the stream", Hex("00000000 64000000 00 01 00000000 03000000 4E494C 00 01 01 FFFFFF0F")},
         {"negative count", Hex("00000000 64000000 00 01 00000000 03000000 4E494C 00 01 01 FFFFFFFF")},
         {"huge capacity", Hex("FFFFFF7F 64000000 00 01 00000000 03000000 4E494C 00 01 01 00000000")},
+        {"huge growth step", Hex("00000000 FFFFFF7F 00 01 00000000 03000000 4E494C 00 01 01 00000000")},
     };
     for (const auto& c : cas) {
         TMemoryStream lu(c.octets);

@@ -1,5 +1,6 @@
 #include "core/invoke/ServiceInvocable.h"
 #include "core/object/Resultat.h"
+#include "tests/support/Octets.h"
 
 #include <gtest/gtest.h>
 
@@ -293,6 +294,31 @@ TEST(InfoServiceInvocable, MalformedDescriptionsAreRefused)
     f->WriteObjet(NouvelleErreur(QStringLiteral("x")).get(), TFSComplet::Format());
     erreur.replace(pos, nom.size(), flux->Data());
     EXPECT_THROW(Lire(erreur), EIntfCastError);
+}
+
+// Fixed-size arrays inside one another multiply their sizes: the whole
+// value keeps to the cap on a single value.
+TEST(SerialisateurParametre, NestedFixedArraysKeepToTheSizeCap)
+{
+    const auto fixe = [](const QByteArray& element, int32_t nombre) {
+        return Chaine("TSERIALISATEURPARAMETRETABLEAUTAILLEFIXE")       // class
+               + Chaine("Elements") + Entier(0) + Hex("01") + element // its element
+               + Hex("00 01") + Entier(nombre);                         // flags, count
+    };
+    const QByteArray quatre = Chaine("TSERIALISATEURPARAMETRERAW") + Entier(4);
+    for (const auto& [nombre, ok] : {std::pair{0x100, false}, std::pair{2, true}}) {
+        SCOPED_TRACE(nombre);
+        Possede<TBinaryFormatter> f(New<TBinaryFormatter>(new TMemoryStream(fixe(fixe(quatre, 0x01000000), nombre)), true));
+        IPtr<IInterface> o;
+        if (!ok) {
+            EXPECT_THROW(f->ReadObjet(TFSComplet::Format(), o), EReadError);
+            continue;
+        }
+        f->ReadObjet(TFSComplet::Format(), o);
+        IPtr<ISerialisateurParametre> s = Query<ISerialisateurParametre>(o);
+        ASSERT_TRUE(s);
+        EXPECT_EQ(s->TailleValeur(), 2 * 0x01000000 * 4);
+    }
 }
 
 TEST(InfoServiceInvocable, PeerDescriptionAcceptedOnlyWhenEqual)

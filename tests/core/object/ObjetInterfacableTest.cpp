@@ -91,6 +91,56 @@ TEST(ObjetInterfacable, ReferencesTakenInsideTheConstructorDoNotFreeIt)
     EXPECT_EQ(c.liberations, 1);
 }
 
+// An object held by a plain pointer at count 0 survives the queries made
+// under a guard; the guard goes to the outermost object of an aggregation.
+TEST(ObjetInterfacable, GuardKeepsAnUncountedObjectThroughQueries)
+{
+    Compteurs c;
+    TEssai* o = New<TEssai>(true, &c);
+    {
+        const GardeSansCompte garde(o);
+        EXPECT_EQ(Query<IEssai>(static_cast<IEssai*>(o))->Valeur(), 42);
+        EXPECT_EQ(c.destructions, 0);
+    }
+    EXPECT_EQ(o->RefCount(), 0);
+    LibererObjet(o);
+    EXPECT_EQ(c.liberations, 1);
+
+    Compteurs cc;
+    TConteneur* conteneur = New<TConteneur>(&cc);
+    TEssai* partie = New<TEssai>(false, &c);
+    partie->SetConteneur(static_cast<IAutre*>(conteneur), false);
+    {
+        const GardeSansCompte garde(partie);
+        EXPECT_EQ(Query<IEssai>(static_cast<IEssai*>(partie))->Valeur(), 42);
+        EXPECT_EQ(cc.liberations, 0);
+    }
+    EXPECT_EQ(conteneur->RefCount(), 0);
+    partie->Free();
+    conteneur->Free();
+    EXPECT_EQ(cc.liberations, 1);
+}
+
+// References taken and dropped from several threads at once balance out.
+TEST(ObjetInterfacable, CountsFromSeveralThreadsBalance)
+{
+    Compteurs c;
+    TEssai* o = New<TEssai>(true, &c);
+    IPtr<IEssai> tenue(o);
+    std::vector<std::thread> fils;
+    for (int t = 0; t < 4; ++t)
+        fils.emplace_back([o] {
+            for (int i = 0; i < 20000; ++i)
+                IPtr<IEssai> r(o);
+        });
+    for (std::thread& f : fils)
+        f.join();
+    EXPECT_EQ(o->RefCount(), 1);
+    EXPECT_EQ(c.destructions, 0);
+    tenue = nullptr;
+    EXPECT_EQ(c.liberations, 1);
+}
+
 TEST(ObjetInterfacable, WithoutAutoFreeReleaseNeverFrees)
 {
     Compteurs c;

@@ -36,6 +36,24 @@ TEST(OrdresReseau, NoticeDeDeconnexion)
     EXPECT_EQ(Octets(&p, sizeof p), Hex("08 00000000000000 000000000000F83F"));
 }
 
+// A long-processing state as a peer sends it: flag byte, then the requester.
+TEST(OrdresReseau, EtatTraitementLongLuDUnPair)
+{
+    for (uint8_t octet : {uint8_t(0x00), uint8_t(0x01), uint8_t(0x05), uint8_t(0xFF)}) {
+        QByteArray recu(403, '\0');
+        recu[0] = char(octet);
+        recu.replace(1, 8, Hex("0300 6100 6200 6300")); // "abc": 16-bit length, UTF-16
+        TypeEtatTraitementLong e;
+        std::memcpy(static_cast<void*>(&e), recu.constData(), sizeof e);
+        EXPECT_EQ(e.Active(), octet != 0) << int(octet);
+        const TypeChaineCourte200 demandeur = e.InfosDemandeur.Get();
+        EXPECT_EQ(ChaineCourteVersChaine(&demandeur, 200), QStringLiteral("abc"));
+    }
+    TypeEtatTraitementLong e;
+    e.SetActive(true);
+    EXPECT_EQ(Octets(&e, sizeof e).left(2), Hex("01 00"));
+}
+
 TEST(OrdresReseau, HostClient)
 {
     // 53 bytes: genre, host (length 2 "pc"), 4 unused, then 1.2.3.4.
