@@ -6,6 +6,7 @@
 
 #include "core/object/Serialisation.h"
 #include "core/types/TypeNetVersion.h"
+#include "net/wire/BufferDynamique.h"
 #include "net/wire/TypeInfosFluxDonnees.h"
 #include "store/credentials/LoginChiffre.h"
 #include "store/xi/XiType.h"
@@ -19,8 +20,6 @@ class QTcpSocket;
 class QTimer;
 
 namespace sorv {
-
-class TBufferDynamique;
 
 using TypeStatutsConnexion = TEnsembleOrdinal<0, 9>;
 
@@ -70,7 +69,7 @@ struct TypeClientIP {
     QString StrIdentiteClient;
     QString StrBaseDemandee;
     // 0 emission queue, 1 reception buffer.
-    std::array<std::shared_ptr<TBufferDynamique>, 2> BuffersCommunication;
+    std::array<TRefBufferDynamique, 2> BuffersCommunication;
     Cardinal NbEchecsConnexionConsecutifs = 0;
     Cardinal NbEchecsConnexionTotal = 0;
     std::shared_ptr<QTimer> TimerInactivite;
@@ -81,14 +80,16 @@ struct TypeClientIP {
     int32_t NbReponsesHttpEnAttente = 0;
     bool PointsBlackListageConnexionARecuperer = false;
 };
-// In memory only: the layout is the compiler's.
-SORV_TYPEINFO_RECORD(TypeClientIP, sizeof(TypeClientIP),
-                     SORV_CHAMP(IdentConnexion, offsetof(TypeClientIP, IdentConnexion)),
-                     SORV_CHAMP(IdentConnexionParent, offsetof(TypeClientIP, IdentConnexionParent)),
-                     SORV_CHAMP(IdentConnexionServeur, offsetof(TypeClientIP, IdentConnexionServeur)),
-                     SORV_CHAMP(IdentProfilServeur, offsetof(TypeClientIP, IdentProfilServeur)),
-                     SORV_CHAMP(IdentUtilisateur, offsetof(TypeClientIP, IdentUtilisateur)),
-                     SORV_CHAMP(Host, offsetof(TypeClientIP, Host)))
+// Rows live in memory only, so their layout is the compiler's: fields are
+// described at their own offsets, with nothing to check them against.
+#define SORV_CHAMP_EN_MEMOIRE(membre)                                                                              \
+    ::sorv::TChampRecord{QStringLiteral(#membre), offsetof(TRecord, membre),                                    \
+                         ::sorv::TypeInfo<decltype(TRecord::membre)>()}
+
+SORV_TYPEINFO_RECORD(TypeClientIP, sizeof(TypeClientIP), SORV_CHAMP_EN_MEMOIRE(IdentConnexion),
+                     SORV_CHAMP_EN_MEMOIRE(IdentConnexionParent), SORV_CHAMP_EN_MEMOIRE(IdentConnexionServeur),
+                     SORV_CHAMP_EN_MEMOIRE(IdentProfilServeur), SORV_CHAMP_EN_MEMOIRE(IdentUtilisateur),
+                     SORV_CHAMP_EN_MEMOIRE(Host))
 
 struct TypeDefClientAContacter {
     TypeChaineCourte60 Adresse;
@@ -105,8 +106,7 @@ struct TypeClientAContacter {
     std::shared_ptr<QTcpSocket> Socket; // owned by the row
     const void* WinSocket = nullptr;
 };
-SORV_TYPEINFO_RECORD(TypeClientAContacter, sizeof(TypeClientAContacter),
-                     SORV_CHAMP(IdentConnexion, offsetof(TypeClientAContacter, IdentConnexion)))
+SORV_TYPEINFO_RECORD(TypeClientAContacter, sizeof(TypeClientAContacter), SORV_CHAMP_EN_MEMOIRE(IdentConnexion))
 
 class TXiClientConnecte : public TXi<TypeClientIP> {
 public:

@@ -5,6 +5,7 @@
 #include "net/wire/TraceSimple.h"
 #include "net/wire/UtilitairesReseau.h"
 
+#include <QPointer>
 #include <QTimer>
 
 #include <algorithm>
@@ -371,17 +372,35 @@ bool TCommunicationIp::TraiterOrdreReseau(const sockaddr_in& aAdresse, const QSt
 void TCommunicationIp::TraiterDonneesRecues(TBufferDynamique& aBuffer, const sockaddr_in& aAdresse,
                                             const QString& aIdentMachine, const TypeInfosFluxDonnees& aInfosFlux)
 {
+    TraiterDonneesRecues(aBuffer, aAdresse, aIdentMachine, [&aInfosFlux](TypeFormatFluxDonnees& AReception) {
+        AReception = aInfosFlux.Format[FluxReception];
+        return true;
+    });
+}
+
+void TCommunicationIp::TraiterDonneesRecues(TBufferDynamique& aBuffer, const sockaddr_in& aAdresse,
+                                            const QString& aIdentMachine, const TLectureFluxReception& aLireFlux)
+{
+    // A handler may drop the connection's row or the transport itself: the
+    // buffer, the sender and the transport's liveness are held by the loop.
+    const TRefBufferDynamique buffer(&aBuffer);
+    const QPointer<QObject> vivant(FContexte.get());
+    const sockaddr_in adresse = aAdresse;
+    const QString identMachine = aIdentMachine;
     TMessageRecu message;
     QString raison;
-    while (FActif) {
-        switch (FCodec.ExtraireMessage(aBuffer, aInfosFlux.Format[FluxReception], message, raison)) {
+    TypeFormatFluxDonnees reception;
+    for (;;) {
+        if (!vivant || !FActif || buffer->EstAbandonne() || !aLireFlux(reception))
+            return;
+        switch (FCodec.ExtraireMessage(*buffer, reception, message, raison)) {
         case TypeExtraction::Attente:
             return;
         case TypeExtraction::MauvaisFormat:
-            SignalerMauvaisFormat(aAdresse, aIdentMachine, raison);
+            SignalerMauvaisFormat(adresse, identMachine, raison);
             return;
         case TypeExtraction::Message:
-            if (!TraiterOrdreReseau(aAdresse, aIdentMachine, message))
+            if (!TraiterOrdreReseau(adresse, identMachine, message))
                 return;
             break;
         }

@@ -122,10 +122,19 @@ public:
     // The bytes to send to one connection under its emission entry.
     QByteArray PreparerTrameEmission(const QByteArray& aTrame, const TypeInfosFluxDonnees& aInfosFlux);
 
+    // Gives the connection's reception entry as it is now; False when the
+    // connection is gone.
+    using TLectureFluxReception = std::function<bool(TypeFormatFluxDonnees& AReception)>;
     // Runs the receive loop over bytes the transport appended to the
-    // connection's buffer; the reception entry is read before each frame.
-    // Transports call it from a queued call (PlanifierTraitement), never
-    // from the socket's ready-read handler itself.
+    // connection's buffer; the reception entry is read before each frame,
+    // so a key installed by a handler applies to the next one. The buffer
+    // and the transport are held across handlers: the loop stops when a
+    // handler left the buffer (Abandonner), dropped the connection or
+    // destroyed the transport. Transports call it from a queued call
+    // (PlanifierTraitement), never from the socket's ready-read handler.
+    void TraiterDonneesRecues(TBufferDynamique& aBuffer, const sockaddr_in& aAdresse, const QString& aIdentMachine,
+                              const TLectureFluxReception& aLireFlux);
+    // The same with an entry that outlives the call.
     void TraiterDonneesRecues(TBufferDynamique& aBuffer, const sockaddr_in& aAdresse, const QString& aIdentMachine,
                               const TypeInfosFluxDonnees& aInfosFlux);
     // Runs AAction later from the event loop; dropped if the transport is
