@@ -30,6 +30,19 @@ QString AdresseIpTexte(const sockaddr_in& AAdresse)
     return TIPAddress(AAdresse.sin_addr.s_addr).ToString();
 }
 
+uint16_t ConvertirPort(const QString& APort, const QString& AProtocole)
+{
+    bool ok = false;
+    const uint port = APort.trimmed().toUInt(&ok);
+    if (ok && port <= 0xFFFF)
+        return uint16_t(port);
+    if (!ok) {
+        if (const auto p = GetServiceParNom(APort.trimmed(), AProtocole))
+            return *p;
+    }
+    throw EConversionPortImpossible(APort);
+}
+
 const TClasse& TCommunicationIp::Classe()
 {
     static const TClasse c{"TCommunicationIp", &TObject::Classe(), nullptr, nullptr};
@@ -302,6 +315,11 @@ void TCommunicationIp::SignalerMauvaisFormat(const sockaddr_in& aAdresse, const 
 
 void TCommunicationIp::AvantTraitementOrdre(const sockaddr_in&, const TypeInfosEchange&, uint32_t) {}
 
+bool TCommunicationIp::AccepterExpediteur(const TypeInfosEchange&)
+{
+    return true;
+}
+
 void TCommunicationIp::EmettreTrame(const QByteArray&, const TypeInfosEchange&) {}
 
 bool TCommunicationIp::TraiterEnvoyerHost(const sockaddr_in&, const TypeInfosEchange&, uint32_t, const uint8_t*,
@@ -331,6 +349,13 @@ bool TCommunicationIp::TraiterOrdreReseau(const sockaddr_in& aAdresse, const QSt
         if (n != 0)
             SignalerMauvaisFormat(aAdresse, aIdentMachine,
                                   QStringLiteral("Heart bit avec paramètres (taille paramètres = %1)").arg(n));
+        return true;
+    }
+    if (!AccepterExpediteur(aMessage.InfosEchange)) {
+        SignalerMauvaisFormat(aAdresse, aIdentMachine,
+                              QStringLiteral("Ordre réseau (0x%1) au nom d'une autre connexion (#%2)")
+                                  .arg(aMessage.OrdreId, 0, 16)
+                                  .arg(aMessage.InfosEchange.IdentConnexion));
         return true;
     }
     TypeOrdreReseau o;

@@ -185,11 +185,16 @@ public:
         FOnReceptionReponseOrdre;
 
 protected:
+    // Parent of the transport's timers and queued calls; gone with it.
+    QObject* Contexte() const { return FContexte.get(); }
     virtual QString PortDuServeur() = 0;
     virtual void SignalerMauvaisFormat(const sockaddr_in& aAdresse, const QString& aIdentMachine,
                                        const QString& aRaison);
     virtual void AvantTraitementOrdre(const sockaddr_in& aAdresse, const TypeInfosEchange& aInfosEchange,
                                       uint32_t aOrdreId);
+    // May the connection whose bytes are read speak for the ident its
+    // message names; a refusal is reported as malformed data.
+    virtual bool AccepterExpediteur(const TypeInfosEchange& aInfosEchange);
     virtual void EmettreTrame(const QByteArray& aTrame, const TypeInfosEchange& aInfosEchange);
     virtual bool TraiterEnvoyerHost(const sockaddr_in& aAdresseDistant, const TypeInfosEchange& aInfosEchange,
                                     uint32_t aOrdreId, const uint8_t* aParametre, uint32_t aTaille);
@@ -217,5 +222,8 @@ private:
 
 // The dotted text of a socket address.
 QString AdresseIpTexte(const sockaddr_in& AAdresse);
+// A port text: a number, else a service name for AProtocole ("tcp", "udp");
+// EConversionPortImpossible(APort) when neither.
+uint16_t ConvertirPort(const QString& APort, const QString& AProtocole);
 
 } // namespace sorv

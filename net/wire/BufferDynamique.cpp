@@ -153,11 +153,13 @@ bool TBufferDynamique::LireSocket(QAbstractSocket* ASocket, int64_t AMax)
     return true;
 }
 
-void TBufferDynamique::EcrireSocket(QAbstractSocket* ASocket)
+void TBufferDynamique::EcrireSocket(QAbstractSocket* ASocket, int64_t AMax)
 {
     char tampon[TailleTranche];
-    while (!EstVide()) {
-        const int64_t n = std::min(FTaille, TailleTranche);
+    int64_t reste = AMax < 0 ? FTaille : std::min(AMax, FTaille);
+    while (reste > 0) {
+        const int64_t n = std::min(reste, TailleTranche);
+        reste -= n;
         Sauver();
         Get(tampon, n);
         const qint64 envoye = ASocket->write(tampon, n);

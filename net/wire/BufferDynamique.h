@@ -47,9 +47,10 @@ public:
 
     // Appends what the socket has, at most AMax bytes (all when negative).
     bool LireSocket(QAbstractSocket* ASocket, int64_t AMax = -1);
-    // Writes in pieces of at most TailleTranche bytes until the socket takes
-    // less than a piece; what it did not take stays queued, in order.
-    void EcrireSocket(QAbstractSocket* ASocket);
+    // Writes in pieces of at most TailleTranche bytes, AMax bytes in all
+    // (no limit when negative), until the socket takes less than a piece;
+    // what it did not take stays queued, in order.
+    void EcrireSocket(QAbstractSocket* ASocket, int64_t AMax = -1);
     static constexpr int64_t TailleTranche = 1024;
 
 private:
