@@ -12,8 +12,8 @@ namespace sorv {
 
 namespace {
 
-// Datagrams read per pass; the rest waits for the next one.
-constexpr int DatagrammesParPasse = 256;
+// Datagrams waiting for their pass, at most.
+constexpr qsizetype DatagrammesEnAttenteMax = 4096;
 
 sockaddr_in Adresse(const QHostAddress& AIp, uint16_t APort)
 {
@@ -118,7 +118,7 @@ bool TCommunicationUdp::ActiverCommunication()
         {objet, FPortLocal, FAdresseLocal}, 1);
     const uint16_t port = ConvertirPort(FPortLocal, QStringLiteral("udp"));
     FSocket = std::make_unique<QUdpSocket>();
-    QObject::connect(FSocket.get(), &QUdpSocket::readyRead, Contexte(), [this] { PlanifierLecture(); });
+    QObject::connect(FSocket.get(), &QUdpSocket::readyRead, Contexte(), [this] { RecevoirDatagrammes(); });
     QHostAddress adresse(FAdresseLocal.trimmed());
     if (adresse.isNull())
         adresse = QHostAddress::AnyIPv4;
@@ -171,23 +171,31 @@ bool TCommunicationUdp::EstPropreDatagramme(const QHostAddress& aSource, uint16_
     return ip == 0x7F000001u || FAdressesLocales.contains(QHostAddress(ip).toString());
 }
 
-void TCommunicationUdp::PlanifierLecture()
+void TCommunicationUdp::RecevoirDatagrammes()
 {
-    if (FLecturePlanifiee)
-        return;
-    FLecturePlanifiee = true;
-    PlanifierTraitement([this] { TraiterLecture(); });
+    // Taken out of the socket here, where its notifications expect it;
+    // processed from a queued call.
+    while (FSocket && FSocket->hasPendingDatagrams()) {
+        QNetworkDatagram d = FSocket->receiveDatagram(TailleMaxDatagramme);
+        if (!d.isValid())
+            break;
+        // A flood beyond what a pass can take is dropped, as the network may.
+        if (FDatagrammes.size() < DatagrammesEnAttenteMax)
+            FDatagrammes.append(std::move(d));
+    }
+    if (!FDatagrammes.isEmpty() && !FLecturePlanifiee) {
+        FLecturePlanifiee = true;
+        PlanifierTraitement([this] { TraiterLecture(); });
+    }
 }
 
 void TCommunicationUdp::TraiterLecture()
 {
     FLecturePlanifiee = false;
     const QPointer<QObject> vivant(Contexte());
-    for (int i = 0; i < DatagrammesParPasse && vivant && FActif && FSocket && FSocket->hasPendingDatagrams(); ++i) {
+    while (vivant && FActif && FSocket && !FDatagrammes.isEmpty()) {
+        const QNetworkDatagram d = FDatagrammes.takeFirst();
         try {
-            const QNetworkDatagram d = FSocket->receiveDatagram(TailleMaxDatagramme);
-            if (!d.isValid())
-                break;
             if (EstPropreDatagramme(d.senderAddress(), uint16_t(d.senderPort())))
                 continue;
             // Every datagram counts for the limiter, whatever it carries.
@@ -204,8 +212,8 @@ void TCommunicationUdp::TraiterLecture()
             // A failure on one datagram does not stop the others.
         }
     }
-    if (vivant && FActif && FSocket && FSocket->hasPendingDatagrams())
-        PlanifierLecture();
+    if (vivant && !FActif)
+        FDatagrammes.clear();
 }
 
 void TCommunicationUdp::EmettreTrame(const QByteArray& aTrame, const TypeInfosEchange& aInfosEchange)

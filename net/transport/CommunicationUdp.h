@@ -7,6 +7,7 @@
 #include "net/wire/BufferDynamique.h"
 
 #include <QHostAddress>
+#include <QNetworkDatagram>
 #include <QPointer>
 #include <QStringList>
 
@@ -84,12 +85,13 @@ protected:
 private:
     bool TraiterEnvoiOrdreReseauRefuse(const sockaddr_in& aAdresseDistant, const TypeInfosEchange& aInfosEchange,
                                        uint32_t aOrdreId, const uint8_t* aParametre, uint32_t aTaille);
-    void PlanifierLecture();
+    void RecevoirDatagrammes();
     void TraiterLecture();
     bool EstPropreDatagramme(const QHostAddress& aSource, uint16_t aPort) const;
 
     std::unique_ptr<QUdpSocket> FSocket;
     bool FLecturePlanifiee = false;
+    QList<QNetworkDatagram> FDatagrammes;
     // This machine's addresses, read once at activation.
     QStringList FAdressesLocales;
 };
