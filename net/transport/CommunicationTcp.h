@@ -36,6 +36,10 @@ using TOnChangementTraitementLongEnCours =
 // The handler may set the code to 0 to swallow the error.
 using TSurErreurSocket = std::function<void(TCommunicationTcp* aSender, QAbstractSocket* aSocket,
                                             TypeErreurEvenement aErreurEvenement, int32_t& aCodeErreur)>;
+// A change of long processing asked by the program itself.
+using TOnTraitementLongChange = std::function<void(TCommunicationTcp* aSender, bool aDemande)>;
+// A message that waits for its turn (the base-update lock).
+using TOnReceptionMessageAttente = std::function<void(TCommunicationTcp* Sender, const TMessageRecu& AInfosMessage)>;
 // A carried order refused by AutoriserTraitementOrdre: the order layer
 // answers it with an exception when its sender waits for an answer.
 using TSurOrdreReseauRefuse =
@@ -91,6 +95,9 @@ public:
     TOnChangementTraitementLongEnCours FOnChangementTraitementLongEnCours;
     TSurErreurSocket FSurErreurSocket;
     TSurOrdreReseauRefuse FSurOrdreReseauRefuse;
+    // Fired by the roles that own the transport.
+    TOnTraitementLongChange FOnTraitementLongChange;
+    TOnReceptionMessageAttente FOnReceptionMessageAttente;
 
     int32_t FCodeErreur = 0;
     TypeErreurEvenement FErreurEvenement = TypeErreurEvenement::eeGeneral;

@@ -214,6 +214,14 @@ bool TCommunicationTcpServeur::DesactiverCommunication(TypeModeDeconnexionApplic
     return r;
 }
 
+void TCommunicationTcpServeur::SetTableClientConnecte(TXiClientConnecte* ATable)
+{
+    if (ATable == FTableClientConnecte.get())
+        return;
+    ViderTable();
+    FTableClientConnecte.reset(ATable);
+}
+
 bool TCommunicationTcpServeur::TrouverClientConnecte(int32_t aIdent, Cardinal& aNumero, TypeClientIP& aClient) const
 {
     aNumero = 0;

@@ -66,6 +66,8 @@ public:
 
     // Connection management.
     TXiClientConnecte* GetTableClientConnecte() const { return FTableClientConnecte.get(); }
+    // Takes the table over; the old one's rows are closed first.
+    void SetTableClientConnecte(TXiClientConnecte* ATable);
     TXiClientAContacter* GetTableClientAContacter() const { return FTableClientAContacter.get(); }
     bool TrouverClientConnecte(int32_t aIdent, Cardinal& aNumero, TypeClientIP& aClient) const;
     // The primary row that carries a connection.

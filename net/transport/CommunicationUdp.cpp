@@ -41,9 +41,8 @@ TCommunicationUdp::TCommunicationUdp(IBlackListageEvenements* aBlackList) : TCom
     // Anyone on the network can send a datagram: carried orders and their
     // answers are refused here, whatever the catalogue allows.
     DefinirOrdreReseau(CM_ENVOYER_OrdreReseau,
-                       TypeTraitementOrdre::Methode<&TCommunicationUdp::TraiterEnvoiOrdreReseauRefuse>(this));
-    DefinirOrdreReseau(CM_REPONDRE_OrdreReseau,
-                       TypeTraitementOrdre::Methode<&TCommunicationUdp::TraiterEnvoiOrdreReseauRefuse>(this));
+                       TypeTraitementOrdre::Methode<&TCommunicationUdp::TraiterOrdreReseauPorte>(this));
+    DefinirOrdreReseau(CM_REPONDRE_OrdreReseau, TypeTraitementOrdre::Methode<&TCommunicationUdp::TraiterReponseOrdre>(this));
 }
 
 TCommunicationUdp::~TCommunicationUdp()
@@ -62,8 +61,14 @@ QString TCommunicationUdp::DeuxPoints(const sockaddr_in& aAdresse)
     return AdresseIpTexte(aAdresse) + u':' + QString::number(ntohs(aAdresse.sin_port));
 }
 
-bool TCommunicationUdp::TraiterEnvoiOrdreReseauRefuse(const sockaddr_in& aAdresseDistant, const TypeInfosEchange&,
-                                                      uint32_t aOrdreId, const uint8_t*, uint32_t)
+bool TCommunicationUdp::TraiterReponseOrdre(const sockaddr_in& aAdresseDistant, const TypeInfosEchange& aInfosEchange,
+                                            uint32_t aOrdreId, const uint8_t* aParametre, uint32_t aTaille)
+{
+    return TraiterOrdreReseauPorte(aAdresseDistant, aInfosEchange, aOrdreId, aParametre, aTaille);
+}
+
+bool TCommunicationUdp::TraiterOrdreReseauPorte(const sockaddr_in& aAdresseDistant, const TypeInfosEchange&,
+                                                uint32_t aOrdreId, const uint8_t*, uint32_t)
 {
     SignalerMauvaisFormat(aAdresseDistant, QString(),
                           QStringLiteral("Ordre réseau porté (0x%1) refusé sur UDP").arg(aOrdreId, 0, 16));

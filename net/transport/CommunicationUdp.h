@@ -83,8 +83,11 @@ protected:
     int32_t FIdentConnexion = 1;
 
 private:
-    bool TraiterEnvoiOrdreReseauRefuse(const sockaddr_in& aAdresseDistant, const TypeInfosEchange& aInfosEchange,
-                                       uint32_t aOrdreId, const uint8_t* aParametre, uint32_t aTaille);
+    // Carried orders and answers: refused on UDP.
+    bool TraiterOrdreReseauPorte(const sockaddr_in& aAdresseDistant, const TypeInfosEchange& aInfosEchange,
+                                 uint32_t aOrdreId, const uint8_t* aParametre, uint32_t aTaille);
+    bool TraiterReponseOrdre(const sockaddr_in& aAdresseDistant, const TypeInfosEchange& aInfosEchange,
+                             uint32_t aOrdreId, const uint8_t* aParametre, uint32_t aTaille);
     void RecevoirDatagrammes();
     void TraiterLecture();
     bool EstPropreDatagramme(const QHostAddress& aSource, uint16_t aPort) const;
