@@ -5,6 +5,7 @@
 #include "net/wire/TraceSimple.h"
 #include "net/wire/UtilitairesReseau.h"
 
+#include <QAbstractSocket>
 #include <QPointer>
 #include <QTimer>
 
@@ -41,6 +42,38 @@ uint16_t ConvertirPort(const QString& APort, const QString& AProtocole)
             return *p;
     }
     throw EConversionPortImpossible(APort);
+}
+
+int32_t CodeErreurSocket(int ASocketError)
+{
+    switch (QAbstractSocket::SocketError(ASocketError)) {
+    case QAbstractSocket::ConnectionRefusedError:
+        return 10061;
+    case QAbstractSocket::RemoteHostClosedError:
+        return 10054;
+    case QAbstractSocket::HostNotFoundError:
+        return 11001;
+    case QAbstractSocket::SocketAccessError:
+        return 10013;
+    case QAbstractSocket::SocketResourceError:
+        return 10055;
+    case QAbstractSocket::SocketTimeoutError:
+        return 10060;
+    case QAbstractSocket::DatagramTooLargeError:
+        return 10040;
+    case QAbstractSocket::NetworkError:
+        return 10050;
+    case QAbstractSocket::AddressInUseError:
+        return 10048;
+    case QAbstractSocket::SocketAddressNotAvailableError:
+        return 10049;
+    case QAbstractSocket::UnsupportedSocketOperationError:
+        return 10045;
+    case QAbstractSocket::TemporaryError:
+        return 10035;
+    default:
+        return 10000 + ASocketError + 1000;
+    }
 }
 
 const TClasse& TCommunicationIp::Classe()

@@ -387,7 +387,7 @@ void TCommunicationTcp::EvenementErreur(QAbstractSocket* aSocket, QAbstractSocke
         FCodeErreur = 0;
         return;
     }
-    FCodeErreur = int32_t(aErreur);
+    FCodeErreur = CodeErreurSocket(aErreur);
     switch (aErreur) {
     case QAbstractSocket::ConnectionRefusedError:
     case QAbstractSocket::HostNotFoundError:
@@ -401,9 +401,10 @@ void TCommunicationTcp::EvenementErreur(QAbstractSocket* aSocket, QAbstractSocke
         FErreurEvenement = TypeErreurEvenement::eeGeneral;
         break;
     }
-    const QString description = aSocket->peerName().isEmpty()
+    // A failed connect has forgotten its peer: the transport's target is it.
+    const QString description = aSocket->peerPort() != 0
         ? aSocket->peerAddress().toString() + u':' + QString::number(aSocket->peerPort())
-        : aSocket->peerName() + u':' + QString::number(aSocket->peerPort());
+        : FAdresseDistant + u':' + PortDuServeur();
     FMessageErreur = EErreurReseau(FCodeErreur, description).Message();
     int32_t code = FCodeErreur;
     try {
@@ -420,7 +421,8 @@ void TCommunicationTcp::FermerEnDouceur(QTcpSocket* aSocket)
     if (!aSocket)
         return;
     aSocket->disconnect(Contexte());
-    aSocket->setParent(nullptr);
+    // Whatever the loop has not freed when the transport goes, goes with it.
+    aSocket->setParent(Contexte());
     if (aSocket->state() == QAbstractSocket::UnconnectedState) {
         aSocket->deleteLater();
         return;

@@ -170,6 +170,9 @@ protected:
     // bytes are out, cutting it after FDelaiFermetureMax at most.
     void FermerEnDouceur(QTcpSocket* aSocket);
     void DemarrerKeepAlive();
+    // The read event, queued out of readyRead; also what a nested wait asks
+    // for frames already received behind the one being handled.
+    void PlanifierLecture(QTcpSocket* aSocket);
 
     bool FSocketValide = false;
     bool FTraitementLongEnCours = false;
@@ -180,8 +183,6 @@ private:
                                  uint32_t aOrdreId, const uint8_t* aParametre, uint32_t aTaille);
     bool TraiterReponseOrdreReseau(const sockaddr_in& aAdresseDistant, const TypeInfosEchange& aInfosEchange,
                                    uint32_t aOrdreId, const uint8_t* aParametre, uint32_t aTaille);
-    // The read event, queued out of readyRead.
-    void PlanifierLecture(QTcpSocket* aSocket);
     void TraiterLecture(const QPointer<QTcpSocket>& aSocket);
     // Writes what the window allows of the queue.
     void ViderFile(QTcpSocket* aSocket, TBufferDynamique& aFile);

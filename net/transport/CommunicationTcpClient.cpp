@@ -330,6 +330,10 @@ bool TCommunicationTcpClient::AttendreOrdreSynchrone(int aTempsMax)
         minuterie.start(aTempsMax);
     }
     FAttentes.push_back(&boucle);
+    // The answer may already sit in the buffer behind the frame whose
+    // handler waits here: no new bytes would announce it.
+    if (QTcpSocket* s = SocketCourant())
+        PlanifierLecture(s);
     while (!FOrdreSynchroneTermine) {
         if (FFinApplication) {
             AbandonnerOrdreSynchrone();

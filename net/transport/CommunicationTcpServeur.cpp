@@ -19,12 +19,15 @@ namespace sorv {
 namespace {
 
 // Timers and sockets held by rows are freed from the event loop: a row may
-// go while one of them is emitting.
+// go while one of them is emitting. Their parent is the transport's context,
+// so that whatever the loop did not free goes with the transport.
 template <class T>
 std::shared_ptr<T> PartageLibereParBoucle(T* AObjet)
 {
-    return std::shared_ptr<T>(AObjet, [](T* o) {
-        if (auto* t = qobject_cast<QTimer*>(o))
+    return std::shared_ptr<T>(AObjet, [o = QPointer<T>(AObjet)](T*) {
+        if (!o)
+            return;
+        if (auto* t = qobject_cast<QTimer*>(o.data()))
             t->stop();
         o->deleteLater();
     });
@@ -122,7 +125,7 @@ void TCommunicationTcpServeur::CreerSocket()
         });
         QObject::connect(FServeurSocket.get(), &QTcpServer::acceptError, Contexte(),
                          [this](QAbstractSocket::SocketError e) {
-                             FCodeErreur = int32_t(e);
+                             FCodeErreur = CodeErreurSocket(e);
                              FErreurEvenement = TypeErreurEvenement::eeAccept;
                          });
     }
@@ -291,7 +294,7 @@ TypeClientIP TCommunicationTcpServeur::NouveauClient(const sockaddr_in& aAdresse
     c.HeureConnexion = QDateTimeVersTDateTime(QDateTime::currentDateTime());
     c.Proto = TypeDefinitionProtocole::TCP;
     c.Statut = TypeStatutConnection::NonAutorise;
-    auto timer = PartageLibereParBoucle(new QTimer);
+    auto timer = PartageLibereParBoucle(new QTimer(Contexte()));
     timer->setInterval(FIntervalleInactivite);
     QObject::connect(timer.get(), &QTimer::timeout, Contexte(), [this, aIdent] {
         try {
@@ -903,7 +906,7 @@ void TCommunicationTcpServeur::AjouterClientAContacter(const TypeDefClientAConta
     k.Adresse = aClient.Adresse;
     k.Port = aClient.Port;
     k.Nom = aClient.Nom;
-    k.Socket = PartageLibereParBoucle(new QTcpSocket);
+    k.Socket = PartageLibereParBoucle(new QTcpSocket(Contexte()));
     QTcpSocket* s = k.Socket.get();
     k.WinSocket = s;
     s->setReadBufferSize(1 << 20);

@@ -102,12 +102,12 @@ void TCommunicationUdp::DemanderServeursPresents()
 void TCommunicationUdp::GestionErreur(int32_t aCode, const QString& aDescription)
 {
     switch (aCode) {
-    case -1:
-    case int32_t(QAbstractSocket::TemporaryError):
+    case 10035:
         return; // the operation would block: nothing lost that matters
-    case int32_t(QAbstractSocket::AddressInUseError):
+    case 10048:
         throw EActivationImpossible(TypeDefinitionProtocole::UDP, int32_t(GetPortNum()));
-    case int32_t(QAbstractSocket::HostNotFoundError):
+    case 11001:
+    case 11004:
         throw EConversionPortImpossible(FPortLocal);
     default:
         throw EErreurReseau(aCode, aDescription);
@@ -129,7 +129,7 @@ bool TCommunicationUdp::ActiverCommunication()
         adresse = QHostAddress::AnyIPv4;
     FLastError = 0;
     if (!FSocket->bind(adresse, port)) {
-        FLastError = int32_t(FSocket->error());
+        FLastError = CodeErreurSocket(FSocket->error());
         const QAbstractSocket::SocketError e = FSocket->error();
         FSocket.reset();
         if (e == QAbstractSocket::AddressInUseError)
@@ -158,7 +158,9 @@ bool TCommunicationUdp::DesactiverCommunication(TypeModeDeconnexionApplicatif aM
     if (FSocket) {
         FSocket->disconnect(Contexte());
         FSocket->close();
-        FSocket.release()->deleteLater();
+        QUdpSocket* s = FSocket.release();
+        s->setParent(Contexte());
+        s->deleteLater();
     }
     TTraceSimple::FormatterEtTracer(NomTraceReseau,
                                     QStringLiteral("TCommunicationUdp(%x).DesactiverCommunication () <---"), {objet}, 1);
@@ -235,16 +237,23 @@ void TCommunicationUdp::EmettreTrame(const QByteArray& aTrame, const TypeInfosEc
             destinataires.append({QHostAddress(ntohl(a.sin_addr.s_addr)), ntohs(a.sin_port)});
     }
     for (const auto& [ip, port] : destinataires) {
-        if (FSocket->writeDatagram(octets, ip, port) < 0)
-            GestionErreur(int32_t(FSocket->error()), ip.toString() + u':' + QString::number(port));
+        if (FSocket->writeDatagram(octets, ip, port) < 0) {
+            FLastError = CodeErreurSocket(FSocket->error());
+            GestionErreur(FLastError, ip.toString() + u':' + QString::number(port));
+        }
     }
 }
 
 std::shared_ptr<QTimer> TCommunicationUdp::CreerTimerExpiration(std::function<void()> aExpiration)
 {
-    auto t = std::shared_ptr<QTimer>(new QTimer, [](QTimer* o) {
-        o->stop();
-        o->deleteLater();
+    // Freed from the loop (a row may go while its timer emits), or with the
+    // transport's context.
+    auto* minuterie = new QTimer(Contexte());
+    auto t = std::shared_ptr<QTimer>(minuterie, [o = QPointer<QTimer>(minuterie)](QTimer*) {
+        if (o) {
+            o->stop();
+            o->deleteLater();
+        }
     });
     t->setSingleShot(true);
     t->setInterval(FIntervalleExpiration);

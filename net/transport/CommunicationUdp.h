@@ -73,7 +73,8 @@ protected:
     bool DesactiverCommunication(TypeModeDeconnexionApplicatif aMode) override;
     void EmettreTrame(const QByteArray& aTrame, const TypeInfosEchange& aInfosEchange) override;
 
-    // Raises the exception of a failed socket operation, if any.
+    // Raises the exception of a failed socket operation (a system code of
+    // CodeErreurSocket), if any.
     void GestionErreur(int32_t aCode, const QString& aDescription);
     // A row's expiry timer, freed from the event loop.
     std::shared_ptr<QTimer> CreerTimerExpiration(std::function<void()> aExpiration);

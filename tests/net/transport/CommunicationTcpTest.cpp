@@ -573,6 +573,33 @@ TEST(CommunicationTcpClient, OrdreSynchroneDepuisUnTraitement)
     EXPECT_FALSE(b.client.OrdreSynchroneEnCours());
 }
 
+TEST(CommunicationTcpClient, DeuxOrdresSynchronesImbriques)
+{
+    // While A waits for its answer, a notice that arrives with it starts B
+    // from its handler: B waits for A to end before it is sent, then both
+    // end with their answers.
+    BancClientServeur b;
+    ASSERT_TRUE(b.Connecter());
+    b.serveur.Connecter(1, TypeGenreProcess::GP_Client);
+    QStringList journal;
+    b.serveur.s.FOnChangementTraitementLongEnCours = [&](TCommunicationTcp*, bool v, TypeGenreProcess g, int32_t) {
+        if (g == TypeGenreProcess::GP_Client && v)
+            b.serveur.s.SignalerDebutRequete(7);
+    };
+    int resultatB = -1;
+    b.client.FOnReceptionDebutRequete = [&](int32_t i) {
+        journal << QStringLiteral("début %1, A en cours %2").arg(i).arg(b.client.OrdreSynchroneEnCours());
+        resultatB = b.client.EnvoyerDemandeTraitementLong(b.client.DuClient(0), false, TypeChaineCourte200(), 5000);
+        journal << QStringLiteral("B fini %1").arg(resultatB);
+    };
+    const bool resultatA = b.client.EnvoyerDemandeTraitementLong(b.client.DuClient(0), true, TypeChaineCourte200(), 5000);
+    journal << QStringLiteral("A fini %1").arg(resultatA);
+    EXPECT_EQ(journal, QStringList({"début 7, A en cours 1", "B fini 1", "A fini 1"}));
+    EXPECT_FALSE(b.client.OrdreSynchroneEnCours());
+    // A was granted; B asked to end it and was answered too.
+    EXPECT_TRUE(AttendreQue([&] { return !b.serveur.Ligne(1).TraitementLongEnCours; }));
+}
+
 TEST(CommunicationTcpClient, AttentesSynchronesBornees)
 {
     TServeurBrut serveur;
@@ -594,6 +621,33 @@ TEST(CommunicationTcpClient, AttentesSynchronesBornees)
     EXPECT_FALSE(client.Actif());
     // On a closed link it fails at once.
     EXPECT_FALSE(client.EnvoyerOrdreSynchrone(client.DuClient(0), CM_DEBUT_REQUETE, 0));
+}
+
+TEST(CommunicationTcpClient, ErreurDeSocketRapportee)
+{
+    // Nobody listens on a port just released.
+    uint16_t port = 0;
+    {
+        QTcpServer s;
+        s.listen(QHostAddress::LocalHost, 0);
+        port = s.serverPort();
+    }
+    TCommunicationTcpClient client;
+    client.FAdresseDistant = QStringLiteral("127.0.0.1");
+    client.FPortDistant = QString::number(port);
+    QList<int32_t> codes;
+    client.FSurErreurSocket = [&](TCommunicationTcp*, QAbstractSocket*, TypeErreurEvenement e, int32_t& code) {
+        EXPECT_EQ(e, TypeErreurEvenement::eeConnect);
+        codes << code;
+        code = 0;
+    };
+    ASSERT_TRUE(client.Activer());
+    ASSERT_TRUE(AttendreQue([&] { return !codes.isEmpty(); }));
+    EXPECT_EQ(codes, QList<int32_t>({10061}));
+    EXPECT_EQ(client.FCodeErreur, 0);
+    EXPECT_EQ(client.FMessageErreur.toStdString(),
+              QStringLiteral("Une erreur réseau est survenue (\"(10061)\" sur le socket \"127.0.0.1:%1\").").arg(port).toStdString());
+    EXPECT_FALSE(client.Connecte());
 }
 
 TEST(CommunicationTcpClient, IdentsRecusDuServeur)
