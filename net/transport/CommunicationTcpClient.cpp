@@ -31,8 +31,13 @@ TCommunicationTcpClient::TCommunicationTcpClient(IBlackListageEvenements* aBlack
     InitialiserInfosFlux(FInfosFluxDonnees);
     QObject::connect(FServeurSocket.get(), &QTcpServer::pendingConnectionAvailable, Contexte(), [this] {
         while (FServeurSocket->hasPendingConnections())
-            if (QTcpSocket* s = FServeurSocket->nextPendingConnection())
-                AccepterConnexionServeur(s);
+            if (QTcpSocket* s = FServeurSocket->nextPendingConnection()) {
+                try {
+                    AccepterConnexionServeur(s);
+                } catch (const std::exception& e) {
+                    GestionExceptionErreurCommunication(s, e);
+                }
+            }
     });
     if (auto* application = QCoreApplication::instance())
         QObject::connect(application, &QCoreApplication::aboutToQuit, Contexte(), [this] {
@@ -81,7 +86,13 @@ void TCommunicationTcpClient::CreerSocket()
     QTcpSocket* s = FSocket.get();
     s->setReadBufferSize(1 << 20);
     BrancherSocket(s);
-    QObject::connect(s, &QTcpSocket::connected, Contexte(), [this, s] { ConnexionSocket(s); });
+    QObject::connect(s, &QTcpSocket::connected, Contexte(), [this, s] {
+        try {
+            ConnexionSocket(s);
+        } catch (const std::exception& e) {
+            GestionExceptionErreurCommunication(s, e);
+        }
+    });
     QObject::connect(s, &QTcpSocket::disconnected, Contexte(), [this, s] {
         try {
             DeconnexionSocket(s);

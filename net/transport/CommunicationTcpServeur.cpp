@@ -482,8 +482,13 @@ void TCommunicationTcpServeur::DeconnecterClientNumero(Cardinal aNumeroClientCon
         if (!socket)
             return;
         // The row goes with the socket's close event, here and now.
-        DeconnexionSocket(socket);
-        FermerSocketClient(socket);
+        try {
+            DeconnexionSocket(socket);
+        } catch (const std::exception&) {
+            // The socket closes whatever a listener of the close did.
+        }
+        if (socket)
+            FermerSocketClient(socket);
     };
     if (aSignal != TypeModeDeconnexionApplicatif::MDA_Aucun)
         ApresDelaiArret(fermer);

@@ -182,13 +182,17 @@ void TCommunicationUdp::RecevoirDatagrammes()
 {
     // Taken out of the socket here, where its notifications expect it;
     // processed from a queued call.
-    while (FSocket && FSocket->hasPendingDatagrams()) {
-        QNetworkDatagram d = FSocket->receiveDatagram(TailleMaxDatagramme);
-        if (!d.isValid())
-            break;
-        // A flood beyond what a pass can take is dropped, as the network may.
-        if (FDatagrammes.size() < DatagrammesEnAttenteMax)
-            FDatagrammes.append(std::move(d));
+    try {
+        while (FSocket && FSocket->hasPendingDatagrams()) {
+            QNetworkDatagram d = FSocket->receiveDatagram(TailleMaxDatagramme);
+            if (!d.isValid())
+                break;
+            // A flood beyond what a pass can take is dropped, as the network may.
+            if (FDatagrammes.size() < DatagrammesEnAttenteMax)
+                FDatagrammes.append(std::move(d));
+        }
+    } catch (const std::exception&) {
+        // What was taken is processed; the rest is lost, as on the network.
     }
     if (!FDatagrammes.isEmpty() && !FLecturePlanifiee) {
         FLecturePlanifiee = true;
