@@ -70,7 +70,7 @@ constexpr int64_t MargeInflater = 16;
 // or the stream claim. Once the header is out, the size it declares is the
 // likely total: one step to it when it is within that bound. Never beyond
 // what the unread input can still produce nor the message maximum.
-int64_t ProchaineLimite(const char* AProduit, int64_t AProduitTaille, uint32_t AResteEntree)
+int64_t ProchaineLimite(const char* AProduit, int64_t AProduitTaille, uint32_t AResteEntree, int64_t AMax)
 {
     int64_t cible = 2 * AProduitTaille;
     if (AProduitTaille >= TailleEnteteMessage) {
@@ -79,7 +79,7 @@ int64_t ProchaineLimite(const char* AProduit, int64_t AProduitTaille, uint32_t A
             cible = std::min(cible, annonce);
     }
     const int64_t plafond =
-        std::min(TailleMaxMessage, AProduitTaille + ExpansionMaxDeflate * (int64_t(AResteEntree) + MargeInflater));
+        std::min(AMax, AProduitTaille + ExpansionMaxDeflate * (int64_t(AResteEntree) + MargeInflater));
     return std::max(AProduitTaille + 1, std::min(cible, plafond));
 }
 
@@ -178,7 +178,7 @@ QByteArray TCodecTrame::PreparerTrameEmission(const QByteArray& ATrame, const Ty
     return r;
 }
 
-QByteArray TCodecTrame::Decompresser(const char* ADonnees, int64_t ATaille)
+QByteArray TCodecTrame::Decompresser(const char* ADonnees, int64_t ATaille, int64_t ATailleMax)
 {
     if (ATaille < 0 || ATaille > TailleMaxTrame)
         TailleErronee();
@@ -191,7 +191,8 @@ QByteArray TCodecTrame::Decompresser(const char* ADonnees, int64_t ATaille)
         throw EErreurDecodageTrame(QStringLiteral("Erreur de décompression"));
     }
     // A first guess bounded by the input: most messages inflate in one pass.
-    QByteArray r(std::clamp<int64_t>(ATaille * 4, 256, TailleMaxMessage), Qt::Uninitialized);
+    const int64_t plafond = std::max<int64_t>(ATailleMax, 1);
+    QByteArray r(std::clamp<int64_t>(ATaille * 4, std::min<int64_t>(256, plafond), plafond), Qt::Uninitialized);
     z.next_in = reinterpret_cast<Bytef*>(const_cast<char*>(ADonnees));
     z.avail_in = uInt(ATaille);
     int64_t limite = r.size();
@@ -209,9 +210,9 @@ QByteArray TCodecTrame::Decompresser(const char* ADonnees, int64_t ATaille)
             throw EErreurDecodageTrame(
                 QStringLiteral("Flux compressé invalide (%1)").arg(QString::fromLatin1(z.msg ? z.msg : "incomplet")));
         if (z.avail_out == 0) {
-            if (limite >= TailleMaxMessage)
+            if (limite >= ATailleMax)
                 throw EErreurDecodageTrame(QStringLiteral("Message décompressé trop grand"));
-            limite = ProchaineLimite(r.constData(), produit, z.avail_in);
+            limite = ProchaineLimite(r.constData(), produit, z.avail_in, ATailleMax);
             if (limite > r.size())
                 r.resize(limite);
         }

@@ -135,10 +135,10 @@ public:
     // itself for format 1, the enciphered frame for format 2.
     QByteArray PreparerTrameEmission(const QByteArray& ATrame, const TypeFormatFluxDonnees& AEmission);
 
-    // The inflated body, at most TailleMaxMessage bytes; raises on a
-    // corrupt or oversized stream. The output grows with what is produced,
+    // The inflated body, at most ATailleMax bytes; raises on a corrupt or
+    // oversized stream. The output grows with what is produced,
     // so a bomb costs no more than twice what it really inflates to.
-    QByteArray Decompresser(const char* ADonnees, int64_t ATaille);
+    QByteArray Decompresser(const char* ADonnees, int64_t ATaille, int64_t ATailleMax = TailleMaxMessage);
     // Order, addressing record and parameters of an inflated message; bytes
     // after the n declared ones are ignored.
     static void LireMessage(const QByteArray& AMessage, TMessageRecu& ARecu);

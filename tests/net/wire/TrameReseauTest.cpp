@@ -185,24 +185,43 @@ QByteArray MessageDeZerosCompresse(uint32_t ATailleParametres, int64_t AZeros)
 
 TEST(TrameReseau, TailleMaximaleDuMessageInflate)
 {
-    // The largest parameters an order may declare inflate with their header;
-    // one byte more is a bomb, refused.
-    const auto n = uint32_t(TailleMaxTrame);
+    // The largest parameters an order may declare inflate with their header.
     TCodecTrame c;
-    {
-        const QByteArray z = MessageDeZerosCompresse(n, TailleMaxTrame);
-        QByteArray message = c.Decompresser(z.constData(), z.size());
-        EXPECT_EQ(message.size(), TailleMaxMessage);
-        TMessageRecu m;
-        TCodecTrame::LireMessage(std::move(message), m);
-        EXPECT_EQ(m.Parametres.size(), TailleMaxTrame);
-    }
-    const QByteArray z = MessageDeZerosCompresse(n, TailleMaxTrame + 1);
-    try {
-        c.Decompresser(z.constData(), z.size());
-        FAIL() << "no refusal";
-    } catch (const EErreurDecodageTrame& e) {
-        EXPECT_EQ(e.Message(), QStringLiteral("Message décompressé trop grand"));
+    const QByteArray z = MessageDeZerosCompresse(uint32_t(TailleMaxTrame), TailleMaxTrame);
+    QByteArray message = c.Decompresser(z.constData(), z.size());
+    EXPECT_EQ(message.size(), TailleMaxMessage);
+    TMessageRecu m;
+    TCodecTrame::LireMessage(std::move(message), m);
+    EXPECT_EQ(m.Parametres.size(), TailleMaxTrame);
+}
+
+TEST(TrameReseau, BombeDeDecompressionRefusee)
+{
+    // Streams that inflate to the limit, and one byte past it, whatever the
+    // header declares; a small limit stands for the message maximum.
+    constexpr int64_t Limite = 1 << 20;
+    const struct {
+        const char* nom;
+        uint32_t annonce;
+        int64_t zeros;
+        bool accepte;
+    } cas[] = {
+        {"à la limite", uint32_t(Limite - TailleEnteteMessage), Limite - TailleEnteteMessage, true},
+        {"un octet de trop", uint32_t(Limite - TailleEnteteMessage), Limite - TailleEnteteMessage + 1, false},
+        {"annonce modeste", 10, 50 * Limite, false},
+        {"annonce démesurée", 0xFFFFFFFF, Limite, false},
+    };
+    for (const auto& k : cas) {
+        TCodecTrame c;
+        const QByteArray z = MessageDeZerosCompresse(k.annonce, k.zeros);
+        try {
+            const QByteArray message = c.Decompresser(z.constData(), z.size(), Limite);
+            EXPECT_TRUE(k.accepte) << k.nom;
+            EXPECT_EQ(message.size(), TailleEnteteMessage + k.zeros) << k.nom;
+        } catch (const EErreurDecodageTrame& e) {
+            EXPECT_FALSE(k.accepte) << k.nom;
+            EXPECT_EQ(e.Message(), QStringLiteral("Message décompressé trop grand")) << k.nom;
+        }
     }
 }
 
