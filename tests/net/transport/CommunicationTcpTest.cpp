@@ -623,6 +623,21 @@ TEST(CommunicationTcpClient, AttentesSynchronesBornees)
     EXPECT_FALSE(client.EnvoyerOrdreSynchrone(client.DuClient(0), CM_DEBUT_REQUETE, 0));
 }
 
+TEST(CommunicationTcpClient, TransportDetruitPendantUneAttente)
+{
+    TServeurBrut serveur;
+    auto client = std::make_unique<TCommunicationTcpClient>();
+    client->FAdresseDistant = QStringLiteral("127.0.0.1");
+    client->FPortDistant = QString::number(serveur.Port());
+    ASSERT_TRUE(client->Activer());
+    ASSERT_TRUE(AttendreQue([&] { return client->Connecte(); }));
+    // Something run by the nested loop frees the transport that waits.
+    QTimer::singleShot(30, [&] { client.reset(); });
+    TCommunicationTcpClient* c = client.get();
+    EXPECT_FALSE(c->EnvoyerOrdreSynchrone(c->DuClient(0), CM_DEBUT_REQUETE, 0));
+    EXPECT_FALSE(client);
+}
+
 TEST(CommunicationTcpClient, ErreurDeSocketRapportee)
 {
     // Nobody listens on a port just released.
