@@ -216,6 +216,13 @@ void TCommunicationUdp::TraiterLecture()
             TInfosPair pair;
             if (!GetInfosPair(source, FluxReception, pair))
                 continue;
+            // Frames travel whole in one datagram: bytes left over from
+            // earlier ones never need more than one more to complete.
+            if (pair.Buffer->GetSize() + d.data().size() > 2 * TailleMaxDatagramme) {
+                pair.Buffer->Clear();
+                SignalerMauvaisFormat(source, QString(),
+                                      QStringLiteral("Trame incomplète sur plusieurs datagrammes"));
+            }
             pair.Buffer->Put(d.data());
             const TypeInfosFluxDonnees flux = FInfosFluxDonnees;
             TraiterDonneesRecues(*pair.Buffer, source, QString(), flux);

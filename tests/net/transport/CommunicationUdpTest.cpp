@@ -1,4 +1,5 @@
 #include "tests/net/transport/TransportTestCommun.h"
+#include "tests/net/TrameReseauTestCommun.h"
 
 #include "net/admission/LimitationDemandeDePresence.h"
 #include "net/transport/CommunicationUdpClient.h"
@@ -32,6 +33,10 @@ public:
         });
     }
     ~TPairUdp() { FBuffer->ReleaseRef(); }
+    void EnvoyerBrut(uint16_t APort, const QByteArray& AOctets)
+    {
+        FSocket.writeDatagram(AOctets, QHostAddress::LocalHost, APort);
+    }
     void Envoyer(uint16_t APort, uint32_t AOrdre, const QByteArray& AParametres = {})
     {
         FSocket.writeDatagram(FCodec.CompresserMessage(TCodecTrame::ConstruireMessage(
@@ -247,6 +252,59 @@ TEST(CommunicationUdp, PropresDatagrammesIgnores)
     ASSERT_TRUE(AttendreQue([&] { return pair.DOrdre(CM_SIGNALER_PRESENCE) == 1; }));
     EXPECT_EQ(s.GetTableClientPresent()->GetNombreArticles(), 1);
     EXPECT_EQ(detections, 0);
+}
+
+TEST(CommunicationUdp, DatagrammesJusquA20482Octets)
+{
+    // A presence request padded with incompressible bytes, in a stored zlib
+    // block: 6 + 2 + 5 + L + 4 bytes of frame for L bytes of message.
+    const auto datagramme = [](int ATaille) {
+        QByteArray message = TCodecTrame::ConstruireMessage(0, CM_DEMANDER_PRESENCE, TypeInfosEchange{},
+                                                            {DemandePresence("Sorv")});
+        uint32_t g = 5;
+        while (message.size() < ATaille - 17) {
+            g = g * 1103515245u + 12345u;
+            message.append(char(g >> 24));
+        }
+        return TrameCompressee(message);
+    };
+    const struct {
+        int taille;
+        bool reponse;
+    } cas[] = {{20482, true}, {20483, false}};
+    for (const auto& c : cas) {
+        BancUdp b;
+        TPairUdp pair;
+        const QByteArray d = datagramme(c.taille);
+        ASSERT_EQ(d.size(), c.taille);
+        pair.EnvoyerBrut(b.serveur.GetPortNum(), d);
+        // Any row gets a host-record request: the datagram was read.
+        ASSERT_TRUE(AttendreQue([&] { return pair.DOrdre(CM_DEMANDER_HOST) == 1; })) << c.taille;
+        pair.Envoyer(b.serveur.GetPortNum(), CM_DEMANDER_HOST);
+        if (c.reponse) {
+            ASSERT_TRUE(AttendreQue([&] { return pair.DOrdre(CM_SIGNALER_PRESENCE) == 1; })) << c.taille;
+        } else {
+            // Cut to the limit, the frame never completes; what follows it on
+            // that peer is read as its continuation and reported.
+            ASSERT_TRUE(AttendreQue([&] { return !b.rapports.isEmpty(); })) << c.taille;
+            EXPECT_EQ(pair.DOrdre(CM_SIGNALER_PRESENCE), 0);
+        }
+    }
+}
+
+TEST(CommunicationUdp, TrameSurPlusieursDatagrammesBornee)
+{
+    // A frame header announcing far more than a datagram: what waits for
+    // it on that peer never exceeds two datagrams.
+    BancUdp b;
+    TPairUdp pair;
+    pair.EnvoyerBrut(b.serveur.GetPortNum(), Hex("01 01 0000800C") + QByteArray(20000, 'x'));
+    pair.EnvoyerBrut(b.serveur.GetPortNum(), QByteArray(20000, 'y'));
+    // The third is read on its own, and is no frame either.
+    pair.EnvoyerBrut(b.serveur.GetPortNum(), QByteArray(20000, 'z'));
+    pair.Envoyer(b.serveur.GetPortNum(), CM_DEMANDER_PRESENCE, DemandePresence("Sorv"));
+    ASSERT_TRUE(AttendreQue([&] { return pair.DOrdre(CM_SIGNALER_PRESENCE) == 1; }));
+    EXPECT_EQ(b.rapports, QStringList({"Trame incomplète sur plusieurs datagrammes", "Version 122 non supportée"}));
 }
 
 TEST(CommunicationUdp, PortOccupe)
