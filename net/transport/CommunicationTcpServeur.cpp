@@ -7,6 +7,7 @@
 #include "net/wire/UtilitairesReseau.h"
 
 #include <QHostAddress>
+#include <QSet>
 #include <QTcpServer>
 #include <QTcpSocket>
 #include <QTimer>
@@ -159,6 +160,7 @@ void TCommunicationTcpServeur::ViderTable()
                 b->Abandonner();
     }
     FTableClientConnecte.reset();
+    FEnFermeture.clear();
     // Rows are gone: their sockets close without coming back here.
     for (QTcpSocket* s : sockets)
         FermerSocketClient(s);
@@ -409,27 +411,43 @@ void TCommunicationTcpServeur::ClientNumeroDeconnecte(Cardinal ANumeroClientConn
     TypeClientIP c;
     if (!FTableClientConnecte || !FTableClientConnecte->Lire(ANumeroClientConnecte, c))
         return;
-    // Carried rows go with their intermediary, without their own notice.
-    for (Cardinal porte : FTableClientConnecte->NumerosConnexionsPortees(c.IdentConnexion))
-        ClientNumeroDeconnecte(porte, false);
-    // Numbers may have moved while the carried rows went.
-    Cardinal n = 0;
-    if (!FTableClientConnecte->TrouverDIdent(c.IdentConnexion, n, c))
-        return;
-    for (TRefBufferDynamique& b : c.BuffersCommunication)
-        if (b)
-            b->Abandonner();
-    TTraceSimple::FormatterEtTracer(NomTraceReseau, QStringLiteral("Suppression du client #%d --->"),
-                                    {c.IdentConnexion}, 2);
-    FTableClientConnecte->Supprimer(n);
-    // The server-profile release of the users base is skipped while that
-    // service is absent.
-    if (FSurSuppressionInfosDistant)
-        FSurSuppressionInfosDistant(c.IdentConnexion, c.IdentConnexionServeur);
-    OublierSocketAContacter(c.SocketClient);
-    if (aNotifier)
-        NotifierChangementClientsConnectes(c.IdentProfilServeur, TypeGenreChangementClientsConnectes::GCCC_Suppression,
-                                           c.IdentConnexion);
+    // Carried rows go with their intermediary, without their own notice,
+    // the most distant first; gathered without recursion.
+    std::vector<int32_t> idents{c.IdentConnexion};
+    QSet<int32_t> vus{c.IdentConnexion};
+    for (size_t i = 0; i < idents.size(); ++i) {
+        for (Cardinal p : FTableClientConnecte->NumerosConnexionsPortees(idents[i])) {
+            TypeClientIP porte;
+            if (FTableClientConnecte->Lire(p, porte) && !vus.contains(porte.IdentConnexion)) {
+                vus.insert(porte.IdentConnexion);
+                idents.push_back(porte.IdentConnexion);
+            }
+        }
+    }
+    const QPointer<QObject> vivant(Contexte());
+    for (auto it = idents.rbegin(); it != idents.rend(); ++it) {
+        Cardinal n = 0;
+        TypeClientIP r;
+        if (!FTableClientConnecte || !FTableClientConnecte->TrouverDIdent(*it, n, r))
+            continue;
+        for (TRefBufferDynamique& b : r.BuffersCommunication)
+            if (b)
+                b->Abandonner();
+        TTraceSimple::FormatterEtTracer(NomTraceReseau, QStringLiteral("Suppression du client #%d --->"),
+                                        {r.IdentConnexion}, 2);
+        FTableClientConnecte->Supprimer(n);
+        FEnFermeture.remove(r.IdentConnexion);
+        // The server-profile release of the users base is skipped while that
+        // service is absent.
+        if (FSurSuppressionInfosDistant)
+            FSurSuppressionInfosDistant(r.IdentConnexion, r.IdentConnexionServeur);
+        if (!vivant)
+            return;
+        OublierSocketAContacter(r.SocketClient);
+        if (aNotifier && r.IdentConnexion == c.IdentConnexion)
+            NotifierChangementClientsConnectes(r.IdentProfilServeur,
+                                               TypeGenreChangementClientsConnectes::GCCC_Suppression, r.IdentConnexion);
+    }
     TTraceSimple::Tracer(NomTraceReseau, QStringLiteral("TCommunicationTcpServeur.ClientNumeroDeconnecte() <---"), 2);
 }
 
@@ -472,10 +490,14 @@ void TCommunicationTcpServeur::DeconnecterClientNumero(Cardinal aNumeroClientCon
     TypeClientIP c;
     if (!FTableClientConnecte || !FTableClientConnecte->Lire(aNumeroClientConnecte, c))
         return;
+    // Told once: later reads of a peer being closed are not processed.
+    if (FEnFermeture.contains(c.IdentConnexion))
+        return;
     if (aSignal != TypeModeDeconnexionApplicatif::MDA_Aucun)
         SignalerArretImminent(AuClient(c.IdentConnexion), aSignal, aParam);
     if (!EstPrimaire(c) || !c.SocketClient)
         return;
+    FEnFermeture.insert(c.IdentConnexion);
     OublierSocketAContacter(c.SocketClient);
     const QPointer<QTcpSocket> socket(c.SocketClient);
     const auto fermer = [this, socket] {
@@ -597,6 +619,8 @@ bool TCommunicationTcpServeur::AutoriserTraitementOrdre(int32_t aIdentConnexion,
 bool TCommunicationTcpServeur::AutoriserLecture(const sockaddr_in& aAdresse, const QString& aIdentifiantMachine,
                                                 int32_t aIdentConnexion)
 {
+    if (FEnFermeture.contains(aIdentConnexion))
+        return false;
     if (!FBlackListageClientServeur)
         return true;
     TDateTime delai = 0;

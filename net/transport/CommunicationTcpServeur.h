@@ -8,6 +8,8 @@
 
 #include "net/transport/CommunicationTcp.h"
 
+#include <QSet>
+
 #include <memory>
 
 class QTcpServer;
@@ -178,6 +180,8 @@ private:
     // The connection whose bytes are being read (0: none), for the sender
     // check.
     int32_t FIdentLecture = 0;
+    // Primary rows told to go, whose socket closes after the pause.
+    QSet<int32_t> FEnFermeture;
 };
 
 } // namespace sorv

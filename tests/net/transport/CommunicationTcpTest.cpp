@@ -183,6 +183,38 @@ TEST(CommunicationTcpServeur, AdressesRefusees)
     }
 }
 
+TEST(CommunicationTcpServeur, LecteurBlacklisteDeconnecteUneFois)
+{
+    BancServeur b;
+    QList<int32_t> traites;
+    struct TTraitement {
+        QList<int32_t>* traites;
+        bool Noter(const sockaddr_in&, const TypeInfosEchange& i, uint32_t, const uint8_t*, uint32_t)
+        {
+            *traites << i.IdentConnexion;
+            return true;
+        }
+    } t{&traites};
+    b.s.DefinirOrdreReseau(0x00700001, QStringLiteral("TEST"), 0, 0, TypeTraitementOrdre::Methode<&TTraitement::Noter>(&t));
+    auto p = b.NouveauPair();
+    b.liste.ToutRefuser = true;
+    for (int i = 0; i < 3; ++i) {
+        p->Envoyer(0x00700001, 1);
+        p->Socket()->flush();
+        LaisserTourner(5);
+    }
+    EXPECT_TRUE(p->AttendreFermeture());
+    // Told once why, with the blacklist's exit delay; nothing dispatched.
+    ASSERT_EQ(p->DOrdre(CM_DECONNEXION).size(), 1);
+    const QByteArray avis = p->DOrdre(CM_DECONNEXION)[0].Parametres;
+    EXPECT_EQ(uint8_t(avis.at(0)), 8);
+    double delai = 0;
+    std::memcpy(&delai, avis.constData() + 8, 8);
+    EXPECT_EQ(delai, 0.5);
+    EXPECT_TRUE(traites.isEmpty());
+    EXPECT_TRUE(AttendreQue([&] { return b.Lignes() == 0; }));
+}
+
 TEST(CommunicationTcpServeur, HostDuClient)
 {
     const struct {
