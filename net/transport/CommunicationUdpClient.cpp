@@ -132,7 +132,11 @@ bool TCommunicationUdpClient::ActiverCommunication()
     const bool r = TCommunicationUdp::ActiverCommunication();
     if (r) {
         FTimerDemandeDePresence->start();
-        DemanderServeursPresents();
+        try {
+            DemanderServeursPresents();
+        } catch (const std::exception&) {
+            // The timer's next round tries again.
+        }
     }
     TTraceSimple::FormatterEtTracer(NomTraceReseau,
                                     QStringLiteral("TCommunicationUdpClient(%x).ActiverCommunication () <---"), {objet}, 1);

@@ -77,7 +77,11 @@ bool TCommunicationUdpServeur::ActiverCommunication()
     if (r && FSurDetectionServeurPresent) {
         // Another server on this port answers a request of ours.
         FPortDistant = QString::number(GetPortNum());
-        DemanderServeursPresents();
+        try {
+            DemanderServeursPresents();
+        } catch (const std::exception&) {
+            // Without a broadcast, no other server is found: nothing more.
+        }
     }
     TTraceSimple::FormatterEtTracer(NomTraceReseau,
                                     QStringLiteral("TCommunicationUdpServeur(%x).ActiverCommunication () <---"), {objet},
