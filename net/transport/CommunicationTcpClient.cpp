@@ -294,7 +294,7 @@ bool TCommunicationTcpClient::EnvoyerDemandeTraitementLong(const TypeInfosEchang
                                                            const TypeChaineCourte200& aInfos, int aTempsMax)
 {
     TypeEtatTraitementLong e;
-    e.Active = aActiver;
+    e.SetActive(aActiver);
     e.InfosDemandeur = aInfos;
     const QByteArray p(reinterpret_cast<const char*>(&e), sizeof e);
     return EnvoyerOrdreSynchrone(aInfosEchange, CM_ENVOYER_TRAITEMENT_LONG, {p}, aTempsMax);
