@@ -309,7 +309,9 @@ void TEchangeOrdresReseau::ExecuterOrdreReseau(uint8_t aProtocole, const TypeInf
         return;
     }
     IPtr<IInterlocuteur> interlocuteur;
-    if (IPtr<IGestionnaireInterlocuteurs> g = GetGestionnaireInterlocuteurs())
+    if (FTrouverInterlocuteur)
+        interlocuteur = FTrouverInterlocuteur(AIdentifiantInterlocuteur);
+    else if (IPtr<IGestionnaireInterlocuteurs> g = GetGestionnaireInterlocuteurs())
         g->Trouver(AIdentifiantInterlocuteur, interlocuteur);
     if (!interlocuteur)
         return;

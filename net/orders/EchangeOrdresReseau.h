@@ -70,6 +70,9 @@ public:
     // be processed, an exception carried back for an order sent without
     // waiting).
     std::function<void(const QString& AMessage)> FSurErreur;
+    // The receiver's own interlocutor for an identifier; by default the
+    // one the interlocutor manager holds.
+    std::function<IPtr<IInterlocuteur>(int32_t AIdentifiant)> FTrouverInterlocuteur;
     // Called around the processing of each received order.
     std::function<void(TOrdreReseau*)> FAvantTraitementOrdre;
     std::function<void(TOrdreReseau*)> FApresTraitementOrdre;

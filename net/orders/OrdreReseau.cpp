@@ -27,6 +27,7 @@ SORV_DEFINIR_CLASSE_SERIALISABLE(TOrdreDeclencherException, TCommandeReseau)
 SORV_DEFINIR_CLASSE(TComportementLocal, TComportementCS, nullptr, nullptr)
 SORV_DEFINIR_CLASSE(TComportementSynchrone, TComportementCS, nullptr, nullptr)
 SORV_DEFINIR_CLASSE(TComportementAsynchrone, TComportementCS, nullptr, nullptr)
+SORV_DEFINIR_CLASSE(EExceptionOrdreReseau, Exception, nullptr, nullptr)
 
 const TClasse& TComportementCS::Classe()
 {
@@ -225,15 +226,32 @@ void TOrdreDeclencherException::TraiterReponse(IPtr<IResultat>& AResultat)
 void TOrdreDeclencherException::LireException(IFormatter* AFormatter, TClasseFormat AFormat)
 {
     FException.reset();
-    TObject* o = AFormatter->ReadObject(AFormat);
+    // Read as a counted reference: a self-freeing object (a result) would
+    // not outlive its reading otherwise. Exceptions are not counted: the
+    // order takes them over, also when their reading fails.
+    IPtr<IInterface> o;
+    try {
+        AFormatter->ReadObjet(AFormat, o);
+    } catch (...) {
+        if (auto* e = dynamic_cast<EExceptionSerialisable*>(o.get())) {
+            o.Detach();
+            delete e;
+        }
+        throw;
+    }
     if (!o)
         return;
-    auto* e = dynamic_cast<EExceptionSerialisable*>(o);
-    if (!e) {
-        LibererObjet(o);
-        throw EInvalidCast(QStringLiteral("Transtypage incorrect"));
+    if (auto* e = dynamic_cast<EExceptionSerialisable*>(o.get())) {
+        o.Detach();
+        FException.reset(e);
+        return;
     }
-    FException.reset(e);
+    auto* objet = dynamic_cast<TObjetInterfacable*>(o.get());
+    const bool aLiberer = objet && !objet->AutoLiberation();
+    o = nullptr;
+    if (aLiberer)
+        objet->Free();
+    throw EInvalidCast(QStringLiteral("Transtypage incorrect"));
 }
 
 void TOrdreDeclencherException::SerialiserRequete(IFormatter* AFormatter, TClasseFormat AFormat)
