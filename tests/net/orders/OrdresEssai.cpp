@@ -1,4 +1,5 @@
 #include "tests/net/orders/OrdresEssai.h"
+#include "tests/net/orders/BancOrdres.h"
 
 namespace sorv::essai {
 
@@ -6,6 +7,7 @@ SORV_DEFINIR_CLASSE_SERIALISABLE(TOrdreEssai, TOrdreReseau)
 SORV_DEFINIR_CLASSE_SERIALISABLE(TCommandeEssai, TCommandeReseau)
 SORV_DEFINIR_CLASSE_SERIALISABLE(TOrdreIncomplet, TOrdreReseau)
 SORV_DEFINIR_CLASSE(TRoleFaux, TObjetInterfacable, nullptr, nullptr)
+SORV_DEFINIR_CLASSE(TRoleEssai, TObjetInterfacable, nullptr, nullptr)
 
 int TOrdreEssai::Traitements = 0;
 QString TOrdreEssai::DernierTexte;
