@@ -178,7 +178,7 @@ TListeProxiesServicesInvocables* TInterlocuteurServeur::GetListeProxies()
     IPtr<IInterface> garde(static_cast<IInterlocuteur*>(this));
     auto liste = std::make_unique<TListeProxiesServicesInvocables>();
     IPtr<TNetInvocateurService> invocateur(
-        New<TNetInvocateurService>(static_cast<IInterlocuteur*>(this), TGUID{}, 0x7FFFFFFFu));
+        New<TNetInvocateurService>(static_cast<IInterlocuteur*>(this), TGUID{}, 0x7FFFFFFFu, true));
     invocateur->SetAutorisationsAjoutees(FAutorisationsAjoutees);
     try {
         ChargerProxies(liste.get(), invocateur.get());

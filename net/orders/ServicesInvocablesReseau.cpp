@@ -2,6 +2,7 @@
 
 #include "core/services/DictionnaireExtensions.h"
 
+#include <algorithm>
 #include <cstring>
 
 namespace sorv {
@@ -100,7 +101,9 @@ IPtr<IProxyServiceInvocable> ProxyDe(const IPtr<IInterface>& AEntree)
 
 // ------------------------------------------------------------------ proxies
 
-TProxyServiceInvocable::TProxyServiceInvocable(bool AAutoLiberation) : TObjetSerialisable(AAutoLiberation) {}
+// Proxies always free themselves, also those an instantiator makes from a
+// stream.
+TProxyServiceInvocable::TProxyServiceInvocable(bool) : TObjetSerialisable(true) {}
 
 void TProxyServiceInvocable::Serialiser(IFormatter* AFormatter, TClasseFormat AFormat)
 {
@@ -129,8 +132,8 @@ void TProxyServiceInvocable::TracerInfoInvocation(IFormatter* AFormatter)
     AFormatter->EndWriteBlock();
 }
 
-TProxyGeneriqueServiceInvocable::TProxyGeneriqueServiceInvocable(bool AAutoLiberation)
-    : TProxyServiceInvocable(AAutoLiberation)
+TProxyGeneriqueServiceInvocable::TProxyGeneriqueServiceInvocable(bool)
+    : TProxyServiceInvocable(true)
 {
     FConcentrateur = New<TConcentrateurServiceInvocable>(this);
     FConcentrateur->SetConteneur(static_cast<IProxyServiceInvocable*>(this), true);
@@ -297,11 +300,16 @@ void TProxyGeneriqueServiceInvocable::ExecuterLocalement(int32_t AMethode, ICont
         }
     }
 
-    FConcentrateur->Rejouer(FImplementation.get(), AMethode, trame);
+    // A result of 4 bytes or less comes back as the replay's answer, a wider
+    // one in the frame's register area.
+    int32_t cellule = FConcentrateur->Rejouer(FImplementation.get(), AMethode, trame);
     if (M->FResultatDansEax && M->GetNombreParametres() > 0) {
         TInfoParametreServiceInvocable* r = M->FInfoParametres[0];
         const int32_t n = r->TailleMemoireEx();
-        std::memcpy(conteneurs[0]->FAdresseValeur, trame.ZoneResultat(n), std::size_t(n));
+        if (n <= 4)
+            std::memcpy(conteneurs[0]->FAdresseValeur, &cellule, std::size_t(std::max(n, 0)));
+        else
+            std::memcpy(conteneurs[0]->FAdresseValeur, trame.ZoneResultat(n), std::size_t(n));
     }
 
     Possede<TBinaryFormatter> ecriture(New<TBinaryFormatter>());
@@ -404,19 +412,34 @@ void TListeProxiesServicesInvocables::InvoquerViaProxy(const TGUID& AGuidService
 // ------------------------------------------------------------------ invoker
 
 TNetInvocateurService::TNetInvocateurService(IInterlocuteur* AInterlocuteur, const TGUID& AIdentifiantListeProxies,
-                                             uint32_t ATypeDeClient)
+                                             uint32_t ATypeDeClient, bool AReferenceFaible)
     : TObjetInterfacable(true),
-      FInterlocuteur(AInterlocuteur),
       FIdentifiantListeProxies(AIdentifiantListeProxies),
       FTypeDeClient(ATypeDeClient)
 {
+    auto* objet = dynamic_cast<TObjetInterfacable*>(AInterlocuteur);
+    if (AReferenceFaible && objet) {
+        FInterlocuteurFaible = AInterlocuteur;
+        FTemoinInterlocuteur = objet->Temoin();
+    } else {
+        FInterlocuteur = AInterlocuteur;
+    }
+}
+
+IPtr<IInterlocuteur> TNetInvocateurService::Interlocuteur() const
+{
+    if (FInterlocuteur)
+        return FInterlocuteur;
+    if (FInterlocuteurFaible && FTemoinInterlocuteur && *FTemoinInterlocuteur)
+        return IPtr<IInterlocuteur>(FInterlocuteurFaible);
+    return {};
 }
 
 void TNetInvocateurService::GetContexte(IPtr<IContexteSerialisation>& AContexte)
 {
     AContexte = nullptr;
-    if (FInterlocuteur)
-        FInterlocuteur->GetContexte(AContexte);
+    if (IPtr<IInterlocuteur> i = Interlocuteur())
+        i->GetContexte(AContexte);
 }
 
 void TNetInvocateurService::Invoquer(const TGUID& AGuidService, int32_t AMethode, QByteArray& AReponse,
@@ -424,7 +447,7 @@ void TNetInvocateurService::Invoquer(const TGUID& AGuidService, int32_t AMethode
 {
     OrdrePossede possede(New<TOrdreInvocationService>(false));
     auto* ordre = static_cast<TOrdreInvocationService*>(possede.get());
-    ordre->FInterlocuteur = FInterlocuteur;
+    ordre->FInterlocuteur = Interlocuteur();
     ordre->FIdentifiantListeProxies = FIdentifiantListeProxies;
     ordre->FGuidService = AGuidService;
     ordre->FMethode = AMethode;

@@ -123,8 +123,10 @@ class TNetInvocateurService : public TObjetInterfacable, public virtual IInvocat
     SORV_CLASSE(TNetInvocateurService, TObjetInterfacable)
     SORV_INTERFACES(IInvocateurService)
 
+    // AReferenceFaible: the interlocutor is not counted (it owns the proxies
+    // this invoker serves, which would otherwise keep it alive for ever).
     TNetInvocateurService(IInterlocuteur* AInterlocuteur, const TGUID& AIdentifiantListeProxies,
-                          uint32_t ATypeDeClient);
+                          uint32_t ATypeDeClient, bool AReferenceFaible = false);
 
     void Invoquer(const TGUID& AGuidService, int32_t AMethode, QByteArray& AReponse, bool AAsynchrone,
                   int32_t AAutorisationsSpeciales, const QByteArray& AArguments) override;
@@ -136,7 +138,11 @@ class TNetInvocateurService : public TObjetInterfacable, public virtual IInvocat
     void GetGestionDonneesAnnexes(IPtr<IGestionDonneesAnnexes>& AGestion) override { AGestion = FGestionDonneesAnnexes; }
     void SetGestionDonneesAnnexes(IGestionDonneesAnnexes* AGestion) override { FGestionDonneesAnnexes = AGestion; }
 
+    IPtr<IInterlocuteur> Interlocuteur() const;
+
     IPtr<IInterlocuteur> FInterlocuteur;
+    IInterlocuteur* FInterlocuteurFaible = nullptr;
+    std::shared_ptr<const bool> FTemoinInterlocuteur;
     TGUID FIdentifiantListeProxies;
     uint32_t FTypeDeClient;
     int32_t FAutorisationsAjoutees = 0;
