@@ -8,8 +8,11 @@ namespace {
 class TInstanciateurOrdreReseau : public TInstanciateurObjetSerialisable {
     SORV_CLASSE(TInstanciateurOrdreReseau, TInstanciateurObjetSerialisable)
     using TInstanciateurObjetSerialisable::TInstanciateurObjetSerialisable;
-    // Orders never free themselves, also those re-created at a receiver.
-    TObject* CreerObjet() override { return TInstanciateurObjetSerialisable::CreerObjet(false); }
+    // The registry's own instantiation serves objects named inside other
+    // objects, held by counted references: an order a peer puts there frees
+    // itself with them. Received orders come from CreerObjet(False) and
+    // belong to their reader.
+    TObject* CreerObjet() override { return TInstanciateurObjetSerialisable::CreerObjet(true); }
 };
 
 IInterface* CommeInterface(TOrdreReseau* AOrdre)
@@ -81,6 +84,23 @@ void TOrdreReseau::DeclarerInstanciateurOrdre(const TClasse& AClasse, IMetaInfoC
     AMeta->AjouterInterface(IInstanciateurObjetSerialisable::IID, b.get());
 }
 
+namespace {
+// Read through a format, then checked: an interface value must be a counted
+// object; an exception named there by a peer is dropped and refused.
+void LireParametre(TClasseFormat AFormat, ICustomParametre* AParametre, IFormatter* AFormatter)
+{
+    AFormat->Deserialiser(AParametre, AFormatter);
+    auto* p = dynamic_cast<TParametreInterface*>(AParametre->GetObjetParametre());
+    if (!p)
+        return;
+    if (auto* e = dynamic_cast<Exception*>(p->GetValeur().get())) {
+        p->SetValeur(nullptr);
+        delete e;
+        throw EInvalidCast(QStringLiteral("Transtypage incorrect"));
+    }
+}
+} // namespace
+
 bool TOrdreReseau::EstParametreRequete(int32_t ANumero, TClasseFormat&)
 {
     return ANumero != 0;
@@ -107,7 +127,7 @@ void TOrdreReseau::DeserialiserRequete(IFormatter* AFormatter, TClasseFormat AFo
     for (int32_t i = 0; i < NombreParametres(); ++i) {
         TClasseFormat f = AFormat;
         if (EstParametreRequete(i, f))
-            f->Deserialiser(FParametres[std::size_t(i)].get(), AFormatter);
+            LireParametre(f, FParametres[std::size_t(i)].get(), AFormatter);
     }
 }
 
@@ -125,7 +145,7 @@ void TOrdreReseau::DeserialiserReponse(IFormatter* AFormatter, TClasseFormat AFo
     for (int32_t i = 0; i < NombreParametres(); ++i) {
         TClasseFormat f = AFormat;
         if (EstParametreReponse(i, f))
-            f->Deserialiser(FParametres[std::size_t(i)].get(), AFormatter);
+            LireParametre(f, FParametres[std::size_t(i)].get(), AFormatter);
     }
 }
 
@@ -343,7 +363,7 @@ const TClasse* ClasseOrdreRecu(const QString& ANom, const TClasse& AFamille)
     IPtr<IMetaInfo> meta = TSingletonMetaInfo::GetMetaInfoParNom(ANom);
     IPtr<IMetaInfoClasse> mc = Query<IMetaInfoClasse>(meta);
     const TClasse* c = mc ? mc->GetClasse() : nullptr;
-    if (!c || !c->Fabrique || !c->HeriteDe(AFamille) || !Supports<IInstanciateur>(mc.get()))
+    if (!c || !c->Fabrique || !c->HeriteDe(AFamille) || !Supports<IInstanciateurObjetSerialisable>(mc.get()))
         return nullptr;
     return c;
 }
@@ -358,8 +378,9 @@ TOrdreReseau* LireOrdreReseau(IFormatter* AFormatter, TClasseFormat AFormat, con
     TObject* o = nullptr;
     {
         VerrouMetaInfo verrou;
-        IPtr<IInstanciateur> inst = Query<IInstanciateur>(TSingletonMetaInfo::GetMetaInfoParNom(nom));
-        o = inst ? inst->CreerObjet() : nullptr;
+        IPtr<IInstanciateurObjetSerialisable> inst =
+            Query<IInstanciateurObjetSerialisable>(TSingletonMetaInfo::GetMetaInfoParNom(nom));
+        o = inst ? inst->CreerObjet(false) : nullptr;
     }
     auto* ordre = dynamic_cast<TOrdreReseau*>(o);
     if (!ordre) {
