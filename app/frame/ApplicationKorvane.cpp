@@ -3,7 +3,9 @@
 #include "app/frame/CmdLine.h"
 #include "core/services/InformationApplicationIntf.h"
 #include "core/services/MessageSimple.h"
+#include "core/services/DictionnaireExtensions.h"
 #include "core/services/ServiceKorvane.h"
+#include "net/orders/Interlocuteurs.h"
 #include "platform/ServiceSystemd.h"
 
 #include <QAbstractEventDispatcher>
@@ -185,6 +187,23 @@ void TApplicationKorvane::Initialiser()
     for (const auto& etape : EtapesInitialisation())
         etape();
     CreerGestionnaireInterlocuteurs();
+}
+
+void TApplicationKorvane::CreerGestionnaireInterlocuteurs()
+{
+    if (GetGestionnaireInterlocuteurs())
+        return;
+    RegisterOrdresReseauTypes();
+    IPtr<IGestionnaireInterlocuteurs> g(New<TGestionnaireInterlocuteurs>());
+    TSingletonDictionnaireExtensions::AjouterExtension(IGestionnaireInterlocuteurs::IID, g.get());
+}
+
+void TApplicationKorvane::LibererGestionnaireInterlocuteurs()
+{
+    if (IPtr<IGestionnaireInterlocuteurs> g = GetGestionnaireInterlocuteurs()) {
+        g->Vider();
+        TSingletonDictionnaireExtensions::SupprimerExtension(IGestionnaireInterlocuteurs::IID);
+    }
 }
 
 void TApplicationKorvane::Finaliser()

@@ -123,10 +123,11 @@ protected:
     // The one-shot service switches; the common layer calls it from its
     // TraiterLigneDeCommande after the inherited one.
     bool TraiterLigneDeCommandeServices();
-    // HOOK: the interlocutor manager of the networking layer is created at
-    // the end of the first Initialiser and released by Finaliser.
-    virtual void CreerGestionnaireInterlocuteurs() {}
-    virtual void LibererGestionnaireInterlocuteurs() {}
+    // The interlocutor manager of the networking layer: created and
+    // registered at the end of the first Initialiser, before any connection
+    // role exists; emptied and unregistered by Finaliser.
+    virtual void CreerGestionnaireInterlocuteurs();
+    virtual void LibererGestionnaireInterlocuteurs();
     void BeforeDestruction() override;
     TServiceNTKorvane& Service() const { return TServiceNTKorvane::Instance(); }
 
