@@ -211,7 +211,7 @@ void TEchangeOrdresReseau::LireReponse(TOrdreReseau* AOrdre, const QByteArray& A
     f->ReadString(nom);
     if (nom.compare(AOrdre->ClassName(), Qt::CaseInsensitive) == 0) {
         TFSModeReponse::Format()->Deserialiser(static_cast<IComportementLocal*>(AOrdre), f.get());
-        AResultat = AOrdre->GetResultatTraiter();
+        AResultat = AOrdre->ResultatTraiter();
         return;
     }
     OrdrePossede autre;

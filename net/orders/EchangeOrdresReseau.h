@@ -17,6 +17,10 @@ namespace sorv {
 
 enum class TypeModeEnvoiOrdre : uint8_t { MEO_Synchrone, MEO_Asynchrone };
 
+// Whether a received order may be processed: connection ident, order name,
+// special authorisations, interlocutor identifier.
+using TSurTraitementOrdreReseauAutorise = std::function<bool(int32_t, const QString&, uint32_t, int32_t)>;
+
 class TEchangeOrdresReseau : public TObject {
 public:
     static const TClasse& Classe();
@@ -60,9 +64,8 @@ public:
     bool EnvoiEnCours() const { return FEnvoiEnCours; }
     int NombreOrdresEnAttente() const { return int(FEnAttente.size()); }
 
-    // Asked before processing a received order (connection ident, order
-    // name, special authorisations, interlocutor identifier).
-    std::function<bool(int32_t, const QString&, uint32_t, int32_t)> FSurTraitementOrdreReseauAutorise;
+    // Asked before processing a received order.
+    TSurTraitementOrdreReseauAutorise FSurTraitementOrdreReseauAutorise;
     // The addressing of an answer to a connection; by default that
     // connection alone.
     std::function<TypeInfosEchange(uint8_t aProtocole, int32_t aIdentConnexion)> FInfosReponse;

@@ -185,7 +185,7 @@ void TOrdreReseau::TraiterReponse(IPtr<IResultat>& AResultat)
     AResultat = nullptr;
 }
 
-IPtr<IResultat> TOrdreReseau::GetResultatTraiter() const
+IPtr<IResultat> TOrdreReseau::ResultatTraiter() const
 {
     return Query<IResultat>(GetParametreInterface(0));
 }

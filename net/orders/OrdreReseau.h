@@ -65,7 +65,7 @@ class TOrdreReseau : public TSerializable,
     // IComportementLocal
     void TraiterLocalement(IPtr<IResultat>& AResultat) override;
 
-    IPtr<IResultat> GetResultatTraiter() const;
+    IPtr<IResultat> ResultatTraiter() const;
     void SetResultatTraiter(IResultat* AResultat);
 
     IPtr<IInterlocuteur> FInterlocuteur;

@@ -83,9 +83,9 @@ TEST_F(OrdreReseau, AnswerHoldsTheNameAndTheResultOnly)
     QString nom;
     b->ReadString(nom);
     TFSModeReponse::Format()->Deserialiser(I(lu.get()), b.get());
-    ASSERT_TRUE(lu->GetResultatTraiter());
-    EXPECT_TRUE(lu->GetResultatTraiter()->EstErreur());
-    EXPECT_EQ(lu->GetResultatTraiter()->GetMessage(), QStringLiteral("non"));
+    ASSERT_TRUE(lu->ResultatTraiter());
+    EXPECT_TRUE(lu->ResultatTraiter()->EstErreur());
+    EXPECT_EQ(lu->ResultatTraiter()->GetMessage(), QStringLiteral("non"));
 }
 
 TEST_F(OrdreReseau, WithoutBehaviourNorInterlocutorNothingHappens)
@@ -106,7 +106,7 @@ TEST_F(OrdreReseau, LocalBehaviourProcessesWithoutInterlocutor)
     EXPECT_EQ(TOrdreEssai::Traitements, 1);
     ASSERT_TRUE(r);
     EXPECT_EQ(r->GetMessage(), QStringLiteral("non"));
-    EXPECT_EQ(o->GetResultatTraiter(), r);
+    EXPECT_EQ(o->ResultatTraiter(), r);
 }
 
 TEST_F(OrdreReseau, BehaviourDecidesHowAndWhetherAnAnswerIsExpected)
