@@ -64,6 +64,30 @@ TEST_F(EchangeOrdres, SynchronousOrderIsProcessedByThePeerAndAnswered)
     EXPECT_EQ(r->GetMessage(), QStringLiteral("non"));
 }
 
+TEST_F(EchangeOrdres, SynchronousOrderSentWhileProcessingAReceivedOneCompletes)
+{
+    // The server, processing the client's order, asks the client something
+    // and waits; the client answers from inside its own wait.
+    IPtr<IResultat> reponseDuClient;
+    TOrdreEssai::PendantTraitement = [&](TOrdreEssai* recu) {
+        if (recu->GetParametreString(1) != QLatin1String("question"))
+            return;
+        TOrdreEssai::PendantTraitement = nullptr;
+        OrdrePossede retour(New<TOrdreEssai>(false));
+        retour->SetParametreString(1, QStringLiteral("erreur"));
+        retour->FInterlocuteur = recu->FInterlocuteur;
+        retour->Executer(TComportementSynchrone::Comportement(), 0, reponseDuClient);
+    };
+    OrdrePossede o = Ordre("question");
+    IPtr<IResultat> r;
+    o->Executer(nullptr, 0, r);
+    ASSERT_TRUE(r);
+    EXPECT_FALSE(r->EstErreur());
+    ASSERT_TRUE(reponseDuClient);
+    EXPECT_EQ(reponseDuClient->GetMessage(), QStringLiteral("non"));
+    EXPECT_EQ(TOrdreEssai::Traitements, 2);
+}
+
 TEST_F(EchangeOrdres, ExceptionOfThePeerIsRaisedAgainWithItsClassAndMessage)
 {
     OrdrePossede leve = Ordre("leve");
@@ -166,6 +190,31 @@ TEST_F(EchangeOrdres, WaitEndsWithTheNetworkErrorOnTimeOutInterruptionOrDestruct
     QTimer::singleShot(20, [&] { delete echange; });
     o->FReponseAttendue = true;
     EXPECT_THROW(echange->EnvoyerOrdreReseauSynchrone(1, {0, TypeGenreEchange::GE_Unique}, o.get(), 0, r), Exception);
+}
+
+TEST_F(EchangeOrdres, LateAnswerAfterATimeOutIsDroppedAndTheNextOrderGetsItsOwn)
+{
+    banc.Client->Echange.SetDelaiMaximal(100);
+    TOrdreEssai::PendantTraitement = [&](TOrdreEssai* recu) {
+        if (recu->GetParametreString(1) != QLatin1String("lent"))
+            return;
+        // Answers only after the client's time-out (both ends share this
+        // thread: the client's wait ends once this processing returns).
+        bool tard = false;
+        QTimer::singleShot(250, [&] { tard = true; });
+        Attendre([&] { return tard; }, 3000);
+    };
+    OrdrePossede lent = Ordre("lent");
+    IPtr<IResultat> r;
+    EXPECT_THROW(lent->Executer(nullptr, 0, r), Exception);
+    EXPECT_EQ(banc.Client->Echange.NombreOrdresEnAttente(), 1);
+    ASSERT_TRUE(Attendre([&] { return banc.Client->Echange.NombreOrdresEnAttente() == 0; }));
+
+    banc.Client->Echange.SetDelaiMaximal(3000);
+    OrdrePossede suivant = Ordre("erreur");
+    suivant->Executer(nullptr, 0, r);
+    ASSERT_TRUE(r);
+    EXPECT_EQ(r->GetMessage(), QStringLiteral("non"));
 }
 
 TEST_F(EchangeOrdres, RefusedOrderIsAnsweredWithAForcedExceptionWhenAnAnswerIsExpected)

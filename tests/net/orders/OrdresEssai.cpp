@@ -18,18 +18,19 @@ int TCommandeEssai::Reponses = 0;
 void TOrdreEssai::Traiter(IPtr<IResultat>& AResultat)
 {
     ++Traitements;
-    DernierTexte = GetParametreString(1);
+    const QString texte = GetParametreString(1);
+    DernierTexte = texte;
     if (PendantTraitement)
         PendantTraitement(this);
-    if (DernierTexte == QLatin1String("leve")) {
+    if (texte == QLatin1String("leve")) {
         IPtr<IResultat> cause = NouvelleErreur(QStringLiteral("cause profonde"));
         IPtr<IResultat> tete = NouvelleErreur(QStringLiteral("refusé par le serveur"));
         tete->AjouterResultat(cause.get());
         throw EResultat(tete.get());
     }
-    if (DernierTexte == QLatin1String("exception"))
+    if (texte == QLatin1String("exception"))
         throw EConvertError(QStringLiteral("valeur illisible"));
-    if (DernierTexte == QLatin1String("erreur")) {
+    if (texte == QLatin1String("erreur")) {
         AResultat = NouvelleErreur(QStringLiteral("non"));
         return;
     }
