@@ -154,7 +154,8 @@ void TEchangeOrdresReseau::EnvoyerOrdreReseauSynchrone(uint8_t aProtocole, const
         }
     } fin{this, vivant};
 
-    const qsizetype position = FEnAttente.size();
+    if (!Transport(aProtocole))
+        throw Exception(SPerteConnexion); // nothing could carry it
     if (FAvecOrdresEnAttente)
         FEnAttente.append({TypeModeEnvoiOrdre::MEO_Synchrone});
     QByteArray octets = EcrireRequete(aOrdre);
@@ -175,11 +176,9 @@ void TEchangeOrdresReseau::EnvoyerOrdreReseauSynchrone(uint8_t aProtocole, const
     if (!attente->ReponseArrivee && *vivant && FAvecOrdresEnAttente) {
         // Stopped waiting (time-out, application ending): the entry stays so
         // that a late answer is matched to it and dropped.
-        for (qsizetype i = position; i < FEnAttente.size(); ++i)
-            if (FEnAttente[i].Mode == TypeModeEnvoiOrdre::MEO_Synchrone && !FEnAttente[i].Abandonnee) {
-                FEnAttente[i].Abandonnee = true;
-                break;
-            }
+        for (TEntree& e : FEnAttente)
+            if (e.Mode == TypeModeEnvoiOrdre::MEO_Synchrone)
+                e.Abandonnee = true;
     }
     if (attente->ReponseArrivee && !attente->Reponse.isEmpty()) {
         LireReponse(aOrdre, attente->Reponse, aResultat);

@@ -96,7 +96,7 @@ class TOrdreDeclencherException : public TCommandeReseau {
     void SerialiserReponse(IFormatter* AFormatter, TClasseFormat AFormat) override;
     void DeserialiserReponse(IFormatter* AFormatter, TClasseFormat AFormat) override;
 
-    const EExceptionSerialisable* Exception_() const { return FException.get(); }
+    const EExceptionSerialisable* ExceptionPortee() const { return FException.get(); }
 
 protected:
     ~TOrdreDeclencherException() override;

@@ -185,6 +185,14 @@ TEST_F(EchangeOrdres, WaitEndsWithTheNetworkErrorOnTimeOutInterruptionOrDestruct
     EXPECT_LT(chrono.elapsed(), 30000);
     EXPECT_EQ(banc.Client->Echange.NombreOrdresEnAttente(), 0);
 
+    // No transport for that protocol: nothing to wait for.
+    o->FReponseAttendue = true;
+    chrono.restart();
+    EXPECT_THROW(banc.Client->Echange.EnvoyerOrdreReseauSynchrone(0, {0, TypeGenreEchange::GE_Unique}, o.get(), 0, r),
+                 Exception);
+    EXPECT_LT(chrono.elapsed(), 30000);
+    EXPECT_FALSE(banc.Client->Echange.EnvoiEnCours());
+
     auto* echange = new TEchangeOrdresReseau(true);
     echange->SetTransport(1, &banc.Client->Transport);
     QTimer::singleShot(20, [&] { delete echange; });
