@@ -13,7 +13,7 @@ namespace sorv {
 
 // --------------------------------------------------------------- formats
 
-// Writes and reads the request part of an object answering IFSModeRequete;
+// Writes and reads what an object answering IFSModeRequete puts in a request;
 // any other object completely.
 class TFSModeRequete : public TFSComplet {
     SORV_FORMAT(TFSModeRequete, TFSComplet)
@@ -21,7 +21,7 @@ class TFSModeRequete : public TFSComplet {
     void Deserialiser(IInterface* AObjet, IFormatter* AFormatter) const override;
 };
 
-// The same for the answer part (IFSModeReponse).
+// The same for what goes in an answer (IFSModeReponse).
 class TFSModeReponse : public TFSComplet {
     SORV_FORMAT(TFSModeReponse, TFSComplet)
     void Serialiser(IInterface* AObjet, IFormatter* AFormatter) const override;
