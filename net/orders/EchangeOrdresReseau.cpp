@@ -63,14 +63,11 @@ TEchangeOrdresReseau::TEchangeOrdresReseau(bool AAvecOrdresEnAttente)
 
 TEchangeOrdresReseau::~TEchangeOrdresReseau()
 {
+    // The transports may go before or after this exchange: their callbacks
+    // look at the token, never at a transport from here.
     *FVivant = false;
     if (FAttente)
         FAttente->Terminer();
-    for (TCommunicationIp* t : FTransports)
-        if (t) {
-            t->FExecuterOrdreReseau = nullptr;
-            t->FOnReceptionReponseOrdre = nullptr;
-        }
 }
 
 void TEchangeOrdresReseau::SetTransport(uint8_t AProtocole, TCommunicationIp* ATransport)
@@ -80,13 +77,18 @@ void TEchangeOrdresReseau::SetTransport(uint8_t AProtocole, TCommunicationIp* AT
     FTransports[AProtocole] = ATransport;
     if (!ATransport)
         return;
-    ATransport->FExecuterOrdreReseau = [this, AProtocole](TCommunicationIp*, const sockaddr_in&,
-                                                          const TypeInfosEchange& i, const QString& nom,
-                                                          uint32_t aut, int32_t ident, const QByteArray& p) {
-        ExecuterOrdreReseau(AProtocole, i, nom, aut, ident, p);
+    std::shared_ptr<const bool> vivant = FVivant;
+    ATransport->FExecuterOrdreReseau = [this, vivant, AProtocole](TCommunicationIp*, const sockaddr_in&,
+                                                                  const TypeInfosEchange& i, const QString& nom,
+                                                                  uint32_t aut, int32_t ident, const QByteArray& p) {
+        if (*vivant)
+            ExecuterOrdreReseau(AProtocole, i, nom, aut, ident, p);
     };
-    ATransport->FOnReceptionReponseOrdre = [this](const TypeInfosEchange& i, const QString& nom, const uint8_t* p,
-                                                  uint32_t n) { ReceptionReponseOrdre(i, nom, p, n); };
+    ATransport->FOnReceptionReponseOrdre = [this, vivant](const TypeInfosEchange& i, const QString& nom,
+                                                          const uint8_t* p, uint32_t n) {
+        if (*vivant)
+            ReceptionReponseOrdre(i, nom, p, n);
+    };
 }
 
 TCommunicationIp* TEchangeOrdresReseau::Transport(uint8_t AProtocole) const

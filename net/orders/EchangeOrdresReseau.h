@@ -36,7 +36,8 @@ public:
     TEchangeOrdresReseau& operator=(const TEchangeOrdresReseau&) = delete;
 
     // The transports of protocol 0 (UDP) and 1 (TCP), not owned; their
-    // carried-order callbacks are set to this exchange.
+    // carried-order callbacks are set to this exchange and do nothing once
+    // it is gone. A transport must outlive its use here.
     void SetTransport(uint8_t AProtocole, TCommunicationIp* ATransport);
     TCommunicationIp* Transport(uint8_t AProtocole) const;
 
@@ -90,7 +91,7 @@ private:
     QByteArray EcrireRequete(TOrdreReseau* AOrdre);
     void Envoyer(uint8_t aProtocole, const TypeInfosEchange& aInfosEchange, TOrdreReseau* aOrdre,
                  int32_t aAutorisationsSpeciales, QByteArray& AOctets);
-    void LireReponse(TOrdreReseau* AOrdre, const QByteArray& AReponse, IPtr<IResultat>& AResultat);
+    static void LireReponse(TOrdreReseau* AOrdre, const QByteArray& AReponse, IPtr<IResultat>& AResultat);
     void TraiterReponseAsynchrone(const QByteArray& AReponse);
     void EnvoyerReponse(uint8_t aProtocole, int32_t aIdentConnexion, TOrdreReseau* AOrdre,
                         IInterlocuteur* AInterlocuteur);
