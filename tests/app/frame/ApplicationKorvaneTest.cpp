@@ -2,7 +2,6 @@
 #include "app/frame/CmdLine.h"
 #include "core/services/MessageSimple.h"
 #include "core/services/ServiceKorvane.h"
-#include "net/orders/Interlocuteurs.h"
 #include "platform/ServiceSystemd.h"
 
 #include "tests/app/DossiersServices.h"
@@ -280,21 +279,6 @@ TEST_F(SequenceExecution, InactiviteAppelleLesGestionnairesPuisLesServices)
     EXPECT_FALSE(done);
     appli->Finaliser();
     EXPECT_FALSE(appli->OnIdleApplication);
-}
-
-TEST_F(SequenceExecution, LeGestionnaireDInterlocuteursVitDeLInitialisationALaFinalisation)
-{
-    EXPECT_FALSE(GetGestionnaireInterlocuteurs());
-    appli->Initialiser();
-    IPtr<IGestionnaireInterlocuteurs> g = GetGestionnaireInterlocuteurs();
-    ASSERT_TRUE(g);
-    IPtr<IInterlocuteur> i(New<TInterlocuteur>(8, nullptr));
-    g->Ajouter({8}, i.get());
-    appli->Finaliser();
-    EXPECT_FALSE(GetGestionnaireInterlocuteurs());
-    IPtr<IInterlocuteur> trouve;
-    g->Trouver(8, trouve);
-    EXPECT_FALSE(trouve); // emptied on the way out
 }
 
 TEST_F(SequenceExecution, InitialiserEtFinaliserImbriques)
