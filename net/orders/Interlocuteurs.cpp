@@ -2,8 +2,6 @@
 
 #include "core/services/DictionnaireExtensions.h"
 
-#include <openssl/rand.h>
-
 namespace sorv {
 
 SORV_DEFINIR_CLASSE(TInterlocuteur, TObjetInterfacable, nullptr, nullptr)
@@ -230,45 +228,6 @@ void TGestionnaireInterlocuteurs::Vider()
 IPtr<IGestionnaireInterlocuteurs> GetGestionnaireInterlocuteurs()
 {
     return GetExtensionTypee<IGestionnaireInterlocuteurs>();
-}
-
-// ------------------------------------------------------------ random texts
-
-namespace {
-// A uniform draw in [0, n) from RAND_bytes, without modulo bias.
-uint32_t TirageUniforme(uint32_t n)
-{
-    const uint32_t limite = UINT32_MAX - (UINT32_MAX % n);
-    for (;;) {
-        uint32_t v = 0;
-        if (RAND_bytes(reinterpret_cast<unsigned char*>(&v), sizeof v) != 1)
-            throw Exception(QStringLiteral("Générateur aléatoire indisponible"));
-        if (v < limite)
-            return v % n;
-    }
-}
-} // namespace
-
-QString TCustomCodage::GetRandomString(int32_t ANombreCaracteres, bool ASansRepetition, bool AAvecChiffres,
-                                       bool AMelangerMinEtMaj)
-{
-    QString alphabet = QStringLiteral("ABCDEFHJKMNPQRSTUVWXYZ");
-    if (AAvecChiffres)
-        alphabet += QStringLiteral("2345789");
-    if (AMelangerMinEtMaj)
-        alphabet += QStringLiteral("abcdefhjkmnpqrstuvwxyz");
-    QString r;
-    if (ANombreCaracteres <= 0)
-        return r;
-    r.reserve(ANombreCaracteres);
-    const bool sansRepetition = ASansRepetition && ANombreCaracteres < alphabet.size();
-    while (r.size() < ANombreCaracteres) {
-        QChar c = alphabet.at(qsizetype(TirageUniforme(uint32_t(alphabet.size()))));
-        while (sansRepetition && r.contains(c))
-            c = alphabet.at(qsizetype(TirageUniforme(uint32_t(alphabet.size()))));
-        r.append(c);
-    }
-    return r;
 }
 
 } // namespace sorv

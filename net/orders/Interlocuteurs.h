@@ -166,15 +166,4 @@ private:
 // application frame registers it.
 IPtr<IGestionnaireInterlocuteurs> GetGestionnaireInterlocuteurs();
 
-// ------------------------------------------------------------ random texts
-
-class TCustomCodage : public TClasseNonInstanciable {
-public:
-    // Characters drawn uniformly from "ABCDEFHJKMNPQRSTUVWXYZ", then
-    // "2345789" with digits, then the lower-case letters when mixed; without
-    // repetition only when the length is below the alphabet's.
-    static QString GetRandomString(int32_t ANombreCaracteres, bool ASansRepetition, bool AAvecChiffres,
-                                   bool AMelangerMinEtMaj);
-};
-
 } // namespace sorv

@@ -6,7 +6,6 @@
 
 #include <gtest/gtest.h>
 
-#include <QSet>
 
 namespace sorv::essai {
 namespace {
@@ -112,45 +111,6 @@ TEST(Interlocuteur, ServerUsesTheFirstRoleWithAnActiveTransport)
     TEvenementDeconnexionServeur d;
     second->Gestionnaire.Invocateur<TEvenementDeconnexionServeur>()->GetInvocateur(d);
     d(false, 0, 0);
-}
-
-TEST(CustomCodage, RandomStringsFromTheAlphabetAsked)
-{
-    const QString majuscules = QStringLiteral("ABCDEFHJKMNPQRSTUVWXYZ");
-    const QString chiffres = QStringLiteral("2345789");
-    const QString minuscules = QStringLiteral("abcdefhjkmnpqrstuvwxyz");
-    struct Cas {
-        int32_t n;
-        bool sansRepetition, avecChiffres, melanger;
-        QString alphabet;
-        bool repetitionsPossibles;
-    };
-    const Cas cas[] = {
-        {10, true, false, false, majuscules, false},
-        {21, true, false, false, majuscules, false},
-        {60, true, false, false, majuscules, true}, // not below the alphabet's 22
-        {40, true, true, true, majuscules + chiffres + minuscules, false},
-        {200, false, true, false, majuscules + chiffres, true},
-    };
-    for (const Cas& c : cas) {
-        const QString s = TCustomCodage::GetRandomString(c.n, c.sansRepetition, c.avecChiffres, c.melanger);
-        ASSERT_EQ(s.size(), c.n);
-        QSet<QChar> vus;
-        for (QChar ch : s) {
-            EXPECT_TRUE(c.alphabet.contains(ch)) << int(ch.unicode());
-            vus.insert(ch);
-        }
-        if (!c.repetitionsPossibles) {
-            EXPECT_EQ(vus.size(), c.n) << s.toStdString();
-        }
-        if (c.n > c.alphabet.size()) {
-            EXPECT_LT(vus.size(), c.n);
-        }
-    }
-    EXPECT_TRUE(TCustomCodage::GetRandomString(0, false, true, true).isEmpty());
-    EXPECT_TRUE(TCustomCodage::GetRandomString(-3, false, true, true).isEmpty());
-    EXPECT_NE(TCustomCodage::GetRandomString(20, false, true, true),
-              TCustomCodage::GetRandomString(20, false, true, true));
 }
 
 // ------------------------------------------------------------ notifications
