@@ -196,8 +196,11 @@ void* TTrameAppel::ZoneResultat(int32_t ATaille)
 // ------------------------------------------------------------- containers
 
 TConteneurParametre::TConteneurParametre(const QString& ANom, int32_t ATailleValeur)
-    : FNom(ANom), FValeur(new std::max_align_t[Blocs(ATailleValeur)]())
+    : FNom(ANom), FValeur(new std::max_align_t[Blocs(ATailleValeur)])
 {
+    // Value-initialising max_align_t leaves the padding of its long double
+    // unset: a string or interface there would read garbage.
+    std::memset(static_cast<void*>(FValeur.get()), 0, Blocs(ATailleValeur) * sizeof(std::max_align_t));
     FAdresseValeur = FValeur.get();
 }
 
