@@ -121,6 +121,8 @@ class TCommandeModificationArticle : public TCommandeModification {
 
     TypeNetCommande GetOperation() const { return FOperation; }
     Cardinal GetIdent();
+    // The decoded stored record (the container of aggregation keeps its name too).
+    using TObjetInterfacable::GetConteneur;
     TConteneurParametre* GetConteneur();
     TArticleNetXiSerialise* Article();
 

@@ -59,7 +59,7 @@ void TNetBase::Construire()
         FSession = FPersonnalisation->CreerSessionDeTravail(FEvenements.get(), this, this);
     }
     FModeOuverture = TypeModeOuvertureFichier::GOF_Aucun;
-    FConversionForcable = false;
+    ConversionForcable = false;
 }
 
 void TNetBase::BeforeDestruction()
@@ -582,7 +582,7 @@ void TNetBase::Initialiser(IObservateurInitialisationNetBase* AObservateur, bool
 
 bool TNetBase::ControlerTouches()
 {
-    if (FConversionForcable && ToucheShiftEnfoncee())
+    if (ConversionForcable && ToucheShiftEnfoncee())
         Inclure(EtatNetBase::ConversionForcee);
     return true;
 }

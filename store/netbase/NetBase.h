@@ -188,7 +188,7 @@ class TNetBase : public TObjetInterfacable,
     void SetNomFichierDirect(const QString& ANom);
     TypeModeOuvertureFichier ModeOuverture() const { return FModeOuverture; }
     void SetModeOuverture(TypeModeOuvertureFichier AMode) { FModeOuverture = AMode; }
-    bool FConversionForcable = false;
+    bool ConversionForcable = false;
 
     void Publier(TypeEvenementNetBase AEvenement);
     void AnnoncerBaseXi(TypeOperationOuverture AOperation);

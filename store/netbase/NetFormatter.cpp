@@ -174,6 +174,7 @@ const TClasseNetFormatter* TListeNetFormatterClass::IdentifierFichier(IFichierNe
 const TClasseNetFormatter* TListeNetFormatterClass::IdentifierFormatter(IBinaryFormatter* AFormatter,
                                                                         const QString& AExtension)
 {
+    Declarer();
     uint16_t signature = 0;
     TStream* flux = AFormatter ? AFormatter->GetFlux() : nullptr;
     if (flux && flux->GetSize() > 1) {

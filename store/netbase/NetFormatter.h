@@ -109,11 +109,17 @@ class TListeNetFormatterClass : public TObjetInterfacable, public virtual IListe
 
     // The class that writes, and the classes tried in order to read.
     TListeNetFormatterClass(const TClasseNetFormatter* ACourant, const QList<const TClasseNetFormatter*>& AClasses)
-        : TObjetInterfacable(true), FCourant(ACourant), FClasses(AClasses)
+        : TObjetInterfacable(true), FCourant(ACourant), FClasses(AClasses), FDeclares(true)
     {
     }
+    // A derived list declares its classes in DeclarerFormatters, on first use.
+    TListeNetFormatterClass() : TObjetInterfacable(true) {}
 
-    const TClasseNetFormatter* GetFormatterCourant() override { return FCourant; }
+    const TClasseNetFormatter* GetFormatterCourant() override
+    {
+        Declarer();
+        return FCourant;
+    }
     const TClasseNetFormatter* IdentifierFichier(IFichierNetBase* AFichier) override;
     const TClasseNetFormatter* IdentifierFormatter(IBinaryFormatter* AFormatter, const QString& AExtension) override;
     int32_t FormatFichier(const QString& ANomFichier, const TClasseNetFormatter*& AClasse, TypeVersion& AVersion,
@@ -122,9 +128,22 @@ class TListeNetFormatterClass : public TObjetInterfacable, public virtual IListe
                             const TClasseNetFormatter*& AClasse, TypeVersion& AVersion,
                             uint8_t& ANumeroFormat) override;
 
-private:
-    const TClasseNetFormatter* FCourant;
+protected:
+    // Sets FCourant and fills FClasses.
+    virtual void DeclarerFormatters() {}
+    void Declarer()
+    {
+        if (!FDeclares) {
+            FDeclares = true;
+            DeclarerFormatters();
+        }
+    }
+
+    const TClasseNetFormatter* FCourant = nullptr;
     QList<const TClasseNetFormatter*> FClasses;
+
+private:
+    bool FDeclares = false;
 };
 
 class TImplOptionsVerification : public TObjetInterfacable, public virtual IOptionsVerification {

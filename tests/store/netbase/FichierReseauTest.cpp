@@ -11,6 +11,9 @@
 
 #include <memory>
 
+#include <sys/wait.h>
+#include <unistd.h>
+
 namespace sorv {
 namespace {
 
@@ -190,21 +193,67 @@ TEST_F(FichierReseau, IdentificationBySignature)
     EXPECT_EQ(flux.GetPosition(), 3);
 }
 
+TEST_F(FichierReseau, ADerivedListDeclaresItsClassesOnFirstUse)
+{
+    static QList<uint16_t> vues;
+    static const TClasseTest a("A", 0x5A5A, &vues);
+    struct TListe : TListeNetFormatterClass {
+        int FDeclarations = 0;
+        void DeclarerFormatters() override
+        {
+            ++FDeclarations;
+            FCourant = &a;
+            FClasses = {&a};
+        }
+    };
+    auto* liste = New<TListe>();
+    IPtr<IListeNetFormatterClass> garde(liste);
+    EXPECT_EQ(liste->FDeclarations, 0);
+    EXPECT_EQ(garde->GetFormatterCourant(), &a);
+    TMemoryStream flux(Hex("5A5A"));
+    Possede<TBinaryFormatter> f(New<TBinaryFormatter>(&flux));
+    EXPECT_EQ(garde->IdentifierFormatter(f.get(), {}), &a);
+    EXPECT_EQ(liste->FDeclarations, 1);
+}
+
 TEST_F(FichierReseau, PermissionRefusalIsNotALock)
 {
-    if (::geteuid() == 0)
-        GTEST_SKIP() << "root reads every file";
     const QString nom = Chemin("ferme.dat");
     Ecrire(nom, Hex("5A5A 030102"));
     QFile::setPermissions(nom, QFileDevice::Permissions());
-    EXPECT_THROW(TFluxFichier(nom, M::GOF_LectureSeule), EFichierAccesRefuse);
-    QList<uint16_t> vues;
-    const TClasseTest a("A", 0x5A5A, &vues);
-    IPtr<IListeNetFormatterClass> liste(New<TListeNetFormatterClass>(&a, QList<const TClasseNetFormatter*>{&a}));
-    const TClasseNetFormatter* classe = nullptr;
-    TypeVersion version;
-    uint8_t numero = 0;
-    EXPECT_EQ(liste->FormatFichier(nom, classe, version, numero), CodeFormatFichier::AccesRefuse);
+    const auto verifier = [&]() -> bool {
+        try {
+            TFluxFichier f(nom, M::GOF_LectureSeule);
+            return false;
+        } catch (const EFichierAccesRefuse&) {
+        } catch (...) {
+            return false;
+        }
+        QList<uint16_t> vues;
+        const TClasseTest a("A", 0x5A5A, &vues);
+        IPtr<IListeNetFormatterClass> liste(New<TListeNetFormatterClass>(&a, QList<const TClasseNetFormatter*>{&a}));
+        const TClasseNetFormatter* classe = nullptr;
+        TypeVersion version;
+        uint8_t numero = 0;
+        return liste->FormatFichier(nom, classe, version, numero) == CodeFormatFichier::AccesRefuse;
+    };
+    if (::geteuid() != 0) {
+        EXPECT_TRUE(verifier());
+        return;
+    }
+    // Root reads every file: the check runs in a child that gives its rights up
+    // (the folder stays open to it, the file does not).
+    QFile::setPermissions(dossier.path(), QFileDevice::ReadOwner | QFileDevice::WriteOwner | QFileDevice::ExeOwner |
+                                              QFileDevice::ReadOther | QFileDevice::ExeOther);
+    const pid_t enfant = ::fork();
+    ASSERT_GE(enfant, 0);
+    if (enfant == 0) {
+        const bool ok = ::setgid(65534) == 0 && ::setuid(65534) == 0 && verifier();
+        ::_exit(ok ? 0 : 1);
+    }
+    int statut = 0;
+    ASSERT_EQ(::waitpid(enfant, &statut, 0), enfant);
+    EXPECT_TRUE(WIFEXITED(statut) && WEXITSTATUS(statut) == 0);
 }
 
 TEST(OptionsVerification, OptionsAndIndicator)

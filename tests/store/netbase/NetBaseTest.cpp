@@ -368,7 +368,7 @@ TEST_F(MoteurNet, PatchersAndTheKeyboard)
     EXPECT_TRUE(JournalNet().contains("patcher 3.0.3 0")) << JournalNet().join('|').toStdString();
 
     // Without a display the modifier keys read as up: no forced conversion.
-    base()->FConversionForcable = true;
+    base()->ConversionForcable = true;
     EXPECT_TRUE(base()->ControlerTouches());
     EXPECT_FALSE(base()->Contient(EtatNetBase::ConversionForcee));
     EXPECT_FALSE(ToucheControleEnfoncee());
