@@ -254,6 +254,8 @@ void TFichierReseau::Ouvrir(const QString& ANom, TypeModeOuvertureFichier AMode,
                     flux = std::make_unique<TFluxFichier>(temporaire, AMode, true);
                     if (ASource)
                         CopierSource(ASource, *flux);
+                    if (FAvantRenommage)
+                        FAvantRenommage(temporaire);
                     if (!flux->Vider() ||
                         ::rename(QFile::encodeName(temporaire).constData(), QFile::encodeName(complet).constData()) != 0)
                         throw erreurCreation();
@@ -275,6 +277,40 @@ void TFichierReseau::Ouvrir(const QString& ANom, TypeModeOuvertureFichier AMode,
                 throw;
         }
     }
+}
+
+void (*TFichierReseau::FAvantRenommage)(const QString&) = nullptr;
+
+TFichierReseau* TFichierReseau::RemplacerAtomiquement(const QString& ANom, TypeModeOuvertureFichier AMode,
+                                                      TStream& AContenu, TClasseFormatterBinaire AClasse)
+{
+    const QFileInfo info(ANom);
+    const QString complet = info.absoluteFilePath();
+    const QString suffixe = info.suffix();
+    const QString temporaire = info.absolutePath() + QLatin1Char('/') + TGUID::Create().ToString() +
+                               (suffixe.isEmpty() ? QString() : QStringLiteral(".") + suffixe);
+    std::unique_ptr<TFluxFichier> flux;
+    try {
+        flux = std::make_unique<TFluxFichier>(temporaire, AMode, true);
+        CopierSource(&AContenu, *flux);
+        if (FAvantRenommage)
+            FAvantRenommage(temporaire);
+        if (!flux->Vider())
+            throw EWriteError(SWriteError);
+        if (::rename(QFile::encodeName(temporaire).constData(), QFile::encodeName(complet).constData()) != 0)
+            throw EWriteError(Format(QStringLiteral("%s : %s"), {complet, TexteErreur(errno)}));
+    } catch (const std::exception& e) {
+        flux.reset();
+        QFile::remove(temporaire);
+        const auto* x = dynamic_cast<const Exception*>(&e);
+        throw EExceptionEcritureFichierPhysique(
+            NouvelleErreur(Format(QStringLiteral("Ecriture du fichier %s impossible : %s"),
+                                  {complet, x ? x->Message() : QString::fromUtf8(e.what())}))
+                .get());
+    }
+    auto* f = new TFichierReseau(flux.get(), true, AClasse ? AClasse : &FormatterBinaireStandard);
+    flux.release();
+    return f;
 }
 
 bool TFichierReseau::FichierAccessible() const

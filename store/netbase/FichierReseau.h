@@ -83,6 +83,16 @@ class TFichierReseau : public TObjetInterfacable {
     // Retries of a failing open when retry is asked.
     static constexpr int NombreEssais = 3;
 
+    // Writes the whole content to a temporary file beside ANom, flushes it to
+    // the disk and renames it over ANom; answers the new file, open in AMode.
+    // On any failure ANom is left as it was and EExceptionEcritureFichierPhysique
+    // is raised.
+    static TFichierReseau* RemplacerAtomiquement(const QString& ANom, TypeModeOuvertureFichier AMode,
+                                                 TStream& AContenu, TClasseFormatterBinaire AClasse);
+    // Called with the temporary name just before a rename into place (tests
+    // make it raise to stand for a full disk or a crash).
+    static void (*FAvantRenommage)(const QString& ATemporaire);
+
 private:
     void Ouvrir(const QString& ANom, TypeModeOuvertureFichier AMode, bool ACreerSiAbsent, bool ASauvegarde,
                 bool AReessayer, TStream* ASource);

@@ -38,6 +38,7 @@ TNetBase::TNetBase(int32_t ASimulation, TBaseXi* ABaseXi, uint32_t AEtats, IPers
 {
     if (!Contient(EtatNetBase::Delie))
         FPersonnalisation = APersonnalisation;
+    FPersonnalisationConstruction = APersonnalisation;
     if (APersonnalisation)
         FListeNetFormatterClass = APersonnalisation->GetListeNetFormatterClass();
     FBaseXi = ABaseXi;
@@ -46,9 +47,10 @@ TNetBase::TNetBase(int32_t ASimulation, TBaseXi* ABaseXi, uint32_t AEtats, IPers
 void TNetBase::Construire()
 {
     SetBaseXi(FBaseXi);
-    if (FPersonnalisation) {
-        FContexteSerialisation = FPersonnalisation->CreerContexteSerialisation(this);
-        FFichier = FPersonnalisation->CreerFichierNetBase(this);
+    IPersonnalisationNetBase* perso = std::exchange(FPersonnalisationConstruction, nullptr);
+    if (perso) {
+        FContexteSerialisation = perso->CreerContexteSerialisation(this);
+        FFichier = perso->CreerFichierNetBase(this);
         if (FFichier) {
             IPtr<IResultat> r;
             FFichier->SetNomFichier(QString(), false, r);
@@ -56,7 +58,7 @@ void TNetBase::Construire()
         if (FListeNetFormatterClass)
             FLectureEcritureCommandes = std::make_unique<TLectureEcritureCommandesModifications>(
                 FListeNetFormatterClass.get(), FContexteSerialisation.get());
-        FSession = FPersonnalisation->CreerSessionDeTravail(FEvenements.get(), this, this);
+        FSession = perso->CreerSessionDeTravail(FEvenements.get(), this, this);
     }
     FModeOuverture = TypeModeOuvertureFichier::GOF_Aucun;
     ConversionForcable = false;
@@ -83,6 +85,8 @@ void TNetBase::BeforeDestruction()
     FContexteSerialisation = nullptr;
     FTraducteur = nullptr;
     FModeServeurIntf = nullptr;
+    FGestionnaireVerrouillage = nullptr;
+    FConvertisseurFichier = nullptr;
     FPersonnalisation = nullptr;
     FListeNetFormatterClass = nullptr;
     FEvenements.reset();
@@ -700,8 +704,14 @@ void TFournisseurFluxLectureFichiersVerrouilles::RemplirFlux(IFichierNetBase* AF
     TStream* source = f->Flux();
     const int64_t taille = source->GetSize();
     source->SetPosition(0);
-    if (AFlux.CopyFrom(*source, taille) != taille)
+    try {
+        if (taille > 0 && AFlux.CopyFrom(*source, taille) != taille)
+            throw EExceptionLectureFichier();
+    } catch (const EExceptionLectureFichier&) {
+        throw;
+    } catch (const std::exception&) {
         throw EExceptionLectureFichier();
+    }
 }
 
 void TFournisseurFluxLectureFluxAgglomere::RemplirFlux(IFichierNetBase*, TStream& AFlux)

@@ -64,6 +64,22 @@ TNetXi* FabriqueNetXi(TNetBase* AOwner, TBaseXi* ABaseXi, TXiClientServeur_* ATa
     return New<T>(AOwner, ABaseXi, ATable, ANom, ASession, AVersion);
 }
 
+// Told the outcome of each attempt to open the base file.
+struct IGestionResultatVerrouillageFichier : virtual IInterface {
+    SORV_IID(IInterface, "{07A57DA9-114D-4937-9740-AE1461CDF69C}")
+    // AModeSuivant is GOF_Aucun after the last mode; raising ends the open.
+    virtual void Echec(TNetBase* ABase, TypeModeOuvertureFichier AMode, TypeModeOuvertureFichier AModeSuivant,
+                       IFichierNetBase* AFichier) = 0;
+    virtual void Succes(TNetBase* ABase, TypeModeOuvertureFichier AMode) = 0;
+};
+
+// Converts a base file of an older version whose commands cannot be replayed.
+struct IConvertisseurFichierBase : virtual IInterface {
+    SORV_IID(IInterface, "{65BC2D5D-BCE0-456E-8AEC-B72EA6BBA5B7}")
+    virtual bool Convertir(const QString& ANomFichier, uint8_t ANumeroFormat, const TypeVersion& AVersion,
+                           IProgression* AProgression) = 0;
+};
+
 inline const QString STitreLectureBase = QStringLiteral("Erreur lecture base");
 inline const QString STitreVerificationsFinLecture =
     QStringLiteral("---------------------------------------\r\nERREURS VERIFICATIONS FIN LECTURE");
@@ -136,6 +152,50 @@ class TNetBase : public TObjetInterfacable,
     virtual void ParametresUtilisateursInitiaux(IPtr<IResultat>& AResultat) { AResultat = nullptr; }
     virtual void EcrireParametresUtilisateurs(IFormatter*, IPtr<IResultat>& AResultat) { AResultat = nullptr; }
     virtual void ApresParametresUtilisateurs(IPtr<IResultat>& AResultat) { AResultat = nullptr; }
+
+    // File operations. A false SetNomFichier means the file object refused.
+    virtual bool SetNomFichier(const QString& AChemin, bool ADirect);
+    void Ouvrir(const QString& ANom, const TypeModesOuvertureFichier& AModes, IProgression* AProgression,
+                uint8_t AUtilisateur, uint32_t ANumeroUtilisateur, uint8_t AUtilisateur2,
+                IGestionResultatVerrouillageFichier* AGestionnaire, IPtr<IResultat>& AResultat);
+    virtual void OuvrirFichier(const TypeModesOuvertureFichier& AModes, IGestionResultatVerrouillageFichier* AGestionnaire);
+    virtual void Creer(const QString& ANom, const TypeModesOuvertureFichier& AModes, IProgression* AProgression,
+                       IGestionResultatVerrouillageFichier* AGestionnaire, uint8_t AUtilisateur,
+                       uint32_t ANumeroUtilisateur, uint8_t AUtilisateur2, IPtr<IResultat>& AResultat);
+    void NouvelleBase(const QString& ANom, const TypeModesOuvertureFichier& AModes,
+                      IObservateurInitialisationNetBase* AObservateur, IProgression* AProgression, uint8_t AUtilisateur,
+                      uint32_t ANumeroUtilisateur, uint8_t AUtilisateur2,
+                      IGestionResultatVerrouillageFichier* AGestionnaire, IPtr<IResultat>& AResultat);
+    // False when an item could not be written (its section is then incomplete).
+    virtual bool Ecrire(IBinaryFormatter* ACible, IProgression* AProgression, IPtr<IResultat>& AResultat);
+    bool Enregistrer(uint8_t AUtilisateur, uint32_t ANumeroUtilisateur, uint8_t AUtilisateur2,
+                     IProgression* AProgression, int32_t AAvecParametresUtilisateur, IPtr<IResultat>& AResultat);
+    void EnregistrerUneCopieSous(const QString& ANom, const QStringList& AExtensions, bool AModeExclusion,
+                                 bool AInclureFichiersUtilisateurs, bool ASupprimerMemeNom, IPtr<IResultat>& AResultat);
+    void EnregistrerUneCopieSous(const QString& ANom, bool ASupprimerMemeNom, IPtr<IResultat>& AResultat)
+    {
+        EnregistrerUneCopieSous(ANom, {}, false, false, ASupprimerMemeNom, AResultat);
+    }
+    virtual void Fermer(bool ASauverParametresUtilisateur = false, uint8_t AUtilisateur = 0,
+                        uint32_t ANumeroUtilisateur = 0, uint8_t AUtilisateur2 = 0, IProgression* AProgression = nullptr);
+    virtual bool SupprimerFichiersBase();
+    virtual QString NomFichierParametresUtilisateur(uint8_t AUtilisateur, uint32_t ANumero, uint8_t AUtilisateur2);
+    virtual QString NomFichierImpression(uint8_t AUtilisateur, uint32_t ANumero, uint8_t AUtilisateur2);
+    // D/N/UTILISATEURS for the base file D/N.E.
+    QString DossierUtilisateurs() const;
+    void LireFichierParametresUtilisateurs(uint8_t AUtilisateur, uint32_t ANumero, uint8_t AUtilisateur2,
+                                           IProgression* AProgression, IPtr<IResultat>& AResultat);
+    void EcrireFichierParametresUtilisateurs(uint8_t AUtilisateur, uint32_t ANumero, uint8_t AUtilisateur2,
+                                             IProgression* AProgression);
+    // The same kind of base for a temporary copy (a derived base answers its class).
+    virtual TNetBase* NouvelleInstance(int32_t ASimulation, TBaseXi* ABaseXi, uint32_t AEtats,
+                                       IPersonnalisationNetBase* APersonnalisation,
+                                       TGestionnaireInvocateursMultiples* AGestionnaire);
+    void SetGestionnaireVerrouillageParDefaut(IGestionResultatVerrouillageFichier* AGestionnaire)
+    {
+        FGestionnaireVerrouillage = AGestionnaire;
+    }
+    void SetConvertisseurFichier(IConvertisseurFichierBase* AConvertisseur) { FConvertisseurFichier = AConvertisseur; }
 
     // Versions: a read of another version gets a converter dictionary; a
     // change of version makes the data items again.
@@ -233,6 +293,11 @@ protected:
     // Persistences of the tables without an item.
     std::vector<IPtr<IPersistanceXi>> FPersistancesBidon;
     bool FPremierAcces = true;
+    IPtr<IGestionResultatVerrouillageFichier> FGestionnaireVerrouillage;
+    IPtr<IConvertisseurFichierBase> FConvertisseurFichier;
+    TNetBase* FBaseSource = nullptr;
+    // Used while the base is made, also when it does not keep it (state 9).
+    IPersonnalisationNetBase* FPersonnalisationConstruction = nullptr;
     // Never set in this system; kept apart from the remote proxies.
     TListeProxiesServicesInvocables* FListeLocale = nullptr;
     TListeProxiesServicesInvocables* FProxiesDistants = nullptr;
