@@ -252,14 +252,14 @@ void TNetBaseTest::CreerNetDonneesSpecifiques()
 
 // ------------------------------------------------------------- environment
 
-TEnvironnementNet::TEnvironnementNet(uint32_t AEtats)
+TEnvironnementNet::TEnvironnementNet(uint32_t AEtats, TPersonnalisationTest* APersonnalisation)
 {
     EnregistrerTypesNetBase();
     JournalNet().clear();
     baseXi.reset(New<TBaseXiTest>());
     baseXi->AjouterGestionnaireArticlesInitiaux(&TTableArticles::Classe(), New<TInitiauxTest>(QStringLiteral("Articles")));
     baseXi->AjouterGestionnaireArticlesInitiaux(&TTableAutres::Classe(), New<TInitiauxTest>(QStringLiteral("Autres")));
-    personnalisation = New<TPersonnalisationTest>();
+    personnalisation = APersonnalisation ? APersonnalisation : New<TPersonnalisationTest>();
     perso = personnalisation;
     base = NewNetBase<TNetBaseTest>(0, baseXi.get(), AEtats, personnalisation, &application);
     base->Evenements().Invocateur<TEvenementNetBase>()->Ajouter(

@@ -272,7 +272,8 @@ class TNetBaseTest : public TNetBase {
 
 // Everything a test needs: the in-memory base, the personalisation, the base.
 struct TEnvironnementNet {
-    explicit TEnvironnementNet(uint32_t AEtats = 0);
+    // The personalisation is taken (a test may give one that makes a real file object).
+    explicit TEnvironnementNet(uint32_t AEtats = 0, TPersonnalisationTest* APersonnalisation = nullptr);
     ~TEnvironnementNet();
 
     TArticleNet Article(const char* ANom, int32_t AAge = 0, Cardinal AIdent = 0) const;
