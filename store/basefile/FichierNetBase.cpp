@@ -183,6 +183,7 @@ void TFichierNetBase::Creer(TypeModeOuvertureFichier AMode, IPtr<IResultat>& ARe
     Fermer();
     try {
         FFichier = new TFichierReseau(FNomComplet, AMode, FClasseFormatter, true, true, false);
+        FModeFichier = AMode;
     } catch (const std::exception&) {
         AResultat = NouvelleErreur(Format(QStringLiteral("Impossible de créer le fichier %s"), {FNomComplet}));
     }
@@ -199,6 +200,7 @@ void TFichierNetBase::Ouvrir(TypeModeOuvertureFichier AMode, int32_t, IPtr<IResu
     }
     try {
         FFichier = new TFichierReseau(FNomComplet, AMode, FClasseFormatter, false, false, false);
+        FModeFichier = AMode;
     } catch (const std::exception& e) {
         AResultat = NouvelleErreur(Format(QStringLiteral("Impossible d'ouvrir le fichier %s"), {FNomComplet}));
         AResultat->AjouterResultat(NouvelleErreur(MessageDe(e)).get());
@@ -471,13 +473,15 @@ void TFichierNetBase::Ecrire(IBinaryFormatter* ACible, IProgression* AProgressio
     }
     TStream* image = memoire->Flux();
     image->SetPosition(0);
+    if (!ACible && !AccesDuMode(FModeFichier).Ecriture)
+        throw EExceptionEcritureFichier(
+            NouvelleErreur(Format(QStringLiteral("%s : fichier ouvert en lecture seule"), {FNomComplet})).get());
     if (ACible) {
         ACible->WriteStream(*image);
     } else {
         // The image replaces the file only once it is entirely on the disk.
-        TFichierReseau* nouveau = TFichierReseau::RemplacerAtomiquement(
-            FNomComplet, FBase ? FBase->ModeOuverture() : TypeModeOuvertureFichier::GOF_LectureEcriture, *image,
-            FClasseFormatter);
+        TFichierReseau* nouveau =
+            TFichierReseau::RemplacerAtomiquement(FNomComplet, FModeFichier, *image, FClasseFormatter);
         remettre.garde = nouveau;
         delete garde;
     }

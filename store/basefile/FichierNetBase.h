@@ -81,6 +81,8 @@ private:
     bool FCommandesEcrites = false;
     TNetBase* FBase;
     TFichierReseau* FFichier = nullptr;
+    // The mode the open file was opened or created in.
+    TypeModeOuvertureFichier FModeFichier = TypeModeOuvertureFichier::GOF_Aucun;
     uint32_t FValeur32 = 0;
 };
 

@@ -391,6 +391,11 @@ void TNetBase::EnregistrerUneCopieSous(const QString& ANom, const QStringList& A
         copie->FBaseSource = this;
         copie->CopierDepuis(this);
         copie->SetVersions(FVersionBase, false);
+        if (copie->NombreNetDonnees() != NombreNetDonnees()) {
+            // A base class that does not make its own kind would write an empty base.
+            AResultat = NouvelleErreur(QStringLiteral("La copie ne reproduit pas les données de la base"));
+            return;
+        }
         copie->SetNomFichier(complet, false);
         IFichierNetBase* fichier = copie->GetFichierNetBase();
         if (!fichier) {

@@ -263,6 +263,14 @@ class TNetBaseTest : public TNetBase {
 
     void CreerNetDonneesSpecifiques() override;
     TypeVersion GetVersionApplication() override { return FVersionApplication; }
+    TNetBase* NouvelleInstance(int32_t ASimulation, TBaseXi* ABaseXi, uint32_t AEtats,
+                               IPersonnalisationNetBase* APersonnalisation,
+                               TGestionnaireInvocateursMultiples* AGestionnaire) override
+    {
+        auto* b = NewNetBase<TNetBaseTest>(ASimulation, ABaseXi, AEtats, APersonnalisation, AGestionnaire);
+        b->FVersionApplication = FVersionApplication;
+        return b;
+    }
 
     TNetXiTest* Articles() const { return static_cast<TNetXiTest*>(GetNetTableParNom(QStringLiteral("Articles"))); }
     TypeVersion FVersionApplication = TypeVersion::Create({3, 0, 3, 0}, QStringLiteral("Sorv"));
