@@ -2,6 +2,7 @@
 // A small networked base for the fuzz targets: one table of articles with a
 // stored form, its table item and the notification item.
 
+#include "store/basefile/FichierNetBase.h"
 #include "store/netbase/CommandeModification.h"
 #include "store/netbase/CommandeNotification.h"
 #include "store/netbase/ContexteSerialisation.h"
@@ -72,12 +73,19 @@ SORV_DEFINIR_CLASSE(TNetXiFuzz, TNetXi, nullptr, nullptr)
 class TPersonnalisationFuzz : public TObjetInterfacable, public virtual IPersonnalisationNetBase {
     SORV_CLASSE(TPersonnalisationFuzz, TObjetInterfacable)
     SORV_INTERFACES(IPersonnalisationNetBase)
-    TPersonnalisationFuzz() : TObjetInterfacable(true) {}
+    // With a file: a base file object and the database formatter.
+    explicit TPersonnalisationFuzz(bool AAvecFichier = false) : TObjetInterfacable(true), FAvecFichier(AAvecFichier) {}
+    bool FAvecFichier;
     IPtr<IContexteSerialisation> CreerContexteSerialisation(TNetBase* ABase) override
     {
         return IPtr<IContexteSerialisation>(New<TContexteSerialisationNetBase>(ABase));
     }
-    IPtr<IFichierNetBase> CreerFichierNetBase(TNetBase*) override { return {}; }
+    IPtr<IFichierNetBase> CreerFichierNetBase(TNetBase* ABase) override
+    {
+        if (!FAvecFichier)
+            return {};
+        return IPtr<IFichierNetBase>(New<TFichierNetBase>(ABase, nullptr, QStringLiteral(".fuzz")));
+    }
     TypeModesOuvertureFichier ModesOuvertureParDefaut() override { return {}; }
     IPtr<ISessionDeTravail> CreerSessionDeTravail(TGestionnaireInvocateursMultiples*, TNetBase*,
                                                  IControleBase*) override
@@ -92,7 +100,8 @@ class TPersonnalisationFuzz : public TObjetInterfacable, public virtual IPersonn
     void ApresFermeture(TNetBase*) override {}
     IPtr<IListeNetFormatterClass> GetListeNetFormatterClass() override
     {
-        const TClasseNetFormatter* c = TClasseNetFormatterDe<TNetFormatterCommandes>::Instance();
+        const TClasseNetFormatter* c = FAvecFichier ? TClasseNetFormatterDe<TNetDatabaseFormatter>::Instance()
+                                                    : TClasseNetFormatterDe<TNetFormatterCommandes>::Instance();
         return IPtr<IListeNetFormatterClass>(New<TListeNetFormatterClass>(c, QList<const TClasseNetFormatter*>{c}));
     }
     IPtr<IVerificateurNetBase> CreerVerificateur(TBaseXi*) override { return {}; }
@@ -113,13 +122,13 @@ SORV_DEFINIR_CLASSE(TNetBaseFuzz, TNetBase, nullptr, nullptr)
 
 // One base for the whole run.
 struct TBaseFuzz {
-    TBaseFuzz()
+    explicit TBaseFuzz(bool AAvecFichier = false)
     {
         RegisterCoreTypes();
         RegisterStoreTypes();
         RegisterNetBaseTypes();
         baseXi = New<TBaseXiFuzz>();
-        perso = New<TPersonnalisationFuzz>();
+        perso = New<TPersonnalisationFuzz>(AAvecFichier);
         base = NewNetBase<TNetBaseFuzz>(0, baseXi, Etats({EtatNetBase::SansArticlesInitiaux}), perso.get(), nullptr);
         base->SetVersions(TypeVersion::Create({1, 0, 0}), true);
     }
