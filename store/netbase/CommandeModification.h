@@ -12,6 +12,7 @@
 
 #include "core/object/BinaryFormatter.h"
 #include "core/params/DictionnaireParametres.h"
+#include "store/base/ObjetTransactionnel.h"
 #include "store/netbase/InterfacesNetBase.h"
 #include "store/xi/XiClientServeur.h"
 
@@ -23,14 +24,6 @@ class TCustomNetDonnee;
 class TNetXi;
 class TConteneurParametre;
 
-enum class TypeActionCommandeSerialisee : uint8_t { ACS_EcritureDansFichier, ACS_DiffusionClient };
-SORV_TYPEINFO_ENUM(TypeActionCommandeSerialisee, "ACS_EcritureDansFichier", "ACS_DiffusionClient")
-using TypeActionsCommandeSerialisee = TEnsemble<TypeActionCommandeSerialisee>;
-
-struct TypeCommandeSerialisee {
-    QByteArray Flux;
-    TypeActionsCommandeSerialisee Actions;
-};
 
 // The alias meta-information of a command class answers this.
 struct IAliasCommande : virtual IInterface {
