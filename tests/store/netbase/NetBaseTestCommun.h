@@ -15,6 +15,8 @@
 
 #include <QStringList>
 
+#include <functional>
+
 namespace sorv {
 
 // The table's record.
@@ -152,10 +154,18 @@ class TFichierNetBaseTest : public TObjetInterfacable, public virtual IFichierNe
     void VerifierOuverture(bool) override {}
     void AjouterNetDonnee(TCustomNetDonnee* ADonnee) override { FDonnees.append(ADonnee->Nom()); }
     bool CommandesEcrites() override { return false; }
-    void EcrireCommandes(const QList<TypeCommandeSerialisee>&, IPtr<IResultat>& AResultat) override
+    void EcrireCommandes(const QList<TypeCommandeSerialisee>& ACommandes, IPtr<IResultat>& AResultat) override
     {
         AResultat = nullptr;
+        ++FAppelsCommandes;
+        if (!FEchecsCommandes.isEmpty())
+            FEchecsCommandes.takeFirst()();
+        FCommandes += ACommandes;
     }
+    // Each call takes the next failure, if any.
+    QList<std::function<void()>> FEchecsCommandes;
+    QList<TypeCommandeSerialisee> FCommandes;
+    int FAppelsCommandes = 0;
     void SetValeur32(uint32_t) override {}
     void Lire(QStringList& ANomsTables, IProgression* AProgression, IPtr<IResultat>& AResultat) override;
     void Ecrire(IBinaryFormatter*, IProgression*, IPtr<IResultat>& AResultat) override { AResultat = nullptr; }
