@@ -247,6 +247,28 @@ TEST_F(FichierBase, SaveACopyUnderAnotherName)
     EXPECT_EQ(base()->NomFichier(), QFileInfo(nom).absoluteFilePath());
 }
 
+TEST_F(FichierBase, ASaveWhoseItemsFailedIsNotTakenForAGoodOne)
+{
+    Creer();
+    Ajouter("Ana", 30);
+    Ajouter("!ECHEC", 1);
+    IPtr<IResultat> r;
+    EXPECT_FALSE(base()->Ecrire(nullptr, nullptr, r));
+    ASSERT_TRUE(r);
+    EXPECT_EQ(r->GetMessage(), "Erreur écriture base");
+
+    const QString copie = dossier.filePath("copie.test");
+    base()->EnregistrerUneCopieSous(copie, false, r);
+    ASSERT_TRUE(r) << "the copy's failure is reported";
+    EXPECT_FALSE(QFileInfo::exists(copie)) << "an incomplete copy is removed";
+
+    // An append that could not be made does not ask for a flush.
+    IFichierNetBase* fichier = base()->GetFichierNetBase();
+    fichier->Fermer();
+    EXPECT_THROW(fichier->EcrireCommandes({}, r), Exception);
+    EXPECT_FALSE(fichier->CommandesEcrites());
+}
+
 TEST_F(FichierBase, ClosingEmptiesTheBaseAndForgetsItsName)
 {
     Creer();
