@@ -75,7 +75,8 @@ TFluxFichier::TFluxFichier(const QString& ANom, TypeModeOuvertureFichier AMode, 
     if (ACreer)
         drapeaux |= O_CREAT;
     const QByteArray chemin = QFile::encodeName(ANom);
-    FFd = ::open(chemin.constData(), drapeaux, 0666);
+    // Base files may hold stored credentials: only their owner reads them.
+    FFd = ::open(chemin.constData(), drapeaux, 0600);
     if (FFd < 0) {
         const int e = errno;
         const QString m = Format(QStringLiteral("Impossible d'ouvrir le fichier %s : %s"), {ANom, TexteErreur(e)});

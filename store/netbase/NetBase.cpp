@@ -12,6 +12,7 @@
 
 namespace sorv {
 
+SORV_DEFINIR_CLASSE(EInOutError, Exception, nullptr, nullptr)
 SORV_DEFINIR_CLASSE(TNetBase, TObjetInterfacable, nullptr, nullptr)
 SORV_DEFINIR_CLASSE(TFournisseurFluxLecture, TObjetInterfacable, nullptr, nullptr)
 SORV_DEFINIR_CLASSE(TFournisseurFluxLectureFichiersVerrouilles, TFournisseurFluxLecture, nullptr, nullptr)

@@ -64,6 +64,8 @@ TNetXi* FabriqueNetXi(TNetBase* AOwner, TBaseXi* ABaseXi, TXiClientServeur_* ATa
     return New<T>(AOwner, ABaseXi, ATable, ANom, ASession, AVersion);
 }
 
+SORV_DECLARER_EXCEPTION_SIMPLE(EInOutError, Exception)
+
 // Told the outcome of each attempt to open the base file.
 struct IGestionResultatVerrouillageFichier : virtual IInterface {
     SORV_IID(IInterface, "{07A57DA9-114D-4937-9740-AE1461CDF69C}")

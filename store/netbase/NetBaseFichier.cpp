@@ -455,15 +455,17 @@ void TNetBase::EnregistrerUneCopieSous(const QString& ANom, const QStringList& A
             if (AInclureFichiersUtilisateurs)
                 for (const QFileInfo& f : QDir(DossierUtilisateurs()).entryInfoList(QDir::Files))
                     fichiers << f.absoluteFilePath();
-            for (const QString& f : fichiers) {
-                QString cible = f;
-                cible.replace(cible.indexOf(ancien), ancien.size(), nouveau);
-                QDir().mkpath(QFileInfo(cible).absolutePath());
-                QFile::remove(cible);
-                if (!QFile::copy(f, cible)) {
-                    AResultat = NouvelleErreur(Format(QStringLiteral("Erreur de copie du fichier %s en %s"), {f, cible}));
-                    break;
+            try {
+                for (const QString& f : fichiers) {
+                    QString cible = f;
+                    cible.replace(cible.indexOf(ancien), ancien.size(), nouveau);
+                    QDir().mkpath(QFileInfo(cible).absolutePath());
+                    QFile::remove(cible);
+                    if (!QFile::copy(f, cible))
+                        throw EInOutError(Format(QStringLiteral("Erreur de copie du fichier %s en %s"), {f, cible}));
                 }
+            } catch (const EInOutError& e) {
+                AResultat = NouvelleErreur(e.Message());
             }
         }
         Publier(TypeEvenementNetBase::evt_FinEnregistrerSous);

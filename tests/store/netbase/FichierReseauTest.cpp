@@ -87,6 +87,9 @@ TEST_F(FichierReseau, MissingAndUnopenableFiles)
         cree.Formatter()->WriteInteger(5);
     }
     EXPECT_EQ(Contenu(Chemin("nouveau.dat")), Hex("05000000"));
+    EXPECT_EQ(QFile::permissions(Chemin("nouveau.dat")),
+              QFileDevice::ReadOwner | QFileDevice::WriteOwner | QFileDevice::ReadUser | QFileDevice::WriteUser)
+        << "only the owner reads a base file";
     QDir(dossier.path()).mkdir("dossier");
     EXPECT_THROW(TFluxFichier(Chemin("dossier"), M::GOF_LectureSeule), EFOpenError);
     TFichierReseau memoire(new TMemoryStream, true, nullptr);
