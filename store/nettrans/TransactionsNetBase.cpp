@@ -185,6 +185,9 @@ void TNetTransaction::Terminer()
 void TNetBaseTrans::BeforeDestruction()
 {
     FTransactionCourante = nullptr;
+    // The in-memory base outlives this one: it must not call it any more.
+    if (BaseXi() && !Contient(EtatNetBase::Delie) && BaseXi()->GetBaseTrans() == static_cast<IBaseTrans*>(this))
+        BaseXi()->SetBaseTrans(nullptr);
     TNetBase::BeforeDestruction();
 }
 

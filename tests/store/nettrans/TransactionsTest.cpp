@@ -235,6 +235,21 @@ TEST_F(Transactions, ARollbackRestoresTheTablesAndSimulationsUseTheLocalServices
     EXPECT_EQ(base->ProfondeurSimulation(), 0);
 }
 
+TEST_F(Transactions, TheInMemoryBaseIsBoundWhileTheNetworkedBaseLives)
+{
+    EXPECT_EQ(baseXi->GetBaseTrans(), static_cast<IBaseTrans*>(base));
+    IPtr<ITransactionBase> t;
+    baseXi->CreerTransaction(false, t);
+    ASSERT_TRUE(t);
+    t->Valider();
+    base->Free();
+    base = New<TNetBaseTransTest>(0, baseXi.get(), 0u, personnalisation, nullptr);
+    base->FBloc = bloc;
+    EXPECT_EQ(baseXi->GetBaseTrans(), nullptr) << "unbound when its base went";
+    base->Construire();
+    EXPECT_EQ(baseXi->GetBaseTrans(), static_cast<IBaseTrans*>(base));
+}
+
 TEST_F(Transactions, DroppingAnOpenTransactionLeavesTheBaseConsistent)
 {
     {
