@@ -355,7 +355,7 @@ void TNetXiTrans::EnregistrerModification(TypeNetCommande, Cardinal)
     IPtr<IControleBase> controle = Query<IControleBase>(InfosNetBase());
     if (!controle || !controle->GetControleActif())
         return;
-    // Computed as the platform did; nothing in this system acts on it.
+    // The commit-mode condition; nothing in this system acts on it yet.
     IPtr<IBaseDeDonnees> b = Query<IBaseDeDonnees>(controle);
     IPtr<IModeCommit> mode;
     const bool conditionCommit = b && !b->EstEnModeSimulation() && !(TryGetExtensionTypee(mode) && mode->ModeCommit());
