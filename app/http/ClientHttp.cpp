@@ -73,7 +73,8 @@ public:
 };
 
 struct TEtatSession {
-    QPointer<QNetworkAccessManager> Session;
+    // Cleared when the Qt application takes the session with it.
+    QNetworkAccessManager* Session = nullptr;
     QList<QSslCertificate> Autorites;
     bool Enregistre = false;
 };
@@ -100,6 +101,7 @@ QNetworkAccessManager* TSingletonSessionWinHttp::GetSession(bool AAsynchrone)
     if (!e.Session) {
         // Owned by the Qt application: it goes with it.
         e.Session = new QNetworkAccessManager(QCoreApplication::instance());
+        QObject::connect(e.Session, &QObject::destroyed, [] { Etat().Session = nullptr; });
         e.Session->setProxyFactory(new TFabriqueProxy);
         e.Session->setCookieJar(nullptr);
         if (!e.Enregistre) {
@@ -134,8 +136,7 @@ QList<QSslCertificate> TSingletonSessionWinHttp::AutoritesSupplementaires()
 void TSingletonSessionWinHttp::Finaliser()
 {
     TEtatSession& e = Etat();
-    delete e.Session.data();
-    e.Session.clear();
+    delete std::exchange(e.Session, nullptr);
     e.Enregistre = false;
 }
 
