@@ -448,4 +448,9 @@ TNatureExecutable UNatureExecutable()
     return Nature();
 }
 
+void DefinirNatureExecutable(TNatureExecutable ANature)
+{
+    Nature() = ANature;
+}
+
 } // namespace sorv

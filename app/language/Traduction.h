@@ -163,5 +163,6 @@ enum class TNatureExecutable : uint8_t {
 // Config.lng leaves the program on its own texts.
 void AppliquerHooksTraductionAuDemarrage();
 TNatureExecutable UNatureExecutable();
+void DefinirNatureExecutable(TNatureExecutable ANature);
 
 } // namespace sorv
