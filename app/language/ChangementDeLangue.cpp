@@ -227,16 +227,20 @@ QString TChangementDeLangue::ContenuConfigLng()
     return FCacheConfigLng;
 }
 
-QString TChangementDeLangue::CheminMiseAJour()
+QString TChangementDeLangue::ValeurReglage(const QString& ATexte, const QString& AReglage)
 {
-    const QString texte = ContenuConfigLng();
-    const QString cle = QStringLiteral("\r\n") + SCheminMiseAJour;
-    const qsizetype p = texte.indexOf(cle);
+    const QString cle = QStringLiteral("\r\n") + AReglage;
+    const qsizetype p = ATexte.indexOf(cle);
     if (p < 0)
         return {};
     const qsizetype debut = p + cle.size();
-    const qsizetype fin = texte.indexOf(QStringLiteral("\r\n"), debut);
-    return texte.mid(debut, fin < 0 ? -1 : fin - debut);
+    const qsizetype fin = ATexte.indexOf(QStringLiteral("\r\n"), debut);
+    return ATexte.mid(debut, fin < 0 ? -1 : fin - debut);
+}
+
+QString TChangementDeLangue::CheminMiseAJour()
+{
+    return ValeurReglage(ContenuConfigLng(), SCheminMiseAJour);
 }
 
 bool TChangementDeLangue::MenuChangementDeLangueAutorise()
@@ -244,27 +248,34 @@ bool TChangementDeLangue::MenuChangementDeLangueAutorise()
     return ContenuConfigLng().contains(QStringLiteral("\r\n") + SMenuChangementDeLangueVisible);
 }
 
+
 QString TChangementDeLangue::NomModulePourLaLocale(const QString& ALocale, bool AAvecVerifPresenceDll)
 {
-    const QString texte = ContenuConfigLng();
-    if (texte.isEmpty())
-        return {};
     QString cleLongue, cleCourte;
     if (!ALocale.isEmpty()) {
         cleCourte = InfoLocale(ALocale, LOCALE_SISO639LANGNAME);
-        const QString pays = InfoLocale(ALocale, LOCALE_SISO3166CTRYNAME);
-        cleLongue = cleCourte + u'-' + pays;
+        cleLongue = cleCourte + u'-' + InfoLocale(ALocale, LOCALE_SISO3166CTRYNAME);
     }
-    const bool avecMiseAJour = !CheminMiseAJour().isEmpty();
-    for (const QString& ligne : texte.split(QStringLiteral("\r\n"))) {
+    return ChoisirModule(ContenuConfigLng(), cleLongue, cleCourte, DossierExecutable(), AAvecVerifPresenceDll,
+                         [](const QString& AChemin) { return QFileInfo(AChemin).isFile(); });
+}
+
+QString TChangementDeLangue::ChoisirModule(const QString& ATexte, const QString& ACleLongue, const QString& ACleCourte,
+                                           const QString& ADossier, bool AAvecVerifPresenceDll,
+                                           const std::function<bool(const QString&)>& AExiste)
+{
+    if (ATexte.isEmpty())
+        return {};
+    const bool avecMiseAJour = !ValeurReglage(ATexte, SCheminMiseAJour).isEmpty();
+    for (const QString& ligne : ATexte.split(QStringLiteral("\r\n"))) {
         const qsizetype egal = ligne.indexOf(u'=');
         if (egal < 0)
             continue;
         const QString cle = ligne.left(egal);
-        if (cle != cleLongue && cle != cleCourte && cle != SCleDefaut)
+        if (cle != ACleLongue && cle != ACleCourte && cle != SCleDefaut)
             continue;
-        const QString chemin = DossierExecutable() + ligne.mid(egal + 1);
-        if (!AAvecVerifPresenceDll || QFileInfo(chemin).isFile() || avecMiseAJour)
+        const QString chemin = ADossier + ligne.mid(egal + 1);
+        if (!AAvecVerifPresenceDll || avecMiseAJour || AExiste(chemin))
             return chemin;
     }
     throw Exception(LoadResString(rs::ChangementDeLangue_RS_ConfigLngIncorrect));

@@ -78,6 +78,16 @@ class TChangementDeLangue : public TObject {
     // True when the list became empty.
     bool Supprimer(INotifiableChangementDeLangue* ANotifiable);
 
+    // The choice over a Config.lng text (lines separated by CR LF): the
+    // first line whose key is one of the three and whose file AExiste finds
+    // (when AAvecVerifPresenceDll) or may be brought by a refresh. Empty for
+    // an empty text; raises "Fichier Config.lng incorrect" when none fits.
+    static QString ChoisirModule(const QString& ATexte, const QString& ACleLongue, const QString& ACleCourte,
+                                 const QString& ADossier, bool AAvecVerifPresenceDll,
+                                 const std::function<bool(const QString&)>& AExiste);
+    // The value of a settings line ("CheminMiseAJour="), never on the first line.
+    static QString ValeurReglage(const QString& ATexte, const QString& AReglage);
+
     // The executable's folder, with its trailing separator.
     static QString DossierExecutable();
     // 89: ISO 639 language name, 90: ISO 3166 country name.
