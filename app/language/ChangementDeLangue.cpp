@@ -12,7 +12,6 @@
 #include "core/text/Hachage.h"
 #include "core/types/Traceur.h"
 
-#include <QCoreApplication>
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
@@ -186,7 +185,7 @@ void TModuleDeRessources::AttacherATousLesModules()
 
 QString TChangementDeLangue::DossierExecutable()
 {
-    QString d = DossierDefini().isEmpty() ? QCoreApplication::applicationDirPath() : DossierDefini();
+    QString d = DossierDefini().isEmpty() ? QFileInfo(CheminExecutable()).absolutePath() : DossierDefini();
     if (!d.endsWith(u'/'))
         d += u'/';
     return d;

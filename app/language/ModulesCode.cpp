@@ -2,7 +2,9 @@
 
 #include "app/language/ChainesRessources.h"
 
-#include <QCoreApplication>
+#include "core/object/ClasseFinalisable.h"
+
+#include <QFileInfo>
 
 namespace sorv {
 
@@ -21,17 +23,30 @@ QList<TModuleCode*>& Paquets()
 
 } // namespace
 
+// At the end, the language modules go back to Qt before its resource list does.
+void LibererModulesRessources()
+{
+    for (TModuleCode* m : ModulesCode())
+        m->SetModuleRessources(nullptr);
+}
+
 TModuleCode* ModuleCodePrincipal()
 {
     static TModuleCode* principal = [] {
         QHash<int32_t, QString> table;
         for (const TChaineRessource& c : rs::Toutes)
             table.insert(c.Identifiant, QString::fromUtf16(c.Texte));
+        TClasseFinalisable::Enregistrer(&LibererModulesRessources);
         // Lives as long as the process: resource strings are read until its end.
-        return new TModuleCode(QCoreApplication::applicationFilePath(), QStringLiteral(":/sorv/code/DRC"),
-                               std::move(table));
+        return new TModuleCode(CheminExecutable(), QStringLiteral(":/sorv/code/DRC"), std::move(table));
     }();
     return principal;
+}
+
+QString CheminExecutable()
+{
+    // Known before the Qt application exists.
+    return QFileInfo(QStringLiteral("/proc/self/exe")).canonicalFilePath();
 }
 
 QList<TModuleCode*> ModulesCode()

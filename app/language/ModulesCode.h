@@ -35,6 +35,9 @@ private:
     HModuleLangue FModuleRessources;
 };
 
+// The running executable's full path.
+QString CheminExecutable();
+
 // The program itself; first of ModulesCode.
 TModuleCode* ModuleCodePrincipal();
 // Every code module in load order, main module first. Main thread only.

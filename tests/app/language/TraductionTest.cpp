@@ -3,6 +3,7 @@
 #include "tests/app/language/EnvironnementLangue.h"
 
 #include <QFile>
+#include <QProcess>
 
 #include <atomic>
 #include <thread>
@@ -324,4 +325,36 @@ TEST_F(Traduction, LecturesConcurrentesPendantLesChangements)
     IPtr<IDictionnaireTraductions> ailleurs;
     std::thread([&] { ailleurs = TSingletonDictionnaireTraductions::GetDictionnaire(); }).join();
     EXPECT_FALSE(ailleurs);
+}
+
+TEST_F(Traduction, LeProgrammeNeDemarreQuAvecUnModuleComplet)
+{
+    CopierModule("fr.rcc", "fr.rcc");
+    CopierModule("incomplet.rcc", "incomplet.rcc");
+    struct Cas {
+        QByteArray config;
+        QStringList lignes;
+    };
+    const Cas cas[] = {
+        {{}, {"message Installation incorrecte : impossible de charger le module de ressources.", "finaliser", "fin"}},
+        {"Defaut=incomplet.rcc",
+         {"message Installation incorrecte : impossible de charger le module de ressources.", "finaliser", "fin"}},
+        {"Defaut=fr.rcc", {"lancer service=0", "Installation incorrecte (module français)", "finaliser", "fin"}},
+    };
+    for (const Cas& c : cas) {
+        SCOPED_TRACE(c.config.constData());
+        QFile::remove(Chemin("Config.lng"));
+        if (!c.config.isEmpty())
+            EcrireOctets(Chemin("Config.lng"), c.config);
+        QProcess p;
+        QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+        env.remove("INVOCATION_ID");
+        p.setProcessEnvironment(env);
+        p.start(SORV_APP_TEST_HELPER, {"langue", FDossier.path()});
+        ASSERT_TRUE(p.waitForFinished(20000));
+        EXPECT_EQ(p.exitCode(), 0);
+        QStringList lignes = QString::fromUtf8(p.readAllStandardOutput()).split('\n', Qt::SkipEmptyParts);
+        lignes.removeAll("application qt");
+        EXPECT_EQ(lignes, c.lignes);
+    }
 }
