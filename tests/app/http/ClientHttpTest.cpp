@@ -112,7 +112,9 @@ TEST(ClientHttp, Echecs)
     };
     for (const Cas& c : cas) {
         SCOPED_TRACE(c.nom);
-        const TResultat r = Get(serveur.Port(), c.chemin, false, "Authorization: Basic c2VjcmV0", 300, 1024);
+        // A short time-out only where it is the point: a loaded machine may be slow.
+        const int32_t delai = c.erreur == ERROR_WINHTTP_TIMEOUT ? 300 : TRequeteHttp::DelaiMaximumParDefaut;
+        const TResultat r = Get(serveur.Port(), c.chemin, false, "Authorization: Basic c2VjcmV0", delai, 1024);
         EXPECT_EQ(r.Erreur, c.erreur);
     }
     // The credentials never reached the other origin.

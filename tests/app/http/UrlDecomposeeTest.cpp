@@ -155,5 +155,7 @@ TEST(ExceptionWinhttp, Messages)
     EXPECT_EQ(EExceptionWinhttp(12153).Message(), "Échec de la requête http (0x00002F79) : Entête HTTP invalide.");
     EXPECT_EQ(EExceptionWinhttp(12178).Message(),
               "Échec de la requête http (0x00002F92) : Auncun proxy n'a pu être localisé pour l'URL spécifiée.");
+    EXPECT_EQ(EExceptionWinhttp(ERROR_WINHTTP_TIMEOUT).Message(),
+              "Échec de la requête http (0x00002EE2) : Le délai d'attente de l'opération est dépassé.");
     EXPECT_EQ(EExceptionWinhttp(1).Message(), "Échec de la requête http (0x00000001) : Erreur non précisée.");
 }
