@@ -368,14 +368,15 @@ void TSingletonDictionnaireTraductions::Finaliser()
 QString LoadResourceStringTranslated(int32_t AIdRessource, const TModuleCode* AModule)
 {
     constexpr qsizetype TailleTampon = 4096;
-    if (EstThreadPrincipal()) {
+    TEtatDictionnaire& e = EtatDictionnaire();
+    // After the end, a dictionary would be built for every string and not kept.
+    if (EstThreadPrincipal() && !e.Termine) {
         try {
             TSingletonDictionnaireTraductions::GetDictionnaire();
         } catch (const std::exception&) {
             // No dictionary: the code's own texts.
         }
     }
-    TEtatDictionnaire& e = EtatDictionnaire();
     {
         QMutexLocker verrou(&e.Verrou);
         if (e.Objet)
