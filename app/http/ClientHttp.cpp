@@ -236,6 +236,9 @@ bool TRequeteHttp::Envoyer(const QByteArray& ACorps, const QString& AEntetes)
     requete.setAttribute(QNetworkRequest::CacheLoadControlAttribute, QNetworkRequest::AlwaysNetwork);
     requete.setAttribute(QNetworkRequest::CacheSaveControlAttribute, false);
     requete.setHeader(QNetworkRequest::UserAgentHeader, TSingletonSessionWinHttp::AgentUtilisateur());
+    // No compressed answers: a few bytes could inflate beyond the size cap
+    // before it is checked.
+    requete.setRawHeader("Accept-Encoding", "identity");
     if (FHttps) {
         QSslConfiguration ssl = QSslConfiguration::defaultConfiguration();
         ssl.setPeerVerifyMode(QSslSocket::VerifyPeer);

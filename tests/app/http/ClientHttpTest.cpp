@@ -71,6 +71,7 @@ TEST(ClientHttp, StatutEntetesEtAutorisation)
     EXPECT_EQ(recue.Methode, "GET");
     EXPECT_EQ(recue.Entetes.value("authorization"), "Basic " + QByteArray("jean:s3cret").toBase64());
     EXPECT_FALSE(recue.Entetes.value("user-agent").isEmpty());
+    EXPECT_EQ(recue.Entetes.value("accept-encoding"), "identity");
 }
 
 TEST(ClientHttp, UnStatutDErreurNEstPasUnEchec)
