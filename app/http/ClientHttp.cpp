@@ -239,6 +239,8 @@ bool TRequeteHttp::Envoyer(const QByteArray& ACorps, const QString& AEntetes)
     // No compressed answers: a few bytes could inflate beyond the size cap
     // before it is checked.
     requete.setRawHeader("Accept-Encoding", "identity");
+    // One request at a time: no connection is kept open for later.
+    requete.setRawHeader("Connection", "close");
     if (FHttps) {
         QSslConfiguration ssl = QSslConfiguration::defaultConfiguration();
         ssl.setPeerVerifyMode(QSslSocket::VerifyPeer);
@@ -268,15 +270,19 @@ bool TRequeteHttp::Envoyer(const QByteArray& ACorps, const QString& AEntetes)
     QPointer<QNetworkReply> reponse = session->sendCustomRequest(requete, FMethode.toLatin1(), ACorps);
     struct TLiberation {
         QPointer<QNetworkReply>& R;
+        QNetworkAccessManager* Session;
         ~TLiberation()
         {
             if (R) {
                 R->disconnect();
                 R->abort();
-                R->deleteLater();
+                delete R.data();
             }
+            // The connection's objects live in the session's worker thread:
+            // they go now, while the program runs, not in a race with its end.
+            Session->clearConnectionCache();
         }
-    } liberation{reponse};
+    } liberation{reponse, session};
 
     bool tropGrand = false;
     bool delaiDepasse = false;
