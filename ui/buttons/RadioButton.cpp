@@ -15,7 +15,7 @@ TKorCustomRadioButton::TKorCustomRadioButton(QWidget* AOwner) : TKorCustomCBRB(A
     FConstruction = false;
     // Moving the focus from a plain radio button of this class (arrows, tab)
     // selects the focused one; focus from any other control does not.
-    connect(qApp, &QApplication::focusChanged, this, [this](QWidget* AAncien, QWidget* ANouveau) {
+    FConnexionFocus = connect(qApp, &QApplication::focusChanged, this, [this](QWidget* AAncien, QWidget* ANouveau) {
         if (ANouveau == this && AAncien && typeid(*AAncien) == typeid(TKorCustomRadioButton))
             Click();
     });

@@ -9,6 +9,7 @@ namespace sorv {
 class TKorCustomRadioButton : public TKorCustomCBRB {
 public:
     explicit TKorCustomRadioButton(QWidget* AOwner = nullptr);
+    ~TKorCustomRadioButton() override { disconnect(FConnexionFocus); }
 
     int32_t GroupeIndex() const { return FGroupeIndex; }
     void SetGroupeIndex(int32_t A) { FGroupeIndex = A; }
@@ -24,6 +25,7 @@ protected:
 
 private:
     int32_t FGroupeIndex = 0;
+    QMetaObject::Connection FConnexionFocus;
 };
 
 class TKorSkinRadioButton : public TKorCustomRadioButton, public TInterfaceControle {

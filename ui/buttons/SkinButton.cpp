@@ -69,11 +69,14 @@ TKorbsSkinButton::TKorbsSkinButton(QWidget* AOwner) : QWidget(AOwner), FSkinnabl
     QWidget::setFont(QFont(NomPoliceArial, 8));
     setFocusPolicy(Qt::StrongFocus);
     setAttribute(Qt::WA_Hover, false);
-    connect(qApp, &QApplication::focusChanged, this, [this](QWidget*, QWidget* now) { FocusChange(now); });
+    FConnexionFocus =
+        connect(qApp, &QApplication::focusChanged, this, [this](QWidget*, QWidget* now) { FocusChange(now); });
 }
 
 TKorbsSkinButton::~TKorbsSkinButton()
 {
+    // The focus moves while the widget part is destroyed: not to this part.
+    disconnect(FConnexionFocus);
     if (FFenetreSuivie)
         FFenetreSuivie->removeEventFilter(this);
 }

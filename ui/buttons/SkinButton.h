@@ -135,6 +135,7 @@ private:
     bool FDefautActif = false;
     int FShortcutId = 0;
     QPointer<QWidget> FFenetreSuivie;
+    QMetaObject::Connection FConnexionFocus;
 };
 
 } // namespace sorv
