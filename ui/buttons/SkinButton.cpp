@@ -91,13 +91,45 @@ bool TKorbsSkinButton::ChercherInterfaceControle(const TGUID& iid, void** obj)
 void TKorbsSkinButton::SetSkinDataPack(TKorbsSkinData* ASkinData)
 {
     FSkinData = ASkinData;
+    AppliquerTailleSkin();
     update();
 }
 
 void TKorbsSkinButton::SetUseSkinSize(bool A)
 {
     FUseSkinSize = A;
+    AppliquerTailleSkin();
     update();
+}
+
+// The skin's size rules: a fixed picture imposes its size, a picture
+// stretched one way only imposes the other dimension.
+void TKorbsSkinButton::AppliquerTailleSkin()
+{
+    if (!FUseSkinSize || !FSkinData || FEnRetaillage)
+        return;
+    const TbsSkinEntree* e = FSkinData->Entree(QStringLiteral("button"));
+    if (!e)
+        return;
+    const QRect r = e->Rect(QStringLiteral("normal"));
+    QSize t = size();
+    if (e->ModeRetaillage == 0)
+        t = r.size();
+    else if (e->ModeRetaillage == 2)
+        t.setHeight(r.height());
+    else if (e->ModeRetaillage == 3)
+        t.setWidth(r.width());
+    if (t != size() && !t.isEmpty()) {
+        FEnRetaillage = true;
+        resize(t);
+        FEnRetaillage = false;
+    }
+}
+
+void TKorbsSkinButton::resizeEvent(QResizeEvent* AEvent)
+{
+    QWidget::resizeEvent(AEvent);
+    AppliquerTailleSkin();
 }
 
 void TKorbsSkinButton::SetCanFocused(bool A)

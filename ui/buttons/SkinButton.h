@@ -96,10 +96,12 @@ protected:
     void focusInEvent(QFocusEvent*) override;
     void focusOutEvent(QFocusEvent*) override;
     bool event(QEvent*) override;
+    void resizeEvent(QResizeEvent*) override;
     bool eventFilter(QObject*, QEvent*) override;
 
 private:
     void AppliquerCharte();
+    void AppliquerTailleSkin();
     void EmballerMaRangee();
     void SuivreFenetre();
     void FocusChange(QWidget* ANouveau);
@@ -128,6 +130,7 @@ private:
     int FGroupeAlignementIndex = -1;
     QPointer<QAction> FAction;
     bool FEnLecture = false;
+    bool FEnRetaillage = false;
 
     bool FSurvole = false;
     bool FEnfonceSouris = false;

@@ -21,6 +21,7 @@ public:
     TNotifyEventControle SurActivation() { return FTransmetteur.GetSurActivation(); }
     void SetSurActivation(TNotifyEventControle A) { FTransmetteur.SetSurActivation(std::move(A)); }
     void SetEnabled(bool A);
+    bool Enabled() const { return isEnabled(); }
 
     int BorderWidth() const { return FBorderWidth; }
     // Never below the rounded border plus three tenths of the radius.

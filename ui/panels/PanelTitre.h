@@ -76,9 +76,26 @@ public:
     void SetBouton(TBoutonTitre ABouton, bool AActif);
     bool Bouton(TBoutonTitre ABouton) const { return FBoutons[size_t(ABouton)] != nullptr; }
     TKorFlatBoutonImage* BoutonStandard(TBoutonTitre ABouton) const { return FBoutons[size_t(ABouton)]; }
+    bool BoutonFermer() const { return Bouton(TBoutonTitre::Fermer); }
     void SetBoutonFermer(bool A) { SetBouton(TBoutonTitre::Fermer, A); }
-    void SetBoutonAide(bool A) { SetBouton(TBoutonTitre::Aide, A); }
+    bool BoutonPleinEcran() const { return Bouton(TBoutonTitre::PleinEcran); }
+    void SetBoutonPleinEcran(bool A) { SetBouton(TBoutonTitre::PleinEcran, A); }
+    bool BoutonMaximiser() const { return Bouton(TBoutonTitre::Maximiser); }
     void SetBoutonMaximiser(bool A) { SetBouton(TBoutonTitre::Maximiser, A); }
+    bool BoutonConfiguration() const { return Bouton(TBoutonTitre::Configuration); }
+    void SetBoutonConfiguration(bool A) { SetBouton(TBoutonTitre::Configuration, A); }
+    bool BoutonAide() const { return Bouton(TBoutonTitre::Aide); }
+    void SetBoutonAide(bool A) { SetBouton(TBoutonTitre::Aide, A); }
+    bool BoutonPunaise() const { return Bouton(TBoutonTitre::Punaise); }
+    void SetBoutonPunaise(bool A) { SetBouton(TBoutonTitre::Punaise, A); }
+    bool BoutonContact() const { return Bouton(TBoutonTitre::Contact); }
+    void SetBoutonContact(bool A) { SetBouton(TBoutonTitre::Contact, A); }
+    bool BoutonPhoto() const { return Bouton(TBoutonTitre::Photo); }
+    void SetBoutonPhoto(bool A) { SetBouton(TBoutonTitre::Photo, A); }
+    bool BoutonAssistant() const { return Bouton(TBoutonTitre::Assistant); }
+    void SetBoutonAssistant(bool A) { SetBouton(TBoutonTitre::Assistant, A); }
+    bool BasculeCours() const { return Bouton(TBoutonTitre::BasculeCours); }
+    void SetBasculeCours(bool A) { SetBouton(TBoutonTitre::BasculeCours, A); }
     // The maximise button's second glyph ("FenetreTaillePersonnalisee"),
     // shown instead of the first while the window is maximised.
     TKorFlatBoutonImage* BoutonTaillePersonnalisee() const { return FBoutonTaillePerso; }
@@ -107,6 +124,7 @@ public:
 
     // Passes the state to what the band holds.
     void SetEnabled(bool A);
+    bool Enabled() const { return isEnabled(); }
     // Hover tracking from the hosting form (a point of the band): whether
     // a flat image button was left or entered.
     bool SuivreSouris(const QPoint& APoint);

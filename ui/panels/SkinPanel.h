@@ -20,6 +20,7 @@ public:
     TNotifyEventControle SurActivation() { return FTransmetteur.GetSurActivation(); }
     void SetSurActivation(TNotifyEventControle A) { FTransmetteur.SetSurActivation(std::move(A)); }
     void SetEnabled(bool A);
+    bool Enabled() const { return isEnabled(); }
     void SetParent(QWidget* AParent);
     // While set (values read from a stored form), sizes are not reported.
     void SetEnLecture(bool A) { FEnLecture = A; }

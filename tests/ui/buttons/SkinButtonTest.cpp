@@ -2,6 +2,7 @@
 
 #include "tests/ui/support/SkinDeTest.h"
 
+#include <QBuffer>
 #include <QDialog>
 #include <QLineEdit>
 #include <QTest>
@@ -295,4 +296,55 @@ TEST(SkinButton, ImageDeLAction)
     b.Click();
     EXPECT_EQ(clics, 1);
     EXPECT_EQ(declenchee, 1);
+}
+
+namespace {
+
+// A skin whose button is a fixed 10 by 10 picture, one colour per state.
+std::unique_ptr<TKorbsSkinData> SkinFixe(int AMode)
+{
+    QImage feuille(40, 10, QImage::Format_RGB32);
+    const QColor couleurs[4] = {Qt::red, Qt::green, Qt::blue, Qt::gray};
+    for (int k = 0; k < 4; ++k)
+        for (int y = 0; y < 10; ++y)
+            for (int x = 0; x < 10; ++x)
+                feuille.setPixelColor(k * 10 + x, y, couleurs[k]);
+    QByteArray png;
+    QBuffer tampon(&png);
+    tampon.open(QIODevice::WriteOnly);
+    feuille.save(&tampon, "PNG");
+    const QByteArray manifeste = QStringLiteral(R"({"format": 1,
+        "pictures": [{"name": "BUTTON", "file": "b.png"}],
+        "entries": [{"name": "button", "kind": "button", "picture": "BUTTON", "resize": %1,
+                     "client": [2, 2, 6, 6],
+                     "rects": {"normal": [0, 0, 10, 10], "hot": [10, 0, 10, 10],
+                               "pressed": [20, 0, 10, 10], "disabled": [30, 0, 10, 10]}}]})")
+                                     .arg(AMode)
+                                     .toUtf8();
+    auto skin = std::make_unique<TKorbsSkinData>();
+    skin->Charger(manifeste, [&](const QString&) { return png; });
+    return skin;
+}
+
+} // namespace
+
+TEST(SkinButton, TailleDuSkin)
+{
+    auto fixe = SkinFixe(0);
+    FormeSkinnee forme(fixe.get());
+    auto* b = new TKorbsSkinButton(&forme);
+    b->grab();
+    EXPECT_EQ(b->size(), QSize(10, 10)); // a fixed picture imposes its size
+    // Without the skin's sizes the picture is stretched over any size.
+    b->SetUseSkinSize(false);
+    b->resize(75, 26);
+    const QImage img = b->grab().toImage();
+    EXPECT_EQ(b->size(), QSize(75, 26));
+    EXPECT_EQ(img.pixelColor(70, 20), QColor(Qt::red));
+    // Stretched across only: the height is the picture's.
+    auto horizontal = SkinFixe(2);
+    FormeSkinnee autre(horizontal.get());
+    auto* h = new TKorbsSkinButton(&autre);
+    h->grab();
+    EXPECT_EQ(h->size(), QSize(75, 10));
 }

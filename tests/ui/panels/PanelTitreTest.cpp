@@ -303,3 +303,21 @@ TEST(Hint, BulleAvecPointe)
     EXPECT_TRUE(region.contains(QPoint(98, 38)));
     EXPECT_FALSE(region.contains(QPoint(1, 1)));
 }
+
+TEST(PanelTitre, AutresControlesSousLaLegende)
+{
+    // A control of the form placed on the band keeps the caption on one
+    // line: cut with an ellipsis, the control moved below it.
+    TKorPanelTitre b;
+    b.resize(200, 22);
+    auto* autre = new QWidget(&b);
+    autre->setGeometry(100, 0, 40, 10);
+    b.SetCaption(QStringLiteral("Une légende beaucoup trop large pour ce bandeau étroit"));
+    const int hl = b.Label()->fontMetrics().height();
+    EXPECT_TRUE(b.EnDebordement());
+    EXPECT_FALSE(b.Label()->WordWrap());
+    EXPECT_EQ(b.Label()->height(), hl);
+    EXPECT_TRUE(b.Label()->TexteAffiche().endsWith(QChar(0x2026)));
+    EXPECT_EQ(b.height(), hl + 28);
+    EXPECT_EQ(autre->y(), hl + 8);
+}
