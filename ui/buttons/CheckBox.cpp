@@ -301,7 +301,12 @@ void TKorCustomCheckBox::Peindre(QPainter& p)
                             : zone(1, a, LargeurBoite + 1, a + HauteurBoite);
     const QRect dedans = rtl ? zone(W - LargeurBoite, a + 1, W - 2, a + HauteurBoite - 1)
                              : zone(2, a + 1, LargeurBoite, a + HauteurBoite - 1);
-    p.fillRect(cadre, VersQColor(actif ? CouleurCadre : CouleurDesactive));
+    // The frame is a one-pixel outline.
+    const QColor couleurCadre = VersQColor(actif ? CouleurCadre : CouleurDesactive);
+    p.fillRect(cadre.left(), cadre.top(), cadre.width(), 1, couleurCadre);
+    p.fillRect(cadre.left(), cadre.bottom(), cadre.width(), 1, couleurCadre);
+    p.fillRect(cadre.left(), cadre.top(), 1, cadre.height(), couleurCadre);
+    p.fillRect(cadre.right(), cadre.top(), 1, cadre.height(), couleurCadre);
     if (Enfonce())
         p.fillRect(dedans, VersQColor(CouleurEnfonce));
     else if (actif)

@@ -6,6 +6,7 @@
 #include <QApplication>
 #include <QPainter>
 #include <QScreen>
+#include <QToolTip>
 
 namespace sorv {
 
@@ -14,7 +15,7 @@ TKorHint::TKorHint(QWidget* AOwner)
 {
     setAttribute(Qt::WA_ShowWithoutActivating);
     setFocusPolicy(Qt::NoFocus);
-    SetCouleur(QColor(0xFF, 0xFF, 0xE1));
+    SetCouleur(QToolTip::palette().color(QPalette::ToolTipBase));
 }
 
 TKorHint::~TKorHint()

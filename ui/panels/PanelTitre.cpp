@@ -9,6 +9,7 @@
 #include <QCursor>
 #include <QMouseEvent>
 #include <QPainter>
+#include <QToolTip>
 
 #include <algorithm>
 
@@ -585,7 +586,7 @@ void TKorCustomPanelTitre::AfficherBulle()
     FMinuterieMasquage.start();
     if (!FBulle)
         FBulle = new TKorHintBulle();
-    FBulle->SetCouleur(QColor(0xFF, 0xFF, 0xE1));
+    FBulle->SetCouleur(QToolTip::palette().color(QPalette::ToolTipBase));
     const QRect r = FBulle->CalcHintRect(250, FSurvole->toolTip());
     auto data = std::make_unique<TKorHintData>();
     data->FProprietes = &FHintProprietes;

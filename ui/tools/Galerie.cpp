@@ -230,6 +230,9 @@ QImage PageBoutonsEtPanneaux(const TJeuxCouleurs& AJeu, TKorbsSkinData* ASkin)
         b->SetCaption(QStringLiteral("Enregistrer"));
         b->SetGlyph(*ASkin->GetImageNommee(QStringLiteral("crayon")));
         b->SetSpacing(4);
+        // The charter width counts the caption only: room for the glyph.
+        b->SetCharteGraphique(false);
+        b->resize(110, 26);
         auto* bas = new TKorbsSkinButton(&forme);
         bas->move(200, y);
         bas->SetGroupIndex(1 + l);
@@ -240,7 +243,7 @@ QImage PageBoutonsEtPanneaux(const TJeuxCouleurs& AJeu, TKorbsSkinData* ASkin)
         plat->move(300, y + 4);
         auto* platBas = new TKorFlatBoutonImage(&forme);
         platBas->SetImage(ASkin->GetImageNommee(QStringLiteral("PunaisePourBandeauTitre"))->Image);
-        platBas->SetGroupIndex(1);
+        platBas->SetGroupIndex(1 + l);
         platBas->SetDown(true);
         platBas->move(330, y + 4);
         auto* c = new TKorSkinCheckBox(&forme);

@@ -94,6 +94,8 @@ TEST(CheckBox, Dessin)
     c.setEnabled(false);
     img = c.grab().toImage();
     EXPECT_EQ(img.pixelColor(6, a + 5), VersQColor(0xB3B3B3));
+    EXPECT_EQ(img.pixelColor(2, a + 1), VersQColor(c.Color())); // a disabled box is not filled
+    EXPECT_EQ(img.pixelColor(1, a + 5), VersQColor(0xB3B3B3));
     // Grayed: hatching, some pixels of the tick colour and some not.
     c.setEnabled(true);
     c.SetState(S::cbGrayed);
