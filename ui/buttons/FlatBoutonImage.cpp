@@ -55,7 +55,7 @@ int TKorFlatBoutonImage::ImageCourante() const
 
 void TKorFlatBoutonImage::MettreAJourFace()
 {
-    if (FStrip.Vide())
+    if (FStrip.Vide() || width() <= 0 || height() <= 0)
         return;
     if (FFace.isNull() || FFace.size() != size()) {
         FFace = QImage(size(), QImage::Format_ARGB32_Premultiplied);

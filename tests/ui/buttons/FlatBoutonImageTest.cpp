@@ -148,3 +148,13 @@ TEST(FlatBoutonImage, TransparenceEtLegende)
     EXPECT_EQ(fermer.size(), QSize(18, 18));
     EXPECT_THROW(fermer.ChargerImage(QStringLiteral("Absente")), EResNotFound);
 }
+
+TEST(FlatBoutonImage, BandeTropEtroite)
+{
+    // Narrower than six pixels: a button of no width, nothing drawn.
+    TKorFlatBoutonImage b;
+    b.SetImage(QImage(5, 4, QImage::Format_RGB32));
+    EXPECT_EQ(b.size(), QSize(0, 4));
+    EXPECT_TRUE(b.Face().isNull());
+    b.grab();
+}

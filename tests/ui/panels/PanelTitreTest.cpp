@@ -321,3 +321,15 @@ TEST(PanelTitre, AutresControlesSousLaLegende)
     EXPECT_EQ(b.height(), hl + 28);
     EXPECT_EQ(autre->y(), hl + 8);
 }
+
+TEST(PanelTitre, ImagesDansLesRessources)
+{
+    // Every picture the band and the warning label load is in the program.
+    QStringList noms = {QStringLiteral("FenetreTaillePersonnalisee"), QStringLiteral("AttentionPetit")};
+    for (int i = 0; i <= int(TBoutonTitre::BasculeCours); ++i)
+        noms << TKorCustomPanelTitre::NomGlyphe(TBoutonTitre(i));
+    for (const QString& n : noms)
+        EXPECT_TRUE(RessourceImageExiste(n)) << n.toStdString();
+    // The buttons' pictures are strips of six 18 by 18 cells.
+    EXPECT_EQ(ChargerBitmapRessource(QStringLiteral("MonsieurFiche")).Image.size(), QSize(108, 18));
+}
