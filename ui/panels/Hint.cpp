@@ -121,9 +121,10 @@ TKorHintBulle::TKorHintBulle(QWidget* AOwner) : TKorHintSansAnimation(AOwner)
     setWindowFlags(Qt::ToolTip | Qt::FramelessWindowHint | Qt::WindowDoesNotAcceptFocus);
 }
 
-QRect TKorHintBulle::CalcHintRect(int ALargeurMax, const QString& AHint)
+QRect TKorHintBulle::CalcHintRect(int, const QString& AHint)
 {
-    QRect r = TKorHint::CalcHintRect(ALargeurMax, AHint);
+    // The balloon keeps to 200 pixels whatever its user asks.
+    QRect r = TKorHint::CalcHintRect(200, AHint);
     const int rayon = RayonBulle(r.width(), r.height());
     return QRect(0, 0, r.width() + 2 * rayon + 10, r.height() + 10);
 }

@@ -66,6 +66,7 @@ class TKorHintBulle : public TKorHintSansAnimation {
 public:
     explicit TKorHintBulle(QWidget* AOwner = nullptr);
 
+    // Always for a maximum width of 200.
     QRect CalcHintRect(int ALargeurMax, const QString& AHint) override;
     void ActivateHint(const QRect& ARect, const QString& AHint) override;
 

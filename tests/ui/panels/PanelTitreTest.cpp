@@ -294,6 +294,10 @@ TEST(Hint, BulleAvecPointe)
     const int rayon = RayonBulle(texte.width(), texte.height());
     EXPECT_EQ(r.width(), texte.width() + 2 * rayon + 10);
     EXPECT_EQ(r.height(), texte.height() + 10);
+    // A long text wraps at 200 pixels even when 250 are asked for.
+    const QString mots = QStringList(20, QStringLiteral("mot")).join(QLatin1Char(' '));
+    EXPECT_EQ(bulle.CalcHintRect(250, mots), bulle.CalcHintRect(200, mots));
+    EXPECT_LE(TKorHint().CalcHintRect(200, mots).width(), 206);
     // The pointer reaches its corner; the opposite corner is rounded off.
     QRegion region = TKorHintBulle::RegionBulle(100, 40, 8, 0);
     EXPECT_TRUE(region.contains(QPoint(1, 1)));
