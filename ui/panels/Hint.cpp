@@ -74,12 +74,11 @@ void TKorHint::ActivateHint(const QRect& ARect, const QString& AHint)
 
 void TKorHint::ActivateHintData(const QRect& ARect, const QString& AHint, std::unique_ptr<TKorHintData> AData)
 {
+    // The balloon places itself by the control it describes.
+    FControle = AData ? AData->FHintControl : nullptr;
     ActivateHint(ARect, AHint);
-    if (AData) {
-        if (AData->FProprietes)
-            FProprietes = *AData->FProprietes;
-        FControle = AData->FHintControl;
-    }
+    if (AData && AData->FProprietes)
+        FProprietes = *AData->FProprietes;
 }
 
 bool TKorHint::eventFilter(QObject* AObjet, QEvent* AEvent)
