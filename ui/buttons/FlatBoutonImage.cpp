@@ -12,7 +12,7 @@ namespace sorv {
 TKorFlatBoutonImage::TKorFlatBoutonImage(QWidget* AOwner) : QWidget(AOwner)
 {
     resize(20, 20);
-    setAttribute(Qt::WA_TranslucentBackground, false);
+    setMouseTracking(true);
 }
 
 void TKorFlatBoutonImage::SetImage(const QImage& AImage)
@@ -239,6 +239,12 @@ void TKorFlatBoutonImage::mouseReleaseEvent(QMouseEvent* AEvent)
     // The control's click: a release over it after a press on it.
     if (rect().contains(AEvent->position().toPoint()) && isEnabled())
         Click();
+}
+
+void TKorFlatBoutonImage::mouseMoveEvent(QMouseEvent* AEvent)
+{
+    if (OnMouseMove)
+        OnMouseMove(this, int(AEvent->position().x()), int(AEvent->position().y()));
 }
 
 void TKorFlatBoutonImage::changeEvent(QEvent* AEvent)

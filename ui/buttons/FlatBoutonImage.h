@@ -59,6 +59,7 @@ public:
     std::function<void(TKorFlatBoutonImage*)> OnMouseEnter;
     std::function<void(TKorFlatBoutonImage*)> OnMouseLeave;
     TSourisBas OnSourisBas;
+    std::function<void(TKorFlatBoutonImage*, int, int)> OnMouseMove;
 
     // The group message: a button of the same group goes up when both it and
     // the sender are down, and takes the sender's AllowAllUp.
@@ -70,6 +71,7 @@ protected:
     void leaveEvent(QEvent*) override;
     void mousePressEvent(QMouseEvent*) override;
     void mouseReleaseEvent(QMouseEvent*) override;
+    void mouseMoveEvent(QMouseEvent*) override;
     void changeEvent(QEvent*) override;
 
 private:

@@ -1,6 +1,7 @@
 #include "ui/buttons/FlatBoutonImage.h"
 #include "ui/skin/KorbsSkinData.h"
 
+#include <QMouseEvent>
 #include <QTest>
 #include <gtest/gtest.h>
 
@@ -60,6 +61,11 @@ TEST(FlatBoutonImage, TailleEtEtats)
     EXPECT_EQ(Montre(b), Couleurs[0]);
     EXPECT_EQ(entrees, 1);
     EXPECT_EQ(sorties, 1);
+    QPoint vu;
+    b.OnMouseMove = [&](TKorFlatBoutonImage*, int x, int y) { vu = QPoint(x, y); };
+    QMouseEvent deplacement(QEvent::MouseMove, QPointF(7, 9), QPointF(7, 9), Qt::NoButton, Qt::NoButton, {});
+    QCoreApplication::sendEvent(&b, &deplacement);
+    EXPECT_EQ(vu, QPoint(7, 9));
     b.setEnabled(false);
     EXPECT_EQ(Montre(b), Couleurs[1]);
     b.SetImage(QImage());
