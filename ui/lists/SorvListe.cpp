@@ -962,11 +962,18 @@ void TSorvCustomAbstractList::paintEvent(QPaintEvent* AEvent)
         ~Fin() { c = nullptr; }
     } fin{FCanvas};
     const TAxeGrille ac = AxeColonnes(), al = AxeLignes();
-    if (FColCount > 0) {
-        PeindreRegion(p, invalide, 0, FFixedCols - 1, true, true);
-        PeindreRegion(p, invalide, FTopLeft.X, ac.DernierPartiel(), false, true);
-        if (FRightFixedCols > 0)
-            PeindreRegion(p, invalide, FColCount - ac.FixesFinAffiches(), FColCount - 1, true, true);
+    try {
+        if (FColCount > 0) {
+            PeindreRegion(p, invalide, 0, FFixedCols - 1, true, true);
+            PeindreRegion(p, invalide, FTopLeft.X, ac.DernierPartiel(), false, true);
+            if (FRightFixedCols > 0)
+                PeindreRegion(p, invalide, FColCount - ac.FixesFinAffiches(), FColCount - 1, true, true);
+        }
+    } catch (const std::exception& e) {
+        // A cell procedure failed: the rest of the paint is dropped, the
+        // event loop goes on.
+        qWarning("list paint: %s", e.what());
+        return;
     }
     // Right of the last column and below the last row.
     const TColor fond = FCouleursSkin ? CouleurFondSkin : FColor;
