@@ -694,6 +694,41 @@ void TSorvCustomAbstractList::NotifierDeplacement(Qt::MouseButton AButton, Qt::K
         SurDeplacement(this, AButton, AShift, X, Y);
 }
 
+bool TSorvCustomAbstractList::NotifierCreation()
+{
+    return !SurCreation || SurCreation(this);
+}
+
+void TSorvCustomAbstractList::InsererOuSupprimer(bool AColonnes, int AIndex, int ANombre)
+{
+    const int compte = AColonnes ? FColCount : FRowCount;
+    if (ANombre < 0 && -qint64(ANombre) > compte)
+        throw EInvalidListOperation(STropSupprimees);
+    if (AIndex < 0 || AIndex > compte || (ANombre < 0 && AIndex - ANombre > compte))
+        throw EInvalidListOperation(SIndexGrilleHorsLimites);
+    if (qint64(compte) + ANombre > TailleMaxGrille)
+        throw EInvalidListOperation(SGrilleTropGrande);
+    auto ajuster = [&](auto& tableau, auto defaut) {
+        if (tableau.isEmpty())
+            return;
+        if (ANombre > 0)
+            tableau.insert(AIndex, ANombre, defaut);
+        else
+            tableau.remove(AIndex, -ANombre);
+    };
+    if (AColonnes) {
+        ajuster(FColWidths, FDefaultColWidth);
+        ajuster(FTabStops, true);
+        Redimensionner(FColCount + ANombre, FRowCount);
+        ColWidthsChanged();
+    } else {
+        ajuster(FRowHeights, FDefaultRowHeight);
+        Redimensionner(FColCount, FRowCount + ANombre);
+        RowHeightsChanged();
+        RowCountChanged();
+    }
+}
+
 // ------------------------------------------------------------ hooks
 
 void TSorvCustomAbstractList::DrawCell(int ACol, int ARow, QRect& ARect, TListSorvDrawState AState)
@@ -983,6 +1018,15 @@ void TSorvCustomAbstractList::paintEvent(QPaintEvent* AEvent)
     p.fillRect(QRect(0, finY, finX, client.height() - finY), VersQColor(fond));
     if (FCouleursSkin && ASorvOption(TSorvOption::AvecCreation) && FMode != MODE_CREATION)
         DessinerLibelleCreation(p);
+    // The dotted line that follows the mouse while sizing.
+    if (FGeste == TGeste::RetailleColonne || FGeste == TGeste::RetailleLigne) {
+        p.setCompositionMode(QPainter::RasterOp_SourceXorDestination);
+        p.setPen(QPen(Qt::white, 1, Qt::DotLine));
+        if (FGeste == TGeste::RetailleColonne)
+            p.drawLine(FGestePos, 0, FGestePos, client.height());
+        else
+            p.drawLine(0, FGestePos, client.width(), FGestePos);
+    }
 }
 
 // ------------------------------------------------------------ hints

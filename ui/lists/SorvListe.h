@@ -181,6 +181,10 @@ public:
     std::function<void(TSorvCustomAbstractList*, int, int)> OnColumnMoved, OnRowMoved;
     std::function<void(TSorvCustomAbstractList*, TListCoord, TListCoord)> OnPreTopLeftChanged;
     std::function<void(TSorvCustomAbstractList*, int)> SurDecalageHorizontal;
+    // The class library's input events, raised before the list's own handling
+    // (OnMouseUp after it; a release that closes a title balloon raises none).
+    std::function<void(TSorvCustomAbstractList*, QKeyEvent*)> OnKeyDown, OnKeyPress;
+    std::function<void(TSorvCustomAbstractList*, QMouseEvent*)> OnMouseDown, OnMouseUp;
     std::function<bool(TSorvCustomAbstractList*, int)> PeutRetaillerColonne;
     std::function<bool(TSorvCustomAbstractList*, int, int)> PeutDeplacerColonne;
 
@@ -194,6 +198,12 @@ public:
     virtual void NotifierModification();
     virtual void NotifierSuppression();
     virtual void NotifierDeplacement(Qt::MouseButton AButton, Qt::KeyboardModifiers AShift, int X, int Y);
+    // For hosts: the list itself never raises SurCreation.
+    virtual bool NotifierCreation();
+
+    // Inserts (ANombre > 0) or removes (ANombre < 0) a run of rows or
+    // columns at AIndex; sizes and tab stops follow.
+    virtual void InsererOuSupprimer(bool AColonnes, int AIndex, int ANombre);
 
     // Hint suspension of the list.
     void SuspendreHints();

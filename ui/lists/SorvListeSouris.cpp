@@ -177,6 +177,8 @@ void TSorvCustomAbstractList::Presser(QMouseEvent* AEvent, bool ADouble)
         }
         if (!FBulleAffichee)
             setFocus(Qt::MouseFocusReason);
+        if (OnMouseDown)
+            OnMouseDown(this, AEvent);
         SetCurrent(cellule, !(mods & Qt::ShiftModifier));
         if (ADouble && OnDblClick)
             OnDblClick(this);
@@ -276,6 +278,8 @@ void TSorvCustomAbstractList::mouseReleaseEvent(QMouseEvent* AEvent)
         FermerBulle();
         return; // this release is the balloon's
     }
+    if (OnMouseUp)
+        OnMouseUp(this, AEvent);
     if (AEvent->button() != Qt::LeftButton)
         return;
     const QPoint pos = AEvent->position().toPoint();
@@ -608,8 +612,13 @@ void TSorvCustomAbstractList::CaracterePresse(QKeyEvent* AEvent)
 void TSorvCustomAbstractList::keyPressEvent(QKeyEvent* AEvent)
 {
     try {
-        if (!TouchePressee(AEvent))
-            CaracterePresse(AEvent);
+        if (OnKeyDown)
+            OnKeyDown(this, AEvent);
+        if (TouchePressee(AEvent))
+            return;
+        if (OnKeyPress)
+            OnKeyPress(this, AEvent);
+        CaracterePresse(AEvent);
     } catch (const std::exception& e) {
         qWarning("list: %s", e.what());
     }

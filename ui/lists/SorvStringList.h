@@ -89,6 +89,7 @@ public:
     static TListCoord ContinuationParDefaut(bool ACreation, TypeToucheDeValidation AToucheFinale);
 
 protected:
+    // Answers OffsetSuivant, the move to the next cell.
     virtual TListCoord ContinuerEdition(TListCoord ACellule, TypeToucheDeValidation AToucheFinale);
     virtual void TerminerEdition();
     virtual bool TerminerCreation();

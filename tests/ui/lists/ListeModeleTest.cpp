@@ -383,6 +383,9 @@ TEST(ListeGrille, ErreursDesNombresFixes)
         {[&] { l.SetRowHeights(-1, 3); }, QStringLiteral("Indice de grille hors limites")},
         {[&] { l.SetCurrent({9, 1}); }, QStringLiteral("Indice de grille hors limites")},
         {[&] { l.SetColCount(200000000); }, QStringLiteral("Grille trop grande pour l'opération")},
+        {[&] { l.InsererOuSupprimer(false, 0, -6); }, QStringLiteral("Trop de lignes ou colonnes supprimées")},
+        {[&] { l.InsererOuSupprimer(true, 6, 1); }, QStringLiteral("Index de grille hors limites")},
+        {[&] { l.InsererOuSupprimer(true, 4, -2); }, QStringLiteral("Index de grille hors limites")},
     };
     for (const Cas& c : cas) {
         try {
@@ -392,6 +395,15 @@ TEST(ListeGrille, ErreursDesNombresFixes)
             EXPECT_EQ(e.Message(), c.message);
         }
     }
+    EXPECT_EQ(l.ColCount(), 5);
+    // Inserting and removing runs: the sizes follow.
+    l.SetColWidths(2, 33);
+    l.InsererOuSupprimer(true, 1, 2);
+    EXPECT_EQ(l.ColCount(), 7);
+    EXPECT_EQ(l.ColWidths(4), 33);
+    EXPECT_EQ(l.ColWidths(1), 64);
+    l.InsererOuSupprimer(true, 1, -2);
+    EXPECT_EQ(l.ColWidths(2), 33);
     EXPECT_EQ(l.ColCount(), 5);
     // The sums that are accepted.
     l.SetRightFixedCols(4); // 1 + 4 = ColCount

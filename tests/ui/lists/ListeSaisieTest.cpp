@@ -234,6 +234,7 @@ TEST_F(ListeSaisie, BulleDeTitre)
 {
     liste->ShowSorvHint = true;
     int relachements = 0;
+    liste->OnMouseUp = [&](auto*, QMouseEvent*) { ++relachements; };
     QTest::mousePress(liste, Qt::RightButton, {}, CentreGrille(1, 0));
     ASSERT_NE(liste->Bulle(), nullptr);
     EXPECT_TRUE(liste->BulleAffichee());
@@ -245,7 +246,7 @@ TEST_F(ListeSaisie, BulleDeTitre)
     EXPECT_EQ(liste->cursor().shape(), Qt::BitmapCursor) << "the right-click cursor";
     QTest::mouseRelease(liste, Qt::RightButton, {}, CentreGrille(2, 0));
     EXPECT_EQ(liste->Bulle(), nullptr);
-    (void)relachements;
+    EXPECT_EQ(relachements, 0) << "the balloon's release raises no OnMouseUp";
     // The host's hint comes first.
     liste->OnSorvHint = [](TSorvCustomAbstractList*, int c, int) { return c == 0 ? QStringLiteral("hôte") : QString(); };
     QTest::mousePress(liste, Qt::RightButton, {}, CentreGrille(0, 0));
