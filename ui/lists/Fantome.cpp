@@ -109,7 +109,18 @@ TFantome::TFantome(QWidget* AParent)
 {
     setAttribute(Qt::WA_ShowWithoutActivating);
     setFocusPolicy(Qt::NoFocus);
+    QFont f(QStringLiteral("System"));
+    f.setPixelSize(13);
+    setFont(f);
     resize(132, 23);
+    FormCreate();
+}
+
+void TFantome::FormCreate()
+{
+    StyleBulle = false;
+    PointeADroite = false;
+    FRegionARefaire = true;
 }
 
 void TFantome::SetTexte(const QString& ATexte)
@@ -128,6 +139,11 @@ void TFantome::SetCouleurs(TColor AFond, TColor AForme)
 }
 
 void TFantome::resizeEvent(QResizeEvent*)
+{
+    FormResize();
+}
+
+void TFantome::FormResize()
 {
     if (StyleBulle)
         FRegionARefaire = true;
@@ -152,6 +168,11 @@ void TFantome::Redimensionner(int ALargeur, int AHauteur)
 void TFantome::paintEvent(QPaintEvent*)
 {
     QPainter p(this);
+    FormPaint(p);
+}
+
+void TFantome::FormPaint(QPainter& p)
+{
     p.setFont(font());
     p.fillRect(rect(), VersQColor(FFond));
     p.setPen(VersQColor(FForme));

@@ -54,6 +54,9 @@ public:
 protected:
     void paintEvent(QPaintEvent*) override;
     void resizeEvent(QResizeEvent*) override;
+    void FormCreate();
+    void FormPaint(QPainter& p);
+    void FormResize();
 
 private:
     void Redimensionner(int ALargeur, int AHauteur);

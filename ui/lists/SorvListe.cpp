@@ -6,6 +6,7 @@
 #include <QPaintEvent>
 #include <QPainter>
 #include <QStyle>
+#include <QToolTip>
 
 namespace sorv {
 
@@ -1036,9 +1037,10 @@ void TSorvCustomAbstractList::SuspendreHints()
     if (FHintsSuspendus)
         return;
     FHintsSuspendus = true;
-    FShowHintSauve = property("SorvShowHint").isValid() ? property("SorvShowHint").toBool() : true;
+    FShowHintSauve = ShowHint;
+    ShowHint = false;
     setToolTip(QString());
-    setProperty("SorvShowHint", false);
+    QToolTip::hideText();
 }
 
 void TSorvCustomAbstractList::RestaurerHints()
@@ -1046,7 +1048,7 @@ void TSorvCustomAbstractList::RestaurerHints()
     if (!FHintsSuspendus)
         return;
     FHintsSuspendus = false;
-    setProperty("SorvShowHint", FShowHintSauve);
+    ShowHint = FShowHintSauve;
 }
 
 } // namespace sorv

@@ -122,6 +122,9 @@ public:
     bool ASorvOption(TSorvOption o) const { return FSorvOptions & Opt(o); }
     bool Editable = true;
     bool ShowSorvHint = false;
+    // The list's own hints (its tool tip), switched off while a ghost or a
+    // title balloon is shown.
+    bool ShowHint = true;
     bool ShowSorvLigne = false;
     QString LibelleCreationCourt;
     QString LibelleCreationLong;
@@ -320,7 +323,7 @@ private:
     TFantome* FBulle = nullptr;
     bool FBulleAffichee = false;
     bool FHintsSuspendus = false;
-    bool FShowHintSauve = false;
+    bool FShowHintSauve = true;
     QCursor FNormalCursor;
     bool FCurseurHint = false;
 

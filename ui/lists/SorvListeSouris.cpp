@@ -82,7 +82,12 @@ void TSorvCustomAbstractList::Presser(QMouseEvent* AEvent, bool ADouble)
         if (AEvent->button() == Qt::LeftButton && FBulleAffichee)
             return;
         FTexteRecherche.clear();
-        setFocus(Qt::MouseFocusReason);
+        if (focusPolicy() != Qt::NoFocus && isEnabled()) {
+            setFocus(Qt::MouseFocusReason);
+            // Another control kept the focus (a handler refused it): nothing more.
+            if (window()->focusWidget() && window()->focusWidget() != this)
+                return;
+        }
         const QPoint client = AEvent->position().toPoint() - ZoneClient().topLeft();
         const TListCoord cellule = MouseToCell(client);
         if (AEvent->button() == Qt::RightButton) {

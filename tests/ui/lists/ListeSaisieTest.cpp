@@ -449,3 +449,99 @@ TEST_F(ListeSaisie, SelectionPendantUneSaisieLaTermine)
     QTest::mouseDClick(liste, Qt::LeftButton, {}, Centre(0, 2));
     EXPECT_FALSE(accorde);
 }
+
+TEST_F(ListeSaisie, FantomeSuitLesLignesAvecShowSorvLigne)
+{
+    liste->SetSorvOptions(Opt(TSorvOption::AvecSuppression));
+    liste->ShowSorvLigne = true;
+    liste->SurAccederInfoFantome = [this](TSorvCustomAbstractList*, int, int r) {
+        return r >= liste->FixedRows() ? hote->Articles[liste->LigneDonnee(r) - 1][0] : QString();
+    };
+    const QPoint depart = Centre(1, 2);
+    QTest::mousePress(liste, Qt::LeftButton, {}, depart);
+    QTest::mouseMove(liste, Centre(1, 4));
+    ASSERT_NE(liste->Fantome(), nullptr);
+    EXPECT_EQ(liste->Fantome()->Texte(), QStringLiteral("Nom 4"));
+    EXPECT_EQ(liste->Fantome()->CouleurFond(), clJaune);
+    EXPECT_EQ(liste->Fantome()->CouleurForme(), clNoir);
+    QTest::mouseMove(liste, QPoint(liste->width() + 20, 30));
+    EXPECT_EQ(liste->Fantome()->CouleurFond(), clRouge);
+    EXPECT_EQ(liste->Fantome()->Texte(), QString(12, QLatin1Char(' '))) << "no cell under the mouse";
+    QTest::mouseRelease(liste, Qt::LeftButton, {}, QPoint(liste->width() + 20, 30));
+    EXPECT_EQ(Compte("suppression"), 1);
+}
+
+TEST_F(ListeSaisie, MenuContextuelSeulementSurUneLigneSelectionnee)
+{
+    Selectionner({3});
+    auto demander = [&](int ligne, QContextMenuEvent::Reason raison) {
+        QContextMenuEvent e(raison, Centre(1, ligne), liste->mapToGlobal(Centre(1, ligne)));
+        e.setAccepted(true);
+        QApplication::sendEvent(liste, &e);
+        return e.isAccepted();
+    };
+    EXPECT_FALSE(demander(3, QContextMenuEvent::Mouse)) << "no menu of its own: goes to the parent";
+    EXPECT_TRUE(demander(4, QContextMenuEvent::Mouse)) << "not selected: opens nothing";
+    EXPECT_TRUE(demander(3, QContextMenuEvent::Keyboard)) << "from the keyboard: opens nothing";
+}
+
+TEST_F(ListeSaisie, BarresDeDefilement)
+{
+    hote->Articles.clear();
+    for (int i = 0; i < 100; ++i)
+        hote->Articles << QStringList{QString::number(i)};
+    liste->SetNombreLignes(100);
+    QScrollBar* v = nullptr;
+    for (QScrollBar* b : liste->findChildren<QScrollBar*>())
+        if (b->orientation() == Qt::Vertical)
+            v = b;
+    ASSERT_NE(v, nullptr);
+    EXPECT_TRUE(v->isVisible());
+    EXPECT_EQ(v->maximum(), 32767);
+    EXPECT_EQ(v->value(), 0);
+    liste->SetTopRow(1000);
+    EXPECT_EQ(liste->TopRow(), liste->MaxTopRow());
+    EXPECT_EQ(v->value(), 32767);
+    v->triggerAction(QAbstractSlider::SliderToMinimum);
+    EXPECT_EQ(liste->TopRow(), 1);
+    v->triggerAction(QAbstractSlider::SliderPageStepAdd);
+    EXPECT_EQ(liste->TopRow(), 1 + liste->VisibleRowCount());
+    v->triggerAction(QAbstractSlider::SliderSingleStepSub);
+    EXPECT_EQ(liste->TopRow(), liste->VisibleRowCount());
+    EXPECT_EQ(v->value(), PositionBarre(liste->TopRow(), 1, liste->MaxTopRow()));
+    // Ctrl+Down scrolls without selecting.
+    QTest::keyClick(liste, Qt::Key_Down, Qt::ControlModifier);
+    EXPECT_EQ(liste->TopRow(), liste->VisibleRowCount() + 1);
+    EXPECT_TRUE(Selection().isEmpty());
+}
+
+TEST(ListeUneColonne, DefilementAuPixel)
+{
+    TSorvStringList l;
+    l.SetFixedCols(0);
+    l.AjouterInfoColonne(new TInfoColonne(QStringLiteral("Large"), 600, QString()));
+    l.SetNombreLignes(3);
+    l.resize(200, 100);
+    l.show();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(&l));
+    QList<int> decalages;
+    l.SurDecalageHorizontal = [&](auto*, int d) { decalages << d; };
+    QScrollBar* h = nullptr;
+    for (QScrollBar* b : l.findChildren<QScrollBar*>())
+        if (b->orientation() == Qt::Horizontal)
+            h = b;
+    ASSERT_NE(h, nullptr);
+    EXPECT_EQ(h->maximum(), 600 - l.ZoneClient().width());
+    EXPECT_EQ(h->pageStep(), l.ZoneClient().width());
+    h->triggerAction(QAbstractSlider::SliderSingleStepAdd);
+    const int pas = l.fontMetrics().horizontalAdvance(QLatin1Char('0'));
+    EXPECT_EQ(l.OffsetHorizontal(), pas);
+    // The title row moves with the data.
+    EXPECT_EQ(l.CellRect(0, 0).left(), -pas);
+    EXPECT_EQ(l.CellRect(0, 2).left(), -pas);
+    h->triggerAction(QAbstractSlider::SliderToMaximum);
+    EXPECT_EQ(l.OffsetHorizontal(), h->maximum());
+    l.SetOffsetHorizontal(100000);
+    EXPECT_EQ(l.OffsetHorizontal(), h->maximum());
+    EXPECT_EQ(decalages, QList<int>({pas, h->maximum()}));
+}
