@@ -178,7 +178,7 @@ void TFantome::FormPaint(QPainter& p)
     p.setPen(VersQColor(FForme));
     const int flagsMulti = Qt::AlignLeft | Qt::AlignVCenter | Qt::TextWordWrap;
     if (Encadre || AvecPointe) {
-        const QRect mesure = p.fontMetrics().boundingRect(QRect(0, 0, std::max(1, LargeurMaxLignes(&p, FTexte)), 0),
+        const QRect mesure = p.fontMetrics().boundingRect(QRect(0, 0, LargeurMaxLignes(&p, FTexte) + 2, 0),
                                                           flagsMulti, FTexte);
         const int tw = mesure.width() + 6, th = mesure.height() + 4;
         if (StyleBulle) {
