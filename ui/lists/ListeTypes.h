@@ -50,6 +50,7 @@ constexpr TListOptions OptionsGrilleParDefaut =
     Go(TListOption::goHorzLine) | Go(TListOption::goRangeSelect) | Go(TListOption::goThumbTracking);
 
 enum class TScrollStyle : uint8_t { ssNone, ssHorizontal, ssVertical, ssBoth };
+enum class TBorderStyle : uint8_t { bsNone, bsSingle };
 
 // gdSelected, gdFixed.
 struct TListSorvDrawState {

@@ -197,9 +197,9 @@ void TSorvCustomAbstractList::SetScrollBars(TScrollStyle AValeur)
     update();
 }
 
-void TSorvCustomAbstractList::SetBorderSingle(bool AValeur)
+void TSorvCustomAbstractList::SetBorderStyle(TBorderStyle AValeur)
 {
-    FBorderSingle = AValeur;
+    FBorderSingle = AValeur == TBorderStyle::bsSingle;
     MettreAJourBarres();
     update();
 }
@@ -556,6 +556,22 @@ void TSorvCustomAbstractList::MettreLigneEnVue(int ARow)
             haut = r;
         }
         SetTopRow(haut);
+    }
+}
+
+void TSorvCustomAbstractList::MettreColonneEnVue(int ACol)
+{
+    if (ACol < FFixedCols || ACol >= FColCount - FRightFixedCols)
+        return;
+    if (ACol < FTopLeft.X) {
+        SetLeftCol(ACol);
+        return;
+    }
+    while (ACol > AxeColonnes().DernierVisible() && FTopLeft.X < std::min(ACol, MaxLeftCol())) {
+        const int avant = FTopLeft.X;
+        SetLeftCol(FTopLeft.X + 1);
+        if (FTopLeft.X == avant)
+            break;
     }
 }
 

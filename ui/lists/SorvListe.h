@@ -62,8 +62,8 @@ public:
     bool AOption(TListOption o) const { return FOptions & Go(o); }
     TScrollStyle ScrollBars() const { return FScrollBars; }
     void SetScrollBars(TScrollStyle AValeur);
-    bool BorderSingle() const { return FBorderSingle; }
-    void SetBorderSingle(bool AValeur);
+    TBorderStyle BorderStyle() const { return FBorderSingle ? TBorderStyle::bsSingle : TBorderStyle::bsNone; }
+    void SetBorderStyle(TBorderStyle AValeur);
     TColor Color() const { return FColor; }
     void SetColor(TColor c) { FColor = c; update(); }
     TColor FixedColor() const { return FFixedColor; }
@@ -238,6 +238,7 @@ protected:
     void SelectionnerPlage(TListCoord ACellule);
     void ViderSelectionAvecNotification();
     void MettreLigneEnVue(int ARow);
+    void MettreColonneEnVue(int ACol);
     void SetMode(int AMode) { FMode = AMode; }
     void SetSaisieCellule(bool AValeur) { FSaisieCellule = AValeur; }
 

@@ -372,7 +372,7 @@ QString TSorvStringList::GetNomColParPosition(int X) const
     if (X < 0 || n == 0)
         return {};
     int pos = 0;
-    if (BorderSingle()) {
+    if (BorderStyle() == TBorderStyle::bsSingle) {
         if (X < 2)
             return NomColParRangAffiche(1);
         pos = 2;
@@ -388,7 +388,7 @@ QString TSorvStringList::GetNomColParPosition(int X) const
 
 int TSorvStringList::GetPositionColParNom(const QString& ANom) const
 {
-    int pos = BorderSingle() ? 3 : 1;
+    int pos = BorderStyle() == TBorderStyle::bsSingle ? 3 : 1;
     const int ligne = AxeColonnes().Ligne;
     for (int r = 1; r <= ColCount(); ++r) {
         if (NomColParRangAffiche(r) == ANom)
@@ -627,8 +627,7 @@ void TSorvStringList::LancerCreation(TListCoord ACellule)
             if (editable) {
                 uneEditee = true;
                 SetCurrent({col, row});
-                if (col >= FixedCols())
-                    SetLeftCol(std::min(LeftCol(), col) == col ? col : LeftCol());
+                MettreColonneEnVue(col);
                 SetSaisieCellule(true);
                 repaint();
                 EditerCellule(col, row, touche, continuer);
@@ -691,6 +690,7 @@ void TSorvStringList::LancerModification(TListCoord ACellule)
         int c = ACellule.X, r = ACellule.Y;
         while (continuer) {
             SetCurrent({c, r});
+            MettreColonneEnVue(c);
             SuspendreHints();
             SetSaisieCellule(true);
             repaint();

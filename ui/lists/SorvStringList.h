@@ -81,6 +81,7 @@ public:
     static QString CleGroupe(int ALigneTitre, const QString& ANom);
 
     // ------------------------------------------------------------ editing
+    // (Sender, Cellule, ToucheFinale, var OffsetSuivant)
     std::function<void(TSorvStringList*, TListCoord, TypeToucheDeValidation, TListCoord&)> SurContinuerEdition;
     std::function<void(TSorvStringList*)> SurTerminerEdition;
     std::function<bool(TSorvStringList*)> SurTerminerCreation;

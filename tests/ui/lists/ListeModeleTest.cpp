@@ -178,6 +178,11 @@ TEST(ListeCatalogue, PositionsDesColonnes)
     EXPECT_EQ(l.GetPositionColParNom("A"), 3);
     EXPECT_EQ(l.GetPositionColParNom("B"), 44);
     EXPECT_EQ(l.GetPositionColParNom("?"), 3 + 41 + 61);
+    // Without a border counting starts at 0 (positions at 1).
+    l.SetBorderStyle(TBorderStyle::bsNone);
+    EXPECT_EQ(l.GetNomColParPosition(41), QStringLiteral("A"));
+    EXPECT_EQ(l.GetNomColParPosition(42), QStringLiteral("B"));
+    EXPECT_EQ(l.GetPositionColParNom("B"), 42);
 }
 
 TEST(ListeSelection, OperationsDeLHote)
