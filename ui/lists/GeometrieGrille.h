@@ -12,7 +12,9 @@
 namespace sorv {
 
 struct TAxeGrille {
-    QList<int> Tailles;        // size of each cell, by grid index
+    QList<int> Tailles;        // size of each cell, by grid index; empty: all
+    int NombreCellules = 0;    //   NombreCellules cells of TailleDefaut
+    int TailleDefaut = 0;
     int Fixes = 0;             // fixed cells at the start
     int FixesFin = 0;          // fixed cells at the end (right fixed columns)
     int Ligne = 0;             // line width after each cell
@@ -21,8 +23,8 @@ struct TAxeGrille {
     int Decalage = 0;          // pixel offset of the scrolled cells
     bool LimiteAvecLigne = false; // rows: the last visible cell may overrun by one line
 
-    int Nombre() const { return int(Tailles.size()); }
-    int Taille(int i) const { return Tailles.at(i); }
+    int Nombre() const { return Tailles.isEmpty() ? NombreCellules : int(Tailles.size()); }
+    int Taille(int i) const { return Tailles.isEmpty() ? TailleDefaut : Tailles.at(i); }
 
     // Sum of size + line of the fixed cells.
     int FrontiereFixe() const;

@@ -288,7 +288,9 @@ QRect TSorvCustomAbstractList::ZoneClient() const
 TAxeGrille TSorvCustomAbstractList::AxeColonnes() const
 {
     TAxeGrille a;
-    a.Tailles = FColWidths.isEmpty() ? QList<int>(FColCount, FDefaultColWidth) : FColWidths;
+    a.Tailles = FColWidths; // shared, not copied
+    a.NombreCellules = FColCount;
+    a.TailleDefaut = FDefaultColWidth;
     a.Fixes = FFixedCols;
     a.FixesFin = FRightFixedCols;
     a.Ligne = (AOption(TListOption::goFixedVertLine) || AOption(TListOption::goVertLine)) ? FListLineWidth : 0;
@@ -301,7 +303,9 @@ TAxeGrille TSorvCustomAbstractList::AxeColonnes() const
 TAxeGrille TSorvCustomAbstractList::AxeLignes() const
 {
     TAxeGrille a;
-    a.Tailles = FRowHeights.isEmpty() ? QList<int>(FRowCount, FDefaultRowHeight) : FRowHeights;
+    a.Tailles = FRowHeights;
+    a.NombreCellules = FRowCount;
+    a.TailleDefaut = FDefaultRowHeight;
     a.Fixes = FFixedRows;
     a.Ligne = (AOption(TListOption::goFixedHorzLine) || AOption(TListOption::goHorzLine)) ? FListLineWidth : 0;
     a.Premier = FTopLeft.Y;
@@ -915,10 +919,14 @@ void TSorvCustomAbstractList::PeindreRegion(QPainter& p, const QRegion& AInvalid
         }
         if (!aDesColonnes)
             continue;
+        int y = 0, h = 0;
+        if (!al.Position(r, y, h))
+            continue;
         for (int c = AColDebut; c <= AColFin; ++c) {
-            QRect rect = CellRect(c, r);
-            if (rect.isEmpty())
+            int x = 0, w = 0;
+            if (!ac.Position(c, x, w))
                 continue;
+            QRect rect(x, y, w, h);
             if (rect.right() >= droite)
                 rect.setRight(droite - 1);
             if (!AInvalide.intersects(rect.translated(client.topLeft())))
