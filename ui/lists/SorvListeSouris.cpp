@@ -184,7 +184,8 @@ void TSorvCustomAbstractList::Presser(QMouseEvent* AEvent, bool ADouble)
             setFocus(Qt::MouseFocusReason);
         if (OnMouseDown)
             OnMouseDown(this, AEvent);
-        SetCurrent(cellule, !(mods & Qt::ShiftModifier));
+        if (donnee && cellule.X >= FFixedCols)
+            SetCurrent(cellule, !(mods & Qt::ShiftModifier));
         if (ADouble && OnDblClick)
             OnDblClick(this);
     } catch (const std::exception& e) {

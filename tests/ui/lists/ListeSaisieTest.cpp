@@ -545,3 +545,26 @@ TEST(ListeUneColonne, DefilementAuPixel)
     EXPECT_EQ(l.OffsetHorizontal(), h->maximum());
     EXPECT_EQ(decalages, QList<int>({pas, h->maximum()}));
 }
+
+TEST_F(ListeSaisie, DeplacementDeColonneALaSouris)
+{
+    liste->SetOptions(liste->Options() | Go(TListOption::goColMoving));
+    liste->SetColWidths(1, 90); // Prénom, by the user
+    QList<std::pair<int, int>> deplacees;
+    liste->OnColumnMoved = [&](auto*, int de, int vers) { deplacees << std::make_pair(de, vers); };
+    QTest::mousePress(liste, Qt::LeftButton, {}, CentreGrille(1, 0));
+    QTest::mouseMove(liste, CentreGrille(2, 0));
+    QTest::mouseRelease(liste, Qt::LeftButton, {}, CentreGrille(2, 0));
+    ASSERT_EQ(deplacees.size(), 1);
+    EXPECT_EQ(deplacees[0], std::make_pair(1, 2));
+    EXPECT_EQ(liste->NomColParRangAffiche(2), QStringLiteral("Age"));
+    EXPECT_EQ(liste->NomColParRangAffiche(3), QStringLiteral("Prénom"));
+    EXPECT_EQ(liste->NumColParRang(2), 3) << "rank order: after its new left neighbour";
+    EXPECT_EQ(liste->NumColParRang(3), 2);
+    EXPECT_EQ(liste->ColWidths(2), 90) << "the width moves with the column";
+    // A refusing query keeps the columns in place.
+    liste->PeutDeplacerColonne = [](auto*, int, int) { return false; };
+    QTest::mousePress(liste, Qt::LeftButton, {}, CentreGrille(1, 0));
+    QTest::mouseRelease(liste, Qt::LeftButton, {}, CentreGrille(2, 0));
+    EXPECT_EQ(deplacees.size(), 1);
+}
