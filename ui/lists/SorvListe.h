@@ -153,6 +153,8 @@ public:
     TFantome* Fantome() const { return FFantome; }
     TFantome* Bulle() const { return FBulle; }
     bool FantomeAffiche() const { return FFantomeAffiche; }
+    // The drag timer runs (from a press until it fires or the release).
+    bool MinuterieActive() const { return FMinuterie != nullptr; }
     bool BulleAffichee() const { return FBulleAffichee; }
     // Time source of the incremental search (milliseconds), replaceable.
     std::function<qint64()> Horloge;

@@ -208,7 +208,8 @@ TEST_F(ListeSaisie, FantomeRelacheDedansNeSupprimePas)
     // A refused deletion shows no ghost; the timer alone also fires.
     liste->SurRequeteSuppression = [](auto*, TListCoord) { return false; };
     QTest::mousePress(liste, Qt::LeftButton, {}, depart);
-    QTest::qWait(450);
+    EXPECT_TRUE(liste->MinuterieActive());
+    EXPECT_TRUE(QTest::qWaitFor([&] { return !liste->MinuterieActive(); }, 2000));
     EXPECT_EQ(liste->Fantome(), nullptr);
     QTest::mouseRelease(liste, Qt::LeftButton, {}, QPoint(-30, 40));
     EXPECT_EQ(Compte("suppression"), 0);

@@ -50,8 +50,8 @@ TEST(FantomeX11, BulleArrondieAvecPointe)
     PlacerFantome(&bulle, QPoint(100, 100), true);
     bulle.show();
     ASSERT_TRUE(QTest::qWaitForWindowExposed(&bulle));
-    // The balloon sizes itself to its text at its first paint.
-    QTest::qWait(50);
+    // The balloon sizes itself to its text when it paints.
+    bulle.repaint();
     const QRect g = bulle.geometry();
     EXPECT_TRUE(AttendrePixel(g.topLeft() + QPoint(g.width() / 2, g.height() / 2 - 4), Qt::white));
     // Rounded top-right corner and the space right of the pointer: the window below.
