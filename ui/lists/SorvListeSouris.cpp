@@ -353,9 +353,13 @@ void TSorvCustomAbstractList::leaveEvent(QEvent*)
 
 void TSorvCustomAbstractList::focusOutEvent(QFocusEvent* AEvent)
 {
-    if (FFantome && FFantome->isVisible() && !FFantome->hasFocus() && FMode != MODE_SUPPRESSION &&
-        FMode != MODE_DEPLACEMENT)
+    // The drag is abandoned: nothing is deleted or moved.
+    if (FFantome && FFantome->isVisible() && !FFantome->hasFocus()) {
+        ArreterMinuterie();
         FermerFantome();
+        if (FMode == MODE_SUPPRESSION || FMode == MODE_DEPLACEMENT)
+            FMode = MODE_AUCUN;
+    }
     QWidget::focusOutEvent(AEvent);
 }
 

@@ -569,3 +569,18 @@ TEST_F(ListeSaisie, DeplacementDeColonneALaSouris)
     QTest::mouseRelease(liste, Qt::LeftButton, {}, CentreGrille(2, 0));
     EXPECT_EQ(deplacees.size(), 1);
 }
+
+TEST_F(ListeSaisie, PerteDuFocusAbandonneLeGlisser)
+{
+    liste->SetSorvOptions(Opt(TSorvOption::AvecSuppression));
+    const QPoint depart = Centre(1, 3);
+    QTest::mousePress(liste, Qt::LeftButton, {}, depart);
+    QTest::mouseMove(liste, depart + QPoint(10, 0));
+    ASSERT_NE(liste->Fantome(), nullptr);
+    QFocusEvent perte(QEvent::FocusOut, Qt::ActiveWindowFocusReason);
+    QApplication::sendEvent(liste, &perte);
+    EXPECT_EQ(liste->Fantome(), nullptr);
+    EXPECT_EQ(liste->Mode(), MODE_AUCUN);
+    QTest::mouseRelease(liste, Qt::LeftButton, {}, QPoint(-30, 40));
+    EXPECT_EQ(Compte("suppression"), 0);
+}
