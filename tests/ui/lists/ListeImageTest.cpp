@@ -55,6 +55,9 @@ TEST(ListeImage, ListePeupleeSixRegions)
     EXPECT_EQ(img.pixelColor(f.right() + 1, f.center().y()), VersQColor(clNoir));
     // The right fixed column sits against the scrolled area's end.
     EXPECT_EQ(l.CellRect(3, 0).left(), l.AxeColonnes().DebutFixesFin());
+    // Without selection, selected rows are never painted selected.
+    l.SetSorvOptions(Opt(TSorvOption::AvecCreation) | Opt(TSorvOption::SansSelection));
+    EXPECT_EQ(Pixel(l.grab().toImage(), l, 1, l.RowDeLigne(2)), VersQColor(clWindow));
     // A silver list draws its data lines in grey.
     l.SetColor(clSilver);
     const QImage gris = l.grab().toImage();

@@ -183,6 +183,7 @@ TEST_F(ListeSaisie, FantomeDeSuppressionRelacheDehors)
     ASSERT_NE(liste->Fantome(), nullptr);
     EXPECT_EQ(liste->Fantome()->Texte(), QStringLiteral("Ligne 3"));
     EXPECT_EQ(liste->Fantome()->CouleurFond(), clNavy) << "inside the list";
+    EXPECT_FALSE(liste->ShowHint) << "hints suspended while the ghost is shown";
     // Leaving the list keeps the ghost: the release decides.
     QEvent depart_(QEvent::Leave);
     QApplication::sendEvent(liste, &depart_);
@@ -193,6 +194,7 @@ TEST_F(ListeSaisie, FantomeDeSuppressionRelacheDehors)
     EXPECT_EQ(Compte("suppression"), 1);
     EXPECT_EQ(liste->Fantome(), nullptr);
     EXPECT_EQ(liste->Mode(), MODE_AUCUN);
+    EXPECT_TRUE(liste->ShowHint);
 }
 
 TEST_F(ListeSaisie, FantomeRelacheDedansNeSupprimePas)
