@@ -3,7 +3,7 @@
 // and the procedures that draw and edit its cells from the host's records.
 
 #include "ui/lists/ListeTypes.h"
-#include "ui/lists/Saisies.h"
+#include "ui/inputs/Saisies.h"
 
 #include <QRect>
 #include <QString>

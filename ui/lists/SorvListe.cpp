@@ -1075,4 +1075,13 @@ void TSorvCustomAbstractList::RestaurerHints()
     ShowHint = FShowHintSauve;
 }
 
+bool SaisirDansCellule(TSorvCustomAbstractList* AListe, int ACol, int ARow, QString& ATexte, int ALongueurMax,
+                       const TOptionsSaisie& AOptions)
+{
+    if (!AListe)
+        return false;
+    const QRect r = AListe->CellRect(ACol, ARow).translated(AListe->ZoneClient().topLeft());
+    return SaisirSurPlace(AListe, r, ATexte, ALongueurMax, AOptions);
+}
+
 } // namespace sorv

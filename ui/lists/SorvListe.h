@@ -6,10 +6,11 @@
 // TSorvStringList.
 
 #include "core/containers/EnsembleValeurs.h"
+#include "ui/inputs/ChampsSaisie.h"
+#include "ui/inputs/Saisies.h"
 #include "ui/lists/Fantome.h"
 #include "ui/lists/GeometrieGrille.h"
 #include "ui/lists/ListeTypes.h"
-#include "ui/lists/Saisies.h"
 
 #include <QElapsedTimer>
 #include <QMenu>
@@ -334,6 +335,10 @@ public:
     QCursor NormalCursor() const { return FNormalCursor; }
     QCursor HintCursor;
 };
+
+// Text edit in place over a list cell (ui/inputs/ChampsSaisie.h).
+bool SaisirDansCellule(TSorvCustomAbstractList* AListe, int ACol, int ARow, QString& ATexte, int ALongueurMax = 0,
+                       const TOptionsSaisie& AOptions = {});
 
 // Publishes the grid; the drawing events are raised by the engine above.
 class TSorvDrawAbstractList : public TSorvCustomAbstractList {

@@ -1,7 +1,6 @@
-#include "ui/lists/ChampsSaisie.h"
+#include "ui/inputs/ChampsSaisie.h"
 
 #include "core/services/MessageSimple.h"
-#include "ui/lists/SorvListe.h"
 
 #include <QApplication>
 #include <QEventLoop>
@@ -240,15 +239,6 @@ bool SaisirSurPlace(QWidget* AHote, const QRect& ARect, QString& ATexte, int ALo
         delete editeur.data();
     }
     return valide;
-}
-
-bool SaisirDansCellule(TSorvCustomAbstractList* AListe, int ACol, int ARow, QString& ATexte, int ALongueurMax,
-                       const TOptionsSaisie& AOptions)
-{
-    if (!AListe)
-        return false;
-    const QRect r = AListe->CellRect(ACol, ARow).translated(AListe->ZoneClient().topLeft());
-    return SaisirSurPlace(AListe, r, ATexte, ALongueurMax, AOptions);
 }
 
 bool SaisirEntierDansCellule(QWidget* AHote, const QRect& ARect, int32_t& AValeur, bool& AVide,

@@ -1,4 +1,4 @@
-#include "ui/lists/Saisies.h"
+#include "ui/inputs/Saisies.h"
 
 namespace sorv {
 

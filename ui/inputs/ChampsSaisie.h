@@ -1,20 +1,18 @@
 #pragma once
 // In-place input fields: temporary editors opened over a rectangle (often a
-// list cell) to edit one text or integer. Each registers itself as the edit
-// in progress and runs a nested loop until the shared edit-state byte says
-// the edit is over.
+// list cell: SaisirDansCellule) to edit one text or integer. Each registers
+// itself as the edit in progress and runs a nested loop until the shared
+// edit-state byte says the edit is over.
 
 #include "ui/contracts/InterfaceControle.h"
-#include "ui/lists/EditEntier.h"
-#include "ui/lists/Saisies.h"
+#include "ui/inputs/EditEntier.h"
+#include "ui/inputs/Saisies.h"
 
 #include <QLineEdit>
 
 #include <functional>
 
 namespace sorv {
-
-class TSorvCustomAbstractList;
 
 // The host's key handler: answers True to claim the key and names the key
 // that ends the edit. ACaretDebut/ACaretFin: the caret at the start or end
@@ -83,9 +81,6 @@ struct TOptionsSaisie {
 // Text edit over ARect of AHote; True with the new text when validated.
 bool SaisirSurPlace(QWidget* AHote, const QRect& ARect, QString& ATexte, int ALongueurMax = 0,
                     const TOptionsSaisie& AOptions = {});
-// The same over a list cell.
-bool SaisirDansCellule(TSorvCustomAbstractList* AListe, int ACol, int ARow, QString& ATexte, int ALongueurMax = 0,
-                       const TOptionsSaisie& AOptions = {});
 
 struct TOptionsSaisieEntier : TOptionsSaisie {
     int32_t Min = 0;

@@ -1,9 +1,9 @@
 // The integer edit's typing rules and the in-place editors with their
 // nested loop.
 
-#include "HoteListe.h"
+#include "ui/inputs/ChampsSaisie.h"
 
-#include "ui/lists/ChampsSaisie.h"
+#include "tests/ui/lists/HoteListe.h"
 
 #include <QTest>
 #include <QTimer>

@@ -1,4 +1,4 @@
-#include "ui/lists/EditEntier.h"
+#include "ui/inputs/EditEntier.h"
 
 #include <QApplication>
 #include <QKeyEvent>
