@@ -4,6 +4,7 @@
 #include "store/xi/Xi.h"
 
 #include <QPainter>
+#include <QPointer>
 
 namespace sorv {
 
@@ -604,15 +605,19 @@ void TSorvStringList::LancerCreation(TListCoord ACellule)
     const int row = ACellule.Y;
     SetMode(MODE_CREATION);
     SetOptions((Options() & ~Go(TListOption::goRangeSelect)) | Go(TListOption::goEditing));
+    // Edit procedures run nested loops in which the host may free the list.
+    QPointer<TSorvStringList> moi(this);
     struct Repos {
-        TSorvStringList* l;
+        QPointer<TSorvStringList>& l;
         ~Repos()
         {
+            if (!l)
+                return;
             l->SetSaisieCellule(false);
             l->RetourAuRepos();
             l->InvalidateRow(l->FixedRows() - 1);
         }
-    } repos{this};
+    } repos{moi};
     bool continuer = true;
     while (continuer) {
         ViderSelectionAvecNotification();
@@ -631,6 +636,8 @@ void TSorvStringList::LancerCreation(TListCoord ACellule)
                 SetSaisieCellule(true);
                 repaint();
                 EditerCellule(col, row, touche, continuer);
+                if (!moi)
+                    return;
                 SetSaisieCellule(false);
             }
             if (!continuer)
@@ -643,6 +650,8 @@ void TSorvStringList::LancerCreation(TListCoord ACellule)
             continuer = false;
         if (continuer)
             continuer = TerminerCreation();
+        if (!moi)
+            return;
         SetCurrent({std::clamp(memo.X, 0, std::max(0, ColCount() - 1)), std::clamp(memo.Y, 0, RowCount() - 1)});
         MettreLigneEnVue(Current().Y);
     }
@@ -674,16 +683,19 @@ void TSorvStringList::LancerModification(TListCoord ACellule)
     NotifierModification();
     SetMode(MODE_MODIFICATION);
     SetOptions((Options() & ~Go(TListOption::goRangeSelect)) | Go(TListOption::goEditing));
+    QPointer<TSorvStringList> moi(this);
     {
         struct Repos {
-            TSorvStringList* l;
+            QPointer<TSorvStringList>& l;
             ~Repos()
             {
+                if (!l)
+                    return;
                 l->SetSaisieCellule(false);
                 l->RestaurerHints();
                 l->RetourAuRepos();
             }
-        } repos{this};
+        } repos{moi};
         TInfoColonne* colonne = ColParRangAffiche(ACellule.X + 1);
         bool continuer = colonne && colonne->EditableAvecProcedureEdition();
         TypeToucheDeValidation touche = TypeToucheDeValidation::tvRetour;
@@ -695,6 +707,8 @@ void TSorvStringList::LancerModification(TListCoord ACellule)
             SetSaisieCellule(true);
             repaint();
             EditerCellule(c, r, touche, continuer);
+            if (!moi)
+                return;
             SetSaisieCellule(false);
             RestaurerHints();
             if (!continuer)
@@ -725,7 +739,7 @@ void TSorvStringList::LancerModification(TListCoord ACellule)
             }
         }
     }
-    if (OnDblClick)
+    if (moi && OnDblClick)
         OnDblClick(this);
 }
 
