@@ -14,6 +14,9 @@
 #include "ui/draw/DessinerObjet.h"
 #include "ui/draw/EcrireTexte.h"
 #include "ui/draw/RenduDeterministe.h"
+#include "ui/lists/Curseurs.h"
+#include "ui/lists/SorvStringList.h"
+#include "ui/lists/TexteCellule.h"
 #include "ui/manager/GestionSkinRelais.h"
 #include "ui/panels/GroupBox.h"
 #include "ui/panels/PanelTitre.h"
@@ -336,6 +339,80 @@ QImage PageBoutonsEtPanneaux(const TJeuxCouleurs& AJeu, TKorbsSkinData* ASkin)
     return page;
 }
 
+// ------------------------------------------------------------ the list control
+
+// A populated list in one colour set (skinned colours), with a selection,
+// the creation row, fixed columns on both sides and a ghost; the named
+// cursors below it.
+QImage PageListe(const TJeuxCouleurs& AJeu)
+{
+    static const QStringList noms = {"Martin", "Bernard", "Dubois", "Thomas", "Robert", "Richard", "Petit",
+                                     "Durand", "Leroy", "Moreau"};
+    QWidget page;
+    page.resize(460, 300);
+    page.setAutoFillBackground(true);
+    QPalette pal = page.palette();
+    pal.setColor(QPalette::Window, VersQColor(AJeu.CouleurLight));
+    page.setPalette(pal);
+    auto* l = new TSorvStringList(&page);
+    l->setGeometry(10, 10, 440, 190);
+    l->SetFixedCols(0);
+    auto texte = [](const QString& t) {
+        return TSorvDrawCellProcObj([t](TSorvStringList* s, int, int, QRect& r, TListSorvDrawState) {
+            DessinerTexteCellule(s->CanvasDessin(), r, 3, 2, t, Qt::AlignLeft | Qt::AlignTop);
+        });
+    };
+    auto donnee = [](int colonne) {
+        return TSorvDrawCellProcObj([colonne](TSorvStringList* s, int, int row, QRect& r, TListSorvDrawState) {
+            const int n = s->LigneDonnee(row);
+            const QString t = colonne == 0   ? QString::number(n)
+                              : colonne == 1 ? noms.value((n - 1) % noms.size())
+                              : colonne == 2 ? QStringLiteral("%1e").arg(3 + n % 4)
+                                             : QStringLiteral("%1:%2").arg(8 + n % 9).arg((n * 7) % 60, 2, 10, QLatin1Char('0'));
+            DessinerTexteCellule(s->CanvasDessin(), r, 3, 2, t, Qt::AlignLeft | Qt::AlignTop);
+        });
+    };
+    const QStringList titres = {"N°", "Nom", "Classe", "Connexion"};
+    const int largeurs[] = {30, 150, 130, 90};
+    for (int c = 0; c < 4; ++c)
+        l->AjouterColonne(titres[c], largeurs[c], texte(titres[c]), TSorvDrawCellProcObj{}, donnee(c),
+                          TSorvEditCellProcObj{});
+    l->SetRowCount(3);
+    l->SetFixedRows(2);
+    l->SetSorvOptions(Opt(TSorvOption::AvecCreation) | Opt(TSorvOption::AvecMultiSelec));
+    l->SetNombreLignes(30);
+    l->SetFixedCols(1);
+    l->SetRightFixedCols(1);
+    l->SetCouleursSkin(true);
+    l->SetFixedColor(AJeu.CouleurLegere);
+    l->CouleurFondSkin = AJeu.CouleurLight;
+    l->CouleurSelection = AJeu.CouleurMoyen1;
+    l->CouleurLignes = AJeu.CouleurMoyen2;
+    l->CouleurLignesFixes = AJeu.CouleurSombre;
+    l->CouleurPoliceFixe = AJeu.CouleurFoncee;
+    l->CouleurPoliceCreation = AJeu.CouleurSombre;
+    l->LibelleCreationCourt = QStringLiteral("Nouveau");
+    l->LibelleCreationLong = QStringLiteral("Cliquer ici pour ajouter un élève");
+    for (uint32_t n : {3u, 4u, 7u})
+        l->SelectionnerLigne(n);
+    QImage image = page.grab().toImage();
+    QPainter p(&image);
+    // A deletion ghost as it floats over the list.
+    TFantome f;
+    f.SansBordure = true;
+    f.SetTexte(QStringLiteral("Dubois"));
+    f.SetCouleurs(0x0000FF, 0xFFFFFF);
+    f.resize(90, 19);
+    p.drawPixmap(300, 150, f.grab());
+    int x = 10;
+    for (const TCurseurNomme& c : CurseursNommes()) {
+        const QImage i = ImageCurseur(c.Ressource);
+        p.drawImage(x, 210 + (c.Numero > 18 ? 40 : 0), i);
+        x = c.Numero == 18 ? 10 : x + 24;
+    }
+    return image;
+}
+
 } // namespace
 
 int main(int argc, char** argv)
@@ -363,6 +440,8 @@ int main(int argc, char** argv)
                 return 1;
             if (!PageBoutonsEtPanneaux(*jeu, skin.get())
                      .save(sortie.filePath(QStringLiteral("boutons-%1.png").arg(jeu->Nom.toLower()))))
+                return 1;
+            if (!PageListe(*jeu).save(sortie.filePath(QStringLiteral("liste-%1.png").arg(jeu->Nom.toLower()))))
                 return 1;
         }
     } catch (const std::exception& e) {

@@ -8,6 +8,7 @@
 // folder stops the build.
 
 #include "ui/draw/RenduDeterministe.h"
+#include "ui/lists/Curseurs.h"
 #include "ui/manager/GestionSkinRelais.h"
 #include "ui/skin/JeuxCouleurs.h"
 
@@ -571,6 +572,137 @@ void Skin(QList<Feuille>& feuilles, QJsonArray& entrees)
     }
 }
 
+// ------------------------------------------------------------ named cursors
+// 32 x 32, magenta transparent, the arrow's tip at the hot spot (1, 1), and a
+// mark at the bottom right telling the cursors apart.
+
+QImage Fleche32()
+{
+    QImage i = Toile(32, 32);
+    Pinceau p(&i);
+    const QList<QPoint> contour = {{1, 1}, {1, 17}, {5, 13}, {8, 20}, {10, 19}, {7, 12}, {12, 12}};
+    p.Poly(contour, Noir);
+    p.Poly({{2, 4}, {2, 14}, {5, 11}, {8, 18}, {8, 17}, {6, 11}, {9, 11}}, Blanc);
+    i.setPixel(1, 1, Noir.rgb());
+    return i;
+}
+
+void Souris(Pinceau& p, bool AGauche, bool ADroite, const QColor& ABouton)
+{
+    p.Rect(17, 14, 12, 17, Blanc, Noir);
+    p.Ligne(17, 20, 28, 20, Noir);
+    p.Ligne(23, 14, 23, 20, Noir);
+    if (AGauche)
+        p.fillRect(18, 15, 5, 5, ABouton);
+    if (ADroite)
+        p.fillRect(24, 15, 4, 5, ABouton);
+}
+
+void Triangle(Pinceau& p, int cx, int cy, int dx, int dy, const QColor& c)
+{
+    // Pointing along (dx, dy).
+    if (dx == 0)
+        p.Poly({{cx - 4, cy - 2 * dy}, {cx + 4, cy - 2 * dy}, {cx, cy + 3 * dy}}, c);
+    else
+        p.Poly({{cx - 2 * dx, cy - 4}, {cx - 2 * dx, cy + 4}, {cx + 3 * dx, cy}}, c);
+}
+
+QColor CouleurPinceau(const QString& ANom)
+{
+    static const std::map<QString, QColor> t = {
+        {"CurseurPinceau", Noir},
+        {"CurseurPinceauBleu", QColor(0, 0, 255)},
+        {"CurseurPinceauMagenta", QColor(200, 0, 200)},
+        {"CurseurPinceauViolet", QColor(128, 0, 128)},
+        {"CurseurPinceauBleuClair", QColor(128, 200, 255)},
+        {"CurseurPinceauOrange", QColor(255, 128, 0)},
+        {"CurseurPinceauRouge", QColor(255, 0, 0)},
+        {"CurseurPinceauVert", QColor(0, 160, 0)},
+        {"CurseurPinceauGris", Gris},
+        {"CurseurPinceauBlanc", Blanc},
+    };
+    auto it = t.find(ANom);
+    return it == t.end() ? QColor() : it->second;
+}
+
+QImage Curseur(int ANumero, const QString& ANom)
+{
+    QImage i = Fleche32();
+    Pinceau p(&i);
+    const QColor fonce = C(O.CouleurFoncee), moyen = C(O.CouleurMoyen1);
+    if (ANom == "CurseurClicDroit" || ANom == "CurseurDoubleClic" || ANom == "CurseurClic" ||
+        ANom == "CurseurCliclong" || ANom == "CurseurCtrl+Clic") {
+        Souris(p, ANom != "CurseurClicDroit", ANom == "CurseurClicDroit", fonce);
+        if (ANom == "CurseurDoubleClic")
+            p.fillRect(18, 22, 10, 2, fonce);
+        if (ANom == "CurseurCliclong")
+            p.fillRect(18, 22, 10, 8, moyen);
+        if (ANom == "CurseurCtrl+Clic")
+            p.Rect(12, 22, 5, 5, moyen, Noir);
+        return i;
+    }
+    if (const QColor c = CouleurPinceau(ANom); c.isValid()) {
+        p.Ligne(27, 14, 21, 22, Noir, 2);
+        p.Rect(15, 22, 8, 8, c, Noir);
+        return i;
+    }
+    if (ANom.startsWith("CurseurFlecheAvecPoignee")) {
+        p.Rect(16, 19, 5, 5, moyen, Noir);
+        const bool bas = ANom.endsWith("VersLeBas") || ANom.endsWith("DoubleVerticale");
+        const bool haut = ANom.endsWith("VersLeHaut") || ANom.endsWith("DoubleVerticale");
+        const bool droite = ANom.endsWith("VersLaDroite") || ANom.endsWith("DoubleHorizontale");
+        const bool gauche = ANom.endsWith("VersLaGauche") || ANom.endsWith("DoubleHorizontale");
+        if (bas)
+            Triangle(p, 25, 26, 0, 1, Noir);
+        if (haut)
+            Triangle(p, 25, 17, 0, -1, Noir);
+        if (droite)
+            Triangle(p, 27, 21, 1, 0, Noir);
+        if (gauche)
+            Triangle(p, 21, 27, -1, 0, Noir);
+        return i;
+    }
+    if (ANom.endsWith("Fichier")) {
+        p.Rect(16, 15, 11, 14, Blanc, Noir);
+        if (ANom == "CurDetruireFichier") {
+            p.Ligne(18, 18, 25, 26, QColor(255, 0, 0), 2);
+            p.Ligne(25, 18, 18, 26, QColor(255, 0, 0), 2);
+        } else {
+            Triangle(p, 23, 22, ANom == "CurRangerFichier" ? 0 : 1, ANom == "CurRangerFichier" ? 1 : 0,
+                     ANom == "CurRangerFichier" ? QColor(0, 160, 0) : QColor(0, 0, 255));
+        }
+        return i;
+    }
+    if (ANom == "CurseurSensInterdit") {
+        p.Disque(16, 16, 15, 15, QColor(255, 0, 0));
+        p.fillRect(19, 22, 9, 3, Blanc);
+        return i;
+    }
+    // The others: a tinted tile, its pattern from the number.
+    static const QColor teintes[] = {QColor(0, 0, 255), QColor(0, 160, 0), QColor(255, 128, 0), QColor(128, 0, 128),
+                                     QColor(0, 128, 128), QColor(255, 0, 0)};
+    const QColor t = teintes[ANumero % 6];
+    p.Rect(16, 16, 15, 15, Blanc, Noir);
+    for (int b = 0; b < 4; ++b)
+        if (ANumero & (1 << b))
+            p.fillRect(18 + (b % 2) * 6, 18 + (b / 2) * 6, 5, 5, t);
+    return i;
+}
+
+// Writes cursors/<name>.png for every named cursor.
+bool Curseurs(const QDir& ASortie, QStringList& AFichiers)
+{
+    if (!ASortie.mkpath(QStringLiteral("cursors")))
+        return false;
+    for (const TCurseurNomme& c : CurseursNommes()) {
+        const QString f = QStringLiteral("cursors/") + c.Ressource + QStringLiteral(".png");
+        if (!Curseur(c.Numero, c.Ressource).save(ASortie.filePath(f), "PNG"))
+            return false;
+        AFichiers << f;
+    }
+    return true;
+}
+
 bool Ecrire(const QImage& AImage, const QString& AChemin)
 {
     if (!AImage.save(AChemin, "PNG")) {
@@ -613,6 +745,9 @@ int main(int argc, char** argv)
             return 1;
         fichiers << f;
     }
+
+    if (!Curseurs(sortie, fichiers))
+        return 1;
 
     QList<Feuille> feuilles;
     QJsonArray entrees;
