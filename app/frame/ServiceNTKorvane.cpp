@@ -166,8 +166,8 @@ std::function<void(uint32_t)>& Attente()
 
 const char* const TextesEtats[] = {
     "Le service %s a été supprimé, il n'est plus enregistré comme service Windows.",
-    "Le service %s est arrêté, vous devez fermer le gestionnaire des services Windows et recommencer l'opération ou "
-    "redémarrer Windows.",
+    ("Le service %s est arrêté, vous devez fermer le gestionnaire des services Windows et recommencer l'opération "
+     "ou redémarrer Windows."),
     "Le service %s est en cours de démarrage ...",
     "Le service %s est en cours d'arrêt ...",
     "Le service %s est lancé ...",
