@@ -63,6 +63,30 @@ void LireSection(xmlNodePtr ASection)
     }
 }
 
+// A value as XML gives it back: every line end as LF, and U+FFFD for what
+// XML cannot hold (controls but tab, LF and CR; U+FFFE, U+FFFF; unpaired
+// surrogates).
+QString CommeRelu(const QString& AValeur)
+{
+    QString r;
+    for (qsizetype i = 0; i < AValeur.size(); ++i) {
+        const char16_t c = AValeur[i].unicode();
+        if (c == u'\r') {
+            r += u'\n';
+            if (i + 1 < AValeur.size() && AValeur[i + 1] == u'\n')
+                ++i;
+        } else if (QChar::isHighSurrogate(c) && i + 1 < AValeur.size() && QChar::isLowSurrogate(AValeur[i + 1].unicode())) {
+            r += AValeur.mid(i, 2);
+            ++i;
+        } else if ((c < 0x20 && c != u'\t' && c != u'\n') || c == 0xFFFE || c == 0xFFFF || QChar::isSurrogate(c)) {
+            r += QChar(QChar::ReplacementCharacter);
+        } else {
+            r += QChar(c);
+        }
+    }
+    return r;
+}
+
 } // namespace
 
 extern "C" int LLVMFuzzerInitialize(int*, char***)
@@ -117,9 +141,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
         QString lu;
         LireTexteNoeud(xmlDocGetRootElement(relu.get()), QStringLiteral("PARAMETRESSECURITECLIENTSERVEUR/Valeur"),
                        QString(), lu);
-        QString attendu = valeur;
-        attendu.replace(QStringLiteral("\r\n"), QStringLiteral("\n")).replace(u'\r', u'\n');
-        Verifier(lu == attendu);
+        Verifier(lu == CommeRelu(valeur));
     }
     return 0;
 }
