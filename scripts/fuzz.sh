@@ -64,7 +64,11 @@ fuzz_one() {
   [ -n "$max_len" ] && args+=("-max_len=$max_len")
   [ -n "$dict" ] && args+=("-dict=$(dirname "$bin")/$dict")
   if [ -n "$seconds" ]; then args+=("-max_total_time=$seconds"); else args+=("-runs=$runs"); fi
-  if "$bin" "${args[@]}" "$work" "fuzz/corpus/$name" > "$scratch/$name.log" 2>&1; then
+  "$bin" "${args[@]}" "$work" "fuzz/corpus/$name" > "$scratch/$name.log" 2>&1 &
+  local child=$!
+  # Stopped when another target crashed.
+  trap 'kill "$child" 2>/dev/null; exit 143' TERM
+  if wait "$child"; then
     echo "$name: $(grep -E '^Done|^#[0-9]+.*DONE' "$scratch/$name.log" | tail -n 1)"
     return 0
   fi
@@ -77,20 +81,29 @@ fuzz_one() {
 
 scratch="$(mktemp -d "${TMPDIR:-/tmp}/sorv-fuzz.XXXXXX")"
 failed=0
-running=0
-for t in "${targets[@]}"; do
-  if [ "$running" -ge "$jobs" ]; then
-    wait -n || failed=1
-    running=$((running - 1))
-    [ "$failed" = 1 ] && break
+pids=()
+# Waits for one of the running targets; on a crash, stops the others.
+wait_one() {
+  local done_pid=""
+  if ! wait -n -p done_pid "${pids[@]}"; then
+    failed=1
   fi
+  local keep=()
+  for p in "${pids[@]}"; do [ "$p" != "$done_pid" ] && keep+=("$p"); done
+  pids=("${keep[@]}")
+  if [ "$failed" = 1 ] && [ ${#pids[@]} -gt 0 ]; then
+    kill "${pids[@]}" 2>/dev/null || true
+    wait "${pids[@]}" 2>/dev/null || true
+    pids=()
+  fi
+}
+for t in "${targets[@]}"; do
+  while [ ${#pids[@]} -ge "$jobs" ]; do wait_one; done
+  [ "$failed" = 1 ] && break
   fuzz_one "$t" &
-  running=$((running + 1))
+  pids+=("$!")
 done
-while [ "$running" -gt 0 ]; do
-  wait -n || failed=1
-  running=$((running - 1))
-done
+while [ ${#pids[@]} -gt 0 ]; do wait_one; done
 if [ "$failed" = 1 ]; then
   echo "fuzzing stopped at the first crash; scratch corpus and logs in $scratch" >&2
   exit 1
