@@ -56,6 +56,10 @@ fuzz_one() {
   local opts="$bin.options"
   local work="$scratch/$name"
   local crashes="build/fuzz/crashes/$name"
+  if [ ! -x "$bin" ]; then
+    echo "== $name: no such target ($bin)"
+    return 1
+  fi
   mkdir -p "$work" "$crashes"
   local args=(-rss_limit_mb=2048 -timeout=25 -print_final_stats=1 "-artifact_prefix=$crashes/")
   local max_len dict
