@@ -3,6 +3,8 @@
 #include "core/object/BinaryFormatter.h"
 #include "core/params/Parametre.h"
 #include "core/params/TableauSerialisable.h"
+#include "net/wire/IPAddress.h"
+#include "store/base/ResultatBase.h"
 
 using namespace sorv;
 
@@ -10,6 +12,8 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
 {
     static bool pret = [] {
         RegisterCoreTypes();
+        RegisterStoreTypes();
+        RegisterNetTypes();
         DeclarerMetaInfoParametres();
         return true;
     }();

@@ -5,8 +5,8 @@
 
 namespace sorv::platform {
 
-// The drive type codes of the original platform: 0 not determined, 1 no
-// root folder, 2 removable, 3 fixed, 4 remote, 5 optical, 6 RAM disk.
+// Drive type codes, as callers compare them: 0 not determined, 1 no root
+// folder, 2 removable, 3 fixed, 4 remote, 5 optical, 6 RAM disk.
 // Read from statfs: NFS, SMB/CIFS and FUSE count as remote; overlay and
 // tmpfs as fixed.
 int TypeDisque(const QString& ADossier);

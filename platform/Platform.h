@@ -1,5 +1,5 @@
 #pragma once
-// Our own small layer in place of the Windows services the original relied on.
+// Our own small layer in place of the Windows services the system expects.
 // It grows as the layers above need its stand-ins.
 
 namespace sorv::platform {

@@ -3,7 +3,6 @@
 #include "core/services/InformationApplicationIntf.h"
 #include "platform/DossiersConnus.h"
 #include "platform/JournalSysteme.h"
-#include "platform/RegistreFichiers.h"
 
 #include <QCoreApplication>
 #include <QDir>
@@ -247,12 +246,10 @@ TEventLogger::TEventLogger(const QString& ANomSource) : FNomSource(ANomSource)
     AjouterClesDeRegistre(QString());
 }
 
-void TEventLogger::AjouterClesDeRegistre(const QString& AFichierMessage)
+void TEventLogger::AjouterClesDeRegistre(const QString&)
 {
-    const QString cle = QStringLiteral("SYSTEM\\CurrentControlSet\\Services\\EventLog\\Application\\") + FNomSource;
-    const QString fichier = AFichierMessage.isEmpty() ? QCoreApplication::applicationFilePath() : AFichierMessage;
-    platform::EcrireValeurRegistre(platform::RucheRegistre::Machine, cle, QStringLiteral("EventMessageFile"), fichier);
-    platform::EcrireValeurRegistre(platform::RucheRegistre::Machine, cle, QStringLiteral("TypesSupported"), 7);
+    // syslog needs no source registration: the name travels in each
+    // message, and nothing is written to the machine settings.
 }
 
 void TEventLogger::LogMessage(const QString& AMessage, uint32_t AEventType, uint32_t AMessageID, uint16_t)

@@ -116,7 +116,7 @@ private:
 class TEventLogger {
 public:
     explicit TEventLogger(const QString& ANomSource);
-    // Records the source in the machine settings; failures are ignored.
+    // Nothing to record for syslog: the source name goes with each message.
     void AjouterClesDeRegistre(const QString& AFichierMessage);
     void LogMessage(const QString& AMessage, uint32_t AEventType, uint32_t AMessageID, uint16_t ACategorie);
     void EcrireMessageErreur(const QString& AMessage, uint32_t AMessageID, uint16_t ACategorie);

@@ -183,8 +183,8 @@ class TCustomFormatter : public TObjetInterfacable, public virtual IFormatter {
     virtual int32_t TailleEnteteValeur() { return 0; }
     virtual int32_t TailleSupplementaire() { return 0; }
 
-    // Not virtual in the original: they call the Integer, Cardinal and Double
-    // operations, and leave the variable as it was when the read failed.
+    // Final: every formatter goes through the Integer, Cardinal and Double
+    // operations, and a failed read leaves the variable as it was.
     int32_t WriteLongInt(int32_t v) final { return WriteInteger(v); }
     int32_t ReadLongInt(int32_t& v) final;
     int32_t WriteLongWord(uint32_t v) final { return WriteCardinal(v); }

@@ -34,6 +34,27 @@ QByteArray Indent(int tabs)
     return QByteArray("\r\n") + QByteArray(std::max(tabs, 0), '\t');
 }
 
+// A value as XML can hold it: the characters XML 1.0 has no room for, even
+// as a reference (C0 controls but tab, LF and CR; U+FFFE, U+FFFF; unpaired
+// surrogates), become U+FFFD, or the document written would not load again.
+QByteArray TexteValide(const QString& texte)
+{
+    QString r = texte;
+    for (qsizetype i = 0; i < r.size(); ++i) {
+        const char16_t c = r[i].unicode();
+        bool valide = c >= 0x20 || c == u'\t' || c == u'\n' || c == u'\r';
+        if (c == 0xFFFE || c == 0xFFFF)
+            valide = false;
+        else if (QChar::isHighSurrogate(c) && i + 1 < r.size() && QChar::isLowSurrogate(r[i + 1].unicode()))
+            ++i;
+        else if (QChar::isSurrogate(c))
+            valide = false;
+        if (!valide)
+            r[i] = QChar(QChar::ReplacementCharacter);
+    }
+    return r.toUtf8();
+}
+
 TNoeudXML NouveauTexte(TNoeudXML pere, const QByteArray& texte)
 {
     return xmlNewDocTextLen(pere->doc, X(texte), int(texte.size()));
@@ -158,7 +179,7 @@ void EcrireAttributOuElement(TNoeudXML noeud, const QString& nom, const QVariant
         xmlUnsetProp(noeud, X(n));
         return;
     }
-    const QByteArray v = valeur.toString().toUtf8();
+    const QByteArray v = TexteValide(valeur.toString());
     xmlSetProp(noeud, X(n), X(v));
 }
 
@@ -167,7 +188,7 @@ void AjouterElementTexte(TNoeudXML parent, const QString& tag, const QString& te
     const QByteArray t = tag.toUtf8();
     element = xmlNewDocNode(parent->doc, nullptr, X(t), nullptr);
     if (!texte.isEmpty())
-        xmlAddChild(element, NouveauTexte(parent, texte.toUtf8()));
+        xmlAddChild(element, NouveauTexte(parent, TexteValide(texte)));
     xmlAddChild(parent, element);
 }
 
@@ -243,7 +264,7 @@ TNoeudXML TXMLFormateur::AjouterElement(TNoeudXML pere, const QString& tag, TNoe
 TNoeudXML TXMLFormateur::AjouterElement(TNoeudXML pere, const QString& tag, const QString& valeur, int position)
 {
     TNoeudXML e = AjouterElement(pere, tag, position);
-    xmlAddChild(e, NouveauTexte(pere, valeur.toUtf8()));
+    xmlAddChild(e, NouveauTexte(pere, TexteValide(valeur)));
     return e;
 }
 

@@ -38,6 +38,9 @@ void LireTexteElement(TNoeudXML element, QString& texte);
 void LireTexteNoeud(TNoeudXML noeud, const QString& xpath, const QString& defaut, QString& texte);
 int32_t LireEntierNoeud(TNoeudXML noeud, const QString& xpath, int32_t defaut);
 bool LireBooleenNoeud(TNoeudXML noeud, const QString& xpath, bool defaut);
+// Values written become characters XML can hold: a control character other
+// than tab, LF and CR, U+FFFE, U+FFFF or an unpaired surrogate is written as
+// U+FFFD, so that the document always loads again.
 void EcrireAttributOuElement(TNoeudXML noeud, const QString& nom, const QVariant& valeur);
 void AjouterElementTexte(TNoeudXML parent, const QString& tag, const QString& texte, TNoeudXML& element);
 void AjouterElementBooleen(TNoeudXML parent, const QString& tag, bool valeur, TNoeudXML& element);

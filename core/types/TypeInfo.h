@@ -331,17 +331,17 @@ void AppliquerAttributs(TTypeInfo& t)
 TTypeInfo* CreerTypeInfoRecord(const char* nom, std::size_t taille, std::initializer_list<TChampRecord> champs);
 
 namespace detail {
-// Compile-time check of a field's documented offset.
+// Compile-time check of a field's offset in the stored layout.
 template <std::size_t Obtenu, std::size_t Attendu>
 constexpr std::size_t OffsetVerifie()
 {
-    static_assert(Obtenu == Attendu, "field offset differs from the documented layout");
+    static_assert(Obtenu == Attendu, "field offset differs from the stored layout");
     return Obtenu;
 }
 } // namespace detail
 
-// Declares a record field by field, in declaration order, with its documented
-// size and each field's documented offset (both checked at compile time):
+// Declares a record field by field, in declaration order, with the size and
+// each field's offset of its stored layout (both checked at compile time):
 //   struct TPoint { int32_t X; uint16_t Y; uint16_t Z; };
 //   SORV_TYPEINFO_RECORD(TPoint, 8, SORV_CHAMP(X, 0), SORV_CHAMP(Y, 4), SORV_CHAMP(Z, 6))
 // Use inside namespace sorv; the record must be standard-layout.
@@ -349,7 +349,7 @@ constexpr std::size_t OffsetVerifie()
     template <>                                                                \
     struct TypeInfoDe<T> {                                                     \
         using TRecord = T;                                                     \
-        static_assert(sizeof(T) == (taille), #T ": size differs from the documented layout"); \
+        static_assert(sizeof(T) == (taille), #T ": size differs from the stored layout"); \
         static const ::sorv::TTypeInfo* Get()                                  \
         {                                                                      \
             static const ::sorv::TTypeInfo* t = [] {                          \
@@ -363,7 +363,7 @@ constexpr std::size_t OffsetVerifie()
 
 // A field named after its member.
 #define SORV_CHAMP(membre, offset) SORV_CHAMP_NOMME(#membre, membre, offset)
-// A field whose documented name differs from the member's.
+// A field whose stored name differs from the member's.
 #define SORV_CHAMP_NOMME(nom, membre, offset)                                  \
     SORV_CHAMP_TYPE(nom, membre, offset, ::sorv::TypeInfo<decltype(TRecord::membre)>())
 // A field with an explicit descriptor (TypeInfoDateTime(), or null for none).

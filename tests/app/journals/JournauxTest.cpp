@@ -294,7 +294,10 @@ TEST_F(Journaux, JournalSystemeParPriorite)
     ASSERT_NE(journaux->GetFlux(G::GJE_HTML), nullptr);
     int scripts = 0;
     EXPECT_EQ(Evenements(Lire(html), scripts).size(), 8);
-    EXPECT_EQ(platform::FichierRegistre(platform::RucheRegistre::Machine), dir.filePath("hklm/HKEY_LOCAL_MACHINE.ini"));
+    // syslog needs no source registration: the machine settings stay untouched.
+    ASSERT_EQ(platform::FichierRegistre(platform::RucheRegistre::Machine), dir.filePath("hklm/HKEY_LOCAL_MACHINE.ini"));
+    EXPECT_FALSE(QFile::exists(platform::FichierRegistre(platform::RucheRegistre::Machine)));
+    EXPECT_FALSE(QDir(dir.filePath("hklm")).exists());
 }
 
 TEST(JournalSysteme, DatagrammeSansCaracteresDeControle)

@@ -99,7 +99,8 @@ TEST(InfoServiceInvocable, IInterfaceMethodsComeFirst)
     EXPECT_EQ(InfoService<IEssai>().get(), i.get());
 }
 
-// Stack sizes, offsets, modes and serialisers of the documented examples.
+// Stack sizes, offsets, modes and serialisers of the 32-bit frames peers
+// compute for these declarations.
 TEST(InfoServiceInvocable, LayoutOfDeclaredMethods)
 {
     struct Attendu {

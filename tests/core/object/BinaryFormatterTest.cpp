@@ -62,7 +62,7 @@ struct CasEcriture {
 
 class Ecriture : public ::testing::TestWithParam<CasEcriture> {};
 
-TEST_P(Ecriture, WritesTheDocumentedBytes)
+TEST_P(Ecriture, WritesTheWireBytes)
 {
     Formatteur w;
     GetParam().ecrire(w.f.get());

@@ -76,6 +76,45 @@ TEST(XMLEcriture, AttributesAndSmallElements)
     EXPECT_FALSE(NoeudExiste(r, "@VERSION"));
 }
 
+TEST(XMLEcriture, ValuesXmlCannotHoldStillLoadAgain)
+{
+    // Written by each writer, read back after the document is reloaded.
+    const auto u = [](std::initializer_list<char16_t> c) { return QString(reinterpret_cast<const QChar*>(c.begin()), qsizetype(c.size())); };
+    const char16_t R = 0xFFFD;
+    struct Cas {
+        const char* nom;
+        QString valeur;
+        QString relue;
+    };
+    const QList<Cas> cas = {
+        {"controles", u({'a', 0x01, 'b', 0x1F, 0x7F, 0x00}), u({'a', R, 'b', R, 0x7F, R})},
+        {"tabulation, LF, CR", u({'a', '\t', 'b', '\n', 'c', '\r'}), u({'a', '\t', 'b', '\n', 'c', '\r'})},
+        {"non-caracteres", u({0xFFFE, 0xFFFF, 0xFFFD}), u({R, R, R})},
+        {"surrogates seuls", u({'x', 0xD800, 'y', 0xDC00}), u({'x', R, 'y', R})},
+        {"paire", u({0xD83D, 0xDE00}), u({0xD83D, 0xDE00})},
+    };
+    for (const Cas& c : cas) {
+        SCOPED_TRACE(c.nom);
+        DocumentXML d = NouveauDocumentXML("ROOT");
+        TNoeudXML r = Racine(d);
+        TNoeudXML e = nullptr;
+        AjouterElementTexte(r, "T", c.valeur, e);
+        EcrireAttributOuElement(r, "A", c.valeur);
+        TXMLFormateur::AjouterElement(r, "F", c.valeur, -1);
+        DocumentXML relu;
+        ASSERT_NO_THROW(relu = ChargerXML(TexteXML(r)));
+        for (const char* xpath : {"T", "@A", "F"}) {
+            QString v;
+            LireTexteNoeud(Racine(relu), xpath, "absent", v);
+            // CR is written as it stands: text reads it as LF, an attribute
+            // as a space.
+            QString attendue = c.relue;
+            attendue.replace(u'\r', QByteArray(xpath) == "@A" ? u' ' : u'\n');
+            EXPECT_EQ(v, attendue) << xpath;
+        }
+    }
+}
+
 TEST(XMLFormateur, ChildrenOnTheirOwnLines)
 {
     DocumentXML d = NouveauDocumentXML("a");

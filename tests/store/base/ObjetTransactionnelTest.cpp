@@ -149,12 +149,33 @@ TEST(CollectionSingletonsTransactionnels, AppliesToEveryObject)
     EXPECT_EQ(gCopiesVivantes, vivantes);
 }
 
-TEST(GestionnaireArticlesInitiaux, DefaultDoesNothingAndFreesItself)
+// A product's manager overrides only the steps it needs; the others keep the
+// base's empty ones, and the manager goes with its last reference.
+class TGestionnaireTest : public TGestionnaireArticlesInitiaux {
+public:
+    explicit TGestionnaireTest(QStringList& AJournal) : FJournal(AJournal) {}
+    ~TGestionnaireTest() override { FJournal << "libéré"; }
+    void GererArticlesInitiaux(bool ARechercheSeule) override
+    {
+        FJournal << (ARechercheSeule ? "gérer:recherche" : "gérer:création");
+    }
+    QStringList& FJournal;
+};
+
+TEST(GestionnaireArticlesInitiaux, OverriddenStepsRunAndTheLastReferenceFreesIt)
 {
-    IPtr<IGestionnaireArticlesInitiaux> g(New<TGestionnaireArticlesInitiaux>());
-    g->AvantArticlesInitiaux(false);
-    g->GererArticlesInitiaux(false);
-    g->ApresArticlesInitiaux(3);
+    QStringList journal;
+    {
+        IPtr<IGestionnaireArticlesInitiaux> g(New<TGestionnaireTest>(journal));
+        IPtr<IGestionnaireArticlesInitiaux> copie = g;
+        g->AvantArticlesInitiaux(true);
+        g->GererArticlesInitiaux(true);
+        g->GererArticlesInitiaux(false);
+        g->ApresArticlesInitiaux(3);
+        g = nullptr;
+        EXPECT_EQ(journal, QStringList({"gérer:recherche", "gérer:création"}));
+    }
+    EXPECT_EQ(journal, QStringList({"gérer:recherche", "gérer:création", "libéré"}));
 }
 
 } // namespace

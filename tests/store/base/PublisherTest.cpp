@@ -147,16 +147,23 @@ TEST_F(Arbre, SubscribersChangingTheTreeDuringDelivery)
     EXPECT_EQ(Notifier({"E", "1"}), QStringList({"c:", "r:E/1"}));
 
     // The last subscriber of a leaf deletes itself and its subscription:
-    // the leaf and its empty parent go while the walk still stands on them.
-    auto* d = new Abonne(j, "d");
-    d->FAction = [&] {
-        p.Desabonner({"F", "2", "3"}, d->Cb());
-        delete d;
+    // the leaf and its empty parents go while the walk still stands on them.
+    auto* seul = new Abonne(j, "seul");
+    seul->FAction = [&] {
+        p.Desabonner({"F", "2", "3"}, seul->Cb());
+        delete seul;
     };
+    p.Abonner({"F", "2", "3"}, seul->Cb());
+    EXPECT_EQ(NombreFils({}), 2);
+    EXPECT_EQ(Notifier({"F", "2", "3"}), QStringList({"seul:", "r:F/2/3"}));
+    EXPECT_EQ(NombreFils({}), 1); // only "E" is left
+    EXPECT_EQ(Notifier({"F", "2", "3"}), QStringList({"r:F/2/3"}));
+
+    // d frees e, which had unsubscribed: e is never called afterwards.
+    auto* d = new Abonne(j, "d");
     auto* e = new Abonne(j, "e");
     p.Abonner({"F", "2", "3"}, d->Cb());
     p.Abonner({"F", "2", "3"}, e->Cb());
-    // d frees e, which had unsubscribed: e is never called afterwards.
     d->FAction = [&] {
         p.Desabonner({"F", "2", "3"}, e->Cb());
         delete e;
