@@ -46,6 +46,7 @@ export QT_QPA_PLATFORM=offscreen
 
 # One key of a target's .options file.
 option() {
+  [ -f "$1" ] || return 0
   sed -n "s/^[[:space:]]*$2[[:space:]]*=[[:space:]]*//p" "$1" 2>/dev/null | head -n 1
 }
 
