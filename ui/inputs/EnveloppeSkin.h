@@ -58,6 +58,12 @@ protected:
         return FKorSkinnable.QueryInterface(iid, obj) == S_OK;
     }
 
+    void SetForme(int AForme)
+    {
+        FForme = AForme;
+        Refaconner();
+    }
+
     // The skin changed (it may be null).
     virtual void SkinApplique() {}
 
