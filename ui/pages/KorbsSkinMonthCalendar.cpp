@@ -361,7 +361,7 @@ namespace {
 QString MasqueDate(const QLocale& ALocale)
 {
     QString masque;
-    for (QChar c : ALocale.toString(QDate(9999, 12, 31), QLocale::ShortFormat))
+    for (QChar c : ALocale.toString(QDate(9999, 12, 31), FormatDateNumerique(ALocale)))
         masque += c.isDigit() ? QStringLiteral("0") : (QStringLiteral("\\") + c);
     return masque + QStringLiteral("; ");
 }
@@ -400,12 +400,17 @@ void TKorbsSkinDateEdit::SetButtonMode(bool AValeur)
 
 QDate TKorbsSkinDateEdit::Date() const
 {
-    return QLocale().toDate(displayText().trimmed(), QLocale::ShortFormat);
+    const QLocale locale;
+    QDate d = locale.toDate(displayText().trimmed(), FormatDateNumerique(locale));
+    // Two-digit years: this century or the last.
+    if (d.isValid() && FormatDateNumerique(locale).count(QLatin1Char('y')) == 2 && d.year() < 1950)
+        d = d.addYears(100);
+    return d;
 }
 
 void TKorbsSkinDateEdit::SetDate(const QDate& ADate)
 {
-    setText(QLocale().toString(ADate, QLocale::ShortFormat));
+    setText(QLocale().toString(ADate, FormatDateNumerique(QLocale())));
     FDernierTexte = displayText();
     if (ADate.isValid())
         FCalendrier->SetDate(ADate);

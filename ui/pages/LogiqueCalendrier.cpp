@@ -162,10 +162,35 @@ QRegion MarqueCellule(int a, int b, bool ARemplie)
     return fuite ? r : r + interieur;
 }
 
+QString FormatDateNumerique(const QLocale& ALocale)
+{
+    const QString f = ALocale.dateFormat(QLocale::ShortFormat);
+    QString r;
+    QString separateur;
+    int champs = 0;
+    for (qsizetype i = 0; i < f.size();) {
+        const QChar c = f[i];
+        qsizetype n = 1;
+        while (i + n < f.size() && f[i + n] == c)
+            ++n;
+        i += n;
+        if (c == QLatin1Char('d') || c == QLatin1Char('M') || c == QLatin1Char('y')) {
+            if (champs > 0)
+                r += separateur.isEmpty() ? QStringLiteral("/") : separateur;
+            separateur.clear();
+            r += c == QLatin1Char('y') ? (n <= 2 ? QStringLiteral("yy") : QStringLiteral("yyyy")) : QString(2, c);
+            ++champs;
+        } else if (champs > 0 && separateur.isEmpty() && c != QLatin1Char('\'') && !c.isLetter()) {
+            separateur = c == QLatin1Char(' ') ? QStringLiteral(".") : QString(c);
+        }
+    }
+    return champs == 3 ? r : QStringLiteral("dd/MM/yyyy");
+}
+
 bool TexteDateAcceptable(const QString& ATexte, const QLocale& ALocale,
                          const std::function<bool(const QDate&)>& AEstInterdite)
 {
-    const QString reference = ALocale.toString(QDate(9999, 12, 31), QLocale::ShortFormat);
+    const QString reference = ALocale.toString(QDate(9999, 12, 31), FormatDateNumerique(ALocale));
     // The separator: the first character of the reference that is no digit.
     QChar separateur = QLatin1Char('/');
     for (QChar c : reference)

@@ -70,6 +70,10 @@ QDate DateCellule(const QDate& AMois, TbsDaysOfWeek AFirstDayOfWeek, int ALigne,
 // date, the open ring of today.
 QRegion MarqueCellule(int a, int b, bool ARemplie);
 
+// The locale's short date format with every field numeric and padded
+// ("dd/MM/yyyy" or "MM/dd/yy"), as the date edit's mask needs it.
+QString FormatDateNumerique(const QLocale& ALocale);
+
 // The check of a date edit's text (AEstInterdite: the calendar's rule).
 bool TexteDateAcceptable(const QString& ATexte, const QLocale& ALocale,
                          const std::function<bool(const QDate&)>& AEstInterdite);

@@ -18,6 +18,9 @@
 
 using namespace sorv;
 
+// GaleriePagesMenus.cpp: menus, wrapped inputs, page control, calendar.
+bool RendrePagesMenusEtSaisies(const QDir& ASortie, TKorbsSkinData* ASkin, const TJeuxCouleurs& AJeu);
+
 namespace {
 
 // A skin with every named picture of the program.
@@ -198,6 +201,8 @@ int main(int argc, char** argv)
             skin->SetSkinJeuxCouleurs(*jeu);
             PageControles page(*jeu, skin.get());
             if (!page.grab().save(sortie.filePath(QStringLiteral("controles-%1.png").arg(jeu->Nom.toLower()))))
+                return 1;
+            if (!RendrePagesMenusEtSaisies(sortie, skin.get(), *jeu))
                 return 1;
         }
     } catch (const std::exception& e) {

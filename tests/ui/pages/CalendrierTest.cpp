@@ -132,6 +132,19 @@ TEST(LogiqueCalendrier, TexteDeLaDate)
         EXPECT_EQ(TexteDateAcceptable(QString::fromLatin1(c.texte), fr, interdite), c.accepte) << c.texte;
 }
 
+TEST(LogiqueCalendrier, FormatNumerique)
+{
+    EXPECT_EQ(FormatDateNumerique(QLocale(QLocale::French, QLocale::France)), QStringLiteral("dd/MM/yyyy"));
+    EXPECT_EQ(FormatDateNumerique(QLocale(QLocale::English, QLocale::UnitedStates)), QStringLiteral("MM/dd/yy"));
+    EXPECT_EQ(FormatDateNumerique(QLocale(QLocale::German, QLocale::Germany)), QStringLiteral("dd.MM.yy"));
+    // A month written in letters becomes numeric.
+    const QString c = FormatDateNumerique(QLocale::c());
+    EXPECT_EQ(c.count(QLatin1Char('M')), 2) << c.toStdString();
+    const QLocale us(QLocale::English, QLocale::UnitedStates);
+    EXPECT_TRUE(TexteDateAcceptable(QStringLiteral("12/31/24"), us, {}));
+    EXPECT_FALSE(TexteDateAcceptable(QStringLiteral("31/12/24"), us, {}));
+}
+
 TEST(MonthCalendar, LimitesEtMoisAffiches)
 {
     LocaleFrancaise fr;
