@@ -93,7 +93,7 @@ int TKorbsSkinComboBox::CalculerLargeurListe() const
         max = std::max(max, fm.horizontalAdvance(itemText(i)));
     const QScrollBar* barre = view()->verticalScrollBar();
     const bool barreVerticale = barre && view()->verticalScrollBarPolicy() != Qt::ScrollBarAlwaysOff;
-    return LargeurListeCombo(max, width(), barreVerticale, count(), maxVisibleItems(),
+    return LargeurListeCombo(max, width(), barreVerticale, count(), DropDownCount(),
                              style()->pixelMetric(QStyle::PM_ScrollBarExtent));
 }
 

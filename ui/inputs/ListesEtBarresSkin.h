@@ -45,6 +45,9 @@ public:
     explicit TKorbsSkinComboBox(QWidget* AOwner = nullptr);
 
     bool AutoListSize = true;
+    // Items shown when dropped down.
+    int DropDownCount() const { return maxVisibleItems(); }
+    void SetDropDownCount(int ANombre) { setMaxVisibleItems(ANombre); }
     // The drop-down list's width for the current items (0: the combo's).
     int CalculerLargeurListe() const;
     static void ViderComboBox(QComboBox* ACombo);

@@ -61,6 +61,14 @@ private:
 
 // ---- TKorMenuDessine
 
+void TMenuUtilitaires::Menu_SetItemEvent(TKorMenuDessine* AMenu, const TStyleMenu& AStyle)
+{
+    if (!AMenu)
+        return;
+    AMenu->Style() = AStyle;
+    AMenu->TransmettreStyle();
+}
+
 TKorMenuDessine::TKorMenuDessine(QWidget* AParent) : QMenu(AParent)
 {
     auto* style = new TStyleMesure(this);

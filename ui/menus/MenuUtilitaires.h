@@ -34,6 +34,8 @@ struct TStyleMenu {
     int RayonCourbure = 8;
     QString FontName = QStringLiteral("Arial");
     int FontSize = 9;
+    // Kept for the forms that set it; Qt picks the script from the text.
+    int FontCharset = 1;
     bool UseSystemFont = true;
     bool Degrade = true;
     QFont FontMenuTitre = TitreParDefaut();
@@ -42,6 +44,8 @@ struct TStyleMenu {
     // The caption font of ordinary items.
     QFont PoliceItems() const;
 };
+
+class TKorMenuDessine;
 
 // What drawing an item needs to know of it.
 enum class TGenreItemMenu : uint8_t { Normal, Titre, Separateur, Barre };
@@ -56,6 +60,10 @@ using TypeFunctionQueryFontStyle = std::function<TStylesPolice(QAction* ASender)
 class TMenuUtilitaires {
 public:
     TMenuUtilitaires() = delete;
+
+    // Gives a drawn menu and its drawn sub-menus, recursively, that look:
+    // every item of theirs is then measured and painted by us.
+    static void Menu_SetItemEvent(TKorMenuDessine* AMenu, const TStyleMenu& AStyle);
 
     static bool EstSeparateur(const QString& ACaption) { return ACaption == QStringLiteral("-"); }
     // Something reacts to the item's click.
