@@ -6,7 +6,7 @@ cd "$(dirname "$0")/.."
 
 PACKAGES=(cmake ninja-build g++ clang libclang-rt-14-dev qt6-base-dev libxml2-dev zlib1g-dev
           libssl-dev libgtest-dev libgmock-dev libbenchmark-dev
-          xvfb xauth x11-utils openbox fonts-liberation2)
+          libx11-dev xvfb xauth x11-utils libxtst6 openbox fonts-liberation2)
 
 missing=()
 for p in "${PACKAGES[@]}"; do

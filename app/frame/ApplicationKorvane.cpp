@@ -4,7 +4,9 @@
 #include "app/frame/CmdLine.h"
 #include "core/services/InformationApplicationIntf.h"
 #include "core/services/MessageSimple.h"
+#include "core/services/DictionnaireExtensions.h"
 #include "core/services/ServiceKorvane.h"
+#include "net/orders/Interlocuteurs.h"
 #include "platform/ServiceSystemd.h"
 
 #include <QAbstractEventDispatcher>
@@ -186,6 +188,23 @@ void TApplicationKorvane::Initialiser()
         Service().Demarrer();
     for (const auto& etape : EtapesInitialisation())
         etape();
+}
+
+void TApplicationKorvane::CreerGestionnaireInterlocuteurs()
+{
+    if (GetGestionnaireInterlocuteurs())
+        return;
+    RegisterOrdresReseauTypes();
+    IPtr<IGestionnaireInterlocuteurs> g(New<TGestionnaireInterlocuteurs>());
+    TSingletonDictionnaireExtensions::AjouterExtension(IGestionnaireInterlocuteurs::IID, g.get());
+}
+
+void TApplicationKorvane::LibererGestionnaireInterlocuteurs()
+{
+    if (IPtr<IGestionnaireInterlocuteurs> g = GetGestionnaireInterlocuteurs()) {
+        g->Vider();
+        TSingletonDictionnaireExtensions::SupprimerExtension(IGestionnaireInterlocuteurs::IID);
+    }
 }
 
 void TApplicationKorvane::Finaliser()

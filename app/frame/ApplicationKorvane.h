@@ -123,11 +123,12 @@ protected:
     // The one-shot service switches; the common layer calls it from its
     // TraiterLigneDeCommande after the inherited one.
     bool TraiterLigneDeCommandeServices();
-    // HOOK: the interlocutor manager of the networking layer; the common
-    // layer (app/layers) creates it after its start checks and releases it
-    // first in its Finaliser.
-    virtual void CreerGestionnaireInterlocuteurs() {}
-    virtual void LibererGestionnaireInterlocuteurs() {}
+    // The interlocutor manager of the networking layer: the common layer
+    // (app/layers) creates and registers it after its start checks, before
+    // any connection role exists, and empties and releases it first in its
+    // Finaliser.
+    virtual void CreerGestionnaireInterlocuteurs();
+    virtual void LibererGestionnaireInterlocuteurs();
     void BeforeDestruction() override;
     TServiceNTKorvane& Service() const { return TServiceNTKorvane::Instance(); }
 

@@ -18,6 +18,14 @@ class TDictionnaireParametres : public TObject {
     bool ContainsKey(const QString& ANom) const { return FParametres.contains(ANom); }
     int32_t Count() const { return int32_t(FParametres.size()); }
     void Clear() { FParametres.clear(); }
+    // The names in ascending order (for writers that need a stable order).
+    QStringList NomsTries() const
+    {
+        QStringList n = FParametres.keys();
+        n.sort();
+        return n;
+    }
+    ICustomParametre* Element(const QString& ANom) const { return FParametres.value(ANom).get(); }
 
     // Null when absent.
     TCustomParametre* GetParametre(const QString& ANomParametre) const;

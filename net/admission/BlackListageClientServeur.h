@@ -125,15 +125,15 @@ public:
     void EffacerIP();
     void EffacerBlacklist();
     void PurgerBlackList();
-    bool AutoriserEvenement(const QString& AIp, const QString& AIdentifiantMachine, TDateTime& ADelaiSortie);
+    bool AutoriserEvenement(const QString& AIp, const QString& AIdentifiantMachine, TDateTime& ADelaiSortie) override;
     void EnregistrerResultatEvenement(const QString& ANomEvenement, const QString& AIp,
                                       const QString& AIdentifiantMachine, bool AEchec,
                                       const QString& ARaison) override;
-    bool EstUneIPServeurAutorise(const QString& AIp);
-    bool EstUneIPServeurHttpAutorise(const QString& AIp);
-    bool EstUneIPRelaisAutorise(const QString& AIp);
-    bool EstUneIPServiceWebAutorise(const QString& AIp);
-    bool EstUneIPClientAutorise(const QString& AIp);
+    bool EstUneIPServeurAutorise(const QString& AIp) override;
+    bool EstUneIPServeurHttpAutorise(const QString& AIp) override;
+    bool EstUneIPRelaisAutorise(const QString& AIp) override;
+    bool EstUneIPServiceWebAutorise(const QString& AIp) override;
+    bool EstUneIPClientAutorise(const QString& AIp) override;
     QString ProduireChainePourAffichageBlackListIP();
     QString ProduireChainePourAffichageHTMLBlackListIP();
 

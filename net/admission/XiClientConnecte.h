@@ -6,6 +6,7 @@
 
 #include "core/object/Serialisation.h"
 #include "core/types/TypeNetVersion.h"
+#include "net/wire/BufferDynamique.h"
 #include "net/wire/TypeInfosFluxDonnees.h"
 #include "store/credentials/LoginChiffre.h"
 #include "store/xi/XiType.h"
@@ -19,8 +20,6 @@ class QTcpSocket;
 class QTimer;
 
 namespace sorv {
-
-class TBufferDynamique;
 
 using TypeStatutsConnexion = TEnsembleOrdinal<0, 9>;
 
@@ -70,7 +69,7 @@ struct TypeClientIP {
     QString StrIdentiteClient;
     QString StrBaseDemandee;
     // 0 emission queue, 1 reception buffer.
-    std::array<std::shared_ptr<TBufferDynamique>, 2> BuffersCommunication;
+    std::array<TRefBufferDynamique, 2> BuffersCommunication;
     Cardinal NbEchecsConnexionConsecutifs = 0;
     Cardinal NbEchecsConnexionTotal = 0;
     std::shared_ptr<QTimer> TimerInactivite;

@@ -5,6 +5,8 @@
 #include "net/wire/TraceSimple.h"
 #include "net/wire/UtilitairesReseau.h"
 
+#include <QAbstractSocket>
+#include <QPointer>
 #include <QTimer>
 
 #include <algorithm>
@@ -27,6 +29,51 @@ bool TXiOrdreReseau::Trouver(uint32_t AOrdreID, TypeOrdreReseau& AOrdre)
 QString AdresseIpTexte(const sockaddr_in& AAdresse)
 {
     return TIPAddress(AAdresse.sin_addr.s_addr).ToString();
+}
+
+uint16_t ConvertirPort(const QString& APort, const QString& AProtocole)
+{
+    bool ok = false;
+    const uint port = APort.trimmed().toUInt(&ok);
+    if (ok && port <= 0xFFFF)
+        return uint16_t(port);
+    if (!ok) {
+        if (const auto p = GetServiceParNom(APort.trimmed(), AProtocole))
+            return *p;
+    }
+    throw EConversionPortImpossible(APort);
+}
+
+int32_t CodeErreurSocket(int ASocketError)
+{
+    switch (QAbstractSocket::SocketError(ASocketError)) {
+    case QAbstractSocket::ConnectionRefusedError:
+        return 10061;
+    case QAbstractSocket::RemoteHostClosedError:
+        return 10054;
+    case QAbstractSocket::HostNotFoundError:
+        return 11001;
+    case QAbstractSocket::SocketAccessError:
+        return 10013;
+    case QAbstractSocket::SocketResourceError:
+        return 10055;
+    case QAbstractSocket::SocketTimeoutError:
+        return 10060;
+    case QAbstractSocket::DatagramTooLargeError:
+        return 10040;
+    case QAbstractSocket::NetworkError:
+        return 10050;
+    case QAbstractSocket::AddressInUseError:
+        return 10048;
+    case QAbstractSocket::SocketAddressNotAvailableError:
+        return 10049;
+    case QAbstractSocket::UnsupportedSocketOperationError:
+        return 10045;
+    case QAbstractSocket::TemporaryError:
+        return 10035;
+    default:
+        return 10000 + ASocketError + 1000;
+    }
 }
 
 const TClasse& TCommunicationIp::Classe()
@@ -301,6 +348,11 @@ void TCommunicationIp::SignalerMauvaisFormat(const sockaddr_in& aAdresse, const 
 
 void TCommunicationIp::AvantTraitementOrdre(const sockaddr_in&, const TypeInfosEchange&, uint32_t) {}
 
+bool TCommunicationIp::AccepterExpediteur(const TypeInfosEchange&)
+{
+    return true;
+}
+
 void TCommunicationIp::EmettreTrame(const QByteArray&, const TypeInfosEchange&) {}
 
 bool TCommunicationIp::TraiterEnvoyerHost(const sockaddr_in&, const TypeInfosEchange&, uint32_t, const uint8_t*,
@@ -330,6 +382,13 @@ bool TCommunicationIp::TraiterOrdreReseau(const sockaddr_in& aAdresse, const QSt
         if (n != 0)
             SignalerMauvaisFormat(aAdresse, aIdentMachine,
                                   QStringLiteral("Heart bit avec paramètres (taille paramètres = %1)").arg(n));
+        return true;
+    }
+    if (!AccepterExpediteur(aMessage.InfosEchange)) {
+        SignalerMauvaisFormat(aAdresse, aIdentMachine,
+                              QStringLiteral("Ordre réseau (0x%1) au nom d'une autre connexion (#%2)")
+                                  .arg(aMessage.OrdreId, 0, 16)
+                                  .arg(aMessage.InfosEchange.IdentConnexion));
         return true;
     }
     TypeOrdreReseau o;
@@ -371,17 +430,35 @@ bool TCommunicationIp::TraiterOrdreReseau(const sockaddr_in& aAdresse, const QSt
 void TCommunicationIp::TraiterDonneesRecues(TBufferDynamique& aBuffer, const sockaddr_in& aAdresse,
                                             const QString& aIdentMachine, const TypeInfosFluxDonnees& aInfosFlux)
 {
+    TraiterDonneesRecues(aBuffer, aAdresse, aIdentMachine, [&aInfosFlux](TypeFormatFluxDonnees& AReception) {
+        AReception = aInfosFlux.Format[FluxReception];
+        return true;
+    });
+}
+
+void TCommunicationIp::TraiterDonneesRecues(TBufferDynamique& aBuffer, const sockaddr_in& aAdresse,
+                                            const QString& aIdentMachine, const TLectureFluxReception& aLireFlux)
+{
+    // A handler may drop the connection's row or the transport itself: the
+    // buffer, the sender and the transport's liveness are held by the loop.
+    const TRefBufferDynamique buffer(&aBuffer);
+    const QPointer<QObject> vivant(FContexte.get());
+    const sockaddr_in adresse = aAdresse;
+    const QString identMachine = aIdentMachine;
     TMessageRecu message;
     QString raison;
-    while (FActif) {
-        switch (FCodec.ExtraireMessage(aBuffer, aInfosFlux.Format[FluxReception], message, raison)) {
+    TypeFormatFluxDonnees reception;
+    for (;;) {
+        if (!vivant || !FActif || buffer->EstAbandonne() || !aLireFlux(reception))
+            return;
+        switch (FCodec.ExtraireMessage(*buffer, reception, message, raison)) {
         case TypeExtraction::Attente:
             return;
         case TypeExtraction::MauvaisFormat:
-            SignalerMauvaisFormat(aAdresse, aIdentMachine, raison);
+            SignalerMauvaisFormat(adresse, identMachine, raison);
             return;
         case TypeExtraction::Message:
-            if (!TraiterOrdreReseau(aAdresse, aIdentMachine, message))
+            if (!TraiterOrdreReseau(adresse, identMachine, message))
                 return;
             break;
         }

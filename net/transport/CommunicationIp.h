@@ -122,10 +122,19 @@ public:
     // The bytes to send to one connection under its emission entry.
     QByteArray PreparerTrameEmission(const QByteArray& aTrame, const TypeInfosFluxDonnees& aInfosFlux);
 
+    // Gives the connection's reception entry as it is now; False when the
+    // connection is gone.
+    using TLectureFluxReception = std::function<bool(TypeFormatFluxDonnees& AReception)>;
     // Runs the receive loop over bytes the transport appended to the
-    // connection's buffer; the reception entry is read before each frame.
-    // Transports call it from a queued call (PlanifierTraitement), never
-    // from the socket's ready-read handler itself.
+    // connection's buffer; the reception entry is read before each frame,
+    // so a key installed by a handler applies to the next one. The buffer
+    // and the transport are held across handlers: the loop stops when a
+    // handler left the buffer (Abandonner), dropped the connection or
+    // destroyed the transport. Transports call it from a queued call
+    // (PlanifierTraitement), never from the socket's ready-read handler.
+    void TraiterDonneesRecues(TBufferDynamique& aBuffer, const sockaddr_in& aAdresse, const QString& aIdentMachine,
+                              const TLectureFluxReception& aLireFlux);
+    // The same with an entry that outlives the call.
     void TraiterDonneesRecues(TBufferDynamique& aBuffer, const sockaddr_in& aAdresse, const QString& aIdentMachine,
                               const TypeInfosFluxDonnees& aInfosFlux);
     // Runs AAction later from the event loop; dropped if the transport is
@@ -176,11 +185,16 @@ public:
         FOnReceptionReponseOrdre;
 
 protected:
+    // Parent of the transport's timers and queued calls; gone with it.
+    QObject* Contexte() const { return FContexte.get(); }
     virtual QString PortDuServeur() = 0;
     virtual void SignalerMauvaisFormat(const sockaddr_in& aAdresse, const QString& aIdentMachine,
                                        const QString& aRaison);
     virtual void AvantTraitementOrdre(const sockaddr_in& aAdresse, const TypeInfosEchange& aInfosEchange,
                                       uint32_t aOrdreId);
+    // May the connection whose bytes are read speak for the ident its
+    // message names; a refusal is reported as malformed data.
+    virtual bool AccepterExpediteur(const TypeInfosEchange& aInfosEchange);
     virtual void EmettreTrame(const QByteArray& aTrame, const TypeInfosEchange& aInfosEchange);
     virtual bool TraiterEnvoyerHost(const sockaddr_in& aAdresseDistant, const TypeInfosEchange& aInfosEchange,
                                     uint32_t aOrdreId, const uint8_t* aParametre, uint32_t aTaille);
@@ -208,5 +222,11 @@ private:
 
 // The dotted text of a socket address.
 QString AdresseIpTexte(const sockaddr_in& AAdresse);
+// The system's code of a socket error, as peers and journals know it
+// (10061 refused, 10054 reset, 10060 timed out, 10048 address in use, ...).
+int32_t CodeErreurSocket(int ASocketError);
+// A port text: a number, else a service name for AProtocole ("tcp", "udp");
+// EConversionPortImpossible(APort) when neither.
+uint16_t ConvertirPort(const QString& APort, const QString& AProtocole);
 
 } // namespace sorv

@@ -131,9 +131,17 @@ bool TBufferDynamique::Check() const
     return vuPremier && dernier == FDernier && total == FTaille && (FSauveSrc < 0 || FSauveTaille >= FTaille);
 }
 
-bool TBufferDynamique::LireSocket(QAbstractSocket* ASocket)
+void TBufferDynamique::Abandonner()
 {
-    const qint64 dispo = ASocket->bytesAvailable();
+    Clear();
+    FAbandonne = true;
+}
+
+bool TBufferDynamique::LireSocket(QAbstractSocket* ASocket, int64_t AMax)
+{
+    qint64 dispo = ASocket->bytesAvailable();
+    if (AMax >= 0)
+        dispo = std::min<qint64>(dispo, AMax);
     if (dispo <= 0)
         return false;
     QByteArray lu(dispo, Qt::Uninitialized);
@@ -145,12 +153,13 @@ bool TBufferDynamique::LireSocket(QAbstractSocket* ASocket)
     return true;
 }
 
-void TBufferDynamique::EcrireSocket(QAbstractSocket* ASocket)
+void TBufferDynamique::EcrireSocket(QAbstractSocket* ASocket, int64_t AMax)
 {
-    constexpr int64_t Tranche = 1024;
-    char tampon[Tranche];
-    while (!EstVide()) {
-        const int64_t n = std::min(FTaille, Tranche);
+    char tampon[TailleTranche];
+    int64_t reste = AMax < 0 ? FTaille : std::min(AMax, FTaille);
+    while (reste > 0) {
+        const int64_t n = std::min(reste, TailleTranche);
+        reste -= n;
         Sauver();
         Get(tampon, n);
         const qint64 envoye = ASocket->write(tampon, n);

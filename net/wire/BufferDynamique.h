@@ -2,10 +2,13 @@
 // Reception buffer and emission queue of a connection: a chain of chunks
 // read with a save mark, so that a frame that has not fully arrived is read
 // again from its start when more bytes come, without being copied meanwhile.
+// Its life is its own count (AddRef/ReleaseRef): holders keep it through
+// TRefBufferDynamique, never through another smart pointer.
 
 #include <QByteArray>
 
 #include <cstdint>
+#include <utility>
 
 class QAbstractSocket;
 
@@ -37,8 +40,18 @@ public:
     bool EstVide() const { return FTaille == 0; }
     bool Check() const;
 
-    bool LireSocket(QAbstractSocket* ASocket);
-    void EcrireSocket(QAbstractSocket* ASocket);
+    // Empties the buffer and marks it as left by its connection: a receive
+    // loop running over it stops at its next frame.
+    void Abandonner();
+    bool EstAbandonne() const { return FAbandonne; }
+
+    // Appends what the socket has, at most AMax bytes (all when negative).
+    bool LireSocket(QAbstractSocket* ASocket, int64_t AMax = -1);
+    // Writes in pieces of at most TailleTranche bytes, AMax bytes in all
+    // (no limit when negative), until the socket takes less than a piece;
+    // what it did not take stays queued, in order.
+    void EcrireSocket(QAbstractSocket* ASocket, int64_t AMax = -1);
+    static constexpr int64_t TailleTranche = 1024;
 
 private:
     struct TChunk {
@@ -59,6 +72,42 @@ private:
     // Bytes not yet read, and the same at the mark.
     int64_t FTaille = 0;
     int64_t FSauveTaille = 0;
+    bool FAbandonne = false;
+};
+
+// A counted holder of a buffer; copies share it.
+class TRefBufferDynamique {
+public:
+    TRefBufferDynamique() = default;
+    // Takes over the count of a new buffer.
+    static TRefBufferDynamique Creer() { return TRefBufferDynamique(new TBufferDynamique, false); }
+    // Adds a count to a buffer held elsewhere.
+    explicit TRefBufferDynamique(TBufferDynamique* ABuffer) : TRefBufferDynamique(ABuffer, true) {}
+    TRefBufferDynamique(const TRefBufferDynamique& A) : TRefBufferDynamique(A.FBuffer, true) {}
+    TRefBufferDynamique(TRefBufferDynamique&& A) noexcept : FBuffer(std::exchange(A.FBuffer, nullptr)) {}
+    TRefBufferDynamique& operator=(TRefBufferDynamique A) noexcept
+    {
+        std::swap(FBuffer, A.FBuffer);
+        return *this;
+    }
+    ~TRefBufferDynamique()
+    {
+        if (FBuffer)
+            FBuffer->ReleaseRef();
+    }
+    void reset() { *this = TRefBufferDynamique(); }
+    TBufferDynamique* get() const { return FBuffer; }
+    TBufferDynamique* operator->() const { return FBuffer; }
+    TBufferDynamique& operator*() const { return *FBuffer; }
+    explicit operator bool() const { return FBuffer != nullptr; }
+
+private:
+    TRefBufferDynamique(TBufferDynamique* ABuffer, bool AAjouter) : FBuffer(ABuffer)
+    {
+        if (FBuffer && AAjouter)
+            FBuffer->AddRef();
+    }
+    TBufferDynamique* FBuffer = nullptr;
 };
 
 } // namespace sorv

@@ -100,7 +100,8 @@ int32_t TChiffreurClientServeur::TailleApresDechiffrement(const void* ADonneesCh
     const auto* d = static_cast<const uint8_t*>(ADonneesChiffrees);
     const int64_t t = qFromLittleEndian<int32_t>(d + 32);
     const int64_t p = qFromLittleEndian<int32_t>(d + 36);
-    if (p < 0 || t != ATailleDonneesChiffrees || ATailleDonneesChiffrees != TailleApresChiffrement(p))
+    // P from -16 to -1 passes these checks (T = 40): deciphering rejects it.
+    if (t != ATailleDonneesChiffrees || ATailleDonneesChiffrees != TailleApresChiffrement(p))
         throw EExceptionChiffrement(0);
     return int32_t(p);
 }
@@ -126,6 +127,8 @@ bool TChiffreurClientServeur::TryDechiffrer(const void* AADechiffrer, int64_t AT
     const int32_t p = TailleApresDechiffrement(AADechiffrer, ATailleADechiffrer);
     if (ATailleDechiffre != p)
         throw EExceptionChiffrement(0);
+    if (p < 0)
+        return false;
     const auto* s = static_cast<const uint8_t*>(AADechiffrer);
     FChiffreur->SetVecteurInitialisation(s);
     const int64_t corps = ATailleADechiffrer - TailleEntete;
@@ -173,6 +176,8 @@ QByteArray TChiffreurClientServeur::Chiffrer(const QByteArray& AAChiffrer)
 bool TChiffreurClientServeur::TryDechiffrer(const QByteArray& AADechiffrer, QByteArray& ADechiffre)
 {
     const int32_t p = TailleApresDechiffrement(AADechiffrer.constData(), AADechiffrer.size());
+    if (p < 0)
+        return false;
     QByteArray r(p, Qt::Uninitialized);
     if (!TryDechiffrer(AADechiffrer.constData(), AADechiffrer.size(), r.data(), r.size()))
         return false;

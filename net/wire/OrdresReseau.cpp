@@ -152,7 +152,8 @@ bool LireEnvoiOrdreReseau(const void* AParametre, uint32_t ATaille, TypeEnteteEn
         return false;
     std::memcpy(static_cast<void*>(&AEntete), AParametre, sizeof AEntete);
     AOrdre = static_cast<const uint8_t*>(AParametre) + sizeof AEntete;
-    return AEntete.Taille == ATaille - sizeof AEntete;
+    // Bytes after the m order bytes are padding.
+    return AEntete.Taille <= ATaille - sizeof AEntete;
 }
 
 bool LireReponseOrdreReseau(const void* AParametre, uint32_t ATaille, TypeEnteteReponseOrdreReseau& AEntete,
@@ -162,7 +163,7 @@ bool LireReponseOrdreReseau(const void* AParametre, uint32_t ATaille, TypeEntete
         return false;
     std::memcpy(static_cast<void*>(&AEntete), AParametre, sizeof AEntete);
     AReponse = static_cast<const uint8_t*>(AParametre) + sizeof AEntete;
-    return AEntete.Taille == ATaille - sizeof AEntete;
+    return AEntete.Taille <= ATaille - sizeof AEntete;
 }
 
 } // namespace sorv

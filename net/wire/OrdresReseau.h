@@ -167,8 +167,8 @@ TypeEnvoiHostServeur ConvertirHostServeur(const void* AParametre, uint32_t ATail
 // The 109-byte layout of a server record.
 QByteArray HostServeurAncienFormat(const TypeEnvoiHostServeur& AHost);
 
-// Payload checks of the carried orders: False when the size inside does not
-// match the bytes present.
+// Payload checks of the carried orders: False when the size inside exceeds
+// the bytes present; bytes after it are ignored.
 bool LireEnvoiOrdreReseau(const void* AParametre, uint32_t ATaille, TypeEnteteEnvoiOrdreReseau& AEntete,
                           const uint8_t*& AOrdre);
 bool LireReponseOrdreReseau(const void* AParametre, uint32_t ATaille, TypeEnteteReponseOrdreReseau& AEntete,

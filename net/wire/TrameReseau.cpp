@@ -65,20 +65,21 @@ void EcrireEnteteTrame(char* d, uint8_t AFormat, int64_t ATaille)
 constexpr int64_t ExpansionMaxDeflate = 1032;
 constexpr int64_t MargeInflater = 16;
 
-// How far the next inflate pass may fill the message. Once the header is
-// out, the size it declares is the likely total: one step to it instead of
-// doublings and copies. Never beyond what the unread input can still
-// produce nor the frame maximum, so a lying header allocates nothing more.
-int64_t ProchaineLimite(const char* AProduit, int64_t AProduitTaille, int64_t ACapacite, uint32_t AResteEntree)
+// How far the next inflate pass may fill the message: at most twice what
+// is produced, so the memory follows the real output whatever the header
+// or the stream claim. Once the header is out, the size it declares is the
+// likely total: one step to it when it is within that bound. Never beyond
+// what the unread input can still produce nor the message maximum.
+int64_t ProchaineLimite(const char* AProduit, int64_t AProduitTaille, uint32_t AResteEntree, int64_t AMax)
 {
-    int64_t cible = 2 * std::max(ACapacite, AProduitTaille);
+    int64_t cible = 2 * AProduitTaille;
     if (AProduitTaille >= TailleEnteteMessage) {
         const int64_t annonce = TailleEnteteMessage + int64_t(qFromLittleEndian<uint32_t>(AProduit + 11));
         if (annonce > AProduitTaille)
-            cible = annonce;
+            cible = std::min(cible, annonce);
     }
     const int64_t plafond =
-        std::min(TailleMaxTrame, AProduitTaille + ExpansionMaxDeflate * (int64_t(AResteEntree) + MargeInflater));
+        std::min(AMax, AProduitTaille + ExpansionMaxDeflate * (int64_t(AResteEntree) + MargeInflater));
     return std::max(AProduitTaille + 1, std::min(cible, plafond));
 }
 
@@ -89,7 +90,7 @@ int64_t ProchaineLimite(const char* AProduit, int64_t AProduitTaille, int64_t AC
 
 void VerifierTailleMessage(int64_t ATaille)
 {
-    if (ATaille > TailleMaxTrame)
+    if (ATaille > TailleMaxMessage)
         throw EErreurDecodageTrame(QStringLiteral("Message trop grand (%1 octets)").arg(ATaille));
 }
 
@@ -177,7 +178,7 @@ QByteArray TCodecTrame::PreparerTrameEmission(const QByteArray& ATrame, const Ty
     return r;
 }
 
-QByteArray TCodecTrame::Decompresser(const char* ADonnees, int64_t ATaille)
+QByteArray TCodecTrame::Decompresser(const char* ADonnees, int64_t ATaille, int64_t ATailleMax)
 {
     if (ATaille < 0 || ATaille > TailleMaxTrame)
         TailleErronee();
@@ -190,7 +191,8 @@ QByteArray TCodecTrame::Decompresser(const char* ADonnees, int64_t ATaille)
         throw EErreurDecodageTrame(QStringLiteral("Erreur de décompression"));
     }
     // A first guess bounded by the input: most messages inflate in one pass.
-    QByteArray r(std::clamp<int64_t>(ATaille * 4, 256, TailleMaxTrame), Qt::Uninitialized);
+    const int64_t plafond = std::max<int64_t>(ATailleMax, 1);
+    QByteArray r(std::clamp<int64_t>(ATaille * 4, std::min<int64_t>(256, plafond), plafond), Qt::Uninitialized);
     z.next_in = reinterpret_cast<Bytef*>(const_cast<char*>(ADonnees));
     z.avail_in = uInt(ATaille);
     int64_t limite = r.size();
@@ -208,9 +210,9 @@ QByteArray TCodecTrame::Decompresser(const char* ADonnees, int64_t ATaille)
             throw EErreurDecodageTrame(
                 QStringLiteral("Flux compressé invalide (%1)").arg(QString::fromLatin1(z.msg ? z.msg : "incomplet")));
         if (z.avail_out == 0) {
-            if (limite >= TailleMaxTrame)
+            if (limite >= ATailleMax)
                 throw EErreurDecodageTrame(QStringLiteral("Message décompressé trop grand"));
-            limite = ProchaineLimite(r.constData(), produit, r.size(), z.avail_in);
+            limite = ProchaineLimite(r.constData(), produit, z.avail_in, ATailleMax);
             if (limite > r.size())
                 r.resize(limite);
         }
@@ -237,10 +239,10 @@ void TCodecTrame::LireMessage(QByteArray&& AMessage, TMessageRecu& ARecu)
     const int64_t reste = t - TailleEnteteMessage;
     if (n > reste)
         throw EErreurDecodageTrame(QStringLiteral("Taille des paramètres erronée (%1 pour %2 octets)").arg(n).arg(reste));
-    if (n < reste)
-        throw EErreurDecodageTrame(QStringLiteral("Octets en trop après les paramètres (%1)").arg(reste - n));
-    // Dropping the header of an unshared array moves its start, not its bytes.
+    // Dropping the header of an unshared array moves its start, not its
+    // bytes; padding after the parameters is dropped with it.
     ARecu.Parametres = std::move(AMessage);
+    ARecu.Parametres.truncate(TailleEnteteMessage + n);
     ARecu.Parametres.remove(0, TailleEnteteMessage);
 }
 
@@ -298,6 +300,9 @@ TypeExtraction TCodecTrame::ExtraireMessage(TBufferDynamique& ABuffer, const Typ
         if (AReception.Format != FormatTrameChiffre)
             return TypeExtraction::Message;
         const int32_t p = TChiffreurClientServeur::TailleApresDechiffrement(corps.constData(), l);
+        // A negative plain size fits the block's sizes but can never decipher.
+        if (p < 0)
+            return TypeExtraction::Message;
         QByteArray interne(p, Qt::Uninitialized);
         if (!Chiffreur(FluxReception, AReception.Cle).TryDechiffrer(corps.constData(), l, interne.data(), p))
             return TypeExtraction::Message;

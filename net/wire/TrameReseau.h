@@ -84,8 +84,11 @@ constexpr uint8_t FormatTrameCompresse = 1;
 constexpr uint8_t FormatTrameChiffre = 2;
 constexpr int32_t TailleEnteteTrame = 6;
 constexpr int32_t TailleEnteteMessage = 15;
-// Largest body length of a frame, and largest inflated message.
+// Largest body length of a frame, and of the parameters of a message.
 constexpr int64_t TailleMaxTrame = 0xC800000;
+// Largest message, header included: every parameter size an order may
+// declare fits.
+constexpr int64_t TailleMaxMessage = TailleMaxTrame + TailleEnteteMessage;
 
 // Raised while decoding a frame; the parser reports its text.
 class EErreurDecodageTrame : public Exception {
@@ -132,10 +135,12 @@ public:
     // itself for format 1, the enciphered frame for format 2.
     QByteArray PreparerTrameEmission(const QByteArray& ATrame, const TypeFormatFluxDonnees& AEmission);
 
-    // The inflated body, at most TailleMaxTrame bytes; raises on a corrupt
-    // or oversized stream.
-    QByteArray Decompresser(const char* ADonnees, int64_t ATaille);
-    // Order, addressing record and parameters of an inflated message.
+    // The inflated body, at most ATailleMax bytes; raises on a corrupt or
+    // oversized stream. The output grows with what is produced,
+    // so a bomb costs no more than twice what it really inflates to.
+    QByteArray Decompresser(const char* ADonnees, int64_t ATaille, int64_t ATailleMax = TailleMaxMessage);
+    // Order, addressing record and parameters of an inflated message; bytes
+    // after the n declared ones are ignored.
     static void LireMessage(const QByteArray& AMessage, TMessageRecu& ARecu);
     // Same, taking the parameters out of AMessage without copying them.
     static void LireMessage(QByteArray&& AMessage, TMessageRecu& ARecu);

@@ -4,6 +4,10 @@
 // small interfaces that bases and their transactions are built from.
 
 #include "core/object/ObjetInterfacable.h"
+#include "core/types/TypeInfo.h"
+
+#include <QByteArray>
+#include <QList>
 
 #include <utility>
 #include <vector>
@@ -110,10 +114,32 @@ enum class TypeEvenementTransaction : uint8_t {
 
 struct ITransactionBase : virtual IInterface {
     SORV_IID(IInterface, "{74971933-46B2-426F-8A67-2ADF27A9B759}")
+    // 0 for an outermost transaction, the parent's + 1 otherwise.
+    virtual int32_t GetNiveau() = 0;
+    virtual void Annuler() = 0;
+    virtual void Valider() = 0;
+    // A non-simulation request, inheriting the parent's simulation.
+    virtual void CreerSousTransaction(IPtr<ITransactionBase>& ATransaction) = 0;
+    // The transaction takes the infos.
+    virtual void AjouterInfos(const QList<TInfosTransactionSupplementaire*>& AInfos) = 0;
+    virtual TInfosTransactionSupplementaire* GetInfos(const QString& ANom) = 0;
+    virtual void GetParent(IPtr<ITransactionBase>& AParent) = 0;
+    virtual bool EstSimulation() = 0;
+};
+
+// What a command becomes once written: its bytes and where it goes.
+enum class TypeActionCommandeSerialisee : uint8_t { ACS_EcritureDansFichier, ACS_DiffusionClient };
+SORV_TYPEINFO_ENUM(TypeActionCommandeSerialisee, "ACS_EcritureDansFichier", "ACS_DiffusionClient")
+using TypeActionsCommandeSerialisee = TEnsemble<TypeActionCommandeSerialisee>;
+
+struct TypeCommandeSerialisee {
+    QByteArray Flux;
+    TypeActionsCommandeSerialisee Actions;
 };
 
 struct ITransactionNetBase : virtual ITransactionBase {
     SORV_IID(ITransactionBase, "{4EFC033F-B288-4A2A-9452-AB8150493605}")
+    virtual void AjouterCommandes(const QList<TypeCommandeSerialisee>& ACommandes) = 0;
 };
 
 // What the in-memory base asks of the networked base bound to it; the
@@ -124,8 +150,18 @@ struct IBaseTrans : virtual IInterface {
     virtual bool EstEnModeSimulation() = 0;
 };
 
+class TGestionnaireInvocateursMultiples;
+
+// The rest of a transactional networked base.
 struct INetBaseTrans : virtual IBaseTrans {
     SORV_IID(IBaseTrans, "{4BED4A90-2294-434F-B03A-3D1026A57E8B}")
+    virtual void GetTransactionCourante(IPtr<ITransactionNetBase>& ATransaction) = 0;
+    virtual void SetTransactionCourante(IInterface* ATransaction) = 0;
+    // Transactions publish their events on it.
+    virtual TGestionnaireInvocateursMultiples* GetGestionnaireEvenements() = 0;
+    virtual void DebutSimulation() = 0;
+    virtual void FinSimulation() = 0;
+    virtual void CommitCommandes(const QList<TypeCommandeSerialisee>& ACommandes, bool AReessayer, bool AForce) = 0;
 };
 
 } // namespace sorv

@@ -149,6 +149,8 @@ private:
     int32_t FCompteurBlocageApi = 0;
 };
 
+class TDictionnaireParametres;
+
 // A block of typed base parameters; its class name names its events.
 class TParametresBase : public TObjetInterfacable {
     SORV_CLASSE(TParametresBase, TObjetInterfacable)
@@ -156,6 +158,17 @@ class TParametresBase : public TObjetInterfacable {
 
     // Makes sure the standard parameter classes can be read from a stream.
     virtual void DeclarerClassesParametres();
+    // The block's persistence in a networked base (held uncounted; null to forget it).
+    virtual void SetPersistanceParametres(IInterface* APersistance) { FPersistanceParametres = APersistance; }
+    // Applies a change received as a command: a value and named parameters.
+    virtual void AppliquerModification(int32_t AValeur, TDictionnaireParametres* AParametres)
+    {
+        (void)AValeur, (void)AParametres;
+    }
+    IInterface* PersistanceParametres() const { return FPersistanceParametres; }
+
+private:
+    IInterface* FPersistanceParametres = nullptr;
 };
 
 class TPublisherParametresBase : public TPublisherStd {

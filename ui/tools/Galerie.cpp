@@ -2,16 +2,26 @@
 // the relay:
 //   sorv_galerie <output folder>
 // writes planche-contact.png (every picture and skin sheet in each of the
-// 21 colour sets, one row per set) and controles-<set>.png for three sets.
+// 21 colour sets, one row per set), controles-<set>.png and boutons-<set>.png
+// (buttons, boxes and panels enabled, disabled and hot) for three sets.
 
+#include "ui/buttons/FlatBoutonImage.h"
+#include "ui/buttons/LabelVerrMaj.h"
+#include "ui/buttons/RadioButton.h"
+#include "ui/buttons/SkinButton.h"
 #include "ui/contracts/PanelArrondi.h"
 #include "ui/contracts/Skinnable.h"
 #include "ui/draw/DessinerObjet.h"
 #include "ui/draw/EcrireTexte.h"
 #include "ui/draw/RenduDeterministe.h"
 #include "ui/manager/GestionSkinRelais.h"
+#include "ui/panels/GroupBox.h"
+#include "ui/panels/PanelTitre.h"
+#include "ui/panels/PuceTitre.h"
+#include "ui/panels/SkinPanel.h"
 
 #include <QApplication>
+#include <QEnterEvent>
 #include <QDir>
 #include <QLabel>
 #include <QPainter>
@@ -177,6 +187,158 @@ private:
     TKorbsSkinData* FSkin;
 };
 
+// ------------------------------------------------------------ buttons and panels
+
+// A form that hands its skin down to the controls on it.
+class FormeGalerie : public QWidget, public TInterfaceControle {
+public:
+    FormeGalerie(TKorbsSkinData* ASkin, const TJeuxCouleurs& AJeu) : FSkinnable(this)
+    {
+        setAutoFillBackground(true);
+        QPalette pal = palette();
+        pal.setColor(QPalette::Window, VersQColor(AJeu.CouleurLight));
+        setPalette(pal);
+        FSkinnable.SetKorSkinData(ASkin);
+    }
+
+protected:
+    bool ChercherInterfaceControle(const TGUID& iid, void** obj) override
+    {
+        return FSkinnable.QueryInterface(iid, obj) == S_OK;
+    }
+
+private:
+    TKorCustomSkinnable FSkinnable;
+};
+
+void Survoler(QWidget* AControle)
+{
+    QEnterEvent e{QPointF(1, 1), QPointF(1, 1), QPointF(1, 1)};
+    QCoreApplication::sendEvent(AControle, &e);
+}
+
+// Buttons, boxes and radio buttons enabled, disabled and hot; group boxes,
+// title bands, panels, bullet titles, the Caps Lock warning and a balloon.
+QImage PageBoutonsEtPanneaux(const TJeuxCouleurs& AJeu, TKorbsSkinData* ASkin)
+{
+    FormeGalerie forme(ASkin, AJeu);
+    forme.resize(760, 420);
+    const char* etats[3] = {"actif", "inactif", "survolé"};
+    for (int l = 0; l < 3; ++l) {
+        const int y = 10 + l * 34;
+        auto* nom = new QLabel(QString::fromUtf8(etats[l]), &forme);
+        nom->setGeometry(10, y + 4, 60, 18);
+        auto* b = new TKorbsSkinButton(&forme);
+        b->move(80, y);
+        b->SetCaption(QStringLiteral("Enregistrer"));
+        b->SetGlyph(*ASkin->GetImageNommee(QStringLiteral("crayon")));
+        b->SetSpacing(4);
+        // The charter width counts the caption only: room for the glyph.
+        b->SetCharteGraphique(false);
+        b->resize(110, 26);
+        auto* bas = new TKorbsSkinButton(&forme);
+        bas->move(200, y);
+        bas->SetGroupIndex(1 + l);
+        bas->SetCaption(QStringLiteral("Enfoncé"));
+        bas->SetDown(true);
+        auto* plat = new TKorFlatBoutonImage(&forme);
+        plat->SetImage(ASkin->GetImageNommee(QStringLiteral("CroixPourFermetureFenetre"))->Image);
+        plat->move(300, y + 4);
+        auto* platBas = new TKorFlatBoutonImage(&forme);
+        platBas->SetImage(ASkin->GetImageNommee(QStringLiteral("PunaisePourBandeauTitre"))->Image);
+        platBas->SetGroupIndex(1 + l);
+        platBas->SetDown(true);
+        platBas->move(330, y + 4);
+        auto* c = new TKorSkinCheckBox(&forme);
+        c->move(370, y + 4);
+        c->SetCaption(QStringLiteral("Coché"));
+        c->SetState(TCheckBoxState::cbChecked);
+        auto* g = new TKorSkinCheckBox(&forme);
+        g->move(450, y + 4);
+        g->SetCaption(QStringLiteral("Grisé"));
+        g->SetState(TCheckBoxState::cbGrayed);
+        auto* r1 = new TKorSkinRadioButton(&forme);
+        r1->move(530, y + 4);
+        r1->SetGroupeIndex(l);
+        r1->SetCaption(QStringLiteral("Oui"));
+        r1->SetChecked(true);
+        auto* r2 = new TKorSkinRadioButton(&forme);
+        r2->move(600, y + 4);
+        r2->SetGroupeIndex(l);
+        r2->SetCaption(QStringLiteral("Non"));
+        for (QWidget* w : {(QWidget*)b, (QWidget*)bas, (QWidget*)plat, (QWidget*)platBas, (QWidget*)c, (QWidget*)g,
+                           (QWidget*)r1, (QWidget*)r2}) {
+            if (l == 1)
+                w->setEnabled(false);
+            if (l == 2)
+                Survoler(w);
+        }
+    }
+    // Group boxes, one disabled with what it holds.
+    auto* gb = new TKorSkinGroupBox(&forme);
+    gb->setGeometry(10, 115, 180, 90);
+    gb->SetCaption(QStringLiteral("Connexion"));
+    auto* dedans = new TKorSkinCheckBox(gb);
+    dedans->move(15, 30);
+    dedans->SetCaption(QStringLiteral("Automatique"));
+    auto* gbi = new TKorSkinGroupBox(&forme);
+    gbi->setGeometry(200, 115, 180, 90);
+    gbi->SetCaption(QStringLiteral("Inactif"));
+    auto* dedansI = new TKorSkinCheckBox(gbi);
+    dedansI->move(15, 30);
+    dedansI->SetCaption(QStringLiteral("Automatique"));
+    dedansI->SetChecked(true);
+    gbi->SetEnabled(false);
+    auto* gbc = new TKorSkinCheckBoxGroupBox(&forme);
+    gbc->setGeometry(390, 115, 180, 90);
+    gbc->SetCaption(QStringLiteral("Filtrer"));
+    gbc->SetCBChecked(true);
+    auto* panneau = new TKorSkinPanel(&forme);
+    panneau->setGeometry(580, 115, 170, 90);
+    auto* arrondi = new TKorSkinPanelArrondi(panneau);
+    arrondi->setGeometry(10, 10, 150, 70);
+    arrondi->Arrondi().SetBordure(true);
+    // Title bands: gradient, dialog active and inactive, a caption too long.
+    auto* t = new TKorSkinPanelTitre(&forme);
+    t->setGeometry(10, 215, 360, 22);
+    t->SetCaption(QStringLiteral("Paramètres du relais"));
+    for (TBoutonTitre x : {TBoutonTitre::Fermer, TBoutonTitre::Aide, TBoutonTitre::Maximiser,
+                           TBoutonTitre::Configuration})
+        t->SetBouton(x, true);
+    auto* dlg = new TKorSkinPanelTitreDlg(&forme);
+    dlg->setGeometry(390, 215, 360, 22);
+    dlg->SetCaption(QStringLiteral("Boîte de dialogue active"));
+    dlg->SetBoutonFermer(true);
+    auto* inactif = new TKorSkinPanelTitreDlg(&forme);
+    inactif->setGeometry(390, 245, 360, 22);
+    inactif->SetCaption(QStringLiteral("Boîte de dialogue inactive"));
+    inactif->SetBoutonFermer(true);
+    auto* long_ = new TKorSkinPanelTitre(&forme);
+    long_->setGeometry(10, 245, 200, 22);
+    long_->SetCaption(QStringLiteral("Une légende bien trop longue pour tenir sur une seule ligne du bandeau"));
+    long_->SetBoutonFermer(true);
+    auto* puce = new TKorSkinPuceTitre(&forme);
+    puce->setGeometry(390, 290, 360, 20);
+    puce->SetCaption(QStringLiteral("Sécurité"));
+    auto* verrMaj = new TKorLabelVerrMaj(&forme, [] { return int16_t(1); });
+    verrMaj->move(390, 325);
+    verrMaj->resize(verrMaj->Rendu().size());
+    forme.grab(); // skins, layouts and sizes settle
+    inactif->SetActive(false);
+    QImage page = forme.grab().toImage();
+    // A balloon for the close button, drawn into the page.
+    TKorHintBulle bulle;
+    const QString texte = QStringLiteral("Fermer la fenêtre");
+    const QRect r = bulle.CalcHintRect(200, texte);
+    bulle.ActivateHint(r.translated(20, 330), texte);
+    const QImage imageBulle = bulle.grab().toImage();
+    QPainter p(&page);
+    p.setClipRegion(bulle.mask().translated(20, 330));
+    p.drawImage(20, 330, imageBulle);
+    bulle.hide();
+    return page;
+}
+
 } // namespace
 
 int main(int argc, char** argv)
@@ -201,6 +363,9 @@ int main(int argc, char** argv)
             skin->SetSkinJeuxCouleurs(*jeu);
             PageControles page(*jeu, skin.get());
             if (!page.grab().save(sortie.filePath(QStringLiteral("controles-%1.png").arg(jeu->Nom.toLower()))))
+                return 1;
+            if (!PageBoutonsEtPanneaux(*jeu, skin.get())
+                     .save(sortie.filePath(QStringLiteral("boutons-%1.png").arg(jeu->Nom.toLower()))))
                 return 1;
             if (!RendrePagesMenusEtSaisies(sortie, skin.get(), *jeu))
                 return 1;

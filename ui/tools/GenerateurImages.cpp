@@ -288,6 +288,86 @@ QImage Impression(bool APortrait, int APanneaux, bool AHorizontal)
     return i;
 }
 
+// ------------------------------------------------------------ title-band strips
+
+// Six 18 by 18 cells for the flat image buttons: normal, disabled, pressed,
+// down, hot, down and hot; the glyph greyed when disabled and moved one
+// pixel when pressed or down.
+QImage BandeBoutons(const QImage& AGlyphe)
+{
+    QImage i = Toile(108, 18);
+    Pinceau p(&i);
+    const TColor fonds[6] = {clFuchsia, clFuchsia, O.CouleurMoyen2, O.CouleurMoyen1, O.CouleurClaire, O.CouleurMoyen2};
+    for (int k = 0; k < 6; ++k) {
+        const int x = k * 18;
+        if (fonds[k] != clFuchsia)
+            p.Rect(x, 0, 18, 18, C(fonds[k]), C(O.CouleurSombre));
+        const int d = (k == 2 || k == 3 || k == 5) ? 2 : 1;
+        for (int y = 0; y < AGlyphe.height(); ++y)
+            for (int gx = 0; gx < AGlyphe.width(); ++gx) {
+                const QRgb px = AGlyphe.pixel(gx, y);
+                if ((px & 0xFFFFFF) == (Magenta.rgb() & 0xFFFFFF))
+                    continue;
+                QColor c = QColor::fromRgb(px);
+                if (k == 1)
+                    c = qGray(px) < 128 ? Gris : C(0xC0C0C0);
+                i.setPixelColor(x + d + gx, d + y, c);
+            }
+    }
+    return i;
+}
+
+QImage FenetreTaille(bool AMaximiser)
+{
+    QImage i = Toile(16, 16);
+    Pinceau p(&i);
+    if (AMaximiser) {
+        p.Rect(2, 2, 12, 12, C(O.CouleurLight), C(O.CouleurSombre));
+        p.fillRect(3, 3, 10, 2, C(O.CouleurSombre));
+    } else {
+        p.Rect(5, 1, 10, 9, C(O.CouleurLight), C(O.CouleurSombre));
+        p.Rect(1, 6, 10, 9, C(O.CouleurLight), C(O.CouleurSombre));
+        p.fillRect(2, 7, 8, 2, C(O.CouleurSombre));
+    }
+    return i;
+}
+
+QImage BasculeCours()
+{
+    QImage i = Toile(16, 16);
+    Pinceau p(&i);
+    p.Rect(1, 2, 14, 12, C(O.CouleurLight), C(O.CouleurSombre));
+    for (int y : {5, 8, 11})
+        p.Ligne(3, y, 12, y, C(O.CouleurFoncee));
+    return i;
+}
+
+// A small warning: a yellow triangle with an exclamation mark.
+QImage AttentionPetit()
+{
+    QImage i = Toile(16, 16);
+    Pinceau p(&i);
+    p.Poly({{7, 0}, {8, 0}, {15, 14}, {15, 15}, {0, 15}, {0, 14}}, Noir);
+    p.Poly({{7, 3}, {8, 3}, {13, 13}, {2, 13}}, C(0x00FFFF));
+    p.fillRect(7, 5, 2, 5, Noir);
+    p.fillRect(7, 11, 2, 2, Noir);
+    return i;
+}
+
+// The title band's buttons and the Caps Lock warning, added to the named
+// pictures.
+void AjouterImagesBoutons(std::map<QString, Dessin>& m)
+{
+    for (const QString& nom : NomsImagesBandeauTitre()) {
+        const Dessin glyphe = m.at(nom);
+        m[nom] = [glyphe] { return BandeBoutons(glyphe()); };
+    }
+    m["FenetreTailleMaximiser"] = [] { return BandeBoutons(FenetreTaille(true)); };
+    m["FenetreTaillePersonnalisee"] = [] { return BandeBoutons(FenetreTaille(false)); };
+    m["BasculeCoursPourBandeauTitre"] = [] { return BandeBoutons(BasculeCours()); };
+    m["AttentionPetit"] = AttentionPetit;
+}
+
 std::map<QString, Dessin> ImagesNommees()
 {
     std::map<QString, Dessin> m;
@@ -314,6 +394,7 @@ std::map<QString, Dessin> ImagesNommees()
     m["SystemeParametres"] = [] { return Systeme(true); };
     m["AgrandissementFicheCours"] = Agrandissement;
     m["choixFamille"] = ChoixFamille;
+    AjouterImagesBoutons(m);
     for (bool portrait : {true, false}) {
         const QString base = portrait ? QStringLiteral("Impportrait") : QStringLiteral("ImpPaysage");
         for (int n : {1, 4})

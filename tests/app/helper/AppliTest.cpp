@@ -3,9 +3,13 @@
 //   service   runs until stopped; asks one question at launch
 //   echec     the launch fails
 //   accesseur the current-application accessor before and after registration
+//   langue    starts with the language module named by the Config.lng of the
+//             folder given next; prints the messages shown
 
 #include "app/frame/ApplicationKorvane.h"
 #include "app/frame/CmdLine.h"
+#include "app/language/Traduction.h"
+#include "core/services/DictionnaireExtensions.h"
 #include "core/services/MessageSimple.h"
 
 #include <QCoreApplication>
@@ -21,6 +25,25 @@ void Ecrire(const QString& ALigne)
     std::fputs((ALigne + QLatin1Char('\n')).toUtf8().constData(), stdout);
     std::fflush(stdout);
 }
+
+// Prints every message instead of showing it.
+class TMessagesImprimes : public TObjetInterfacable, public virtual IGestionMessageSimple {
+public:
+    using inherited = TObjetInterfacable;
+    SORV_INTERFACES(IGestionMessageSimple)
+    TMessagesImprimes() : TObjetInterfacable(true) {}
+    int32_t AfficherMessage(bool, const QString& AMessage, const QString&, uint8_t AGenre, uint8_t, QObject*, bool,
+                            bool) override
+    {
+        Ecrire(QStringLiteral("message ") + AMessage);
+        return ReponseParDefautMessage(AGenre);
+    }
+    void AfficherMessageAvecDelai(const QString& AMessage, const QString&, uint32_t, uint8_t, uint8_t, bool) override
+    {
+        Ecrire(QStringLiteral("message ") + AMessage);
+    }
+    bool GetOption() override { return false; }
+};
 
 class TAppliTest : public TApplicationKorvane {
     SORV_CLASSE(TAppliTest, TApplicationKorvane)
@@ -46,6 +69,11 @@ public:
         Ecrire(QStringLiteral("lancer service=%1").arg(EstLanceCommeService()));
         if (FScenario == QStringLiteral("echec"))
             throw Exception(QStringLiteral("échec du lancement"));
+        if (FScenario == QStringLiteral("langue")) {
+            Ecrire(LoadResString(rs::Traduction_RS_InstallationIncorrecte));
+            Terminer();
+            return;
+        }
         const int32_t r = AfficherMessageSimple(true, QStringLiteral("Continuer ?"), QString(), GMS_Question,
                                                 BMS_Oui | BMS_Non);
         Ecrire(QStringLiteral("reponse %1").arg(r));
@@ -79,6 +107,13 @@ int main(int argc, char** argv)
         Ecrire(QStringLiteral("premier=%1").arg(GetApplicationKorvane() == a));
         b->Free();
         return 0;
+    }
+    if (scenario == QStringLiteral("langue")) {
+        DefinirDossierExecutable(QString::fromLocal8Bit(argv[2]));
+        AppliquerHooksTraductionAuDemarrage();
+        InscrireVerificationModuleRessources();
+        IPtr<IPileGestionMessageSimple> pile(New<TPileGestionMessageSimple>(New<TMessagesImprimes>()));
+        TSingletonDictionnaireExtensions::AjouterExtension(IPileGestionMessageSimple::IID, pile.get());
     }
     TAppliTest* a = CreerApplicationKorvane<TAppliTest>(scenario);
     DefinirApplicationKorvane(a);

@@ -10,6 +10,7 @@
 #include <QtEndian>
 
 #include <cstring>
+#include <memory>
 
 using namespace sorv;
 
@@ -210,6 +211,90 @@ TEST(CommunicationIp, UnTraitementQuiRefuseArreteLaPasse)
     EXPECT_TRUE(banc.rapports.isEmpty());
 }
 
+TEST(CommunicationIp, UnTraitementQuiFermeSaConnexionArreteLaBoucle)
+{
+    // The row holds the only count of its buffer; the handler drops the row
+    // (leaves and releases the buffer) while frames are still queued.
+    struct TTransportFermant : TTransportTest {
+        using TTransportTest::TTransportTest;
+        TRefBufferDynamique Ligne = TRefBufferDynamique::Creer();
+        bool Fermer(const sockaddr_in& a, const TypeInfosEchange& i, uint32_t o, const uint8_t* p, uint32_t n)
+        {
+            Traiter(a, i, o, p, n);
+            Ligne->Abandonner();
+            Ligne.reset();
+            return true;
+        }
+    };
+    TTransportFermant t;
+    t.DefinirOrdreReseau(0x00070010, QStringLiteral("CM_DEBUT_REQUETE"), 0, 4,
+                         TypeTraitementOrdre::Methode<&TTransportFermant::Fermer>(&t));
+    t.Activer();
+    TBufferDynamique* b = t.Ligne.get();
+    b->Put(Message(0x00070010, Hex("01")) + Message(0x00070010, Hex("02")));
+    int lectures = 0;
+    t.TraiterDonneesRecues(*b, Adresse(), QStringLiteral("poste"), [&](TypeFormatFluxDonnees& r) {
+        ++lectures;
+        r = FluxFormat(1);
+        return true;
+    });
+    EXPECT_EQ(t.Recus, QStringList({"70010:01"}));
+    EXPECT_EQ(lectures, 1);
+    EXPECT_FALSE(t.Ligne);
+}
+
+TEST(CommunicationIp, UnTraitementQuiDetruitLeTransportArreteLaBoucle)
+{
+    struct TTransportDetruit : TTransportTest {
+        using TTransportTest::TTransportTest;
+        std::unique_ptr<TTransportDetruit>* Proprietaire = nullptr;
+        QStringList* Journal = nullptr;
+        bool Detruire(const sockaddr_in&, const TypeInfosEchange&, uint32_t, const uint8_t*, uint32_t)
+        {
+            *Journal << QStringLiteral("traité");
+            Proprietaire->reset();
+            return true;
+        }
+    };
+    QStringList journal;
+    auto t = std::make_unique<TTransportDetruit>();
+    t->Proprietaire = &t;
+    t->Journal = &journal;
+    t->DefinirOrdreReseau(0x00070010, QStringLiteral("CM_DEBUT_REQUETE"), 0, 4,
+                          TypeTraitementOrdre::Methode<&TTransportDetruit::Detruire>(t.get()));
+    t->Activer();
+    TRefBufferDynamique b = TRefBufferDynamique::Creer();
+    b->Put(Message(0x00070010, {}) + Message(0x00070010, {}));
+    t->TraiterDonneesRecues(*b, Adresse(), QStringLiteral("poste"), [&](TypeFormatFluxDonnees& r) {
+        r = FluxFormat(1);
+        return true;
+    });
+    EXPECT_FALSE(t);
+    EXPECT_EQ(journal, QStringList({"traité"}));
+    // The second frame stays for whoever reads the buffer next.
+    EXPECT_GT(b->GetSize(), 0);
+}
+
+TEST(CommunicationIp, EntreeDeReceptionRelueAChaqueTrame)
+{
+    // A key installed by a handler applies to the very next frame; a
+    // connection that is gone ends the loop.
+    Banc banc;
+    TCodecTrame c;
+    const QByteArray trame1 = c.CompresserMessage(TCodecTrame::ConstruireMessage(0, 0x00070010, {}, {Hex("01")}));
+    const QByteArray trame2 = c.PreparerTrameEmission(
+        c.CompresserMessage(TCodecTrame::ConstruireMessage(0, 0x00070010, {}, {Hex("02")})), FluxFormat(2, "cle"));
+    banc.b->Put(trame1 + trame2 + trame1);
+    int lectures = 0;
+    banc.t.TraiterDonneesRecues(*banc.b, Adresse(), QStringLiteral("poste"), [&](TypeFormatFluxDonnees& r) {
+        ++lectures;
+        r = banc.t.Recus.isEmpty() ? FluxFormat(1) : FluxFormat(2, "cle");
+        return lectures < 3;
+    });
+    EXPECT_EQ(banc.t.Recus, QStringList({"70010:01", "70010:02"}));
+    EXPECT_EQ(banc.b->GetSize(), trame1.size());
+}
+
 TEST(CommunicationIp, TrameChiffreeSurConnexionFormat1)
 {
     Banc banc;
@@ -263,6 +348,17 @@ TEST(CommunicationIp, EnvoisDOrdres)
     ASSERT_TRUE(LireEnvoiOrdreReseau(p.constData(), uint32_t(p.size()), e, corps));
     EXPECT_EQ(QString(e.NomOrdre.Get()), QStringLiteral("TOrdre"));
     EXPECT_FALSE(LireEnvoiOrdreReseau(p.constData(), uint32_t(p.size() - 1), e, corps));
+    // Padding after the m order bytes is ignored.
+    const QByteArray rembourre = p + Hex("0000");
+    ASSERT_TRUE(LireEnvoiOrdreReseau(rembourre.constData(), uint32_t(rembourre.size()), e, corps));
+    EXPECT_EQ(uint32_t{e.Taille}, 2u);
+    EXPECT_EQ(QByteArray(reinterpret_cast<const char*>(corps), 2), Hex("0A0B"));
+    TypeEnteteReponseOrdreReseau r;
+    const uint8_t* reponse = nullptr;
+    const QByteArray reponseRembourree = m[4].Parametres + Hex("FF");
+    ASSERT_TRUE(LireReponseOrdreReseau(reponseRembourree.constData(), uint32_t(reponseRembourree.size()), r, reponse));
+    EXPECT_EQ(uint32_t{r.Taille}, 1u);
+    EXPECT_FALSE(LireReponseOrdreReseau(m[4].Parametres.constData(), uint32_t(m[4].Parametres.size() - 1), r, reponse));
     EXPECT_EQ(m[4].OrdreId, CM_REPONDRE_OrdreReseau);
     EXPECT_EQ(m[4].Parametres.mid(258), Hex("01000000 01"));
 }

@@ -155,9 +155,9 @@ TEST(ChiffreurClientServeur, EntetesMalFormes)
         KBloc.left(39),                   // shorter than the header
         avec(32, "49000000"),             // T disagrees with the length
         avec(36, "20000000"),             // P = 32 needs T = 88
-        avec(36, "FFFFFFFF"),             // negative P
+        avec(36, "FFFFFFFF"),             // P = -1 needs T = 40
         Hex("00000000000000000000000000000000" "00000000000000000000000000000000"
-            "28000000" "FFFFFFFF"),      // T = 40, P = -1: (P OR 15) + 1 + 40 = 40
+            "18000000" "EFFFFFFF"),      // T = 24, P = -17: shorter than the header
         KBloc + QByteArray(16, 0),        // longer than T
         avec(32, "00000080"),             // T = INT_MIN
     };
@@ -171,6 +171,21 @@ TEST(ChiffreurClientServeur, EntetesMalFormes)
         }
         QByteArray sortie;
         EXPECT_THROW(c.TryDechiffrer(b, sortie), EExceptionChiffrement);
+    }
+}
+
+TEST(ChiffreurClientServeur, TaillesClairesNegativesRejeteesAuDechiffrement)
+{
+    // T = 40 with P from -16 to -1 passes the size checks, (P OR 15) + 1 + 40
+    // being 40: the empty cipher text then fails to decipher.
+    TChiffreurClientServeur c(QStringLiteral("cle de session"));
+    for (const char* p : {"FFFFFFFF", "F0FFFFFF"}) {
+        const QByteArray b = QByteArray(32, '\0') + Hex("28000000") + Hex(p);
+        EXPECT_LT(TChiffreurClientServeur::TailleApresDechiffrement(b.constData(), b.size()), 0) << p;
+        QByteArray sortie("intact");
+        EXPECT_FALSE(c.TryDechiffrer(b, sortie)) << p;
+        EXPECT_EQ(sortie, QByteArray("intact"));
+        EXPECT_THROW(c.Dechiffrer(b), EExceptionChiffrement);
     }
 }
 

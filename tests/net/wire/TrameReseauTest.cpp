@@ -120,8 +120,6 @@ TEST(TrameReseau, DonneesMalformees)
          exc.arg("Message trop court (6 octets)")},
         {"n au-delà du corps", TrameCompressee(entete + Hex("05000000 AABB")),
          exc.arg("Taille des paramètres erronée (5 pour 2 octets)")},
-        {"octets après les paramètres", TrameCompressee(entete + Hex("01000000 AABB")),
-         exc.arg("Octets en trop après les paramètres (1)")},
     };
     for (const CasMalforme& c : cas) {
         TCodecTrame codec;
@@ -151,21 +149,29 @@ TEST(TrameReseau, LongueurMaximaleAcceptee)
     b->ReleaseRef();
 }
 
-TEST(TrameReseau, BombeDeDecompressionRefusee)
+// A zlib stream of a message header declaring ATailleParametres followed by
+// AZeros zero bytes.
+QByteArray MessageDeZerosCompresse(uint32_t ATailleParametres, int64_t AZeros)
 {
-    // Zeros that inflate to one byte past the frame maximum.
     z_stream z{};
-    ASSERT_EQ(deflateInit(&z, 9), Z_OK);
-    QByteArray zeros(1 << 20, '\0');
+    // Run-length matches only: fast on zeros, and as compact.
+    EXPECT_EQ(deflateInit2(&z, 9, Z_DEFLATED, 15, 9, Z_RLE), Z_OK);
+    QByteArray entete = Hex("0100 06000000 0000000000 00000000");
+    qToLittleEndian<uint32_t>(ATailleParametres, entete.data() + 11);
+    const QByteArray zeros(1 << 20, '\0');
     QByteArray sortie;
-    int64_t reste = TailleMaxTrame + 1;
     QByteArray tampon(1 << 16, Qt::Uninitialized);
+    int64_t reste = AZeros;
+    bool premier = true;
     int ret = Z_OK;
     while (ret != Z_STREAM_END) {
-        const int64_t n = std::min<int64_t>(reste, zeros.size());
-        z.next_in = reinterpret_cast<Bytef*>(zeros.data());
+        const QByteArray& source = premier ? entete : zeros;
+        const int64_t n = premier ? entete.size() : std::min<int64_t>(reste, zeros.size());
+        if (!premier)
+            reste -= n;
+        premier = false;
+        z.next_in = reinterpret_cast<Bytef*>(const_cast<char*>(source.constData()));
         z.avail_in = uInt(n);
-        reste -= n;
         do {
             z.next_out = reinterpret_cast<Bytef*>(tampon.data());
             z.avail_out = uInt(tampon.size());
@@ -174,12 +180,48 @@ TEST(TrameReseau, BombeDeDecompressionRefusee)
         } while (z.avail_out == 0);
     }
     deflateEnd(&z);
+    return sortie;
+}
+
+TEST(TrameReseau, TailleMaximaleDuMessageInflate)
+{
+    // The largest parameters an order may declare inflate with their header.
     TCodecTrame c;
-    try {
-        c.Decompresser(sortie.constData(), sortie.size());
-        FAIL() << "no refusal";
-    } catch (const EErreurDecodageTrame& e) {
-        EXPECT_EQ(e.Message(), QStringLiteral("Message décompressé trop grand"));
+    const QByteArray z = MessageDeZerosCompresse(uint32_t(TailleMaxTrame), TailleMaxTrame);
+    QByteArray message = c.Decompresser(z.constData(), z.size());
+    EXPECT_EQ(message.size(), TailleMaxMessage);
+    TMessageRecu m;
+    TCodecTrame::LireMessage(std::move(message), m);
+    EXPECT_EQ(m.Parametres.size(), TailleMaxTrame);
+}
+
+TEST(TrameReseau, BombeDeDecompressionRefusee)
+{
+    // Streams that inflate to the limit, and one byte past it, whatever the
+    // header declares; a small limit stands for the message maximum.
+    constexpr int64_t Limite = 1 << 20;
+    const struct {
+        const char* nom;
+        uint32_t annonce;
+        int64_t zeros;
+        bool accepte;
+    } cas[] = {
+        {"à la limite", uint32_t(Limite - TailleEnteteMessage), Limite - TailleEnteteMessage, true},
+        {"un octet de trop", uint32_t(Limite - TailleEnteteMessage), Limite - TailleEnteteMessage + 1, false},
+        {"annonce modeste", 10, 50 * Limite, false},
+        {"annonce démesurée", 0xFFFFFFFF, Limite, false},
+    };
+    for (const auto& k : cas) {
+        TCodecTrame c;
+        const QByteArray z = MessageDeZerosCompresse(k.annonce, k.zeros);
+        try {
+            const QByteArray message = c.Decompresser(z.constData(), z.size(), Limite);
+            EXPECT_TRUE(k.accepte) << k.nom;
+            EXPECT_EQ(message.size(), TailleEnteteMessage + k.zeros) << k.nom;
+        } catch (const EErreurDecodageTrame& e) {
+            EXPECT_FALSE(k.accepte) << k.nom;
+            EXPECT_EQ(e.Message(), QStringLiteral("Message décompressé trop grand")) << k.nom;
+        }
     }
 }
 
@@ -319,8 +361,6 @@ TEST(TrameReseau, EnteteMensongerDuMessageInflate)
     const QList<CasMalforme> cas = {
         {"n au maximum, 2 octets", TrameCompressee(entete + Hex("F1FF7F0C AABB")),
          exc.arg("Taille des paramètres erronée (209715185 pour 2 octets)")},
-        {"n nul, 100000 octets", TCodecTrame().CompresserMessage(entete + Hex("00000000") + QByteArray(100000, 'a')),
-         exc.arg("Octets en trop après les paramètres (100000)")},
     };
     for (const CasMalforme& c : cas) {
         TCodecTrame codec;
@@ -332,6 +372,47 @@ TEST(TrameReseau, EnteteMensongerDuMessageInflate)
         EXPECT_EQ(raison, c.raison) << c.nom;
         b->ReleaseRef();
     }
+}
+
+TEST(TrameReseau, OctetsApresLesParametresIgnores)
+{
+    // A peer that pads its messages: the n declared bytes are the parameters.
+    const QByteArray entete = Hex("0100 06000000 0000000000");  // order 6, no ident
+    const QList<std::pair<QByteArray, QByteArray>> cas = {
+        {TrameCompressee(entete + Hex("01000000 AABB")), Hex("AA")},
+        {TCodecTrame().CompresserMessage(entete + Hex("00000000") + QByteArray(100000, 'a')), QByteArray()},
+    };
+    for (const auto& [octets, parametres] : cas) {
+        TCodecTrame codec;
+        auto* b = new TBufferDynamique;
+        b->Put(octets + Hex(TrameDemanderHost));
+        TMessageRecu m;
+        QString raison;
+        ASSERT_EQ(codec.ExtraireMessage(*b, FluxFormat(1), m, raison), TypeExtraction::Message);
+        EXPECT_EQ(m.OrdreId, 6u);
+        EXPECT_EQ(m.Parametres, parametres);
+        // The next frame is still read.
+        ASSERT_EQ(codec.ExtraireMessage(*b, FluxFormat(1), m, raison), TypeExtraction::Message);
+        EXPECT_EQ(m.OrdreId, 3u);
+        b->ReleaseRef();
+    }
+}
+
+TEST(TrameReseau, BlocChiffreDeTailleClaireNegativeAbandonne)
+{
+    // A 40-byte block with T = 40 and P = -1 passes the size checks: dropped
+    // as a block that fails to decipher, not reported as malformed.
+    TCodecTrame codec;
+    auto* b = new TBufferDynamique;
+    b->Put(Trame(2, QByteArray(32, '\0') + Hex("28000000 FFFFFFFF")) + Hex(TrameDemanderHost));
+    TMessageRecu m;
+    QString raison;
+    ASSERT_EQ(codec.ExtraireMessage(*b, FluxFormat(2, "cle"), m, raison), TypeExtraction::Message);
+    EXPECT_EQ(m.OrdreId, 0u);
+    EXPECT_TRUE(raison.isEmpty());
+    ASSERT_EQ(codec.ExtraireMessage(*b, FluxFormat(2, "cle"), m, raison), TypeExtraction::Message);
+    EXPECT_EQ(m.OrdreId, 3u);
+    b->ReleaseRef();
 }
 
 TEST(BufferDynamique, MarqueEtMorceaux)

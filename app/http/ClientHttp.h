@@ -1,0 +1,152 @@
+#pragma once
+// A small synchronous HTTP client on Qt's network access: one request, its
+// whole answer in memory. The request runs in a local event loop bounded by
+// a time-out and a size cap; certificates are always verified; a redirect is
+// followed only on the same scheme, host and port.
+
+#include "core/object/ClasseFinalisable.h"
+#include "core/object/SysUtils.h"
+
+#include <QByteArray>
+#include <QList>
+#include <QPointer>
+#include <QSslCertificate>
+#include <QSslKey>
+#include <QString>
+
+#include <cstdint>
+
+class QNetworkAccessManager;
+class QNetworkReply;
+
+namespace sorv {
+
+// The error codes of the HTTP service.
+constexpr uint32_t ERROR_WINHTTP_TIMEOUT = 12002;
+constexpr uint32_t ERROR_WINHTTP_INTERNAL_ERROR = 12004;
+constexpr uint32_t ERROR_WINHTTP_INVALID_URL = 12005;
+constexpr uint32_t ERROR_WINHTTP_UNRECOGNIZED_SCHEME = 12006;
+constexpr uint32_t ERROR_WINHTTP_NAME_NOT_RESOLVED = 12007;
+constexpr uint32_t ERROR_WINHTTP_OPERATION_CANCELLED = 12017;
+constexpr uint32_t ERROR_WINHTTP_CANNOT_CONNECT = 12029;
+constexpr uint32_t ERROR_WINHTTP_CONNECTION_ERROR = 12030;
+constexpr uint32_t ERROR_WINHTTP_RESEND_REQUEST = 12032;
+constexpr uint32_t ERROR_WINHTTP_INVALID_SERVER_RESPONSE = 12152;
+constexpr uint32_t ERROR_WINHTTP_INVALID_HEADER = 12153;
+constexpr uint32_t ERROR_WINHTTP_REDIRECT_FAILED = 12156;
+constexpr uint32_t ERROR_WINHTTP_SECURE_FAILURE = 12175;
+constexpr uint32_t ERROR_WINHTTP_AUTO_PROXY_SERVICE_ERROR = 12178;
+constexpr uint32_t ERROR_WINHTTP_RESPONSE_DRAIN_OVERFLOW = 12184;
+constexpr uint32_t ERROR_WINHTTP_CLIENT_CERT_NO_PRIVATE_KEY = 12185;
+constexpr uint32_t ERROR_WINHTTP_CLIENT_CERT_NO_ACCESS_PRIVATE_KEY = 12186;
+
+// Answer headers by query level.
+constexpr uint32_t WINHTTP_QUERY_CONTENT_TYPE = 1;
+constexpr uint32_t WINHTTP_QUERY_CONTENT_LENGTH = 5;
+constexpr uint32_t WINHTTP_QUERY_VERSION = 18;
+constexpr uint32_t WINHTTP_QUERY_STATUS_CODE = 19;
+constexpr uint32_t WINHTTP_QUERY_STATUS_TEXT = 20;
+constexpr uint32_t WINHTTP_QUERY_RAW_HEADERS_CRLF = 22;
+constexpr uint32_t WINHTTP_QUERY_LOCATION = 33;
+
+inline const QString SEchecRequeteHttp = QStringLiteral("Échec de la requête http");
+inline const QString SEchecRequeteHttpCode = QStringLiteral("Échec de la requête http (0x%0:.8x) : %1:s");
+
+// The failure of a request; 0 stands for a failure without a code.
+class EExceptionWinhttp : public Exception {
+    SORV_EXCEPTION(EExceptionWinhttp, Exception)
+    explicit EExceptionWinhttp(uint32_t ACode);
+    EExceptionWinhttp() = default;
+    uint32_t Code() const { return FCode; }
+
+private:
+    uint32_t FCode = 0;
+};
+
+// The text of an error code of the service ("Erreur non précisée." when unknown).
+QString TexteErreurWinhttp(uint32_t ACode);
+
+// The process-wide session (a network access manager on the main thread).
+class TSingletonSessionWinHttp : public TClasseFinalisable {
+public:
+    // The asynchronous session is not offered: no caller uses it.
+    static QNetworkAccessManager* GetSession(bool AAsynchrone = false);
+    // Takes up the current proxy configuration of the environment.
+    static void Reinitialiser();
+    // Authorities trusted besides the system's (a school's own authority).
+    static void DefinirAutoritesSupplementaires(const QList<QSslCertificate>& AAutorites);
+    static QList<QSslCertificate> AutoritesSupplementaires();
+    // "sorv" when the executable has no name.
+    static QString AgentUtilisateur();
+
+private:
+    static void Finaliser();
+};
+
+// One server and port; requests are made on it.
+class TClientHttp : public TObject {
+    SORV_CLASSE(TClientHttp, TObject)
+    TClientHttp(const QString& AServeur, uint16_t APortIp);
+
+    QString Serveur() const { return FConnexion.Serveur; }
+    uint16_t PortIp() const { return FConnexion.Port; }
+
+private:
+    friend class TRequeteHttp;
+    struct TConnexion {
+        QString Serveur;
+        uint16_t Port = 0;
+    } FConnexion;
+};
+
+class TRequeteHttp : public TObject {
+    SORV_CLASSE(TRequeteHttp, TObject)
+
+    // Defaults of every new request.
+    static constexpr int32_t DelaiMaximumParDefaut = 30000;          // ms
+    static constexpr int64_t TailleMaximaleParDefaut = 64 * 1024 * 1024; // bytes
+    static constexpr int32_t NombreMaximalRedirections = 5;
+    static constexpr int32_t NombreMaximalEnvois = 3;
+
+    // AParamUrl: the path, with its query if any.
+    TRequeteHttp(TClientHttp& AClientHttp, const QString& AMethode, const QString& AParamUrl, bool AHttps);
+    ~TRequeteHttp() override;
+    TRequeteHttp(const TRequeteHttp&) = delete;
+    TRequeteHttp& operator=(const TRequeteHttp&) = delete;
+
+    // Sends the request and fills FReponse. AEntetes: header lines
+    // separated by CR LF. Raises EExceptionWinhttp on failure (connection,
+    // certificate, time-out, an answer beyond the size cap, a redirect to
+    // another origin); an HTTP error status is no failure.
+    void Executer(const QByteArray& ACorps, const QString& AEntetes);
+    // A client certificate with its private key.
+    void AjouterCertificatClient(const QSslCertificate& ACertificat, const QSslKey& ACle);
+    // One answer header by query level; empty when absent.
+    void LireEntete(uint32_t ANiveau, QString& AValeur) const;
+
+    const QByteArray& Reponse() const { return FReponse; }
+    int32_t CodeStatut() const { return FCodeStatut; }
+
+    // The whole request, from send to the last byte.
+    int32_t DelaiMaximum = DelaiMaximumParDefaut;
+    int64_t TailleMaximale = TailleMaximaleParDefaut;
+
+private:
+    // One send; false when the service asks for the request to be sent again.
+    bool Envoyer(const QByteArray& ACorps, const QString& AEntetes);
+
+    TClientHttp& FClient;
+    QString FMethode;
+    QString FParamUrl;
+    bool FHttps;
+    QSslCertificate FCertificatClient;
+    QSslKey FCleClient;
+    QByteArray FReponse;
+    int32_t FCodeStatut = 0;
+    QString FTexteStatut;
+    QString FVersion;
+    QList<QPair<QByteArray, QByteArray>> FEntetes;
+    bool FExecutee = false;
+};
+
+} // namespace sorv

@@ -1,0 +1,398 @@
+#include "net/orders/EchangeOrdresReseau.h"
+
+#include "core/object/ExceptionNet.h"
+#include "net/orders/Interlocuteurs.h"
+
+#include <QCoreApplication>
+#include <QEventLoop>
+#include <QPointer>
+#include <QTimer>
+
+namespace sorv {
+
+const TClasse& TEchangeOrdresReseau::Classe()
+{
+    static const TClasse c{"TEchangeOrdresReseau", &TObject::Classe(), nullptr, nullptr};
+    return c;
+}
+
+namespace {
+const QString SPerteConnexion = QStringLiteral("Erreur réseau : probablement dûe à une perte de connexion");
+const QString SReentrance = QStringLiteral("EnvoyerOrdreReseauSynchrone : réentrance");
+const QString SReponseInattendue = QStringLiteral("Réponse inattendue du serveur \"%0:s\" au lieu de \"%1:s\"");
+const QString SReponseForcee = QStringLiteral(" Réponse forcée sur requete non autorisée");
+
+bool ApplicationSeTermine()
+{
+    return !QCoreApplication::instance() || QCoreApplication::closingDown();
+}
+
+IPtr<IContexteSerialisation> ContexteDe(IInterlocuteur* AInterlocuteur)
+{
+    IPtr<IContexteSerialisation> c;
+    if (AInterlocuteur)
+        AInterlocuteur->GetContexte(c);
+    return c;
+}
+
+QByteArray OctetsDe(TBinaryFormatter* AFormatter)
+{
+    return static_cast<TMemoryStream*>(AFormatter->GetFlux())->Data();
+}
+} // namespace
+
+// What a synchronous send waits on; shared with the loop so that the
+// exchange may go while it waits.
+struct TEchangeOrdresReseau::TAttente {
+    bool ReponseArrivee = false;
+    QByteArray Reponse;
+    QPointer<QEventLoop> Boucle;
+
+    void Terminer()
+    {
+        ReponseArrivee = true;
+        if (Boucle)
+            Boucle->quit();
+    }
+};
+
+TEchangeOrdresReseau::TEchangeOrdresReseau(bool AAvecOrdresEnAttente)
+    : FAvecOrdresEnAttente(AAvecOrdresEnAttente), FVivant(std::make_shared<bool>(true))
+{
+}
+
+TEchangeOrdresReseau::~TEchangeOrdresReseau()
+{
+    // The transports may go before or after this exchange: their callbacks
+    // look at the token, never at a transport from here.
+    *FVivant = false;
+    if (FAttente)
+        FAttente->Terminer();
+}
+
+void TEchangeOrdresReseau::SetTransport(uint8_t AProtocole, TCommunicationIp* ATransport)
+{
+    if (AProtocole > 1)
+        return;
+    FTransports[AProtocole] = ATransport;
+    if (!ATransport)
+        return;
+    std::shared_ptr<const bool> vivant = FVivant;
+    ATransport->FExecuterOrdreReseau = [this, vivant, AProtocole](TCommunicationIp*, const sockaddr_in&,
+                                                                  const TypeInfosEchange& i, const QString& nom,
+                                                                  uint32_t aut, int32_t ident, const QByteArray& p) {
+        if (*vivant)
+            ExecuterOrdreReseau(AProtocole, i, nom, aut, ident, p);
+    };
+    ATransport->FOnReceptionReponseOrdre = [this, vivant](const TypeInfosEchange& i, const QString& nom,
+                                                          const uint8_t* p, uint32_t n) {
+        if (*vivant)
+            ReceptionReponseOrdre(i, nom, p, n);
+    };
+}
+
+TCommunicationIp* TEchangeOrdresReseau::Transport(uint8_t AProtocole) const
+{
+    return AProtocole <= 1 ? FTransports[AProtocole] : nullptr;
+}
+
+void TEchangeOrdresReseau::Signaler(const QString& AMessage)
+{
+    if (FSurErreur)
+        FSurErreur(AMessage);
+}
+
+// ---------------------------------------------------------------- sending
+
+QByteArray TEchangeOrdresReseau::EcrireRequete(TOrdreReseau* AOrdre)
+{
+    Possede<TBinaryFormatter> f(New<TBinaryFormatter>());
+    f->SetContexte(ContexteDe(AOrdre->FInterlocuteur.get()).get());
+    f->WriteObjet(static_cast<IComportementLocal*>(AOrdre), TFSModeRequete::Format());
+    return OctetsDe(f.get());
+}
+
+void TEchangeOrdresReseau::Envoyer(uint8_t aProtocole, const TypeInfosEchange& aInfosEchange, TOrdreReseau* aOrdre,
+                                   int32_t aAutorisationsSpeciales, QByteArray& AOctets)
+{
+    TCommunicationIp* t = Transport(aProtocole);
+    if (!t)
+        return;
+    const int32_t identifiant = aOrdre->FInterlocuteur ? aOrdre->FInterlocuteur->GetIdentifiant() : 0;
+    t->EnvoyerOrdreReseau(aInfosEchange, aOrdre->ClassName(), AOctets, uint32_t(aAutorisationsSpeciales),
+                          identifiant);
+}
+
+void TEchangeOrdresReseau::EnvoyerOrdreReseauSynchrone(uint8_t aProtocole, const TypeInfosEchange& aInfosEchange,
+                                                       TOrdreReseau* aOrdre, int32_t aAutorisationsSpeciales,
+                                                       IPtr<IResultat>& aResultat)
+{
+    aResultat = nullptr;
+    if (!aOrdre || !aOrdre->FReponseAttendue || ApplicationSeTermine())
+        return;
+    bool synchroneEnAttente = false;
+    for (const TEntree& e : std::as_const(FEnAttente))
+        synchroneEnAttente |= e.Mode == TypeModeEnvoiOrdre::MEO_Synchrone && !e.Abandonnee;
+    if (FEnvoiEnCours || synchroneEnAttente) {
+        aResultat = NouvelleErreur(SReentrance);
+        return;
+    }
+
+    // Everything the wait may destroy is reached through these.
+    const std::shared_ptr<bool> vivant = FVivant;
+    const auto attente = std::make_shared<TAttente>();
+    IPtr<IInterlocuteur> interlocuteur = aOrdre->FInterlocuteur;
+    FEnvoiEnCours = true;
+    FAttente = attente;
+    struct TFin {
+        TEchangeOrdresReseau* E;
+        std::shared_ptr<bool> Vivant;
+        ~TFin()
+        {
+            if (*Vivant) {
+                E->FEnvoiEnCours = false;
+                E->FAttente.reset();
+            }
+        }
+    } fin{this, vivant};
+
+    if (!Transport(aProtocole))
+        throw Exception(SPerteConnexion); // nothing could carry it
+    if (FAvecOrdresEnAttente)
+        FEnAttente.append({TypeModeEnvoiOrdre::MEO_Synchrone});
+    QByteArray octets = EcrireRequete(aOrdre);
+    Envoyer(aProtocole, aInfosEchange, aOrdre, aAutorisationsSpeciales, octets);
+
+    if (!attente->ReponseArrivee) {
+        QEventLoop boucle;
+        attente->Boucle = &boucle;
+        QTimer minuteur;
+        minuteur.setSingleShot(true);
+        QObject::connect(&minuteur, &QTimer::timeout, &boucle, &QEventLoop::quit);
+        QObject::connect(QCoreApplication::instance(), &QCoreApplication::aboutToQuit, &boucle, &QEventLoop::quit);
+        minuteur.start(FDelaiMaximal);
+        boucle.exec();
+        attente->Boucle = nullptr;
+    }
+
+    if (!attente->ReponseArrivee && *vivant && FAvecOrdresEnAttente) {
+        // Stopped waiting (time-out, application ending): the entry stays so
+        // that a late answer is matched to it and dropped.
+        for (TEntree& e : FEnAttente)
+            if (e.Mode == TypeModeEnvoiOrdre::MEO_Synchrone)
+                e.Abandonnee = true;
+    }
+    if (attente->ReponseArrivee && !attente->Reponse.isEmpty()) {
+        LireReponse(aOrdre, attente->Reponse, aResultat);
+        return;
+    }
+    if (aOrdre->FReponseAttendue)
+        throw Exception(SPerteConnexion);
+}
+
+void TEchangeOrdresReseau::EnvoyerOrdreReseauAsynchrone(uint8_t aProtocole, const TypeInfosEchange& aInfosEchange,
+                                                        TOrdreReseau* aOrdre, int32_t aAutorisationsSpeciales,
+                                                        IPtr<IResultat>& aResultat)
+{
+    aResultat = nullptr;
+    if (!aOrdre)
+        return;
+    if (FAvecOrdresEnAttente && aOrdre->FReponseAttendue)
+        FEnAttente.append({TypeModeEnvoiOrdre::MEO_Asynchrone});
+    QByteArray octets = EcrireRequete(aOrdre);
+    Envoyer(aProtocole, aInfosEchange, aOrdre, aAutorisationsSpeciales, octets);
+}
+
+void TEchangeOrdresReseau::LireReponse(TOrdreReseau* AOrdre, const QByteArray& AReponse, IPtr<IResultat>& AResultat)
+{
+    IPtr<IContexteSerialisation> contexte = ContexteDe(AOrdre->FInterlocuteur.get());
+    Possede<TBinaryFormatter> f(New<TBinaryFormatter>(new TMemoryStream(AReponse), true));
+    f->SetContexte(contexte.get());
+    QString nom;
+    f->ReadString(nom);
+    if (nom.compare(AOrdre->ClassName(), Qt::CaseInsensitive) == 0) {
+        TFSModeReponse::Format()->Deserialiser(static_cast<IComportementLocal*>(AOrdre), f.get());
+        AResultat = AOrdre->ResultatTraiter();
+        return;
+    }
+    OrdrePossede autre;
+    try {
+        f->GetFlux()->SetPosition(0);
+        autre.reset(LireOrdreReseau(f.get(), TFSModeReponse::Format()));
+    } catch (const std::exception&) {
+        throw Exception(Format(SReponseInattendue, {nom, AOrdre->ClassName()}));
+    }
+    autre->FInterlocuteur = AOrdre->FInterlocuteur;
+    // An exception order raises what the peer raised.
+    IPtr<IResultat> r;
+    autre->TraiterLocalement(r);
+}
+
+// ---------------------------------------------------------------- answers
+
+void TEchangeOrdresReseau::ReceptionReponseOrdre(const TypeInfosEchange&, const QString&, const uint8_t* aParametre,
+                                                 uint32_t aTaille)
+{
+    const QByteArray reponse(reinterpret_cast<const char*>(aParametre), qsizetype(aParametre ? aTaille : 0));
+    if (!FAvecOrdresEnAttente) {
+        if (FAttente && !FAttente->ReponseArrivee) {
+            FAttente->Reponse = reponse;
+            FAttente->Terminer();
+        }
+        return;
+    }
+    if (FEnAttente.isEmpty()) {
+        Signaler(QStringLiteral("Réponse reçue sans ordre en attente"));
+        return;
+    }
+    const TEntree entree = FEnAttente.takeFirst();
+    if (entree.Abandonnee)
+        return;
+    if (entree.Mode == TypeModeEnvoiOrdre::MEO_Synchrone) {
+        if (FAttente && !FAttente->ReponseArrivee) {
+            FAttente->Reponse = reponse;
+            FAttente->Terminer();
+        }
+        return;
+    }
+    TraiterReponseAsynchrone(reponse);
+}
+
+void TEchangeOrdresReseau::TraiterReponseAsynchrone(const QByteArray& AReponse)
+{
+    try {
+        Possede<TBinaryFormatter> f(New<TBinaryFormatter>(new TMemoryStream(AReponse), true));
+        OrdrePossede ordre(LireOrdreReseau(f.get(), TFSModeReponse::Format()));
+        IPtr<IResultat> r;
+        ordre->TraiterReponse(r);
+    } catch (const std::exception& e) {
+        Signaler(QString::fromUtf8(e.what()));
+    }
+}
+
+void TEchangeOrdresReseau::Interrompre()
+{
+    FEnAttente.clear();
+    if (FAttente)
+        FAttente->Terminer();
+}
+
+// --------------------------------------------------------- received orders
+
+namespace {
+// Whether a request says it expects an answer, read without building it.
+bool RequeteAttendReponse(const QByteArray& AOctets)
+{
+    try {
+        Possede<TBinaryFormatter> f(New<TBinaryFormatter>(new TMemoryStream(AOctets), true));
+        QString nom;
+        f->ReadString(nom);
+        bool attendue = false;
+        f->ReadBoolean(attendue);
+        return attendue;
+    } catch (const std::exception&) {
+        return true;
+    }
+}
+} // namespace
+
+void TEchangeOrdresReseau::ExecuterOrdreReseau(uint8_t aProtocole, const TypeInfosEchange& aInfosEchange,
+                                               const QString& aNomOrdre, uint32_t aAutorisationsSpeciales,
+                                               int32_t AIdentifiantInterlocuteur, const QByteArray& aParametre)
+{
+    const std::shared_ptr<bool> vivant = FVivant;
+    const int32_t emetteur = aInfosEchange.IdentConnexion;
+    if (FSurTraitementOrdreReseauAutorise
+        && !FSurTraitementOrdreReseauAutorise(emetteur, aNomOrdre, aAutorisationsSpeciales,
+                                              AIdentifiantInterlocuteur)) {
+        if (RequeteAttendReponse(aParametre))
+            EnvoyerException(aProtocole, emetteur, Exception(SReponseForcee), nullptr);
+        return;
+    }
+    IPtr<IInterlocuteur> interlocuteur;
+    if (FTrouverInterlocuteur)
+        interlocuteur = FTrouverInterlocuteur(AIdentifiantInterlocuteur);
+    else if (IPtr<IGestionnaireInterlocuteurs> g = GetGestionnaireInterlocuteurs())
+        g->Trouver(AIdentifiantInterlocuteur, interlocuteur);
+    if (!interlocuteur)
+        return;
+
+    bool reponseAttendue = !FAvecOrdresEnAttente;
+    OrdrePossede ordre;
+    try {
+        const TClasse* classe = ClasseOrdreRecu(aNomOrdre);
+        if (!classe)
+            throw EExceptionOrdreReseau(
+                Format(QStringLiteral("Classe d'ordre réseau inattendue \"%s\""), {aNomOrdre}));
+        Possede<TBinaryFormatter> f(New<TBinaryFormatter>(new TMemoryStream(aParametre), true));
+        f->SetContexte(ContexteDe(interlocuteur.get()).get());
+        ordre.reset(LireOrdreReseau(f.get(), TFSModeRequete::Format(), classe));
+        ordre->FInterlocuteur = interlocuteur;
+        ordre->FConnexionEmetteur = emetteur;
+        reponseAttendue = ordre->FReponseAttendue;
+        if (FAvantTraitementOrdre)
+            FAvantTraitementOrdre(ordre.get());
+        IPtr<IResultat> r;
+        try {
+            ordre->TraiterLocalement(r);
+        } catch (...) {
+            if (*vivant && FApresTraitementOrdre)
+                FApresTraitementOrdre(ordre.get());
+            throw;
+        }
+        if (!*vivant)
+            return;
+        if (FApresTraitementOrdre)
+            FApresTraitementOrdre(ordre.get());
+        if (reponseAttendue)
+            EnvoyerReponse(aProtocole, emetteur, ordre.get(), interlocuteur.get());
+    } catch (const std::exception& e) {
+        ordre.reset();
+        if (*vivant && reponseAttendue)
+            EnvoyerException(aProtocole, emetteur, e, interlocuteur.get());
+        if (dynamic_cast<const IArretServeurNecessaire*>(&e))
+            throw;
+    } catch (...) {
+        ordre.reset();
+        if (*vivant && reponseAttendue)
+            EnvoyerException(aProtocole, emetteur, Exception(QStringLiteral("Exception inconnue")),
+                             interlocuteur.get());
+    }
+}
+
+void TEchangeOrdresReseau::EnvoyerReponse(uint8_t aProtocole, int32_t aIdentConnexion, TOrdreReseau* AOrdre,
+                                          IInterlocuteur* AInterlocuteur)
+{
+    TCommunicationIp* t = Transport(aProtocole);
+    if (!t)
+        return;
+    Possede<TBinaryFormatter> f(New<TBinaryFormatter>());
+    f->SetContexte(ContexteDe(AInterlocuteur).get());
+    QString nom = AOrdre->ClassName();
+    try {
+        f->WriteObjet(static_cast<IComportementLocal*>(AOrdre), TFSModeReponse::Format());
+    } catch (const std::exception& e) {
+        static_cast<TMemoryStream*>(f->GetFlux())->Clear();
+        OrdrePossede exception(New<TOrdreDeclencherException>(e, AInterlocuteur));
+        f->WriteObjet(static_cast<IComportementLocal*>(exception.get()), TFSModeReponse::Format());
+        nom = exception->ClassName();
+    }
+    const QByteArray octets = OctetsDe(f.get());
+    const TypeInfosEchange infos =
+        FInfosReponse ? FInfosReponse(aProtocole, aIdentConnexion)
+                      : TypeInfosEchange{aIdentConnexion, TypeGenreEchange::GE_Unique};
+    t->RepondreOrdreReseau(infos, nom, octets.constData(), uint32_t(octets.size()));
+}
+
+void TEchangeOrdresReseau::EnvoyerException(uint8_t aProtocole, int32_t aIdentConnexion,
+                                            const std::exception& AException, IInterlocuteur* AInterlocuteur)
+{
+    try {
+        OrdrePossede exception(New<TOrdreDeclencherException>(AException, AInterlocuteur));
+        EnvoyerReponse(aProtocole, aIdentConnexion, exception.get(), AInterlocuteur);
+    } catch (const std::exception& e) {
+        Signaler(QString::fromUtf8(e.what()));
+    }
+}
+
+} // namespace sorv

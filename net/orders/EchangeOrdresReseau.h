@@ -1,0 +1,111 @@
+#pragma once
+// The exchange of orders over a transport, as a connection role performs
+// it: writing and sending a request, waiting for its answer in a nested
+// event loop (bounded by a time-out, ended by a lost connection or the end of
+// the application), matching answers to pending orders first in first out,
+// and re-creating, processing and answering the orders a peer sends.
+
+#include "net/orders/OrdreReseau.h"
+#include "net/transport/CommunicationIp.h"
+
+#include <QList>
+
+#include <functional>
+#include <memory>
+
+namespace sorv {
+
+enum class TypeModeEnvoiOrdre : uint8_t { MEO_Synchrone, MEO_Asynchrone };
+
+// Whether a received order may be processed: connection ident, order name,
+// special authorisations, interlocutor identifier.
+using TSurTraitementOrdreReseauAutorise = std::function<bool(int32_t, const QString&, uint32_t, int32_t)>;
+
+class TEchangeOrdresReseau : public TObject {
+public:
+    static const TClasse& Classe();
+    const TClasse& ClassType() const override { return Classe(); }
+
+    // With AAvecOrdresEnAttente (a client), every order that expects an
+    // answer gets a pending entry and answers are matched to them in sending
+    // order; without (a server), an answer goes to the synchronous send that
+    // waits, if any.
+    explicit TEchangeOrdresReseau(bool AAvecOrdresEnAttente);
+    ~TEchangeOrdresReseau() override;
+    TEchangeOrdresReseau(const TEchangeOrdresReseau&) = delete;
+    TEchangeOrdresReseau& operator=(const TEchangeOrdresReseau&) = delete;
+
+    // The transports of protocol 0 (UDP) and 1 (TCP), not owned; their
+    // carried-order callbacks are set to this exchange and do nothing once
+    // it is gone. A transport must outlive its use here.
+    void SetTransport(uint8_t AProtocole, TCommunicationIp* ATransport);
+    TCommunicationIp* Transport(uint8_t AProtocole) const;
+
+    // Longest wait for the answer of a synchronous order, in milliseconds.
+    void SetDelaiMaximal(int ADelai) { FDelaiMaximal = ADelai; }
+    int DelaiMaximal() const { return FDelaiMaximal; }
+
+    void EnvoyerOrdreReseauSynchrone(uint8_t aProtocole, const TypeInfosEchange& aInfosEchange, TOrdreReseau* aOrdre,
+                                     int32_t aAutorisationsSpeciales, IPtr<IResultat>& aResultat);
+    void EnvoyerOrdreReseauAsynchrone(uint8_t aProtocole, const TypeInfosEchange& aInfosEchange, TOrdreReseau* aOrdre,
+                                      int32_t aAutorisationsSpeciales, IPtr<IResultat>& aResultat);
+
+    // An answer received (the bytes after the answer header).
+    void ReceptionReponseOrdre(const TypeInfosEchange& aInfosEchange, const QString& aNomOrdre,
+                               const uint8_t* aParametre, uint32_t aTaille);
+    // An order received; the answer, when one is expected, goes back through
+    // the same protocol.
+    void ExecuterOrdreReseau(uint8_t aProtocole, const TypeInfosEchange& aInfosEchange, const QString& aNomOrdre,
+                             uint32_t aAutorisationsSpeciales, int32_t AIdentifiantInterlocuteur,
+                             const QByteArray& aParametre);
+    // The connection is gone or the transport stopped: a waiting send ends
+    // (with the network error), pending entries are dropped.
+    void Interrompre();
+
+    bool EnvoiEnCours() const { return FEnvoiEnCours; }
+    int NombreOrdresEnAttente() const { return int(FEnAttente.size()); }
+
+    // Asked before processing a received order.
+    TSurTraitementOrdreReseauAutorise FSurTraitementOrdreReseauAutorise;
+    // The addressing of an answer to a connection; by default that
+    // connection alone.
+    std::function<TypeInfosEchange(uint8_t aProtocole, int32_t aIdentConnexion)> FInfosReponse;
+    // Told of failures that no caller can receive (an answer that could not
+    // be processed, an exception carried back for an order sent without
+    // waiting).
+    std::function<void(const QString& AMessage)> FSurErreur;
+    // The receiver's own interlocutor for an identifier; by default the
+    // one the interlocutor manager holds.
+    std::function<IPtr<IInterlocuteur>(int32_t AIdentifiant)> FTrouverInterlocuteur;
+    // Called around the processing of each received order.
+    std::function<void(TOrdreReseau*)> FAvantTraitementOrdre;
+    std::function<void(TOrdreReseau*)> FApresTraitementOrdre;
+
+private:
+    struct TEntree {
+        TypeModeEnvoiOrdre Mode;
+        bool Abandonnee = false; // its synchronous sender stopped waiting
+    };
+    struct TAttente;
+
+    QByteArray EcrireRequete(TOrdreReseau* AOrdre);
+    void Envoyer(uint8_t aProtocole, const TypeInfosEchange& aInfosEchange, TOrdreReseau* aOrdre,
+                 int32_t aAutorisationsSpeciales, QByteArray& AOctets);
+    static void LireReponse(TOrdreReseau* AOrdre, const QByteArray& AReponse, IPtr<IResultat>& AResultat);
+    void TraiterReponseAsynchrone(const QByteArray& AReponse);
+    void EnvoyerReponse(uint8_t aProtocole, int32_t aIdentConnexion, TOrdreReseau* AOrdre,
+                        IInterlocuteur* AInterlocuteur);
+    void EnvoyerException(uint8_t aProtocole, int32_t aIdentConnexion, const std::exception& AException,
+                          IInterlocuteur* AInterlocuteur);
+    void Signaler(const QString& AMessage);
+
+    bool FAvecOrdresEnAttente;
+    TCommunicationIp* FTransports[2] = {nullptr, nullptr};
+    int FDelaiMaximal = 300000;
+    bool FEnvoiEnCours = false;
+    QList<TEntree> FEnAttente;
+    std::shared_ptr<TAttente> FAttente;    // the synchronous send that waits
+    std::shared_ptr<bool> FVivant;         // false once destroyed
+};
+
+} // namespace sorv

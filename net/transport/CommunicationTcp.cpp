@@ -1,0 +1,447 @@
+#include "net/transport/CommunicationTcp.h"
+
+#include "core/services/JournauxEvenementsIntf.h"
+#include "net/wire/IPAddress.h"
+#include "net/wire/TraceSimple.h"
+#include "net/wire/UtilitairesReseau.h"
+
+#include <QHostAddress>
+#include <QTcpSocket>
+#include <QTimer>
+
+#include <algorithm>
+#include <cstring>
+
+namespace sorv {
+
+namespace {
+
+const char* const ProprieteLecturePlanifiee = "sorvLecturePlanifiee";
+
+} // namespace
+
+sockaddr_in AdresseDuPair(const QAbstractSocket* aSocket)
+{
+    bool ok = false;
+    const uint32_t ip = aSocket->peerAddress().toIPv4Address(&ok);
+    return TIPEndPoint(ok ? TIPAddress(TypeAddressIPV4InBytes{uint8_t(ip >> 24), uint8_t(ip >> 16),
+                                                              uint8_t(ip >> 8), uint8_t(ip)})
+                          : TIPAddress(),
+                       aSocket->peerPort())
+        .AdresseSocket();
+}
+
+const TClasse& TCommunicationTcp::Classe()
+{
+    static const TClasse c{"TCommunicationTcp", &TCommunicationIp::Classe(), nullptr, nullptr};
+    return c;
+}
+
+TCommunicationTcp::TCommunicationTcp(IBlackListageEvenements* aBlackList)
+    : TCommunicationIp(aBlackList), FTimerKeepAlive(std::make_unique<QTimer>())
+{
+    FProtocole = TypeDefinitionProtocole::TCP;
+    FTimerKeepAlive->setInterval(IntervalleKeepAliveDefaut);
+    QObject::connect(FTimerKeepAlive.get(), &QTimer::timeout, Contexte(), [this] {
+        try {
+            SendHeartBeat();
+        } catch (const std::exception&) {
+            // A heartbeat that cannot leave is followed by the socket's error.
+        }
+    });
+    DefinirOrdreReseau(CM_ENVOYER_OrdreReseau,
+                       TypeTraitementOrdre::Methode<&TCommunicationTcp::TraiterEnvoiOrdreReseau>(this));
+    DefinirOrdreReseau(CM_REPONDRE_OrdreReseau,
+                       TypeTraitementOrdre::Methode<&TCommunicationTcp::TraiterReponseOrdreReseau>(this));
+}
+
+// Subclasses deactivate in their own destructors, while their tables exist.
+TCommunicationTcp::~TCommunicationTcp() = default;
+
+void TCommunicationTcp::SetKeepAlive(bool aValeur)
+{
+    FKeepAlive = aValeur;
+    if (!aValeur)
+        FTimerKeepAlive->stop();
+}
+
+void TCommunicationTcp::SetIntervalleKeepAlive(int aMs)
+{
+    FTimerKeepAlive->setInterval(aMs);
+}
+
+bool TCommunicationTcp::KeepAliveActif() const
+{
+    return FTimerKeepAlive->isActive();
+}
+
+void TCommunicationTcp::DemarrerKeepAlive()
+{
+    if (FKeepAlive && FActif)
+        FTimerKeepAlive->start();
+    else
+        FTimerKeepAlive->stop();
+}
+
+void TCommunicationTcp::EnvoyerOrdreNul(int32_t aIdentConnexion)
+{
+    EnvoyerOrdre(DuClientOuAuClient(aIdentConnexion), CM_HEART_BIT);
+}
+
+bool TCommunicationTcp::SetTraitementLongEnCours(bool aValeur, TypeGenreProcess aGenre, int32_t aIdentConnexion)
+{
+    bool resultat = false;
+    TypeInfosEchange destinataires;
+    switch (aGenre) {
+    case TypeGenreProcess::GP_Serveur:
+        resultat = ChangerTraitementLongServeur(aValeur);
+        destinataires = DuClientOuATousLesClientsLogues(aIdentConnexion);
+        break;
+    case TypeGenreProcess::GP_Client:
+        resultat = ChangerTraitementLongClient(aValeur, aIdentConnexion);
+        destinataires = aIdentConnexion == 0 ? AToutLeMondeConnecte() : DuClientOuAuClient(aIdentConnexion);
+        break;
+    default:
+        return false;
+    }
+    if (resultat) {
+        SignalerChangementTraitementLong(aValeur, aGenre, destinataires.IdentConnexion);
+        DiffuserChangementTraitementLong(destinataires, aValeur, aGenre);
+    }
+    return resultat;
+}
+
+void TCommunicationTcp::SignalerChangementTraitementLong(bool aValeur, TypeGenreProcess aGenre,
+                                                         int32_t aIdentConnexion)
+{
+    if (FOnChangementTraitementLongEnCours)
+        FOnChangementTraitementLongEnCours(this, aValeur, aGenre, aIdentConnexion);
+}
+
+void TCommunicationTcp::DiffuserChangementTraitementLong(const TypeInfosEchange&, bool, TypeGenreProcess) {}
+
+bool TCommunicationTcp::GetInfosConnexion(QTcpSocket*, int, TInfosConnexion&)
+{
+    return false;
+}
+
+bool TCommunicationTcp::AutoriserTraitementOrdre(int32_t, const QString&, uint32_t, int32_t)
+{
+    return false;
+}
+
+void TCommunicationTcp::ConnexionSocket(QTcpSocket*) {}
+
+void TCommunicationTcp::DeconnexionSocket(QTcpSocket*) {}
+
+void TCommunicationTcp::SocketNonConnecte() {}
+
+void TCommunicationTcp::GestionExceptionErreurCommunication(QTcpSocket* aSocket, const std::exception&)
+{
+    FermerSocket(aSocket, TypeModeDeconnexionApplicatif::MDA_Aucun);
+}
+
+void TCommunicationTcp::FermerSocket(QTcpSocket*, TypeModeDeconnexionApplicatif) {}
+
+void TCommunicationTcp::SendHeartBeat() {}
+
+void TCommunicationTcp::CreerSocket()
+{
+    FSocketValide = true;
+}
+
+void TCommunicationTcp::LibererSocket()
+{
+    FSocketValide = false;
+}
+
+TypeInfosFluxDonnees TCommunicationTcp::GetInfosFlux(QTcpSocket*)
+{
+    TypeInfosFluxDonnees f;
+    InitialiserInfosFlux(f);
+    return f;
+}
+
+void TCommunicationTcp::SetInfosFlux(QTcpSocket*, const TypeInfosFluxDonnees&) {}
+
+void TCommunicationTcp::VerrouillerMaJBase() {}
+
+void TCommunicationTcp::DeverrouillerMaJBase(bool) {}
+
+bool TCommunicationTcp::ActiverCommunication()
+{
+    const QVariant objet = quint64(quintptr(this));
+    TTraceSimple::FormatterEtTracer(
+        NomTraceReseau,
+        QStringLiteral("TCommunicationTcp(%x).ActiverCommunication (port local = \"%s\", adresse locale = \"%s\") --->"),
+        {objet, FPortLocal, FAdresseLocal}, 1);
+    TTraceSimple::Indenter(NomTraceReseau);
+    const bool r = TCommunicationIp::ActiverCommunication();
+    TTraceSimple::Desindenter(NomTraceReseau);
+    TTraceSimple::FormatterEtTracer(NomTraceReseau, QStringLiteral("TCommunicationTcp(%x).ActiverCommunication () <---"),
+                                    {objet}, 1);
+    return r;
+}
+
+bool TCommunicationTcp::DesactiverCommunication(TypeModeDeconnexionApplicatif aMode)
+{
+    const QVariant objet = quint64(quintptr(this));
+    TTraceSimple::FormatterEtTracer(NomTraceReseau,
+                                    QStringLiteral("TCommunicationTcp(%x).DesactiverCommunication (mode = %d) --->"),
+                                    {objet, int(aMode)}, 1);
+    const bool r = TCommunicationIp::DesactiverCommunication(aMode);
+    FTimerKeepAlive->stop();
+    FTraitementLongEnCours = false;
+    TTraceSimple::FormatterEtTracer(NomTraceReseau,
+                                    QStringLiteral("TCommunicationTcp(%x).DesactiverCommunication () <---"), {objet}, 1);
+    return r;
+}
+
+bool TCommunicationTcp::TraiterDeconnexion(const sockaddr_in&, const TypeInfosEchange& aInfosEchange, uint32_t,
+                                           const uint8_t* aParametre, uint32_t aTaille)
+{
+    if (aTaille == sizeof(TypeParametresDeconnexion) && FOnDeconnexionApplicatif) {
+        TypeParametresDeconnexion p;
+        std::memcpy(static_cast<void*>(&p), aParametre, sizeof p);
+        FOnDeconnexionApplicatif(this, aInfosEchange.IdentConnexion, p.Motif, p.Param);
+    }
+    return false;
+}
+
+bool TCommunicationTcp::TraiterEnvoiOrdreReseau(const sockaddr_in& aAdresseDistant,
+                                                const TypeInfosEchange& aInfosEchange, uint32_t,
+                                                const uint8_t* aParametre, uint32_t aTaille)
+{
+    if (aTaille < 1 || aParametre[0] != 1)
+        return true;
+    TypeEnteteEnvoiOrdreReseau e;
+    const uint8_t* ordre = nullptr;
+    if (!LireEnvoiOrdreReseau(aParametre, aTaille, e, ordre)) {
+        SignalerMauvaisFormat(aAdresseDistant, QString(),
+                              QStringLiteral("Ordre réseau porté de taille erronée (%1 octets)").arg(aTaille));
+        return true;
+    }
+    const QString nom = e.NomOrdre.Get();
+    const QByteArray octets(reinterpret_cast<const char*>(ordre), qsizetype(e.Taille));
+    if (AutoriserTraitementOrdre(aInfosEchange.IdentConnexion, nom, e.AutorisationsSpeciales,
+                                 e.IdentifiantInterlocuteur)) {
+        if (FExecuterOrdreReseau)
+            FExecuterOrdreReseau(this, aAdresseDistant, aInfosEchange, nom, e.AutorisationsSpeciales,
+                                 e.IdentifiantInterlocuteur, octets);
+    } else if (FSurOrdreReseauRefuse) {
+        FSurOrdreReseauRefuse(this, aInfosEchange, nom, octets);
+    }
+    return true;
+}
+
+bool TCommunicationTcp::TraiterReponseOrdreReseau(const sockaddr_in& aAdresseDistant,
+                                                  const TypeInfosEchange& aInfosEchange, uint32_t,
+                                                  const uint8_t* aParametre, uint32_t aTaille)
+{
+    TypeEnteteReponseOrdreReseau e;
+    const uint8_t* reponse = nullptr;
+    if (!LireReponseOrdreReseau(aParametre, aTaille, e, reponse)) {
+        SignalerMauvaisFormat(aAdresseDistant, QString(),
+                              QStringLiteral("Réponse d'ordre réseau de taille erronée (%1 octets)").arg(aTaille));
+        return true;
+    }
+    if (FOnReceptionReponseOrdre)
+        FOnReceptionReponseOrdre(aInfosEchange, e.NomOrdre.Get(), reponse, e.Taille);
+    return true;
+}
+
+void TCommunicationTcp::BrancherSocket(QTcpSocket* aSocket)
+{
+    QObject::connect(aSocket, &QTcpSocket::readyRead, Contexte(), [this, aSocket] { PlanifierLecture(aSocket); });
+    QObject::connect(aSocket, &QTcpSocket::bytesWritten, Contexte(), [this, aSocket] {
+        try {
+            EvenementEcriture(aSocket);
+        } catch (const std::exception& e) {
+            GestionExceptionErreurCommunication(aSocket, e);
+        }
+    });
+    QObject::connect(aSocket, &QAbstractSocket::errorOccurred, Contexte(),
+                     [this, aSocket](QAbstractSocket::SocketError e) { EvenementErreur(aSocket, e); });
+}
+
+void TCommunicationTcp::PlanifierLecture(QTcpSocket* aSocket)
+{
+    // One queued read per socket at a time; it reads all that is there.
+    if (aSocket->property(ProprieteLecturePlanifiee).toBool())
+        return;
+    aSocket->setProperty(ProprieteLecturePlanifiee, true);
+    PlanifierTraitement([this, s = QPointer<QTcpSocket>(aSocket)] { TraiterLecture(s); });
+}
+
+void TCommunicationTcp::TraiterLecture(const QPointer<QTcpSocket>& aSocket)
+{
+    if (!aSocket)
+        return;
+    aSocket->setProperty(ProprieteLecturePlanifiee, false);
+    if (!FActif)
+        return;
+    const QPointer<QObject> vivant(Contexte());
+    try {
+        TInfosConnexion infos;
+        if (!GetInfosConnexion(aSocket, FluxReception, infos))
+            return;
+        if (!AutoriserLecture(infos.Adresse, infos.Host, infos.IdentConnexion))
+            return;
+        TBufferDynamique& buffer = *infos.Buffer;
+        const int64_t avant = buffer.GetSize();
+        const int64_t place = FTailleMaxReception - avant;
+        if (place > 0)
+            buffer.LireSocket(aSocket, place);
+        const int32_t ident = infos.IdentConnexion;
+        TraiterDonneesRecues(buffer, infos.Adresse, infos.Host, [this, aSocket, ident](TypeFormatFluxDonnees& r) {
+            TInfosConnexion courant;
+            if (!aSocket || !GetInfosConnexion(aSocket, FluxReception, courant) || courant.IdentConnexion != ident)
+                return false;
+            r = courant.Flux;
+            return true;
+        });
+        // Bytes left in the socket because the buffer was full are read once
+        // frames have made room; a stalled pass waits for the next bytes.
+        if (vivant && aSocket && FActif && aSocket->bytesAvailable() > 0 && !buffer.EstAbandonne()
+            && buffer.GetSize() < FTailleMaxReception && (place > 0 || buffer.GetSize() < avant))
+            PlanifierLecture(aSocket);
+    } catch (const std::exception& e) {
+        if (vivant && aSocket)
+            GestionExceptionErreurCommunication(aSocket, e);
+    }
+}
+
+int64_t TCommunicationTcp::EcrireMorceau(QTcpSocket* aSocket, const char* aDonnees, int64_t aTaille)
+{
+    const int64_t place = FFenetreEmission - aSocket->bytesToWrite();
+    if (place <= 0)
+        return 0;
+    const qint64 n = aSocket->write(aDonnees, std::min(aTaille, place));
+    return std::max<qint64>(n, 0);
+}
+
+void TCommunicationTcp::ViderFile(QTcpSocket* aSocket, TBufferDynamique& aFile)
+{
+    if (aSocket->state() != QAbstractSocket::ConnectedState)
+        return;
+    const int64_t place = FFenetreEmission - aSocket->bytesToWrite();
+    if (place > 0)
+        aFile.EcrireSocket(aSocket, place);
+}
+
+void TCommunicationTcp::EvenementEcriture(QTcpSocket* aSocket)
+{
+    FTimerKeepAlive->stop();
+    TInfosConnexion infos;
+    if (GetInfosConnexion(aSocket, FluxEmission, infos))
+        ViderFile(aSocket, *infos.Buffer);
+    DemarrerKeepAlive();
+}
+
+void TCommunicationTcp::EnvoyerDonnees(QTcpSocket* aSocket, const QByteArray& aDonnees)
+{
+    FTimerKeepAlive->stop();
+    TInfosConnexion infos;
+    if (!aSocket || !GetInfosConnexion(aSocket, FluxEmission, infos)) {
+        DemarrerKeepAlive();
+        return;
+    }
+    TBufferDynamique& file = *infos.Buffer;
+    const int64_t total = aDonnees.size();
+    int64_t envoye = 0;
+    if (file.EstVide()) {
+        while (envoye < total) {
+            const int64_t n = std::min(total - envoye, TBufferDynamique::TailleTranche);
+            int64_t accepte = 0;
+            if (aSocket->state() == QAbstractSocket::ConnectedState) {
+                accepte = EcrireMorceau(aSocket, aDonnees.constData() + envoye, n);
+            } else {
+                SocketNonConnecte();
+            }
+            envoye += accepte;
+            if (accepte < n)
+                break;
+        }
+    } else {
+        ViderFile(aSocket, file);
+    }
+    if (envoye < total && aSocket->state() == QAbstractSocket::ConnectedState) {
+        file.Put(aDonnees.constData() + envoye, total - envoye);
+        // Whatever the window took since goes out now; order is kept.
+        ViderFile(aSocket, file);
+        if (file.GetSize() > FTailleMaxFileEmission) {
+            TTraceSimple::FormatterEtTracer(NomTraceReseau,
+                                            QStringLiteral("TCommunicationTcp(%x).EnvoyerDonnees () : file de %d "
+                                                           "octets, connexion fermée"),
+                                            {quint64(quintptr(this)), qlonglong(file.GetSize())}, 1);
+            FermerSocket(aSocket, TypeModeDeconnexionApplicatif::MDA_Aucun);
+        }
+    }
+    DemarrerKeepAlive();
+}
+
+void TCommunicationTcp::EvenementErreur(QAbstractSocket* aSocket, QAbstractSocket::SocketError aErreur)
+{
+    // A component being torn down reports nothing.
+    if (!FSocketValide) {
+        FCodeErreur = 0;
+        return;
+    }
+    FCodeErreur = CodeErreurSocket(aErreur);
+    switch (aErreur) {
+    case QAbstractSocket::ConnectionRefusedError:
+    case QAbstractSocket::HostNotFoundError:
+    case QAbstractSocket::SocketTimeoutError:
+        FErreurEvenement = TypeErreurEvenement::eeConnect;
+        break;
+    case QAbstractSocket::RemoteHostClosedError:
+        FErreurEvenement = TypeErreurEvenement::eeDisconnect;
+        break;
+    default:
+        FErreurEvenement = TypeErreurEvenement::eeGeneral;
+        break;
+    }
+    // A failed connect has forgotten its peer: the transport's target is it.
+    const QString description = aSocket->peerPort() != 0
+        ? aSocket->peerAddress().toString() + u':' + QString::number(aSocket->peerPort())
+        : FAdresseDistant + u':' + PortDuServeur();
+    FMessageErreur = EErreurReseau(FCodeErreur, description).Message();
+    int32_t code = FCodeErreur;
+    try {
+        if (FSurErreurSocket)
+            FSurErreurSocket(this, aSocket, FErreurEvenement, code);
+    } catch (const std::exception&) {
+        // The handler's failure changes nothing to the socket's.
+    }
+    FCodeErreur = code;
+}
+
+void TCommunicationTcp::FermerEnDouceur(QTcpSocket* aSocket)
+{
+    if (!aSocket)
+        return;
+    aSocket->disconnect(Contexte());
+    // Whatever the loop has not freed when the transport goes, goes with it.
+    aSocket->setParent(Contexte());
+    if (aSocket->state() == QAbstractSocket::UnconnectedState) {
+        aSocket->deleteLater();
+        return;
+    }
+    QObject::connect(aSocket, &QTcpSocket::disconnected, aSocket, &QObject::deleteLater);
+    // A peer that does not read is cut after a while.
+    QTimer::singleShot(FDelaiFermetureMax, aSocket, [aSocket] {
+        aSocket->abort();
+        aSocket->deleteLater();
+    });
+    aSocket->disconnectFromHost();
+}
+
+void TCommunicationTcp::FermerEtLiberer(QTcpSocket* aSocket)
+{
+    if (!aSocket)
+        return;
+    aSocket->abort();
+    aSocket->deleteLater();
+}
+
+} // namespace sorv

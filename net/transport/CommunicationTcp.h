@@ -1,0 +1,197 @@
+#pragma once
+// The common part of the TCP client and server: socket events on the main
+// thread, one reception buffer and one emission queue per connection, sends
+// in pieces with what the socket does not take queued in order, the
+// heartbeat, carried orders and their answers, the disconnection notice and
+// the long-processing state.
+
+#include "net/admission/XiClientConnecte.h"
+#include "net/transport/CommunicationIp.h"
+#include "net/wire/BufferDynamique.h"
+
+#include <QAbstractSocket>
+#include <QPointer>
+
+#include <exception>
+#include <functional>
+#include <memory>
+
+class QTcpSocket;
+class QTimer;
+
+namespace sorv {
+
+class TCommunicationTcp;
+
+// Which socket operation failed.
+enum class TypeErreurEvenement : uint8_t { eeGeneral, eeSend, eeReceive, eeConnect, eeDisconnect, eeAccept, eeLookup };
+
+using TSurConnexionDeconnexion =
+    std::function<void(TCommunicationTcp* aSender, int32_t aIdentConnexion, int32_t aIdentConnexionServeur)>;
+using TSurCommunicationPreteTcp = std::function<void(int32_t aIdentLocal, int32_t aIdentDirect)>;
+using TSurDeconnexionApplicatif = std::function<void(TCommunicationTcp* aSender, int32_t aIdentConnexion,
+                                                     TypeModeDeconnexionApplicatif aCause, double aParam)>;
+using TOnChangementTraitementLongEnCours =
+    std::function<void(TCommunicationTcp* aSender, bool aEnCours, TypeGenreProcess aGenreProc, int32_t aIdentConnexion)>;
+// The handler may set the code to 0 to swallow the error.
+using TSurErreurSocket = std::function<void(TCommunicationTcp* aSender, QAbstractSocket* aSocket,
+                                            TypeErreurEvenement aErreurEvenement, int32_t& aCodeErreur)>;
+// A change of long processing asked by the program itself.
+using TOnTraitementLongChange = std::function<void(TCommunicationTcp* aSender, bool aDemande)>;
+// A message that waits for its turn (the base-update lock).
+using TOnReceptionMessageAttente = std::function<void(TCommunicationTcp* Sender, const TMessageRecu& AInfosMessage)>;
+// A carried order refused by AutoriserTraitementOrdre: the order layer
+// answers it with an exception when its sender waits for an answer.
+using TSurOrdreReseauRefuse =
+    std::function<void(TCommunicationTcp* aSender, const TypeInfosEchange& aInfosEchange, const QString& aNomOrdre,
+                       const QByteArray& aOrdre)>;
+
+using TypeEnsembleProtocoles = TEnsemble<TypeDefinitionProtocole>;
+
+// What the application gives a role it stops.
+class TContexteDesactivation : public TObject {
+public:
+    TypeModeDeconnexionApplicatif FMotif = TypeModeDeconnexionApplicatif::MDA_Aucun;
+    // Empty means both.
+    TypeEnsembleProtocoles FProtocoles;
+    // Refuse the stop while clients are connected.
+    bool FVerifierClients = false;
+
+    bool ConcerneProtocole(TypeDefinitionProtocole AProtocole) const
+    {
+        return FProtocoles == TypeEnsembleProtocoles{} || FProtocoles.Contient(AProtocole);
+    }
+};
+
+class TCommunicationTcp : public TCommunicationIp {
+public:
+    static const TClasse& Classe();
+    const TClasse& ClassType() const override { return Classe(); }
+
+    static constexpr int IntervalleKeepAliveDefaut = 60000;
+
+    explicit TCommunicationTcp(IBlackListageEvenements* aBlackList = nullptr);
+    ~TCommunicationTcp() override;
+
+    // The heartbeat (order 0, no parameters) to one connection.
+    void EnvoyerOrdreNul(int32_t aIdentConnexion);
+    bool SetTraitementLongEnCours(bool aValeur, TypeGenreProcess aGenre, int32_t aIdentConnexion);
+    bool TraitementLongEnCours() const { return FTraitementLongEnCours; }
+
+    // Sends prepared bytes on a connection: pieces of at most
+    // TBufferDynamique::TailleTranche bytes while the socket takes them,
+    // the rest queued behind what is already waiting.
+    void EnvoyerDonnees(QTcpSocket* aSocket, const QByteArray& aDonnees);
+
+    void SetKeepAlive(bool aValeur);
+    bool KeepAlive() const { return FKeepAlive; }
+    void SetIntervalleKeepAlive(int aMs);
+    bool KeepAliveActif() const;
+
+    TSurConnexionDeconnexion FSurConnexion;
+    TSurConnexionDeconnexion FSurDeconnexion;
+    TSurCommunicationPreteTcp FSurCommunicationPrete;
+    TSurDeconnexionApplicatif FOnDeconnexionApplicatif;
+    TOnChangementTraitementLongEnCours FOnChangementTraitementLongEnCours;
+    TSurErreurSocket FSurErreurSocket;
+    TSurOrdreReseauRefuse FSurOrdreReseauRefuse;
+    // Fired by the roles that own the transport.
+    TOnTraitementLongChange FOnTraitementLongChange;
+    TOnReceptionMessageAttente FOnReceptionMessageAttente;
+
+    int32_t FCodeErreur = 0;
+    TypeErreurEvenement FErreurEvenement = TypeErreurEvenement::eeGeneral;
+    // The message of the last socket error.
+    QString FMessageErreur;
+    TypeModeConnexion FModeConnexion = TypeModeConnexion::MC_ClientServeur;
+
+    // Bytes a socket may hold unsent before the rest waits in the queue.
+    int64_t FFenetreEmission = 256 * 1024;
+    // Queued bytes beyond which the connection is closed.
+    int64_t FTailleMaxFileEmission = TailleMaxTrame;
+    // Received bytes held per connection: one frame of the largest size.
+    int64_t FTailleMaxReception = TailleMaxTrame + TailleEnteteTrame;
+    // Pause before a closing socket that keeps unsent bytes is cut.
+    int FDelaiFermetureMax = 5000;
+
+protected:
+    // A connection's state for one direction.
+    struct TInfosConnexion {
+        int32_t IdentConnexion = 0;
+        TypeFormatFluxDonnees Flux;
+        TRefBufferDynamique Buffer;
+        QString Host;
+        sockaddr_in Adresse{};
+    };
+
+    virtual bool ChangerTraitementLongClient(bool aValeur, int32_t aIdentConnexion) = 0;
+    virtual bool ChangerTraitementLongServeur(bool aValeur) = 0;
+    virtual void SignalerChangementTraitementLong(bool aValeur, TypeGenreProcess aGenre, int32_t aIdentConnexion);
+    virtual void DiffuserChangementTraitementLong(const TypeInfosEchange& aInfosEchange, bool aValeur,
+                                                  TypeGenreProcess aGenre);
+    // aSens: FluxEmission or FluxReception.
+    virtual bool GetInfosConnexion(QTcpSocket* aSocket, int aSens, TInfosConnexion& aInfos);
+    virtual bool AutoriserTraitementOrdre(int32_t aIdentConnexion, const QString& aNomOrdre,
+                                          uint32_t aAutorisationsSpeciales, int32_t AIdentifiantInterlocuteur);
+    virtual bool AutoriserLecture(const sockaddr_in& aAdresse, const QString& aIdentifiantMachine,
+                                  int32_t aIdentConnexion) = 0;
+    virtual void ConnexionSocket(QTcpSocket* aSocket);
+    virtual void DeconnexionSocket(QTcpSocket* aSocket);
+    virtual void SocketNonConnecte();
+    virtual void GestionExceptionErreurCommunication(QTcpSocket* aSocket, const std::exception& E);
+    virtual void FermerSocket(QTcpSocket* aSocket, TypeModeDeconnexionApplicatif aMode);
+    virtual void SendHeartBeat();
+    virtual void CreerSocket();
+    virtual void LibererSocket();
+    virtual TypeGenreProcess GetGenreProcess(int32_t aIdentConnexion) = 0;
+    virtual TypeInfosEchange DuClientOuATousLesClientsLogues(int32_t aIdentClient) = 0;
+    virtual TypeInfosEchange DuClientOuATousLesClientsLoguesAvecBasePublieeDemandee(int32_t aIdentClient) = 0;
+    virtual TypeInfosEchange DuClientOuATousLesClientsConnectes(int32_t aIdentClient) = 0;
+    virtual TypeInfosEchange DuClientOuAuClient(int32_t aIdentClient) = 0;
+    virtual TypeInfosFluxDonnees GetInfosFlux(QTcpSocket* aSocket);
+    virtual void SetInfosFlux(QTcpSocket* aSocket, const TypeInfosFluxDonnees& aInfosFlux);
+    virtual void VerrouillerMaJBase();
+    virtual void DeverrouillerMaJBase(bool AJouerCommandes);
+
+    bool ActiverCommunication() override;
+    bool DesactiverCommunication(TypeModeDeconnexionApplicatif aMode) override;
+    bool TraiterDeconnexion(const sockaddr_in& aAdresseDistant, const TypeInfosEchange& aInfosEchange,
+                            uint32_t aOrdreId, const uint8_t* aParametre, uint32_t aTaille) override;
+
+    // Wires a connection's read, write and error events; connect and close
+    // are the subclass's.
+    void BrancherSocket(QTcpSocket* aSocket);
+    // The write event: flushes the connection's queue.
+    void EvenementEcriture(QTcpSocket* aSocket);
+    void EvenementErreur(QAbstractSocket* aSocket, QAbstractSocket::SocketError aErreur);
+    // Closes a socket and frees it from the event loop.
+    static void FermerEtLiberer(QTcpSocket* aSocket);
+    // Detaches a socket from the transport and closes it once its unsent
+    // bytes are out, cutting it after FDelaiFermetureMax at most.
+    void FermerEnDouceur(QTcpSocket* aSocket);
+    void DemarrerKeepAlive();
+    // The read event, queued out of readyRead; also what a nested wait asks
+    // for frames already received behind the one being handled.
+    void PlanifierLecture(QTcpSocket* aSocket);
+
+    bool FSocketValide = false;
+    bool FTraitementLongEnCours = false;
+    bool FKeepAlive = false;
+
+private:
+    bool TraiterEnvoiOrdreReseau(const sockaddr_in& aAdresseDistant, const TypeInfosEchange& aInfosEchange,
+                                 uint32_t aOrdreId, const uint8_t* aParametre, uint32_t aTaille);
+    bool TraiterReponseOrdreReseau(const sockaddr_in& aAdresseDistant, const TypeInfosEchange& aInfosEchange,
+                                   uint32_t aOrdreId, const uint8_t* aParametre, uint32_t aTaille);
+    void TraiterLecture(const QPointer<QTcpSocket>& aSocket);
+    // Writes what the window allows of the queue.
+    void ViderFile(QTcpSocket* aSocket, TBufferDynamique& aFile);
+    int64_t EcrireMorceau(QTcpSocket* aSocket, const char* aDonnees, int64_t aTaille);
+
+    std::unique_ptr<QTimer> FTimerKeepAlive;
+};
+
+// A connected socket's peer as a socket address.
+sockaddr_in AdresseDuPair(const QAbstractSocket* aSocket);
+
+} // namespace sorv

@@ -1,0 +1,505 @@
+#include "net/transport/CommunicationTcpClient.h"
+
+#include "net/wire/TraceSimple.h"
+
+#include <QCoreApplication>
+#include <QEventLoop>
+#include <QHostAddress>
+#include <QTcpServer>
+#include <QTcpSocket>
+#include <QTimer>
+#include <QtEndian>
+
+#include <algorithm>
+#include <cstring>
+
+namespace sorv {
+
+const TClasse& TCommunicationTcpClient::Classe()
+{
+    static const TClasse c{"TCommunicationTcpClient", &TCommunicationTcp::Classe(), nullptr, nullptr};
+    return c;
+}
+
+TCommunicationTcpClient::TCommunicationTcpClient(IBlackListageEvenements* aBlackList)
+    : TCommunicationTcp(aBlackList),
+      FServeurSocket(std::make_unique<QTcpServer>()),
+      FBuffersCommunication{TRefBufferDynamique::Creer(), TRefBufferDynamique::Creer()}
+{
+    FGenreApplication = TypeGenreProcess::GP_Client;
+    FKeepAlive = false;
+    InitialiserInfosFlux(FInfosFluxDonnees);
+    QObject::connect(FServeurSocket.get(), &QTcpServer::pendingConnectionAvailable, Contexte(), [this] {
+        while (FServeurSocket->hasPendingConnections())
+            if (QTcpSocket* s = FServeurSocket->nextPendingConnection()) {
+                try {
+                    AccepterConnexionServeur(s);
+                } catch (const std::exception& e) {
+                    GestionExceptionErreurCommunication(s, e);
+                }
+            }
+    });
+    if (auto* application = QCoreApplication::instance())
+        QObject::connect(application, &QCoreApplication::aboutToQuit, Contexte(), [this] {
+            FFinApplication = true;
+            AbandonnerOrdreSynchrone();
+        });
+    DefinirOrdreReseau(CM_ENVOYER_IDENT_CONNEXION,
+                       TypeTraitementOrdre::Methode<&TCommunicationTcpClient::TraiterEnvoyerIdentConnexion>(this));
+    DefinirOrdreReseau(CM_DEBUT_REQUETE,
+                       TypeTraitementOrdre::Methode<&TCommunicationTcpClient::TraiterDebutFinRequete>(this));
+    DefinirOrdreReseau(CM_FIN_REQUETE, TypeTraitementOrdre::Methode<&TCommunicationTcpClient::TraiterDebutFinRequete>(this));
+    DefinirOrdreReseau(CM_REPONDRE_TRAITEMENT_LONG,
+                       TypeTraitementOrdre::Methode<&TCommunicationTcpClient::TraiterRepondreTraitementLong>(this));
+    DefinirOrdreReseau(CM_TRAITEMENT_LONG_MODIFIE,
+                       TypeTraitementOrdre::Methode<&TCommunicationTcpClient::TraiterTraitementLongModifie>(this));
+}
+
+TCommunicationTcpClient::~TCommunicationTcpClient()
+{
+    if (FActif)
+        Desactiver(TypeModeDeconnexionApplicatif::MDA_Aucun, true);
+    // Waits still on the stack end when their loop returns.
+    ReveillerAttentes();
+    if (FSocket)
+        FSocket->disconnect(Contexte());
+    if (FSocketServeur)
+        FSocketServeur->disconnect(Contexte());
+    FServeurSocket->disconnect(Contexte());
+}
+
+uint16_t TCommunicationTcpClient::PortEcoute() const
+{
+    return FServeurSocket->isListening() ? FServeurSocket->serverPort() : 0;
+}
+
+QTcpSocket* TCommunicationTcpClient::SocketCourant() const
+{
+    return FModeConnexion == TypeModeConnexion::MC_ServeurClient ? FSocketServeur.data() : FSocket.get();
+}
+
+void TCommunicationTcpClient::CreerSocket()
+{
+    if (FSocket)
+        FermerEnDouceur(FSocket.release());
+    FSocket = std::make_unique<QTcpSocket>();
+    QTcpSocket* s = FSocket.get();
+    s->setReadBufferSize(1 << 20);
+    BrancherSocket(s);
+    QObject::connect(s, &QTcpSocket::connected, Contexte(), [this, s] {
+        try {
+            ConnexionSocket(s);
+        } catch (const std::exception& e) {
+            GestionExceptionErreurCommunication(s, e);
+        }
+    });
+    QObject::connect(s, &QTcpSocket::disconnected, Contexte(), [this, s] {
+        try {
+            DeconnexionSocket(s);
+        } catch (const std::exception&) {
+            // The link is down either way.
+        }
+    });
+    FConnecte = false;
+    TCommunicationTcp::CreerSocket();
+}
+
+void TCommunicationTcpClient::LibererSocket()
+{
+    FConnecte = false;
+    TCommunicationTcp::LibererSocket();
+    if (FSocket)
+        FermerEnDouceur(FSocket.release());
+}
+
+bool TCommunicationTcpClient::ActiverCommunication()
+{
+    const QVariant objet = quint64(quintptr(this));
+    TTraceSimple::FormatterEtTracer(NomTraceReseau,
+                                    QStringLiteral("TCommunicationTcpClient(%x).ActiverCommunication (port serveur = "
+                                                   "\"%s\", adresse serveur = \"%s\") --->"),
+                                    {objet, FPortDistant, FAdresseDistant}, 1);
+    bool r = false;
+    try {
+        CreerSocket();
+        FIdentConnexionDirecte = FIdentConnexionServeurDonnees = FIdentConnexionQuatrieme = 0;
+        // A fresh link starts with empty buffers; a pass still running keeps
+        // the old ones.
+        FBuffersCommunication = {TRefBufferDynamique::Creer(), TRefBufferDynamique::Creer()};
+        if (FModeConnexion == TypeModeConnexion::MC_ClientServeur) {
+            const uint16_t port = ConvertirPort(FPortDistant, QStringLiteral("tcp"));
+            const QString destination = QString(FAdresseDistant).remove(u' ');
+            QHostAddress ip;
+            if (ip.setAddress(destination) && ip.protocol() == QAbstractSocket::IPv4Protocol)
+                FSocket->connectToHost(ip, port);
+            else
+                FSocket->connectToHost(destination, port);
+        } else {
+            const uint16_t port = ConvertirPort(FPortLocal, QStringLiteral("tcp"));
+            QHostAddress adresse(FAdresseLocal.trimmed());
+            if (adresse.isNull())
+                adresse = QHostAddress::AnyIPv4;
+            if (!FServeurSocket->listen(adresse, port))
+                throw EActivationImpossible(TypeDefinitionProtocole::TCP, port);
+        }
+        r = TCommunicationTcp::ActiverCommunication();
+    } catch (const std::exception&) {
+        r = false;
+    }
+    if (!r) {
+        FServeurSocket->close();
+        LibererSocket();
+    }
+    TTraceSimple::FormatterEtTracer(NomTraceReseau,
+                                    QStringLiteral("TCommunicationTcpClient(%x).ActiverCommunication () <---"), {objet}, 1);
+    return r;
+}
+
+bool TCommunicationTcpClient::DesactiverCommunication(TypeModeDeconnexionApplicatif aMode)
+{
+    const QVariant objet = quint64(quintptr(this));
+    TTraceSimple::FormatterEtTracer(NomTraceReseau,
+                                    QStringLiteral("TCommunicationTcpClient(%x).DesactiverCommunication () --->"),
+                                    {objet}, 1);
+    const bool etaitConnecte = FConnecte;
+    const bool r = TCommunicationTcp::DesactiverCommunication(aMode);
+    LibererSocket();
+    FServeurSocket->close();
+    if (FSocketServeur)
+        FermerEnDouceur(FSocketServeur.data());
+    FSocketServeur.clear();
+    InitialiserInfosFlux(FInfosFluxDonnees);
+    AbandonnerOrdreSynchrone();
+    // Closed from this side: the socket's close event is not coming.
+    if (etaitConnecte && FSurDeconnexion)
+        FSurDeconnexion(this, FIdentConnexionDirecte, 0);
+    TTraceSimple::FormatterEtTracer(NomTraceReseau,
+                                    QStringLiteral("TCommunicationTcpClient(%x).DesactiverCommunication () <---"),
+                                    {objet}, 1);
+    return r;
+}
+
+void TCommunicationTcpClient::ConnexionSocket(QTcpSocket*)
+{
+    TTraceSimple::Tracer(NomTraceReseau, QStringLiteral("TCommunicationTcpClient.ConnexionSocket() --->"), 2);
+    FCodeErreur = 0;
+    FConnecte = true;
+    if (FSurConnexion)
+        FSurConnexion(this, FIdentConnexionDirecte, 0);
+    DemarrerKeepAlive();
+    TTraceSimple::Tracer(NomTraceReseau, QStringLiteral("TCommunicationTcpClient.ConnexionSocket() <---"), 2);
+}
+
+void TCommunicationTcpClient::AccepterConnexionServeur(QTcpSocket* aSocket)
+{
+    FCodeErreur = 0;
+    // Only the first call of the server counts.
+    if (FSocketServeur || !FActif) {
+        FermerEtLiberer(aSocket);
+        return;
+    }
+    FSocketServeur = aSocket;
+    aSocket->setReadBufferSize(1 << 20);
+    BrancherSocket(aSocket);
+    QObject::connect(aSocket, &QTcpSocket::disconnected, Contexte(), [this, aSocket] {
+        try {
+            DeconnexionSocket(aSocket);
+        } catch (const std::exception&) {
+            // The link is down either way.
+        }
+    });
+    FConnecte = true;
+    if (FSurConnexion)
+        FSurConnexion(this, FIdentConnexionDirecte, 0);
+    DemarrerKeepAlive();
+}
+
+void TCommunicationTcpClient::DeconnexionSocket(QTcpSocket*)
+{
+    TTraceSimple::Tracer(NomTraceReseau, QStringLiteral("TCommunicationTcpClient.DeconnexionSocket() --->"), 2);
+    FConnecte = false;
+    if (FActif)
+        Desactiver(TypeModeDeconnexionApplicatif::MDA_Aucun, true);
+    if (FSurDeconnexion)
+        FSurDeconnexion(this, FIdentConnexionDirecte, 0);
+    TTraceSimple::Tracer(NomTraceReseau, QStringLiteral("TCommunicationTcpClient.DeconnexionSocket() <---"), 2);
+}
+
+void TCommunicationTcpClient::SocketNonConnecte()
+{
+    AbandonnerOrdreSynchrone();
+}
+
+void TCommunicationTcpClient::FermerSocket(QTcpSocket*, TypeModeDeconnexionApplicatif aMode)
+{
+    Desactiver(aMode);
+}
+
+void TCommunicationTcpClient::SignalerMauvaisFormat(const sockaddr_in& aAdresse, const QString& aIdentMachine,
+                                                    const QString& aRaison)
+{
+    Desactiver(TypeModeDeconnexionApplicatif::MDA_Aucun);
+    TCommunicationTcp::SignalerMauvaisFormat(aAdresse, aIdentMachine, aRaison);
+}
+
+void TCommunicationTcpClient::SendHeartBeat()
+{
+    EnvoyerOrdre(DuClient(0), CM_HEART_BIT);
+}
+
+TypeInfosFluxDonnees TCommunicationTcpClient::GetInfosFlux(QTcpSocket*)
+{
+    return FInfosFluxDonnees;
+}
+
+void TCommunicationTcpClient::SetInfosFlux(QTcpSocket*, const TypeInfosFluxDonnees& aInfosFlux)
+{
+    FInfosFluxDonnees = aInfosFlux;
+}
+
+bool TCommunicationTcpClient::GetInfosConnexion(QTcpSocket* aSocket, int aSens, TInfosConnexion& aInfos)
+{
+    // A socket of an earlier link is no longer ours.
+    if (!aSocket || aSocket != SocketCourant())
+        return false;
+    aInfos.IdentConnexion = 0;
+    aInfos.Flux = FInfosFluxDonnees.Format[aSens];
+    aInfos.Buffer = FBuffersCommunication[size_t(aSens)];
+    aInfos.Host.clear();
+    aInfos.Adresse = AdresseDuPair(aSocket);
+    return true;
+}
+
+void TCommunicationTcpClient::EmettreTrame(const QByteArray& aTrame, const TypeInfosEchange& aInfosEchange)
+{
+    if ((uint8_t(aInfosEchange.Genre) & 0x7F) != uint8_t(TypeGenreEchange::GE_Unique))
+        return;
+    QTcpSocket* s = SocketCourant();
+    if (!s) {
+        SocketNonConnecte();
+        return;
+    }
+    EnvoyerDonnees(s, PreparerTrameEmission(aTrame, FInfosFluxDonnees));
+}
+
+void TCommunicationTcpClient::DemanderIdentConnexion(int32_t aIdentLocal, const sockaddr_in& aAdresseLocale)
+{
+    uint8_t p[20];
+    qToLittleEndian<int32_t>(aIdentLocal, p);
+    std::memcpy(p + 4, &aAdresseLocale, sizeof aAdresseLocale);
+    EnvoyerOrdreRecord(DuClient(0), CM_DEMANDER_IDENT_CONNEXION, p, sizeof p);
+}
+
+bool TCommunicationTcpClient::EnvoyerDemandeTraitementLong(const TypeInfosEchange& aInfosEchange, bool aActiver,
+                                                           const TypeChaineCourte200& aInfos, int aTempsMax)
+{
+    TypeEtatTraitementLong e;
+    e.SetActive(aActiver);
+    e.InfosDemandeur = aInfos;
+    const QByteArray p(reinterpret_cast<const char*>(&e), sizeof e);
+    return EnvoyerOrdreSynchrone(aInfosEchange, CM_ENVOYER_TRAITEMENT_LONG, {p}, aTempsMax);
+}
+
+bool TCommunicationTcpClient::EnvoyerOrdreSynchrone(const TypeInfosEchange& aInfosEchange, uint32_t aOrdreID,
+                                                    int aTempsMax, uint8_t aVersion)
+{
+    return EnvoyerOrdreSynchrone(aInfosEchange, aOrdreID, QList<QByteArray>{}, aTempsMax, aVersion);
+}
+
+bool TCommunicationTcpClient::EnvoyerOrdreSynchrone(const TypeInfosEchange& aInfosEchange, uint32_t aOrdreID,
+                                                    const QList<QByteArray>& aBuffer, int aTempsMax, uint8_t aVersion)
+{
+    const QPointer<QObject> vivant(Contexte());
+    // One pending send at a time: a second one waits for the first.
+    if (!FOrdreSynchroneTermine && !AttendreOrdreSynchrone(0))
+        return false;
+    if (!vivant || FFinApplication)
+        return false;
+    const bool memoOK = FOrdreSynchroneOK;
+    FOrdreSynchroneTermine = false;
+    EnvoyerOrdre(aInfosEchange, aOrdreID, aBuffer, aVersion);
+    if (!vivant)
+        return false;
+    AttendreOrdreSynchrone(aTempsMax);
+    if (!vivant)
+        return false;
+    const bool resultat = FOrdreSynchroneTermine && FOrdreSynchroneOK;
+    FOrdreSynchroneOK = memoOK;
+    return resultat;
+}
+
+bool TCommunicationTcpClient::AttendreOrdreSynchrone(int aTempsMax)
+{
+    const QPointer<QObject> vivant(Contexte());
+    if (FOrdreSynchroneTermine)
+        return true;
+    QEventLoop boucle;
+    QTimer minuterie;
+    if (aTempsMax > 0) {
+        minuterie.setSingleShot(true);
+        QObject::connect(&minuterie, &QTimer::timeout, &boucle, [this] { AbandonnerOrdreSynchrone(); });
+        minuterie.start(aTempsMax);
+    }
+    FAttentes.push_back(&boucle);
+    // The answer may already sit in the buffer behind the frame whose
+    // handler waits here: no new bytes would announce it.
+    if (QTcpSocket* s = SocketCourant())
+        PlanifierLecture(s);
+    while (!FOrdreSynchroneTermine) {
+        if (FFinApplication) {
+            AbandonnerOrdreSynchrone();
+            break;
+        }
+        boucle.exec();
+        if (!vivant)
+            return false;
+        // Woken with nothing ended: the application is leaving its loops.
+        if (!FOrdreSynchroneTermine)
+            FFinApplication = true;
+    }
+    FAttentes.erase(std::remove(FAttentes.begin(), FAttentes.end(), &boucle), FAttentes.end());
+    return !FFinApplication;
+}
+
+void TCommunicationTcpClient::ReveillerAttentes()
+{
+    for (QEventLoop* b : FAttentes)
+        b->quit();
+}
+
+void TCommunicationTcpClient::ValiderOrdreSynchrone(TObject*)
+{
+    FOrdreSynchroneTermine = true;
+    FOrdreSynchroneOK = true;
+    ReveillerAttentes();
+}
+
+void TCommunicationTcpClient::AbandonnerOrdreSynchrone(TObject*)
+{
+    FOrdreSynchroneTermine = true;
+    FOrdreSynchroneOK = false;
+    ReveillerAttentes();
+}
+
+void TCommunicationTcpClient::VerrouillerMaJBase()
+{
+    FVerrouillageMaJBase = true;
+    if (FOnMaJBaseVerrouillee)
+        FOnMaJBaseVerrouillee(this);
+}
+
+void TCommunicationTcpClient::DeverrouillerMaJBase(bool AJouerCommandes)
+{
+    FEnMAJBase = true;
+    try {
+        if (FOnDeverrouillageMaJBase)
+            FOnDeverrouillageMaJBase(AJouerCommandes);
+    } catch (...) {
+        FEnMAJBase = false;
+        FVerrouillageMaJBase = false;
+        throw;
+    }
+    FEnMAJBase = false;
+    FVerrouillageMaJBase = false;
+}
+
+bool TCommunicationTcpClient::ChangerTraitementLongClient(bool aValeur, int32_t)
+{
+    if (FTraitementLongEnCours == aValeur)
+        return false;
+    FTraitementLongEnCours = aValeur;
+    return true;
+}
+
+bool TCommunicationTcpClient::ChangerTraitementLongServeur(bool aValeur)
+{
+    if (FTraitementLongEnCoursServeur == aValeur)
+        return false;
+    FTraitementLongEnCoursServeur = aValeur;
+    return true;
+}
+
+bool TCommunicationTcpClient::TraiterEnvoyerIdentConnexion(const sockaddr_in&, const TypeInfosEchange& aInfosEchange,
+                                                           uint32_t, const uint8_t* aParametre, uint32_t aTaille)
+{
+    int32_t a = 0, b = 0, c = 0, d = 0;
+    if (aTaille == 8) {
+        a = qFromLittleEndian<int32_t>(aParametre);
+        b = c = d = qFromLittleEndian<int32_t>(aParametre + 4);
+    } else if (aTaille == 16) {
+        a = qFromLittleEndian<int32_t>(aParametre);
+        b = qFromLittleEndian<int32_t>(aParametre + 4);
+        c = qFromLittleEndian<int32_t>(aParametre + 8);
+        d = qFromLittleEndian<int32_t>(aParametre + 12);
+    } else {
+        return true;
+    }
+    if (a == 0) {
+        FIdentConnexionServeurDonnees = c;
+        FIdentConnexionQuatrieme = d;
+        if (b == FIdentConnexionDirecte)
+            return true;
+        FIdentConnexionDirecte = aInfosEchange.IdentConnexion;
+    }
+    const QPointer<QObject> vivant(Contexte());
+    if (FSurAffectationIdentConnexion)
+        FSurAffectationIdentConnexion(a, b);
+    if (vivant && FSurCommunicationPrete)
+        FSurCommunicationPrete(a, b);
+    if (vivant && a == 0 && FActif)
+        EnvoyerHostClient(DuClient(0));
+    return true;
+}
+
+bool TCommunicationTcpClient::TraiterDebutFinRequete(const sockaddr_in&, const TypeInfosEchange&, uint32_t aOrdreId,
+                                                     const uint8_t* aParametre, uint32_t aTaille)
+{
+    // The ident is 32 bits: a shorter notice names no connection.
+    if (aTaille < 4)
+        return true;
+    const int32_t emetteur = qFromLittleEndian<int32_t>(aParametre);
+    const TOnDebutFinRequete& e = aOrdreId == CM_DEBUT_REQUETE ? FOnReceptionDebutRequete : FOnReceptionFinRequete;
+    if (e)
+        e(emetteur);
+    return true;
+}
+
+bool TCommunicationTcpClient::TraiterRepondreTraitementLong(const sockaddr_in&, const TypeInfosEchange&, uint32_t,
+                                                            const uint8_t* aParametre, uint32_t aTaille)
+{
+    if (aTaille == 1) {
+        FTraitementLongAccepte = aParametre[0] != 0;
+        ValiderOrdreSynchrone();
+    } else {
+        FTraitementLongAccepte = false;
+        AbandonnerOrdreSynchrone();
+    }
+    return true;
+}
+
+bool TCommunicationTcpClient::TraiterTraitementLongModifie(const sockaddr_in&, const TypeInfosEchange&, uint32_t,
+                                                           const uint8_t* aParametre, uint32_t aTaille)
+{
+    if (aTaille == sizeof(TypeEtatTraitementLong))
+        SetTraitementLongEnCours(aParametre[0] != 0, TypeGenreProcess::GP_Serveur, 0);
+    return true;
+}
+
+bool TCommunicationTcpClient::TraiterEnvoyerHost(const sockaddr_in& aAdresseDistant,
+                                                 const TypeInfosEchange& aInfosEchange, uint32_t,
+                                                 const uint8_t* aParametre, uint32_t aTaille)
+{
+    const TypeEnvoiHostServeur h = ConvertirHostServeur(aParametre, aTaille);
+    if (!FOnReceptionHostServeur)
+        return true;
+    return FOnReceptionHostServeur(this, aInfosEchange.IdentConnexion, aAdresseDistant, h);
+}
+
+bool TCommunicationTcpClient::TraiterDemanderHost(const sockaddr_in&, const TypeInfosEchange&, uint32_t,
+                                                  const uint8_t*, uint32_t)
+{
+    EnvoyerHostClient(DuClient(0));
+    return true;
+}
+
+} // namespace sorv

@@ -1,0 +1,1037 @@
+#include "net/transport/CommunicationTcpServeur.h"
+
+#include "core/services/JournauxEvenementsIntf.h"
+#include "net/wire/HorlogeReseau.h"
+#include "net/wire/IPAddress.h"
+#include "net/wire/TraceSimple.h"
+#include "net/wire/UtilitairesReseau.h"
+
+#include <QHostAddress>
+#include <QSet>
+#include <QTcpServer>
+#include <QTcpSocket>
+#include <QTimer>
+#include <QtEndian>
+
+#include <cstring>
+
+namespace sorv {
+
+namespace {
+
+// Timers and sockets held by rows are freed from the event loop: a row may
+// go while one of them is emitting. Their parent is the transport's context,
+// so that whatever the loop did not free goes with the transport.
+template <class T>
+std::shared_ptr<T> PartageLibereParBoucle(T* AObjet)
+{
+    return std::shared_ptr<T>(AObjet, [o = QPointer<T>(AObjet)](T*) {
+        if (!o)
+            return;
+        if (auto* t = qobject_cast<QTimer*>(o.data()))
+            t->stop();
+        o->deleteLater();
+    });
+}
+
+bool EstConnecte(const TypeClientIP& AClient)
+{
+    return uint8_t(AClient.Statut) < 3;
+}
+
+bool EstPrimaire(const TypeClientIP& AClient)
+{
+    return AClient.IdentConnexionParent == AClient.IdentConnexion;
+}
+
+QString TexteAdresse(const sockaddr_in& A)
+{
+    const auto o = TIPAddress(A.sin_addr.s_addr).GetAddressBytes();
+    return QStringLiteral("%1.%2.%3.%4").arg(o[0]).arg(o[1]).arg(o[2]).arg(o[3]);
+}
+
+} // namespace
+
+const TClasse& TCommunicationTcpServeur::Classe()
+{
+    static const TClasse c{"TCommunicationTcpServeur", &TCommunicationTcp::Classe(), nullptr, nullptr};
+    return c;
+}
+
+TCommunicationTcpServeur::TCommunicationTcpServeur(IBlackListageEvenements* aBlackList)
+    : TCommunicationTcp(aBlackList),
+      FTableClientAContacter(New<TXiClientAContacter>()),
+      FTimerConnexionClients(std::make_unique<QTimer>())
+{
+    FGenreApplication = TypeGenreProcess::GP_Serveur;
+    FKeepAlive = false;
+    FTimerConnexionClients->setInterval(IntervalleClientsAContacterDefaut);
+    QObject::connect(FTimerConnexionClients.get(), &QTimer::timeout, Contexte(), [this] {
+        try {
+            ContacterClients();
+        } catch (const std::exception&) {
+            // The next round retries.
+        }
+    });
+    DefinirOrdreReseau(CM_DEMANDER_IDENT_CONNEXION,
+                       TypeTraitementOrdre::Methode<&TCommunicationTcpServeur::TraiterDemandeIdentConnexion>(this));
+    DefinirOrdreReseau(CM_ENVOYER_TRAITEMENT_LONG,
+                       TypeTraitementOrdre::Methode<&TCommunicationTcpServeur::TraiterEnvoyerTraitementLong>(this));
+}
+
+TCommunicationTcpServeur::~TCommunicationTcpServeur()
+{
+    if (FActif)
+        Desactiver(TypeModeDeconnexionApplicatif::MDA_Aucun, true);
+    ViderTable();
+    if (FTableClientAContacter) {
+        std::vector<std::shared_ptr<QTcpSocket>> sockets;
+        for (const TypeClientAContacter& c : FTableClientAContacter->Articles())
+            sockets.push_back(c.Socket);
+        for (auto& s : sockets)
+            if (s)
+                s->disconnect(Contexte());
+    }
+    if (FServeurSocket)
+        for (QTcpSocket* s : FServeurSocket->findChildren<QTcpSocket*>())
+            s->disconnect(Contexte());
+}
+
+void TCommunicationTcpServeur::SetIntervalleClientsAContacter(int aMs)
+{
+    FTimerConnexionClients->setInterval(aMs);
+}
+
+uint16_t TCommunicationTcpServeur::GetPortNum() const
+{
+    return FServeurSocket && FServeurSocket->isListening() ? FServeurSocket->serverPort() : 0;
+}
+
+void TCommunicationTcpServeur::CreerSocket()
+{
+    if (!FServeurSocket) {
+        FServeurSocket = std::make_unique<QTcpServer>();
+        FServeurSocket->setMaxPendingConnections(1024);
+        QObject::connect(FServeurSocket.get(), &QTcpServer::pendingConnectionAvailable, Contexte(), [this] {
+            while (FServeurSocket && FServeurSocket->hasPendingConnections()) {
+                QTcpSocket* s = FServeurSocket->nextPendingConnection();
+                if (!s)
+                    break;
+                try {
+                    ConnexionSocket(s);
+                } catch (const std::exception& e) {
+                    GestionExceptionErreurCommunication(s, e);
+                }
+            }
+        });
+        QObject::connect(FServeurSocket.get(), &QTcpServer::acceptError, Contexte(),
+                         [this](QAbstractSocket::SocketError e) {
+                             FCodeErreur = CodeErreurSocket(e);
+                             FErreurEvenement = TypeErreurEvenement::eeAccept;
+                         });
+    }
+    TCommunicationTcp::CreerSocket();
+}
+
+void TCommunicationTcpServeur::LibererSocket()
+{
+    TCommunicationTcp::LibererSocket();
+    if (FServeurSocket)
+        FServeurSocket->close();
+}
+
+void TCommunicationTcpServeur::ReconstruireTable()
+{
+    ViderTable();
+    FTableClientConnecte.reset(New<TXiClientConnecte>());
+    NotifierChangementClientsConnectes(0, TypeGenreChangementClientsConnectes::GCCC_Initialisation, 0);
+}
+
+void TCommunicationTcpServeur::ViderTable()
+{
+    if (!FTableClientConnecte)
+        return;
+    std::vector<QTcpSocket*> sockets;
+    for (const TypeClientIP& c : FTableClientConnecte->Articles()) {
+        if (c.SocketClient)
+            sockets.push_back(c.SocketClient);
+        for (const TRefBufferDynamique& b : c.BuffersCommunication)
+            if (b)
+                b->Abandonner();
+    }
+    FTableClientConnecte.reset();
+    FEnFermeture.clear();
+    // Rows are gone: their sockets close without coming back here.
+    for (QTcpSocket* s : sockets)
+        FermerSocketClient(s);
+    NotifierChangementClientsConnectes(0, TypeGenreChangementClientsConnectes::GCCC_Finalisation, 0);
+}
+
+bool TCommunicationTcpServeur::ActiverCommunication()
+{
+    const QVariant objet = quint64(quintptr(this));
+    TTraceSimple::FormatterEtTracer(NomTraceReseau,
+                                    QStringLiteral("TCommunicationTcpServeur(%x).ActiverCommunication (port serveur = "
+                                                   "\"%s\", adresse serveur = \"%s\") --->"),
+                                    {objet, FPortLocal, FAdresseLocal}, 1);
+    bool r = false;
+    try {
+        CreerSocket();
+        ReconstruireTable();
+        FTimerConnexionClients->start();
+        const uint16_t port = ConvertirPort(FPortLocal, QStringLiteral("tcp"));
+        QHostAddress adresse(FAdresseLocal.trimmed());
+        if (adresse.isNull())
+            adresse = QHostAddress::AnyIPv4;
+        if (!FServeurSocket->listen(adresse, port))
+            throw EActivationImpossible(TypeDefinitionProtocole::TCP, port);
+        r = TCommunicationTcp::ActiverCommunication();
+    } catch (...) {
+        FTimerConnexionClients->stop();
+        ViderTable();
+        LibererSocket();
+        throw;
+    }
+    if (!r) {
+        FTimerConnexionClients->stop();
+        ViderTable();
+        LibererSocket();
+    }
+    TTraceSimple::FormatterEtTracer(NomTraceReseau,
+                                    QStringLiteral("TCommunicationTcpServeur(%x).ActiverCommunication () <---"), {objet},
+                                    1);
+    return r;
+}
+
+bool TCommunicationTcpServeur::DesactiverCommunication(TypeModeDeconnexionApplicatif aMode)
+{
+    const QVariant objet = quint64(quintptr(this));
+    TTraceSimple::FormatterEtTracer(NomTraceReseau,
+                                    QStringLiteral("TCommunicationTcpServeur(%x).DesactiverCommunication () --->"),
+                                    {objet}, 1);
+    const bool r = TCommunicationTcp::DesactiverCommunication(aMode);
+    LibererSocket();
+    FTimerConnexionClients->stop();
+    ViderTable();
+    TTraceSimple::FormatterEtTracer(NomTraceReseau,
+                                    QStringLiteral("TCommunicationTcpServeur(%x).DesactiverCommunication () <---"),
+                                    {objet}, 1);
+    return r;
+}
+
+void TCommunicationTcpServeur::SetTableClientConnecte(TXiClientConnecte* ATable)
+{
+    if (ATable == FTableClientConnecte.get())
+        return;
+    ViderTable();
+    FTableClientConnecte.reset(ATable);
+}
+
+bool TCommunicationTcpServeur::TrouverClientConnecte(int32_t aIdent, Cardinal& aNumero, TypeClientIP& aClient) const
+{
+    aNumero = 0;
+    return FTableClientConnecte && FTableClientConnecte->TrouverDIdent(aIdent, aNumero, aClient);
+}
+
+bool TCommunicationTcpServeur::TrouverParentClientConnecte(int32_t aIdent, Cardinal& aNumero,
+                                                           TypeClientIP& aClient) const
+{
+    aNumero = 0;
+    return FTableClientConnecte && FTableClientConnecte->TrouverParent(aIdent, aNumero, aClient);
+}
+
+TypeGenreProcess TCommunicationTcpServeur::GetGenreProcess(int32_t aIdentConnexion)
+{
+    Cardinal n = 0;
+    TypeClientIP c;
+    return TrouverClientConnecte(aIdentConnexion, n, c) ? c.GenreClient : TypeGenreProcess::GP_Inconnu;
+}
+
+void TCommunicationTcpServeur::ModifierClientConnecteAvecNotifications(Cardinal ANumeroClientConnecte,
+                                                                       const TypeClientIP& AClientConnecte, bool)
+{
+    if (!FTableClientConnecte || !FTableClientConnecte->Modifier(ANumeroClientConnecte, AClientConnecte))
+        return;
+    NotifierChangementClientsConnectes(AClientConnecte.IdentProfilServeur,
+                                       TypeGenreChangementClientsConnectes::GCCC_Modification,
+                                       AClientConnecte.IdentConnexion);
+}
+
+void TCommunicationTcpServeur::NotifierChangementClientsConnectes(Cardinal aIdentProfilServeur,
+                                                                  TypeGenreChangementClientsConnectes aChangement,
+                                                                  int32_t aIdentConnexion)
+{
+    bool enCours = false;
+    if (FTableClientConnecte)
+        for (const TypeClientIP& c : FTableClientConnecte->Articles())
+            if (EstConnecte(c) && c.TraitementLongEnCours) {
+                enCours = true;
+                break;
+            }
+    if (enCours != FTraitementLongEnCours && FActif)
+        SetTraitementLongEnCours(enCours, TypeGenreProcess::GP_Serveur, 0);
+    if (FSurChangementClientsConnectes)
+        FSurChangementClientsConnectes(aIdentProfilServeur, aChangement, aIdentConnexion);
+}
+
+bool TCommunicationTcpServeur::AutoriserCreationClientConnecte(const sockaddr_in& aAdresse)
+{
+    if (FTableClientConnecte && FTableClientConnecte->GetNombreArticles() >= FNombreMaxClientsConnectes)
+        return false;
+    TDateTime delai = 0;
+    if (FBlackListageClientServeur
+        && !FBlackListageClientServeur->AutoriserEvenement(IpTexte(aAdresse), QString(), delai))
+        return false;
+    return !FSurDemandeCreationInfosDistant || FSurDemandeCreationInfosDistant(aAdresse);
+}
+
+TypeClientIP TCommunicationTcpServeur::NouveauClient(const sockaddr_in& aAdresse, int32_t aIdent, int32_t aIdentParent)
+{
+    TypeClientIP c;
+    c.Adresse = aAdresse;
+    c.ConnexionPrete = true;
+    c.IdentConnexion = aIdent;
+    c.IdentConnexionParent = aIdentParent;
+    c.BuffersCommunication = {TRefBufferDynamique::Creer(), TRefBufferDynamique::Creer()};
+    c.HeureConnexion = QDateTimeVersTDateTime(QDateTime::currentDateTime());
+    c.Proto = TypeDefinitionProtocole::TCP;
+    c.Statut = TypeStatutConnection::NonAutorise;
+    auto timer = PartageLibereParBoucle(new QTimer(Contexte()));
+    timer->setInterval(FIntervalleInactivite);
+    QObject::connect(timer.get(), &QTimer::timeout, Contexte(), [this, aIdent] {
+        try {
+            DeconnecterClientSurInactivite(aIdent);
+        } catch (const std::exception&) {
+            // The next expiry retries.
+        }
+    });
+    timer->start();
+    c.TimerInactivite = timer;
+    InitialiserInfosFlux(c.InfosFluxDonnees);
+    return c;
+}
+
+int32_t TCommunicationTcpServeur::CreerClientDeSocket(QTcpSocket* aSocket, const QString& aRaison)
+{
+    const sockaddr_in adresse = AdresseDuPair(aSocket);
+    const QString ip = IpTexte(adresse);
+    TypeClientIP c = NouveauClient(adresse, FIdentConnexion, FIdentConnexion);
+    c.SocketClient = aSocket;
+    const Cardinal n = FTableClientConnecte ? FTableClientConnecte->Creer(c) : 0;
+    if (!n) {
+        if (FBlackListageClientServeur)
+            FBlackListageClientServeur->EnregistrerResultatEvenement(QStringLiteral("Connexion"), ip, QString(), true,
+                                                                     aRaison + QStringLiteral(" (?)"));
+        return 0;
+    }
+    FTableClientConnecte->Lire(n, c);
+    TTraceSimple::FormatterEtTracer(NomTraceReseau, QStringLiteral("Connexion tcp acceptée (cnx #%d, adresse:%s)"),
+                                    {c.IdentConnexion, TexteAdresse(adresse)}, 2);
+    const int32_t ident = FIdentConnexion++;
+    // Sockets of clients to contact are wired once, when added.
+    if (!FTableClientAContacter->NumeroDeWinSocket(aSocket)) {
+        BrancherSocket(aSocket);
+        QObject::connect(aSocket, &QTcpSocket::disconnected, Contexte(), [this, aSocket] {
+            try {
+                DeconnexionSocket(aSocket);
+            } catch (const std::exception&) {
+                // The row is gone or going; nothing else to undo.
+            }
+            aSocket->disconnect(Contexte());
+            aSocket->deleteLater();
+        });
+    }
+    if (FBlackListageClientServeur) {
+        TDateTime delai = 0;
+        if (!FBlackListageClientServeur->AutoriserEvenement(ip, QString(), delai)) {
+            DeconnecterClientNumero(n, TypeModeDeconnexionApplicatif::MDA_AdresseIpInterdite, 0);
+            return 0;
+        }
+        FBlackListageClientServeur->EnregistrerResultatEvenement(QStringLiteral("Connexion"), ip, QString(), true,
+                                                                 aRaison);
+        c.PointsBlackListageConnexionARecuperer = true;
+        FTableClientConnecte->Modifier(n, c);
+    }
+    return ident;
+}
+
+void TCommunicationTcpServeur::ConnexionSocket(QTcpSocket* aSocket)
+{
+    TTraceSimple::Tracer(NomTraceReseau, QStringLiteral("TCommunicationTcpServeur.ConnexionSocket () --->"), 2);
+    TTraceSimple::Indenter(NomTraceReseau);
+    FCodeErreur = 0;
+    // Bounded before the first byte: the socket keeps no more than one read.
+    aSocket->setReadBufferSize(1 << 20);
+    const sockaddr_in adresse = AdresseDuPair(aSocket);
+    int32_t ident = 0;
+    if (!AutoriserCreationClientConnecte(adresse)) {
+        FermerEtLiberer(aSocket);
+    } else if ((ident = CreerClientDeSocket(aSocket, QStringLiteral("Connexion Client"))) != 0) {
+        if (FSurConnexion)
+            FSurConnexion(this, ident, 0);
+        if (FSurCommunicationPrete)
+            FSurCommunicationPrete(0, ident);
+        Cardinal n = 0;
+        TypeClientIP c;
+        if (TrouverClientConnecte(ident, n, c))
+            NotifierChangementClientsConnectes(c.IdentProfilServeur, TypeGenreChangementClientsConnectes::GCCC_Creation,
+                                               ident);
+    } else {
+        Cardinal n = 0;
+        TypeClientIP c;
+        if (!FTableClientConnecte || !FTableClientConnecte->TrouverDeSocket(aSocket, n, c))
+            FermerEtLiberer(aSocket);
+    }
+    TTraceSimple::Desindenter(NomTraceReseau);
+    TTraceSimple::Tracer(NomTraceReseau, QStringLiteral("TCommunicationTcpServeur.ConnexionSocket () <---"), 2);
+}
+
+void TCommunicationTcpServeur::DeconnexionSocket(QTcpSocket* aSocket)
+{
+    TTraceSimple::Tracer(NomTraceReseau, QStringLiteral("TCommunicationTcpServeur.DeconnexionSocket() --->"), 2);
+    Cardinal n = 0;
+    TypeClientIP c;
+    if (FTableClientConnecte && FTableClientConnecte->TrouverDeSocket(aSocket, n, c)) {
+        if (c.ConnexionPrete) {
+            ClientNumeroDeconnecte(n, true);
+        } else {
+            c.SocketClient = nullptr;
+            ModifierClientConnecteAvecNotifications(n, c);
+        }
+        if (FSurDeconnexion)
+            FSurDeconnexion(this, c.IdentConnexion, c.IdentConnexionServeur);
+    }
+    OublierSocketAContacter(aSocket);
+    TTraceSimple::Tracer(NomTraceReseau, QStringLiteral("TCommunicationTcpServeur.DeconnexionSocket() <---"), 2);
+}
+
+void TCommunicationTcpServeur::ClientNumeroDeconnecte(Cardinal ANumeroClientConnecte, bool aNotifier)
+{
+    TTraceSimple::Tracer(NomTraceReseau, QStringLiteral("TCommunicationTcpServeur.ClientNumeroDeconnecte() --->"), 2);
+    TypeClientIP c;
+    if (!FTableClientConnecte || !FTableClientConnecte->Lire(ANumeroClientConnecte, c))
+        return;
+    // Carried rows go with their intermediary, without their own notice,
+    // the most distant first; gathered without recursion.
+    std::vector<int32_t> idents{c.IdentConnexion};
+    QSet<int32_t> vus{c.IdentConnexion};
+    for (size_t i = 0; i < idents.size(); ++i) {
+        for (Cardinal p : FTableClientConnecte->NumerosConnexionsPortees(idents[i])) {
+            TypeClientIP porte;
+            if (FTableClientConnecte->Lire(p, porte) && !vus.contains(porte.IdentConnexion)) {
+                vus.insert(porte.IdentConnexion);
+                idents.push_back(porte.IdentConnexion);
+            }
+        }
+    }
+    const QPointer<QObject> vivant(Contexte());
+    for (auto it = idents.rbegin(); it != idents.rend(); ++it) {
+        Cardinal n = 0;
+        TypeClientIP r;
+        if (!FTableClientConnecte || !FTableClientConnecte->TrouverDIdent(*it, n, r))
+            continue;
+        for (TRefBufferDynamique& b : r.BuffersCommunication)
+            if (b)
+                b->Abandonner();
+        TTraceSimple::FormatterEtTracer(NomTraceReseau, QStringLiteral("Suppression du client #%d --->"),
+                                        {r.IdentConnexion}, 2);
+        FTableClientConnecte->Supprimer(n);
+        FEnFermeture.remove(r.IdentConnexion);
+        // The server-profile release of the users base is skipped while that
+        // service is absent.
+        if (FSurSuppressionInfosDistant)
+            FSurSuppressionInfosDistant(r.IdentConnexion, r.IdentConnexionServeur);
+        if (!vivant)
+            return;
+        OublierSocketAContacter(r.SocketClient);
+        if (aNotifier && r.IdentConnexion == c.IdentConnexion)
+            NotifierChangementClientsConnectes(r.IdentProfilServeur,
+                                               TypeGenreChangementClientsConnectes::GCCC_Suppression, r.IdentConnexion);
+    }
+    TTraceSimple::Tracer(NomTraceReseau, QStringLiteral("TCommunicationTcpServeur.ClientNumeroDeconnecte() <---"), 2);
+}
+
+void TCommunicationTcpServeur::OublierSocketAContacter(const QTcpSocket* aSocket)
+{
+    if (!aSocket)
+        return;
+    const Cardinal k = FTableClientAContacter->NumeroDeWinSocket(aSocket);
+    TypeClientAContacter a;
+    if (k && FTableClientAContacter->Lire(k, a)) {
+        a.IdentConnexion = 0;
+        a.CnxEnCours = false;
+        FTableClientAContacter->Modifier(k, a);
+    }
+}
+
+void TCommunicationTcpServeur::FermerSocketClient(QTcpSocket* aSocket)
+{
+    if (!aSocket)
+        return;
+    // Sockets of clients to contact are kept for the next round.
+    if (FTableClientAContacter && FTableClientAContacter->NumeroDeWinSocket(aSocket)) {
+        aSocket->abort();
+        return;
+    }
+    FermerEnDouceur(aSocket);
+}
+
+void TCommunicationTcpServeur::DeconnecterClient(int32_t aIdent, TypeModeDeconnexionApplicatif aSignal, double aParam)
+{
+    Cardinal n = 0;
+    TypeClientIP c;
+    if (TrouverClientConnecte(aIdent, n, c))
+        DeconnecterClientNumero(n, aSignal, aParam);
+}
+
+void TCommunicationTcpServeur::DeconnecterClientNumero(Cardinal aNumeroClientConnecte,
+                                                       TypeModeDeconnexionApplicatif aSignal, double aParam)
+{
+    TypeClientIP c;
+    if (!FTableClientConnecte || !FTableClientConnecte->Lire(aNumeroClientConnecte, c))
+        return;
+    // Told once: later reads of a peer being closed are not processed.
+    if (FEnFermeture.contains(c.IdentConnexion))
+        return;
+    if (aSignal != TypeModeDeconnexionApplicatif::MDA_Aucun)
+        SignalerArretImminent(AuClient(c.IdentConnexion), aSignal, aParam);
+    if (!EstPrimaire(c) || !c.SocketClient)
+        return;
+    FEnFermeture.insert(c.IdentConnexion);
+    OublierSocketAContacter(c.SocketClient);
+    const QPointer<QTcpSocket> socket(c.SocketClient);
+    const auto fermer = [this, socket] {
+        if (!socket)
+            return;
+        // The row goes with the socket's close event, here and now.
+        try {
+            DeconnexionSocket(socket);
+        } catch (const std::exception&) {
+            // The socket closes whatever a listener of the close did.
+        }
+        if (socket)
+            FermerSocketClient(socket);
+    };
+    if (aSignal != TypeModeDeconnexionApplicatif::MDA_Aucun)
+        ApresDelaiArret(fermer);
+    else
+        fermer();
+}
+
+void TCommunicationTcpServeur::FermerSocket(QTcpSocket* aSocket, TypeModeDeconnexionApplicatif aMode)
+{
+    Cardinal n = 0;
+    TypeClientIP c;
+    if (FTableClientConnecte && FTableClientConnecte->TrouverDeSocket(aSocket, n, c))
+        DeconnecterClientNumero(n, aMode, 0);
+}
+
+void TCommunicationTcpServeur::DeconnecterClientSurInactivite(int32_t aIdent)
+{
+    if (!FDeconnecterClientsMorts)
+        return;
+    Cardinal n = 0;
+    TypeClientIP c;
+    if (!TrouverClientConnecte(aIdent, n, c))
+        return;
+    if (TTraceSimple::Trouver(NomTraceDeconnexionClientsMorts))
+        TTraceSimple::FormatterEtTracer(NomTraceDeconnexionClientsMorts,
+                                        QStringLiteral("Le client #%d n'est pas actif. On le déconnecte."), {aIdent}, 1);
+    DeconnecterClientNumero(n, TypeModeDeconnexionApplicatif::MDA_Aucun, 0);
+}
+
+void TCommunicationTcpServeur::GestionExceptionErreurCommunication(QTcpSocket* aSocket, const std::exception& E)
+{
+    TCommunicationTcp::GestionExceptionErreurCommunication(aSocket, E);
+    IPtr<IJournauxEvenements> journaux;
+    if (TryGetJournauxEvenements(journaux)) {
+        const auto* ex = dynamic_cast<const Exception*>(&E);
+        const QString classe = ex ? ex->ClassName() : QStringLiteral("std::exception");
+        const QString message = ex ? ex->Message() : QString::fromLocal8Bit(E.what());
+        journaux->Ecrire(QStringLiteral("Base"), SJournalAnomalie,
+                         QStringLiteral("Exception %1 : %2").arg(classe, message),
+                         QStringLiteral("GestionExceptionErreurCommunication"), 1);
+    }
+}
+
+bool TCommunicationTcpServeur::GetInfosConnexion(QTcpSocket* aSocket, int aSens, TInfosConnexion& aInfos)
+{
+    Cardinal n = 0;
+    TypeClientIP c;
+    if (!FTableClientConnecte || !FTableClientConnecte->TrouverDeSocket(aSocket, n, c))
+        return false;
+    aInfos.IdentConnexion = c.IdentConnexion;
+    aInfos.Flux = c.InfosFluxDonnees.Format[aSens];
+    aInfos.Buffer = c.BuffersCommunication[size_t(aSens)];
+    aInfos.Host = c.Host;
+    aInfos.Adresse = c.Adresse;
+    if (aSens == FluxReception) {
+        FIdentLecture = c.IdentConnexion;
+        if (c.TimerInactivite)
+            c.TimerInactivite->start();
+    }
+    return bool(aInfos.Buffer);
+}
+
+bool TCommunicationTcpServeur::AccepterExpediteur(const TypeInfosEchange& aInfosEchange)
+{
+    const int32_t ident = aInfosEchange.IdentConnexion;
+    if (ident == 0 || FIdentLecture == 0 || ident == FIdentLecture)
+        return true;
+    // A carried client speaks through its intermediary's connection.
+    Cardinal n = 0;
+    TypeClientIP parent;
+    return TrouverParentClientConnecte(ident, n, parent) && parent.IdentConnexion == FIdentLecture;
+}
+
+TypeInfosFluxDonnees TCommunicationTcpServeur::GetInfosFlux(QTcpSocket* aSocket)
+{
+    Cardinal n = 0;
+    TypeClientIP c;
+    if (FTableClientConnecte && FTableClientConnecte->TrouverDeSocket(aSocket, n, c))
+        return c.InfosFluxDonnees;
+    return TCommunicationTcp::GetInfosFlux(aSocket);
+}
+
+void TCommunicationTcpServeur::SetInfosFlux(QTcpSocket* aSocket, const TypeInfosFluxDonnees& aInfosFlux)
+{
+    Cardinal n = 0;
+    TypeClientIP c;
+    if (FTableClientConnecte && FTableClientConnecte->TrouverDeSocket(aSocket, n, c)) {
+        c.InfosFluxDonnees = aInfosFlux;
+        FTableClientConnecte->Modifier(n, c);
+    }
+}
+
+bool TCommunicationTcpServeur::AutoriserTraitementOrdre(int32_t aIdentConnexion, const QString& aNomOrdre,
+                                                        uint32_t aAutorisationsSpeciales,
+                                                        int32_t AIdentifiantInterlocuteur)
+{
+    Cardinal n = 0;
+    TypeClientIP c;
+    if (!TrouverClientConnecte(aIdentConnexion, n, c))
+        return false;
+    return FSurTraitementOrdreReseauAutorise
+        && FSurTraitementOrdreReseauAutorise(aIdentConnexion, aNomOrdre, aAutorisationsSpeciales,
+                                             AIdentifiantInterlocuteur);
+}
+
+bool TCommunicationTcpServeur::AutoriserLecture(const sockaddr_in& aAdresse, const QString& aIdentifiantMachine,
+                                                int32_t aIdentConnexion)
+{
+    if (FEnFermeture.contains(aIdentConnexion))
+        return false;
+    if (!FBlackListageClientServeur)
+        return true;
+    TDateTime delai = 0;
+    if (FBlackListageClientServeur->AutoriserEvenement(IpTexte(aAdresse), aIdentifiantMachine, delai))
+        return true;
+    DeconnecterClient(aIdentConnexion, TypeModeDeconnexionApplicatif::MDA_AdresseIpBlacklistee, delai);
+    return false;
+}
+
+bool TCommunicationTcpServeur::TraiterDemandeIdentConnexion(const sockaddr_in& aAdresseDistant,
+                                                            const TypeInfosEchange& aInfosEchange, uint32_t,
+                                                            const uint8_t* aParametre, uint32_t aTaille)
+{
+    TTraceSimple::Tracer(NomTraceReseau,
+                         QStringLiteral("TCommunicationTcpServeur.TraiterDemandeIdentConnexion () --->"), 2);
+    const int32_t identParent = aInfosEchange.IdentConnexion;
+    Cardinal np = 0;
+    TypeClientIP parent;
+    const bool parentExiste = TrouverClientConnecte(identParent, np, parent);
+    // Only a logged-in relay or server carries connections, and only so many.
+    QString refus;
+    if (aTaille != 4 && aTaille != 20)
+        refus = QStringLiteral("Demande d'ident de connexion de %1 octets").arg(aTaille);
+    else if (!parentExiste || !EstConnecte(parent)
+             || (parent.GenreClient != TypeGenreProcess::GP_Relais && parent.GenreClient != TypeGenreProcess::GP_Serveur))
+        refus = QStringLiteral("Demande d'ident de connexion d'un pair qui ne porte pas de connexions (cnx #%1)")
+                    .arg(identParent);
+    else if (int64_t(FTableClientConnecte->NumerosConnexionsPortees(identParent).size()) >= FNombreMaxConnexionsPortees
+             || FTableClientConnecte->GetNombreArticles() >= FNombreMaxClientsConnectes)
+        refus = QStringLiteral("Trop de connexions portées par la connexion #%1").arg(identParent);
+    if (!refus.isEmpty()) {
+        SignalerMauvaisFormat(aAdresseDistant, parentExiste ? parent.Host : QString(), refus);
+        return true;
+    }
+    const int32_t identLocal = qFromLittleEndian<int32_t>(aParametre);
+    sockaddr_in adresse{};
+    if (aTaille == 20)
+        std::memcpy(&adresse, aParametre + 4, sizeof adresse);
+    TypeClientIP c = NouveauClient(adresse, FIdentConnexion, identParent);
+    const Cardinal n = FTableClientConnecte->Creer(c);
+    if (n) {
+        TTraceSimple::FormatterEtTracer(NomTraceReseau,
+                                        QStringLiteral("Client #%d connecté à travers un intermédiaire (adresse:%s)"),
+                                        {c.IdentConnexion, TexteAdresse(adresse)}, 2);
+        Cardinal profil = 0;
+        if (TrouverClientConnecte(identParent, np, parent)) {
+            FTableClientConnecte->Lire(n, c);
+            c.IdentProfilServeur = parent.IdentProfilServeur;
+            FTableClientConnecte->Modifier(n, c);
+            profil = c.IdentProfilServeur;
+        }
+        const int32_t ident = FIdentConnexion++;
+        if (FSurCommunicationPrete)
+            FSurCommunicationPrete(identLocal, ident);
+        NotifierChangementClientsConnectes(profil, TypeGenreChangementClientsConnectes::GCCC_Creation, ident);
+    }
+    TTraceSimple::Tracer(NomTraceReseau,
+                         QStringLiteral("TCommunicationTcpServeur.TraiterDemandeIdentConnexion () <---"), 2);
+    return true;
+}
+
+void TCommunicationTcpServeur::EnvoyerHostServeurAncien(const TypeInfosEchange& aInfosEchange)
+{
+    TypeEnvoiHostServeur h{};
+    if (FOnRemplirInfosHostServeur)
+        FOnRemplirInfosHostServeur(this, aInfosEchange.IdentConnexion, h);
+    h.Host = NomHoteLocal();
+    const QByteArray ancien = HostServeurAncienFormat(h);
+    EnvoyerOrdreRecord(aInfosEchange, CM_ENVOYER_HOST, ancien.constData(), uint32_t(ancien.size()));
+}
+
+bool TCommunicationTcpServeur::TraiterEnvoyerHost(const sockaddr_in&, const TypeInfosEchange& aInfosEchange, uint32_t,
+                                                  const uint8_t* aParametre, uint32_t aTaille)
+{
+    Cardinal n = 0;
+    TypeClientIP c;
+    if (!TrouverClientConnecte(aInfosEchange.IdentConnexion, n, c))
+        return true;
+    const bool primaire = EstPrimaire(c);
+    TypeEnvoiHostClient h{};
+    const bool converti = ConvertirHostClient(aParametre, aTaille, FGenreProduit, h);
+    const auto genre = uint8_t(h.GenreProcess);
+    if (converti && genre >= 2 && genre <= 6 && EstApplicationCompatible(QString(h.Version.Get().NomApplication))) {
+        bool admis = true;
+        if (primaire && FBlackListageClientServeur) {
+            const QString ip = IpTexte(c.Adresse);
+            FBlackListageClientServeur->EnregistrerResultatEvenement(QStringLiteral("IdentificationMachine"), ip,
+                                                                     QString(h.Host), true,
+                                                                     QStringLiteral("Identification machine"));
+            IBlackListageEvenements* b = FBlackListageClientServeur;
+            switch (h.GenreProcess) {
+            case TypeGenreProcess::GP_Serveur:
+                admis = b->EstUneIPServeurAutorise(ip);
+                break;
+            case TypeGenreProcess::GP_Client:
+                admis = b->EstUneIPClientAutorise(ip);
+                break;
+            case TypeGenreProcess::GP_ServeurHttp:
+                admis = b->EstUneIPServeurHttpAutorise(ip);
+                break;
+            case TypeGenreProcess::GP_Relais:
+                admis = b->EstUneIPRelaisAutorise(ip);
+                break;
+            case TypeGenreProcess::GP_ServiceWeb:
+                admis = b->EstUneIPServiceWebAutorise(ip);
+                break;
+            default:
+                break;
+            }
+        }
+        if (!admis) {
+            DeconnecterClient(c.IdentConnexion, TypeModeDeconnexionApplicatif::MDA_AdresseIpInterditeACeTypeDeClient, 0);
+            return false;
+        }
+        c.GenreClient = h.GenreProcess;
+        c.GenreProduit = h.GenreProduit;
+        c.Host = QString(h.Host);
+        c.Version = h.Version.Get();
+        ModifierClientConnecteAvecNotifications(n, c);
+        if (FOnReceptionHostClient)
+            FOnReceptionHostClient(this, c.IdentConnexion, h);
+    }
+    if (primaire) {
+        if (aTaille == TailleHostClientMin)
+            EnvoyerHostServeurAncien(AuClient(c.IdentConnexion));
+        else
+            EnvoyerHostServeur(AuClient(c.IdentConnexion));
+    }
+    return true;
+}
+
+bool TCommunicationTcpServeur::TraiterDemanderHost(const sockaddr_in&, const TypeInfosEchange& aInfosEchange, uint32_t,
+                                                   const uint8_t*, uint32_t)
+{
+    EnvoyerHostServeur(aInfosEchange);
+    return true;
+}
+
+bool TCommunicationTcpServeur::TraiterDeconnexion(const sockaddr_in& aAdresseDistant,
+                                                  const TypeInfosEchange& aInfosEchange, uint32_t aOrdreId,
+                                                  const uint8_t* aParametre, uint32_t aTaille)
+{
+    Cardinal n = 0;
+    TypeClientIP c;
+    if (aInfosEchange.IdentConnexion != 0
+        || (FTableClientConnecte && FTableClientConnecte->TrouverDAdresse(aAdresseDistant, n, c)))
+        TCommunicationTcp::TraiterDeconnexion(aAdresseDistant, aInfosEchange, aOrdreId, aParametre, aTaille);
+    return false;
+}
+
+void TCommunicationTcpServeur::EmettreTrame(const QByteArray& aTrame, const TypeInfosEchange& aInfosEchange)
+{
+    if (!FTableClientConnecte)
+        return;
+    const auto genre = uint8_t(aInfosEchange.Genre) & 0x7F;
+    struct Envoi {
+        QPointer<QTcpSocket> Socket;
+        TypeFormatFluxDonnees Emission;
+    };
+    std::vector<Envoi> envois;
+    if (genre == uint8_t(TypeGenreEchange::GE_Unique)) {
+        Cardinal n = 0;
+        TypeClientIP c;
+        if (TrouverParentClientConnecte(aInfosEchange.IdentConnexion, n, c) && c.SocketClient)
+            envois.push_back({c.SocketClient, c.InfosFluxDonnees.Format[FluxEmission]});
+    } else if (genre <= uint8_t(TypeGenreEchange::GE_TousLoguesSauf)
+               || genre == uint8_t(TypeGenreEchange::GE_TousLoguesAvecBasePublieeDemandee)) {
+        const bool logues = genre == uint8_t(TypeGenreEchange::GE_TousLogues)
+            || genre == uint8_t(TypeGenreEchange::GE_TousLoguesSauf)
+            || genre == uint8_t(TypeGenreEchange::GE_TousLoguesAvecBasePublieeDemandee);
+        for (const TypeClientIP& c : FTableClientConnecte->Articles()) {
+            if (!EstPrimaire(c) || c.IdentConnexion == aInfosEchange.IdentConnexion || !c.SocketClient)
+                continue;
+            if (logues && !EstConnecte(c))
+                continue;
+            if (genre == uint8_t(TypeGenreEchange::GE_TousLoguesAvecBasePublieeDemandee)
+                && c.GenreBaseDemandee != TypeGenreBaseDemandee::GBD_BasePubliee)
+                continue;
+            envois.push_back({c.SocketClient, c.InfosFluxDonnees.Format[FluxEmission]});
+        }
+    }
+    // Sends may close rows: the addressees are chosen first.
+    for (const Envoi& e : envois) {
+        if (!e.Socket)
+            continue;
+        try {
+            TypeInfosFluxDonnees flux{};
+            flux.Format[FluxEmission] = e.Emission;
+            EnvoyerDonnees(e.Socket, PreparerTrameEmission(aTrame, flux));
+        } catch (const std::exception& ex) {
+            if (e.Socket)
+                GestionExceptionErreurCommunication(e.Socket, ex);
+        }
+    }
+}
+
+void TCommunicationTcpServeur::GestionGenreBaseDemandee(int32_t aIdentConnexion, TypeGenreBaseDemandee AGenre,
+                                                        const QString& ANomBase)
+{
+    Cardinal n = 0;
+    TypeClientIP c;
+    if (!TrouverClientConnecte(aIdentConnexion, n, c))
+        return;
+    c.GenreBaseDemandee = AGenre;
+    c.StrBaseDemandee = ANomBase;
+    ModifierClientConnecteAvecNotifications(n, c);
+}
+
+void TCommunicationTcpServeur::EnvoyerIdentConnexion(int32_t aIdentConnexion, int32_t aIdentLocal, int32_t aIdentFinal,
+                                                     int32_t aIdentSrvDonnees, int32_t aIdentQuatrieme)
+{
+    uint8_t p[16];
+    qToLittleEndian<int32_t>(aIdentLocal, p);
+    qToLittleEndian<int32_t>(aIdentFinal, p + 4);
+    qToLittleEndian<int32_t>(aIdentSrvDonnees, p + 8);
+    qToLittleEndian<int32_t>(aIdentQuatrieme, p + 12);
+    EnvoyerOrdreRecord(AuClient(aIdentConnexion), CM_ENVOYER_IDENT_CONNEXION, p, sizeof p);
+}
+
+void TCommunicationTcpServeur::SignalerReconnexion(int32_t aIdentConnexion)
+{
+    EnvoyerOrdre(AuClient(aIdentConnexion), CM_RECONNEXION);
+}
+
+void TCommunicationTcpServeur::SignalerDebutRequete(int32_t aIdentEmetteur)
+{
+    uint8_t p[4];
+    qToLittleEndian<int32_t>(aIdentEmetteur, p);
+    EnvoyerOrdreRecord(ATousLesClientsLogues(), CM_DEBUT_REQUETE, p, sizeof p);
+}
+
+void TCommunicationTcpServeur::SignalerFinRequete(int32_t aIdentEmetteur)
+{
+    uint8_t p[4];
+    qToLittleEndian<int32_t>(aIdentEmetteur, p);
+    EnvoyerOrdreRecord(ATousLesClientsLogues(), CM_FIN_REQUETE, p, sizeof p);
+}
+
+void TCommunicationTcpServeur::RepondreDemandeTraitementLong(const TypeInfosEchange& aInfosEchange, uint8_t aRetour)
+{
+    EnvoyerOrdreRecord(aInfosEchange, CM_REPONDRE_TRAITEMENT_LONG, &aRetour, 1);
+}
+
+bool TCommunicationTcpServeur::TraiterEnvoyerTraitementLong(const sockaddr_in&, const TypeInfosEchange& aInfosEchange,
+                                                            uint32_t, const uint8_t* aParametre, uint32_t aTaille)
+{
+    if (aTaille != sizeof(TypeEtatTraitementLong))
+        return true;
+    Cardinal n = 0;
+    TypeClientIP c;
+    if (!TrouverClientConnecte(aInfosEchange.IdentConnexion, n, c))
+        return true;
+    // The flag travels as a byte: any non-zero value asks for it.
+    const bool active = aParametre[0] != 0;
+    const int32_t ident = c.IdentConnexion;
+    if (active == FTraitementLongEnCours) {
+        RepondreDemandeTraitementLong(AuClient(ident), 0);
+        return true;
+    }
+    SetTraitementLongEnCours(active, TypeGenreProcess::GP_Client, ident);
+    RepondreDemandeTraitementLong(AuClient(ident), uint8_t(active));
+    return true;
+}
+
+bool TCommunicationTcpServeur::ChangerTraitementLongClient(bool aValeur, int32_t aIdentConnexion)
+{
+    Cardinal n = 0;
+    TypeClientIP c;
+    if (!TrouverClientConnecte(aIdentConnexion, n, c) || c.TraitementLongEnCours == aValeur
+        || (aValeur && FTraitementLongEnCours))
+        return false;
+    c.TraitementLongEnCours = aValeur;
+    FTableClientConnecte->Modifier(n, c);
+    return true;
+}
+
+bool TCommunicationTcpServeur::ChangerTraitementLongServeur(bool aValeur)
+{
+    if (FTraitementLongEnCours == aValeur)
+        return false;
+    FTraitementLongEnCours = aValeur;
+    return true;
+}
+
+void TCommunicationTcpServeur::SignalerChangementTraitementLong(bool aValeur, TypeGenreProcess aGenre,
+                                                                int32_t aIdentConnexion)
+{
+    TCommunicationTcp::SignalerChangementTraitementLong(aValeur, aGenre, aIdentConnexion);
+    if (aGenre != TypeGenreProcess::GP_Client || !FTableClientConnecte)
+        return;
+    bool enCours = false;
+    for (const TypeClientIP& c : FTableClientConnecte->Articles())
+        if (EstConnecte(c) && c.TraitementLongEnCours)
+            enCours = true;
+    if (enCours != FTraitementLongEnCours)
+        SetTraitementLongEnCours(enCours, TypeGenreProcess::GP_Serveur, 0);
+}
+
+void TCommunicationTcpServeur::DiffuserChangementTraitementLong(const TypeInfosEchange&, bool aValeur,
+                                                                TypeGenreProcess aGenre)
+{
+    if (aGenre != TypeGenreProcess::GP_Serveur)
+        return;
+    QByteArray p(int(sizeof(TypeEtatTraitementLong)), '\0');
+    p[0] = char(aValeur ? 1 : 0);
+    EnvoyerOrdreRecord(ATousLesClientsLogues(), CM_TRAITEMENT_LONG_MODIFIE, p.constData(), uint32_t(p.size()));
+}
+
+void TCommunicationTcpServeur::AjouterClientAContacter(const TypeDefClientAContacter& aClient)
+{
+    TypeClientAContacter k;
+    k.Adresse = aClient.Adresse;
+    k.Port = aClient.Port;
+    k.Nom = aClient.Nom;
+    k.Socket = PartageLibereParBoucle(new QTcpSocket(Contexte()));
+    QTcpSocket* s = k.Socket.get();
+    k.WinSocket = s;
+    s->setReadBufferSize(1 << 20);
+    QObject::connect(s, &QTcpSocket::connected, Contexte(), [this, s] {
+        try {
+            ClientContacte(s);
+        } catch (const std::exception& e) {
+            GestionExceptionErreurCommunication(s, e);
+        }
+    });
+    QObject::connect(s, &QAbstractSocket::errorOccurred, Contexte(), [this, s] { ErreurClientAContacter(s); });
+    QObject::connect(s, &QTcpSocket::disconnected, Contexte(), [this, s] {
+        try {
+            DeconnexionSocket(s);
+        } catch (const std::exception&) {
+            // Nothing else to undo.
+        }
+    });
+    BrancherSocket(s);
+    FTableClientAContacter->Creer(k);
+    if (FSurChangementClientsAContacter)
+        FSurChangementClientsAContacter();
+}
+
+void TCommunicationTcpServeur::ContacterClients()
+{
+    if (!FActif)
+        return;
+    bool lance = false;
+    std::vector<std::pair<Cardinal, TypeClientAContacter>> aLancer;
+    for (const TypeClientAContacter& k : FTableClientAContacter->Articles())
+        if (k.IdentConnexion == 0 && !k.CnxEnCours && k.Socket)
+            aLancer.push_back({FTableClientAContacter->NumeroDeWinSocket(k.WinSocket), k});
+    for (auto& [n, k] : aLancer) {
+        uint16_t port = 0;
+        try {
+            port = ConvertirPort(QString(k.Port), QStringLiteral("tcp"));
+        } catch (const EConversionPortImpossible&) {
+            continue;
+        }
+        const QString adresse = QString(k.Adresse).remove(u' ');
+        k.CnxEnCours = true;
+        FTableClientAContacter->Modifier(n, k);
+        lance = true;
+        k.Socket->abort();
+        QHostAddress ip;
+        if (ip.setAddress(adresse) && ip.protocol() == QAbstractSocket::IPv4Protocol)
+            k.Socket->connectToHost(ip, port);
+        else
+            k.Socket->connectToHost(adresse, port);
+    }
+    if (lance && FSurChangementClientsAContacter)
+        FSurChangementClientsAContacter();
+}
+
+void TCommunicationTcpServeur::ClientContacte(QTcpSocket* aSocket)
+{
+    TTraceSimple::Tracer(NomTraceReseau, QStringLiteral("TCommunicationTcpServeur.ClientContacte () --->"), 2);
+    const Cardinal k = FTableClientAContacter->NumeroDeWinSocket(aSocket);
+    TypeClientAContacter a;
+    if (!k || !FTableClientAContacter->Lire(k, a) || !FTableClientConnecte)
+        return;
+    if (!AutoriserCreationClientConnecte(AdresseDuPair(aSocket))) {
+        aSocket->abort();
+        return;
+    }
+    const int32_t ident = CreerClientDeSocket(aSocket, QStringLiteral("Connexion"));
+    if (ident) {
+        TTraceSimple::FormatterEtTracer(NomTraceReseau, QStringLiteral("Client contacté (adresse:%s)"),
+                                        {TexteAdresse(AdresseDuPair(aSocket))}, 2);
+        if (FSurConnexion)
+            FSurConnexion(this, ident, 0);
+        if (FSurCommunicationPrete)
+            FSurCommunicationPrete(0, ident);
+    }
+    if (FTableClientAContacter->Lire(k, a)) {
+        a.IdentConnexion = Cardinal(ident);
+        a.CnxEnCours = false;
+        FTableClientAContacter->Modifier(k, a);
+    }
+    if (FSurChangementClientsAContacter)
+        FSurChangementClientsAContacter();
+    TTraceSimple::Tracer(NomTraceReseau, QStringLiteral("TCommunicationTcpServeur.ClientContacte () <---"), 2);
+}
+
+void TCommunicationTcpServeur::ErreurClientAContacter(QTcpSocket* aSocket)
+{
+    const Cardinal k = FTableClientAContacter->NumeroDeWinSocket(aSocket);
+    TypeClientAContacter a;
+    if (k && FTableClientAContacter->Lire(k, a) && a.CnxEnCours) {
+        a.CnxEnCours = false;
+        FTableClientAContacter->Modifier(k, a);
+        if (FSurChangementClientsAContacter)
+            FSurChangementClientsAContacter();
+    }
+    FCodeErreur = 0;
+}
+
+} // namespace sorv

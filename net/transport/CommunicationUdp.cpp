@@ -1,0 +1,282 @@
+#include "net/transport/CommunicationUdp.h"
+
+#include "net/wire/IPAddress.h"
+#include "net/wire/TraceSimple.h"
+#include "net/wire/UtilitairesReseau.h"
+
+#include <QNetworkDatagram>
+#include <QTimer>
+#include <QUdpSocket>
+
+namespace sorv {
+
+namespace {
+
+// Datagrams waiting for their pass, at most.
+constexpr qsizetype DatagrammesEnAttenteMax = 4096;
+
+sockaddr_in Adresse(const QHostAddress& AIp, uint16_t APort)
+{
+    bool ok = false;
+    const uint32_t ip = AIp.toIPv4Address(&ok);
+    return TIPEndPoint(ok ? TIPAddress(TypeAddressIPV4InBytes{uint8_t(ip >> 24), uint8_t(ip >> 16), uint8_t(ip >> 8),
+                                                              uint8_t(ip)})
+                          : TIPAddress(),
+                       APort)
+        .AdresseSocket();
+}
+
+} // namespace
+
+const TClasse& TCommunicationUdp::Classe()
+{
+    static const TClasse c{"TCommunicationUdp", &TCommunicationIp::Classe(), nullptr, nullptr};
+    return c;
+}
+
+TCommunicationUdp::TCommunicationUdp(IBlackListageEvenements* aBlackList) : TCommunicationIp(aBlackList)
+{
+    FProtocole = TypeDefinitionProtocole::UDP;
+    InitialiserInfosFlux(FInfosFluxDonnees);
+    // Anyone on the network can send a datagram: carried orders and their
+    // answers are refused here, whatever the catalogue allows.
+    DefinirOrdreReseau(CM_ENVOYER_OrdreReseau,
+                       TypeTraitementOrdre::Methode<&TCommunicationUdp::TraiterOrdreReseauPorte>(this));
+    DefinirOrdreReseau(CM_REPONDRE_OrdreReseau, TypeTraitementOrdre::Methode<&TCommunicationUdp::TraiterReponseOrdre>(this));
+}
+
+TCommunicationUdp::~TCommunicationUdp()
+{
+    if (FSocket)
+        FSocket->disconnect(Contexte());
+}
+
+uint16_t TCommunicationUdp::GetPortNum() const
+{
+    return FSocket && FSocket->state() == QAbstractSocket::BoundState ? FSocket->localPort() : 0;
+}
+
+QString TCommunicationUdp::DeuxPoints(const sockaddr_in& aAdresse)
+{
+    return AdresseIpTexte(aAdresse) + u':' + QString::number(ntohs(aAdresse.sin_port));
+}
+
+bool TCommunicationUdp::TraiterReponseOrdre(const sockaddr_in& aAdresseDistant, const TypeInfosEchange& aInfosEchange,
+                                            uint32_t aOrdreId, const uint8_t* aParametre, uint32_t aTaille)
+{
+    return TraiterOrdreReseauPorte(aAdresseDistant, aInfosEchange, aOrdreId, aParametre, aTaille);
+}
+
+bool TCommunicationUdp::TraiterOrdreReseauPorte(const sockaddr_in& aAdresseDistant, const TypeInfosEchange&,
+                                                uint32_t aOrdreId, const uint8_t*, uint32_t)
+{
+    SignalerMauvaisFormat(aAdresseDistant, QString(),
+                          QStringLiteral("Ordre réseau porté (0x%1) refusé sur UDP").arg(aOrdreId, 0, 16));
+    return true;
+}
+
+bool TCommunicationUdp::GetInfosPair(const sockaddr_in&, int, TInfosPair&)
+{
+    return false;
+}
+
+bool TCommunicationUdp::TraiterSignalerPresence(const sockaddr_in&, const TypeInfosEchange&, uint32_t, const uint8_t*,
+                                                uint32_t)
+{
+    return true;
+}
+
+QList<sockaddr_in> TCommunicationUdp::AdressesDestinataires(const TypeInfosEchange&)
+{
+    return {};
+}
+
+void TCommunicationUdp::DemanderServeursPresents()
+{
+    TypeDemandePresence d;
+    d.GenreApplication = FGenreApplication;
+    d.NomApplication = FNomApplication;
+    EnvoyerOrdreRecord(EnMultiDiffusion(), CM_DEMANDER_PRESENCE, &d, sizeof d);
+}
+
+void TCommunicationUdp::GestionErreur(int32_t aCode, const QString& aDescription)
+{
+    switch (aCode) {
+    case 10035:
+        return; // the operation would block: nothing lost that matters
+    case 10048:
+        throw EActivationImpossible(TypeDefinitionProtocole::UDP, int32_t(GetPortNum()));
+    case 11001:
+    case 11004:
+        throw EConversionPortImpossible(FPortLocal);
+    default:
+        throw EErreurReseau(aCode, aDescription);
+    }
+}
+
+bool TCommunicationUdp::ActiverCommunication()
+{
+    const QVariant objet = quint64(quintptr(this));
+    TTraceSimple::FormatterEtTracer(
+        NomTraceReseau,
+        QStringLiteral("TCommunicationUdp(%x).ActiverCommunication (port local = \"%s\", adresse locale = \"%s\") --->"),
+        {objet, FPortLocal, FAdresseLocal}, 1);
+    const uint16_t port = ConvertirPort(FPortLocal, QStringLiteral("udp"));
+    FSocket = std::make_unique<QUdpSocket>();
+    QObject::connect(FSocket.get(), &QUdpSocket::readyRead, Contexte(), [this] { RecevoirDatagrammes(); });
+    QHostAddress adresse(FAdresseLocal.trimmed());
+    if (adresse.isNull())
+        adresse = QHostAddress::AnyIPv4;
+    FLastError = 0;
+    if (!FSocket->bind(adresse, port)) {
+        FLastError = CodeErreurSocket(FSocket->error());
+        const QAbstractSocket::SocketError e = FSocket->error();
+        FSocket.reset();
+        if (e == QAbstractSocket::AddressInUseError)
+            throw EActivationImpossible(TypeDefinitionProtocole::UDP, port);
+        throw EErreurReseau(FLastError, FAdresseLocal + u':' + QString::number(port));
+    }
+    FAdressesLocales = GetAdressesIPLocales();
+    const bool r = TCommunicationIp::ActiverCommunication();
+    TTraceSimple::FormatterEtTracer(NomTraceReseau, QStringLiteral("TCommunicationUdp(%x).ActiverCommunication () <---"),
+                                    {objet}, 1);
+    return r;
+}
+
+bool TCommunicationUdp::DesactiverCommunication(TypeModeDeconnexionApplicatif aMode)
+{
+    const QVariant objet = quint64(quintptr(this));
+    TTraceSimple::FormatterEtTracer(NomTraceReseau,
+                                    QStringLiteral("TCommunicationUdp(%x).DesactiverCommunication () --->"), {objet}, 1);
+    bool r = true;
+    try {
+        r = TCommunicationIp::DesactiverCommunication(aMode);
+    } catch (const std::exception&) {
+        // A notice that cannot leave does not keep the port open.
+        FActif = false;
+    }
+    if (FSocket) {
+        FSocket->disconnect(Contexte());
+        FSocket->close();
+        QUdpSocket* s = FSocket.release();
+        s->setParent(Contexte());
+        s->deleteLater();
+    }
+    TTraceSimple::FormatterEtTracer(NomTraceReseau,
+                                    QStringLiteral("TCommunicationUdp(%x).DesactiverCommunication () <---"), {objet}, 1);
+    return r;
+}
+
+bool TCommunicationUdp::EstPropreDatagramme(const QHostAddress& aSource, uint16_t aPort) const
+{
+    if (!FSocket || aPort != FSocket->localPort())
+        return false;
+    bool ok = false;
+    const uint32_t ip = aSource.toIPv4Address(&ok);
+    if (!ok)
+        return false;
+    return ip == 0x7F000001u || FAdressesLocales.contains(QHostAddress(ip).toString());
+}
+
+void TCommunicationUdp::RecevoirDatagrammes()
+{
+    // Taken out of the socket here, where its notifications expect it;
+    // processed from a queued call.
+    try {
+        while (FSocket && FSocket->hasPendingDatagrams()) {
+            QNetworkDatagram d = FSocket->receiveDatagram(TailleMaxDatagramme);
+            if (!d.isValid())
+                break;
+            // A flood beyond what a pass can take is dropped, as the network may.
+            if (FDatagrammes.size() < DatagrammesEnAttenteMax)
+                FDatagrammes.append(std::move(d));
+        }
+    } catch (const std::exception&) {
+        // What was taken is processed; the rest is lost, as on the network.
+    }
+    if (!FDatagrammes.isEmpty() && !FLecturePlanifiee) {
+        FLecturePlanifiee = true;
+        PlanifierTraitement([this] { TraiterLecture(); });
+    }
+}
+
+void TCommunicationUdp::TraiterLecture()
+{
+    FLecturePlanifiee = false;
+    const QPointer<QObject> vivant(Contexte());
+    while (vivant && FActif && FSocket && !FDatagrammes.isEmpty()) {
+        const QNetworkDatagram d = FDatagrammes.takeFirst();
+        try {
+            if (EstPropreDatagramme(d.senderAddress(), uint16_t(d.senderPort())))
+                continue;
+            // Every datagram counts for the limiter, whatever it carries.
+            if (!AccepterDatagramme() || d.data().isEmpty())
+                continue;
+            const sockaddr_in source = Adresse(d.senderAddress(), uint16_t(d.senderPort()));
+            TInfosPair pair;
+            if (!GetInfosPair(source, FluxReception, pair))
+                continue;
+            // Frames travel whole in one datagram: bytes left over from
+            // earlier ones never need more than one more to complete.
+            if (pair.Buffer->GetSize() + d.data().size() > 2 * TailleMaxDatagramme) {
+                pair.Buffer->Clear();
+                SignalerMauvaisFormat(source, QString(),
+                                      QStringLiteral("Trame incomplète sur plusieurs datagrammes"));
+            }
+            pair.Buffer->Put(d.data());
+            const TypeInfosFluxDonnees flux = FInfosFluxDonnees;
+            TraiterDonneesRecues(*pair.Buffer, source, QString(), flux);
+        } catch (const std::exception&) {
+            // A failure on one datagram does not stop the others.
+        }
+    }
+    if (vivant && !FActif)
+        FDatagrammes.clear();
+}
+
+void TCommunicationUdp::EmettreTrame(const QByteArray& aTrame, const TypeInfosEchange& aInfosEchange)
+{
+    if (!FSocket)
+        return;
+    const QByteArray octets = PreparerTrameEmission(aTrame, FInfosFluxDonnees);
+    const auto genre = TypeGenreEchange(uint8_t(aInfosEchange.Genre) & 0x7F);
+    QList<std::pair<QHostAddress, uint16_t>> destinataires;
+    if (genre == TypeGenreEchange::GE_Diffusion) {
+        destinataires.append({QHostAddress(FAdresseDiffusion), ConvertirPort(FPortDistant, QStringLiteral("udp"))});
+    } else if (genre == TypeGenreEchange::GE_TousConnectes || genre == TypeGenreEchange::GE_Unique) {
+        for (const sockaddr_in& a : AdressesDestinataires(aInfosEchange))
+            destinataires.append({QHostAddress(ntohl(a.sin_addr.s_addr)), ntohs(a.sin_port)});
+    }
+    for (const auto& [ip, port] : destinataires) {
+        if (FSocket->writeDatagram(octets, ip, port) < 0) {
+            FLastError = CodeErreurSocket(FSocket->error());
+            GestionErreur(FLastError, ip.toString() + u':' + QString::number(port));
+        }
+    }
+}
+
+std::shared_ptr<QTimer> TCommunicationUdp::CreerTimerExpiration(std::function<void()> aExpiration)
+{
+    // Freed from the loop (a row may go while its timer emits), or with the
+    // transport's context.
+    auto* minuterie = new QTimer(Contexte());
+    auto t = std::shared_ptr<QTimer>(minuterie, [o = QPointer<QTimer>(minuterie)](QTimer*) {
+        if (o) {
+            o->stop();
+            o->deleteLater();
+        }
+    });
+    t->setSingleShot(true);
+    t->setInterval(FIntervalleExpiration);
+    QObject::connect(t.get(), &QTimer::timeout, Contexte(), [f = std::move(aExpiration)] {
+        try {
+            f();
+        } catch (const std::exception&) {
+            // The row is gone or going either way.
+        }
+    });
+    t->start();
+    return t;
+}
+
+} // namespace sorv

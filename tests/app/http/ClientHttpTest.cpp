@@ -1,0 +1,186 @@
+#include "app/http/ClientHttp.h"
+#include "app/http/UrlDecomposee.h"
+#include "tests/app/ServeurHttpTest.h"
+
+#include <gtest/gtest.h>
+
+using namespace sorv;
+using namespace sorv::test;
+
+namespace {
+
+struct TResultat {
+    int32_t Statut = 0;
+    QString TexteStatut;
+    QByteArray Corps;
+    uint32_t Erreur = 0;
+};
+
+TResultat Get(uint16_t APort, const QString& AChemin, bool AHttps = false, const QString& AEntetes = {},
+              int32_t ADelai = TRequeteHttp::DelaiMaximumParDefaut, int64_t ATaille = TRequeteHttp::TailleMaximaleParDefaut)
+{
+    TResultat r;
+    TClientHttp client(QStringLiteral("127.0.0.1"), APort);
+    TRequeteHttp requete(client, QStringLiteral("GET"), AChemin, AHttps);
+    requete.DelaiMaximum = ADelai;
+    requete.TailleMaximale = ATaille;
+    try {
+        requete.Executer({}, AEntetes);
+    } catch (const EExceptionWinhttp& e) {
+        r.Erreur = e.Code();
+        return r;
+    }
+    QString s;
+    requete.LireEntete(WINHTTP_QUERY_STATUS_CODE, s);
+    r.Statut = s.toInt();
+    requete.LireEntete(WINHTTP_QUERY_STATUS_TEXT, r.TexteStatut);
+    r.Corps = requete.Reponse();
+    return r;
+}
+
+} // namespace
+
+TEST(ClientHttp, StatutEntetesEtAutorisation)
+{
+    TServeurHttpTest serveur;
+    serveur.Repondre("/essai?x=1", Reponse(200, "Tout va bien", "corps", {{"X-Essai", "oui"}}));
+    TypeUrlDecomposee url;
+    url.SetUrlComplete(QStringLiteral("http://jean:s3cret@127.0.0.1:%1/essai?x=1").arg(serveur.Port()));
+    QString autorisation;
+    url.AutentificationBasique(autorisation);
+
+    TClientHttp client(url.NomServeur, url.PortIp);
+    TRequeteHttp requete(client, "GET", url.ParamUrl + url.ExtraInfo, url.Https);
+    requete.Executer({}, autorisation);
+    QString v;
+    requete.LireEntete(WINHTTP_QUERY_STATUS_CODE, v);
+    EXPECT_EQ(v, "200");
+    requete.LireEntete(WINHTTP_QUERY_STATUS_TEXT, v);
+    EXPECT_EQ(v, "Tout va bien");
+    requete.LireEntete(WINHTTP_QUERY_CONTENT_LENGTH, v);
+    EXPECT_EQ(v, "5");
+    requete.LireEntete(WINHTTP_QUERY_RAW_HEADERS_CRLF, v);
+    EXPECT_TRUE(v.startsWith("HTTP/1.1 200 Tout va bien\r\n"));
+    EXPECT_TRUE(v.contains("X-Essai: oui\r\n"));
+    requete.LireEntete(WINHTTP_QUERY_LOCATION, v);
+    EXPECT_TRUE(v.isEmpty());
+    EXPECT_EQ(requete.Reponse(), "corps");
+
+    ASSERT_EQ(serveur.Requetes().size(), 1);
+    const TRequeteRecue& recue = serveur.Requetes().first();
+    EXPECT_EQ(recue.Methode, "GET");
+    EXPECT_EQ(recue.Entetes.value("authorization"), "Basic " + QByteArray("jean:s3cret").toBase64());
+    EXPECT_FALSE(recue.Entetes.value("user-agent").isEmpty());
+    EXPECT_EQ(recue.Entetes.value("accept-encoding"), "identity");
+}
+
+TEST(ClientHttp, UnStatutDErreurNEstPasUnEchec)
+{
+    TServeurHttpTest serveur;
+    serveur.Repondre("/refus", Reponse(403, "Interdit", "non"));
+    const TResultat r = Get(serveur.Port(), "/refus");
+    EXPECT_EQ(r.Erreur, 0u);
+    EXPECT_EQ(r.Statut, 403);
+    EXPECT_EQ(r.TexteStatut, "Interdit");
+    EXPECT_EQ(r.Corps, "non");
+}
+
+TEST(ClientHttp, Echecs)
+{
+    TServeurHttpTest serveur;
+    TServeurHttpTest autre;
+    autre.Repondre("/cible", Reponse(200, "OK", "ailleurs"));
+    serveur.Repondre("/silence", Silence());
+    serveur.Repondre("/gros", Reponse(200, "OK", QByteArray(4096, 'x')));
+    serveur.Repondre("/gros-sans-longueur", SansLongueur(QByteArray(4096, 'x')));
+    serveur.Repondre("/juste", Reponse(200, "OK", QByteArray(1024, 'x')));
+    serveur.Repondre("/ailleurs", Reponse(302, "Found", {},
+                                          {{"Location", "http://127.0.0.1:" + QByteArray::number(autre.Port()) + "/cible"}}));
+    serveur.Repondre("/boucle", Reponse(302, "Found", {}, {{"Location", "/boucle"}}));
+
+    struct Cas {
+        const char* nom;
+        const char* chemin;
+        uint32_t erreur;
+    };
+    const Cas cas[] = {
+        {"délai dépassé", "/silence", ERROR_WINHTTP_TIMEOUT},
+        {"taille annoncée au-delà du plafond", "/gros", ERROR_WINHTTP_RESPONSE_DRAIN_OVERFLOW},
+        {"taille lue au-delà du plafond", "/gros-sans-longueur", ERROR_WINHTTP_RESPONSE_DRAIN_OVERFLOW},
+        {"taille au plafond", "/juste", 0},
+        {"redirection vers une autre origine", "/ailleurs", ERROR_WINHTTP_REDIRECT_FAILED},
+        {"redirections sans fin", "/boucle", ERROR_WINHTTP_REDIRECT_FAILED},
+    };
+    for (const Cas& c : cas) {
+        SCOPED_TRACE(c.nom);
+        // A short time-out only where it is the point: a loaded machine may be slow.
+        const int32_t delai = c.erreur == ERROR_WINHTTP_TIMEOUT ? 300 : TRequeteHttp::DelaiMaximumParDefaut;
+        const TResultat r = Get(serveur.Port(), c.chemin, false, "Authorization: Basic c2VjcmV0", delai, 1024);
+        EXPECT_EQ(r.Erreur, c.erreur);
+    }
+    // The credentials never reached the other origin.
+    EXPECT_TRUE(autre.Requetes().isEmpty());
+    EXPECT_GE(serveur.NombreRequetes("/boucle"), 1 + TRequeteHttp::NombreMaximalRedirections);
+
+    // Nobody listening.
+    uint16_t ferme = 0;
+    {
+        TServeurHttpTest temporaire;
+        ferme = temporaire.Port();
+    }
+    EXPECT_EQ(Get(ferme, "/").Erreur, ERROR_WINHTTP_CANNOT_CONNECT);
+}
+
+TEST(ClientHttp, RedirectionSurLeMemeServeur)
+{
+    TServeurHttpTest serveur;
+    serveur.Repondre("/ancien", Reponse(301, "Moved Permanently", {}, {{"Location", "/nouveau"}}));
+    serveur.Repondre("/nouveau", Reponse(200, "OK", "ici"));
+    const TResultat r = Get(serveur.Port(), "/ancien", false, "Authorization: Basic c2VjcmV0");
+    EXPECT_EQ(r.Erreur, 0u);
+    EXPECT_EQ(r.Statut, 200);
+    EXPECT_EQ(r.Corps, "ici");
+    ASSERT_EQ(serveur.NombreRequetes("/nouveau"), 1);
+    for (const TRequeteRecue& q : serveur.Requetes())
+        EXPECT_EQ(q.Entetes.value("authorization"), "Basic c2VjcmV0");
+}
+
+TEST(ClientHttp, EntetesIncorrectes)
+{
+    TServeurHttpTest serveur;
+    for (const char* e : {"sans deux-points", "Nom invalide: x", ": vide"}) {
+        SCOPED_TRACE(e);
+        EXPECT_EQ(Get(serveur.Port(), "/", false, e).Erreur, ERROR_WINHTTP_INVALID_HEADER);
+    }
+    EXPECT_TRUE(serveur.Requetes().isEmpty());
+    TClientHttp client("127.0.0.1", serveur.Port());
+    EXPECT_THROW(TRequeteHttp(client, "GET /x HTTP/1.1\r\n", "/", false), EExceptionWinhttp);
+}
+
+TEST(ClientHttp, UneRequeteNeSExecuteQuUneFois)
+{
+    TServeurHttpTest serveur;
+    serveur.Repondre("/", Reponse(200, "OK", "a"));
+    TClientHttp client("127.0.0.1", serveur.Port());
+    TRequeteHttp requete(client, "GET", "/", false);
+    requete.Executer({}, {});
+    EXPECT_THROW(requete.Executer({}, {}), EExceptionWinhttp);
+}
+
+TEST(ClientHttp, CertificatAutoSigneRefuse)
+{
+    const auto [certificat, cle] = CertificatAutoSigne();
+    ASSERT_FALSE(certificat.isNull());
+    TServeurHttpTest serveur(certificat, cle);
+    serveur.Repondre("/module", Reponse(200, "OK", "secret"));
+
+    EXPECT_EQ(Get(serveur.Port(), "/module", true).Erreur, ERROR_WINHTTP_SECURE_FAILURE);
+    EXPECT_TRUE(serveur.Requetes().isEmpty());
+
+    // Trusted once the school's authority is configured.
+    TSingletonSessionWinHttp::DefinirAutoritesSupplementaires({certificat});
+    const TResultat r = Get(serveur.Port(), "/module", true);
+    TSingletonSessionWinHttp::DefinirAutoritesSupplementaires({});
+    EXPECT_EQ(r.Erreur, 0u);
+    EXPECT_EQ(r.Corps, "secret");
+}

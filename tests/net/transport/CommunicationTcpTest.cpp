@@ -1,0 +1,825 @@
+#include "tests/net/transport/TransportTestCommun.h"
+
+#include "core/object/ObjetInterfacable.h"
+#include "net/transport/CommunicationTcpClient.h"
+#include "net/transport/CommunicationTcpServeur.h"
+#include "net/wire/IPAddress.h"
+
+#include <gtest/gtest.h>
+
+#include <QTimer>
+#include <QtEndian>
+
+using namespace sorv;
+
+namespace {
+
+// A blacklist whose verdicts the test sets.
+class TListeNoireReglable : public TObjetInterfacable, public virtual IBlackListageEvenements {
+    SORV_CLASSE(TListeNoireReglable, TObjetInterfacable)
+    SORV_INTERFACES(IBlackListageEvenements)
+    TListeNoireReglable() : TObjetInterfacable(false) {}
+    void EnregistrerResultatEvenement(const QString& ANomEvenement, const QString& AIp,
+                                      const QString& AIdentifiantMachine, bool AEchec, const QString& ARaison) override
+    {
+        Journal << QStringLiteral("%1|%2|%3|%4|%5").arg(ANomEvenement, AIp, AIdentifiantMachine).arg(AEchec).arg(ARaison);
+    }
+    bool AutoriserEvenement(const QString&, const QString&, TDateTime& ADelaiSortie) override
+    {
+        ++Avis;
+        ADelaiSortie = 0.5;
+        return Avis != RefuserAvis && !ToutRefuser;
+    }
+    bool EstUneIPClientAutorise(const QString&) override { return ClientsAutorises; }
+    bool EstUneIPRelaisAutorise(const QString&) override { return true; }
+    QStringList Journal;
+    int Avis = 0;
+    int RefuserAvis = 0;
+    bool ToutRefuser = false;
+    bool ClientsAutorises = true;
+};
+
+// A host record of a client program, as it travels (306 bytes).
+QByteArray HostClient(TypeGenreProcess AGenre, const QString& ANomApplication = {})
+{
+    TypeEnvoiHostClient h{};
+    h.GenreProcess = AGenre;
+    h.Host = QStringLiteral("poste-%1").arg(int(AGenre));
+    TypeNetVersion v;
+    v.NomApplication = ANomApplication;
+    v.NoVersion = 3;
+    h.Version = v;
+    return QByteArray(reinterpret_cast<const char*>(&h), sizeof h);
+}
+
+QByteArray Entier32(int32_t n)
+{
+    QByteArray b(4, '\0');
+    qToLittleEndian<int32_t>(n, b.data());
+    return b;
+}
+
+struct BancServeur {
+    // Declared first: the transport's last events reach them.
+    QStringList evenements;
+    QStringList rapports;
+    TListeNoireReglable liste;
+    TCommunicationTcpServeur s{&liste};
+    explicit BancServeur(bool AActiver = true)
+    {
+        s.FPortLocal = QStringLiteral("0");
+        s.FAdresseLocal = QStringLiteral("127.0.0.1");
+        s.FNomApplication = QStringLiteral("Sorv");
+        s.FSurConnexion = [this](TCommunicationTcp*, int32_t i, int32_t) { evenements << QStringLiteral("connexion %1").arg(i); };
+        s.FSurDeconnexion = [this](TCommunicationTcp*, int32_t i, int32_t) {
+            evenements << QStringLiteral("deconnexion %1").arg(i);
+        };
+        s.FSurCommunicationPrete = [this](int32_t l, int32_t d) { evenements << QStringLiteral("prete %1/%2").arg(l).arg(d); };
+        s.FSurChangementClientsConnectes = [this](Cardinal p, TypeGenreChangementClientsConnectes c, int32_t i) {
+            if (c != TypeGenreChangementClientsConnectes::GCCC_Modification)
+                evenements << QStringLiteral("changement %1 %2 %3").arg(p).arg(int(c)).arg(i);
+        };
+        s.FSurMauvaisFormatEchangeDonnees = [this](const QString&, const QString&, const QString& r) { rapports << r; };
+        if (AActiver) {
+            EXPECT_TRUE(s.Activer());
+        }
+    }
+    uint16_t Port() const { return s.GetPortNum(); }
+    int Lignes() const { return s.GetTableClientConnecte() ? s.GetTableClientConnecte()->GetNombreArticles() : -1; }
+    TypeClientIP Ligne(int32_t AIdent)
+    {
+        Cardinal n = 0;
+        TypeClientIP c;
+        s.TrouverClientConnecte(AIdent, n, c);
+        return c;
+    }
+    // The role's part: mark a row logged in, with a program kind.
+    void Connecter(int32_t AIdent, TypeGenreProcess AGenre,
+                   TypeGenreBaseDemandee ABase = TypeGenreBaseDemandee::GBD_Nul)
+    {
+        Cardinal n = 0;
+        TypeClientIP c;
+        ASSERT_TRUE(s.TrouverClientConnecte(AIdent, n, c));
+        c.Statut = TypeStatutConnection::AutoriseConsult;
+        c.GenreClient = AGenre;
+        c.GenreBaseDemandee = ABase;
+        s.ModifierClientConnecteAvecNotifications(n, c);
+    }
+    // A raw peer connected and given its row.
+    std::unique_ptr<TPairBrut> NouveauPair()
+    {
+        auto p = std::make_unique<TPairBrut>();
+        const int avant = Lignes();
+        EXPECT_TRUE(p->Connecter(Port()));
+        EXPECT_TRUE(AttendreQue([&] { return Lignes() == avant + 1; }));
+        return p;
+    }
+};
+
+TEST(CommunicationTcpServeur, AcceptationIdentsEtSuppression)
+{
+    BancServeur b;
+    ASSERT_NE(b.Port(), 0);
+    auto p1 = b.NouveauPair();
+    auto p2 = b.NouveauPair();
+    EXPECT_EQ(b.Ligne(1).IdentConnexionParent, 1);
+    EXPECT_EQ(b.Ligne(2).Statut, TypeStatutConnection::NonAutorise);
+    EXPECT_TRUE(b.Ligne(2).PointsBlackListageConnexionARecuperer);
+    EXPECT_EQ(b.liste.Journal, QStringList({"Connexion|127.0.0.1||1|Connexion Client",
+                                            "Connexion|127.0.0.1||1|Connexion Client"}));
+    p1.reset();
+    ASSERT_TRUE(AttendreQue([&] { return b.Lignes() == 1; }));
+    // Idents are never reused.
+    auto p3 = b.NouveauPair();
+    EXPECT_EQ(b.Ligne(3).IdentConnexion, 3);
+    EXPECT_EQ(b.evenements,
+              QStringList({"changement 0 0 0", "connexion 1", "prete 0/1", "changement 0 2 1", "connexion 2",
+                           "prete 0/2", "changement 0 2 2", "changement 0 4 1", "deconnexion 1", "connexion 3",
+                           "prete 0/3", "changement 0 2 3"}));
+    b.s.Desactiver();
+    EXPECT_EQ(b.Lignes(), -1);
+    EXPECT_TRUE(p2->AttendreFermeture());
+    EXPECT_EQ(b.evenements.last(), "changement 0 1 0");
+}
+
+TEST(CommunicationTcpServeur, AdressesRefusees)
+{
+    const struct {
+        const char* nom;
+        int refuserAvis;
+        int maxLignes;
+        int lignesCreees;
+        int32_t identSuivant;
+        bool avis;
+    } cas[] = {
+        // The blacklist refuses before any row: no ident is spent.
+        {"refus à l'acceptation", 1, 20000, 0, 1, false},
+        // Refused on the second look, after the row: ident 1 is spent and the
+        // peer is told why before the close.
+        {"refus après la ligne", 2, 20000, 1, 2, true},
+        {"plafond des lignes", 0, 0, 0, 1, false},
+    };
+    for (const auto& c : cas) {
+        int creees = 0;
+        BancServeur b;
+        b.liste.RefuserAvis = c.refuserAvis;
+        b.s.FNombreMaxClientsConnectes = c.maxLignes;
+        b.s.FSurSuppressionInfosDistant = [&](int32_t, int32_t) { ++creees; };
+        TPairBrut p;
+        ASSERT_TRUE(p.Connecter(b.Port())) << c.nom;
+        EXPECT_TRUE(p.AttendreFermeture()) << c.nom;
+        EXPECT_EQ(creees, c.lignesCreees) << c.nom;
+        EXPECT_EQ(b.Lignes(), 0) << c.nom;
+        if (c.avis) {
+            ASSERT_EQ(p.DOrdre(CM_DECONNEXION).size(), 1) << c.nom;
+            EXPECT_EQ(uint8_t(p.DOrdre(CM_DECONNEXION)[0].Parametres.at(0)), 6) << c.nom;
+        } else {
+            EXPECT_TRUE(p.Recus.isEmpty()) << c.nom;
+        }
+        b.liste.RefuserAvis = 0;
+        b.s.FNombreMaxClientsConnectes = 20000;
+        auto suivant = b.NouveauPair();
+        EXPECT_EQ(b.Ligne(c.identSuivant).IdentConnexion, c.identSuivant) << c.nom;
+    }
+}
+
+TEST(CommunicationTcpServeur, LecteurBlacklisteDeconnecteUneFois)
+{
+    BancServeur b;
+    QList<int32_t> traites;
+    struct TTraitement {
+        QList<int32_t>* traites;
+        bool Noter(const sockaddr_in&, const TypeInfosEchange& i, uint32_t, const uint8_t*, uint32_t)
+        {
+            *traites << i.IdentConnexion;
+            return true;
+        }
+    } t{&traites};
+    b.s.DefinirOrdreReseau(0x00700001, QStringLiteral("TEST"), 0, 0, TypeTraitementOrdre::Methode<&TTraitement::Noter>(&t));
+    auto p = b.NouveauPair();
+    b.liste.ToutRefuser = true;
+    for (int i = 0; i < 3; ++i) {
+        p->Envoyer(0x00700001, 1);
+        p->Socket()->flush();
+        LaisserTourner(5);
+    }
+    EXPECT_TRUE(p->AttendreFermeture());
+    // Told once why, with the blacklist's exit delay; nothing dispatched.
+    ASSERT_EQ(p->DOrdre(CM_DECONNEXION).size(), 1);
+    const QByteArray avis = p->DOrdre(CM_DECONNEXION)[0].Parametres;
+    EXPECT_EQ(uint8_t(avis.at(0)), 8);
+    double delai = 0;
+    std::memcpy(&delai, avis.constData() + 8, 8);
+    EXPECT_EQ(delai, 0.5);
+    EXPECT_TRUE(traites.isEmpty());
+    EXPECT_TRUE(AttendreQue([&] { return b.Lignes() == 0; }));
+}
+
+TEST(CommunicationTcpServeur, HostDuClient)
+{
+    const struct {
+        const char* nom;
+        QByteArray host;
+        bool clientsAutorises;
+        int tailleReponse;  // 0: disconnected instead
+        TypeGenreProcess genreRetenu;
+    } cas[] = {
+        {"306 octets", HostClient(TypeGenreProcess::GP_Client, "Sorv"), true, 402, TypeGenreProcess::GP_Client},
+        // The oldest layout: kind, host, 4 bytes, four 32-bit version numbers.
+        {"53 octets", Hex("03 07") + QByteArray("poste-3") + QByteArray(24 + 4, '\0') + Hex("03000000 00000000 00000000 00000000"),
+         true, 109, TypeGenreProcess::GP_Client},
+        {"application étrangère", HostClient(TypeGenreProcess::GP_Client, "Autre"), true, 402, TypeGenreProcess::GP_Inconnu},
+        {"genre hors 2..6", HostClient(TypeGenreProcess::GP_Controleur), true, 402, TypeGenreProcess::GP_Inconnu},
+        {"adresse interdite à ce genre", HostClient(TypeGenreProcess::GP_Client), false, 0, TypeGenreProcess::GP_Inconnu},
+    };
+    for (const auto& c : cas) {
+        BancServeur b;
+        b.liste.ClientsAutorises = c.clientsAutorises;
+        QList<int32_t> recus;
+        b.s.FOnReceptionHostClient = [&](TCommunicationIp*, int32_t i, const TypeEnvoiHostClient&) { recus << i; };
+        auto p = b.NouveauPair();
+        p->Envoyer(CM_ENVOYER_HOST, 1, c.host);
+        if (c.tailleReponse) {
+            ASSERT_TRUE(p->AttendreOrdre(CM_ENVOYER_HOST)) << c.nom;
+            EXPECT_EQ(p->DOrdre(CM_ENVOYER_HOST)[0].Parametres.size(), c.tailleReponse) << c.nom;
+            EXPECT_EQ(b.Ligne(1).GenreClient, c.genreRetenu) << c.nom;
+            EXPECT_EQ(recus.size(), c.genreRetenu == TypeGenreProcess::GP_Inconnu ? 0 : 1) << c.nom;
+        } else {
+            ASSERT_TRUE(p->AttendreOrdre(CM_DECONNEXION)) << c.nom;
+            EXPECT_EQ(uint8_t(p->DOrdre(CM_DECONNEXION)[0].Parametres.at(0)), 7) << c.nom;
+            EXPECT_TRUE(p->AttendreFermeture()) << c.nom;
+            EXPECT_TRUE(p->DOrdre(CM_ENVOYER_HOST).isEmpty()) << c.nom;
+        }
+        if (c.genreRetenu != TypeGenreProcess::GP_Inconnu) {
+            EXPECT_TRUE(b.liste.Journal.contains("IdentificationMachine|127.0.0.1|poste-3|1|Identification machine"))
+                << c.nom;
+            EXPECT_EQ(b.Ligne(1).Host, QStringLiteral("poste-3")) << c.nom;
+        }
+    }
+}
+
+TEST(CommunicationTcpServeur, ClientsSilencieuxDeconnectesSeulementSurDemande)
+{
+    BancServeur b(false);
+    b.s.FIntervalleInactivite = 20;
+    ASSERT_TRUE(b.s.Activer());
+    auto p = b.NouveauPair();
+    // Several expiries pass: the setting is off, the client stays.
+    LaisserTourner(120);
+    EXPECT_EQ(b.Lignes(), 1);
+    b.s.FDeconnecterClientsMorts = true;
+    EXPECT_TRUE(p->AttendreFermeture());
+    EXPECT_TRUE(AttendreQue([&] { return b.Lignes() == 0; }));
+    EXPECT_TRUE(p->Recus.isEmpty());
+}
+
+TEST(CommunicationTcpServeur, ConnexionsPortees)
+{
+    BancServeur b;
+    auto relais = b.NouveauPair();
+    auto client = b.NouveauPair();
+    QList<std::pair<int32_t, int32_t>> pretes;
+    b.s.FSurCommunicationPrete = [&](int32_t l, int32_t d) { pretes.append({l, d}); };
+    b.Connecter(1, TypeGenreProcess::GP_Relais);
+    b.Connecter(2, TypeGenreProcess::GP_Client);
+    Cardinal n = 0;
+    TypeClientIP r;
+    ASSERT_TRUE(b.s.TrouverClientConnecte(1, n, r));
+    r.IdentProfilServeur = 77;
+    b.s.GetTableClientConnecte()->Modifier(n, r);
+
+    const sockaddr_in vu = TIPEndPoint(TIPAddress(TypeAddressIPV4InBytes{10, 0, 0, 9}), 4000).AdresseSocket();
+    const QByteArray demande = Entier32(41) + QByteArray(reinterpret_cast<const char*>(&vu), sizeof vu);
+    relais->Envoyer(CM_DEMANDER_IDENT_CONNEXION, 1, demande);
+    ASSERT_TRUE(AttendreQue([&] { return pretes.size() == 1; })) << b.rapports.join(u'\n').toStdString();
+    EXPECT_EQ(pretes[0], std::make_pair(41, 3));
+    const TypeClientIP porte = b.Ligne(3);
+    EXPECT_EQ(porte.IdentConnexionParent, 1);
+    EXPECT_EQ(porte.IdentProfilServeur, 77u);
+    EXPECT_EQ(porte.SocketClient, nullptr);
+    EXPECT_EQ(std::memcmp(&porte.Adresse, &vu, sizeof vu), 0);
+
+    // A frame for the carried client leaves through its intermediary.
+    b.s.EnvoyerOrdre(TCommunicationTcpServeur::AuClient(3), CM_RECONNEXION);
+    ASSERT_TRUE(relais->AttendreOrdre(CM_RECONNEXION));
+    EXPECT_EQ(relais->DOrdre(CM_RECONNEXION)[0].InfosEchange.IdentConnexion, 3);
+
+    // Refused, as malformed data: from a client, in a wrong size, beyond the cap.
+    b.s.FNombreMaxConnexionsPortees = 1;
+    client->Envoyer(CM_DEMANDER_IDENT_CONNEXION, 2, Entier32(5));
+    relais->Envoyer(CM_DEMANDER_IDENT_CONNEXION, 1, Entier32(42).left(4) + QByteArray(3, 0));
+    relais->Envoyer(CM_DEMANDER_IDENT_CONNEXION, 1, Entier32(43));
+    ASSERT_TRUE(AttendreQue([&] { return b.rapports.size() == 3; }));
+    // Two connections: their frames may be read in either order.
+    b.rapports.sort();
+    EXPECT_EQ(b.rapports, QStringList({"Demande d'ident de connexion d'un pair qui ne porte pas de connexions (cnx #2)",
+                                       "Demande d'ident de connexion de 7 octets",
+                                       "Trop de connexions portées par la connexion #1"}));
+    EXPECT_EQ(b.liste.Journal.filter("EchangeDonnées").size(), 3);
+    EXPECT_EQ(b.Lignes(), 3);
+
+    // Carried rows go with their intermediary, without their own notice.
+    b.evenements.clear();
+    relais.reset();
+    ASSERT_TRUE(AttendreQue([&] { return b.Lignes() == 1; }));
+    EXPECT_EQ(b.evenements, QStringList({"changement 77 4 1", "deconnexion 1"}));
+}
+
+TEST(CommunicationTcpServeur, UnPairNeParlePasAuNomDUnAutre)
+{
+    BancServeur b;
+    QList<int32_t> demandes;
+    b.s.FSurDemandeCreationInfosDistant = nullptr;
+    auto p1 = b.NouveauPair();
+    auto p2 = b.NouveauPair();
+    b.s.FOnDeconnexionApplicatif = [&](TCommunicationTcp*, int32_t i, TypeModeDeconnexionApplicatif, double) {
+        demandes << i;
+    };
+    // Peer 2 sends a disconnection notice in the name of connection 1.
+    p2->Envoyer(CM_DECONNEXION, 1, QByteArray(16, '\0'));
+    p2->Envoyer(CM_DECONNEXION, 2, QByteArray(16, '\0'));
+    ASSERT_TRUE(AttendreQue([&] { return demandes.size() == 1; }));
+    EXPECT_EQ(demandes, QList<int32_t>({2}));
+    EXPECT_EQ(b.rapports, QStringList({"Ordre réseau (0xa0001) au nom d'une autre connexion (#1)"}));
+}
+
+TEST(CommunicationTcpServeur, DistributionParGenreDAdressage)
+{
+    BancServeur b;
+    std::vector<std::unique_ptr<TPairBrut>> pairs;
+    for (int i = 0; i < 4; ++i)
+        pairs.push_back(b.NouveauPair());
+    // 1 logged in, 2 not, 3 logged in with the published base, 4 carries 5.
+    b.Connecter(1, TypeGenreProcess::GP_Client);
+    b.Connecter(3, TypeGenreProcess::GP_Client, TypeGenreBaseDemandee::GBD_BasePubliee);
+    b.Connecter(4, TypeGenreProcess::GP_Relais);
+    pairs[3]->Envoyer(CM_DEMANDER_IDENT_CONNEXION, 4, Entier32(1));
+    ASSERT_TRUE(AttendreQue([&] { return b.Lignes() == 5; }));
+    b.Connecter(5, TypeGenreProcess::GP_Client);
+    const struct {
+        TypeInfosEchange infos;
+        QList<int> attendus;  // peers (1..4) that receive it
+    } cas[] = {
+        {{0, TypeGenreEchange::GE_TousConnectes}, {1, 2, 3, 4}},
+        {{2, TypeGenreEchange::GE_TousConnectesSauf}, {1, 3, 4}},
+        {{0, TypeGenreEchange::GE_TousLogues}, {1, 3, 4}},
+        {{3, TypeGenreEchange::GE_TousLoguesSauf}, {1, 4}},
+        {{0, TypeGenreEchange::GE_TousLoguesAvecBasePublieeDemandee}, {3}},
+        {{5, TypeGenreEchange::GE_Unique}, {4}},
+        {{2, TypeGenreEchange(uint8_t(TypeGenreEchange::GE_Unique) | 0x80)}, {2}},
+        {{0, TypeGenreEchange::GE_Diffusion}, {}},
+        {{0, TypeGenreEchange(7)}, {}},
+    };
+    uint32_t ordre = 0x00700000;
+    for (const auto& c : cas) {
+        ++ordre;
+        b.s.DefinirOrdreReseau(ordre, QStringLiteral("TEST"), 0, 0, {});
+        b.s.EnvoyerOrdre(c.infos, ordre);
+        // A marker to every connection closes the round.
+        b.s.EnvoyerOrdre(TCommunicationTcpServeur::ATousLesClientsConnectes(), CM_RECONNEXION);
+        for (auto& p : pairs)
+            ASSERT_TRUE(p->AttendreOrdre(CM_RECONNEXION, int(ordre - 0x00700000)));
+        QList<int> recus;
+        for (int i = 0; i < 4; ++i)
+            if (!pairs[size_t(i)]->DOrdre(ordre).isEmpty())
+                recus << i + 1;
+        EXPECT_EQ(recus, c.attendus) << int(c.infos.Genre) << " " << c.infos.IdentConnexion;
+    }
+}
+
+TEST(CommunicationTcpServeur, TraitementLong)
+{
+    BancServeur b;
+    QStringList changements;
+    b.s.FOnChangementTraitementLongEnCours = [&](TCommunicationTcp*, bool v, TypeGenreProcess g, int32_t i) {
+        changements << QStringLiteral("%1 %2 %3").arg(v).arg(int(g)).arg(i);
+    };
+    auto p1 = b.NouveauPair();
+    auto p2 = b.NouveauPair();
+    b.Connecter(1, TypeGenreProcess::GP_Client);
+    b.Connecter(2, TypeGenreProcess::GP_Client);
+    QByteArray demande(403, '\0');
+    demande[0] = 1;
+    p1->Envoyer(CM_ENVOYER_TRAITEMENT_LONG, 1, demande);
+    ASSERT_TRUE(p1->AttendreOrdre(CM_REPONDRE_TRAITEMENT_LONG));
+    EXPECT_EQ(p1->DOrdre(CM_REPONDRE_TRAITEMENT_LONG)[0].Parametres, Hex("01"));
+    EXPECT_TRUE(b.Ligne(1).TraitementLongEnCours);
+    EXPECT_TRUE(b.s.TraitementLongEnCours());
+    // Every logged-in client hears of the server-wide state.
+    ASSERT_TRUE(p2->AttendreOrdre(CM_TRAITEMENT_LONG_MODIFIE));
+    EXPECT_EQ(p2->DOrdre(CM_TRAITEMENT_LONG_MODIFIE)[0].Parametres.size(), 403);
+    EXPECT_EQ(p2->DOrdre(CM_TRAITEMENT_LONG_MODIFIE)[0].Parametres.at(0), 1);
+    // Asking what the server already is gets 0; any non-zero byte asks.
+    demande[0] = char(0x80);
+    p2->Envoyer(CM_ENVOYER_TRAITEMENT_LONG, 2, demande);
+    ASSERT_TRUE(p2->AttendreOrdre(CM_REPONDRE_TRAITEMENT_LONG));
+    EXPECT_EQ(p2->DOrdre(CM_REPONDRE_TRAITEMENT_LONG)[0].Parametres, Hex("00"));
+    // Ended by its client: the server-wide state follows.
+    demande[0] = 0;
+    p1->Envoyer(CM_ENVOYER_TRAITEMENT_LONG, 1, demande);
+    ASSERT_TRUE(p2->AttendreOrdre(CM_TRAITEMENT_LONG_MODIFIE, 2));
+    EXPECT_FALSE(b.s.TraitementLongEnCours());
+    EXPECT_EQ(changements, QStringList({"1 3 1", "1 2 0", "0 3 1", "0 2 0"}));
+}
+
+TEST(CommunicationTcpServeur, FileDEmissionEnOrdreEtPlafonnee)
+{
+    BancServeur b;
+    b.s.FFenetreEmission = 1500;
+    auto p = b.NouveauPair();
+    b.s.DefinirOrdreReseau(0x00700001, QStringLiteral("TEST"), 0, 0xFFFF, {});
+    // Incompressible bytes, so that frames stay large.
+    uint32_t g = 99;
+    const auto bruit = [&](int i) {
+        QByteArray charge(3000, Qt::Uninitialized);
+        for (char& o : charge) {
+            g = g * 1103515245u + 12345u;
+            o = char(g >> 24);
+        }
+        charge[1] = char(i);
+        return charge;
+    };
+    // Sent in one go: most of it waits in the queue, and leaves in order.
+    for (int i = 0; i < 40; ++i)
+        b.s.EnvoyerOrdre(TCommunicationTcpServeur::AuClient(1), 0x00700001, {bruit(i)});
+    ASSERT_TRUE(p->AttendreOrdre(0x00700001, 40)) << p->Recus.size();
+    for (int i = 0; i < 40; ++i)
+        EXPECT_EQ(p->DOrdre(0x00700001)[i].Parametres.at(1), char(i));
+    // Beyond the queue's cap, the connection closes.
+    b.s.FTailleMaxFileEmission = 20000;
+    for (int i = 0; i < 40; ++i)
+        b.s.EnvoyerOrdre(TCommunicationTcpServeur::AuClient(1), 0x00700001, {bruit(i)});
+    EXPECT_TRUE(p->AttendreFermeture());
+    EXPECT_TRUE(AttendreQue([&] { return b.Lignes() == 0; }));
+}
+
+TEST(CommunicationTcpServeur, UnTraitementQuiFermeSaConnexion)
+{
+    BancServeur b;
+    QList<int32_t> traites;
+    struct TTraitement {
+        BancServeur* banc;
+        QList<int32_t>* traites;
+        bool Fermer(const sockaddr_in&, const TypeInfosEchange& i, uint32_t, const uint8_t*, uint32_t)
+        {
+            *traites << i.IdentConnexion;
+            banc->s.DeconnecterClient(i.IdentConnexion, TypeModeDeconnexionApplicatif::MDA_Aucun);
+            return true;
+        }
+    } t{&b, &traites};
+    b.s.DefinirOrdreReseau(0x00700001, QStringLiteral("TEST"), 0, 0, TypeTraitementOrdre::Methode<&TTraitement::Fermer>(&t));
+    auto p = b.NouveauPair();
+    // Three frames in one read: the first closes the connection.
+    p->EcrireBrut(p->Trame(0x00700001, 1) + p->Trame(0x00700001, 1) + p->Trame(0x00700001, 1));
+    EXPECT_TRUE(p->AttendreFermeture());
+    EXPECT_TRUE(AttendreQue([&] { return b.Lignes() == 0; }));
+    EXPECT_EQ(traites, QList<int32_t>({1}));
+}
+
+TEST(CommunicationTcpServeur, ReceptionBorneeQuiReprend)
+{
+    // The buffer holds at most 100 bytes: frames sent in one write are read
+    // as room is made, and all arrive.
+    BancServeur b;
+    b.s.FTailleMaxReception = 100;
+    QList<int> tailles;
+    struct TTraitement {
+        QList<int>* tailles;
+        bool Noter(const sockaddr_in&, const TypeInfosEchange&, uint32_t, const uint8_t*, uint32_t n)
+        {
+            *tailles << int(n);
+            return true;
+        }
+    } t{&tailles};
+    b.s.DefinirOrdreReseau(0x00700001, QStringLiteral("TEST"), 0, 100, TypeTraitementOrdre::Methode<&TTraitement::Noter>(&t));
+    auto p = b.NouveauPair();
+    QByteArray tout;
+    for (int i = 1; i <= 10; ++i)
+        tout += p->Trame(0x00700001, 1, QByteArray(i, 'x'));
+    ASSERT_GT(tout.size(), 200);
+    p->EcrireBrut(tout);
+    ASSERT_TRUE(AttendreQue([&] { return tailles.size() == 10; }));
+    EXPECT_EQ(tailles, QList<int>({1, 2, 3, 4, 5, 6, 7, 8, 9, 10}));
+}
+
+TEST(CommunicationTcpServeur, ActivationImpossible)
+{
+    BancServeur occupe;
+    TCommunicationTcpServeur s;
+    s.FAdresseLocal = QStringLiteral("127.0.0.1");
+    s.FPortLocal = QString::number(occupe.Port());
+    EXPECT_THROW(s.Activer(), EActivationImpossible);
+    EXPECT_FALSE(s.Actif());
+    EXPECT_EQ(s.GetTableClientConnecte(), nullptr);
+    s.FPortLocal = QStringLiteral("pas-un-service-connu");
+    EXPECT_THROW(s.Activer(), EConversionPortImpossible);
+    EXPECT_FALSE(s.Actif());
+}
+
+TEST(CommunicationTcpServeur, ArretAnnonceAuxClients)
+{
+    BancServeur b;
+    auto p = b.NouveauPair();
+    b.s.Desactiver(TypeModeDeconnexionApplicatif::MDA_ArretFonctionServeur);
+    ASSERT_TRUE(p->AttendreOrdre(CM_DECONNEXION));
+    EXPECT_EQ(uint8_t(p->DOrdre(CM_DECONNEXION)[0].Parametres.at(0)), 4);
+    EXPECT_TRUE(p->AttendreFermeture());
+}
+
+// The client against the server, both ends ours.
+struct BancClientServeur {
+    QStringList evenements;
+    BancServeur serveur;
+    TCommunicationTcpClient client;
+    BancClientServeur()
+    {
+        client.FAdresseDistant = QStringLiteral("127.0.0.1");
+        client.FPortDistant = QString::number(serveur.Port());
+        client.FNomApplication = QStringLiteral("Sorv");
+        // The server's role gives each connection its ident.
+        serveur.s.FSurCommunicationPrete = [this](int32_t l, int32_t d) {
+            if (l == 0)
+                serveur.s.EnvoyerIdentConnexion(d, 0, d, 50, 60);
+        };
+        client.FOnRemplirInfosHostClient = [](TCommunicationIp*, int32_t, TypeEnvoiHostClient& h) {
+            h.GenreProcess = TypeGenreProcess::GP_Relais;
+            h.Host = QStringLiteral("relais");
+        };
+        client.FSurConnexion = [this](TCommunicationTcp*, int32_t, int32_t) { evenements << "connexion"; };
+        client.FSurDeconnexion = [this](TCommunicationTcp*, int32_t i, int32_t) {
+            evenements << QStringLiteral("deconnexion %1").arg(i);
+        };
+        client.FSurAffectationIdentConnexion = [this](int32_t a, int32_t b) {
+            evenements << QStringLiteral("ident %1/%2").arg(a).arg(b);
+        };
+    }
+    bool Connecter()
+    {
+        return client.Activer() && AttendreQue([this] { return client.IdentConnexionDirecte() != 0; });
+    }
+};
+
+TEST(CommunicationTcpClient, ConnexionIdentEtHostDeBoutEnBout)
+{
+    BancClientServeur b;
+    TypeEnvoiHostServeur hostServeur{};
+    b.client.FOnReceptionHostServeur = [&](TCommunicationIp*, int32_t, const sockaddr_in&, const TypeEnvoiHostServeur& h) {
+        hostServeur = h;
+        return true;
+    };
+    b.serveur.s.FOnRemplirInfosHostServeur = [](TCommunicationIp*, int32_t, TypeEnvoiHostServeur& h) {
+        h.NomFichier = QStringLiteral("base.sorv");
+        h.PortTCP = 4242;
+    };
+    ASSERT_TRUE(b.Connecter());
+    EXPECT_EQ(b.client.IdentConnexionDirecte(), 1);
+    EXPECT_EQ(b.client.IdentConnexionServeurDonnees(), 50);
+    EXPECT_EQ(b.client.IdentConnexionQuatrieme(), 60);
+    // The client's host record reaches the server, the server's comes back.
+    ASSERT_TRUE(AttendreQue([&] { return hostServeur.PortTCP == 4242; }));
+    EXPECT_EQ(QString(hostServeur.NomFichier), QStringLiteral("base.sorv"));
+    EXPECT_EQ(b.serveur.Ligne(1).GenreClient, TypeGenreProcess::GP_Relais);
+    EXPECT_EQ(b.serveur.Ligne(1).Host, QStringLiteral("relais"));
+    EXPECT_EQ(b.evenements, QStringList({"connexion", "ident 0/1"}));
+    // The server goes: the link goes inactive and says so.
+    b.serveur.s.Desactiver();
+    ASSERT_TRUE(AttendreQue([&] { return !b.client.Actif(); }));
+    EXPECT_EQ(b.evenements.last(), "deconnexion 1");
+}
+
+TEST(CommunicationTcpClient, OrdreSynchroneDepuisUnTraitement)
+{
+    // The long-processing request waits for its answer from inside the
+    // handler of the ident message: frames are processed from a queued
+    // call, so the answer is read meanwhile.
+    BancClientServeur b;
+    b.serveur.s.FSurConnexion = nullptr;
+    int resultat = -1;
+    b.client.FSurAffectationIdentConnexion = [&](int32_t, int32_t) {
+        resultat = b.client.EnvoyerDemandeTraitementLong(b.client.DuClient(0), true, TypeChaineCourte200(), 5000);
+    };
+    ASSERT_TRUE(b.Connecter());
+    ASSERT_TRUE(AttendreQue([&] { return resultat != -1; }));
+    EXPECT_EQ(resultat, 1);
+    EXPECT_TRUE(b.client.FTraitementLongAccepte);
+    EXPECT_FALSE(b.client.OrdreSynchroneEnCours());
+}
+
+TEST(CommunicationTcpClient, DeuxOrdresSynchronesImbriques)
+{
+    // While A waits for its answer, a notice that arrives with it starts B
+    // from its handler: B waits for A to end before it is sent, then both
+    // end with their answers.
+    BancClientServeur b;
+    ASSERT_TRUE(b.Connecter());
+    b.serveur.Connecter(1, TypeGenreProcess::GP_Client);
+    QStringList journal;
+    b.serveur.s.FOnChangementTraitementLongEnCours = [&](TCommunicationTcp*, bool v, TypeGenreProcess g, int32_t) {
+        if (g == TypeGenreProcess::GP_Client && v)
+            b.serveur.s.SignalerDebutRequete(7);
+    };
+    int resultatB = -1;
+    b.client.FOnReceptionDebutRequete = [&](int32_t i) {
+        journal << QStringLiteral("début %1, A en cours %2").arg(i).arg(b.client.OrdreSynchroneEnCours());
+        resultatB = b.client.EnvoyerDemandeTraitementLong(b.client.DuClient(0), false, TypeChaineCourte200(), 5000);
+        journal << QStringLiteral("B fini %1").arg(resultatB);
+    };
+    const bool resultatA = b.client.EnvoyerDemandeTraitementLong(b.client.DuClient(0), true, TypeChaineCourte200(), 5000);
+    journal << QStringLiteral("A fini %1").arg(resultatA);
+    EXPECT_EQ(journal, QStringList({"début 7, A en cours 1", "B fini 1", "A fini 1"}));
+    EXPECT_FALSE(b.client.OrdreSynchroneEnCours());
+    // A was granted; B asked to end it and was answered too.
+    EXPECT_TRUE(AttendreQue([&] { return !b.serveur.Ligne(1).TraitementLongEnCours; }));
+}
+
+TEST(CommunicationTcpClient, AttentesSynchronesBornees)
+{
+    TServeurBrut serveur;
+    TCommunicationTcpClient client;
+    client.FAdresseDistant = QStringLiteral("127.0.0.1");
+    client.FPortDistant = QString::number(serveur.Port());
+    ASSERT_TRUE(client.Activer());
+    ASSERT_TRUE(serveur.AttendrePair());
+    ASSERT_TRUE(AttendreQue([&] { return client.Connecte(); }));
+    // No answer: the time limit ends it.
+    QElapsedTimer chrono;
+    chrono.start();
+    EXPECT_FALSE(client.EnvoyerOrdreSynchrone(client.DuClient(0), CM_DEBUT_REQUETE, 150));
+    EXPECT_GE(chrono.elapsed(), 140);
+    EXPECT_TRUE(serveur.Pair()->AttendreOrdre(CM_DEBUT_REQUETE));
+    // Without a limit, the close of the connection ends it.
+    QTimer::singleShot(50, [&] { serveur.Pair()->Socket()->abort(); });
+    EXPECT_FALSE(client.EnvoyerOrdreSynchrone(client.DuClient(0), CM_DEBUT_REQUETE, 0));
+    EXPECT_FALSE(client.Actif());
+    // On a closed link it fails at once.
+    EXPECT_FALSE(client.EnvoyerOrdreSynchrone(client.DuClient(0), CM_DEBUT_REQUETE, 0));
+}
+
+TEST(CommunicationTcpClient, TransportDetruitPendantUneAttente)
+{
+    TServeurBrut serveur;
+    auto client = std::make_unique<TCommunicationTcpClient>();
+    client->FAdresseDistant = QStringLiteral("127.0.0.1");
+    client->FPortDistant = QString::number(serveur.Port());
+    ASSERT_TRUE(client->Activer());
+    ASSERT_TRUE(AttendreQue([&] { return client->Connecte(); }));
+    // Something run by the nested loop frees the transport that waits.
+    QTimer::singleShot(30, [&] { client.reset(); });
+    TCommunicationTcpClient* c = client.get();
+    EXPECT_FALSE(c->EnvoyerOrdreSynchrone(c->DuClient(0), CM_DEBUT_REQUETE, 0));
+    EXPECT_FALSE(client);
+}
+
+TEST(CommunicationTcpClient, ErreurDeSocketRapportee)
+{
+    // Nobody listens on a port just released.
+    uint16_t port = 0;
+    {
+        QTcpServer s;
+        s.listen(QHostAddress::LocalHost, 0);
+        port = s.serverPort();
+    }
+    TCommunicationTcpClient client;
+    client.FAdresseDistant = QStringLiteral("127.0.0.1");
+    client.FPortDistant = QString::number(port);
+    QList<int32_t> codes;
+    client.FSurErreurSocket = [&](TCommunicationTcp*, QAbstractSocket*, TypeErreurEvenement e, int32_t& code) {
+        EXPECT_EQ(e, TypeErreurEvenement::eeConnect);
+        codes << code;
+        code = 0;
+    };
+    ASSERT_TRUE(client.Activer());
+    ASSERT_TRUE(AttendreQue([&] { return !codes.isEmpty(); }));
+    EXPECT_EQ(codes, QList<int32_t>({10061}));
+    EXPECT_EQ(client.FCodeErreur, 0);
+    EXPECT_EQ(client.FMessageErreur.toStdString(),
+              QStringLiteral("Une erreur réseau est survenue (\"(10061)\" sur le socket \"127.0.0.1:%1\").").arg(port).toStdString());
+    EXPECT_FALSE(client.Connecte());
+}
+
+TEST(CommunicationTcpClient, IdentsRecusDuServeur)
+{
+    TServeurBrut serveur;
+    TCommunicationTcpClient client;
+    client.FAdresseDistant = QStringLiteral("127.0.0.1");
+    client.FPortDistant = QString::number(serveur.Port());
+    QStringList evenements;
+    client.FSurAffectationIdentConnexion = [&](int32_t a, int32_t b) { evenements << QStringLiteral("ident %1/%2").arg(a).arg(b); };
+    client.FSurCommunicationPrete = [&](int32_t a, int32_t b) { evenements << QStringLiteral("prete %1/%2").arg(a).arg(b); };
+    ASSERT_TRUE(client.Activer());
+    ASSERT_TRUE(serveur.AttendrePair());
+    TPairBrut& p = *serveur.Pair();
+    const auto idents = [](int32_t a, int32_t b, int32_t c, int32_t d) {
+        return Entier32(a) + Entier32(b) + Entier32(c) + Entier32(d);
+    };
+    // 8 bytes (a = 0, b = 9): ident 9, data server 9, host record sent.
+    p.Envoyer(CM_ENVOYER_IDENT_CONNEXION, 9, Entier32(0) + Entier32(9));
+    ASSERT_TRUE(p.AttendreOrdre(CM_ENVOYER_HOST));
+    EXPECT_EQ(p.DOrdre(CM_ENVOYER_HOST)[0].Parametres.size(), 306);
+    EXPECT_EQ(p.DOrdre(CM_ENVOYER_HOST)[0].InfosEchange.IdentConnexion, 9);
+    EXPECT_EQ(client.IdentConnexionDirecte(), 9);
+    EXPECT_EQ(client.IdentConnexionServeurDonnees(), 9);
+    // The same ident again changes nothing and sends nothing.
+    p.Envoyer(CM_ENVOYER_IDENT_CONNEXION, 9, idents(0, 9, 11, 12));
+    // An answer for a carried connection leaves the direct ident alone.
+    p.Envoyer(CM_ENVOYER_IDENT_CONNEXION, 9, idents(5, 21, 0, 0));
+    // Other sizes are ignored.
+    p.Envoyer(CM_ENVOYER_IDENT_CONNEXION, 9, Entier32(0) + Entier32(30) + Entier32(1));
+    // A marker: the long-processing notice arrives after them.
+    p.Envoyer(CM_TRAITEMENT_LONG_MODIFIE, 9, Hex("01") + QByteArray(402, '\0'));
+    ASSERT_TRUE(AttendreQue([&] { return client.FTraitementLongEnCoursServeur; }));
+    EXPECT_EQ(evenements, QStringList({"ident 0/9", "prete 0/9", "ident 5/21", "prete 5/21"}));
+    EXPECT_EQ(client.IdentConnexionDirecte(), 9);
+    EXPECT_EQ(client.IdentConnexionServeurDonnees(), 11);
+    EXPECT_EQ(p.DOrdre(CM_ENVOYER_HOST).size(), 1);
+}
+
+TEST(CommunicationTcpClient, BattementEtAdressage)
+{
+    TServeurBrut serveur;
+    TCommunicationTcpClient client;
+    client.FAdresseDistant = QStringLiteral("127.0.0.1");
+    client.FPortDistant = QString::number(serveur.Port());
+    client.SetIntervalleKeepAlive(30);
+    client.SetKeepAlive(true);
+    ASSERT_TRUE(client.Activer());
+    ASSERT_TRUE(serveur.AttendrePair());
+    TPairBrut& p = *serveur.Pair();
+    // Nothing sent: the heartbeat goes out, order 0 without parameters.
+    ASSERT_TRUE(p.AttendreOrdre(CM_HEART_BIT, 2));
+    EXPECT_TRUE(p.DOrdre(CM_HEART_BIT)[0].Parametres.isEmpty());
+    // Only frames for one addressee leave a client.
+    client.SetKeepAlive(false);
+    client.EnvoyerOrdre({0, TypeGenreEchange::GE_TousConnectes}, CM_RECONNEXION);
+    client.EnvoyerOrdre(client.DuClient(0), CM_DEMANDER_HOST);
+    ASSERT_TRUE(p.AttendreOrdre(CM_DEMANDER_HOST));
+    EXPECT_TRUE(p.DOrdre(CM_RECONNEXION).isEmpty());
+    // The heartbeat coming back is consumed, never dispatched.
+    QStringList rapports;
+    client.FSurMauvaisFormatEchangeDonnees = [&](const QString&, const QString&, const QString& r) { rapports << r; };
+    p.Envoyer(CM_HEART_BIT, 0);
+    p.Envoyer(CM_DEMANDER_HOST, 0);
+    ASSERT_TRUE(p.AttendreOrdre(CM_ENVOYER_HOST));
+    EXPECT_TRUE(rapports.isEmpty());
+}
+
+TEST(CommunicationTcpClient, DonneesMalformeesCoupentLeLien)
+{
+    TServeurBrut serveur;
+    TCommunicationTcpClient client;
+    client.FAdresseDistant = QStringLiteral("127.0.0.1");
+    client.FPortDistant = QString::number(serveur.Port());
+    QStringList rapports;
+    client.FSurMauvaisFormatEchangeDonnees = [&](const QString&, const QString&, const QString& r) { rapports << r; };
+    ASSERT_TRUE(client.Activer());
+    ASSERT_TRUE(serveur.AttendrePair());
+    serveur.Pair()->EcrireBrut(Hex("02 01 00000000"));
+    ASSERT_TRUE(AttendreQue([&] { return !rapports.isEmpty(); }));
+    EXPECT_FALSE(client.Actif());
+    EXPECT_EQ(rapports, QStringList({"Version 2 non supportée"}));
+    EXPECT_TRUE(serveur.Pair()->AttendreFermeture());
+}
+
+TEST(CommunicationTcpServeur, ClientsAContacter)
+{
+    // The client listens; the server calls it on its round.
+    BancServeur b;
+    b.s.SetIntervalleClientsAContacter(20);
+    int changements = 0;
+    b.s.FSurChangementClientsAContacter = [&] { ++changements; };
+    TCommunicationTcpClient client;
+    client.FModeConnexion = TypeModeConnexion::MC_ServeurClient;
+    client.FAdresseLocal = QStringLiteral("127.0.0.1");
+    client.FPortLocal = QStringLiteral("0");
+    client.FOnRemplirInfosHostClient = [](TCommunicationIp*, int32_t, TypeEnvoiHostClient& h) {
+        h.GenreProcess = TypeGenreProcess::GP_Client;
+        h.Host = QStringLiteral("poste");
+    };
+    ASSERT_TRUE(client.Activer());
+    ASSERT_NE(client.PortEcoute(), 0);
+    TypeDefClientAContacter a;
+    a.Adresse = QStringLiteral("127.0.0.1 ");
+    a.Port = QString::number(client.PortEcoute());
+    a.Nom = QStringLiteral("poste");
+    b.s.AjouterClientAContacter(a);
+    ASSERT_TRUE(AttendreQue([&] { return client.Connecte() && b.Lignes() == 1; }))
+        << client.Connecte() << " " << b.Lignes() << " " << changements;
+    TypeClientAContacter k;
+    ASSERT_TRUE(b.s.GetTableClientAContacter()->Lire(1, k));
+    EXPECT_EQ(k.IdentConnexion, 1u);
+    EXPECT_FALSE(k.CnxEnCours);
+    EXPECT_GE(changements, 3);
+    // Frames flow both ways on the server's connection.
+    b.s.EnvoyerIdentConnexion(1, 0, 1, 0, 0);
+    ASSERT_TRUE(AttendreQue([&] { return client.IdentConnexionDirecte() == 1; }));
+    ASSERT_TRUE(AttendreQue([&] { return !b.Ligne(1).Host.isEmpty(); }));
+    // The client goes: the row goes and the client is to be called again.
+    client.Desactiver();
+    ASSERT_TRUE(AttendreQue([&] { return b.Lignes() == 0; }));
+    ASSERT_TRUE(b.s.GetTableClientAContacter()->Lire(1, k));
+    EXPECT_EQ(k.IdentConnexion, 0u);
+}
+
+} // namespace
+
+SORV_DEFINIR_CLASSE(TListeNoireReglable, TObjetInterfacable, nullptr, nullptr)
