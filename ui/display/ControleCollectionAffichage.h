@@ -121,7 +121,7 @@ public:
     // Shows a tab's menu; tests replace the tracking.
     std::function<void(TKorPopupMenu* AMenu, const QPoint& APoint)> AfficherMenu;
 
-    void SetOnglets(TCollectionAffichage* ACollection);
+    virtual void SetOnglets(TCollectionAffichage* ACollection);
     TCollectionAffichage* Onglets() const { return FCollection; }
     int Mode() const { return FMode; }
     const QList<TGraphicTab*>& Tabs() const { return FTabs; }
