@@ -1,6 +1,7 @@
 // The gallery's pages of menus, wrapped input controls, the page control
 // and the calendar: menus-saisies-<set>.png in three colour sets.
 
+#include "ui/display/ControleOngletsEtAffichages.h"
 #include "ui/inputs/ChampsSkin.h"
 #include "ui/inputs/ListesEtBarresSkin.h"
 #include "ui/menus/KorMainMenu.h"
@@ -189,6 +190,74 @@ QImage PlancheMenus(TKorbsSkinData* ASkin, const TJeuxCouleurs& AJeu)
     return planche;
 }
 
+// Six 16-pixel cells: normal, disabled, pressed, down, hot, down and hot.
+std::shared_ptr<QImage> ImageAffichage(const TJeuxCouleurs& AJeu, bool ARond)
+{
+    auto img = std::make_shared<QImage>(96, 16, QImage::Format_RGB32);
+    img->fill(QColor(255, 0, 255));
+    QPainter p(img.get());
+    const TColor teintes[6] = {AJeu.CouleurMoyen2, AJeu.CouleurClaire, AJeu.CouleurSombre,
+                               AJeu.CouleurFoncee, AJeu.CouleurMoyen1, AJeu.CouleurSombre};
+    for (int i = 0; i < 6; ++i) {
+        p.setPen(Qt::NoPen);
+        p.setBrush(VersQColor(teintes[i]));
+        if (ARond)
+            p.drawEllipse(QRect(i * 16 + 2, 2, 12, 12));
+        else
+            p.drawRect(QRect(i * 16 + 2, 3, 12, 10));
+    }
+    return img;
+}
+
+QImage PlancheBandes(const TJeuxCouleurs& AJeu)
+{
+    static QString libelles[] = {QStringLiteral("Paramètres de connexion"), QStringLiteral("Param."),
+                                 QStringLiteral("Journal des événements"), QStringLiteral("Journal"),
+                                 QStringLiteral("Dans l'établissement"), QStringLiteral("Hors établissement"),
+                                 QStringLiteral("Statistiques")};
+    TGroupeDeTravailPtr groupe(New<TGroupeDeTravail>(QStringLiteral("CLIENT")));
+    groupe->SetJeuxCouleurs(AJeu);
+    auto* param = New<TOnglet>(groupe->GetOnglets(), QStringLiteral("PARAM"));
+    auto* journal = New<TOnglet>(groupe->GetOnglets(), QStringLiteral("JOURNAL"));
+    auto* stats = New<TOnglet>(groupe->GetOnglets(), QStringLiteral("STATS"));
+    param->SetLibelles(&libelles[0], &libelles[1], nullptr);
+    journal->SetLibelles(&libelles[2], &libelles[3], nullptr);
+    stats->SetLibelles(&libelles[6], nullptr, nullptr);
+    auto* dans = New<TAffichage>(param->GetAffichages(), QStringLiteral("PARAMDANSETAB"));
+    auto* hors = New<TAffichage>(param->GetAffichages(), QStringLiteral("PARAMHORSETAB"));
+    dans->SetLibelles(&libelles[4], nullptr, &libelles[4]);
+    hors->SetLibelles(&libelles[5], nullptr, &libelles[5]);
+    dans->SetImage(ImageAffichage(AJeu, true));
+    hors->SetImage(ImageAffichage(AJeu, false));
+    for (const char* id : {"J1", "J2", "J3"})
+        New<TAffichage>(journal->GetAffichages(), QString::fromLatin1(id))->SetImage(ImageAffichage(AJeu, true));
+    TSetupObjetAffichage::SetActif(stats, false);
+    groupe->GetOnglets()->SetObjetAffichageCourant(param);
+    param->GetAffichages()->SetObjetAffichageCourant(dans);
+
+    QWidget fond;
+    fond.resize(720, 150);
+    fond.setAutoFillBackground(true);
+    QPalette pal = fond.palette();
+    pal.setColor(QPalette::Window, VersQColor(AJeu.CouleurLight));
+    fond.setPalette(pal);
+    auto* large = new TKorControleOngletsEtAffichages(&fond);
+    large->setGeometry(10, 10, 700, large->height());
+    large->SetOnglets(groupe->GetOnglets());
+    auto* etroit = new TKorControleOngletsEtAffichages(&fond);
+    etroit->setGeometry(10, 55, 330, etroit->height());
+    etroit->SetOnglets(groupe->GetOnglets());
+    auto* simple = new TKorControleCollectionAffichage(&fond);
+    simple->setGeometry(10, 105, 500, simple->height());
+    simple->SetOnglets(groupe->GetOnglets());
+    const QImage img = fond.grab().toImage();
+    // The strips go before the model they show.
+    delete large;
+    delete etroit;
+    delete simple;
+    return img;
+}
+
 } // namespace
 
 // Called by the gallery's main.
@@ -204,10 +273,12 @@ bool RendrePagesMenusEtSaisies(const QDir& ASortie, TKorbsSkinData* ASkin, const
     PageSaisies page(ASkin, AJeu);
     const QImage controles = page.grab().toImage();
     const QImage menus = PlancheMenus(ASkin, AJeu);
-    QImage tout(720, controles.height() + menus.height(), QImage::Format_RGB32);
+    const QImage bandes = PlancheBandes(AJeu);
+    QImage tout(720, controles.height() + menus.height() + bandes.height(), QImage::Format_RGB32);
     QPainter p(&tout);
     p.drawImage(0, 0, controles);
     p.drawImage(0, controles.height(), menus);
+    p.drawImage(0, controles.height() + menus.height(), bandes);
     p.end();
     return tout.save(ASortie.filePath(QStringLiteral("menus-saisies-%1.png").arg(AJeu.Nom.toLower())));
 }
