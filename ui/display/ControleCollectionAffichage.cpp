@@ -538,7 +538,8 @@ void TKorControleCollectionAffichage::Disposer()
         l0 << t->Largeur(0);
         l1 << t->Largeur(1);
     }
-    const TDispositionCollection d = DisposerOngletsCollection(l0, l1, width(), Chevauchement, AlignementGauche);
+    const TDispositionCollection d = DisposerOngletsCollection(l0, l1, width(), Chevauchement,
+                                                                Alignement == TAlignement::taLeftJustify);
     const bool change = d.Mode != FMode;
     FMode = d.Mode;
     for (int i = 0; i < ordre.size(); ++i) {

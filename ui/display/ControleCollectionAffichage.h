@@ -107,7 +107,9 @@ public:
     ~TKorControleCollectionAffichage() override;
 
     TColor CouleurNonSelectionne = 0xC0C0C0;
-    bool AlignementGauche = true;
+    // Where the tabs start.
+    enum class TAlignement : uint8_t { taLeftJustify, taRightJustify };
+    TAlignement Alignement = TAlignement::taLeftJustify;
     int Chevauchement = 5;
     int HauteurOnglet() const { return FHauteurOnglet; }
     virtual void SetHauteurOnglet(int AValeur);
