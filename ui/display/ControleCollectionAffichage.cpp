@@ -141,7 +141,8 @@ qint64 TUTabTimer::Maintenant()
 void TUTabTimer::Tick()
 {
     TGraphicTab* onglet = Onglet;
-    if (!onglet || !ApplicationActive()) {
+    // Our own open menu keeps the application counted as active.
+    if (!onglet || (!ApplicationActive() && !MenuVisible())) {
         stop();
         return;
     }
@@ -167,14 +168,21 @@ void TUTabTimer::Tick()
         onglet->FinSurvol();
         return;
     }
+    // The menu's loop runs after this tick returns: a timer never fires
+    // again inside its own handler, and it must, to close the menu.
+    auto ouvrir = [onglet = QPointer<TGraphicTab>(onglet)] {
+        if (onglet)
+            onglet->OuvrirMenu();
+    };
     if (DernierMenuFerme != 0 && Maintenant() - DernierMenuFerme < Delai) {
-        onglet->OuvrirMenu();
+        Cumul = 0;
+        QMetaObject::invokeMethod(this, ouvrir, Qt::QueuedConnection);
         return;
     }
     Cumul += int(interval());
     if (Cumul >= Delai) {
         Cumul = 0;
-        onglet->OuvrirMenu();
+        QMetaObject::invokeMethod(this, ouvrir, Qt::QueuedConnection);
     }
 }
 
@@ -309,7 +317,9 @@ void TGraphicTab::enterEvent(QEnterEvent*)
 
 void TGraphicTab::leaveEvent(QEvent*)
 {
-    if (!MenuVisible())
+    // Opening our menu takes the pointer away from the tab: that is no end
+    // of the hover (the timer closes the menu once the cursor is elsewhere).
+    if (!MenuVisible() && !FMenuOuvert)
         FinSurvol();
 }
 
@@ -413,6 +423,8 @@ TKorPopupMenu* TGraphicTab::CreerMenu()
 
 void TGraphicTab::OuvrirMenu()
 {
+    if (MenuVisible() || FMenuOuvert)
+        return;
     TKorPopupMenu* menu = CreerMenu();
     if (!menu)
         return;
@@ -428,6 +440,7 @@ void TGraphicTab::OuvrirMenu()
         }
     };
     const QPoint point = PositionMenu();
+    FMenuOuvert = true;
     try {
         if (FStrip->AfficherMenu)
             FStrip->AfficherMenu(menu, point);
@@ -435,6 +448,8 @@ void TGraphicTab::OuvrirMenu()
             menu->Popup(point.x(), point.y());
     } catch (...) {
     }
+    if (garde)
+        FMenuOuvert = false;
     // Freed once the tracking is over, outside the menu's own handlers.
     menu->deleteLater();
 }

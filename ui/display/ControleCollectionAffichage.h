@@ -82,6 +82,7 @@ private:
     QString FCaption;
     bool FEnfonce = false;
     bool FSurvole = false;
+    bool FMenuOuvert = false;
 };
 
 // The process-wide hover timer: one hovered tab at a time.

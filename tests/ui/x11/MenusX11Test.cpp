@@ -2,7 +2,12 @@
 // what lies below, and the picture of it (menu-ouvert.png in the test
 // folder). Skipped without a display.
 
+#include "ui/display/ControleCollectionAffichage.h"
 #include "ui/menus/KorPopupMenu.h"
+
+#include <QApplication>
+#include <QCursor>
+#include <QElapsedTimer>
 
 #include <QDir>
 #include <QGuiApplication>
@@ -68,4 +73,61 @@ TEST(MenusX11, MenuPlatArrondiOuvert)
     EXPECT_TRUE(coinArrondi);
     EXPECT_TRUE(QApplication::isEffectEnabled(Qt::UI_AnimateMenu) ||
                 !QApplication::isEffectEnabled(Qt::UI_General));
+}
+
+TEST(MenusX11, SurvolOuvrePuisFermeLeMenuDesEnfants)
+{
+    if (!SurX11())
+        GTEST_SKIP() << "needs the x11 set (scripts/x11-tests.sh)";
+    TGroupeDeTravailPtr groupe(New<TGroupeDeTravail>(QStringLiteral("G")));
+    groupe->SetJeuxCouleurs(JeuCouleursOlive());
+    auto* onglet = New<TOnglet>(groupe->GetOnglets(), QStringLiteral("A"));
+    New<TOnglet>(groupe->GetOnglets(), QStringLiteral("B"));
+    New<TAffichage>(onglet->GetAffichages(), QStringLiteral("A1"));
+    New<TAffichage>(onglet->GetAffichages(), QStringLiteral("A2"));
+    QString libelle = QStringLiteral("Onglet A");
+    onglet->SetLibelles(&libelle, nullptr, nullptr);
+    groupe->GetOnglets()->SetObjetAffichageCourant(groupe->GetOnglets()->GetItemFromID(QStringLiteral("B")));
+
+    TKorControleCollectionAffichage strip;
+    strip.setWindowFlags(Qt::FramelessWindowHint);
+    strip.setGeometry(0, 0, 500, strip.height());
+    strip.SetOnglets(groupe->GetOnglets());
+    strip.show();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(&strip));
+    TGraphicTab* tab = strip.GetGraphicsObjetAffichage(onglet);
+    ASSERT_NE(tab, nullptr);
+    TUTabTimer::SetRythme(20, 200);
+
+    // Watches from inside the menu's own loop: once it is open, the cursor
+    // leaves both the tab and the menu.
+    bool ouvert = false, ferme = true;
+    QRect geometrieMenu;
+    QElapsedTimer depuis;
+    QTimer guet;
+    guet.setInterval(20);
+    QObject::connect(&guet, &QTimer::timeout, [&] {
+        QWidget* menu = QApplication::activePopupWidget();
+        if (menu && !ouvert) {
+            ouvert = true;
+            depuis.start();
+            geometrieMenu = menu->geometry();
+            QCursor::setPos(450, 400);
+        }
+        // Never left open: the test fails instead of waiting for ever.
+        if (menu && ouvert && depuis.elapsed() > 3000) {
+            ferme = false;
+            menu->close();
+        }
+    });
+    guet.start();
+    QCursor::setPos(tab->mapToGlobal(QPoint(10, tab->height() / 2)));
+    EXPECT_TRUE(QTest::qWaitFor([&] { return ouvert; }, 5000));
+    EXPECT_TRUE(QTest::qWaitFor([&] { return ouvert && !QApplication::activePopupWidget(); }, 5000));
+    EXPECT_TRUE(ferme) << "the menu stayed open with the cursor away";
+    // Below the tab, 0 pixels from its left.
+    EXPECT_EQ(geometrieMenu.topLeft(), tab->mapToGlobal(QPoint(0, tab->height())));
+    EXPECT_FALSE(tab->Survole());
+    guet.stop();
+    TUTabTimer::SetRythme(100, 1500);
 }
