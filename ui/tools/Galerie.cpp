@@ -31,6 +31,9 @@
 
 using namespace sorv;
 
+// GaleriePagesMenus.cpp: menus, wrapped inputs, page control, calendar.
+bool RendrePagesMenusEtSaisies(const QDir& ASortie, TKorbsSkinData* ASkin, const TJeuxCouleurs& AJeu);
+
 namespace {
 
 // A skin with every named picture of the program.
@@ -442,6 +445,8 @@ int main(int argc, char** argv)
                      .save(sortie.filePath(QStringLiteral("boutons-%1.png").arg(jeu->Nom.toLower()))))
                 return 1;
             if (!PageListe(*jeu).save(sortie.filePath(QStringLiteral("liste-%1.png").arg(jeu->Nom.toLower()))))
+                return 1;
+            if (!RendrePagesMenusEtSaisies(sortie, skin.get(), *jeu))
                 return 1;
         }
     } catch (const std::exception& e) {
