@@ -1,5 +1,7 @@
 #include "store/users/TablesUtilisateurs.h"
 
+#include <cstddef>
+
 namespace sorv {
 
 const std::array<QString, 7>& LibellesEtatTavorin()
@@ -33,9 +35,34 @@ int ComparerMotsDePasse(const void* A, const void* B)
                                            *static_cast<const TypeMotDePasseChiffre*>(B));
 }
 
+// The enciphered bytes travel as a dynamic array of bytes.
+const TTypeInfo* TypeInfoOctetsChiffres()
+{
+    static const TTypeInfo* t = [] {
+        auto* r = new TTypeInfo;
+        r->Kind = TTypeKind::tkDynArray;
+        r->Nom = QStringLiteral("TBytes");
+        r->Taille = sizeof(QByteArray);
+        r->TypeElement = TypeInfo<uint8_t>();
+        r->TailleElement = 1;
+        r->LongueurTableau = [](const void* a) { return std::size_t(static_cast<const QByteArray*>(a)->size()); };
+        r->RedimensionnerTableau = [](void* a, std::size_t n) { static_cast<QByteArray*>(a)->resize(qsizetype(n)); };
+        r->DonneesTableau = [](void* a) -> void* { return static_cast<QByteArray*>(a)->data(); };
+        r->ConstruireTableau = [](void* m) { new (m) QByteArray(); };
+        r->DetruireTableau = [](void* a) { static_cast<QByteArray*>(a)->~QByteArray(); };
+        return r;
+    }();
+    return t;
+}
+
 const TTypeInfo* TypeInfoSecret(const char* ANom, std::size_t ATaille, TComparateur_ AComparateur)
 {
-    TTypeInfo* t = CreerTypeInfoRecord(ANom, ATaille, {});
+    TTypeInfo* t = CreerTypeInfoRecord(
+        ANom, ATaille,
+        {TChampRecord{QStringLiteral("FValeurChiffree"), offsetof(TCustomValeurChiffree, FValeurChiffree),
+                      TypeInfoOctetsChiffres()},
+         TChampRecord{QStringLiteral("FModeComparaison"), offsetof(TCustomValeurChiffree, FModeComparaison),
+                      TypeInfo<uint32_t>()}});
     t->Secret = true;
     t->DefaultComparer = AComparateur;
     return t;
