@@ -468,12 +468,14 @@ void TBaseXiUtilisateurs::SupprimerNonSynchronises()
     OublierTavorinSupprimes(*FGroupes, *FTavorin);
 }
 
-void TBaseXiUtilisateurs::CopierDepuis(TBaseXiUtilisateurs& ASource)
+int32_t TBaseXiUtilisateurs::CopierDepuis(TBaseXiUtilisateurs& ASource)
 {
     const auto ici = TablesDansLOrdre();
     const auto la = ASource.TablesDansLOrdre();
+    int32_t refuses = 0;
     for (std::size_t i = 0; i < ici.size(); ++i)
-        ici[i]->CopierDepuis(*la[i]);
+        refuses += ici[i]->CopierDepuis(*la[i]);
+    return refuses;
 }
 
 SORV_DEFINIR_CLASSE(TXiTableUtilisateurs_, TXiClientServeur_, nullptr, nullptr)

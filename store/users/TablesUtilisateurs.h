@@ -18,7 +18,8 @@ class TXiTableUtilisateurs_ : public TXiClientServeur_ {
 
     virtual void MarquerNonSynchronises() = 0;
     virtual void SupprimerNonSynchronises() = 0;
-    virtual void CopierDepuis(TXiTableUtilisateurs_& ASource) = 0;
+    // The number of articles the table refused (the copy goes on past them).
+    virtual int32_t CopierDepuis(TXiTableUtilisateurs_& ASource) = 0;
 };
 
 // A number of a source base's table turned into the number of the article
@@ -60,24 +61,31 @@ public:
         }
     }
 
-    void CopierDepuis(TXiTableUtilisateurs_& ASource) override
+    int32_t CopierDepuis(TXiTableUtilisateurs_& ASource) override
     {
         auto& source = static_cast<TXiTableUtilisateurs<T>&>(ASource);
         std::vector<Cardinal> numeros;
         source.GetNumerosArticles(numeros);
         T r;
+        int32_t refuses = 0;
         for (Cardinal n : numeros) {
             source.LireStrict(n, r);
             Traduire(source, r);
             // A reference lost in the translation would point at nothing, or
             // at whatever article later takes a free number.
-            if (!ReferencesValides(r))
+            if (!ReferencesValides(r)) {
+                ++refuses;
                 continue;
+            }
+            bool fait;
             if (const Cardinal ici = this->NumeroParIdent(r.Ident))
-                this->Modifier(ici, r);
+                fait = this->Modifier(ici, r);
             else
-                this->CreerAvecIdent(r, r.Ident);
+                fait = this->CreerAvecIdent(r, r.Ident) != 0;
+            if (!fait)
+                ++refuses;
         }
+        return refuses;
     }
 
     Cardinal CreerAvecIdent(T& AEnregistrement, Cardinal AIdent)
@@ -260,7 +268,8 @@ public:
     // Also leaves no reference to a deleted article behind: a later article
     // given the freed number would inherit it.
     void SupprimerNonSynchronises();
-    void CopierDepuis(TBaseXiUtilisateurs& ASource);
+    // The number of articles refused.
+    int32_t CopierDepuis(TBaseXiUtilisateurs& ASource);
 
     TXiTavorin* Tavorin() const { return FTavorin; }
     TXiUtilisateur* Utilisateurs() const { return FUtilisateurs; }
@@ -268,8 +277,10 @@ public:
     TXiProfilServeur* Profils() const { return FProfils; }
     TXiAffectationUtilisateur* Affectations() const { return FAffectations; }
 
-private:
+    // Tavorin, users, groups, profiles, assignments.
     std::vector<TXiTableUtilisateurs_*> TablesDansLOrdre() const;
+
+private:
 
     TXiTavorin* FTavorin = nullptr;
     TXiUtilisateur* FUtilisateurs = nullptr;
