@@ -5,7 +5,10 @@
 
 #include "store/basefile/FichierNetBase.h"
 #include "store/basefile/NetDatabaseFormatter.h"
+#include "store/users/AncienFormatProfils.h"
 #include "store/users/NetBaseUtilisateurs.h"
+
+#include <memory>
 
 namespace sorv {
 
@@ -28,8 +31,32 @@ class TNetFormatterBaseUtilisateurs : public TNetDatabaseFormatter {
     using TNetDatabaseFormatter::LireEnteteFichier;
 };
 
-// Writes the current format; reads it (the old headerless format is read
-// by TLecteurAncienFormatProfils).
+// The old headerless file: any first two bytes but 55 01; four blocks read
+// into the items of profiles, users, groups and assignments. Read only.
+class TNetFormatterBaseUtilisateursAncienne : public TNetFormatter {
+    SORV_CLASSE(TNetFormatterBaseUtilisateursAncienne, TNetFormatter)
+    using TNetFormatter::TNetFormatter;
+    ~TNetFormatterBaseUtilisateursAncienne() override;
+
+    static bool Accepte(uint16_t ASignature, const QString&, IBinaryFormatter*)
+    {
+        return ASignature != TNetFormatterBaseUtilisateurs::Signature();
+    }
+    static uint8_t NumeroFormat() { return 5; }
+
+    int32_t LireVersion(TypeVersion& AVersion, uint8_t& ANumeroFormat) override;
+    void LireEnteteFichier(IPtr<IResultat>& AResultat) override;
+    bool NetDonneeDisponible() override;
+    void LireNetDonnee(TCustomNetDonnee*& ADonnee, IPtr<IResultat>& AResultat) override;
+
+    TypeVersion Version;
+
+private:
+    TNetBaseUtilisateurs* Base() const;
+    std::unique_ptr<TLecteurAncienFormatProfils> FLecteur;
+};
+
+// Writes the current format; reads the current, then the old one.
 class TListeNetFormatterClassBaseUtilisateurs : public TListeNetFormatterClass {
     SORV_CLASSE(TListeNetFormatterClassBaseUtilisateurs, TListeNetFormatterClass)
 

@@ -1,6 +1,7 @@
 #include "store/users/FichierProfils.h"
 
 #include "tests/store/netbase/NetBaseTestCommun.h"
+#include "tests/support/Octets.h"
 
 #include <gtest/gtest.h>
 
@@ -141,6 +142,38 @@ TEST(FichierProfils, WrittenWithSignature341AndReadBackByAnAcceptingBase)
         EXPECT_TRUE(relu.LoginUtilisateur.MemeValeurQue(QStringLiteral("DUPONT")));
         EXPECT_TRUE(relu.MotDePasse.MemeValeurQue(QStringLiteral("secret")));
         EXPECT_TRUE(cible.xi->Affectations()->EstAdministrateur(lu, cible.xi->Profils()->NumeroParIdent(3)));
+    }
+}
+
+// Four blocks: one profile (ident 3), no user, no group, no assignment.
+QByteArray FichierAncien(uint32_t AVersionProfils)
+{
+    QByteArray profil(808, '\0');
+    profil.replace(0, 4, Entier(3));
+    profil.replace(4, 4, Hex("01005000")); // "P"
+    return Entier(int32_t(AVersionProfils)) + Entier(1) + Entier(3) + profil + Entier(555) + //
+           Entier(10) + Entier(0) + Entier(0) + Entier(666) +                                //
+           Entier(10) + Entier(0) + Entier(0) + Entier(666) +                                //
+           Entier(1) + Entier(0) + Entier(0) + Entier(555);
+}
+
+TEST(FichierProfils, AnyOtherFirstBytesAreReadAsTheOldFormat)
+{
+    BaseProfils cible("Sorv", {});
+    IPtr<IResultat> r;
+    cible.Lire(FichierAncien(5), r);
+    EXPECT_EQ(r, nullptr);
+    TypeProfilServeur p;
+    ASSERT_TRUE(cible.xi->Profils()->Lire(cible.xi->Profils()->NumeroParIdent(3), p));
+    EXPECT_EQ(p.Nom, QStringLiteral("P"));
+
+    BaseProfils autre("Sorv", {});
+    try {
+        autre.Lire(FichierAncien(6), r);
+        ADD_FAILURE() << "read";
+    } catch (EResultat& e) {
+        EXPECT_TRUE(Messages(e.GetResultat()).contains(QStringLiteral("Version ProfilServeur inconnue")))
+            << Messages(e.GetResultat()).join('|').toStdString();
     }
 }
 
