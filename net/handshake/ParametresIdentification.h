@@ -8,6 +8,7 @@
 #include "net/admission/XiClientConnecte.h"
 #include "net/handshake/MasqueChallenge.h"
 #include "net/wire/TypeInfosFluxDonnees.h"
+#include "store/users/TypesUtilisateurs.h"
 
 #include <QByteArray>
 #include <QString>
@@ -16,9 +17,6 @@
 #include <cstdint>
 
 namespace sorv {
-
-enum class TypeGenreUtilisateur : uint8_t { GU_SuperUtilisateur, GU_Invite, GU_ENT, GU_SSO, GU_Standard };
-SORV_TYPEINFO_ENUM(TypeGenreUtilisateur, "GU_SuperUtilisateur", "GU_Invite", "GU_ENT", "GU_SSO", "GU_Standard")
 
 // Other values may come from a server: they pass through for the roles to
 // decide.
