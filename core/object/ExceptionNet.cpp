@@ -41,8 +41,10 @@ int32_t EExceptionArretServeurNecessaire::QueryInterface(const TGUID& iid, void*
 {
     if (EExceptionNet::QueryInterface(iid, obj) == S_OK)
         return S_OK;
-    if (ChercherInterfaces<IArretServeurNecessaire>(this, iid, obj))
+    if (ChercherInterfaces<IArretServeurNecessaire>(this, iid, obj)) {
+        _AddRef();
         return S_OK;
+    }
     *obj = nullptr;
     return E_NOINTERFACE;
 }

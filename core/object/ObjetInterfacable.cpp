@@ -169,6 +169,23 @@ void LibererObjet(TObject* AObjet)
         delete AObjet;
 }
 
+void ConfierAuxReferences(TObject* AObjet)
+{
+    if (auto* o = dynamic_cast<TObjetInterfacable*>(AObjet))
+        o->PasserAuxReferences();
+    else if (auto* c = dynamic_cast<TCompteOptionnel*>(AObjet))
+        c->PasserAuxReferences();
+}
+
+bool LibereParReferences(TObject* AObjet)
+{
+    if (auto* o = dynamic_cast<TObjetInterfacable*>(AObjet))
+        return o->AutoLiberation();
+    if (auto* c = dynamic_cast<TCompteOptionnel*>(AObjet))
+        return c->AutoLiberation();
+    return false;
+}
+
 IPtr<IInterface> InterfaceRacine(IInterface* AInterface)
 {
     if (!AInterface)

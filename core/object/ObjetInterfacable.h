@@ -93,9 +93,47 @@ private:
     TObjetInterfacable* FObjet = nullptr;
 };
 
+// The count of an object outside the counted family (serialisable
+// exceptions): off while the exception machinery or an owner holding a plain
+// pointer keeps it, on once the object goes to counted references, the last
+// of which deletes it. A copy (a raised exception, a clone) starts off.
+class TCompteOptionnel {
+public:
+    void PasserAuxReferences() { FActif = true; }
+    bool AutoLiberation() const { return FActif; }
+
+protected:
+    TCompteOptionnel() = default;
+    TCompteOptionnel(const TCompteOptionnel&) {}
+    TCompteOptionnel& operator=(const TCompteOptionnel&) { return *this; }
+    ~TCompteOptionnel() = default;
+
+    int32_t AjouterReference() { return FActif ? ++FCompte : 1; }
+    // The new count; ADerniere tells the caller to delete the object.
+    int32_t RetirerReference(bool& ADerniere)
+    {
+        ADerniere = false;
+        if (!FActif)
+            return 1;
+        const int32_t n = --FCompte;
+        ADerniere = n == 0;
+        return n;
+    }
+
+private:
+    std::atomic<int32_t> FCompte = 0;
+    std::atomic<bool> FActif = false;
+};
+
 // Frees an object held by a plain pointer: Free for interfaced objects,
 // delete otherwise.
 void LibererObjet(TObject* AObjet);
+
+// Hands an object just created to the counted references that will hold it:
+// the last one frees it, whatever its class asks.
+void ConfierAuxReferences(TObject* AObjet);
+// Whether the last counted reference frees the object.
+bool LibereParReferences(TObject* AObjet);
 
 // Lists the interfaces a class answers beyond its parent's.
 #define SORV_INTERFACES(...)                                                   \

@@ -101,9 +101,21 @@ IPtr<IResultat> NouvelleAnnulation(const QString& message)
 int32_t EExceptionSerialisable::QueryInterface(const TGUID& iid, void** obj)
 {
     *obj = nullptr;
-    if (ChercherInterfaces<IFSComplet, IAvecMetaInfoClasse>(this, iid, obj))
+    // A counted reference, like any query's (a no-op while uncounted).
+    if (ChercherInterfaces<IFSComplet, IAvecMetaInfoClasse>(this, iid, obj)) {
+        _AddRef();
         return S_OK;
+    }
     return E_NOINTERFACE;
+}
+
+int32_t EExceptionSerialisable::_Release()
+{
+    bool derniere = false;
+    const int32_t n = RetirerReference(derniere);
+    if (derniere)
+        delete this;
+    return n;
 }
 
 void EExceptionSerialisable::Serialiser(IFormatter* AFormatter, TClasseFormat)
@@ -139,8 +151,10 @@ int32_t EResultat::QueryInterface(const TGUID& iid, void** obj)
 {
     if (EExceptionSerialisable::QueryInterface(iid, obj) == S_OK)
         return S_OK;
-    if (ChercherInterfaces<IExceptionAvecResultat>(this, iid, obj))
+    if (ChercherInterfaces<IExceptionAvecResultat>(this, iid, obj)) {
+        _AddRef();
         return S_OK;
+    }
     *obj = nullptr;
     return E_NOINTERFACE;
 }

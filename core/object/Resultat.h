@@ -103,6 +103,7 @@ IPtr<IResultat> NouvelleAnnulation(const QString& message);
 // ------------------------------------------------------------- exceptions
 
 class EExceptionSerialisable : public Exception,
+                               public TCompteOptionnel,
                                public virtual IFSComplet,
                                public virtual IAvecMetaInfoClasse {
     SORV_EXCEPTION(EExceptionSerialisable, Exception)
@@ -110,10 +111,11 @@ class EExceptionSerialisable : public Exception,
     EExceptionSerialisable() = default;
     explicit EExceptionSerialisable(const QString& AMessage) : Exception(AMessage) {}
 
-    // Not reference counted: the exception machinery or the owner frees it.
+    // Not reference counted while the exception machinery or an owner holds
+    // it; one read into a reference (ReadObjet) is freed by its last one.
     int32_t QueryInterface(const TGUID& iid, void** obj) override;
-    int32_t _AddRef() override { return 1; }
-    int32_t _Release() override { return 1; }
+    int32_t _AddRef() override { return AjouterReference(); }
+    int32_t _Release() override;
 
     void Serialiser(IFormatter* AFormatter, TClasseFormat AFormat) override;
     void Deserialiser(IFormatter* AFormatter, TClasseFormat AFormat) override;

@@ -178,10 +178,10 @@ void TCustomFormatter::ReadObjet(TClasseFormat AFormat, IPtr<IInterface>& AObjet
         LibererObjet(o);
         return;
     }
-    // The reference handed out owns the object, whatever its class asks:
-    // otherwise nothing would ever free an object read from a peer.
-    if (auto* io = dynamic_cast<TObjetInterfacable*>(o))
-        io->PasserAuxReferences();
+    // The reference handed out owns the object, whatever its class asks
+    // (exceptions included): otherwise nothing would ever free an object
+    // read from a peer.
+    ConfierAuxReferences(o);
     AObjet = i;
     try {
         AFormat->Deserialiser(i, this);
@@ -231,14 +231,10 @@ void AbandonnerObjetLu(IPtr<IInterface>& AObjet)
     if (!i)
         return;
     auto* o = dynamic_cast<TObject*>(i);
-    auto* io = dynamic_cast<TObjetInterfacable*>(o);
-    if (io && io->AutoLiberation()) {
-        // The last reference frees it.
-        AObjet = nullptr;
-        return;
-    }
-    AObjet = nullptr;
-    LibererObjet(o);
+    const bool parReferences = LibereParReferences(o);
+    AObjet = nullptr; // the last reference frees it, or...
+    if (!parReferences)
+        LibererObjet(o);
 }
 
 namespace {

@@ -246,31 +246,16 @@ void TOrdreDeclencherException::TraiterReponse(IPtr<IResultat>& AResultat)
 void TOrdreDeclencherException::LireException(IFormatter* AFormatter, TClasseFormat AFormat)
 {
     FException.reset();
-    // Read as a counted reference: a self-freeing object (a result) would
-    // not outlive its reading otherwise. Exceptions are not counted: the
-    // order takes them over, also when their reading fails.
-    IPtr<IInterface> o;
-    try {
-        AFormatter->ReadObjet(AFormat, o);
-    } catch (...) {
-        if (auto* e = dynamic_cast<EExceptionSerialisable*>(o.get())) {
-            o.Detach();
-            delete e;
-        }
-        throw;
-    }
+    // The order owns the exception it reads (a failed read frees it itself);
+    // anything else is freed and refused.
+    TObject* o = AFormatter->ReadObject(AFormat);
     if (!o)
         return;
-    if (auto* e = dynamic_cast<EExceptionSerialisable*>(o.get())) {
-        o.Detach();
+    if (auto* e = dynamic_cast<EExceptionSerialisable*>(o)) {
         FException.reset(e);
         return;
     }
-    auto* objet = dynamic_cast<TObjetInterfacable*>(o.get());
-    const bool aLiberer = objet && !objet->AutoLiberation();
-    o = nullptr;
-    if (aLiberer)
-        objet->Free();
+    LibererObjet(o);
     throw EInvalidCast(QStringLiteral("Transtypage incorrect"));
 }
 

@@ -40,8 +40,18 @@ class TFSRien : public TCustomFormatSerialisation {
     void Deserialiser(IInterface*, IFormatter*) const override {}
 };
 
+// A serialisable exception that counts its destructions (copies included).
+class ETemoin : public EExceptionSerialisable {
+    SORV_EXCEPTION(ETemoin, EExceptionSerialisable)
+    ETemoin() = default;
+    explicit ETemoin(const QString& m) : EExceptionSerialisable(m) {}
+    ~ETemoin() override { ++Detruits; }
+    static inline int Detruits = 0;
+};
+
 } // namespace
 
+SORV_DEFINIR_EXCEPTION_SERIALISABLE(ETemoin, EExceptionSerialisable)
 SORV_DEFINIR_CLASSE(TSansMeta, TObjetInterfacable, nullptr, nullptr)
 SORV_DEFINIR_CLASSE_SERIALISABLE(TPoint, TObjetSerialisable)
 SORV_DEFINIR_CLASSE(TFSRien, TCustomFormatSerialisation, nullptr, nullptr)
@@ -321,5 +331,109 @@ TEST(Formatter, KindsItCannotHandle)
         FAIL();
     } catch (const Exception& e) {
         EXPECT_EQ(e.Message(), QStringLiteral("TBinaryFormatter.Read () ne sait pas lire une donnée de type tkRecord"));
+    }
+}
+
+// ------------------------------------------- exceptions read as references
+
+TEST(ExceptionSerialisable, ReadAsReferenceIsFreedByItsLastOne)
+{
+    IPtr<IResultat> arbre = NouvelleErreur("racine");
+    EResultat avecArbre(arbre.get());
+    EResultatAnnulation sansArbre(nullptr);
+    sansArbre.SetMessage("seul");
+    EExceptionSerialisable simple("refus");
+    ETemoin temoin("vu");
+    DeclarerMetaInfoClasse(ETemoin::Classe());
+    const struct {
+        Exception* ecrite;
+        const TClasse* classe;
+    } cas[] = {
+        {&avecArbre, &EResultat::Classe()},
+        {&sansArbre, &EResultatAnnulation::Classe()},
+        {&simple, &EExceptionSerialisable::Classe()},
+        {&temoin, &ETemoin::Classe()},
+    };
+    for (const auto& c : cas) {
+        SCOPED_TRACE(c.classe->Nom);
+        Formatteur w;
+        w.f->WriteObject(c.ecrite, TFSComplet::Format());
+        Formatteur r(w.flux.Data());
+        const int avant = ETemoin::Detruits;
+        IPtr<IInterface> o;
+        r.f->ReadObjet(TFSComplet::Format(), o);
+        auto* lue = dynamic_cast<EExceptionSerialisable*>(o.get());
+        ASSERT_NE(lue, nullptr);
+        EXPECT_EQ(&lue->ClassType(), c.classe);
+        EXPECT_EQ(lue->Message(), c.ecrite->Message());
+        // Raised again as a C++ exception: the copy is the handler's own.
+        try {
+            lue->Raise();
+        } catch (const Exception& e) {
+            EXPECT_EQ(e.Message(), c.ecrite->Message());
+        }
+        IPtr<IFSComplet> autre = Query<IFSComplet>(o);
+        o = nullptr;
+        ASSERT_TRUE(autre);
+        EXPECT_EQ(lue->Message(), c.ecrite->Message()); // still held
+        const int copies = ETemoin::Detruits - avant;
+        autre = nullptr; // the last reference: LeakSanitizer sees any leak
+        if (c.classe == &ETemoin::Classe()) {
+            EXPECT_EQ(ETemoin::Detruits - avant - copies, 1);
+        }
+    }
+}
+
+TEST(ExceptionSerialisable, ReadAsObjectStaysWithItsOwner)
+{
+    DeclarerMetaInfoClasse(ETemoin::Classe());
+    ETemoin e("a moi");
+    Formatteur w;
+    w.f->WriteObject(&e, TFSComplet::Format());
+    Formatteur r(w.flux.Data());
+    std::unique_ptr<TObject> lu(r.f->ReadObject(TFSComplet::Format()));
+    auto* ex = dynamic_cast<ETemoin*>(lu.get());
+    ASSERT_NE(ex, nullptr);
+    const int avant = ETemoin::Detruits;
+    {
+        IPtr<IFSComplet> passage = Query<IFSComplet>(static_cast<IFSComplet*>(ex));
+        EXPECT_TRUE(passage);
+    }
+    EXPECT_EQ(ex->_AddRef(), 1);
+    EXPECT_EQ(ex->_Release(), 1);
+    EXPECT_EQ(ETemoin::Detruits, avant); // only its owner frees it
+    EXPECT_EQ(ex->Message(), "a moi");
+}
+
+// An exception that is read where something else was expected, or whose
+// reading fails, is freed exactly once (ASan reports a second free).
+TEST(ExceptionSerialisable, DroppedOrFailedReadsFreeTheException)
+{
+    DeclarerMetaInfoClasse(ETemoin::Classe());
+    DeclarerMetaInfoClasse(TResultat::Classe());
+    const struct {
+        const char* nom;
+        QByteArray octets;
+        bool echoue;
+    } cas[] = {
+        {"child of a result", Chaine("TRESULTAT") + Entier(1) + Chaine("ETEMOIN") + Chaine("x"), false},
+        {"tree of an EResultat", Chaine("ERESULTAT") + Chaine("m") + Chaine("ETEMOIN") + Chaine("x"), false},
+        {"message cut short", Chaine("ETEMOIN") + Hex("05 00 00 00 41"), true},
+        {"inside a cut result", Chaine("TRESULTAT") + Entier(2) + Chaine("ETEMOIN") + Chaine("x"), true},
+    };
+    for (const auto& c : cas) {
+        SCOPED_TRACE(c.nom);
+        const int avant = ETemoin::Detruits;
+        {
+            Formatteur r(c.octets);
+            IPtr<IInterface> o;
+            if (c.echoue) {
+                EXPECT_THROW(r.f->ReadObjet(TFSComplet::Format(), o), Exception);
+            } else {
+                r.f->ReadObjet(TFSComplet::Format(), o);
+            }
+            EXPECT_FALSE(dynamic_cast<ETemoin*>(o.get()));
+        }
+        EXPECT_EQ(ETemoin::Detruits - avant, 1);
     }
 }
