@@ -66,6 +66,13 @@ protected:
                                 const QString& aNomOrdre, uint32_t aAutorisationsSpeciales,
                                 int32_t AIdentifiantInterlocuteur, const QByteArray& aParametre) override;
     void BrancherEvenementsTcp() override;
+    // Over TCP, ident 0 stands for the role's own connection.
+    TypeInfosEchange AdresserEnvoi(uint8_t aProtocole, const TypeInfosEchange& aInfosEchange) override
+    {
+        if (aProtocole == 1 && aInfosEchange.IdentConnexion == 0)
+            return {GetIdentConnexionDirecte(), aInfosEchange.Genre};
+        return aInfosEchange;
+    }
 
     virtual bool TraiterReponseIdentification(const sockaddr_in& aAdresse, const TypeInfosEchange& aInfosEchange,
                                               uint32_t aOrdreId, const uint8_t* aParametre, uint32_t aTaille);

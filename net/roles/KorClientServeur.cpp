@@ -177,14 +177,14 @@ void TKorClientServeur::EnvoyerOrdreReseauSynchrone(uint8_t aProtocole, const Ty
                                                     TOrdreReseau* aOrdre, int32_t aAutorisationsSpeciales,
                                                     IPtr<IResultat>& aResultat)
 {
-    FEchange->EnvoyerOrdreReseauSynchrone(aProtocole, aInfosEchange, aOrdre, aAutorisationsSpeciales, aResultat);
+    FEchange->EnvoyerOrdreReseauSynchrone(aProtocole, AdresserEnvoi(aProtocole, aInfosEchange), aOrdre, aAutorisationsSpeciales, aResultat);
 }
 
 void TKorClientServeur::EnvoyerOrdreReseauAsynchrone(uint8_t aProtocole, const TypeInfosEchange& aInfosEchange,
                                                      TOrdreReseau* aOrdre, int32_t aAutorisationsSpeciales,
                                                      IPtr<IResultat>& aResultat)
 {
-    FEchange->EnvoyerOrdreReseauAsynchrone(aProtocole, aInfosEchange, aOrdre, aAutorisationsSpeciales, aResultat);
+    FEchange->EnvoyerOrdreReseauAsynchrone(aProtocole, AdresserEnvoi(aProtocole, aInfosEchange), aOrdre, aAutorisationsSpeciales, aResultat);
 }
 
 void TKorClientServeur::SetGenreApplication(TypeGenreProcess AGenre)

@@ -90,6 +90,8 @@ protected:
     virtual void SurSuppressionInfosDistant(int32_t aIdentConnexion, int32_t aIdentConnexionServeur);
     virtual void SurChangementIdentProfilServeur(uint32_t) {}
     virtual bool AutoriserTraitementOrdre(int32_t, const QString&, uint32_t, int32_t) { return true; }
+    // The addressing an order leaves with.
+    virtual TypeInfosEchange AdresserEnvoi(uint8_t, const TypeInfosEchange& aInfosEchange) { return aInfosEchange; }
 
     // A carried order received; the subclasses route it by its addressing.
     virtual void ExecuterOrdreReseauTcp(const sockaddr_in& aAdresse, const TypeInfosEchange& aInfosEchange,
