@@ -26,6 +26,8 @@ struct TServeurPrincipal {
                                      {QStringLiteral("INV"), QString(), 2},
                                      {QStringLiteral("DUPONT"), QStringLiteral("prof"), 3}};
     QHash<int32_t, IPtr<IInterlocuteur>> Interlocuteurs;
+    // How the authentication is answered.
+    enum class TAuthentification { Normale, CleIllisible, Refusee } Authentification = TAuthentification::Normale;
 
     TServeurPrincipal()
     {
@@ -111,11 +113,22 @@ struct TServeurPrincipal {
         TypeClientIP ligne = Ligne(AIdent);
         TypeChallenge challengeClient;
         QString raison, cle;
-        const bool ok = TIdentificationServeur::VerifierDemandeAuthentification(p, n, ligne, challengeClient, raison)
-                        == TypeIssueEchange::Acceptee;
+        bool ok = TIdentificationServeur::VerifierDemandeAuthentification(p, n, ligne, challengeClient, raison)
+                  == TypeIssueEchange::Acceptee;
+        TypeResultatReponseLogin resultat =
+            ok ? TypeResultatReponseLogin::LoginOk : TypeResultatReponseLogin::MotDePasseIncorrect;
+        if (ok && Authentification == TAuthentification::Refusee) {
+            resultat = TypeResultatReponseLogin::ConnexionRefusee;
+            ok = false;
+        }
+        TypeClientIP chiffrement = ligne;
+        if (Authentification == TAuthentification::CleIllisible) {
+            // The key leaves under credentials the client does not hold.
+            chiffrement.MotDePasse.SetEnClair(QStringLiteral("une autre"));
+            ok = false;
+        }
         const QByteArray r = TIdentificationServeur::RepondreAuthentification(
-            ligne, ok ? TypeResultatReponseLogin::LoginOk : TypeResultatReponseLogin::MotDePasseIncorrect,
-            AppliquerMasque(ligne.Masque, challengeClient), cle, false);
+            chiffrement, resultat, AppliquerMasque(ligne.Masque, challengeClient), cle, false);
         Tcp()->EnvoyerOrdreRecord(TCommunicationTcpServeur::AuClient(AIdent), CM_REPONDRE_AUTHENTIFICATION,
                                   r.constData(), uint32_t(r.size()));
         if (!ok)
@@ -142,6 +155,7 @@ protected:
     {
         TOrdreEssai::Traitements = 0;
         TOrdreEssai::PendantTraitement = nullptr;
+        TCommandeEssai::Traitements = 0;
     }
     void TearDown() override
     {
@@ -155,7 +169,11 @@ protected:
         auto* c = new TKorClient;
         clients << c;
         c->Echange().SetDelaiMaximal(5000);
-        c->Echange().FTrouverInterlocuteur = [](int32_t) { return IPtr<IInterlocuteur>(); };
+        IPtr<IInterlocuteur> ici;
+        CreerInterlocuteurServeur(16, {IPtr<ICommuniquantReseau>(c)}, 0, ici);
+        versServeur << ici;
+        c->Echange().FTrouverInterlocuteur = [ici](int32_t i) { return i == 16 ? ici : IPtr<IInterlocuteur>(); };
+        c->Echange().FAvantTraitementOrdre = [this, c](TOrdreReseau*) { traitePar << c; };
         c->FSurReponseLogin = [&AReponse](int32_t i, uint8_t, uint32_t, uint32_t, TypeStatutConnection s,
                                           TypeResultatReponseLogin r) {
             AReponse = {true, i, s, r};
@@ -193,6 +211,7 @@ protected:
     TServeurPrincipal serveur;
     QList<TKorClient*> clients;
     QList<IPtr<IInterlocuteur>> versServeur;
+    QList<TKorClient*> traitePar;
 };
 
 TEST_F(Roles, ClientGetsItsIdentsThenLogsInOverAnEncipheredLink)
@@ -248,6 +267,59 @@ TEST_F(Roles, RefusalsReachTheCallerAndClearTheRowsLogin)
         EXPECT_EQ(reponse.Resultat, k.Attendu);
         EXPECT_NE(serveur.Ligne(c->GetIdentConnexionDirecte()).Statut, TypeStatutConnection::AutoriseModif);
     }
+}
+
+TEST_F(Roles, AKeyThatDoesNotDecipherEndsTheLinkAndOtherRefusalsReachTheCaller)
+{
+    TReponse reponse;
+    serveur.Authentification = TServeurPrincipal::TAuthentification::CleIllisible;
+    TKorClient* c = NouveauClient(reponse);
+    Identifier(c, QStringLiteral("SPR"), QStringLiteral("secret-spr"));
+    ASSERT_TRUE(Attendre([&] { return reponse.Recue; }));
+    EXPECT_EQ(reponse.Statut, TypeStatutConnection::NonAutorise);
+    EXPECT_EQ(reponse.Resultat, TypeResultatReponseLogin::ConnexionRefusee);
+    EXPECT_FALSE(c->GetTcpActif());
+    EXPECT_EQ(c->GetCommunicationTcpClient()->GetInfosFlux().Format[0].Format, 1);
+
+    TReponse refus;
+    serveur.Authentification = TServeurPrincipal::TAuthentification::Refusee;
+    TKorClient* d = NouveauClient(refus);
+    Identifier(d, QStringLiteral("SPR"), QStringLiteral("secret-spr"));
+    ASSERT_TRUE(Attendre([&] { return refus.Recue; }));
+    EXPECT_EQ(refus.Statut, TypeStatutConnection::NonAutorise);
+    EXPECT_EQ(refus.Resultat, TypeResultatReponseLogin::ConnexionRefusee);
+}
+
+TEST_F(Roles, BroadcastToLoggedInClientsSkipsTheExcludedOneAndThoseNotLoggedIn)
+{
+    TReponse r1, r2, r3;
+    TKorClient* exclu = NouveauClient(r1);
+    TKorClient* destinataire = NouveauClient(r2);
+    TKorClient* nonLogue = NouveauClient(r3);
+    for (TKorClient* c : {exclu, destinataire})
+        Identifier(c, QStringLiteral("DUPONT"), QStringLiteral("prof"));
+    ASSERT_TRUE(Attendre([&] { return r1.Recue && r2.Recue; }));
+    ASSERT_EQ(r2.Statut, TypeStatutConnection::AutoriseModif);
+
+    IPtr<IInterlocuteur> ici;
+    CreerInterlocuteurClientUnique(16, serveur.Role.get(), 1, ici, 0);
+    OrdrePossede commande(New<TCommandeEssai>(ici.get()));
+    IPtr<IResultat> r;
+    serveur.Role->EnvoyerOrdreReseauAsynchrone(
+        1, TCommunicationTcpServeur::ATousLesClientsLoguesSauf(exclu->GetIdentConnexionDirecte()), commande.get(), 0,
+        r);
+    ASSERT_TRUE(Attendre([&] { return !traitePar.isEmpty(); }));
+    // A round trip on each of the others: anything sent to them before it
+    // has been read by now.
+    IPtr<IInterlocuteur> servi;
+    CreerInterlocuteurClientUnique(16, serveur.Role.get(), 1, servi, 0);
+    serveur.Interlocuteurs.insert(16, servi);
+    for (TKorClient* c : {exclu, nonLogue}) {
+        OrdrePossede echo = Ordre(versServeur.value(clients.indexOf(c)), "bonjour");
+        echo->Executer(nullptr, 0, r);
+    }
+    EXPECT_EQ(traitePar, QList<TKorClient*>{destinataire});
+    EXPECT_EQ(TCommandeEssai::Traitements, 1);
 }
 
 TEST_F(Roles, OrdersAreAnsweredAndExceptionsAndUnknownInterlocutorsComeBack)
