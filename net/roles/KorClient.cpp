@@ -89,6 +89,7 @@ void TKorClient::BrancherEvenementsTcp()
                                           const TypeEnvoiHostServeur& h) {
         return !FSurReceptionHostServeur || FSurReceptionHostServeur(s, i, h);
     };
+    tcp->FSurAffectationIdentConnexion = [this](int32_t l, int32_t i) { SurAffectationIdentConnexion(l, i); };
     tcp->DefinirOrdreReseau(CM_RECONNEXION, TypeTraitementOrdre::Methode<&TKorClient::TraiterReconnexion>(this));
     tcp->DefinirOrdreReseau(CM_REPONDRE_IDENTIFICATION,
                             TypeTraitementOrdre::Methode<&TKorClient::TraiterReponseIdentification>(this));
@@ -151,8 +152,11 @@ bool TKorClient::TraiterReconnexion(const sockaddr_in&, const TypeInfosEchange&,
 bool TKorClient::TraiterReponseIdentification(const sockaddr_in&, const TypeInfosEchange& aInfosEchange, uint32_t,
                                               const uint8_t* aParametre, uint32_t aTaille)
 {
-    if (!EstIdentPropre(aInfosEchange.IdentConnexion))
+    if (!EstIdentPropre(aInfosEchange.IdentConnexion)) {
+        if (aTaille > TailleReponseIdentificationIgnoree)
+            RetransmettreReponse(CM_REPONDRE_IDENTIFICATION, aInfosEchange.IdentConnexion, aParametre, aTaille);
         return true;
+    }
     TypeParametresReponseIdentification r;
     QByteArray demande;
     QString raison;
@@ -190,8 +194,10 @@ bool TKorClient::TraiterReponseIdentification(const sockaddr_in&, const TypeInfo
 bool TKorClient::TraiterReponseAuthentification(const sockaddr_in&, const TypeInfosEchange& aInfosEchange, uint32_t,
                                                 const uint8_t* aParametre, uint32_t aTaille)
 {
-    if (!EstIdentPropre(aInfosEchange.IdentConnexion))
+    if (!EstIdentPropre(aInfosEchange.IdentConnexion)) {
+        RetransmettreReponse(CM_REPONDRE_AUTHENTIFICATION, aInfosEchange.IdentConnexion, aParametre, aTaille);
         return true;
+    }
     TypeParametresReponseAuthentification r;
     TypeChaineCourte60 cle;
     QString raison;
@@ -234,8 +240,10 @@ bool TKorClient::TraiterReponseLogin(const sockaddr_in&, const TypeInfosEchange&
     QString raison;
     if (aTaille != 2 || !LireReponseLogin(aParametre, aTaille, r, raison))
         return true;
-    if (!EstIdentPropre(aInfosEchange.IdentConnexion))
+    if (!EstIdentPropre(aInfosEchange.IdentConnexion)) {
+        RetransmettreReponse(CM_REPONDRE_LOGIN, aInfosEchange.IdentConnexion, aParametre, aTaille);
         return true;
+    }
     FStatut = r.Statut;
     SignalerReponseLogin(aInfosEchange.IdentConnexion, r.Statut, r.Resultat);
     return true;

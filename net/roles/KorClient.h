@@ -82,6 +82,11 @@ protected:
                                      uint32_t aOrdreId, const uint8_t* aParametre, uint32_t aTaille);
     // Forwarding of what is addressed to another ident (the relay leg).
     virtual void RetransmettreOrdre(const TypeInfosEchange&, const QString&, uint32_t, int32_t, const QByteArray&) {}
+    // A handshake answer (identification, authentication, login) for another
+    // ident.
+    virtual void RetransmettreReponse(uint32_t, int32_t, const uint8_t*, uint32_t) {}
+    // The main server gave an ident to a connection this role carries.
+    virtual void SurAffectationIdentConnexion(int32_t, int32_t) {}
     // The end of a login attempt for the role's own connection.
     void SignalerReponseLogin(int32_t aIdent, TypeStatutConnection aStatut, TypeResultatReponseLogin aResultat);
 
