@@ -1,5 +1,7 @@
 #include "net/roles/KorClient.h"
 
+#include <QHostInfo>
+
 
 namespace sorv {
 
@@ -88,6 +90,11 @@ void TKorClient::BrancherEvenementsTcp()
     tcp->FOnReceptionHostServeur = [this](TCommunicationIp* s, int32_t i, const sockaddr_in&,
                                           const TypeEnvoiHostServeur& h) {
         return !FSurReceptionHostServeur || FSurReceptionHostServeur(s, i, h);
+    };
+    tcp->FOnRemplirInfosHostClient = [this](TCommunicationIp*, int32_t, TypeEnvoiHostClient& h) {
+        h.GenreProcess = FGenreProcess;
+        h.GenreProduit = CommunicationTcp()->FGenreProduit;
+        h.Host = QHostInfo::localHostName().left(31);
     };
     tcp->FSurAffectationIdentConnexion = [this](int32_t l, int32_t i) { SurAffectationIdentConnexion(l, i); };
     tcp->DefinirOrdreReseau(CM_RECONNEXION, TypeTraitementOrdre::Methode<&TKorClient::TraiterReconnexion>(this));

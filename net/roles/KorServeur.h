@@ -58,8 +58,17 @@ public:
     std::function<bool(const TypeClientIP& AClient, TypeStatutConnection AStatut, uint32_t& AIdentUtilisateur,
                        uint8_t& AGenreUtilisateur)>
         FTrouverUtilisateur;
+    // A connection carried by an intermediary got its ident (aIdentLocal:
+    // the intermediary's own ident for it).
+    std::function<void(int32_t aIdentLocal, int32_t aIdentConnexion)> FSurConnexionPortee;
 
 protected:
+    void SurCommunicationPrete(int32_t aIdentLocal, int32_t aIdentDirect) override
+    {
+        if (aIdentLocal != 0 && FSurConnexionPortee)
+            FSurConnexionPortee(aIdentLocal, aIdentDirect);
+        TKorClientServeur::SurCommunicationPrete(aIdentLocal, aIdentDirect);
+    }
     void BrancherEvenementsTcp() override;
     bool AutoriserTraitementOrdre(int32_t aIdentConnexion, const QString& aNomOrdre, uint32_t aAutorisationsSpeciales,
                                   int32_t AIdentifiantInterlocuteur) override;
