@@ -88,9 +88,7 @@ void TKorClient::BrancherEvenementsTcp()
     TKorClientServeur::BrancherEvenementsTcp();
     TCommunicationTcpClient* tcp = GetCommunicationTcpClient();
     tcp->FOnReceptionHostServeur = [this](TCommunicationIp* s, int32_t i, const sockaddr_in&,
-                                          const TypeEnvoiHostServeur& h) {
-        return !FSurReceptionHostServeur || FSurReceptionHostServeur(s, i, h);
-    };
+                                          const TypeEnvoiHostServeur& h) { return SurReceptionHostServeur(s, i, h); };
     tcp->FOnRemplirInfosHostClient = [this](TCommunicationIp*, int32_t, TypeEnvoiHostClient& h) {
         h.GenreProcess = FGenreProcess;
         h.GenreProduit = CommunicationTcp()->FGenreProduit;
@@ -103,6 +101,11 @@ void TKorClient::BrancherEvenementsTcp()
     tcp->DefinirOrdreReseau(CM_REPONDRE_AUTHENTIFICATION,
                             TypeTraitementOrdre::Methode<&TKorClient::TraiterReponseAuthentification>(this));
     tcp->DefinirOrdreReseau(CM_REPONDRE_LOGIN, TypeTraitementOrdre::Methode<&TKorClient::TraiterReponseLogin>(this));
+}
+
+bool TKorClient::SurReceptionHostServeur(TCommunicationIp* aSender, int32_t aIdent, const TypeEnvoiHostServeur& aHost)
+{
+    return !FSurReceptionHostServeur || FSurReceptionHostServeur(aSender, aIdent, aHost);
 }
 
 void TKorClient::SurDesactivationTcp(TCommunicationIp* aSender)

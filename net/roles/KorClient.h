@@ -85,6 +85,8 @@ protected:
     // A handshake answer (identification, authentication, login) for another
     // ident.
     virtual void RetransmettreReponse(uint32_t, int32_t, const uint8_t*, uint32_t) {}
+    // A server's host record; False stops what discovery would do next.
+    virtual bool SurReceptionHostServeur(TCommunicationIp* aSender, int32_t aIdent, const TypeEnvoiHostServeur& aHost);
     // The main server gave an ident to a connection this role carries.
     virtual void SurAffectationIdentConnexion(int32_t, int32_t) {}
     // The end of a login attempt for the role's own connection.

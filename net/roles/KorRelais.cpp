@@ -87,6 +87,14 @@ bool TKorServeurRelais::RetransmettreOrdre(const TypeInfosEchange& aInfosEchange
     return true;
 }
 
+void TKorServeurRelais::SurReceptionHostClient(int32_t aIdentConnexion, const TypeEnvoiHostClient& aHost)
+{
+    const int32_t identServeur = IdentConnexionCorrespondante(aIdentConnexion);
+    if (FPartenaire && identServeur != 0 && FPartenaire->GetTcpActif())
+        FPartenaire->CommunicationTcp()->EnvoyerHostClient({identServeur, TypeGenreEchange::GE_Unique}, aHost);
+    TKorServeur::SurReceptionHostClient(aIdentConnexion, aHost);
+}
+
 void TKorServeurRelais::Monter(uint32_t aOrdreId, int32_t aIdentLocal, const uint8_t* aParametre, uint32_t aTaille)
 {
     const int32_t identServeur = IdentConnexionCorrespondante(aIdentLocal);
@@ -163,6 +171,17 @@ void TKorClientRelais::SurAffectationIdentConnexion(int32_t aIdentLocal, int32_t
     }
     c.ConnexionPrete = true;
     ecoute->ModifierClientConnecteAvecNotifications(n, c);
+}
+
+bool TKorClientRelais::SurReceptionHostServeur(TCommunicationIp* aSender, int32_t aIdent,
+                                               const TypeEnvoiHostServeur& aHost)
+{
+    if (aIdent != 0 && aIdent != GetIdentConnexionDirecte()) {
+        const int32_t local = IdentConnexionCorrespondante(aIdent);
+        if (local != 0 && GetTcpActif() && EcouteActive())
+            FPartenaire->CommunicationTcp()->EnvoyerHostServeur(TCommunicationTcpServeur::AuClient(local), aHost);
+    }
+    return TKorClient::SurReceptionHostServeur(aSender, aIdent, aHost);
 }
 
 void TKorClientRelais::SurCommunicationPrete(int32_t aIdentLocal, int32_t aIdentDirect)

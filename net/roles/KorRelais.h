@@ -31,6 +31,7 @@ protected:
     bool RetransmettreOrdre(const TypeInfosEchange& aInfosEchange, const QString& aNomOrdre,
                             uint32_t aAutorisationsSpeciales, int32_t AIdentifiantInterlocuteur,
                             const QByteArray& aParametre) override;
+    void SurReceptionHostClient(int32_t aIdentConnexion, const TypeEnvoiHostClient& aHost) override;
     bool TraiterDemandeIdentification(const sockaddr_in&, const TypeInfosEchange& aInfosEchange, uint32_t,
                                       const uint8_t* aParametre, uint32_t aTaille) override;
     bool TraiterDemandeAuthentification(const sockaddr_in&, const TypeInfosEchange& aInfosEchange, uint32_t,
@@ -63,6 +64,7 @@ protected:
                                   TypeModeDeconnexionApplicatif aCause, double aParam) override;
     void SurCommunicationPrete(int32_t aIdentLocal, int32_t aIdentDirect) override;
     void SurAffectationIdentConnexion(int32_t aIdentLocal, int32_t aIdentConnexion) override;
+    bool SurReceptionHostServeur(TCommunicationIp* aSender, int32_t aIdent, const TypeEnvoiHostServeur& aHost) override;
     void ReceptionReponseOrdreTcp(const TypeInfosEchange& aInfosEchange, const QString& aNomOrdre,
                                   const uint8_t* aParametre, uint32_t aTaille) override;
     void RetransmettreOrdre(const TypeInfosEchange& aInfosEchange, const QString& aNomOrdre,

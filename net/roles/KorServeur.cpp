@@ -103,12 +103,40 @@ void TKorServeur::BrancherEvenementsTcp()
     tcp->FSurTraitementOrdreReseauAutorise = [this](int32_t c, const QString& n, uint32_t a, int32_t i) {
         return !FSurAutorisationTraitementOrdre || FSurAutorisationTraitementOrdre(c, n, a, i);
     };
+    tcp->FOnRemplirInfosHostServeur = [this](TCommunicationIp* s, int32_t i, TypeEnvoiHostServeur& h) {
+        RemplirInfosHostServeur(s, i, h);
+    };
+    tcp->FOnReceptionHostClient = [this](TCommunicationIp*, int32_t i, const TypeEnvoiHostClient& h) {
+        SurReceptionHostClient(i, h);
+    };
     tcp->DefinirOrdreReseau(CM_DEMANDER_IDENTIFICATION,
                             TypeTraitementOrdre::Methode<&TKorServeur::TraiterDemandeIdentification>(this));
     tcp->DefinirOrdreReseau(CM_DEMANDER_AUTHENTIFICATION,
                             TypeTraitementOrdre::Methode<&TKorServeur::TraiterDemandeAuthentification>(this));
     tcp->DefinirOrdreReseau(CM_DEMANDER_LOGIN, TypeTraitementOrdre::Methode<&TKorServeur::TraiterDemandeLogin>(this));
     tcp->DefinirOrdreReseau(CM_ANNULER_LOGIN, TypeTraitementOrdre::Methode<&TKorServeur::TraiterAnnulerLogin>(this));
+}
+
+void TKorServeur::BrancherEvenementsUdp()
+{
+    TKorClientServeur::BrancherEvenementsUdp();
+    CommunicationUdp()->FOnRemplirInfosHostServeur = [this](TCommunicationIp* s, int32_t i, TypeEnvoiHostServeur& h) {
+        RemplirInfosHostServeur(s, i, h);
+    };
+}
+
+void TKorServeur::RemplirInfosHostServeur(TCommunicationIp* aSender, int32_t aIdent, TypeEnvoiHostServeur& aHost)
+{
+    aHost.PortTCP = GetPortTcpNum();
+    if (FSurRemplirHostServeur)
+        FSurRemplirHostServeur(aSender, aIdent, aHost);
+    aHost.IdentProfilServeur = GetIdentProfilServeur();
+}
+
+void TKorServeur::SurReceptionHostClient(int32_t aIdentConnexion, const TypeEnvoiHostClient& aHost)
+{
+    if (FSurReceptionHostClient)
+        FSurReceptionHostClient(aIdentConnexion, aHost);
 }
 
 bool TKorServeur::TraiterDemandeIdentification(const sockaddr_in&, const TypeInfosEchange& aInfosEchange, uint32_t,

@@ -58,6 +58,9 @@ public:
     std::function<bool(const TypeClientIP& AClient, TypeStatutConnection AStatut, uint32_t& AIdentUtilisateur,
                        uint8_t& AGenreUtilisateur)>
         FTrouverUtilisateur;
+    std::function<void(int32_t aIdentConnexion, const TypeEnvoiHostClient& aHost)> FSurReceptionHostClient;
+    // Fills the rest of the server's host record (file name, version, base).
+    std::function<void(TCommunicationIp* aSender, int32_t aIdent, TypeEnvoiHostServeur& aHost)> FSurRemplirHostServeur;
     // A connection carried by an intermediary got its ident (aIdentLocal:
     // the intermediary's own ident for it).
     std::function<void(int32_t aIdentLocal, int32_t aIdentConnexion)> FSurConnexionPortee;
@@ -70,6 +73,9 @@ protected:
         TKorClientServeur::SurCommunicationPrete(aIdentLocal, aIdentDirect);
     }
     void BrancherEvenementsTcp() override;
+    void BrancherEvenementsUdp() override;
+    virtual void RemplirInfosHostServeur(TCommunicationIp* aSender, int32_t aIdent, TypeEnvoiHostServeur& aHost);
+    virtual void SurReceptionHostClient(int32_t aIdentConnexion, const TypeEnvoiHostClient& aHost);
     bool AutoriserTraitementOrdre(int32_t aIdentConnexion, const QString& aNomOrdre, uint32_t aAutorisationsSpeciales,
                                   int32_t AIdentifiantInterlocuteur) override;
     void ExecuterOrdreReseauTcp(const sockaddr_in& aAdresse, const TypeInfosEchange& aInfosEchange,

@@ -47,6 +47,13 @@ struct TServeurPrincipal {
             if (Role->TrouverClientConnecteDIdent(ident, n, c) && c.IdentConnexion != c.IdentConnexionParent)
                 Tcp()->ClientNumeroDeconnecte(n, true);
         };
+        // The record of a carried connection is answered here: the listener
+        // answers primary connections only.
+        Role->FSurReceptionHostClient = [this](int32_t ident, const TypeEnvoiHostClient&) {
+            const TypeClientIP c = Ligne(ident);
+            if (c.IdentConnexion != c.IdentConnexionParent)
+                Tcp()->EnvoyerHostServeur(TCommunicationTcpServeur::AuClient(ident));
+        };
         Role->FSurConnexionPortee = [this](int32_t local, int32_t ident) {
             Role->GetCommunicationTcpServeur()->EnvoyerIdentConnexion(ident, local, ident, ident);
         };

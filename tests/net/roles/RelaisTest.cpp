@@ -78,6 +78,25 @@ TEST_F(Relais, ClientGetsItsLocalAndMainServerIdentsAndTheMainServerACarriedRow)
     EXPECT_EQ(porte.Adresse.sin_addr.s_addr, LigneRelais(local).Adresse.sin_addr.s_addr);
 }
 
+TEST_F(Relais, ClientGetsTheRelaysHostRecordAndTheMainServersOne)
+{
+    QList<uint16_t> ports;
+    TReponse reponse;
+    // Set before the connection: the records follow the idents.
+    TKorClient* c = new TKorClient;
+    clients << c;
+    c->FSurReceptionHostServeur = [&](TCommunicationIp*, int32_t, const TypeEnvoiHostServeur& h) {
+        ports << h.PortTCP;
+        return true;
+    };
+    c->Connecter(QStringLiteral("127.0.0.1"), QString::number(PortDesClients()));
+    ASSERT_TRUE(Attendre([&] { return ports.size() == 2; }));
+    // The relay's listener answers first; the main server's record follows.
+    EXPECT_EQ(ports[0], ecoute->GetPortTcpNum());
+    EXPECT_EQ(ports[1], serveur.Role->GetPortTcpNum());
+    EXPECT_EQ(serveur.Ligne(c->GetIdentConnexionServeurDonnees()).GenreClient, TypeGenreProcess::GP_Client);
+}
+
 TEST_F(Relais, LoginThroughTheRelayEnciphersTheClientsLegWithTheMainServersKey)
 {
     TReponse reponse;
