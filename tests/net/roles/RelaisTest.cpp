@@ -177,6 +177,35 @@ TEST_F(Relais, AClientNotLoggedInIsNotForwardedUpward)
     EXPECT_EQ(TOrdreEssai::Traitements, 0);
 }
 
+TEST_F(Relais, BroadcastFromTheMainServerSkipsTheExcludedClientAndThoseNotLoggedIn)
+{
+    TReponse r1, r2, r3;
+    TKorClient* exclu = NouveauClient(r1);
+    TKorClient* destinataire = NouveauClient(r2);
+    TKorClient* nonLogue = NouveauClient(r3);
+    Loguer(exclu, r1);
+    Loguer(destinataire, r2);
+    IPtr<IInterlocuteur> ici;
+    CreerInterlocuteurClientUnique(16, serveur.Role.get(), 1, ici, 0);
+    serveur.Interlocuteurs.insert(16, ici);
+    OrdrePossede commande(New<TCommandeEssai>(ici.get()));
+    IPtr<IResultat> r;
+    serveur.Role->EnvoyerOrdreReseauAsynchrone(
+        1, TCommunicationTcpServeur::ATousLesClientsLoguesSauf(exclu->GetIdentConnexionServeurDonnees()),
+        commande.get(), 0, r);
+    ASSERT_TRUE(Attendre([&] { return !traitePar.isEmpty(); }));
+    // A round trip from each of the others: anything sent to them before
+    // it has been read by now.
+    for (TKorClient* c : {exclu, nonLogue}) {
+        OrdrePossede echo = Ordre(versServeur.value(clients.indexOf(c)), "erreur");
+        try {
+            echo->Executer(nullptr, 0, r);
+        } catch (const std::exception&) {
+        }
+    }
+    EXPECT_EQ(traitePar, QList<TKorClient*>{destinataire});
+}
+
 TEST_F(Relais, ClosingAClientDropsItsCarriedRowAndLosingTheLinkStopsEveryClient)
 {
     TReponse r1, r2;

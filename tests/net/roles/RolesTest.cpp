@@ -156,6 +156,38 @@ TEST_F(Roles, OrdersAreAnsweredAndExceptionsAndUnknownInterlocutorsComeBack)
     EXPECT_FALSE(c->Echange().EnvoiEnCours());
 }
 
+TEST_F(Roles, ASecondSynchronousSendDuringTheWaitIsRefusedAndTheFirstCompletes)
+{
+    TReponse reponse;
+    TKorClient* c = NouveauClient(reponse);
+    const int32_t ident = c->GetIdentConnexionDirecte();
+    IPtr<IInterlocuteur> ici;
+    CreerInterlocuteurClientUnique(16, serveur.Role.get(), 1, ici, ident);
+    serveur.Interlocuteurs.insert(16, ici);
+    // While processing the client's order the server pushes a command; the
+    // client, handling it inside its wait, tries a second synchronous send.
+    TOrdreEssai::PendantTraitement = [&](TOrdreEssai*) {
+        OrdrePossede commande(New<TCommandeEssai>(ici.get()));
+        IPtr<IResultat> ignore;
+        serveur.Role->EnvoyerOrdreReseauAsynchrone(1, TCommunicationTcpServeur::AuClient(ident), commande.get(), 0,
+                                                   ignore);
+    };
+    IPtr<IResultat> refus;
+    c->Echange().FAvantTraitementOrdre = [&](TOrdreReseau*) {
+        OrdrePossede second = Ordre(versServeur.value(0), "bonjour");
+        second->Executer(TComportementSynchrone::Comportement(), 0, refus);
+    };
+    IPtr<IResultat> r;
+    OrdrePossede premier = Ordre(versServeur.value(0), "erreur");
+    premier->Executer(nullptr, 0, r);
+    ASSERT_TRUE(r);
+    EXPECT_EQ(r->GetMessage(), QStringLiteral("non"));
+    ASSERT_TRUE(refus);
+    EXPECT_TRUE(refus->EstErreur());
+    EXPECT_EQ(refus->GetMessage(), QStringLiteral("EnvoyerOrdreReseauSynchrone : réentrance"));
+    EXPECT_EQ(TOrdreEssai::Traitements, 1);
+}
+
 TEST_F(Roles, SynchronousSendEndsWhenTheServerGoesAndTheServerDropsAClosedClient)
 {
     TReponse reponse;
