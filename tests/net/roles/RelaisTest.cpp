@@ -15,6 +15,8 @@ protected:
     void SetUp() override
     {
         Roles::SetUp();
+        liste.SetLimiteBlackListage(TypeGenreEntiteABlacklister::EntiteIP, 1000);
+        liste.SetLimiteBlackListage(TypeGenreEntiteABlacklister::EntiteMachine, 1000);
         LierRelais(*ecoute, *lien);
         lien->SetGenreApplication(TypeGenreProcess::GP_Relais);
         lien->Echange().SetDelaiMaximal(5000);
@@ -56,7 +58,8 @@ protected:
         return c;
     }
 
-    std::unique_ptr<TKorServeurRelais> ecoute{new TKorServeurRelais(nullptr, nullptr)};
+    TClassBlackListageClientServeur liste;
+    std::unique_ptr<TKorServeurRelais> ecoute{new TKorServeurRelais(&liste, nullptr)};
     std::unique_ptr<TKorClientRelais> lien{new TKorClientRelais};
     TypeStatutConnection statutLien = TypeStatutConnection::NonAutorise;
 };
@@ -128,6 +131,28 @@ TEST_F(Relais, WrongPasswordThroughTheRelayGivesResultThree)
     Loguer(c, reponse, "DUPONT", "faux");
     EXPECT_EQ(reponse.Statut, TypeStatutConnection::NonAutorise);
     EXPECT_EQ(reponse.Resultat, TypeResultatReponseLogin::MotDePasseIncorrect);
+}
+
+TEST_F(Relais, FailedAuthenticationsPastTheLimitCloseTheAddressAtAccept)
+{
+    liste.DeclarerEvenement(QStringLiteral("Authentification"), false, true, 100, 0);
+    liste.SetLimiteBlackListage(TypeGenreEntiteABlacklister::EntiteIP, 150);
+    for (int essai = 0; essai < 2; ++essai) {
+        TReponse reponse;
+        TKorClient* c = NouveauClient(reponse);
+        Loguer(c, reponse, "DUPONT", "faux");
+        EXPECT_EQ(reponse.Resultat, TypeResultatReponseLogin::MotDePasseIncorrect);
+    }
+    TDateTime delai = 0;
+    EXPECT_FALSE(liste.AutoriserEvenement(QStringLiteral("127.0.0.1"), QString(), delai));
+
+    bool coupe = false;
+    auto* refuse = new TKorClient;
+    clients << refuse;
+    refuse->FSurDeconnexion = [&](TCommunicationTcp*, int32_t, int32_t) { coupe = true; };
+    refuse->Connecter(QStringLiteral("127.0.0.1"), QString::number(PortDesClients()));
+    ASSERT_TRUE(Attendre([&] { return coupe; }));
+    EXPECT_EQ(refuse->GetIdentConnexionDirecte(), 0);
 }
 
 TEST_F(Relais, OrdersGoUpAndAnswersAndExceptionsComeBack)
