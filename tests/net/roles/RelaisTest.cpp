@@ -10,6 +10,20 @@ namespace {
 
 constexpr uint32_t ProfilRelais = 7;
 
+// Keeps the authentication answer as it arrived.
+class TClientEspion : public TKorClient {
+public:
+    QByteArray ReponseAuthentification;
+
+protected:
+    bool TraiterReponseAuthentification(const sockaddr_in& a, const TypeInfosEchange& i, uint32_t id,
+                                        const uint8_t* p, uint32_t n) override
+    {
+        ReponseAuthentification = QByteArray(reinterpret_cast<const char*>(p), qsizetype(n));
+        return TKorClient::TraiterReponseAuthentification(a, i, id, p, n);
+    }
+};
+
 class Relais : public Roles {
 protected:
     void SetUp() override
@@ -122,6 +136,28 @@ TEST_F(Relais, LoginThroughTheRelayEnciphersTheClientsLegWithTheMainServersKey)
         EXPECT_EQ(QString(client.Format[sens].Cle.Get()), QString(relais.Format[sens].Cle.Get()));
     }
     EXPECT_NE(QString(client.Format[0].Cle.Get()), QString(lienFlux.Format[0].Cle.Get()));
+}
+
+TEST_F(Relais, TheClientReceivesADecoyInTheClearFieldNotItsKey)
+{
+    TReponse reponse;
+    auto* c = new TClientEspion;
+    clients << c;
+    c->FSurReponseLogin = [&](int32_t i, uint8_t, uint32_t, uint32_t, TypeStatutConnection s,
+                              TypeResultatReponseLogin r) { reponse = {true, i, s, r}; };
+    c->Connecter(QStringLiteral("127.0.0.1"), QString::number(PortDesClients()));
+    ASSERT_TRUE(Attendre([&] { return c->GetIdentConnexionDirecte() != 0; }));
+    Loguer(c, reponse);
+    ASSERT_EQ(reponse.Statut, TypeStatutConnection::AutoriseModif);
+    TypeParametresReponseAuthentification r;
+    QByteArray cleCryptee;
+    QString raison;
+    ASSERT_TRUE(LireReponseAuthentification(c->ReponseAuthentification.constData(),
+                                            uint32_t(c->ReponseAuthentification.size()), r, cleCryptee, raison));
+    const QString cle = QString(c->GetCommunicationTcpClient()->GetInfosFlux().Format[0].Cle.Get());
+    const QString leurre = QString(r.CleSessionEnClair.Get());
+    EXPECT_EQ(leurre.size(), cle.size());
+    EXPECT_NE(leurre, cle);
 }
 
 TEST_F(Relais, WrongPasswordThroughTheRelayGivesResultThree)
