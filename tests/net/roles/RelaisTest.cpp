@@ -160,6 +160,16 @@ TEST_F(Relais, TheClientReceivesADecoyInTheClearFieldNotItsKey)
     EXPECT_NE(leurre, cle);
 }
 
+TEST_F(Relais, AnAuthenticationRefusalOtherThanAWrongPasswordStillReachesTheClient)
+{
+    serveur.Authentification = TServeurPrincipal::TAuthentification::Refusee;
+    TReponse reponse;
+    TKorClient* c = NouveauClient(reponse);
+    Loguer(c, reponse);
+    EXPECT_EQ(reponse.Statut, TypeStatutConnection::NonAutorise);
+    EXPECT_EQ(reponse.Resultat, TypeResultatReponseLogin::ConnexionRefusee);
+}
+
 TEST_F(Relais, WrongPasswordThroughTheRelayGivesResultThree)
 {
     TReponse reponse;

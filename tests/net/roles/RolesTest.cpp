@@ -33,6 +33,21 @@ TEST_F(Roles, ClientGetsItsIdentsThenLogsInOverAnEncipheredLink)
     EXPECT_EQ(serveur.Ligne(ident).IdentUtilisateur, 1u);
 }
 
+TEST_F(Roles, ReconnectionRequestIdentifiesAgainWithTheStoredCredentials)
+{
+    TReponse reponse;
+    TKorClient* c = NouveauClient(reponse);
+    Identifier(c, QStringLiteral("DUPONT"), QStringLiteral("prof"));
+    ASSERT_TRUE(Attendre([&] { return reponse.Recue; }));
+    const QString premiereCle = QString(c->GetCommunicationTcpClient()->GetInfosFlux().Format[0].Cle.Get());
+    reponse = TReponse();
+    serveur.Tcp()->SignalerReconnexion(c->GetIdentConnexionDirecte());
+    ASSERT_TRUE(Attendre([&] { return reponse.Recue; }));
+    EXPECT_EQ(reponse.Statut, TypeStatutConnection::AutoriseModif);
+    EXPECT_EQ(serveur.Ligne(c->GetIdentConnexionDirecte()).IdentUtilisateur, 3u);
+    EXPECT_NE(QString(c->GetCommunicationTcpClient()->GetInfosFlux().Format[0].Cle.Get()), premiereCle);
+}
+
 TEST_F(Roles, RefusalsReachTheCallerAndClearTheRowsLogin)
 {
     struct Cas {
