@@ -170,6 +170,22 @@ TEST_F(Relais, AnAuthenticationRefusalOtherThanAWrongPasswordStillReachesTheClie
     EXPECT_EQ(reponse.Resultat, TypeResultatReponseLogin::ConnexionRefusee);
 }
 
+TEST_F(Relais, CancelLoginResetsTheRelaysRowAndTheMainServersOne)
+{
+    TReponse reponse;
+    TKorClient* c = NouveauClient(reponse);
+    const int32_t local = Loguer(c, reponse);
+    const int32_t s = c->GetIdentConnexionServeurDonnees();
+    ASSERT_EQ(serveur.Ligne(s).Statut, TypeStatutConnection::AutoriseModif);
+    c->AnnulerLogin(0);
+    ASSERT_TRUE(Attendre([&] { return serveur.Ligne(s).Statut == TypeStatutConnection::NonAutorise; }));
+    const TypeClientIP ligne = LigneRelais(local);
+    EXPECT_EQ(ligne.Statut, TypeStatutConnection::NonAutorise);
+    EXPECT_TRUE(ligne.Login.EstVide());
+    EXPECT_EQ(ligne.InfosFluxDonnees.Format[0].Format, 1);
+    EXPECT_EQ(ligne.InfosFluxDonnees.Format[1].Format, 1);
+}
+
 TEST_F(Relais, WrongPasswordThroughTheRelayGivesResultThree)
 {
     TReponse reponse;
