@@ -62,6 +62,10 @@ public:
     // (with the network error), pending entries are dropped.
     void Interrompre();
 
+    // An exception carried back to a connection as the answer of its order.
+    void EnvoyerException(uint8_t aProtocole, int32_t aIdentConnexion, const std::exception& AException,
+                          IInterlocuteur* AInterlocuteur);
+
     bool EnvoiEnCours() const { return FEnvoiEnCours; }
     int NombreOrdresEnAttente() const { return int(FEnAttente.size()); }
 
@@ -95,8 +99,6 @@ private:
     void TraiterReponseAsynchrone(const QByteArray& AReponse);
     void EnvoyerReponse(uint8_t aProtocole, int32_t aIdentConnexion, TOrdreReseau* AOrdre,
                         IInterlocuteur* AInterlocuteur);
-    void EnvoyerException(uint8_t aProtocole, int32_t aIdentConnexion, const std::exception& AException,
-                          IInterlocuteur* AInterlocuteur);
     void Signaler(const QString& AMessage);
 
     bool FAvecOrdresEnAttente;

@@ -1,0 +1,305 @@
+#include "net/roles/KorClient.h"
+
+#include <QHostInfo>
+
+
+namespace sorv {
+
+SORV_DEFINIR_CLASSE(TKorClient, TKorClientServeur, nullptr, nullptr)
+
+TKorClient::TKorClient() : TKorClientServeur(true)
+{
+    SetCommunicationUdp(std::make_unique<TCommunicationUdpClient>());
+    SetCommunicationTcp(std::make_unique<TCommunicationTcpClient>());
+    SetGenreApplication(TypeGenreProcess::GP_Client);
+    InitialiserPorts();
+}
+
+TKorClient::~TKorClient() = default;
+
+TCommunicationUdpClient* TKorClient::GetCommunicationUdpClient() const
+{
+    return static_cast<TCommunicationUdpClient*>(CommunicationUdp());
+}
+
+TCommunicationTcpClient* TKorClient::GetCommunicationTcpClient() const
+{
+    return static_cast<TCommunicationTcpClient*>(CommunicationTcp());
+}
+
+QString TKorClient::GetPortUdp() { return CommunicationUdp()->FPortDistant; }
+void TKorClient::SetPortUdp(const QString& APort)
+{
+    RetenirPortParDefaut(true, APort);
+    CommunicationUdp()->FPortDistant = APort;
+}
+QString TKorClient::GetPortTcp() { return CommunicationTcp()->FPortDistant; }
+void TKorClient::SetPortTcp(const QString& APort)
+{
+    RetenirPortParDefaut(false, APort);
+    CommunicationTcp()->FPortDistant = APort;
+}
+
+void TKorClient::InitialiserPorts()
+{
+    TKorClientServeur::InitialiserPorts();
+    if (!PortParDefaut(true).isEmpty())
+        CommunicationUdp()->FPortDistant = PortParDefaut(true);
+    if (!PortParDefaut(false).isEmpty())
+        CommunicationTcp()->FPortDistant = PortParDefaut(false);
+    CommunicationTcp()->FModeConnexion = TypeModeConnexion::MC_ClientServeur;
+}
+
+bool TKorClient::Activer(uint8_t aFlags)
+{
+    if ((aFlags & 2) && !RequeteActivation())
+        return false;
+    try {
+        if ((aFlags & 1) && !CommunicationUdp()->Activer(true))
+            return false;
+        if ((aFlags & 2) && !CommunicationTcp()->Activer(true)) {
+            CommunicationUdp()->Desactiver(TypeModeDeconnexionApplicatif::MDA_Aucun, true);
+            return false;
+        }
+    } catch (...) {
+        try {
+            TContexteDesactivation c;
+            Desactiver(c, true);
+        } catch (...) {
+        }
+        throw;
+    }
+    return true;
+}
+
+void TKorClient::Connecter(const QString& aAdresse, const QString& aPort)
+{
+    TContexteDesactivation c;
+    c.FMotif = TypeModeDeconnexionApplicatif::MDA_Silencieux;
+    c.FProtocoles = TypeEnsembleProtocoles{TypeDefinitionProtocole::UDP};
+    Desactiver(c, true);
+    CommunicationTcp()->FAdresseDistant = aAdresse;
+    CommunicationTcp()->FPortDistant = aPort;
+    Activer(2);
+}
+
+void TKorClient::BrancherEvenementsTcp()
+{
+    TKorClientServeur::BrancherEvenementsTcp();
+    TCommunicationTcpClient* tcp = GetCommunicationTcpClient();
+    tcp->FOnReceptionHostServeur = [this](TCommunicationIp* s, int32_t i, const sockaddr_in&,
+                                          const TypeEnvoiHostServeur& h) { return SurReceptionHostServeur(s, i, h); };
+    tcp->FOnRemplirInfosHostClient = [this](TCommunicationIp*, int32_t, TypeEnvoiHostClient& h) {
+        h.GenreProcess = FGenreProcess;
+        h.GenreProduit = CommunicationTcp()->FGenreProduit;
+        h.Host = QHostInfo::localHostName().left(31);
+    };
+    tcp->FSurAffectationIdentConnexion = [this](int32_t l, int32_t i) { SurAffectationIdentConnexion(l, i); };
+    tcp->DefinirOrdreReseau(CM_RECONNEXION, TypeTraitementOrdre::Methode<&TKorClient::TraiterReconnexion>(this));
+    tcp->DefinirOrdreReseau(CM_REPONDRE_IDENTIFICATION,
+                            TypeTraitementOrdre::Methode<&TKorClient::TraiterReponseIdentification>(this));
+    tcp->DefinirOrdreReseau(CM_REPONDRE_AUTHENTIFICATION,
+                            TypeTraitementOrdre::Methode<&TKorClient::TraiterReponseAuthentification>(this));
+    tcp->DefinirOrdreReseau(CM_REPONDRE_LOGIN, TypeTraitementOrdre::Methode<&TKorClient::TraiterReponseLogin>(this));
+}
+
+bool TKorClient::SurReceptionHostServeur(TCommunicationIp* aSender, int32_t aIdent, const TypeEnvoiHostServeur& aHost)
+{
+    return !FSurReceptionHostServeur || FSurReceptionHostServeur(aSender, aIdent, aHost);
+}
+
+void TKorClient::SurDesactivationTcp(TCommunicationIp* aSender)
+{
+    FStatut = TypeStatutConnection::NonAutorise;
+    TKorClientServeur::SurDesactivationTcp(aSender);
+}
+
+void TKorClient::DemanderIdentification(int32_t aIdent, TypeModeDeLogin aModeDeLogin, const TypeLoginChiffre& aLogin,
+                                        const TypeMotDePasseChiffre& aMotDePasse,
+                                        const TypeLoginChiffre& aLoginEtendu,
+                                        const TypeMotDePasseChiffre& aMotDePasseEtendu)
+{
+    if (EstIdentPropre(aIdent)) {
+        FModeDeLogin = aModeDeLogin;
+        FLogin = aLogin;
+        FMotDePasse = aMotDePasse;
+        FLoginEtendu = aLoginEtendu;
+        FMotDePasseEtendu = aMotDePasseEtendu;
+    }
+    const QByteArray d = FIdentification.DemanderIdentification(aModeDeLogin, aLogin, aLoginEtendu);
+    GetCommunicationTcpClient()->EnvoyerOrdreRecord(GetCommunicationTcpClient()->DuClient(aIdent),
+                                                    CM_DEMANDER_IDENTIFICATION, d.constData(), uint32_t(d.size()));
+}
+
+void TKorClient::DemanderLogin(int32_t aIdent, TypeStatutConnection aStatut)
+{
+    const QByteArray d = TIdentificationClient::DemanderLogin(GetIdentProfilServeur(), aStatut);
+    GetCommunicationTcpClient()->EnvoyerOrdreRecord(GetCommunicationTcpClient()->DuClient(aIdent), CM_DEMANDER_LOGIN,
+                                                    d.constData(), uint32_t(d.size()));
+}
+
+void TKorClient::AnnulerLogin(int32_t aIdent)
+{
+    GetCommunicationTcpClient()->EnvoyerOrdre(GetCommunicationTcpClient()->DuClient(aIdent), CM_ANNULER_LOGIN);
+}
+
+void TKorClient::SignalerReponseLogin(int32_t aIdent, TypeStatutConnection aStatut,
+                                      TypeResultatReponseLogin aResultat)
+{
+    if (FSurReponseLogin)
+        FSurReponseLogin(aIdent, FGenreUtilisateur, FIdentUtilisateur, FIdentEtendu, aStatut, aResultat);
+}
+
+bool TKorClient::TraiterReconnexion(const sockaddr_in&, const TypeInfosEchange&, uint32_t, const uint8_t*,
+                                    uint32_t aTaille)
+{
+    if (aTaille == 0)
+        DemanderIdentification(GetIdentConnexionDirecte(), FModeDeLogin, FLogin, FMotDePasse, FLoginEtendu,
+                               FMotDePasseEtendu);
+    return true;
+}
+
+bool TKorClient::TraiterReponseIdentification(const sockaddr_in&, const TypeInfosEchange& aInfosEchange, uint32_t,
+                                              const uint8_t* aParametre, uint32_t aTaille)
+{
+    if (!EstIdentPropre(aInfosEchange.IdentConnexion)) {
+        if (aTaille > TailleReponseIdentificationIgnoree)
+            RetransmettreReponse(CM_REPONDRE_IDENTIFICATION, aInfosEchange.IdentConnexion, aParametre, aTaille);
+        return true;
+    }
+    TypeParametresReponseIdentification r;
+    QByteArray demande;
+    QString raison;
+    TypeIssueEchange issue;
+    try {
+        issue = FIdentification.TraiterReponseIdentification(aParametre, aTaille, FLogin, FMotDePasse, FLoginEtendu,
+                                                              FMotDePasseEtendu, r, demande, raison);
+    } catch (const std::exception&) {
+        // A stored credential that does not decipher: the attempt ends here.
+        SignalerReponseLogin(aInfosEchange.IdentConnexion, TypeStatutConnection::NonAutorise,
+                             TypeResultatReponseLogin::ConnexionRefusee);
+        return true;
+    }
+    switch (issue) {
+    case TypeIssueEchange::Malformee:
+    case TypeIssueEchange::Ignoree:
+        return true;
+    case TypeIssueEchange::Refusee:
+        // Every refusal reaches the caller, not only an unknown login.
+        SignalerReponseLogin(aInfosEchange.IdentConnexion, TypeStatutConnection::NonAutorise, r.Resultat);
+        return true;
+    case TypeIssueEchange::Illisible: // the request goes on and fails at the server
+    case TypeIssueEchange::Acceptee:
+        break;
+    }
+    FGenreUtilisateur = uint8_t(r.GenreUtilisateur);
+    FIdentUtilisateur = r.IdUtilisateur;
+    FIdentEtendu = r.IdEtendu;
+    GetCommunicationTcpClient()->EnvoyerOrdreRecord(GetCommunicationTcpClient()->DuClient(0),
+                                                    CM_DEMANDER_AUTHENTIFICATION, demande.constData(),
+                                                    uint32_t(demande.size()));
+    return true;
+}
+
+bool TKorClient::TraiterReponseAuthentification(const sockaddr_in&, const TypeInfosEchange& aInfosEchange, uint32_t,
+                                                const uint8_t* aParametre, uint32_t aTaille)
+{
+    if (!EstIdentPropre(aInfosEchange.IdentConnexion)) {
+        RetransmettreReponse(CM_REPONDRE_AUTHENTIFICATION, aInfosEchange.IdentConnexion, aParametre, aTaille);
+        return true;
+    }
+    TypeParametresReponseAuthentification r;
+    TypeChaineCourte60 cle;
+    QString raison;
+    const TypeIssueEchange issue = TIdentificationClient::TraiterReponseAuthentification(
+        aParametre, aTaille, FLogin, FMotDePasse, FLoginEtendu, FMotDePasseEtendu, r, cle, raison);
+    TCommunicationTcpClient* tcp = GetCommunicationTcpClient();
+    switch (issue) {
+    case TypeIssueEchange::Malformee:
+    case TypeIssueEchange::Ignoree:
+        return true;
+    case TypeIssueEchange::Refusee:
+        SignalerReponseLogin(aInfosEchange.IdentConnexion, TypeStatutConnection::NonAutorise, r.Resultat);
+        return true;
+    case TypeIssueEchange::Illisible: {
+        // Never run the link on an empty key: it is given up.
+        const std::shared_ptr<bool> vivant = FVivant;
+        SignalerReponseLogin(aInfosEchange.IdentConnexion, TypeStatutConnection::NonAutorise,
+                             TypeResultatReponseLogin::ConnexionRefusee);
+        if (*vivant)
+            tcp->Desactiver(TypeModeDeconnexionApplicatif::MDA_Aucun, true);
+        return true;
+    }
+    case TypeIssueEchange::Acceptee:
+        break;
+    }
+    TypeInfosFluxDonnees flux = tcp->GetInfosFlux();
+    if (!InstallerCleSession(flux, cle)) {
+        tcp->Desactiver(TypeModeDeconnexionApplicatif::MDA_Aucun, true);
+        return true;
+    }
+    tcp->SetInfosFlux(nullptr, flux);
+    DemanderLogin(GetIdentConnexionDirecte(), FStatutDemande);
+    return true;
+}
+
+bool TKorClient::TraiterReponseLogin(const sockaddr_in&, const TypeInfosEchange& aInfosEchange, uint32_t,
+                                     const uint8_t* aParametre, uint32_t aTaille)
+{
+    TypeReponseLogin r;
+    QString raison;
+    if (aTaille != 2 || !LireReponseLogin(aParametre, aTaille, r, raison))
+        return true;
+    if (!EstIdentPropre(aInfosEchange.IdentConnexion)) {
+        RetransmettreReponse(CM_REPONDRE_LOGIN, aInfosEchange.IdentConnexion, aParametre, aTaille);
+        return true;
+    }
+    FStatut = r.Statut;
+    SignalerReponseLogin(aInfosEchange.IdentConnexion, r.Statut, r.Resultat);
+    return true;
+}
+
+void TKorClient::ExecuterOrdreReseauTcp(const sockaddr_in&, const TypeInfosEchange& aInfosEchange,
+                                        const QString& aNomOrdre, uint32_t aAutorisationsSpeciales,
+                                        int32_t AIdentifiantInterlocuteur, const QByteArray& aParametre)
+{
+    const int32_t direct = GetIdentConnexionDirecte();
+    const bool connue = ClasseOrdreConnue(aNomOrdre);
+    const std::shared_ptr<bool> vivant = FVivant;
+    bool traiter = false;
+    bool retransmettre = true;
+    switch (aInfosEchange.Genre) {
+    case TypeGenreEchange::GE_Unique:
+        traiter = aInfosEchange.IdentConnexion == direct && connue;
+        retransmettre = aInfosEchange.IdentConnexion != direct;
+        break;
+    case TypeGenreEchange::GE_TousConnectesSauf:
+    case TypeGenreEchange::GE_TousLoguesSauf:
+        traiter = aInfosEchange.IdentConnexion != direct && connue;
+        break;
+    case TypeGenreEchange::GE_TousConnectes:
+    case TypeGenreEchange::GE_TousLogues:
+    case TypeGenreEchange::GE_TousLoguesAvecBasePublieeDemandee:
+        traiter = connue;
+        break;
+    default:
+        return;
+    }
+    if (traiter)
+        TraiterOrdreReseau(1, aInfosEchange, aNomOrdre, aAutorisationsSpeciales, AIdentifiantInterlocuteur,
+                           aParametre);
+    if (*vivant && retransmettre)
+        RetransmettreOrdre(aInfosEchange, aNomOrdre, aAutorisationsSpeciales, AIdentifiantInterlocuteur, aParametre);
+}
+
+void TKorClient::ExecuterOrdreReseauUdp(const sockaddr_in&, const TypeInfosEchange& aInfosEchange,
+                                        const QString& aNomOrdre, uint32_t aAutorisationsSpeciales,
+                                        int32_t AIdentifiantInterlocuteur, const QByteArray& aParametre)
+{
+    if (aInfosEchange.Genre == TypeGenreEchange::GE_Unique
+        && aInfosEchange.IdentConnexion == GetIdentConnexionDirecte() && ClasseOrdreConnue(aNomOrdre))
+        TraiterOrdreReseau(0, aInfosEchange, aNomOrdre, aAutorisationsSpeciales, AIdentifiantInterlocuteur,
+                           aParametre);
+}
+
+} // namespace sorv

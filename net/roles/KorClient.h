@@ -1,0 +1,108 @@
+#pragma once
+// The client role: connects to a server (given or found by discovery),
+// identifies, authenticates and logs in its own connection, and processes
+// the orders the server pushes to it.
+
+#include "net/handshake/IdentificationClient.h"
+#include "net/roles/KorClientServeur.h"
+#include "net/transport/CommunicationTcpClient.h"
+#include "net/transport/CommunicationUdpClient.h"
+
+namespace sorv {
+
+// The end of a login attempt: (ident, user kind, user ident, extended
+// ident, status, result).
+using TSurReponseLogin = std::function<void(int32_t aIdent, uint8_t aGenreUtilisateur, uint32_t aIdentUtilisateur,
+                                            uint32_t aIdentEtendu, TypeStatutConnection aStatut,
+                                            TypeResultatReponseLogin aResultat)>;
+
+class TKorClient : public TKorClientServeur {
+    SORV_CLASSE(TKorClient, TKorClientServeur)
+
+public:
+    TKorClient();
+    ~TKorClient() override;
+
+    // Bit 1: UDP, bit 2: TCP. False when a transport did not start.
+    bool Activer(uint8_t aFlags);
+    void Connecter(const QString& aAdresse, const QString& aPort);
+
+    TCommunicationUdpClient* GetCommunicationUdpClient() const;
+    TCommunicationTcpClient* GetCommunicationTcpClient() const;
+    int32_t GetIdentConnexionDirecte() const { return GetCommunicationTcpClient()->IdentConnexionDirecte(); }
+    int32_t GetIdentConnexionServeurDonnees() const
+    {
+        return GetCommunicationTcpClient()->IdentConnexionServeurDonnees();
+    }
+    int32_t GetIdentConnexionServeurSecondaire() const { return GetCommunicationTcpClient()->IdentConnexionQuatrieme(); }
+
+    void DemanderIdentification(int32_t aIdent, TypeModeDeLogin aModeDeLogin, const TypeLoginChiffre& aLogin,
+                                const TypeMotDePasseChiffre& aMotDePasse, const TypeLoginChiffre& aLoginEtendu,
+                                const TypeMotDePasseChiffre& aMotDePasseEtendu);
+    void DemanderLogin(int32_t aIdent, TypeStatutConnection aStatut);
+    void AnnulerLogin(int32_t aIdent);
+
+    QString GetPortUdp() override;
+    void SetPortUdp(const QString& APort) override;
+    QString GetPortTcp() override;
+    void SetPortTcp(const QString& APort) override;
+    void InitialiserPorts() override;
+
+    // The status asked for at login, once authenticated.
+    TypeStatutConnection FStatutDemande = TypeStatutConnection::DemandeModif;
+    TSurReponseLogin FSurReponseLogin;
+    // The server's host record; False stops what discovery would do next.
+    std::function<bool(TCommunicationIp* aSender, int32_t aIdent, const TypeEnvoiHostServeur& aHost)>
+        FSurReceptionHostServeur;
+    // The status granted at the last login.
+    TypeStatutConnection Statut() const { return FStatut; }
+
+protected:
+    void SurDesactivationTcp(TCommunicationIp* aSender) override;
+    void ExecuterOrdreReseauTcp(const sockaddr_in& aAdresse, const TypeInfosEchange& aInfosEchange,
+                                const QString& aNomOrdre, uint32_t aAutorisationsSpeciales,
+                                int32_t AIdentifiantInterlocuteur, const QByteArray& aParametre) override;
+    void ExecuterOrdreReseauUdp(const sockaddr_in& aAdresse, const TypeInfosEchange& aInfosEchange,
+                                const QString& aNomOrdre, uint32_t aAutorisationsSpeciales,
+                                int32_t AIdentifiantInterlocuteur, const QByteArray& aParametre) override;
+    void BrancherEvenementsTcp() override;
+    // Over TCP, ident 0 stands for the role's own connection.
+    TypeInfosEchange AdresserEnvoi(uint8_t aProtocole, const TypeInfosEchange& aInfosEchange) override
+    {
+        if (aProtocole == 1 && aInfosEchange.IdentConnexion == 0)
+            return {GetIdentConnexionDirecte(), aInfosEchange.Genre};
+        return aInfosEchange;
+    }
+
+    virtual bool TraiterReponseIdentification(const sockaddr_in& aAdresse, const TypeInfosEchange& aInfosEchange,
+                                              uint32_t aOrdreId, const uint8_t* aParametre, uint32_t aTaille);
+    virtual bool TraiterReponseAuthentification(const sockaddr_in& aAdresse, const TypeInfosEchange& aInfosEchange,
+                                                uint32_t aOrdreId, const uint8_t* aParametre, uint32_t aTaille);
+    virtual bool TraiterReponseLogin(const sockaddr_in& aAdresse, const TypeInfosEchange& aInfosEchange,
+                                     uint32_t aOrdreId, const uint8_t* aParametre, uint32_t aTaille);
+    // Forwarding of what is addressed to another ident (the relay leg).
+    virtual void RetransmettreOrdre(const TypeInfosEchange&, const QString&, uint32_t, int32_t, const QByteArray&) {}
+    // A handshake answer (identification, authentication, login) for another
+    // ident.
+    virtual void RetransmettreReponse(uint32_t, int32_t, const uint8_t*, uint32_t) {}
+    // A server's host record; False stops what discovery would do next.
+    virtual bool SurReceptionHostServeur(TCommunicationIp* aSender, int32_t aIdent, const TypeEnvoiHostServeur& aHost);
+    // The main server gave an ident to a connection this role carries.
+    virtual void SurAffectationIdentConnexion(int32_t, int32_t) {}
+    // The end of a login attempt for the role's own connection.
+    void SignalerReponseLogin(int32_t aIdent, TypeStatutConnection aStatut, TypeResultatReponseLogin aResultat);
+
+private:
+    bool TraiterReconnexion(const sockaddr_in&, const TypeInfosEchange&, uint32_t, const uint8_t*, uint32_t aTaille);
+    bool EstIdentPropre(int32_t aIdent) const { return aIdent == 0 || aIdent == GetIdentConnexionDirecte(); }
+
+    TIdentificationClient FIdentification;
+    TypeModeDeLogin FModeDeLogin = TypeModeDeLogin::ML_ModeAdministratif;
+    TypeLoginChiffre FLogin, FLoginEtendu;
+    TypeMotDePasseChiffre FMotDePasse, FMotDePasseEtendu;
+    uint8_t FGenreUtilisateur = 0;
+    uint32_t FIdentUtilisateur = 0, FIdentEtendu = 0;
+    TypeStatutConnection FStatut = TypeStatutConnection::NonAutorise;
+};
+
+} // namespace sorv

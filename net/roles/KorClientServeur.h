@@ -1,0 +1,138 @@
+#pragma once
+// The common base of the connection roles: owns one UDP and one TCP
+// transport and the exchange of orders over them, relays the transports'
+// events to one handler each, and turns carried orders into order objects
+// processed by their interlocutor.
+
+#include "core/object/ObjetInterfacable.h"
+#include "net/orders/EchangeOrdresReseau.h"
+#include "net/orders/InterfacesOrdres.h"
+#include "net/transport/CommunicationTcp.h"
+#include "net/transport/CommunicationUdp.h"
+
+#include <memory>
+
+namespace sorv {
+
+class TKorClientServeur : public TObjetInterfacable, public virtual ICommuniquantReseau {
+    SORV_CLASSE(TKorClientServeur, TObjetInterfacable)
+    SORV_INTERFACES(ICommuniquantReseau)
+
+public:
+    ~TKorClientServeur() override;
+
+    // ICommuniquantReseau
+    void EnvoyerOrdreReseauSynchrone(uint8_t aProtocole, const TypeInfosEchange& aInfosEchange, TOrdreReseau* aOrdre,
+                                     int32_t aAutorisationsSpeciales, IPtr<IResultat>& aResultat) override;
+    void EnvoyerOrdreReseauAsynchrone(uint8_t aProtocole, const TypeInfosEchange& aInfosEchange, TOrdreReseau* aOrdre,
+                                      int32_t aAutorisationsSpeciales, IPtr<IResultat>& aResultat) override;
+    TGestionnaireInvocateursMultiples* GetGestionnaireInvocateurs() override { return &FGestionnaireInvocateurs; }
+    bool GetUdpActif() override { return FCommunicationUdp && FCommunicationUdp->Actif(); }
+    bool GetTcpActif() override { return FCommunicationTcp && FCommunicationTcp->Actif(); }
+    bool EstActif() { return GetUdpActif() || GetTcpActif(); }
+
+    TCommunicationUdp* CommunicationUdp() const { return FCommunicationUdp.get(); }
+    TCommunicationTcp* CommunicationTcp() const { return FCommunicationTcp.get(); }
+    TEchangeOrdresReseau& Echange() { return *FEchange; }
+
+    // Identity, applied to both transports.
+    void SetGenreApplication(TypeGenreProcess AGenre);
+    void SetGenreProduit(TypeProduitKorvane AGenre);
+    // At most 10 one-byte characters; longer input is cut.
+    void SetNomApplication(const QString& ANom);
+    TypeGenreProcess GenreApplication() const { return FGenreProcess; }
+    void SetKeepAlive(bool AValeur);
+
+    uint32_t GetIdentProfilServeur() const { return FIdentProfilServeur; }
+    void SetIdentProfilServeur(uint32_t AIdent);
+
+    virtual QString GetPortUdp() = 0;
+    virtual void SetPortUdp(const QString& APort) = 0;
+    virtual QString GetPortTcp() = 0;
+    virtual void SetPortTcp(const QString& APort) = 0;
+    virtual void InitialiserPorts();
+
+    // The activation-request handler's answer, True without one.
+    bool RequeteActivation();
+    void Desactiver(const TContexteDesactivation& aContexte, bool aForcer);
+    void SignalerArretImminent(const TypeInfosEchange& aInfosEchange, TypeModeDeconnexionApplicatif aMode);
+
+    // Single handlers, each set by the module that owns the role.
+    std::function<void(TCommunicationIp* aSender)> FSurActivationUdp, FSurDesactivationUdp;
+    std::function<void(TCommunicationIp* aSender)> FSurActivationTcp, FSurDesactivationTcp;
+    TSurConnexionDeconnexion FSurConnexion, FSurDeconnexion;
+    TSurDeconnexionApplicatif FSurDeconnexionApplicatif;
+    std::function<void(int32_t aIdentDirect)> FSurCommunicationPrete;
+    TSurErreurSocket FSurErreurSocket;
+    std::function<bool(TKorClientServeur* aRole)> FSurRequeteActivation;
+    // Consulted by the server role before processing a received order.
+    TSurTraitementOrdreReseauAutorise FSurAutorisationTraitementOrdre;
+    // Failures that reach no caller (an answer that could not be read, an
+    // exception carried back for an order sent without waiting).
+    std::function<void(const QString& AMessage)> FSurErreur;
+
+protected:
+    // AAvecOrdresEnAttente: answers are matched to pending orders first in
+    // first out (a client); otherwise only to the synchronous send that waits.
+    explicit TKorClientServeur(bool AAvecOrdresEnAttente);
+
+    void SetCommunicationUdp(std::unique_ptr<TCommunicationUdp> ACommunication);
+    void SetCommunicationTcp(std::unique_ptr<TCommunicationTcp> ACommunication);
+
+    virtual void BrancherEvenementsUdp();
+    virtual void BrancherEvenementsTcp();
+    virtual void SurDesactivationTcp(TCommunicationIp* aSender);
+    virtual void SurConnexion(TCommunicationTcp* aSender, int32_t aIdentConnexion, int32_t aIdentConnexionServeur);
+    virtual void SurDeconnexion(TCommunicationTcp* aSender, int32_t aIdentConnexion, int32_t aIdentConnexionServeur);
+    virtual void SurDeconnexionApplicatif(TCommunicationTcp* aSender, int32_t aIdentConnexion,
+                                          TypeModeDeconnexionApplicatif aCause, double aParam);
+    virtual void SurCommunicationPrete(int32_t aIdentLocal, int32_t aIdentDirect);
+    virtual void SurSuppressionInfosDistant(int32_t aIdentConnexion, int32_t aIdentConnexionServeur);
+    virtual void SurChangementIdentProfilServeur(uint32_t) {}
+    virtual bool AutoriserTraitementOrdre(int32_t, const QString&, uint32_t, int32_t) { return true; }
+    // The addressing an order leaves with.
+    virtual TypeInfosEchange AdresserEnvoi(uint8_t, const TypeInfosEchange& aInfosEchange) { return aInfosEchange; }
+
+    // A carried order received; the subclasses route it by its addressing.
+    virtual void ExecuterOrdreReseauTcp(const sockaddr_in& aAdresse, const TypeInfosEchange& aInfosEchange,
+                                        const QString& aNomOrdre, uint32_t aAutorisationsSpeciales,
+                                        int32_t AIdentifiantInterlocuteur, const QByteArray& aParametre) = 0;
+    virtual void ExecuterOrdreReseauUdp(const sockaddr_in& aAdresse, const TypeInfosEchange& aInfosEchange,
+                                        const QString& aNomOrdre, uint32_t aAutorisationsSpeciales,
+                                        int32_t AIdentifiantInterlocuteur, const QByteArray& aParametre) = 0;
+    virtual void ReceptionReponseOrdreTcp(const TypeInfosEchange& aInfosEchange, const QString& aNomOrdre,
+                                          const uint8_t* aParametre, uint32_t aTaille);
+    virtual void ReceptionReponseOrdreUdp(const TypeInfosEchange& aInfosEchange, const QString& aNomOrdre,
+                                          const uint8_t* aParametre, uint32_t aTaille);
+
+    // The general receiving path: processed here when the interlocutor the
+    // order names is known; False when it is not (the caller may send the
+    // order on).
+    virtual bool TraiterOrdreReseau(uint8_t aProtocole, const TypeInfosEchange& aInfosEchange,
+                                    const QString& aNomOrdre, uint32_t aAutorisationsSpeciales,
+                                    int32_t AIdentifiantInterlocuteur, const QByteArray& aParametre);
+    IPtr<IInterlocuteur> TrouverInterlocuteur(int32_t AIdentifiant) const;
+    // Whether a class of that name is a registered order class.
+    static bool ClasseOrdreConnue(const QString& aNomOrdre);
+
+    // False once the role is destroyed: handlers may free it.
+    std::shared_ptr<bool> FVivant = std::make_shared<bool>(true);
+    TypeGenreProcess FGenreProcess = TypeGenreProcess::GP_Inconnu;
+
+private:
+    std::unique_ptr<TCommunicationUdp> FCommunicationUdp;
+    std::unique_ptr<TCommunicationTcp> FCommunicationTcp;
+    std::unique_ptr<TEchangeOrdresReseau> FEchange;
+    TGestionnaireInvocateursMultiples FGestionnaireInvocateurs;
+    uint32_t FIdentProfilServeur = 0;
+    TypeProduitKorvane FGenreProduit{};
+    QString FNomApplication;
+    QString FPortUdpDefaut, FPortTcpDefaut;
+
+protected:
+    // The first non-empty port given to the setters.
+    void RetenirPortParDefaut(bool AUdp, const QString& APort);
+    QString PortParDefaut(bool AUdp) const { return AUdp ? FPortUdpDefaut : FPortTcpDefaut; }
+};
+
+} // namespace sorv

@@ -1,0 +1,318 @@
+#include "net/roles/KorServeur.h"
+
+#include "net/handshake/IdentificationServeur.h"
+#include "net/orders/Interlocuteurs.h"
+#include "net/orders/ServicesInvocablesReseau.h"
+
+namespace sorv {
+
+SORV_DEFINIR_CLASSE(TKorServeur, TKorClientServeur, nullptr, nullptr)
+
+const QString SRetransmissionImpossible =
+    QStringLiteral("Impossible de retransmettre l'ordre réseau au destinataire approprié (non actif) !");
+
+namespace {
+const QString LoginInvite = QStringLiteral("INV");
+}
+
+TKorServeur::TKorServeur(TClassBlackListageClientServeur* aBlackList, TClassLimitationDemandeDePresence* aLimitation)
+    : TKorClientServeur(false), FBlackList(aBlackList)
+{
+    SetCommunicationUdp(std::make_unique<TCommunicationUdpServeur>(aBlackList, aLimitation));
+    SetCommunicationTcp(std::make_unique<TCommunicationTcpServeur>(aBlackList));
+    SetGenreApplication(TypeGenreProcess::GP_Serveur);
+    InitialiserPorts();
+}
+
+TKorServeur::~TKorServeur() = default;
+
+TCommunicationTcpServeur* TKorServeur::GetCommunicationTcpServeur() const
+{
+    return static_cast<TCommunicationTcpServeur*>(CommunicationTcp());
+}
+
+TCommunicationUdpServeur* TKorServeur::GetCommunicationUdpServeur() const
+{
+    return static_cast<TCommunicationUdpServeur*>(CommunicationUdp());
+}
+
+QString TKorServeur::GetPortUdp() { return CommunicationUdp()->FPortLocal; }
+void TKorServeur::SetPortUdp(const QString& APort)
+{
+    RetenirPortParDefaut(true, APort);
+    CommunicationUdp()->FPortLocal = APort;
+}
+QString TKorServeur::GetPortTcp() { return CommunicationTcp()->FPortLocal; }
+void TKorServeur::SetPortTcp(const QString& APort)
+{
+    RetenirPortParDefaut(false, APort);
+    CommunicationTcp()->FPortLocal = APort;
+}
+
+void TKorServeur::InitialiserPorts()
+{
+    TKorClientServeur::InitialiserPorts();
+    if (!PortParDefaut(true).isEmpty())
+        CommunicationUdp()->FPortLocal = PortParDefaut(true);
+    if (!PortParDefaut(false).isEmpty())
+        CommunicationTcp()->FPortLocal = PortParDefaut(false);
+}
+
+bool TKorServeur::Activer()
+{
+    if (FActivationTcp && !RequeteActivation())
+        return false;
+    try {
+        if (FActivationUdp && !CommunicationUdp()->Activer(true))
+            return false;
+        if (FActivationTcp && !CommunicationTcp()->Activer(true)) {
+            CommunicationUdp()->Desactiver(TypeModeDeconnexionApplicatif::MDA_Aucun, true);
+            return false;
+        }
+    } catch (...) {
+        try {
+            Desactiver(TContexteDesactivation(), true);
+        } catch (...) {
+        }
+        throw;
+    }
+    return true;
+}
+
+bool TKorServeur::TrouverClientConnecteDIdent(int32_t aIdent, Cardinal& aNumero, TypeClientIP& aClient) const
+{
+    return GetCommunicationTcpServeur()->TrouverClientConnecte(aIdent, aNumero, aClient);
+}
+
+void TKorServeur::RepondreLogin(int32_t aIdent, TypeStatutConnection aStatut, TypeResultatReponseLogin aResultat)
+{
+    const QByteArray d = TIdentificationServeur::RepondreLogin({aStatut, aResultat});
+    CommunicationTcp()->EnvoyerOrdreRecord(TCommunicationTcpServeur::AuClient(aIdent), CM_REPONDRE_LOGIN,
+                                           d.constData(), uint32_t(d.size()));
+}
+
+void TKorServeur::DeconnecterClient(int32_t aIdent, TypeModeDeconnexionApplicatif aSignal)
+{
+    GetCommunicationTcpServeur()->DeconnecterClient(aIdent, aSignal);
+}
+
+void TKorServeur::BrancherEvenementsTcp()
+{
+    TKorClientServeur::BrancherEvenementsTcp();
+    TCommunicationTcpServeur* tcp = GetCommunicationTcpServeur();
+    tcp->FSurTraitementOrdreReseauAutorise = [this](int32_t c, const QString& n, uint32_t a, int32_t i) {
+        return !FSurAutorisationTraitementOrdre || FSurAutorisationTraitementOrdre(c, n, a, i);
+    };
+    tcp->FOnRemplirInfosHostServeur = [this](TCommunicationIp* s, int32_t i, TypeEnvoiHostServeur& h) {
+        RemplirInfosHostServeur(s, i, h);
+    };
+    tcp->FOnReceptionHostClient = [this](TCommunicationIp*, int32_t i, const TypeEnvoiHostClient& h) {
+        SurReceptionHostClient(i, h);
+    };
+    tcp->DefinirOrdreReseau(CM_DEMANDER_IDENTIFICATION,
+                            TypeTraitementOrdre::Methode<&TKorServeur::TraiterDemandeIdentification>(this));
+    tcp->DefinirOrdreReseau(CM_DEMANDER_AUTHENTIFICATION,
+                            TypeTraitementOrdre::Methode<&TKorServeur::TraiterDemandeAuthentification>(this));
+    tcp->DefinirOrdreReseau(CM_DEMANDER_LOGIN, TypeTraitementOrdre::Methode<&TKorServeur::TraiterDemandeLogin>(this));
+    tcp->DefinirOrdreReseau(CM_ANNULER_LOGIN, TypeTraitementOrdre::Methode<&TKorServeur::TraiterAnnulerLogin>(this));
+}
+
+void TKorServeur::BrancherEvenementsUdp()
+{
+    TKorClientServeur::BrancherEvenementsUdp();
+    CommunicationUdp()->FOnRemplirInfosHostServeur = [this](TCommunicationIp* s, int32_t i, TypeEnvoiHostServeur& h) {
+        RemplirInfosHostServeur(s, i, h);
+    };
+}
+
+void TKorServeur::RemplirInfosHostServeur(TCommunicationIp* aSender, int32_t aIdent, TypeEnvoiHostServeur& aHost)
+{
+    aHost.PortTCP = GetPortTcpNum();
+    if (FSurRemplirHostServeur)
+        FSurRemplirHostServeur(aSender, aIdent, aHost);
+    aHost.IdentProfilServeur = GetIdentProfilServeur();
+}
+
+void TKorServeur::SurReceptionHostClient(int32_t aIdentConnexion, const TypeEnvoiHostClient& aHost)
+{
+    if (FSurReceptionHostClient)
+        FSurReceptionHostClient(aIdentConnexion, aHost);
+}
+
+bool TKorServeur::TraiterDemandeIdentification(const sockaddr_in&, const TypeInfosEchange& aInfosEchange, uint32_t,
+                                               const uint8_t* aParametre, uint32_t aTaille)
+{
+    if (FSurDemandeIdentification)
+        FSurDemandeIdentification(aInfosEchange.IdentConnexion, aParametre, aTaille);
+    return true;
+}
+
+bool TKorServeur::TraiterDemandeAuthentification(const sockaddr_in&, const TypeInfosEchange& aInfosEchange, uint32_t,
+                                                 const uint8_t* aParametre, uint32_t aTaille)
+{
+    if (FSurDemandeAuthentification)
+        FSurDemandeAuthentification(aInfosEchange.IdentConnexion, aParametre, aTaille);
+    return true;
+}
+
+bool TKorServeur::TraiterDemandeLogin(const sockaddr_in&, const TypeInfosEchange& aInfosEchange, uint32_t,
+                                      const uint8_t* aParametre, uint32_t aTaille)
+{
+    using S = TypeStatutConnection;
+    using R = TypeResultatReponseLogin;
+    TypeParametresDemandeLogin demande;
+    QString raison;
+    if (!LireDemandeLogin(aParametre, aTaille, demande, raison))
+        return true;
+    const int32_t ident = aInfosEchange.IdentConnexion;
+    TCommunicationTcpServeur* tcp = GetCommunicationTcpServeur();
+    Cardinal numero = 0;
+    TypeClientIP ligne;
+    if (!tcp->TrouverClientConnecte(ident, numero, ligne))
+        return true;
+    S s = demande.Statut == S::DemandeAutomatique ? S::DemandeModif : demande.Statut;
+    R r = R::LoginOk;
+    if (uint8_t(s) < 3) {
+        s = S::NonAutorise;
+        r = R::UtilisateurDejaLogue;
+    } else if (ligne.Login.MemeValeurQue(LoginInvite) && s != S::DemandeModifRestreinte && s != S::DemandeInvite) {
+        s = S::NonAutorise;
+        r = R::MotDePasseIncorrect;
+        if (FBlackList && ligne.IdentConnexion == ligne.IdentConnexionParent)
+            FBlackList->EnregistrerResultatEvenement(QStringLiteral("Identification"), AdresseIpTexte(ligne.Adresse),
+                                                     QString(), true, QStringLiteral("Login en tant qu'invité"));
+    } else {
+        uint32_t identUtilisateur = 0;
+        uint8_t genre = 0;
+        if (!FTrouverUtilisateur || !FTrouverUtilisateur(ligne, s, identUtilisateur, genre)) {
+            s = S::NonAutorise;
+            r = R::LoginInconnu;
+        } else {
+            // Group rights need the users base; without it a known user
+            // gets modification.
+            ligne.IdentUtilisateur = identUtilisateur;
+            ligne.GenreUtilisateur = genre;
+            s = S::AutoriseModif;
+        }
+    }
+    ligne.Statut = s;
+    if (uint8_t(s) >= 3) {
+        ligne.Login = TypeLoginChiffre();
+    } else {
+        ligne.IdentProfilServeur = demande.IdentProfilServeur;
+        if (ligne.GenreClient == TypeGenreProcess::GP_Relais)
+            ligne.GenreBaseDemandee = TypeGenreBaseDemandee::GBD_BasePubliee;
+    }
+    tcp->ModifierClientConnecteAvecNotifications(numero, ligne, true);
+    RepondreLogin(ident, s, r);
+    return true;
+}
+
+bool TKorServeur::TraiterAnnulerLogin(const sockaddr_in&, const TypeInfosEchange& aInfosEchange, uint32_t,
+                                      const uint8_t*, uint32_t aTaille)
+{
+    if (aTaille != 0)
+        return true;
+    TCommunicationTcpServeur* tcp = GetCommunicationTcpServeur();
+    Cardinal numero = 0;
+    TypeClientIP ligne;
+    if (!tcp->TrouverClientConnecte(aInfosEchange.IdentConnexion, numero, ligne))
+        return true;
+    ligne.Login = TypeLoginChiffre();
+    ligne.LoginEtendu = TypeLoginChiffre();
+    ligne.MotDePasse = TypeMotDePasseChiffre();
+    ligne.MotDePasseEtendu = TypeMotDePasseChiffre();
+    ligne.Statut = TypeStatutConnection::NonAutorise;
+    ligne.EnService = false;
+    ligne.GenreBaseDemandee = TypeGenreBaseDemandee::GBD_Nul;
+    ligne.StrBaseDemandee.clear();
+    InitialiserInfosFlux(ligne.InfosFluxDonnees);
+    tcp->ModifierClientConnecteAvecNotifications(numero, ligne);
+    return true;
+}
+
+bool TKorServeur::AutoriserTraitementOrdre(int32_t aIdentConnexion, const QString& aNomOrdre,
+                                           uint32_t aAutorisationsSpeciales, int32_t AIdentifiantInterlocuteur)
+{
+    Cardinal numero = 0;
+    TypeClientIP ligne;
+    if (!TrouverClientConnecteDIdent(aIdentConnexion, numero, ligne))
+        return false;
+    const TClasse* classe = ClasseOrdreRecu(aNomOrdre);
+    const bool requete = classe && classe->HeriteDe(TRequeteReseau::Classe());
+    if (requete) {
+        for (const TypeFormatFluxDonnees& f : ligne.InfosFluxDonnees.Format)
+            if (f.Format != 2 && f.Format != 3)
+                return false;
+    }
+    if (FSurAutorisationTraitementOrdre)
+        return FSurAutorisationTraitementOrdre(aIdentConnexion, aNomOrdre, aAutorisationsSpeciales,
+                                               AIdentifiantInterlocuteur);
+    return true;
+}
+
+bool TKorServeur::TraiterOrdreReseau(uint8_t aProtocole, const TypeInfosEchange& aInfosEchange,
+                                     const QString& aNomOrdre, uint32_t aAutorisationsSpeciales,
+                                     int32_t AIdentifiantInterlocuteur, const QByteArray& aParametre)
+{
+    IPtr<IInterlocuteur> i = TrouverInterlocuteur(AIdentifiantInterlocuteur);
+    if (!i || dynamic_cast<IInterlocuteurServeur*>(i.get()))
+        return false;
+    Cardinal numero = 0;
+    TypeClientIP ligne;
+    if (aProtocole == 1 && !TrouverClientConnecteDIdent(aInfosEchange.IdentConnexion, numero, ligne))
+        return true;
+    try {
+        TKorClientServeur::TraiterOrdreReseau(aProtocole, aInfosEchange, aNomOrdre, aAutorisationsSpeciales,
+                                              AIdentifiantInterlocuteur, aParametre);
+    } catch (const std::exception&) {
+        // A stop required by the order: the role stops.
+        TContexteDesactivation c;
+        c.FMotif = TypeModeDeconnexionApplicatif::MDA_ArretFonctionServeur;
+        try {
+            Desactiver(c, true);
+        } catch (...) {
+        }
+    }
+    return true;
+}
+
+void TKorServeur::EnvoyerRetransmissionImpossible(uint8_t aProtocole, int32_t aIdentConnexion,
+                                                  int32_t AIdentifiantInterlocuteur)
+{
+    IPtr<IInterlocuteur> i;
+    CreerInterlocuteurClientUnique(AIdentifiantInterlocuteur, this, aProtocole, i, aIdentConnexion);
+    Echange().EnvoyerException(aProtocole, aIdentConnexion, Exception(SRetransmissionImpossible), i.get());
+}
+
+void TKorServeur::ExecuterOrdreReseauTcp(const sockaddr_in&, const TypeInfosEchange& aInfosEchange,
+                                         const QString& aNomOrdre, uint32_t aAutorisationsSpeciales,
+                                         int32_t AIdentifiantInterlocuteur, const QByteArray& aParametre)
+{
+    if (aInfosEchange.Genre != TypeGenreEchange::GE_Unique)
+        return;
+    const std::shared_ptr<bool> vivant = FVivant;
+    if (ClasseOrdreConnue(aNomOrdre)
+        && TraiterOrdreReseau(1, aInfosEchange, aNomOrdre, aAutorisationsSpeciales, AIdentifiantInterlocuteur,
+                              aParametre))
+        return;
+    if (!*vivant)
+        return;
+    if (!RetransmettreOrdre(aInfosEchange, aNomOrdre, aAutorisationsSpeciales, AIdentifiantInterlocuteur, aParametre))
+        EnvoyerRetransmissionImpossible(1, aInfosEchange.IdentConnexion, AIdentifiantInterlocuteur);
+}
+
+void TKorServeur::ExecuterOrdreReseauUdp(const sockaddr_in&, const TypeInfosEchange& aInfosEchange,
+                                         const QString& aNomOrdre, uint32_t aAutorisationsSpeciales,
+                                         int32_t AIdentifiantInterlocuteur, const QByteArray& aParametre)
+{
+    if (aInfosEchange.Genre != TypeGenreEchange::GE_Unique && aInfosEchange.Genre != TypeGenreEchange::GE_Diffusion)
+        return;
+    if (ClasseOrdreConnue(aNomOrdre)
+        && TraiterOrdreReseau(0, aInfosEchange, aNomOrdre, aAutorisationsSpeciales, AIdentifiantInterlocuteur,
+                              aParametre))
+        return;
+    EnvoyerRetransmissionImpossible(0, aInfosEchange.IdentConnexion, AIdentifiantInterlocuteur);
+}
+
+} // namespace sorv

@@ -1,0 +1,115 @@
+#pragma once
+// The server role: accepts clients over TCP and answers discovery over UDP,
+// decides logins, cancels them, and processes the orders its clients send
+// or, for an interlocutor that is not here, sends them on or answers that
+// they cannot be.
+
+#include "net/admission/BlackListageClientServeur.h"
+#include "net/admission/LimitationDemandeDePresence.h"
+#include "net/handshake/ParametresIdentification.h"
+#include "net/roles/KorClientServeur.h"
+#include "net/transport/CommunicationTcpServeur.h"
+#include "net/transport/CommunicationUdpServeur.h"
+
+namespace sorv {
+
+// The text carried back for an order nobody here can take.
+extern const QString SRetransmissionImpossible;
+
+// A request of the handshake received for a connection: its ident and bytes.
+using TSurDemandeHandshake = std::function<void(int32_t aIdentConnexion, const uint8_t* aParametre, uint32_t aTaille)>;
+
+class TKorServeur : public TKorClientServeur {
+    SORV_CLASSE(TKorServeur, TKorClientServeur)
+
+public:
+    // Neither is owned; both may be absent.
+    TKorServeur(TClassBlackListageClientServeur* aBlackList, TClassLimitationDemandeDePresence* aLimitation);
+    ~TKorServeur() override;
+
+    // Starts the transports whose activation flags are set.
+    bool Activer();
+
+    TCommunicationTcpServeur* GetCommunicationTcpServeur() const;
+    TCommunicationUdpServeur* GetCommunicationUdpServeur() const;
+    uint16_t GetPortTcpNum() const { return GetCommunicationTcpServeur()->GetPortNum(); }
+
+    QString GetPortUdp() override;
+    void SetPortUdp(const QString& APort) override;
+    QString GetPortTcp() override;
+    void SetPortTcp(const QString& APort) override;
+    void InitialiserPorts() override;
+
+    bool TrouverClientConnecteDIdent(int32_t aIdent, Cardinal& aNumero, TypeClientIP& aClient) const;
+    void RepondreLogin(int32_t aIdent, TypeStatutConnection aStatut, TypeResultatReponseLogin aResultat);
+    void DeconnecterClient(int32_t aIdent, TypeModeDeconnexionApplicatif aSignal);
+
+    bool FActivationUdp = true;
+    bool FActivationTcp = true;
+
+    // What a main server does with the identification and authentication
+    // requests; without a handler (and without a partner leg) they are
+    // ignored.
+    TSurDemandeHandshake FSurDemandeIdentification;
+    TSurDemandeHandshake FSurDemandeAuthentification;
+    // The user a row's login names, for the login decision: its ident and
+    // kind; False when no user has that login. Without it every login but
+    // the guest's is unknown.
+    std::function<bool(const TypeClientIP& AClient, TypeStatutConnection AStatut, uint32_t& AIdentUtilisateur,
+                       uint8_t& AGenreUtilisateur)>
+        FTrouverUtilisateur;
+    std::function<void(int32_t aIdentConnexion, const TypeEnvoiHostClient& aHost)> FSurReceptionHostClient;
+    // Fills the rest of the server's host record (file name, version, base).
+    std::function<void(TCommunicationIp* aSender, int32_t aIdent, TypeEnvoiHostServeur& aHost)> FSurRemplirHostServeur;
+    // A connection carried by an intermediary got its ident (aIdentLocal:
+    // the intermediary's own ident for it).
+    std::function<void(int32_t aIdentLocal, int32_t aIdentConnexion)> FSurConnexionPortee;
+
+protected:
+    void SurCommunicationPrete(int32_t aIdentLocal, int32_t aIdentDirect) override
+    {
+        if (aIdentLocal != 0 && FSurConnexionPortee)
+            FSurConnexionPortee(aIdentLocal, aIdentDirect);
+        TKorClientServeur::SurCommunicationPrete(aIdentLocal, aIdentDirect);
+    }
+    void BrancherEvenementsTcp() override;
+    void BrancherEvenementsUdp() override;
+    virtual void RemplirInfosHostServeur(TCommunicationIp* aSender, int32_t aIdent, TypeEnvoiHostServeur& aHost);
+    virtual void SurReceptionHostClient(int32_t aIdentConnexion, const TypeEnvoiHostClient& aHost);
+    bool AutoriserTraitementOrdre(int32_t aIdentConnexion, const QString& aNomOrdre, uint32_t aAutorisationsSpeciales,
+                                  int32_t AIdentifiantInterlocuteur) override;
+    void ExecuterOrdreReseauTcp(const sockaddr_in& aAdresse, const TypeInfosEchange& aInfosEchange,
+                                const QString& aNomOrdre, uint32_t aAutorisationsSpeciales,
+                                int32_t AIdentifiantInterlocuteur, const QByteArray& aParametre) override;
+    void ExecuterOrdreReseauUdp(const sockaddr_in& aAdresse, const TypeInfosEchange& aInfosEchange,
+                                const QString& aNomOrdre, uint32_t aAutorisationsSpeciales,
+                                int32_t AIdentifiantInterlocuteur, const QByteArray& aParametre) override;
+    void ReceptionReponseOrdreTcp(const TypeInfosEchange&, const QString&, const uint8_t*, uint32_t) override {}
+    void ReceptionReponseOrdreUdp(const TypeInfosEchange&, const QString&, const uint8_t*, uint32_t) override {}
+    // Processed here: False when the interlocutor is not here or stands for
+    // a server (the caller may send the order on).
+    bool TraiterOrdreReseau(uint8_t aProtocole, const TypeInfosEchange& aInfosEchange, const QString& aNomOrdre,
+                            uint32_t aAutorisationsSpeciales, int32_t AIdentifiantInterlocuteur,
+                            const QByteArray& aParametre) override;
+    // Sends an order on toward the main server (the relay leg); False here.
+    virtual bool RetransmettreOrdre(const TypeInfosEchange&, const QString&, uint32_t, int32_t, const QByteArray&)
+    {
+        return false;
+    }
+
+    virtual bool TraiterDemandeIdentification(const sockaddr_in&, const TypeInfosEchange& aInfosEchange, uint32_t,
+                                              const uint8_t* aParametre, uint32_t aTaille);
+    virtual bool TraiterDemandeAuthentification(const sockaddr_in&, const TypeInfosEchange& aInfosEchange, uint32_t,
+                                                const uint8_t* aParametre, uint32_t aTaille);
+    virtual bool TraiterDemandeLogin(const sockaddr_in&, const TypeInfosEchange& aInfosEchange, uint32_t,
+                                     const uint8_t* aParametre, uint32_t aTaille);
+    virtual bool TraiterAnnulerLogin(const sockaddr_in&, const TypeInfosEchange& aInfosEchange, uint32_t,
+                                     const uint8_t* aParametre, uint32_t aTaille);
+
+private:
+    void EnvoyerRetransmissionImpossible(uint8_t aProtocole, int32_t aIdentConnexion,
+                                         int32_t AIdentifiantInterlocuteur);
+    TClassBlackListageClientServeur* FBlackList;
+};
+
+} // namespace sorv

@@ -1,0 +1,143 @@
+// The main server in its own process (its interlocutors and registries are
+// its own), reached by client roles directly and through a relay.
+#include "tests/net/roles/BancRoles.h"
+
+#include "net/roles/KorRelais.h"
+
+#include <QProcess>
+
+namespace sorv::essai {
+namespace {
+
+class PairServeurPrincipal : public ::testing::Test {
+protected:
+    static void SetUpTestSuite() { DeclarerOrdresEssai(); }
+
+    void SetUp() override
+    {
+        pair.start(QStringLiteral(SORV_PAIR_SERVEUR_PRINCIPAL), {});
+        ASSERT_TRUE(pair.waitForStarted(5000));
+        ASSERT_TRUE(Attendre([this] { return pair.canReadLine() || pair.state() == QProcess::NotRunning; }));
+        const QList<QByteArray> ligne = pair.readLine().trimmed().split(' ');
+        ASSERT_EQ(ligne.size(), 2);
+        ASSERT_EQ(ligne[0], "TCP");
+        port = ligne[1].toUShort();
+        ASSERT_NE(port, 0);
+    }
+    void TearDown() override
+    {
+        versServeur.clear();
+        for (TKorClient* c : clients)
+            delete c;
+        pair.closeWriteChannel();
+        if (!pair.waitForFinished(5000))
+            pair.kill();
+    }
+
+    TKorClient* Connecter(uint16_t APort, TReponse& AReponse)
+    {
+        auto* c = new TKorClient;
+        clients << c;
+        c->Echange().SetDelaiMaximal(5000);
+        c->FSurErreur = [this](const QString& m) { erreurs << m; };
+        IPtr<IInterlocuteur> i;
+        CreerInterlocuteurServeur(16, {IPtr<ICommuniquantReseau>(c)}, 0, i);
+        versServeur << i;
+        c->FSurReponseLogin = [&AReponse](int32_t id, uint8_t, uint32_t, uint32_t, TypeStatutConnection s,
+                                          TypeResultatReponseLogin r) { AReponse = {true, id, s, r}; };
+        c->Connecter(QStringLiteral("127.0.0.1"), QString::number(APort));
+        EXPECT_TRUE(Attendre([c] { return c->GetIdentConnexionDirecte() != 0; }));
+        return c;
+    }
+
+    void Loguer(TKorClient* c, TReponse& AReponse, const char* ALogin, const char* AMotDePasse)
+    {
+        Roles::IdentifierClient(c, QString::fromUtf8(ALogin), QString::fromUtf8(AMotDePasse));
+        EXPECT_TRUE(Attendre([&] { return AReponse.Recue; }));
+    }
+
+    // The three test orders: a plain answer, an error answer, an exception.
+    void VerifierOrdres(const IPtr<IInterlocuteur>& AServeur)
+    {
+        IPtr<IResultat> r;
+        OrdrePossede o(New<TOrdreEssai>(false));
+        o->SetParametreString(1, QStringLiteral("bonjour"));
+        o->FInterlocuteur = AServeur;
+        o->Executer(nullptr, 0, r);
+        // A neutral result answered by the peer arrives empty (still open).
+        EXPECT_TRUE(!r || !r->EstErreur()) << pair.readAllStandardError().toStdString();
+        OrdrePossede e(New<TOrdreEssai>(false));
+        e->SetParametreString(1, QStringLiteral("erreur"));
+        e->FInterlocuteur = AServeur;
+        e->Executer(nullptr, 0, r);
+        ASSERT_TRUE(r);
+        EXPECT_EQ(r->GetMessage(), QStringLiteral("non"));
+        OrdrePossede x(New<TOrdreEssai>(false));
+        x->SetParametreString(1, QStringLiteral("exception"));
+        x->FInterlocuteur = AServeur;
+        try {
+            x->Executer(nullptr, 0, r);
+            ADD_FAILURE() << "nothing raised";
+        } catch (const EExceptionSerialisable& ex) {
+            EXPECT_EQ(ex.Message(), QStringLiteral("valeur illisible"));
+        }
+    }
+
+    QStringList erreurs;
+    QProcess pair;
+    uint16_t port = 0;
+    QList<TKorClient*> clients;
+    QList<IPtr<IInterlocuteur>> versServeur;
+};
+
+TEST_F(PairServeurPrincipal, ClientLogsInAndItsOrdersAreAnswered)
+{
+    TReponse reponse;
+    TKorClient* c = Connecter(port, reponse);
+    Loguer(c, reponse, "SPR", "secret-spr");
+    EXPECT_EQ(reponse.Statut, TypeStatutConnection::AutoriseModif);
+    EXPECT_EQ(c->GetCommunicationTcpClient()->GetInfosFlux().Format[1].Format, FormatTrameChiffre);
+    VerifierOrdres(versServeur.value(0));
+}
+
+TEST_F(PairServeurPrincipal, ThroughTheRelay)
+{
+    TKorServeurRelais ecoute(nullptr, nullptr);
+    TKorClientRelais lien;
+    LierRelais(ecoute, lien);
+    lien.SetGenreApplication(TypeGenreProcess::GP_Relais);
+    TReponse reponseLien;
+    lien.FSurReponseLogin = [&](int32_t id, uint8_t, uint32_t, uint32_t, TypeStatutConnection s,
+                                TypeResultatReponseLogin r) { reponseLien = {true, id, s, r}; };
+    lien.Connecter(QStringLiteral("127.0.0.1"), QString::number(port));
+    ASSERT_TRUE(Attendre([&] { return lien.GetIdentConnexionDirecte() != 0; }));
+    Roles::IdentifierClient(&lien, QStringLiteral("SPR"), QStringLiteral("secret-spr"));
+    ASSERT_TRUE(Attendre([&] { return reponseLien.Recue; }));
+    ASSERT_EQ(reponseLien.Statut, TypeStatutConnection::AutoriseModif);
+    ecoute.FActivationUdp = false;
+    ecoute.SetPortTcp(QStringLiteral("0"));
+    ecoute.Echange().FTrouverInterlocuteur = [](int32_t) { return IPtr<IInterlocuteur>(); };
+    ASSERT_TRUE(ecoute.Activer());
+
+    TReponse reponse;
+    TKorClient* c = Connecter(ecoute.GetPortTcpNum(), reponse);
+    EXPECT_NE(c->GetIdentConnexionServeurDonnees(), 0);
+    EXPECT_NE(c->GetIdentConnexionServeurDonnees(), c->GetIdentConnexionDirecte());
+    Loguer(c, reponse, "DUPONT", "prof");
+    EXPECT_EQ(reponse.Statut, TypeStatutConnection::AutoriseModif);
+    EXPECT_EQ(c->GetCommunicationTcpClient()->GetInfosFlux().Format[0].Format, FormatTrameChiffre);
+    VerifierOrdres(versServeur.value(0));
+
+    TReponse refus;
+    TKorClient* d = Connecter(ecoute.GetPortTcpNum(), refus);
+    Loguer(d, refus, "DUPONT", "faux");
+    EXPECT_EQ(refus.Resultat, TypeResultatReponseLogin::MotDePasseIncorrect);
+    // The clients go before the relay they are connected to.
+    versServeur.clear();
+    for (TKorClient* k : clients)
+        delete k;
+    clients.clear();
+}
+
+} // namespace
+} // namespace sorv::essai
