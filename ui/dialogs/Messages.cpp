@@ -115,6 +115,18 @@ void TFrameNCheckBox::SetHauteurMax(int A)
     }
 }
 
+namespace {
+// The panel's width less the choice's left; as tall as its wrapped caption.
+void AjusterChoix(TKorCustomCBRB* ACase, int ALargeurPanneau)
+{
+    ACase->SetAutoSize(false);
+    const int l = std::max(30, ALargeurPanneau - ACase->x());
+    const QRect r = ACase->fontMetrics().boundingRect(QRect(0, 0, l - 20, 10000), Qt::TextWordWrap,
+                                                       QString(ACase->Caption()).remove(QLatin1Char('&')));
+    ACase->resize(l, std::max(17, r.height() + 2));
+}
+} // namespace
+
 void TFrameNCheckBox::AjusterLargeurs()
 {
     const int panel = FLargeur - (FScrollBar->isVisibleTo(this) ? FScrollBar->sizeHint().width() + 2 : 0);
@@ -125,13 +137,8 @@ void TFrameNCheckBox::AjusterLargeurs()
     FCheckBoxBas->resize(l, FCheckBoxBas->height());
     FPanelCheckBox->resize(std::max(10, l - 15), FPanelCheckBox->height());
     for (auto& [nom, c] : FChoix)
-        if (auto* cb = dynamic_cast<TKorCustomCBRB*>(c.data())) {
-            cb->resize(std::max(10, FPanelCheckBox->width() - cb->x()), cb->height());
-            // Set again so that it wraps anew.
-            const QString t = cb->Caption();
-            cb->SetCaption(QString());
-            cb->SetCaption(t);
-        }
+        if (auto* cb = dynamic_cast<TKorCustomCBRB*>(c.data()))
+            AjusterChoix(cb, FPanelCheckBox->width());
 }
 
 void TFrameNCheckBox::Empiler()
@@ -223,8 +230,8 @@ void TFrameNCheckBox::AjouterUneCheckBox(const QString& ATexte, int ANiveau, con
     c->SetChecked(AChecked);
     if (AOnClick)
         c->OnClick = AOnClick;
-    c->resize(std::max(10, FPanelCheckBox->width() - c->x()), c->height());
     c->SetCaption(ATexte);
+    AjusterChoix(c, FPanelCheckBox->width());
     Ajouter(c, ANom.isEmpty() ? ATexte : ANom, APosition);
 }
 
@@ -239,8 +246,8 @@ void TFrameNCheckBox::AjouterUnRadioButton(const QString& ATexte, int ANiveau, c
     c->SetChecked(AChecked);
     if (AOnClick)
         c->OnClick = AOnClick;
-    c->resize(std::max(10, FPanelCheckBox->width() - c->x()), c->height());
     c->SetCaption(ATexte);
+    AjusterChoix(c, FPanelCheckBox->width());
     Ajouter(c, ANom.isEmpty() ? ATexte : ANom, APosition);
 }
 
@@ -417,8 +424,6 @@ void TKorCustomMessage::ApresInitialisation()
     p.setColor(QPalette::WindowText, Qt::black);
     PanelTitre()->setPalette(p);
     PanelInterieur()->SetColor(Qt::white);
-    PanelInterieur()->Arrondi().SetRayonCourbure(Arrondi().RayonCourbure());
-    PanelInterieur()->Arrondi().SetCoinsArrondis(Arrondi().GetCoinsArrondis());
     SetLargeurBordInterieur(6);
     SetLargeurBordureForme(3);
     const TJeuxCouleurs& j = KorSkinInformations().KorSkinData()
