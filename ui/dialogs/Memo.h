@@ -7,6 +7,7 @@
 
 #include <QPlainTextEdit>
 #include <QPointer>
+#include <QScrollBar>
 
 #include <functional>
 
