@@ -5,7 +5,10 @@
 // 21 colour sets, one row per set), controles-<set>.png and boutons-<set>.png
 // (buttons, boxes and panels enabled, disabled and hot) for three sets.
 
+#include "ui/dialogs/FichePatience.h"
+#include "ui/dialogs/JaugeInfinie.h"
 #include "ui/dialogs/Messages.h"
+#include "ui/dialogs/Patience.h"
 #include "ui/buttons/FlatBoutonImage.h"
 #include "ui/buttons/LabelVerrMaj.h"
 #include "ui/buttons/RadioButton.h"
@@ -457,6 +460,39 @@ QImage PageMessages(TKorbsSkinData* ASkin)
     return page;
 }
 
+// Waiting windows: an endless progress window, a counted one with the
+// Interrompre button, and the trace window.
+QImage PagePatience(TKorbsSkinData* ASkin)
+{
+    TKorSkinPatience infinie(nullptr, QStringLiteral("Connexion en cours ..."), PatienceInfinie, ASkin);
+    for (int i = 0; i < 40; ++i)
+        infinie.JaugeInfinie()->Avancer();
+    TKorSkinPatience comptee(nullptr, QStringLiteral("Copie des fichiers"),
+                             PatienceInterruptible | PatienceTexteInfo | PatiencePourcentage, ASkin);
+    comptee.SetTexteInfoProgression(QStringLiteral("Fichier 3 sur 10"));
+    comptee.Horloge = [] { return 1000u; }; // past the refresh throttle
+    comptee.SetValeur(30);
+    std::unique_ptr<TFichePatience> trace(CreerFichePatience(ASkin, QStringLiteral("Patientez"),
+                                                             QStringLiteral("Vérification de la base"), false,
+                                                             false, true, false));
+    trace->AjouterTrace(QStringLiteral("Table des cours : correcte\r\nTable des salles : correcte\r\n"));
+    const QList<QWidget*> fenetres{&infinie, &comptee, trace.get()};
+    int l = 10, h = 0;
+    for (QWidget* w : fenetres) {
+        l += w->width() + 10;
+        h = std::max(h, w->height());
+    }
+    QImage page(l, h + 20, QImage::Format_RGB32);
+    page.fill(Qt::white);
+    QPainter p(&page);
+    int x = 10;
+    for (QWidget* w : fenetres) {
+        p.drawImage(x, 10, w->grab().toImage());
+        x += w->width() + 10;
+    }
+    return page;
+}
+
 int main(int argc, char** argv)
 {
     PreparerRenduDeterministe();
@@ -485,6 +521,9 @@ int main(int argc, char** argv)
                 return 1;
             if (!PageMessages(skin.get())
                      .save(sortie.filePath(QStringLiteral("messages-%1.png").arg(jeu->Nom.toLower()))))
+                return 1;
+            if (!PagePatience(skin.get())
+                     .save(sortie.filePath(QStringLiteral("patience-%1.png").arg(jeu->Nom.toLower()))))
                 return 1;
             if (!PageListe(*jeu).save(sortie.filePath(QStringLiteral("liste-%1.png").arg(jeu->Nom.toLower()))))
                 return 1;
