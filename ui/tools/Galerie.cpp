@@ -5,10 +5,10 @@
 // 21 colour sets, one row per set), controles-<set>.png and boutons-<set>.png
 // (buttons, boxes and panels enabled, disabled and hot) for three sets.
 
-#include "ui/dialogs/FichePatience.h"
-#include "ui/dialogs/JaugeInfinie.h"
+#include "ui/patience/FichePatience.h"
+#include "ui/patience/JaugeInfinie.h"
 #include "ui/dialogs/Messages.h"
-#include "ui/dialogs/Patience.h"
+#include "ui/patience/Patience.h"
 #include "ui/buttons/FlatBoutonImage.h"
 #include "ui/buttons/LabelVerrMaj.h"
 #include "ui/buttons/RadioButton.h"

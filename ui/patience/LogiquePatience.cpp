@@ -1,4 +1,4 @@
-#include "ui/dialogs/LogiquePatience.h"
+#include "ui/patience/LogiquePatience.h"
 
 #include <algorithm>
 

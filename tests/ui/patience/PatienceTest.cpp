@@ -1,6 +1,6 @@
 #include "ui/buttons/SkinButton.h"
-#include "ui/dialogs/JaugeInfinie.h"
-#include "ui/dialogs/Patience.h"
+#include "ui/patience/JaugeInfinie.h"
+#include "ui/patience/Patience.h"
 
 #include <QLabel>
 #include <gtest/gtest.h>

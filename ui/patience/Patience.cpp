@@ -1,8 +1,8 @@
-#include "ui/dialogs/Patience.h"
+#include "ui/patience/Patience.h"
 
 #include "ui/buttons/SkinButton.h"
 #include "ui/colour/UtilitairesCouleur.h"
-#include "ui/dialogs/JaugeInfinie.h"
+#include "ui/patience/JaugeInfinie.h"
 #include "ui/skin/JeuxCouleurs.h"
 #include "ui/skin/KorbsSkinData.h"
 

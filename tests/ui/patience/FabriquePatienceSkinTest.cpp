@@ -1,6 +1,6 @@
-#include "ui/dialogs/FabriquePatienceSkin.h"
-#include "ui/dialogs/JaugeInfinie.h"
-#include "ui/dialogs/Patience.h"
+#include "ui/patience/FabriquePatienceSkin.h"
+#include "ui/patience/JaugeInfinie.h"
+#include "ui/patience/Patience.h"
 
 #include <QApplication>
 #include <gtest/gtest.h>

@@ -6,7 +6,7 @@
 #include "core/services/FenetreDesactivableIntf.h"
 #include "ui/contracts/Arrondi.h"
 #include "ui/contracts/Skinnable.h"
-#include "ui/dialogs/LogiquePatience.h"
+#include "ui/patience/LogiquePatience.h"
 
 #include <QList>
 #include <QPointer>

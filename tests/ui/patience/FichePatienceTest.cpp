@@ -1,5 +1,5 @@
 #include "ui/buttons/SkinButton.h"
-#include "ui/dialogs/FichePatience.h"
+#include "ui/patience/FichePatience.h"
 #include "ui/dialogs/Memo.h"
 
 #include <QTimer>

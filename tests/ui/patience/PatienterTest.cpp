@@ -1,4 +1,4 @@
-#include "ui/dialogs/Patienter.h"
+#include "ui/patience/Patienter.h"
 
 #include <QApplication>
 #include <QLabel>

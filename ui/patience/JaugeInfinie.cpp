@@ -1,4 +1,4 @@
-#include "ui/dialogs/JaugeInfinie.h"
+#include "ui/patience/JaugeInfinie.h"
 
 #include "ui/skin/KorbsSkinData.h"
 

@@ -1,6 +1,6 @@
-#include "ui/dialogs/FabriquePatienceSkin.h"
+#include "ui/patience/FabriquePatienceSkin.h"
 
-#include "ui/dialogs/Patience.h"
+#include "ui/patience/Patience.h"
 #include "ui/manager/ImplGestionSkin.h"
 
 namespace sorv {

@@ -1,8 +1,8 @@
-#include "ui/dialogs/FichePatience.h"
+#include "ui/patience/FichePatience.h"
 
 #include "ui/buttons/SkinButton.h"
 #include "ui/dialogs/Memo.h"
-#include "ui/dialogs/Patience.h"
+#include "ui/patience/Patience.h"
 #include "ui/panels/PanelTitre.h"
 
 #include <QEventLoop>
