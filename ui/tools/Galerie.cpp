@@ -5,6 +5,10 @@
 // 21 colour sets, one row per set), controles-<set>.png and boutons-<set>.png
 // (buttons, boxes and panels enabled, disabled and hot) for three sets.
 
+#include "ui/patience/FichePatience.h"
+#include "ui/patience/JaugeInfinie.h"
+#include "ui/dialogs/Messages.h"
+#include "ui/patience/Patience.h"
 #include "ui/buttons/FlatBoutonImage.h"
 #include "ui/buttons/LabelVerrMaj.h"
 #include "ui/buttons/RadioButton.h"
@@ -418,6 +422,80 @@ QImage PageListe(const TJeuxCouleurs& AJeu)
 
 } // namespace
 
+// Message boxes: information with choices, confirmation, mascot and general
+// boxes, side by side.
+QImage PageMessages(TKorbsSkinData* ASkin)
+{
+    std::vector<std::unique_ptr<TKorCustomBoiteDeDialogue>> boites;
+    auto info = std::make_unique<TKorInformationNCheckBox>(nullptr, ASkin);
+    info->SetTitreMessage(QStringLiteral("Enregistrement terminé"));
+    info->SetTexteMessage(QStringLiteral("La base a été enregistrée.\nUne copie de sauvegarde a été faite."));
+    info->AjouterUneCheckBox(QStringLiteral("Ouvrir le dossier"), 0, {}, -1, true);
+    info->AjouterUnRadioButton(QStringLiteral("Copie complète"), 1, {}, -1, true);
+    info->AjouterUnRadioButton(QStringLiteral("Copie partielle"), 1, {}, -1, false);
+    info->SetTexteCheckBoxBas(QStringLiteral("Ne plus afficher ce message"));
+    boites.push_back(std::move(info));
+    auto question = std::make_unique<TKorConfirmationNCheckBox>(nullptr, TKorBDBoutons{KorBYes, KorBNo, KorBCancel},
+                                                                ASkin);
+    question->SetTitreMessage(QStringLiteral("Quitter"));
+    question->SetTexteMessage(QStringLiteral("Voulez-vous enregistrer avant de quitter ?"));
+    boites.push_back(std::move(question));
+    auto fiche = std::make_unique<TKorMrFicheNCheckBox>(nullptr, QStringLiteral("Monsieur Fiche"), ASkin);
+    fiche->SetTexteMessage(QStringLiteral("Une fiche d'aide."));
+    boites.push_back(std::move(fiche));
+    auto generale = std::make_unique<TKorSkinBoiteDeDialogueNCheckBox>(nullptr, TKorBDBoutons{KorBCancel, KorBOK},
+                                                                       QStringLiteral("Boîte générale"), ASkin);
+    generale->SetTexteMessage(QStringLiteral("Texte d'une boîte générale."));
+    boites.push_back(std::move(generale));
+    int l = 10, h = 0;
+    for (auto& b : boites) {
+        l += b->width() + 10;
+        h = std::max(h, b->height());
+    }
+    QImage page(l, h + 20, QImage::Format_RGB32);
+    page.fill(Qt::white);
+    QPainter p(&page);
+    int x = 10;
+    for (auto& b : boites) {
+        p.drawImage(x, 10, b->grab().toImage());
+        x += b->width() + 10;
+    }
+    return page;
+}
+
+// Waiting windows: an endless progress window, a counted one with the
+// Interrompre button, and the trace window.
+QImage PagePatience(TKorbsSkinData* ASkin)
+{
+    TKorSkinPatience infinie(nullptr, QStringLiteral("Connexion en cours ..."), PatienceInfinie, ASkin);
+    for (int i = 0; i < 40; ++i)
+        infinie.JaugeInfinie()->Avancer();
+    TKorSkinPatience comptee(nullptr, QStringLiteral("Copie des fichiers"),
+                             PatienceInterruptible | PatienceTexteInfo | PatiencePourcentage, ASkin);
+    comptee.SetTexteInfoProgression(QStringLiteral("Fichier 3 sur 10"));
+    comptee.Horloge = [] { return 1000u; }; // past the refresh throttle
+    comptee.SetValeur(30);
+    std::unique_ptr<TFichePatience> trace(CreerFichePatience(ASkin, QStringLiteral("Patientez"),
+                                                             QStringLiteral("Vérification de la base"), false,
+                                                             false, true, false));
+    trace->AjouterTrace(QStringLiteral("Table des cours : correcte\r\nTable des salles : correcte\r\n"));
+    const QList<QWidget*> fenetres{&infinie, &comptee, trace.get()};
+    int l = 10, h = 0;
+    for (QWidget* w : fenetres) {
+        l += w->width() + 10;
+        h = std::max(h, w->height());
+    }
+    QImage page(l, h + 20, QImage::Format_RGB32);
+    page.fill(Qt::white);
+    QPainter p(&page);
+    int x = 10;
+    for (QWidget* w : fenetres) {
+        p.drawImage(x, 10, w->grab().toImage());
+        x += w->width() + 10;
+    }
+    return page;
+}
+
 int main(int argc, char** argv)
 {
     PreparerRenduDeterministe();
@@ -443,6 +521,12 @@ int main(int argc, char** argv)
                 return 1;
             if (!PageBoutonsEtPanneaux(*jeu, skin.get())
                      .save(sortie.filePath(QStringLiteral("boutons-%1.png").arg(jeu->Nom.toLower()))))
+                return 1;
+            if (!PageMessages(skin.get())
+                     .save(sortie.filePath(QStringLiteral("messages-%1.png").arg(jeu->Nom.toLower()))))
+                return 1;
+            if (!PagePatience(skin.get())
+                     .save(sortie.filePath(QStringLiteral("patience-%1.png").arg(jeu->Nom.toLower()))))
                 return 1;
             if (!PageListe(*jeu).save(sortie.filePath(QStringLiteral("liste-%1.png").arg(jeu->Nom.toLower()))))
                 return 1;

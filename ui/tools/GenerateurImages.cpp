@@ -369,6 +369,34 @@ void AjouterImagesBoutons(std::map<QString, Dessin>& m)
     m["AttentionPetit"] = AttentionPetit;
 }
 
+// The icons of the message boxes' title bands: a green disc with an "i"
+// and a blue disc with a question mark, 16 x 16.
+QImage IconeMessage(bool AQuestion)
+{
+    QImage i = Toile(16, 16);
+    Pinceau p(&i);
+    p.Disque(0, 0, 16, 16, AQuestion ? C(0x993333) : C(0x336633));
+    p.Disque(1, 1, 14, 14, AQuestion ? C(0xCC6666) : C(0x66AA66));
+    if (AQuestion) {
+        p.fillRect(6, 3, 4, 2, Blanc);
+        p.fillRect(9, 4, 2, 3, Blanc);
+        p.fillRect(7, 7, 3, 2, Blanc);
+        p.fillRect(7, 9, 2, 1, Blanc);
+        p.fillRect(7, 11, 2, 2, Blanc);
+    } else {
+        p.fillRect(7, 3, 2, 2, Blanc);
+        p.fillRect(7, 6, 2, 7, Blanc);
+        p.fillRect(6, 12, 4, 1, Blanc);
+    }
+    return i;
+}
+
+void AjouterImagesMessages(std::map<QString, Dessin>& m)
+{
+    m["MessageInformationIcone"] = [] { return IconeMessage(false); };
+    m["MessageConfirmationIcone"] = [] { return IconeMessage(true); };
+}
+
 std::map<QString, Dessin> ImagesNommees()
 {
     std::map<QString, Dessin> m;
@@ -396,6 +424,7 @@ std::map<QString, Dessin> ImagesNommees()
     m["AgrandissementFicheCours"] = Agrandissement;
     m["choixFamille"] = ChoixFamille;
     AjouterImagesBoutons(m);
+    AjouterImagesMessages(m);
     for (bool portrait : {true, false}) {
         const QString base = portrait ? QStringLiteral("Impportrait") : QStringLiteral("ImpPaysage");
         for (int n : {1, 4})
