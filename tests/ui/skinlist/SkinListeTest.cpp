@@ -1,0 +1,244 @@
+// The skinned list: composition and layout, skin colours, counters, free
+// zone, action and level buttons, the copy button.
+
+#include "../lists/HoteListe.h"
+
+#include "ui/colour/UtilitairesCouleur.h"
+#include "ui/skinlist/SkinListe.h"
+
+#include <QClipboard>
+#include <QGuiApplication>
+
+#include <gtest/gtest.h>
+
+using namespace sorv;
+using namespace sorv::tests;
+
+namespace {
+
+struct TListeSkin {
+    TKorSkinListe Skin;
+    THoteListe Hote{Skin.Liste(), 4};
+    TListeSkin()
+    {
+        Skin.resize(320, 200);
+        Skin.show();
+    }
+    // A paint runs the counters.
+    void Peindre() { Skin.Liste()->grab(); }
+};
+
+TEST(SkinListe, LayoutAroundTheInnerList)
+{
+    TListeSkin l;
+    TKorSkinListe& s = l.Skin;
+    EXPECT_EQ(s.Liste()->geometry(), QRect(1, 1, 320 - 18, 200 - 18));
+    EXPECT_EQ(s.AscenseurV()->geometry(), QRect(320 - 17, 0, 17, 200 - 17));
+    EXPECT_EQ(s.AscenseurH()->geometry(), QRect(0, 200 - 17, 320 - 17, 17));
+    EXPECT_TRUE(s.Arrondi().GetCoinsArrondis().Contient(TCoinsArrondisKind::akBasDroit));
+    EXPECT_EQ(s.Liste()->ScrollBars(), TScrollStyle::ssNone);
+
+    // The sort panel pushes everything down by 14 pixels.
+    s.SetNombreTris(1);
+    EXPECT_EQ(s.PanelTri()->geometry(), QRect(1, 1, 318, 13));
+    EXPECT_EQ(s.Liste()->geometry(), QRect(1, 15, 302, 200 - 14 - 1 - 17));
+    s.SetNombreTris(0);
+
+    // One bar panel gone: square corner; the list takes the room.
+    s.SetScrollBars(TScrollStyle::ssVertical);
+    s.LibelleExtraction().SetVisible(false);
+    s.LibelleSelection().SetVisible(false);
+    EXPECT_TRUE(s.AscenseurH()->isHidden());
+    EXPECT_FALSE(s.Arrondi().GetCoinsArrondis().Contient(TCoinsArrondisKind::akBasDroit));
+    EXPECT_EQ(s.Liste()->geometry(), QRect(1, 1, 302, 200 - 2));
+    EXPECT_EQ(s.ScrollBars(), TScrollStyle::ssVertical);
+}
+
+TEST(SkinListe, ColoursOfTheSet)
+{
+    TListeSkin l;
+    const TJeuxCouleurs& o = JeuCouleursOlive();
+    TSorvStringList* i = l.Skin.Liste();
+    EXPECT_EQ(i->FixedColor(), o.CouleurLight);
+    EXPECT_EQ(i->CouleurPoliceFixe, o.CouleurFoncee);
+    EXPECT_EQ(i->CouleurLignes, o.CouleurMoyen1);
+    EXPECT_EQ(i->Color(), TColor(0xFFFFFF));
+    EXPECT_EQ(l.Skin.Color(), VersQColor(o.CouleurMoyen1));
+    const TJeuxCouleurs& v = JeuCouleursViolette();
+    l.Skin.AppliquerJeuCouleurs(v);
+    EXPECT_EQ(i->FixedColor(), v.CouleurLight);
+    EXPECT_EQ(l.Skin.LibelleZoneLibre().CouleurFond(), VersQColor(v.CouleurLight));
+}
+
+TEST(SkinListe, CountersFollowRowsAndSelection)
+{
+    TListeSkin l;
+    l.Peindre();
+    EXPECT_EQ(l.Skin.LibelleExtraction().Caption(), QStringLiteral("4"));
+    EXPECT_EQ(l.Skin.LibelleSelection().Caption(), QStringLiteral("0"));
+    l.Skin.Liste()->SelectionnerLigne(2);
+    l.Peindre();
+    EXPECT_EQ(l.Skin.LibelleSelection().Caption(), QStringLiteral("1"));
+
+    // Without selection the selection counter is left alone.
+    l.Skin.Liste()->SetSorvOptions(l.Skin.Liste()->SorvOptions() | Opt(TSorvOption::SansSelection));
+    l.Skin.Liste()->SelectionnerLigne(3);
+    l.Skin.SetNombreLignes(2);
+    l.Peindre();
+    EXPECT_EQ(l.Skin.LibelleExtraction().Caption(), QStringLiteral("2"));
+    EXPECT_EQ(l.Skin.LibelleSelection().Caption(), QStringLiteral("1"));
+
+    // A counter the host writes itself.
+    l.Skin.LibelleExtraction().SetAutomatique(false);
+    l.Skin.LibelleExtraction().SetCaption(QStringLiteral("12 / 40"));
+    l.Peindre();
+    EXPECT_EQ(l.Skin.LibelleExtraction().Caption(), QStringLiteral("12 / 40"));
+}
+
+TEST(SkinListe, FreeZoneOnlyWhenScrolledToTheTop)
+{
+    TListeSkin l;
+    TInfosZoneLibre& z = l.Skin.LibelleZoneLibre();
+    z.SetCaption(QStringLiteral("Aucun élève"));
+    EXPECT_TRUE(z.Panel()->isHidden()); // not visible yet
+    z.SetVisible(true);
+    ASSERT_FALSE(z.Panel()->isHidden());
+    const TAxeGrille al = l.Skin.Liste()->AxeLignes();
+    EXPECT_EQ(z.Panel()->y(), l.Skin.Liste()->y() + al.FinGrille() + al.Ligne);
+    EXPECT_EQ(z.Panel()->geometry().bottom(), l.Skin.Liste()->geometry().bottom());
+
+    // Many rows: scrolled down the zone goes, back at the top it returns.
+    l.Skin.resize(320, 120);
+    l.Skin.SetNombreLignes(3);
+    EXPECT_FALSE(z.Panel()->isHidden());
+    l.Skin.Liste()->SetDefaultRowHeight(30);
+    l.Skin.Liste()->SetTopRow(2);
+    ASSERT_EQ(l.Skin.Liste()->TopRow(), 2);
+    EXPECT_TRUE(z.Panel()->isHidden());
+    l.Skin.Liste()->SetTopRow(1);
+    EXPECT_TRUE(z.Panel()->isHidden()); // no room left under three rows of 30
+    l.Skin.SetNombreLignes(1);
+    EXPECT_FALSE(z.Panel()->isHidden());
+    z.SetCaption(QString());
+    EXPECT_TRUE(z.Panel()->isHidden());
+}
+
+TEST(SkinListe, LevelButtons)
+{
+    TListeSkin l;
+    TKorSkinListe& s = l.Skin;
+    int clics = 0;
+    s.OnBoutonNiveauClick = [&](TKorSkinListe* e) {
+        EXPECT_EQ(e, &s);
+        ++clics;
+    };
+    for (int refuse : {6, -1}) {
+        s.SetNombreNiveaux(refuse);
+        EXPECT_EQ(s.NombreNiveaux(), 0);
+    }
+    s.SetNombreNiveaux(3);
+    ASSERT_EQ(s.NombreNiveaux(), 3);
+    EXPECT_EQ(s.NiveauCourant(), 1);
+    // Button i shows 3 - i, laid out from the bottom: "1, 2, 3" from the top.
+    QList<std::pair<int, QString>> parY;
+    for (int i = 0; i < 3; ++i)
+        parY << std::pair{s.BoutonNiveau(i)->y(), s.BoutonNiveau(i)->Caption()};
+    std::sort(parY.begin(), parY.end());
+    EXPECT_EQ(parY[0].second, QStringLiteral("1"));
+    EXPECT_EQ(parY[1].second, QStringLiteral("2"));
+    EXPECT_EQ(parY[2].second, QStringLiteral("3"));
+    EXPECT_EQ(s.BoutonNiveau(3), nullptr);
+
+    s.SetNiveauCourant(0); // no without-total button
+    EXPECT_EQ(s.NiveauCourant(), 1);
+    s.SetNiveauCourant(4);
+    EXPECT_EQ(s.NiveauCourant(), 1);
+    s.BoutonNiveau(0)->Click();
+    EXPECT_EQ(s.NiveauCourant(), 3);
+    EXPECT_EQ(clics, 1);
+
+    s.SetAvecBoutonSansCumul(true);
+    ASSERT_NE(s.BoutonSansCumul(), nullptr);
+    EXPECT_LT(s.BoutonSansCumul()->y(), s.BoutonNiveau(2)->y());
+    s.BoutonSansCumul()->Click();
+    EXPECT_EQ(s.NiveauCourant(), 0);
+    EXPECT_EQ(clics, 2);
+
+    s.SetHintBoutonNiveau(2, QStringLiteral("Par classe"));
+    EXPECT_EQ(s.HintBoutonNiveau(2), QStringLiteral("Par classe"));
+    EXPECT_EQ(s.BoutonNiveau(1)->toolTip(), QStringLiteral("Par classe"));
+    s.SetHintBoutonNiveau(4, QStringLiteral("ignoré"));
+    EXPECT_EQ(s.HintBoutonNiveau(4), QString());
+
+    // One level: current level 1; none: the without-total button goes and
+    // the current level stays.
+    s.SetNombreNiveaux(1);
+    EXPECT_EQ(s.NiveauCourant(), 1);
+    s.SetNombreNiveaux(0);
+    EXPECT_EQ(s.BoutonSansCumul(), nullptr);
+    EXPECT_EQ(s.NiveauCourant(), 1);
+    s.SetAvecBoutonSansCumul(true); // refused without levels
+    EXPECT_EQ(s.BoutonSansCumul(), nullptr);
+}
+
+TEST(SkinListe, ActionButtonsAndCopy)
+{
+    TListeSkin l;
+    TKorSkinListe& s = l.Skin;
+    ASSERT_TRUE(s.AvecBouton(TBoutonListe::Copie));
+    EXPECT_EQ(s.Bouton(TBoutonListe::Copie)->toolTip(), QStringLiteral("Copier la liste"));
+    l.Skin.Liste()->SetTopRow(2);
+    s.Bouton(TBoutonListe::Copie)->Click();
+    const QString texte = QGuiApplication::clipboard()->text();
+    EXPECT_TRUE(texte.startsWith(QStringLiteral("Nom\tPrénom\tAge\r\n\"Nom 1\"")));
+    EXPECT_EQ(texte.count(QStringLiteral("\r\n")), 5);
+    s.SetAvecBouton(TBoutonListe::Copie, false);
+    EXPECT_EQ(s.Bouton(TBoutonListe::Copie), nullptr);
+
+    QStringList journal;
+    s.OnBoutonCleClick = [&](auto*) { journal << "cle"; };
+    s.OnBoutonCrayonClick = [&](auto*) { journal << "crayon"; };
+    s.OnBoutonStatClick = [&](auto*) { journal << "stat"; };
+    for (TBoutonListe b : {TBoutonListe::Cle, TBoutonListe::Crayon, TBoutonListe::Stat})
+        s.SetAvecBouton(b, true);
+    // Key above pencil above statistics.
+    EXPECT_LT(s.Bouton(TBoutonListe::Cle)->y(), s.Bouton(TBoutonListe::Crayon)->y());
+    EXPECT_LT(s.Bouton(TBoutonListe::Crayon)->y(), s.Bouton(TBoutonListe::Stat)->y());
+    EXPECT_GT(s.AscenseurV()->Barre()->y(), s.Bouton(TBoutonListe::Stat)->y());
+    s.Bouton(TBoutonListe::Cle)->Click();
+    s.Bouton(TBoutonListe::Crayon)->Click();
+    EXPECT_FALSE(s.Bouton(TBoutonListe::Crayon)->Down());
+    s.Bouton(TBoutonListe::Stat)->Click();
+    EXPECT_TRUE(s.EstStatistique());
+    s.Bouton(TBoutonListe::Stat)->Click();
+    EXPECT_FALSE(s.EstStatistique());
+    EXPECT_EQ(journal, (QStringList{"cle", "crayon", "stat", "stat"}));
+    EXPECT_FALSE(s.EstDeployee());
+}
+
+TEST(SkinListe, IdealWidthAndScrollRange)
+{
+    TListeSkin l;
+    TKorSkinListe& s = l.Skin;
+    // 1 + 3 columns of 70 with lines between + the vertical panel.
+    const int ligne = s.Liste()->AxeColonnes().Ligne;
+    EXPECT_EQ(s.GetLargeurTotale(), 1 + 3 * 70 + 2 * ligne + 17);
+    EXPECT_EQ(s.LargeurColIdealeParNom(QStringLiteral("Inconnue")), 0);
+    EXPECT_EQ(s.LargeurColIdealeParNom(QStringLiteral("Age")), 320 + 70 - s.GetLargeurTotale());
+
+    // Vertical bar: disabled while all rows fit, enabled with many.
+    EXPECT_FALSE(s.AscenseurV()->Barre()->isEnabled());
+    l.Hote.Articles.clear();
+    for (int i = 0; i < 40; ++i)
+        l.Hote.Articles << QStringList{QString::number(i), QString(), QString()};
+    s.SetNombreLignes(40);
+    EXPECT_TRUE(s.AscenseurV()->Barre()->isEnabled());
+    s.Liste()->SetTopRow(5);
+    const TAxeGrille al = s.Liste()->AxeLignes();
+    EXPECT_EQ(s.AscenseurV()->Barre()->value(), 1 + 4 * (al.TailleDefaut + al.Ligne));
+    // Moving the bar scrolls the list.
+    s.AscenseurV()->Barre()->setValue(1 + 10 * (al.TailleDefaut + al.Ligne));
+    EXPECT_EQ(s.Liste()->TopRow(), 11);
+}
+
+} // namespace
