@@ -1,6 +1,7 @@
 #include "ui/skinlist/SkinListe.h"
 
 #include "ui/colour/UtilitairesCouleur.h"
+#include "ui/skin/KorbsSkinData.h"
 
 #include <QPainter>
 #include <QResizeEvent>
@@ -54,6 +55,19 @@ int SommeFixes(const TAxeGrille& AAxe)
         somme += AAxe.Taille(i) + AAxe.Ligne;
     return somme;
 }
+
+// The pictures are drawn in "Olive": they take the list's colour set.
+void ChargerImageJeu(TKorFlatBoutonImage* AButton, const QString& ARessource, const TJeuxCouleurs& AJeu)
+{
+    TBitmap image(ChargerGraphiqueRessource(TClasseGraphique::Png, ARessource));
+    if (!(AJeu == JeuCouleursOlive())) {
+        TKorbsSkinData moteur;
+        moteur.Recolorer(TCibleRecoloriage::DeImage(image), JeuCouleursOlive(), &AJeu, false);
+    }
+    AButton->SetImage(image.Image);
+}
+
+const char* const ProprieteRessource = "SorvRessource";
 
 } // namespace
 
@@ -426,6 +440,12 @@ void TKorSkinListe::AppliquerJeuCouleurs(const TJeuxCouleurs& C)
     pal.setColor(QPalette::Window, VersQColor(C.CouleurLight));
     FPanelTri->setPalette(pal);
     FZoneLibre->SetCouleurFond(VersQColor(C.CouleurLight));
+    QList<TKorFlatBoutonImage*> boutons = FNiveaux;
+    boutons << FSansCumul;
+    boutons.append(QList<TKorFlatBoutonImage*>(FBoutons.begin(), FBoutons.end()));
+    for (TKorFlatBoutonImage* b : boutons)
+        if (b)
+            ChargerImageJeu(b, b->property(ProprieteRessource).toString(), C);
     update();
 }
 
@@ -452,7 +472,8 @@ void TKorSkinListe::SetScrollBars(TScrollStyle AStyle)
 TKorFlatBoutonImage* TKorSkinListe::CreerBouton(const QString& ARessource)
 {
     auto* b = new TKorFlatBoutonImage(FAscV);
-    b->ChargerImage(ARessource);
+    b->setProperty(ProprieteRessource, ARessource);
+    ChargerImageJeu(b, ARessource, FJeu);
     b->setFixedSize(LargeurPanneau - 2, LargeurPanneau - 2);
     b->show();
     return b;

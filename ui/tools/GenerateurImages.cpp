@@ -294,15 +294,15 @@ QImage Impression(bool APortrait, int APanneaux, bool AHorizontal)
 // Six 18 by 18 cells for the flat image buttons: normal, disabled, pressed,
 // down, hot, down and hot; the glyph greyed when disabled and moved one
 // pixel when pressed or down.
-QImage BandeBoutons(const QImage& AGlyphe)
+QImage BandeBoutons(const QImage& AGlyphe, int ACote = 18)
 {
-    QImage i = Toile(108, 18);
+    QImage i = Toile(6 * ACote, ACote);
     Pinceau p(&i);
     const TColor fonds[6] = {clFuchsia, clFuchsia, O.CouleurMoyen2, O.CouleurMoyen1, O.CouleurClaire, O.CouleurMoyen2};
     for (int k = 0; k < 6; ++k) {
-        const int x = k * 18;
+        const int x = k * ACote;
         if (fonds[k] != clFuchsia)
-            p.Rect(x, 0, 18, 18, C(fonds[k]), C(O.CouleurSombre));
+            p.Rect(x, 0, ACote, ACote, C(fonds[k]), C(O.CouleurSombre));
         const int d = (k == 2 || k == 3 || k == 5) ? 2 : 1;
         for (int y = 0; y < AGlyphe.height(); ++y)
             for (int gx = 0; gx < AGlyphe.width(); ++gx) {
@@ -423,12 +423,16 @@ QImage BandeCumul(TColor ATeinte, bool ASans)
 
 void AjouterImagesListe(std::map<QString, Dessin>& m)
 {
-    m["ClefPourListe"] = [] { return BandeBoutons(Clef()); };
-    m["CrayonPourListe"] = [] { return BandeBoutons(Crayon()); };
-    m["PoubellePourListe"] = [] { return BandeBoutons(Poubelle()); };
-    m["DeployerPourListeBouton"] = [] { return BandeBoutons(Deployer(true)); };
-    m["BtnListeVide"] = [] { return BandeBoutons(Toile(16, 16)); };
-    m["CopierPourListe"] = [] { return BandeBoutons(Copier()); };
+    // Buttons of the 17-pixel panel: 15-pixel cells, glyphs brought to 12.
+    const auto liste = [](const QImage& g) {
+        return BandeBoutons(g.scaled(12, 12, Qt::IgnoreAspectRatio, Qt::FastTransformation), 15);
+    };
+    m["ClefPourListe"] = [=] { return liste(Clef()); };
+    m["CrayonPourListe"] = [=] { return liste(Crayon()); };
+    m["PoubellePourListe"] = [=] { return liste(Poubelle()); };
+    m["DeployerPourListeBouton"] = [=] { return liste(Deployer(true)); };
+    m["BtnListeVide"] = [=] { return liste(Toile(16, 16)); };
+    m["CopierPourListe"] = [=] { return liste(Copier()); };
     m["CumulLight"] = [] { return BandeCumul(O.CouleurLight, false); };
     m["CumulClair"] = [] { return BandeCumul(O.CouleurClaire, false); };
     m["CumulMoyen"] = [] { return BandeCumul(O.CouleurMoyen1, false); };

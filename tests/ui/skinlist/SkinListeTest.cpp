@@ -64,8 +64,11 @@ TEST(SkinListe, ColoursOfTheSet)
     EXPECT_EQ(i->CouleurLignes, o.CouleurMoyen1);
     EXPECT_EQ(i->Color(), TColor(0xFFFFFF));
     EXPECT_EQ(l.Skin.Color(), VersQColor(o.CouleurMoyen1));
+    const QImage avant = l.Skin.Bouton(TBoutonListe::Copie)->Strip().Image;
     const TJeuxCouleurs& v = JeuCouleursViolette();
     l.Skin.AppliquerJeuCouleurs(v);
+    // The button pictures, drawn in "Olive", take the new set.
+    EXPECT_NE(l.Skin.Bouton(TBoutonListe::Copie)->Strip().Image, avant);
     EXPECT_EQ(i->FixedColor(), v.CouleurLight);
     EXPECT_EQ(l.Skin.LibelleZoneLibre().CouleurFond(), VersQColor(v.CouleurLight));
 }
