@@ -640,8 +640,108 @@ void TKorSkinListe::SetNombreTris(int AValeur)
     if (AValeur == FNombreTris)
         return;
     FNombreTris = AValeur;
+    for (int i = 0; i < 2; ++i) {
+        if (i < AValeur && !FCurseurs[i])
+            FCurseurs[i] = new TCurseurTri(this, i + 1, FPanelTri);
+        if (FCurseurs[i])
+            FCurseurs[i]->setVisible(i < AValeur);
+    }
     FPanelTri->setVisible(AValeur > 0);
     Disposer();
+}
+
+TCurseurTri* TKorSkinListe::CurseurTri(int ANumero) const
+{
+    return ANumero == 1 || ANumero == 2 ? FCurseurs[ANumero - 1] : nullptr;
+}
+
+QString TKorSkinListe::NomColParNumTri(int ANumero) const
+{
+    const TCurseurTri* c = CurseurTri(ANumero);
+    return c && c->Colonne() > 0 ? FListe->NomColParNum(c->Colonne()) : QString();
+}
+
+void TKorSkinListe::SetNomColParNumTri(int ANumero, const QString& ANom)
+{
+    TCurseurTri* c = CurseurTri(ANumero);
+    if (!c)
+        return;
+    if (c->Colonne() > 0)
+        FTrisChanges.clear();
+    c->SetColonne(FListe->NumColParNom(ANom), false);
+}
+
+QString TKorSkinListe::LibelleParNumTri(int ANumero) const
+{
+    const TCurseurTri* c = CurseurTri(ANumero);
+    return c ? c->Libelle() : QString();
+}
+
+void TKorSkinListe::SetLibelleParNumTri(int ANumero, const QString& ATexte)
+{
+    if (TCurseurTri* c = CurseurTri(ANumero))
+        c->SetLibelle(ATexte);
+}
+
+void TKorSkinListe::SetColVisibleParNum(int ANumero, bool AVisible)
+{
+    FListe->SetColVisibleParNum(ANumero, AVisible);
+    Disposer();
+}
+
+void TKorSkinListe::ReplacerCurseurs()
+{
+    TCurseurTri* c1 = FNombreTris >= 1 ? FCurseurs[0] : nullptr;
+    TCurseurTri* c2 = FNombreTris >= 2 ? FCurseurs[1] : nullptr;
+    if (c1 && c2) {
+        c1->SetExclue(c2->Colonne());
+        c2->SetExclue(c1->Colonne());
+    }
+    for (TCurseurTri* c : {c1, c2})
+        if (c) {
+            if (c->Colonne() > 0)
+                c->SetColonne(c->Colonne(), false);
+            else
+                c->Placer();
+        }
+    for (TCurseurTri* c : FCurseurs)
+        if (c)
+            c->SetExclue(0);
+}
+
+void TKorSkinListe::NotifierTri(TCurseurTri* ACurseur, int AAncienne, bool AUtilisateur)
+{
+    if (FNombreTris == 0 || (FNombreTris == 1 && ACurseur->Numero() == 2))
+        return;
+    if (FNombreTris == 2) {
+        TCurseurTri* autre = FCurseurs[2 - ACurseur->Numero()];
+        // Landing on the other's column: the other takes the former one, and
+        // that change raises the single event.
+        if (autre->Colonne() == ACurseur->Colonne() && AAncienne > 0 && AAncienne != ACurseur->Colonne()) {
+            autre->SetExclue(ACurseur->Colonne());
+            autre->SetColonne(AAncienne, false);
+            autre->SetExclue(0);
+            return;
+        }
+        if (autre->Colonne() == 0 || ACurseur->Colonne() == 0)
+            return;
+    } else if (ACurseur->Colonne() == 0) {
+        return;
+    }
+    const TypeTrisChanges changes = FTrisChanges;
+    FTrisChanges.clear();
+    if (AUtilisateur && AAncienne == ACurseur->Colonne()) {
+        if (SurInverserTri)
+            SurInverserTri(this, changes);
+    } else if (SurTrierColonnes) {
+        SurTrierColonnes(this, changes);
+    }
+    FPanelTri->update();
+    if (FListe->GetNombreLignesSelectionnees() > 0) {
+        const int row = FListe->RowDeLigne(int(FListe->GetLigneSelectionnee(0)));
+        if (row < FListe->TopRow() || row > FListe->TopRow() + FListe->VisibleRowCount() - 1)
+            FListe->SetTopRow(row);
+    }
 }
 
 // ------------------------------------------------------------ rows, widths, copy
@@ -710,6 +810,7 @@ void TKorSkinListe::Disposer()
     FAscV->RecalculerAscenseur();
     FAscH->RecalculerAscenseur();
     FZoneLibre->Actualiser();
+    ReplacerCurseurs();
 }
 
 void TKorSkinListe::resizeEvent(QResizeEvent* AEvent)

@@ -9,6 +9,7 @@
 #include "ui/inputs/ListesEtBarresSkin.h"
 #include "ui/lists/SorvStringList.h"
 #include "ui/skin/JeuxCouleurs.h"
+#include "ui/skinlist/CurseurTri.h"
 #include "ui/skinlist/ExportListe.h"
 
 #include <QLabel>
@@ -164,6 +165,17 @@ public:
     int NombreTris() const { return FNombreTris; }
     void SetNombreTris(int AValeur);
 
+    // Sort cursors 1 and 2 (null when not created).
+    TCurseurTri* CurseurTri(int ANumero) const;
+    QString NomColParNumTri(int ANumero) const;
+    void SetNomColParNumTri(int ANumero, const QString& ANom);
+    QString LibelleParNumTri(int ANumero) const;
+    void SetLibelleParNumTri(int ANumero, const QString& ATexte);
+    // A column hidden or shown; the sort cursors move off hidden columns.
+    void SetColVisibleParNum(int ANumero, bool AVisible);
+    void ReplacerCurseurs();
+    std::function<void(TKorSkinListe*, const TypeTrisChanges&)> SurTrierColonnes, SurInverserTri;
+
     // Columns, rows and selection, forwarded.
     void SetNombreLignes(int ANombre, int AMode = 0, int ALigneHaut = 0);
     int GetLargeurTotale() const;
@@ -187,6 +199,10 @@ protected:
 
 private:
     friend class TKorAscenseurListe;
+    friend class TCurseurTri;
+    void NotifierTri(TCurseurTri* ACurseur, int AAncienne, bool AUtilisateur);
+    std::array<TCurseurTri*, 2> FCurseurs{};
+    TypeTrisChanges FTrisChanges;
     TKorFlatBoutonImage* CreerBouton(const QString& ARessource);
     void BoutonClique(TBoutonListe AQuel);
     void AfficherInfos();

@@ -50,6 +50,8 @@ QImage PageListeSkin(const TJeuxCouleurs& AJeu)
     liste.SetNombreTris(1);
     liste.AppliquerJeuCouleurs(AJeu);
     liste.SetNombreLignes(5);
+    liste.SetNomColParNumTri(1, QStringLiteral("Classe"));
+    liste.SetLibelleParNumTri(1, QStringLiteral("Tri"));
     l->SelectionnerLigne(2);
     liste.LibelleZoneLibre().SetCaption(QStringLiteral("Fin de la liste des élèves"));
     liste.LibelleZoneLibre().SetVisible(true);

@@ -7,6 +7,7 @@
 #include "ui/skinlist/SkinListe.h"
 
 #include <QClipboard>
+#include <QMouseEvent>
 #include <QGuiApplication>
 
 #include <gtest/gtest.h>
@@ -242,6 +243,117 @@ TEST(SkinListe, IdealWidthAndScrollRange)
     // Moving the bar scrolls the list.
     s.AscenseurV()->Barre()->setValue(1 + 10 * (al.TailleDefaut + al.Ligne));
     EXPECT_EQ(s.Liste()->TopRow(), 11);
+}
+
+} // namespace
+
+namespace {
+
+struct TListeTri : TListeSkin {
+    QStringList Evenements;
+    TListeTri()
+    {
+        Skin.SurTrierColonnes = [this](auto*, const TypeTrisChanges& t) { Noter("trier", t); };
+        Skin.SurInverserTri = [this](auto*, const TypeTrisChanges& t) { Noter("inverser", t); };
+    }
+    void Noter(const char* AQuoi, const TypeTrisChanges& t)
+    {
+        QStringList n;
+        for (int i : t)
+            n << QString::number(i);
+        Evenements << QStringLiteral("%1 %2").arg(QLatin1String(AQuoi), n.join(','));
+    }
+    int Col(const char* ANom) { return Skin.Liste()->NumColParNom(QString::fromUtf8(ANom)); }
+};
+
+TEST(SkinListeTri, TwoCursorsSwapWithOneEvent)
+{
+    TListeTri l;
+    TKorSkinListe& s = l.Skin;
+    s.SetNombreTris(2);
+    ASSERT_NE(s.CurseurTri(2), nullptr);
+    s.SetNomColParNumTri(1, QStringLiteral("Nom"));
+    EXPECT_TRUE(l.Evenements.isEmpty()); // cursor 2 has no column yet
+    s.SetNomColParNumTri(2, QStringLiteral("Age"));
+    EXPECT_EQ(l.Evenements, QStringList{"trier 1,2"});
+    l.Evenements.clear();
+
+    // The same column again by program: nothing.
+    s.SetNomColParNumTri(2, QStringLiteral("Age"));
+    EXPECT_TRUE(l.Evenements.isEmpty());
+
+    // Cursor 2 dropped on cursor 1's column: they swap, one event.
+    s.CurseurTri(2)->SetColonne(l.Col("Nom"), true);
+    EXPECT_EQ(l.Evenements, QStringList{"trier 1,2"});
+    EXPECT_EQ(s.NomColParNumTri(1), QStringLiteral("Age"));
+    EXPECT_EQ(s.NomColParNumTri(2), QStringLiteral("Nom"));
+    l.Evenements.clear();
+
+    // Dropped on its own column: the order is reversed.
+    s.CurseurTri(1)->SetColonne(l.Col("Age"), true);
+    EXPECT_EQ(l.Evenements, QStringList{"inverser 1"});
+    // On a free column: a new sort by that cursor.
+    s.CurseurTri(1)->SetColonne(l.Col("Prénom"), true);
+    EXPECT_EQ(l.Evenements, (QStringList{"inverser 1", "trier 1"}));
+
+    // Placed over its column's title, centred.
+    TCurseurTri* c = s.CurseurTri(1);
+    const QRect titre = s.Liste()->CellRect(s.Liste()->RangAfficheColParNum(l.Col("Prénom")) - 1, 0);
+    const int centreColonne = s.Liste()->mapTo(&s, titre.center()).x();
+    EXPECT_NEAR(s.PanelTri()->mapTo(&s, c->geometry().topLeft()).x() + 8, centreColonne, 2);
+}
+
+TEST(SkinListeTri, HiddenColumnMovesTheCursorToTheNearestLowerRank)
+{
+    TListeTri l;
+    TKorSkinListe& s = l.Skin;
+    s.SetNombreTris(1);
+    s.SetNomColParNumTri(1, QStringLiteral("Age"));
+    EXPECT_EQ(l.Evenements, QStringList{"trier 1"});
+    s.SetColVisibleParNum(l.Col("Age"), false);
+    EXPECT_EQ(s.NomColParNumTri(1), QStringLiteral("Prénom"));
+    EXPECT_EQ(l.Evenements, (QStringList{"trier 1", "trier 1"}));
+
+    // Out-of-range numbers and other cursors are ignored.
+    s.CurseurTri(1)->SetColonne(9, true);
+    EXPECT_EQ(s.NomColParNumTri(1), QStringLiteral("Prénom"));
+    EXPECT_EQ(s.CurseurTri(2), nullptr);
+    s.SetNomColParNumTri(2, QStringLiteral("Nom"));
+    EXPECT_EQ(s.NomColParNumTri(2), QString());
+    s.SetLibelleParNumTri(1, QStringLiteral("Tri"));
+    EXPECT_EQ(s.LibelleParNumTri(1), QStringLiteral("Tri"));
+    EXPECT_EQ(s.LibelleParNumTri(3), QString());
+}
+
+} // namespace
+
+namespace {
+
+void Souris(QWidget* AW, QEvent::Type AType, QPoint APos)
+{
+    const Qt::MouseButton b = AType == QEvent::MouseMove ? Qt::NoButton : Qt::LeftButton;
+    const Qt::MouseButtons bs = AType == QEvent::MouseButtonRelease ? Qt::NoButton : Qt::LeftButton;
+    QMouseEvent e(AType, APos, AW->mapToGlobal(APos), b, bs, Qt::NoModifier);
+    QCoreApplication::sendEvent(AW, &e);
+}
+
+TEST(SkinListeTri, DraggingACursorOverATitle)
+{
+    TListeTri l;
+    TKorSkinListe& s = l.Skin;
+    s.SetNombreTris(1);
+    s.SetNomColParNumTri(1, QStringLiteral("Nom"));
+    l.Evenements.clear();
+    TCurseurTri* c = s.CurseurTri(1);
+    const QRect titre = s.Liste()->CellRect(s.Liste()->RangAfficheColParNum(l.Col("Age")) - 1, 0);
+    const int cible = s.PanelTri()->mapFrom(&s, s.Liste()->mapTo(&s, titre.center())).x();
+    Souris(c, QEvent::MouseButtonPress, QPoint(8, 5));
+    EXPECT_TRUE(c->Glisse());
+    Souris(c, QEvent::MouseMove, QPoint(8 + cible - (c->x() + 8), 5));
+    Souris(c, QEvent::MouseButtonRelease, QPoint(8, 5));
+    EXPECT_FALSE(c->Glisse());
+    EXPECT_EQ(s.NomColParNumTri(1), QStringLiteral("Age"));
+    EXPECT_EQ(l.Evenements, QStringList{"trier 1"});
 }
 
 } // namespace
