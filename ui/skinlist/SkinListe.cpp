@@ -3,8 +3,10 @@
 #include "ui/colour/UtilitairesCouleur.h"
 #include "ui/skin/KorbsSkinData.h"
 
+#include <QMouseEvent>
 #include <QPainter>
 #include <QResizeEvent>
+#include <QToolTip>
 
 #include <algorithm>
 
@@ -393,8 +395,56 @@ TKorSkinListe::TKorSkinListe(QWidget* AOwner) : TKorPanelArrondi(AOwner)
             FAscH->Barre()->setValue(ADecalage + 1);
     };
 
+    FListe->setMouseTracking(true);
+    FListe->installEventFilter(this);
     AppliquerJeuCouleurs(JeuCouleursOlive());
     Disposer();
+}
+
+bool TKorSkinListe::eventFilter(QObject* AObjet, QEvent* AEvent)
+{
+    if (AObjet == FListe) {
+        if (AEvent->type() == QEvent::MouseMove)
+            HintDonnee(static_cast<QMouseEvent*>(AEvent)->position().toPoint());
+        else if (AEvent->type() == QEvent::Enter)
+            OublierHint();
+    }
+    return TKorPanelArrondi::eventFilter(AObjet, AEvent);
+}
+
+void TKorSkinListe::OublierHint()
+{
+    FListe->setToolTip(QString());
+    QToolTip::hideText();
+    FDerniereCelluleHint = {-1, -1};
+}
+
+void TKorSkinListe::HintDonnee(QPoint APosition)
+{
+    const TListCoord cellule = FListe->MouseToCell(APosition - FListe->ZoneClient().topLeft());
+    const int ligne = cellule.Y - FListe->FixedRows() + 1;
+    // Title rows never get a data hint.
+    if (!FListe->ShowHint || cellule.X < 0 || ligne <= 0) {
+        OublierHint();
+        return;
+    }
+    if (cellule == FDerniereCelluleHint)
+        return;
+    QString nom = FListe->NomColParRangAffiche(cellule.X + 1);
+    int largeurSup = 0;
+    QString texte;
+    if (SurAccederHint) {
+        texte = SurAccederHint(this, cellule.X + 1, ligne, nom, largeurSup);
+        FListe->setToolTip(texte);
+    }
+    if (!(SurAutoriserHint && SurAutoriserHint(this, ligne, nom))) {
+        if (FListe->ColWidths(cellule.X) - 4 >= FListe->fontMetrics().horizontalAdvance(texte) + largeurSup) {
+            OublierHint();
+            return;
+        }
+    }
+    QToolTip::showText(FListe->mapToGlobal(APosition), texte, FListe);
+    FDerniereCelluleHint = cellule;
 }
 
 TKorSkinListe::~TKorSkinListe()

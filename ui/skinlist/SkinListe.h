@@ -189,11 +189,19 @@ public:
         OnBoutonDeploiementClick, OnBoutonStatClick, OnBoutonNiveauClick, SurAfficherInfos, OnTopLeftChanged,
         OnRowCountChanged;
     TSurAccederHint SurAccederHint;
+    // True shows a data hint even when its text fits the cell.
+    std::function<bool(TKorSkinListe*, int, const QString&)> SurAutoriserHint;
+
+    // The data-cell hint for a mouse position in the inner list; the last
+    // cell that showed one (column display rank from 0, data row), or -1, -1.
+    void HintDonnee(QPoint APosition);
+    TListCoord DerniereCelluleHint() const { return FDerniereCelluleHint; }
 
     // The list's own texts.
     static QString HintCopie() { return QStringLiteral("Copier la liste"); }
 
 protected:
+    bool eventFilter(QObject* AObjet, QEvent* AEvent) override;
     void resizeEvent(QResizeEvent* AEvent) override;
     void showEvent(QShowEvent* AEvent) override;
 
@@ -203,6 +211,8 @@ private:
     void NotifierTri(TCurseurTri* ACurseur, int AAncienne, bool AUtilisateur);
     std::array<TCurseurTri*, 2> FCurseurs{};
     TypeTrisChanges FTrisChanges;
+    TListCoord FDerniereCelluleHint{-1, -1};
+    void OublierHint();
     TKorFlatBoutonImage* CreerBouton(const QString& ARessource);
     void BoutonClique(TBoutonListe AQuel);
     void AfficherInfos();

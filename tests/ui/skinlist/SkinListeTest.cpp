@@ -357,3 +357,52 @@ TEST(SkinListeTri, DraggingACursorOverATitle)
 }
 
 } // namespace
+
+namespace {
+
+TEST(SkinListe, DataHintsOnlyWhenTheTextDoesNotFit)
+{
+    TListeSkin l;
+    TKorSkinListe& s = l.Skin;
+    TSorvStringList* i = s.Liste();
+    const QPoint nom2 = i->CellRect(0, 2).center() + i->ZoneClient().topLeft();
+    const QPoint age2 = i->CellRect(2, 2).center() + i->ZoneClient().topLeft();
+    const QPoint titre = i->CellRect(0, 0).center() + i->ZoneClient().topLeft();
+
+    // No provider: never a hint.
+    s.HintDonnee(nom2);
+    EXPECT_EQ(s.DerniereCelluleHint(), (TListCoord{-1, -1}));
+    EXPECT_TRUE(i->toolTip().isEmpty());
+
+    QList<QList<int>> appels;
+    QString reponse = QStringLiteral("court");
+    int largeurSup = 0;
+    s.SurAccederHint = [&](QObject*, int c, int r, QString& n, int& sup) {
+        appels << QList<int>{c, r};
+        EXPECT_EQ(n, i->NomColParRangAffiche(c));
+        sup = largeurSup;
+        return reponse;
+    };
+    s.HintDonnee(nom2); // fits in 70 pixels
+    EXPECT_EQ(appels, (QList<QList<int>>{{1, 2}}));
+    EXPECT_EQ(s.DerniereCelluleHint(), (TListCoord{-1, -1}));
+
+    largeurSup = 80; // the host draws more than the text
+    s.HintDonnee(nom2);
+    EXPECT_EQ(s.DerniereCelluleHint(), (TListCoord{0, 2}));
+    EXPECT_EQ(i->toolTip(), QStringLiteral("court"));
+    s.HintDonnee(nom2); // same cell: not asked again
+    EXPECT_EQ(appels.size(), 2);
+
+    largeurSup = 0;
+    s.SurAutoriserHint = [&](auto*, int r, const QString& n) { return r == 2 && n == QStringLiteral("Age"); };
+    s.HintDonnee(age2);
+    EXPECT_EQ(s.DerniereCelluleHint(), (TListCoord{2, 2}));
+
+    s.HintDonnee(titre);
+    EXPECT_EQ(s.DerniereCelluleHint(), (TListCoord{-1, -1}));
+    EXPECT_TRUE(i->toolTip().isEmpty());
+    EXPECT_EQ(appels.size(), 3);
+}
+
+} // namespace
