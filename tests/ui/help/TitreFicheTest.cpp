@@ -37,3 +37,68 @@ TEST(TitreFiche, ReadsTheTopLevelTitle)
 }
 
 } // namespace
+
+#include "ui/help/MonsieurFiche.h"
+
+namespace {
+
+TEST(MonsieurFiche, TitlesOfTheSampleSheets)
+{
+    IPtr<IMonsieurFiche> service(New<TMonsieurFiche>());
+    QString titre = QStringLiteral("avant");
+    service->TitreFiche(QStringLiteral("FicheCafe"), titre);
+    EXPECT_EQ(titre, QStringLiteral("Café"));
+    service->TitreFiche(QStringLiteral("FicheConnexionRelais"), titre);
+    EXPECT_EQ(titre, QStringLiteral("Connexion au serveur"));
+    for (const QString& nom : {QStringLiteral("FicheInconnue"), QString(), QStringLiteral("../images/crayon"),
+                               QStringLiteral("fiches/FicheCafe")}) {
+        titre = QStringLiteral("avant");
+        service->TitreFiche(nom, titre);
+        EXPECT_TRUE(titre.isEmpty()) << nom.toStdString();
+    }
+}
+
+TEST(MonsieurFiche, ShowingAnswersZeroForUnknownSheets)
+{
+    TMonsieurFiche* fiche = New<TMonsieurFiche>();
+    IPtr<IMonsieurFiche> service(fiche);
+    QStringList montrees;
+    fiche->Presentateur = [&](const QString& n, const QString& t) {
+        montrees << n;
+        EXPECT_TRUE(t.contains(QStringLiteral("TexteRiche")));
+        return 1;
+    };
+    EXPECT_EQ(service->AfficherFiche(QString()), 0);
+    EXPECT_EQ(service->AfficherFiche(QStringLiteral("FicheInconnue")), 0);
+    EXPECT_TRUE(montrees.isEmpty());
+    EXPECT_EQ(service->AfficherFiche(QStringLiteral("FicheCafe")), 1);
+    EXPECT_EQ(montrees, QStringList{QStringLiteral("FicheCafe")});
+    fiche->Presentateur = [](const QString&, const QString&) -> int32_t { throw std::runtime_error("boîte"); };
+    EXPECT_EQ(service->AfficherFiche(QStringLiteral("FicheCafe")), 0);
+}
+
+} // namespace
+
+namespace {
+
+TEST(MonsieurFiche, OnlyWebLinksOpen)
+{
+    struct Cas {
+        const char* Cible;
+        bool Ouvre;
+    } cas[] = {
+        {"https://www.example.org/aide", true},
+        {"HTTP://example.org", true},
+        {"file:///etc/passwd", false},
+        {"javascript:alert(1)", false},
+        {"C:\\Windows\\notepad.exe", false},
+        {"mailto:aide@example.org", false},
+        {"http:", false},
+        {"x-http://example.org", false},
+        {"", false},
+    };
+    for (const Cas& c : cas)
+        EXPECT_EQ(LienFicheOuvrable(QString::fromUtf8(c.Cible)), c.Ouvre) << c.Cible;
+}
+
+} // namespace
