@@ -4,13 +4,18 @@ namespace sorv {
 
 QString ExtraireTitreFiche(const QString& ATexte)
 {
-    static const QString Marque = QStringLiteral("\n  Titre = '");
+    return ExtraireChaineFiche(ATexte, QStringLiteral("Titre"), true);
+}
+
+QString ExtraireChaineFiche(const QString& ATexte, const QString& APropriete, bool ASauterEspace)
+{
+    const QString Marque = QStringLiteral("\n  ") + APropriete + QStringLiteral(" = '");
     const qsizetype debut = ATexte.indexOf(Marque);
     if (debut < 0)
         return {};
     const qsizetype n = ATexte.size();
     qsizetype i = debut + Marque.size();
-    if (i < n && ATexte.at(i) == QLatin1Char(' '))
+    if (ASauterEspace && i < n && ATexte.at(i) == QLatin1Char(' '))
         ++i;
     QString titre;
     bool dansChaine = true;

@@ -12,5 +12,8 @@ namespace sorv {
 // Anything else after a closing quote, a bad code or an unterminated
 // string gives an empty title.
 QString ExtraireTitreFiche(const QString& ATexte);
+// The same reading for another string property of the top-level object
+// (the rich text: "TexteRiche"), without the dropped space.
+QString ExtraireChaineFiche(const QString& ATexte, const QString& APropriete, bool ASauterEspace = false);
 
 } // namespace sorv

@@ -102,3 +102,26 @@ TEST(MonsieurFiche, OnlyWebLinksOpen)
 }
 
 } // namespace
+
+#include "ui/help/CadreFiche.h"
+
+namespace {
+
+TEST(CadreFiche, ShowsTheRichTextReadOnlyAndOpensOnlyWebLinks)
+{
+    QString texte;
+    ASSERT_TRUE(LireFiche(QStringLiteral("FicheConnexionRelais"), texte));
+    TKorSkinCadreEditeur cadre;
+    QList<QUrl> ouverts;
+    cadre.OuvrirLien = [&](const QUrl& u) { ouverts << u; };
+    ASSERT_TRUE(cadre.ChargerFiche(texte));
+    EXPECT_TRUE(cadre.isReadOnly());
+    EXPECT_TRUE(cadre.toPlainText().contains(QStringLiteral("postés clients")));
+    EXPECT_TRUE(cadre.toPlainText().contains(QStringLiteral("l'aide en ligne")));
+    for (const char* lien : {"https://www.example.org/aide", "file:///etc/passwd", "cmd.exe"})
+        emit cadre.anchorClicked(QUrl(QString::fromUtf8(lien)));
+    EXPECT_EQ(ouverts, QList<QUrl>{QUrl(QStringLiteral("https://www.example.org/aide"))});
+    EXPECT_FALSE(cadre.ChargerFiche(QStringLiteral("object F: T\nend")));
+}
+
+} // namespace
