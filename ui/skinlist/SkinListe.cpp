@@ -397,12 +397,22 @@ TKorSkinListe::TKorSkinListe(QWidget* AOwner) : TKorPanelArrondi(AOwner)
 
     FListe->setMouseTracking(true);
     FListe->installEventFilter(this);
+    FPanelTri->installEventFilter(this);
+    OuvrirMenuTri = [this](QPoint AEcran) {
+        if (FMenuTri)
+            OuvrirMenuSkin(FMenuTri, AEcran);
+    };
     AppliquerJeuCouleurs(JeuCouleursOlive());
     Disposer();
 }
 
 bool TKorSkinListe::eventFilter(QObject* AObjet, QEvent* AEvent)
 {
+    if (AObjet == FPanelTri && AEvent->type() == QEvent::MouseButtonRelease) {
+        auto* e = static_cast<QMouseEvent*>(AEvent);
+        if (e->button() == Qt::LeftButton)
+            ClicPanelTri(e->position().toPoint());
+    }
     if (AObjet == FListe) {
         if (AEvent->type() == QEvent::MouseMove)
             HintDonnee(static_cast<QMouseEvent*>(AEvent)->position().toPoint());
@@ -490,6 +500,8 @@ void TKorSkinListe::AppliquerJeuCouleurs(const TJeuxCouleurs& C)
     pal.setColor(QPalette::Window, VersQColor(C.CouleurLight));
     FPanelTri->setPalette(pal);
     FZoneLibre->SetCouleurFond(VersQColor(C.CouleurLight));
+    if (FMenuTri)
+        AppliquerJeuMenuTri(FMenuTri, C);
     QList<TKorFlatBoutonImage*> boutons = FNiveaux;
     boutons << FSansCumul;
     boutons.append(QList<TKorFlatBoutonImage*>(FBoutons.begin(), FBoutons.end()));
@@ -697,7 +709,37 @@ void TKorSkinListe::SetNombreTris(int AValeur)
             FCurseurs[i]->setVisible(i < AValeur);
     }
     FPanelTri->setVisible(AValeur > 0);
+    ConstruireMenuTri();
     Disposer();
+}
+
+void TKorSkinListe::ConstruireMenuTri()
+{
+    delete FMenuTri;
+    FMenuTri = nullptr;
+    if (FNombreTris < 2)
+        return;
+    FMenuTri = CreerMenuTri(FPanelTri, FJeu);
+    for (int n = 1; n <= 2; ++n) {
+        const QString libelle = LibelleParNumTri(n);
+        QAction* a = FMenuTri->addAction(libelle.isEmpty() ? QStringLiteral("Trier") : libelle);
+        a->setData(n);
+        connect(a, &QAction::triggered, this, [this, n] {
+            if (TCurseurTri* c = CurseurTri(n))
+                c->SetColonne(FListe->NumColParNom(FNomColTri), true);
+        });
+    }
+}
+
+void TKorSkinListe::ClicPanelTri(QPoint APosition)
+{
+    const QPoint p = FListe->mapFrom(this, FPanelTri->mapTo(this, APosition));
+    const int c = FListe->AxeColonnes().CelluleEn(p.x() - FListe->ZoneClient().left());
+    FNomColTri = c >= 0 ? FListe->NomColParRangAffiche(c + 1) : QString();
+    if (FNombreTris == 1 && FCurseurs[0])
+        FCurseurs[0]->SetColonne(FListe->NumColParNom(FNomColTri), true);
+    else if (FNombreTris == 2 && OuvrirMenuTri)
+        OuvrirMenuTri(FPanelTri->mapToGlobal(APosition));
 }
 
 TCurseurTri* TKorSkinListe::CurseurTri(int ANumero) const
@@ -729,8 +771,10 @@ QString TKorSkinListe::LibelleParNumTri(int ANumero) const
 
 void TKorSkinListe::SetLibelleParNumTri(int ANumero, const QString& ATexte)
 {
-    if (TCurseurTri* c = CurseurTri(ANumero))
+    if (TCurseurTri* c = CurseurTri(ANumero)) {
         c->SetLibelle(ATexte);
+        ConstruireMenuTri();
+    }
 }
 
 void TKorSkinListe::SetColVisibleParNum(int ANumero, bool AVisible)

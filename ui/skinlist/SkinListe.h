@@ -13,6 +13,7 @@
 #include "ui/skinlist/ExportListe.h"
 
 #include <QLabel>
+#include <QMenu>
 
 #include <array>
 #include <functional>
@@ -20,6 +21,11 @@
 namespace sorv {
 
 class TKorSkinListe;
+
+// The sort menu: a skinned pop-up menu in a colour set (MenuTri.cpp).
+QMenu* CreerMenuTri(QWidget* AOwner, const TJeuxCouleurs& AJeu);
+void AppliquerJeuMenuTri(QMenu* AMenu, const TJeuxCouleurs& AJeu);
+void OuvrirMenuSkin(QMenu* AMenu, QPoint AEcran);
 
 // A scroll-bar panel of the skinned list.
 class TKorAscenseurListe : public QWidget {
@@ -175,6 +181,13 @@ public:
     void SetColVisibleParNum(int ANumero, bool AVisible);
     void ReplacerCurseurs();
     std::function<void(TKorSkinListe*, const TypeTrisChanges&)> SurTrierColonnes, SurInverserTri;
+    // A left release on the sort panel (panel coordinates): with one cursor
+    // it takes the column under the mouse, with two the sort menu opens.
+    void ClicPanelTri(QPoint APosition);
+    // A TKorSkinPopupMenu (its header and the list's colour names differ).
+    QMenu* MenuTri() const { return FMenuTri; }
+    // Opens the sort menu at a screen point (replaceable).
+    std::function<void(QPoint)> OuvrirMenuTri;
 
     // Columns, rows and selection, forwarded.
     void SetNombreLignes(int ANombre, int AMode = 0, int ALigneHaut = 0);
@@ -212,6 +225,9 @@ private:
     std::array<TCurseurTri*, 2> FCurseurs{};
     TypeTrisChanges FTrisChanges;
     TListCoord FDerniereCelluleHint{-1, -1};
+    QMenu* FMenuTri = nullptr;
+    QString FNomColTri;
+    void ConstruireMenuTri();
     void OublierHint();
     TKorFlatBoutonImage* CreerBouton(const QString& ARessource);
     void BoutonClique(TBoutonListe AQuel);

@@ -406,3 +406,40 @@ TEST(SkinListe, DataHintsOnlyWhenTheTextDoesNotFit)
 }
 
 } // namespace
+
+namespace {
+
+TEST(SkinListeTri, ClickOnThePanelAndTheSortMenu)
+{
+    TListeTri l;
+    TKorSkinListe& s = l.Skin;
+    auto surTitre = [&](const char* ANom) {
+        const QRect t = s.Liste()->CellRect(s.Liste()->RangAfficheColParNum(l.Col(ANom)) - 1, 0);
+        return QPoint(s.PanelTri()->mapFrom(&s, s.Liste()->mapTo(&s, t.center())).x(), 5);
+    };
+    s.SetNombreTris(1);
+    EXPECT_EQ(s.MenuTri(), nullptr);
+    s.ClicPanelTri(surTitre("Age"));
+    EXPECT_EQ(s.NomColParNumTri(1), QStringLiteral("Age"));
+    EXPECT_EQ(l.Evenements, QStringList{"trier 1"});
+
+    // Two cursors: the menu opens, each item gives the column to its cursor.
+    s.SetNombreTris(2);
+    s.SetNomColParNumTri(2, QStringLiteral("Nom"));
+    s.SetLibelleParNumTri(2, QStringLiteral("Puis par"));
+    ASSERT_NE(s.MenuTri(), nullptr);
+    ASSERT_EQ(s.MenuTri()->actions().size(), 2);
+    EXPECT_EQ(s.MenuTri()->actions()[0]->text(), QStringLiteral("Trier"));
+    EXPECT_EQ(s.MenuTri()->actions()[1]->text(), QStringLiteral("Puis par"));
+    int ouvertures = 0;
+    s.OuvrirMenuTri = [&](QPoint) { ++ouvertures; };
+    l.Evenements.clear();
+    s.ClicPanelTri(surTitre("Prénom"));
+    EXPECT_EQ(ouvertures, 1);
+    EXPECT_TRUE(l.Evenements.isEmpty());
+    s.MenuTri()->actions()[1]->trigger();
+    EXPECT_EQ(s.NomColParNumTri(2), QStringLiteral("Prénom"));
+    EXPECT_EQ(l.Evenements, QStringList{"trier 2"});
+}
+
+} // namespace
