@@ -144,6 +144,13 @@ public:
     // The painter every cell drawing paints on; null outside a paint.
     QPainter* CanvasDessin() const { return FCapture ? FCapture : FCanvas; }
     void SetCanvasCapture(QPainter* ACanvas) { FCapture = ACanvas; }
+    // For the text export: one cell drawn outside a paint, and the first
+    // scrolled cell placed without scrolling, clamping or notification.
+    void DessinerCelluleHorsPeinture(int ACol, int ARow, QRect& ARect, TListSorvDrawState AState)
+    {
+        DrawCell(ACol, ARow, ARect, AState);
+    }
+    void PlacerTopLeftSansDefilement(TListCoord ACellule) { FTopLeft = ACellule; }
     // The first form or frame up the parent chain of a list; null otherwise.
     static QWidget* GetConteneur(QWidget* AControle);
     QWidget* Conteneur() const { return FConteneur; }

@@ -37,6 +37,7 @@ using namespace sorv;
 
 // GaleriePagesMenus.cpp: menus, wrapped inputs, page control, calendar.
 bool RendrePagesMenusEtSaisies(const QDir& ASortie, TKorbsSkinData* ASkin, const TJeuxCouleurs& AJeu);
+QImage PageListeSkin(const TJeuxCouleurs& AJeu);
 
 namespace {
 
@@ -529,6 +530,9 @@ int main(int argc, char** argv)
                      .save(sortie.filePath(QStringLiteral("patience-%1.png").arg(jeu->Nom.toLower()))))
                 return 1;
             if (!PageListe(*jeu).save(sortie.filePath(QStringLiteral("liste-%1.png").arg(jeu->Nom.toLower()))))
+                return 1;
+            if (!PageListeSkin(*jeu).save(
+                    sortie.filePath(QStringLiteral("liste-skin-%1.png").arg(jeu->Nom.toLower()))))
                 return 1;
             if (!RendrePagesMenusEtSaisies(sortie, skin.get(), *jeu))
                 return 1;

@@ -294,15 +294,15 @@ QImage Impression(bool APortrait, int APanneaux, bool AHorizontal)
 // Six 18 by 18 cells for the flat image buttons: normal, disabled, pressed,
 // down, hot, down and hot; the glyph greyed when disabled and moved one
 // pixel when pressed or down.
-QImage BandeBoutons(const QImage& AGlyphe)
+QImage BandeBoutons(const QImage& AGlyphe, int ACote = 18)
 {
-    QImage i = Toile(108, 18);
+    QImage i = Toile(6 * ACote, ACote);
     Pinceau p(&i);
     const TColor fonds[6] = {clFuchsia, clFuchsia, O.CouleurMoyen2, O.CouleurMoyen1, O.CouleurClaire, O.CouleurMoyen2};
     for (int k = 0; k < 6; ++k) {
-        const int x = k * 18;
+        const int x = k * ACote;
         if (fonds[k] != clFuchsia)
-            p.Rect(x, 0, 18, 18, C(fonds[k]), C(O.CouleurSombre));
+            p.Rect(x, 0, ACote, ACote, C(fonds[k]), C(O.CouleurSombre));
         const int d = (k == 2 || k == 3 || k == 5) ? 2 : 1;
         for (int y = 0; y < AGlyphe.height(); ++y)
             for (int gx = 0; gx < AGlyphe.width(); ++gx) {
@@ -391,10 +391,82 @@ QImage IconeMessage(bool AQuestion)
     return i;
 }
 
+// The skinned list's action buttons: 16 x 16 glyphs on six-cell strips, and
+// the 15 x 15 level buttons in the tints of the reference set.
+QImage Clef()
+{
+    QImage i = Toile(16, 16);
+    Pinceau p(&i);
+    p.Disque(1, 1, 8, 8, C(O.CouleurFoncee));
+    p.Disque(3, 3, 4, 4, C(O.CouleurLight));
+    p.Ligne(7, 7, 14, 14, C(O.CouleurFoncee), 2);
+    p.Ligne(11, 13, 13, 11, C(O.CouleurFoncee), 2);
+    return i;
+}
+
+QImage Poubelle()
+{
+    QImage i = Toile(16, 16);
+    Pinceau p(&i);
+    p.fillRect(2, 2, 12, 2, C(O.CouleurFoncee));
+    p.fillRect(6, 0, 4, 2, C(O.CouleurFoncee));
+    p.Rect(3, 4, 10, 11, C(O.CouleurMoyen1), C(O.CouleurFoncee));
+    for (int x : {5, 8, 10})
+        p.fillRect(x, 6, 1, 7, C(O.CouleurSombre));
+    return i;
+}
+
+QImage Copier()
+{
+    QImage i = Toile(16, 16);
+    Pinceau p(&i);
+    p.Rect(1, 1, 9, 11, C(O.CouleurLight), C(O.CouleurFoncee));
+    p.Rect(6, 4, 9, 11, Blanc, C(O.CouleurSombre));
+    for (int y : {7, 9, 11})
+        p.fillRect(8, y, 5, 1, C(O.CouleurMoyen2));
+    return i;
+}
+
+QImage BandeCumul(TColor ATeinte, bool ASans)
+{
+    QImage i = Toile(90, 15);
+    Pinceau p(&i);
+    for (int k = 0; k < 6; ++k) {
+        const int x = k * 15;
+        const bool enfonce = k == 2 || k == 3 || k == 5;
+        p.Rect(x, 0, 15, 15, k == 1 ? C(0xC0C0C0) : C(ATeinte), enfonce ? C(O.CouleurSombre) : C(O.CouleurFoncee));
+        if (enfonce)
+            p.Rect(x + 1, 1, 13, 13, C(ATeinte), C(O.CouleurMoyen2));
+        if (ASans)
+            p.Ligne(x + 4, 10, x + 10, 4, C(O.CouleurSombre));
+    }
+    return i;
+}
+
 void AjouterImagesMessages(std::map<QString, Dessin>& m)
 {
     m["MessageInformationIcone"] = [] { return IconeMessage(false); };
     m["MessageConfirmationIcone"] = [] { return IconeMessage(true); };
+}
+
+void AjouterImagesListe(std::map<QString, Dessin>& m)
+{
+    // Buttons of the 17-pixel panel: 15-pixel cells, glyphs brought to 12.
+    const auto liste = [](const QImage& g) {
+        return BandeBoutons(g.scaled(12, 12, Qt::IgnoreAspectRatio, Qt::FastTransformation), 15);
+    };
+    m["ClefPourListe"] = [=] { return liste(Clef()); };
+    m["CrayonPourListe"] = [=] { return liste(Crayon()); };
+    m["PoubellePourListe"] = [=] { return liste(Poubelle()); };
+    m["DeployerPourListeBouton"] = [=] { return liste(Deployer(true)); };
+    m["BtnListeVide"] = [=] { return liste(Toile(16, 16)); };
+    m["CopierPourListe"] = [=] { return liste(Copier()); };
+    m["CumulLight"] = [] { return BandeCumul(O.CouleurLight, false); };
+    m["CumulClair"] = [] { return BandeCumul(O.CouleurClaire, false); };
+    m["CumulMoyen"] = [] { return BandeCumul(O.CouleurMoyen1, false); };
+    m["CumulFonce"] = [] { return BandeCumul(O.CouleurFoncee, false); };
+    m["CumulSombre"] = [] { return BandeCumul(O.CouleurSombre, false); };
+    m["CumulSans"] = [] { return BandeCumul(O.CouleurLight, true); };
 }
 
 std::map<QString, Dessin> ImagesNommees()
@@ -425,6 +497,7 @@ std::map<QString, Dessin> ImagesNommees()
     m["choixFamille"] = ChoixFamille;
     AjouterImagesBoutons(m);
     AjouterImagesMessages(m);
+    AjouterImagesListe(m);
     for (bool portrait : {true, false}) {
         const QString base = portrait ? QStringLiteral("Impportrait") : QStringLiteral("ImpPaysage");
         for (int n : {1, 4})

@@ -1,0 +1,131 @@
+#include "ui/skinlist/CurseurTri.h"
+
+#include "ui/inputs/Saisies.h"
+#include "ui/skin/KorbsSkinData.h"
+#include "ui/skinlist/SkinListe.h"
+
+#include <QMouseEvent>
+#include <QPainter>
+
+namespace sorv {
+
+namespace {
+constexpr int Ecart = 3;
+}
+
+TCurseurTri::TCurseurTri(TKorSkinListe* AListe, int ANumero, QWidget* AParent)
+    : QWidget(AParent), FListe(AListe), FNumero(ANumero), FLabel(new QLabel(this))
+{
+    TBitmap image(ChargerGraphiqueRessource(TClasseGraphique::Png, QStringLiteral("TriCurseur")));
+    FImage = image.Image.convertToFormat(QImage::Format_ARGB32);
+    // Magenta is the picture's transparent colour.
+    for (int y = 0; y < FImage.height(); ++y)
+        for (int x = 0; x < FImage.width(); ++x)
+            if ((FImage.pixel(x, y) & 0xFFFFFF) == 0xFF00FF)
+                FImage.setPixel(x, y, 0);
+    FLabel->hide();
+    resize(FImage.width(), 11);
+}
+
+void TCurseurTri::SetLibelle(const QString& ATexte)
+{
+    FLabel->setText(ATexte);
+    FLabel->adjustSize();
+    FLabel->setVisible(!ATexte.isEmpty());
+    Placer();
+}
+
+void TCurseurTri::paintEvent(QPaintEvent*)
+{
+    QPainter p(this);
+    p.drawImage(QRect(0, 0, FImage.width(), height()), FImage);
+}
+
+void TCurseurTri::Placer()
+{
+    TSorvStringList* l = FListe->Liste();
+    const int h = std::max(0, parentWidget()->height() - 2);
+    const int largeurLabel = FLabel->isHidden() ? 0 : FLabel->width();
+    resize(FImage.width() + Ecart + largeurLabel, h);
+    FLabel->setGeometry(FImage.width() + Ecart, 0, largeurLabel, h);
+    if (FGlisse)
+        return;
+    int x = 0, w = 0;
+    const int rang = FColonne > 0 ? l->RangAfficheColParNum(FColonne) : 0;
+    if (rang > 0 && l->AxeColonnes().Position(rang - 1, x, w)) {
+        const QPoint origine = parentWidget()->mapFrom(FListe, l->mapTo(FListe, l->ZoneClient().topLeft()));
+        move(origine.x() + x + (w - FImage.width()) / 2, 1);
+        show();
+    } else {
+        move(-1000, 1);
+    }
+}
+
+void TCurseurTri::SetColonne(int ANumero, bool AUtilisateur)
+{
+    TSorvStringList* l = FListe->Liste();
+    const int n = l->NombreColonnes();
+    if (ANumero < 1 || ANumero > n)
+        return;
+    int colonne = ANumero;
+    auto libre = [&](int c) { return c > 0 && c != FExclue && l->ColVisibleParNum(c); };
+    if (!libre(colonne)) {
+        colonne = 0;
+        const int rang = l->RangColParNum(ANumero);
+        for (int r = rang - 1; r >= 1 && colonne == 0; --r)
+            if (libre(l->NumColParRang(r)))
+                colonne = l->NumColParRang(r);
+        for (int r = rang + 1; r <= n && colonne == 0; ++r)
+            if (libre(l->NumColParRang(r)))
+                colonne = l->NumColParRang(r);
+        if (colonne == 0)
+            colonne = FColonne;
+    }
+    const int ancienne = FColonne;
+    FColonne = colonne;
+    Placer();
+    if (colonne == ancienne && !AUtilisateur)
+        return;
+    FListe->FTrisChanges.insert(FNumero);
+    FListe->NotifierTri(this, ancienne, AUtilisateur);
+}
+
+void TCurseurTri::mousePressEvent(QMouseEvent* AEvent)
+{
+    if (AEvent->button() != Qt::LeftButton)
+        return;
+    if (TerminerSaisieEnCours(false))
+        return;
+    raise();
+    FGlisse = true;
+    FDecalage = qRound(AEvent->position().x());
+    setCursor(Qt::BlankCursor);
+}
+
+void TCurseurTri::mouseMoveEvent(QMouseEvent* AEvent)
+{
+    if (!FGlisse)
+        return;
+    const int centreMax = parentWidget()->width();
+    int x = mapToParent(AEvent->position().toPoint()).x() - FDecalage;
+    const int centre = std::clamp(x + FImage.width() / 2, 0, centreMax);
+    move(centre - FImage.width() / 2, y());
+}
+
+void TCurseurTri::mouseReleaseEvent(QMouseEvent* AEvent)
+{
+    if (!FGlisse || AEvent->button() != Qt::LeftButton)
+        return;
+    FGlisse = false;
+    unsetCursor();
+    TSorvStringList* l = FListe->Liste();
+    const QPoint centre = l->mapFrom(FListe, parentWidget()->mapTo(FListe, QPoint(x() + FImage.width() / 2, 0)));
+    const int c = l->AxeColonnes().CelluleEn(centre.x() - l->ZoneClient().left());
+    const int numero = c >= 0 ? l->NumColParRangAffiche(c + 1) : 0;
+    if (numero > 0)
+        SetColonne(numero, true);
+    else
+        Placer();
+}
+
+} // namespace sorv
