@@ -9,6 +9,8 @@
 #include <QTest>
 #include <gtest/gtest.h>
 
+#include "tests/ui/support/EcranX11.h"
+
 using namespace sorv;
 
 namespace {
@@ -16,18 +18,6 @@ namespace {
 bool SurX11()
 {
     return QGuiApplication::platformName() == QStringLiteral("xcb");
-}
-
-QColor PixelEcran(QPoint APoint)
-{
-    return QGuiApplication::primaryScreen()->grabWindow(0, APoint.x(), APoint.y(), 1, 1).toImage().pixelColor(0, 0);
-}
-
-// Polls until the pixel of the screen has that colour (the server and the
-// window manager draw asynchronously).
-bool AttendrePixel(QPoint APoint, const QColor& ACouleur)
-{
-    return QTest::qWaitFor([&] { return PixelEcran(APoint) == ACouleur; }, 5000);
 }
 
 } // namespace

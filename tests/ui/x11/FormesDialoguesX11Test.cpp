@@ -10,19 +10,11 @@
 #include <QTest>
 #include <gtest/gtest.h>
 
+#include "tests/ui/support/EcranX11.h"
+
 using namespace sorv;
 
 namespace {
-
-QColor PixelEcran(QPoint APoint)
-{
-    return QGuiApplication::primaryScreen()->grabWindow(0, APoint.x(), APoint.y(), 1, 1).toImage().pixelColor(0, 0);
-}
-
-bool AttendrePixel(QPoint APoint, const QColor& ACouleur)
-{
-    return QTest::qWaitFor([&] { return PixelEcran(APoint) == ACouleur; }, 5000);
-}
 
 struct Fond : QWidget {
     Fond() : QWidget(nullptr, Qt::FramelessWindowHint)

@@ -16,6 +16,8 @@
 #include <QTimer>
 #include <gtest/gtest.h>
 
+#include "tests/ui/support/EcranX11.h"
+
 using namespace sorv;
 
 namespace {
@@ -23,11 +25,6 @@ namespace {
 bool SurX11()
 {
     return QGuiApplication::platformName() == QStringLiteral("xcb");
-}
-
-QColor PixelEcran(QPoint APoint)
-{
-    return QGuiApplication::primaryScreen()->grabWindow(0, APoint.x(), APoint.y(), 1, 1).toImage().pixelColor(0, 0);
 }
 
 } // namespace
