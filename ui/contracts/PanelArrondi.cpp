@@ -2,6 +2,7 @@
 
 #include "ui/skin/KorbsSkinData.h"
 
+#include <QChildEvent>
 #include <QPaintEvent>
 
 namespace sorv {
@@ -41,6 +42,62 @@ void TKorCustomPanelArrondi::resizeEvent(QResizeEvent* AEvent)
 TKorPanelArrondi::TKorPanelArrondi(QWidget* AOwner) : TKorCustomPanelArrondi(AOwner)
 {
     SetColor(palette().color(QPalette::Button));
+}
+
+void TKorPanelArrondi::SetAutoSize(bool AValeur)
+{
+    FAutoSize = AValeur;
+    for (QObject* o : children())
+        if (o->isWidgetType()) {
+            if (AValeur)
+                o->installEventFilter(this);
+            else
+                o->removeEventFilter(this);
+        }
+    Ajuster();
+}
+
+bool TKorPanelArrondi::event(QEvent* AEvent)
+{
+    if (AEvent->type() == QEvent::ChildAdded || AEvent->type() == QEvent::ChildRemoved) {
+        auto* e = static_cast<QChildEvent*>(AEvent);
+        // A control being destroyed is no longer a widget when it leaves.
+        if (FAutoSize && (e->child()->isWidgetType() || AEvent->type() == QEvent::ChildRemoved)) {
+            if (AEvent->type() == QEvent::ChildAdded)
+                e->child()->installEventFilter(this);
+            // A child being added is not shown yet: size once it is.
+            QMetaObject::invokeMethod(this, [this] { Ajuster(); }, Qt::QueuedConnection);
+        }
+    }
+    return TKorCustomPanelArrondi::event(AEvent);
+}
+
+bool TKorPanelArrondi::eventFilter(QObject* AObjet, QEvent* AEvent)
+{
+    switch (AEvent->type()) {
+    case QEvent::Move:
+    case QEvent::Resize:
+    case QEvent::Show:
+    case QEvent::Hide:
+        if (FAutoSize)
+            Ajuster();
+        break;
+    default:
+        break;
+    }
+    return TKorCustomPanelArrondi::eventFilter(AObjet, AEvent);
+}
+
+void TKorPanelArrondi::Ajuster()
+{
+    if (!FAutoSize)
+        return;
+    QRect r;
+    for (QObject* o : children())
+        if (auto* w = qobject_cast<QWidget*>(o); w && !w->isHidden())
+            r |= w->geometry();
+    if (r.isValid())
+        resize(r.right() + 1, r.bottom() + 1);
 }
 
 } // namespace sorv

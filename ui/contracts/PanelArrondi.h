@@ -41,6 +41,20 @@ private:
 class TKorPanelArrondi : public TKorCustomPanelArrondi {
 public:
     explicit TKorPanelArrondi(QWidget* AOwner = nullptr);
+
+    // The panel takes the size that holds its controls, as they come, go,
+    // move and resize.
+    void SetAutoSize(bool AValeur);
+    bool AutoSize() const { return FAutoSize; }
+
+protected:
+    bool event(QEvent* AEvent) override;
+    bool eventFilter(QObject* AObjet, QEvent* AEvent) override;
+
+private:
+    void Ajuster();
+
+    bool FAutoSize = false;
 };
 
 } // namespace sorv

@@ -1,6 +1,7 @@
 #include "ui/contracts/PanelArrondi.h"
 #include "ui/contracts/Skinnable.h"
 
+#include <QCoreApplication>
 #include <gtest/gtest.h>
 
 using namespace sorv;
@@ -195,6 +196,33 @@ TEST(Arrondi, PanneauParDefaut)
     EXPECT_EQ(A(&p).GetCouleurBordure().GetCouleur(true), 0xB3B3B3);
     EXPECT_EQ(A(&p).GetCouleurBordure().GetCouleur(false), 0xB3B3B3);
     EXPECT_EQ(TKorCustomArrondi(nullptr).GetLargeurBordure(), 2u); // the delegate's own default
+}
+
+TEST(Arrondi, PanneauAjusteASesControles)
+{
+    QWidget fond;
+    auto* p = new TKorPanelArrondi(&fond);
+    p->resize(300, 300);
+    auto* a = new QWidget(p);
+    a->setGeometry(10, 10, 40, 20);
+    fond.show(); // moves of hidden controls are not told until they show
+    p->SetAutoSize(true);
+    EXPECT_EQ(p->size(), QSize(50, 30));
+    // A control that comes, moves, then goes.
+    auto* b = new QWidget(p);
+    b->setGeometry(20, 50, 30, 30);
+    b->show();
+    QCoreApplication::processEvents();
+    EXPECT_EQ(p->size(), QSize(50, 80));
+    b->move(60, 50);
+    EXPECT_EQ(p->size(), QSize(90, 80));
+    delete b;
+    QCoreApplication::processEvents();
+    EXPECT_EQ(p->size(), QSize(50, 30));
+    // Off: the size stays where it is.
+    p->SetAutoSize(false);
+    a->resize(100, 100);
+    EXPECT_EQ(p->size(), QSize(50, 30));
 }
 
 TEST(Arrondi, RegionBorneeEtCoinsCarres)
