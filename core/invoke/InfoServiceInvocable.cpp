@@ -276,6 +276,12 @@ void TSerialisateurParametreRaw::EcrireValeur(const void* AAdresse, IFormatter* 
 
 void TSerialisateurParametreRaw::LireValeur(void* AAdresse, IFormatter* AFormatter, bool)
 {
+    if (FBooleen) {
+        uint8_t octet = 0;
+        AFormatter->ReadBuffer(&octet, 1);
+        *static_cast<uint8_t*>(AAdresse) = octet != 0 ? 1 : 0;
+        return;
+    }
     AFormatter->ReadBuffer(AAdresse, FTaille);
 }
 
@@ -825,6 +831,11 @@ IPtr<ISerialisateurParametre> CreerSerialisateurParametre(const TTypeInfo* t)
     auto raw = [](std::size_t n) {
         return IPtr<ISerialisateurParametre>(New<TSerialisateurParametreRaw>(int32_t(n)));
     };
+    if (t == TypeInfo<bool>()) {
+        IPtr<TSerialisateurParametreRaw> b(New<TSerialisateurParametreRaw>(int32_t(1)));
+        b->SetBooleen(true);
+        return IPtr<ISerialisateurParametre>(b.get());
+    }
     switch (t->Kind) {
     case TTypeKind::tkInteger:
     case TTypeKind::tkChar:

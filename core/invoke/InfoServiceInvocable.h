@@ -193,6 +193,10 @@ class TSerialisateurParametreRaw : public TSerialisateurParametre {
     SORV_CLASSE(TSerialisateurParametreRaw, TSerialisateurParametre)
     explicit TSerialisateurParametreRaw(bool = true) {}
     explicit TSerialisateurParametreRaw(int32_t ATaille) : FTaille(ATaille) {}
+    // A Boolean travels as one byte; any value a peer sends other than 0
+    // is read as true, since a C++ bool holds only 0 or 1. Local only: the
+    // description on the wire is the plain one-byte value.
+    void SetBooleen(bool AValeur) { FBooleen = AValeur; }
 
     TConteneurParametre* CreerConteneur(const QString& ANom) override;
     void CopierMemoire(const void* ASource, void* ADestination, bool) override;
@@ -210,6 +214,7 @@ protected:
 
 private:
     int32_t FTaille = 0;
+    bool FBooleen = false;
 };
 
 // QString values (the system's strings).

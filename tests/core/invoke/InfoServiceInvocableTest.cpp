@@ -409,3 +409,19 @@ TEST(SerialisateurParametre, TraceNamesTheBlocks)
     EXPECT_TRUE(flux->Data().contains("TSerialisateurParametreRaw"));
     EXPECT_TRUE(flux->Data().contains("Fixer"));
 }
+
+// A Boolean from a peer is one byte; any value but 0 reads as true, never as
+// a byte a C++ bool cannot hold.
+TEST(SerialisateurParametre, BooleenLuDUnOctetQuelconque)
+{
+    IPtr<ISerialisateurParametre> s = CreerSerialisateurParametre(TypeInfo<bool>());
+    auto* raw = dynamic_cast<TSerialisateurParametre*>(s.get());
+    ASSERT_NE(raw, nullptr);
+    for (const auto& [octet, attendu] : std::vector<std::pair<char, uint8_t>>{{0, 0}, {1, 1}, {0x21, 1}, {char(0xFF), 1}}) {
+        auto* flux = new TMemoryStream(QByteArray(1, octet));
+        Possede<TBinaryFormatter> f(New<TBinaryFormatter>(flux, true));
+        uint8_t valeur = 0x55;
+        raw->LireValeur(&valeur, f.get(), false);
+        EXPECT_EQ(valeur, attendu) << int(uint8_t(octet));
+    }
+}
