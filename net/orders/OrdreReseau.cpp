@@ -94,8 +94,11 @@ void LireParametre(TClasseFormat AFormat, ICustomParametre* AParametre, IFormatt
     if (!p)
         return;
     if (auto* e = dynamic_cast<Exception*>(p->GetValeur().get())) {
+        // One read as a reference goes with its last one; otherwise it is ours.
+        const bool parReferences = LibereParReferences(e);
         p->SetValeur(nullptr);
-        delete e;
+        if (!parReferences)
+            delete e;
         throw EInvalidCast(QStringLiteral("Transtypage incorrect"));
     }
 }
