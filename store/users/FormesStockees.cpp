@@ -62,34 +62,46 @@ void GroupeAncien(const G& AStocke, TypeGroupeUtilisateurs& AArticle, TContexteC
 
 } // namespace
 
+namespace {
+
+// One translation between idents and numbers: 0 answers 0 unless asked to
+// report it; an unknown value is reported through the context.
+template <class FTrouver>
+Cardinal Traduire(TXiClientServeur_* ATable, Cardinal AValeur, bool AZeroErreur,
+                  TContexteConversionUtilisateurs& AContexte, FTrouver ATrouver, const QString& ANomValeur,
+                  const QString& ATitre)
+{
+    if (AValeur != 0 && ATable)
+        if (const Cardinal r = ATrouver(ATable, AValeur))
+            return r;
+    if (AValeur == 0 && !AZeroErreur)
+        return 0;
+    Signaler(QStringLiteral("%1 - %2 = %3")
+                 .arg(QStringLiteral("Article inexistant %1").arg(ATable ? ATable->ClassName() : QString()))
+                 .arg(ANomValeur)
+                 .arg(AValeur),
+             AContexte, ATitre);
+    return 0;
+}
+
+} // namespace
+
 Cardinal NumeroDepuisIdent(TXiClientServeur_* ATable, Cardinal AIdent, bool AZeroErreur,
                            TContexteConversionUtilisateurs& AContexte)
 {
-    if (AIdent != 0 && ATable)
-        if (const Cardinal n = ATable->NumeroParIdent(AIdent))
-            return n;
-    if (AIdent == 0 && !AZeroErreur)
-        return 0;
-    Signaler(QStringLiteral("%1 - IDENT = %2")
-                 .arg(QStringLiteral("Article inexistant %1").arg(ATable ? ATable->ClassName() : QString()))
-                 .arg(AIdent),
-             AContexte, QStringLiteral("Erreur conversion déserialisation %1"));
-    return 0;
+    return Traduire(
+        ATable, AIdent, AZeroErreur, AContexte,
+        [](TXiClientServeur_* t, Cardinal v) { return t->NumeroParIdent(v); }, QStringLiteral("IDENT"),
+        QStringLiteral("Erreur conversion déserialisation %1"));
 }
 
 Cardinal IdentDepuisNumero(TXiClientServeur_* ATable, Cardinal ANumero, bool AZeroErreur,
                            TContexteConversionUtilisateurs& AContexte)
 {
-    if (ANumero != 0 && ATable)
-        if (const Cardinal i = ATable->IdentParNumero(ANumero))
-            return i;
-    if (ANumero == 0 && !AZeroErreur)
-        return 0;
-    Signaler(QStringLiteral("%1 - Numero = %2")
-                 .arg(QStringLiteral("Article inexistant %1").arg(ATable ? ATable->ClassName() : QString()))
-                 .arg(ANumero),
-             AContexte, QStringLiteral("Erreur conversion sérialisation %1"));
-    return 0;
+    return Traduire(
+        ATable, ANumero, AZeroErreur, AContexte,
+        [](TXiClientServeur_* t, Cardinal v) { return t->IdentParNumero(v); }, QStringLiteral("Numero"),
+        QStringLiteral("Erreur conversion sérialisation %1"));
 }
 
 // ----------------------------------------------------------------- reading
