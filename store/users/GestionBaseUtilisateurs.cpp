@@ -31,9 +31,9 @@ QString TexteResultat(EResultat& AException)
     return r ? r->GetMessage() : AException.Message();
 }
 
-IPtr<IBinaryFormatter> FormatterFlux(TStream* AFlux)
+Possede<TBinaryFormatterWithSize> FormatterFlux(TStream* AFlux)
 {
-    return IPtr<IBinaryFormatter>(New<TBinaryFormatterWithSize>(AFlux, false, uint8_t(1), TEncodage::UTF8()));
+    return Possede<TBinaryFormatterWithSize>(New<TBinaryFormatterWithSize>(AFlux, false, uint8_t(1), TEncodage::UTF8()));
 }
 
 } // namespace
@@ -52,8 +52,8 @@ void TGestionnaireResultatVerrouillageFichierUTI::Echec(TNetBase*, TypeModeOuver
     QString texte;
     if (!info.exists())
         texte = SFichierSansDroits;
-    else if (!info.isWritable() || !(info.permissions() & (QFileDevice::WriteOwner | QFileDevice::WriteUser |
-                                                          QFileDevice::WriteGroup | QFileDevice::WriteOther)))
+    else if (!info.isWritable() || !(info.permissions() & (QFileDevice::WriteOwner | QFileDevice::WriteGroup |
+                                                          QFileDevice::WriteOther)))
         texte = SFichierLectureSeule;
     else
         texte = SFichierEnCoursUtilisation;
@@ -244,7 +244,7 @@ void TGestionBaseUtilisateurs::EcrireBaseMonoFichierSansDonnees(TNetBase* ABase,
         if (mono) {
             TMemoryStream memoire;
             {
-                IPtr<IBinaryFormatter> binaire(
+                Possede<TBinaryFormatter> binaire(
                     New<TBinaryFormatter>(&memoire, false, uint8_t(1), ACible->GetEncodage()));
                 std::unique_ptr<TSqueletteNetFichier> squelette(mono->ConstruireSquelette(nullptr));
                 mono->EcrireSansDonnees(squelette.get(), binaire.get(), 0, ANoms);
@@ -262,7 +262,7 @@ void TGestionBaseUtilisateurs::EcrireDansFlux(TStream* AFlux, bool AProfilsServe
 {
     if (!FNetBase)
         throw Exception(QStringLiteral("Base utilisateurs non instanciée"));
-    IPtr<IBinaryFormatter> f = FormatterFlux(AFlux);
+    Possede<TBinaryFormatterWithSize> f = FormatterFlux(AFlux);
     if (!AProfilsServeursSeulement) {
         if (IFichierNetBase* fichier = FNetBase->GetFichierNetBase())
             fichier->EcrireDansFormatter(f.get());
@@ -280,7 +280,7 @@ void TGestionBaseUtilisateurs::LireDepuisFlux(TStream* AFlux, bool AProfilsServe
     if (!FNetBase)
         throw Exception(QStringLiteral("Base utilisateurs non instanciée"));
     AFlux->SetPosition(0);
-    IPtr<IBinaryFormatter> f = FormatterFlux(AFlux);
+    Possede<TBinaryFormatterWithSize> f = FormatterFlux(AFlux);
     if (AProfilsServeursSeulement) {
         IPtr<IResultat> r;
         FNetBase->LireBaseDepuisStream(f.get(), nullptr, nullptr, r);
@@ -321,6 +321,23 @@ TStream* TGestionBaseUtilisateurs::GetFluxFichier()
     if (!fichier || !fichier->GetFichierReseau())
         return nullptr;
     return fichier->GetFichierReseau()->Flux();
+}
+
+IPtr<IGestionNetBaseUtilisateurs> EnregistrerGestionBaseUtilisateursRelais(TGestionnaireInvocateursMultiples* AGestionnaire)
+{
+    auto* instanciateur = New<TInstanciateurBaseUTIRelais>(QStringLiteral("Sorv"), 0, 2);
+    instanciateur->GestionnaireApplication = AGestionnaire;
+    IPtr<IGestionNetBaseUtilisateurs> g(New<TGestionBaseUtilisateurs>(instanciateur, QString(), AGestionnaire));
+    TSingletonDictionnaireExtensions::AjouterExtension({IGestionBaseUtilisateurs::IID, IGestionNetBaseUtilisateurs::IID},
+                                                       g.get());
+    g->Instancier();
+    return g;
+}
+
+void RetirerGestionBaseUtilisateurs()
+{
+    TSingletonDictionnaireExtensions::SupprimerExtension(IGestionNetBaseUtilisateurs::IID);
+    TSingletonDictionnaireExtensions::SupprimerExtension(IGestionBaseUtilisateurs::IID);
 }
 
 SORV_DEFINIR_CLASSE(TGestionnaireResultatVerrouillageFichierUTI, TObjetInterfacable, nullptr, nullptr)

@@ -95,4 +95,10 @@ private:
     TGestionnaireInvocateursMultiples* FGestionnaire;
 };
 
+// The relay's manager: the relay instantiator ("Sorv", 0, table value 2), no
+// file, registered under both interfaces, the base instantiated. Withdraw it
+// with RetirerGestionBaseUtilisateurs.
+IPtr<IGestionNetBaseUtilisateurs> EnregistrerGestionBaseUtilisateursRelais(TGestionnaireInvocateursMultiples* AGestionnaire);
+void RetirerGestionBaseUtilisateurs();
+
 } // namespace sorv

@@ -15,7 +15,8 @@ TCustomInstanciateurBase::TCustomInstanciateurBase(bool AListeProxies)
 
 void TCustomInstanciateurBase::PublierBase(TNetBase* ABase)
 {
-    if (ABase == FBasePubliee)
+    // Withdrawing with nothing published still clears the interlocutor's context.
+    if (ABase && ABase == FBasePubliee)
         return;
     if (FBasePubliee && ABase)
         throw Exception(SPublierDeuxBases);
@@ -27,7 +28,7 @@ void TCustomInstanciateurBase::PublierBase(TNetBase* ABase)
                 distante->AjouterListeProxies(id, ABase->BaseXi()->ListeProxies());
             distante->SetContexteInterlocuteur(id, ABase->ContexteSerialisation());
         } else {
-            if (FListeProxies && FBasePubliee->BaseXi())
+            if (FListeProxies && FBasePubliee && FBasePubliee->BaseXi())
                 distante->SupprimerListeProxies(id, FBasePubliee->BaseXi()->ListeProxies());
             distante->SetContexteInterlocuteur(id, nullptr);
         }
