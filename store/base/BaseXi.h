@@ -25,8 +25,11 @@ class TListeProxiesServicesInvocables;
 using TClassXiCS = const TClasse*;
 
 // The invokers through which a replayed notification reaches the remote
-// proxies; remote invocation fills it.
-class TGestionnaireInvocateursMultiplesCS : public TGestionnaireInvocateursMultiples {};
+// proxies; remote invocation fills it. Not named like the networking layer's
+// client/server manager: two classes of one name in one program share their
+// constructor's symbol, and a base built in a program that links the network
+// would be constructed as the larger one.
+class TGestionnaireInvocateursMultiplesBaseXi : public TGestionnaireInvocateursMultiples {};
 
 // Requests of a base; none in this system.
 class TRequetesXi : public TObjetInterfacable {
@@ -123,7 +126,7 @@ public:
     int32_t Valeur() const { return FValeur; }
     TPublisherBaseXi& Publisher() const { return *FPublisher; }
     TCollectionSingletonsTransactionnels& Singletons() const { return *FSingletons; }
-    TGestionnaireInvocateursMultiplesCS& GestionnaireInvocateursCS() const { return *FGestionnaireInvocateursCS; }
+    TGestionnaireInvocateursMultiplesBaseXi& GestionnaireInvocateursCS() const { return *FGestionnaireInvocateursCS; }
     TAssocParGenreValeurEtTable& AssociationParGenre() const { return *FAssocParGenre; }
 
 protected:
@@ -145,7 +148,7 @@ private:
     std::vector<TXiClientServeur_*> FTables;
     std::vector<TParametresBase*> FParametresBase;
     std::unique_ptr<TPublisherBaseXi> FPublisher;
-    std::unique_ptr<TGestionnaireInvocateursMultiplesCS> FGestionnaireInvocateursCS;
+    std::unique_ptr<TGestionnaireInvocateursMultiplesBaseXi> FGestionnaireInvocateursCS;
     std::unique_ptr<TAssocParGenreValeurEtTable> FAssocParGenre;
 
     TListeProxiesServicesInvocables* FListeProxies = nullptr;

@@ -1,0 +1,110 @@
+#include "net/usersbase/CommandeRecupererBaseUtilisateurs.h"
+
+#include "core/object/BinaryFormatter.h"
+#include "store/users/GestionBaseUtilisateurs.h"
+
+namespace sorv {
+
+SORV_DEFINIR_CLASSE(TCommandeReseauBaseUtilisateurs, TCommandeReseau, nullptr, nullptr)
+SORV_DEFINIR_CLASSE_SERIALISABLE(TCommandeRecupererBaseUtilisateurs, TCommandeReseauBaseUtilisateurs)
+
+std::function<bool(const TOrdreReseau&)> TCommandeRecupererBaseUtilisateurs::EmetteurAutorise;
+
+namespace {
+
+IPtr<IGestionNetBaseUtilisateurs> Gestionnaire()
+{
+    IPtr<IGestionNetBaseUtilisateurs> g = GetGestionNetBaseUtilisateurs();
+    if (!g)
+        throw Exception(QStringLiteral("Aucune base utilisateurs"));
+    return g;
+}
+
+IBinaryFormatter* Binaire(IFormatter* AFormatter)
+{
+    auto* b = dynamic_cast<IBinaryFormatter*>(AFormatter);
+    if (!b)
+        throw EReadError(SReadError);
+    return b;
+}
+
+} // namespace
+
+TCommandeRecupererBaseUtilisateurs::TCommandeRecupererBaseUtilisateurs(bool AProfilsServeursSeulement)
+    : FProfilsServeursSeulement(AProfilsServeursSeulement), FFluxReponse(std::make_unique<TMemoryStream>())
+{
+    FSynchroneParDefaut = true;
+}
+
+void TCommandeRecupererBaseUtilisateurs::Traiter(IPtr<IResultat>& AResultat)
+{
+    AResultat = nullptr;
+    if (!FProfilsServeursSeulement && !(EmetteurAutorise && EmetteurAutorise(*this)))
+        throw Exception(SRecuperationBaseRefusee);
+    if (!FFluxReponse)
+        FFluxReponse = std::make_unique<TMemoryStream>();
+    FFluxReponse->Clear();
+    Gestionnaire()->EcrireDansFlux(FFluxReponse.get(), FProfilsServeursSeulement);
+}
+
+void TCommandeRecupererBaseUtilisateurs::TraiterReponse(IPtr<IResultat>& AResultat)
+{
+    TCommandeReseauBaseUtilisateurs::TraiterReponse(AResultat);
+    ChargerBaseRecue();
+}
+
+void TCommandeRecupererBaseUtilisateurs::ChargerBaseRecue()
+{
+    if (!FFluxReponse)
+        throw Exception(QStringLiteral("Aucune réponse reçue"));
+    Gestionnaire()->LireDepuisFlux(FFluxReponse.get(), FProfilsServeursSeulement);
+}
+
+void TCommandeRecupererBaseUtilisateurs::SerialiserRequete(IFormatter* AFormatter, TClasseFormat AFormat)
+{
+    TCommandeReseauBaseUtilisateurs::SerialiserRequete(AFormatter, AFormat);
+    AFormatter->WriteByte(FProfilsServeursSeulement ? 1 : 0);
+}
+
+void TCommandeRecupererBaseUtilisateurs::DeserialiserRequete(IFormatter* AFormatter, TClasseFormat AFormat)
+{
+    TCommandeReseauBaseUtilisateurs::DeserialiserRequete(AFormatter, AFormat);
+    uint8_t octet = 0;
+    AFormatter->ReadByte(octet);
+    // Anything but 1 asks for the whole base, which is the guarded request.
+    FProfilsServeursSeulement = octet == 1;
+}
+
+void TCommandeRecupererBaseUtilisateurs::SerialiserReponse(IFormatter* AFormatter, TClasseFormat AFormat)
+{
+    TCommandeReseauBaseUtilisateurs::SerialiserReponse(AFormatter, AFormat);
+    AFormatter->WriteByte(FProfilsServeursSeulement ? 1 : 0);
+    TMemoryStream vide;
+    Binaire(AFormatter)->WriteStream(FFluxReponse ? static_cast<TStream&>(*FFluxReponse) : vide);
+}
+
+void TCommandeRecupererBaseUtilisateurs::DeserialiserReponse(IFormatter* AFormatter, TClasseFormat AFormat)
+{
+    TCommandeReseauBaseUtilisateurs::DeserialiserReponse(AFormatter, AFormat);
+    uint8_t octet = 0;
+    AFormatter->ReadByte(octet);
+    auto flux = std::make_unique<TMemoryStream>();
+    Binaire(AFormatter)->ReadStream(*flux);
+    flux->SetPosition(0);
+    FFluxReponse = std::move(flux);
+}
+
+void RecupererBaseUtilisateurs(bool AProfilsServeursSeulement)
+{
+    OrdrePossede ordre(New<TCommandeRecupererBaseUtilisateurs>(AProfilsServeursSeulement));
+    auto* commande = static_cast<TCommandeRecupererBaseUtilisateurs*>(ordre.get());
+    if (!commande->FInterlocuteur)
+        throw Exception(QStringLiteral("Serveur principal inconnu"));
+    IPtr<IResultat> r;
+    commande->Executer(TComportementSynchrone::Comportement(), 0, r);
+    if (r && r->EstErreur())
+        throw EResultat(r.get());
+    commande->ChargerBaseRecue();
+}
+
+} // namespace sorv
