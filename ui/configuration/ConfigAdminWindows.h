@@ -1,0 +1,15 @@
+#pragma once
+// The configuration tool's entry point for the programs that offer it.
+
+#include "app/httpconfig/ParamConfigAdminWindows.h"
+
+class QWidget;
+
+namespace sorv {
+
+// Runs the tool, elevated when the user is no administrator; when the
+// elevated start is refused or fails, runs it here without the rights.
+// Ends by resetting the HTTP session so a changed default proxy applies.
+void ExecuterConfigAdminWindows(QWidget* AProprietaire, const TypeParamConfigAdminWindows& AParam);
+
+} // namespace sorv
