@@ -58,8 +58,19 @@ QString GroupeAdministrateurs()
     return e.isEmpty() ? QStringLiteral("sudo") : QString::fromLocal8Bit(e);
 }
 
+namespace {
+int GAdministrateurForce = -1;
+}
+
+void ForcerEstAdministrateur(int AValeur)
+{
+    GAdministrateurForce = AValeur;
+}
+
 bool EstAdministrateurWindows()
 {
+    if (GAdministrateurForce >= 0)
+        return GAdministrateurForce == 1;
     if (geteuid() == 0)
         return true;
     const QByteArray nom = GroupeAdministrateurs().toLocal8Bit();

@@ -56,6 +56,8 @@ TypeParamConfigAdminWindows TexteEnParamConfigAdminWindows(const QString& ATexte
 // True for root or a member of the administrators' group (see
 // GroupeAdministrateurs).
 bool EstAdministrateurWindows();
+// Tests: 0 or 1 answers EstAdministrateurWindows; -1 asks the system again.
+void ForcerEstAdministrateur(int AValeur);
 // "sudo" unless SORV_ADMIN_GROUP names another group.
 QString GroupeAdministrateurs();
 

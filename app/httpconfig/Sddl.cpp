@@ -70,7 +70,7 @@ QString EcrireMasque(uint32_t M)
     QString r;
     uint32_t reste = M;
     const std::pair<uint32_t, const char*> droits[] = {
-        {GENERIC_ALL_SDDL, "GA"}, {GENERIC_READ_SDDL, "GR"}, {GENERIC_WRITE_SDDL, "GW"}, {GENERIC_EXECUTE_SDDL, "GX"}};
+        {GENERIC_ALL_SDDL, "GA"}, {GENERIC_READ_SDDL, "GR"}, {GENERIC_EXECUTE_SDDL, "GX"}, {GENERIC_WRITE_SDDL, "GW"}};
     for (const auto& [bit, code] : droits)
         if (reste & bit) {
             r += QLatin1String(code);
