@@ -2,6 +2,7 @@
 
 #include "app/httpconfig/ParamConfigAdminWindows.h"
 #include "core/services/DictionnaireExtensions.h"
+#include "ui/configuration/ConfigAdminWindows.h"
 #include "ui/configuration/FicheConfigAdminWindows.h"
 #include "ui/dialogs/GestionMessageSimpleSkin.h"
 #include "ui/manager/ImplGestionSkin.h"

@@ -30,8 +30,4 @@ private:
     IPtr<IPileGestionMessageSimple> FPile;
 };
 
-// The run's parameter text from the program's arguments (after the program
-// name): exactly "CONFIG_ADMIN_WINDOWS" and one argument. False otherwise.
-bool ArgumentsConfigAdminWindows(const QStringList& AArguments, QString& AParametres);
-
 } // namespace sorv

@@ -12,4 +12,9 @@ namespace sorv {
 // Ends by resetting the HTTP session so a changed default proxy applies.
 void ExecuterConfigAdminWindows(QWidget* AProprietaire, const TypeParamConfigAdminWindows& AParam);
 
+// The tool's parameter text from the program's arguments (after the
+// program name): exactly "CONFIG_ADMIN_WINDOWS" and one argument; false
+// otherwise. The tool's run is TApplicationConfigAdminWindows.
+bool ArgumentsConfigAdminWindows(const QStringList& AArguments, QString& AParametres);
+
 } // namespace sorv
