@@ -73,8 +73,9 @@ TEST(ParamConfigAdminWindows, Administrateur)
     ForcerEstAdministrateur(0);
     EXPECT_FALSE(EstAdministrateurWindows());
     ForcerEstAdministrateur(-1);
-    if (::geteuid() == 0)
+    if (::geteuid() == 0) {
         EXPECT_TRUE(EstAdministrateurWindows());
+    }
 }
 
 TEST(MagasinCertificats, NomsDeMagasin)
