@@ -231,21 +231,25 @@ void TFrameConfigAdminWindows::Construire()
     auto* dl = new QVBoxLayout(OngletLiaisons);
     LabelExplicationLiaisons = Libelle(SExplicationLiaisons, OngletLiaisons);
     dl->addWidget(LabelExplicationLiaisons);
-    auto* commandes = new QHBoxLayout();
-    dl->addLayout(commandes);
+    PanelCommandesLiaisons = new QWidget(OngletLiaisons);
+    auto* commandes = new QHBoxLayout(PanelCommandesLiaisons);
+    commandes->setContentsMargins(0, 0, 0, 0);
+    dl->addWidget(PanelCommandesLiaisons);
 
-    GroupBoxImport = new TKorSkinGroupBox(OngletLiaisons);
+    GroupBoxImport = new TKorSkinGroupBox(PanelCommandesLiaisons);
     GroupBoxImport->SetCaption(SGroupBoxImport);
     GroupBoxImport->installEventFilter(this);
     auto* di = DispositionGroupe(GroupBoxImport);
     auto* grille = new QGridLayout();
     di->addLayout(grille);
-    grille->addWidget(Libelle(QStringLiteral("Fichier contenant les certificats :"), GroupBoxImport), 0, 0, 1, 2);
+    LabelNomFichier = Libelle(QStringLiteral("Fichier contenant les certificats :"), GroupBoxImport);
+    grille->addWidget(LabelNomFichier, 0, 0, 1, 2);
     EdNomFichier = new TKorbsSkinEdit(GroupBoxImport);
     grille->addWidget(EdNomFichier, 1, 0);
     BtnParcourir = Bouton(QStringLiteral("Parcourir ..."), GroupBoxImport);
     grille->addWidget(BtnParcourir, 1, 1);
-    grille->addWidget(Libelle(QStringLiteral("Mot de passe :"), GroupBoxImport), 2, 0, 1, 2);
+    LabelMotDePasse = Libelle(QStringLiteral("Mot de passe :"), GroupBoxImport);
+    grille->addWidget(LabelMotDePasse, 2, 0, 1, 2);
     EdMotDePasse = new TKorbsSkinPasswordEdit(GroupBoxImport);
     grille->addWidget(EdMotDePasse, 3, 0);
     KorLabelVerrMaj1 = new TKorLabelVerrMaj(GroupBoxImport);
@@ -255,29 +259,29 @@ void TFrameConfigAdminWindows::Construire()
     BtnGenererCertificat = Bouton(QStringLiteral("[Debug] Générer un certificat pour ce poste"), GroupBoxImport);
     di->addWidget(BtnGenererCertificat);
     commandes->addWidget(GroupBoxImport, 1);
-    BtnParcourir->OnClick = [this](QObject*) {
-        // The filter's Windows form "label|patterns|..." read as Qt's.
+    BtnParcourir->OnClick = [this](QObject*) { BtnParcourirClick(); };
+    SelecPfx = [this]() {
+        // The filter's "label|patterns|..." form read as Qt's.
         const QStringList morceaux = SFiltreCertificats.split(u'|');
         QStringList filtres;
         for (qsizetype i = 0; i + 1 < morceaux.size(); i += 2)
             filtres << morceaux[i].section(u'(', 0, 0).trimmed() + QStringLiteral(" (") +
                            QString(morceaux[i + 1]).replace(u';', u' ') + u')';
-        const QString f = QFileDialog::getOpenFileName(this, QString(), QString(), filtres.join(QStringLiteral(";;")));
-        if (!f.isEmpty())
-            EdNomFichier->setText(f);
+        return QFileDialog::getOpenFileName(this, QString(), QString(), filtres.join(QStringLiteral(";;")));
     };
     BtnImporterCertificats->OnClick = [this](QObject*) {
         try {
-            ImporterCertificats();
+            BtnImporterCertificatsClick();
         } catch (const Exception& e) {
             Message(e.Message(), GenreErreur);
         }
     };
 
-    GroupBoxCreation = new TKorSkinGroupBox(OngletLiaisons);
+    GroupBoxCreation = new TKorSkinGroupBox(PanelCommandesLiaisons);
     GroupBoxCreation->SetCaption(SGroupBoxCreation);
     auto* dc = DispositionGroupe(GroupBoxCreation);
-    dc->addWidget(Libelle(QStringLiteral("Port IP :"), GroupBoxCreation));
+    LabelPortIp = Libelle(QStringLiteral("Port IP :"), GroupBoxCreation);
+    dc->addWidget(LabelPortIp);
     EdPortIp = new TKorbsSkinNumericEdit(GroupBoxCreation);
     EdPortIp->setText(QStringLiteral("443"));
     dc->addWidget(EdPortIp);
@@ -285,7 +289,7 @@ void TFrameConfigAdminWindows::Construire()
     dc->addWidget(BtnCreerLiaisons);
     dc->addStretch(1);
     commandes->addWidget(GroupBoxCreation, 1);
-    BtnCreerLiaisons->OnClick = [this](QObject*) { CreerLiaisons(); };
+    BtnCreerLiaisons->OnClick = [this](QObject*) { BtnCreerLiaisonsClick(); };
 
     ListeLiaisons = Liste(QStringLiteral("Masque réseau"), QStringLiteral("Certificat"), OngletLiaisons);
     ListeLiaisons->setColumnWidth(0, 160);
@@ -621,7 +625,14 @@ void TFrameConfigAdminWindows::SupprimerLiaison(int ALiaison)
     Message(Format(SLiaisonSupprimee, {l.NomCertificat}), GenreSucces);
 }
 
-void TFrameConfigAdminWindows::ImporterCertificats()
+void TFrameConfigAdminWindows::BtnParcourirClick()
+{
+    const QString f = SelecPfx ? SelecPfx() : QString();
+    if (!f.isEmpty())
+        EdNomFichier->setText(f);
+}
+
+void TFrameConfigAdminWindows::BtnImporterCertificatsClick()
 {
     QFile f(EdNomFichier->text());
     if (!f.open(QIODevice::ReadOnly))
@@ -631,7 +642,7 @@ void TFrameConfigAdminWindows::ImporterCertificats()
     Message(SCertificatsImportes, GenreSucces);
 }
 
-void TFrameConfigAdminWindows::CreerLiaisons()
+void TFrameConfigAdminWindows::BtnCreerLiaisonsClick()
 {
     TMagasinCertificats magasin(SMagasinParDefaut);
     if (!magasin.Existe() || !ChoisirCertificat)

@@ -56,8 +56,10 @@ public:
     void SupprimerReservation(int AReservation);
     void VoirCertificat(int ALiaison);
     void SupprimerLiaison(int ALiaison);
-    void ImporterCertificats();
-    void CreerLiaisons();
+    void BtnImporterCertificatsClick();
+    void BtnCreerLiaisonsClick();
+    // Opens SelecPfx and puts the chosen file into EdNomFichier.
+    void BtnParcourirClick();
     void EnregistrerProxy();
     void AccesDirectClique();
 
@@ -83,6 +85,10 @@ public:
     QTableWidget* ListeReservations;
     TKorbsSkinButton* BtnSupprimerReservation;
     QLabel* LabelExplicationLiaisons;
+    QWidget* PanelCommandesLiaisons;
+    QLabel* LabelNomFichier;
+    QLabel* LabelMotDePasse;
+    QLabel* LabelPortIp;
     TKorSkinGroupBox* GroupBoxImport;
     TKorbsSkinEdit* EdNomFichier;
     TKorbsSkinButton* BtnParcourir;
@@ -107,6 +113,8 @@ public:
     QLabel* edWinINetAutoConfigUrl;
     QLabel* edWinINetProxy;
     QLabel* edWinINetProxyBypass;
+    // The file choice of the import: a file name, empty when none.
+    std::function<QString()> SelecPfx;
 
 protected:
     void keyPressEvent(QKeyEvent* AEvent) override;

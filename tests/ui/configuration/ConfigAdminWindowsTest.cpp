@@ -330,7 +330,7 @@ TEST_F(OutilConfiguration, LiaisonsDepuisUnCertificat)
     Frame().ChoisirCertificat = [&] { return choisi; };
     for (const QByteArray& h : {client, sansCle}) {
         choisi = h;
-        Frame().CreerLiaisons();
+        Frame().BtnCreerLiaisonsClick();
     }
     EXPECT_EQ(messages, QStringList({"0|Ce certificat ne convient pas car il n'a pas pour rôle de garantir l'identité "
                                      "d'un serveur distant.",
@@ -339,7 +339,7 @@ TEST_F(OutilConfiguration, LiaisonsDepuisUnCertificat)
 
     messages.clear();
     choisi = bon;
-    Frame().CreerLiaisons();
+    Frame().BtnCreerLiaisonsClick();
     EXPECT_EQ(messages, QStringList({"3|Liaison créée avec succès"}));
     EXPECT_EQ(Colonne(Frame().ListeLiaisons, 0), QStringList({"0.0.0.0:443"}));
     EXPECT_EQ(Colonne(Frame().ListeLiaisons, 1), QStringList({"serveur.essai, Essais"}));
@@ -348,7 +348,7 @@ TEST_F(OutilConfiguration, LiaisonsDepuisUnCertificat)
     Frame().SetProtocoles(true, true);
     EXPECT_EQ(Frame().BtnCreerLiaisons->Caption(), "Créer des liaisons IP V4 et IP V6 pour ce port ...");
     Frame().EdPortIp->setText("8443");
-    Frame().CreerLiaisons();
+    Frame().BtnCreerLiaisonsClick();
     EXPECT_EQ(messages, QStringList({"3|Liaisons créées avec succès"}));
     EXPECT_EQ(Colonne(Frame().ListeLiaisons, 0), QStringList({"0.0.0.0:443", "0.0.0.0:8443", "[::]:8443"}));
     EXPECT_THROW(Frame().SetProtocoles(false, false), Exception);
@@ -372,7 +372,9 @@ TEST_F(OutilConfiguration, ImportDepuisLaPage)
     ASSERT_TRUE(f.open(QIODevice::WriteOnly));
     f.write(c.Pkcs12);
     f.close();
-    Frame().EdNomFichier->setText(fichier);
+    Frame().SelecPfx = [&] { return fichier; };
+    Frame().BtnParcourir->OnClick(nullptr);
+    EXPECT_EQ(Frame().EdNomFichier->text(), fichier);
     Frame().EdMotDePasse->setText("faux");
     Frame().BtnImporterCertificats->OnClick(nullptr);
     Frame().EdMotDePasse->setText("mot de passe ");
