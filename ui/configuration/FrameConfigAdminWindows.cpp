@@ -471,6 +471,8 @@ void TFrameConfigAdminWindows::Rafraichir()
         edWinHttpProxyBypass->setText(proxy.Contournement);
         PanelWinHttpConfig->setEnabled(!cbWinHttpAccesDirect->Checked());
     }
+    // The group box hands its state down to its controls.
+    AppliquerDroits();
     edWinINetAutoDetect->setText(QStringLiteral("Non"));
     edWinINetAutoConfigUrl->setText(SVide);
     const QString p = VariableOuVide("https_proxy");
