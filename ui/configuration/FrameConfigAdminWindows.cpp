@@ -232,7 +232,8 @@ void TFrameConfigAdminWindows::Construire()
     LabelExplicationLiaisons = Libelle(SExplicationLiaisons, OngletLiaisons);
     dl->addWidget(LabelExplicationLiaisons);
     PanelCommandesLiaisons = new QWidget(OngletLiaisons);
-    auto* commandes = new QHBoxLayout(PanelCommandesLiaisons);
+    // Stacked: the group boxes' captions are long.
+    auto* commandes = new QVBoxLayout(PanelCommandesLiaisons);
     commandes->setContentsMargins(0, 0, 0, 0);
     dl->addWidget(PanelCommandesLiaisons);
 
@@ -258,7 +259,7 @@ void TFrameConfigAdminWindows::Construire()
     grille->addWidget(BtnImporterCertificats, 3, 1);
     BtnGenererCertificat = Bouton(QStringLiteral("[Debug] Générer un certificat pour ce poste"), GroupBoxImport);
     di->addWidget(BtnGenererCertificat);
-    commandes->addWidget(GroupBoxImport, 1);
+    commandes->addWidget(GroupBoxImport);
     BtnParcourir->OnClick = [this](QObject*) { BtnParcourirClick(); };
     SelecPfx = [this]() {
         // The filter's "label|patterns|..." form read as Qt's.
@@ -280,15 +281,18 @@ void TFrameConfigAdminWindows::Construire()
     GroupBoxCreation = new TKorSkinGroupBox(PanelCommandesLiaisons);
     GroupBoxCreation->SetCaption(SGroupBoxCreation);
     auto* dc = DispositionGroupe(GroupBoxCreation);
+    auto* ligne = new QHBoxLayout();
+    dc->addLayout(ligne);
     LabelPortIp = Libelle(QStringLiteral("Port IP :"), GroupBoxCreation);
-    dc->addWidget(LabelPortIp);
+    ligne->addWidget(LabelPortIp);
     EdPortIp = new TKorbsSkinNumericEdit(GroupBoxCreation);
     EdPortIp->setText(QStringLiteral("443"));
-    dc->addWidget(EdPortIp);
+    EdPortIp->setMaximumWidth(80);
+    ligne->addWidget(EdPortIp);
     BtnCreerLiaisons = Bouton(QString(), GroupBoxCreation);
-    dc->addWidget(BtnCreerLiaisons);
-    dc->addStretch(1);
-    commandes->addWidget(GroupBoxCreation, 1);
+    ligne->addWidget(BtnCreerLiaisons);
+    ligne->addStretch(1);
+    commandes->addWidget(GroupBoxCreation);
     BtnCreerLiaisons->OnClick = [this](QObject*) { BtnCreerLiaisonsClick(); };
 
     ListeLiaisons = Liste(QStringLiteral("Masque réseau"), QStringLiteral("Certificat"), OngletLiaisons);
@@ -486,7 +490,7 @@ void TFrameConfigAdminWindows::RemplirListes()
     ListeReservations->setRowCount(int(FReservations.size()) + fixes);
     for (int i = 0; i < FReservations.size(); ++i) {
         ListeReservations->setItem(i, 0, Cellule(FReservations[i].PrefixeUrl));
-        ListeReservations->setItem(i, 1, Cellule(FDroits.value(i)));
+        ListeReservations->setItem(i, 1, Cellule(QString(FDroits.value(i)).replace(QLatin1String("\r\n"), QLatin1String("\n"))));
     }
     if (fixes) {
         const int l = int(FReservations.size());

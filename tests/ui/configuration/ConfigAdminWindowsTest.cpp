@@ -160,7 +160,7 @@ TEST_F(OutilConfiguration, OngletsEnImages)
     EXPECT_EQ(Colonne(Frame().ListeReservations, 0),
               QStringList({"https://+:443/sorv/", "http://+:80/", "Cliquez ici pour réserver un nouveau préfixe d'URL"}));
     EXPECT_EQ(Frame().ListeReservations->item(0, 1)->text(),
-              "BUILTIN\\Administrateurs peut écouter et déléguer\r\nTout le monde ne peut pas déléguer\r\n\r\n"
+              "BUILTIN\\Administrateurs peut écouter et déléguer\nTout le monde ne peut pas déléguer\n\n"
               "SDDL : D:(A;;GA;;;BA)(D;;GW;;;WD)");
     EXPECT_EQ(Frame().ListeReservations->horizontalHeaderItem(1)->text(), "Autorisations");
     EXPECT_TRUE(messages.isEmpty());
