@@ -229,6 +229,17 @@ TEST_F(OutilConfiguration, ReservationAuDemarrage)
     EXPECT_EQ(Frame().EdPortIp->text(), "8443");
 }
 
+TEST_F(OutilConfiguration, UrlAReserverInvalide)
+{
+    TypeParamConfigAdminWindows p;
+    p.Affichages = TousAffichagesConfigAdminWindows;
+    p.UrlAReserver = "http://+:80/ \"; --x";
+    Demarrer(p);
+    EXPECT_EQ(messages, QStringList({"0|La réservation du préfixe d'URL http://+:80/ \"; --x a échoué (0x00000057) : "
+                                     "Paramètre incorrect."}));
+    EXPECT_TRUE(Frame().Reservations().isEmpty());
+}
+
 TEST_F(OutilConfiguration, SansDroitsOnNePeutQueConsulter)
 {
     ForcerEstAdministrateur(0);
