@@ -135,6 +135,8 @@ QTableWidget* Liste(const QString& ATitre1, const QString& ATitre2, QWidget* APa
     t->setSelectionBehavior(QAbstractItemView::SelectRows);
     t->setSelectionMode(QAbstractItemView::SingleSelection);
     t->setWordWrap(true);
+    // Wrapped rights texts take the height the column's width gives them.
+    QObject::connect(t->horizontalHeader(), &QHeaderView::sectionResized, t, [t] { t->resizeRowsToContents(); });
     return t;
 }
 
