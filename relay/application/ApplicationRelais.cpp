@@ -1,0 +1,319 @@
+#include "relay/application/ApplicationRelais.h"
+
+#include "app/frame/CmdLine.h"
+#include "app/frame/ImplInformationApplication.h"
+#include "app/frame/PaysDistribution.h"
+#include "app/journals/JournauxEvenements.h"
+#include "app/settings/ObjRegistre.h"
+#include "app/settings/PersistanceParametresApplicatif.h"
+#include "core/services/DictionnaireExtensions.h"
+#include "core/services/MessageSimple.h"
+#include "core/text/MethodesMathematique.h"
+#include "net/admission/BlackListageClientServeur.h"
+#include "net/admission/LimitationDemandeDePresence.h"
+#include "net/orders/Interlocuteurs.h"
+#include "net/roles/KorRelais.h"
+#include "platform/ServiceSystemd.h"
+#include "relay/connection/InformationsConnexion.h"
+#include "relay/sequence/PersonnalisationRelais.h"
+
+#include <QDir>
+#include <QFileInfo>
+
+namespace sorv {
+
+SORV_DEFINIR_CLASSE(TApplicationRelais, TApplicationCommuneKorvane, nullptr, nullptr)
+SORV_DEFINIR_CLASSE(TApplicationRelaisSorv, TApplicationRelais, nullptr, nullptr)
+
+namespace {
+
+template <class I>
+IPtr<I> Extension()
+{
+    return GetExtensionTypee<I>();
+}
+
+void Retirer(const TGUID& AGuid)
+{
+    TSingletonDictionnaireExtensions::SupprimerExtension(AGuid);
+}
+
+// Every step of Finaliser runs, whatever the one before raised.
+template <class F>
+void SansException(F&& AEtape)
+{
+    try {
+        AEtape();
+    } catch (...) {
+    }
+}
+
+} // namespace
+
+QString NomServiceRelais(const TypeVersion& AVersion, const QString& ADossierExecutable)
+{
+    const QString v = TypeVersion::Create(AVersion, 2).EnChaine(QString());
+    QString dossier = QDir::cleanPath(ADossierExecutable);
+    if (!dossier.endsWith(QLatin1Char('/')))
+        dossier += QLatin1Char('/');
+    const uint32_t crc = TMethodesMathematique::Crc32(dossier);
+    return QStringLiteral("RelaisSorv%1%2Service").arg(v, QString::number(crc, 16));
+}
+
+// ------------------------------------------------------------------ relay layer
+
+TApplicationRelais::TApplicationRelais() = default;
+TApplicationRelais::~TApplicationRelais() = default;
+
+void TApplicationRelais::Initialiser()
+{
+    TApplicationCommuneKorvane::Initialiser();
+    if (NiveauInitialisation() != 1)
+        return;
+    IPtr<IJournauxEvenements> journaux(New<TJournaux>());
+    TSingletonDictionnaireExtensions::AjouterExtension(IJournauxEvenements::IID, journaux.get());
+    IPtr<IPersistanceParametresApplicatif> parametres(
+        New<TPersistanceParametresApplicatif>(FichierParametres, New<TRecuperateurConfiguration>()));
+    TSingletonDictionnaireExtensions::AjouterExtension(IPersistanceParametresApplicatif::IID, parametres.get());
+    FInformationsConnexion = IPtr<TInformationsConnexion>(New<TInformationsConnexion>());
+    TSingletonDictionnaireExtensions::AjouterExtension(
+        IInformationsConnexion::IID, static_cast<IInformationsConnexion*>(FInformationsConnexion.get()));
+    CreerModules();
+}
+
+void TApplicationRelais::CreerModules()
+{
+    // The listener: its blacklist and presence-request limiter.
+    FListeNoire = std::make_unique<TClassBlackListageClientServeur>();
+    FLimitation = std::make_unique<TClassLimitationDemandeDePresence>();
+    FServeurRelais = std::make_unique<TKorServeurRelais>(FListeNoire.get(), FLimitation.get());
+    FServeurRelais->SetGenreApplication(TypeGenreProcess::GP_Relais);
+    FServeurRelais->SetGenreProduit(TypeProduitKorvane::RVK_SORV);
+    FServeurRelais->SetNomApplication(GetCodeProduit());
+    FServeurRelais->SetPortUdp(PortUdpRelais);
+    FServeurRelais->SetPortTcp(PortTcpRelais);
+
+    // The link to the main server.
+    FModuleClientRelais = std::make_unique<TKorClientRelais>();
+    FClientRelais = FModuleClientRelais.get();
+    FClientRelais->SetGenreApplication(TypeGenreProcess::GP_Relais);
+    FClientRelais->SetGenreProduit(TypeProduitKorvane::RVK_SORV);
+    FClientRelais->SetNomApplication(GetCodeProduit());
+    FClientRelais->SetKeepAlive(true);
+    FClientRelais->SetPortUdp(PortUdpServeur);
+    FClientRelais->SetPortTcp(PortTcpServeur);
+    BrancherLien();
+
+    LierRelais(*FServeurRelais, *FClientRelais);
+}
+
+// The link's events move the connection sequence.
+void TApplicationRelais::BrancherLien()
+{
+    auto etat = [](uint8_t AEtat) {
+        if (IPtr<IPersonnalisationRelais> p = Extension<IPersonnalisationRelais>())
+            p->SetEtat(AEtat);
+    };
+    TKorClientRelais* lien = FClientRelais;
+    lien->FSurConnexion = [etat](TCommunicationTcp*, int32_t, int32_t) { etat(4); };
+    lien->FSurDeconnexion = [etat](TCommunicationTcp*, int32_t, int32_t) { etat(0); };
+    lien->FSurDesactivationTcp = [etat](TCommunicationIp*) { etat(0); };
+    lien->FSurReceptionHostServeur = [etat, lien](TCommunicationIp* ASender, int32_t AIdent,
+                                                 const TypeEnvoiHostServeur&) {
+        if (ASender == lien->CommunicationTcp() && (AIdent == 0 || AIdent == lien->GetIdentConnexionDirecte()))
+            etat(5);
+        return true;
+    };
+    lien->FSurReponseLogin = [etat](int32_t, uint8_t, uint32_t, uint32_t, TypeStatutConnection,
+                                    TypeResultatReponseLogin AResultat) {
+        switch (AResultat) {
+        case TypeResultatReponseLogin::LoginOk:
+            etat(9);
+            return;
+        case TypeResultatReponseLogin::MotDePasseIncorrect:
+        case TypeResultatReponseLogin::LoginInconnu:
+            AfficherMessageSimple(true, SIdentifiantIncorrect, SAccesImpossible, GMS_Erreur, BMS_OK);
+            break;
+        case TypeResultatReponseLogin::ConnexionInternetInterdite:
+            AfficherMessageSimple(true, SConnexionInternetInterdite, QString(), GMS_Erreur, BMS_OK);
+            break;
+        case TypeResultatReponseLogin::ConnexionRefusee:
+            AfficherMessageSimple(true, SConnexionRefusee, QString(), GMS_Erreur, BMS_OK);
+            break;
+        default:
+            AfficherMessageSimple(true, QStringLiteral("Connexion au serveur principal refusée (%1)").arg(int(AResultat)),
+                                  QString(), GMS_Erreur, BMS_OK);
+            break;
+        }
+        etat(5);
+    };
+    // A main server that cannot be reached ends the attempt; the sequence
+    // tries again after its pause.
+    lien->FSurErreurSocket = [etat](TCommunicationTcp*, QAbstractSocket*, TypeErreurEvenement AErreur,
+                                    int32_t& ACode) {
+        AfficherMessageSimple(true, QStringLiteral("Le serveur principal n'est pas accessible (erreur n° %1).").arg(ACode),
+                              QStringLiteral("Connexion impossible"), GMS_Erreur, BMS_OK, nullptr, false, false);
+        ACode = 0;
+        if (AErreur == TypeErreurEvenement::eeConnect || AErreur == TypeErreurEvenement::eeLookup)
+            etat(0);
+    };
+    lien->FSurErreur = [](const QString& AMessage) {
+        AfficherMessageSimple(true, AMessage, QString(), GMS_Erreur, BMS_OK, nullptr, false, false);
+    };
+}
+
+void TApplicationRelais::ActiverEcoute()
+{
+    if (!FServeurRelais || FServeurRelais->GetTcpActif())
+        return;
+    if (!FServeurRelais->Activer())
+        throw Exception(QStringLiteral("Impossible d'activer l'écoute du relais (port %1)").arg(PortTcpRelais));
+    if (SurEcouteActive)
+        SurEcouteActive(FServeurRelais->GetPortTcpNum());
+}
+
+void TApplicationRelais::LancerApplication()
+{
+    TApplicationCommuneKorvane::LancerApplication();
+    if (IPtr<IJournauxEvenements> journaux = Extension<IJournauxEvenements>()) {
+        journaux->CreerJournaux();
+        journaux->AjouterCategorie(QStringLiteral("Base"), QStringLiteral("Base"), QString(), 2, true, 1, 1);
+        journaux->AjouterCategorie(QStringLiteral("Sécurité"), QStringLiteral("Sécurité"), QString(), 9, false, 1,
+                                   1);
+    }
+    if (ExecutableSurDisqueDistant()) {
+        AfficherMessageSimple(true, SExecutionDistante, QString(), GMS_Information, BMS_OK);
+        throw Exception(SExecutionDistanteInterdite);
+    }
+    IPtr<IInformationApplication> identite;
+    if (TryGetInformationApplication(identite))
+        InitialiserRegistre(identite->GetVersion());
+
+    // The main server's orders for these idents run here and are answered
+    // through the link.
+    if (IPtr<IGestionnaireInterlocuteurs> interlocuteurs = GetGestionnaireInterlocuteurs()) {
+        for (const int32_t ident : {IdentInterlocuteurBaseUtilisateurs, IdentInterlocuteurServeur}) {
+            IPtr<IInterlocuteur> i;
+            CreerInterlocuteurServeur(ident, {IPtr<ICommuniquantReseau>(FClientRelais)}, 0, i);
+            interlocuteurs->Ajouter({ident}, i.get());
+        }
+    }
+}
+
+void TApplicationRelais::LibererModules()
+{
+    FServeurRelais.reset();
+    FLimitation.reset();
+    FListeNoire.reset();
+    FClientRelais = nullptr;
+    FModuleClientRelais.reset();
+}
+
+void TApplicationRelais::Finaliser()
+{
+    if (NiveauInitialisation() == 1) {
+        SansException([this] { LibererModules(); });
+        Retirer(IInformationsConnexion::IID);
+        FInformationsConnexion = nullptr;
+        Retirer(IPersonnalisationRelais::IID);
+        if (IPtr<IPersistanceParametresApplicatif> p = Extension<IPersistanceParametresApplicatif>())
+            SansException([&p] { p->Sauvegarder(); });
+        Retirer(IPersistanceParametresApplicatif::IID);
+        Retirer(IJournauxEvenements::IID);
+    }
+    TApplicationCommuneKorvane::Finaliser();
+}
+
+// ------------------------------------------------------------------ product layer
+
+TApplicationRelaisSorv::TApplicationRelaisSorv()
+{
+    IPtr<IInformationApplication> identite(New<TInformationApplicationSorv>(
+        QStringLiteral("RELAIS"), uint8_t(2), uint8_t(GC_Relais), ExecutableSurVolumeLocal()));
+    if (!TSingletonDictionnaireExtensions::GetExtension(IInformationApplication::IID))
+        TSingletonDictionnaireExtensions::AjouterExtension(IInformationApplication::IID, identite.get());
+    PortUdpServeur = QStringLiteral("55200");
+    PortTcpServeur = QStringLiteral("49500");
+    PortUdpRelais = QStringLiteral("55300");
+    PortTcpRelais = QStringLiteral("49600");
+}
+
+void TApplicationRelaisSorv::BeforeDestruction()
+{
+    Retirer(IInformationApplication::IID);
+    TApplicationRelais::BeforeDestruction();
+}
+
+void TApplicationRelaisSorv::ConfigurerServiceNT()
+{
+    IPtr<IInformationApplication> identite;
+    if (!TryGetInformationApplication(identite))
+        return;
+    const TypeVersion version = identite->GetVersion();
+    const QString v = TypeVersion::Create(version, 2).EnChaine(QString());
+    const QString dossier = QFileInfo(platform::CheminExecutable()).absolutePath();
+    const QString nom = NomServiceRelais(version, dossier);
+    QString crc = nom.mid(QStringLiteral("RelaisSorv").size() + v.size());
+    crc.chop(QStringLiteral("Service").size());
+    SetIdentifiantServiceNT(nom);
+    SetTitreServiceNT(QStringLiteral("%1 %2 %3").arg(identite->GetNomComplet(), v, crc));
+    SetDescriptionServiceNT(Format(SServiceRelais, {GetCodeProduit()}));
+    SetGroupeServiceNT(GetCodeProduit());
+}
+
+void TApplicationRelaisSorv::Initialiser()
+{
+    TApplicationRelais::Initialiser();
+    if (NiveauInitialisation() != 1)
+        return;
+    FPersonnalisation = IPtr<TPersonnalisationRelaisSorv>(New<TPersonnalisationRelaisSorv>());
+    FPersonnalisation->SetClientRelais(ClientRelais());
+    FPersonnalisation->SetMotDePasseService(FMotDePasseService);
+    FPersonnalisation->SetActivationEcoute([this] { ActiverEcoute(); });
+    TSingletonDictionnaireExtensions::AjouterExtension(
+        IPersonnalisationRelais::IID, static_cast<IPersonnalisationRelais*>(FPersonnalisation.get()));
+}
+
+void TApplicationRelaisSorv::LancerApplication()
+{
+    TApplicationRelais::LancerApplication();
+    // A start with an address and a port connects at the first idle step.
+    if (TCmdLine::ParamCount() == 2 && InformationsConnexion()) {
+        InformationsConnexion()->SetAdresse(TCmdLine::ParamStr(1));
+        InformationsConnexion()->SetPort(TCmdLine::ParamStr(2));
+        FPersonnalisation->SetEtat(2);
+    }
+    TPersonnalisationRelaisSorv* p = FPersonnalisation.get();
+    OnInactivite = [p](TObject* ASender, bool& ADone) { p->AvancerConnexion(ASender, ADone); };
+}
+
+void TApplicationRelaisSorv::Finaliser()
+{
+    if (NiveauInitialisation() == 1) {
+        // The listener goes first: its clients are told, then the link.
+        if (TKorServeurRelais* ecoute = ServeurRelais()) {
+            TContexteDesactivation c;
+            c.FMotif = TypeModeDeconnexionApplicatif::MDA_Aucun;
+            c.FVerifierClients = true;
+            SansException([&] { ecoute->Desactiver(c, true); });
+        }
+        if (TKorClientRelais* lien = ClientRelais()) {
+            TContexteDesactivation c;
+            c.FMotif = TypeModeDeconnexionApplicatif::MDA_Silencieux;
+            c.FVerifierClients = true;
+            SansException([&] { lien->Desactiver(c, true); });
+        }
+        if (IPtr<IGestionnaireInterlocuteurs> interlocuteurs = GetGestionnaireInterlocuteurs())
+            SansException([&] { interlocuteurs->Vider(); });
+        OnInactivite = nullptr;
+        if (FPersonnalisation) {
+            FPersonnalisation->LibererDialogueMotDePasse();
+            FPersonnalisation->SetClientRelais(nullptr);
+        }
+    }
+    TApplicationRelais::Finaliser();
+    if (NiveauInitialisation() == 0)
+        FPersonnalisation = nullptr;
+}
+
+} // namespace sorv
