@@ -1,4 +1,5 @@
 #include "relay/application/ApplicationRelais.h"
+#include "relay/application/ServicesBaseUtilisateurs.h"
 
 #include "app/frame/CmdLine.h"
 #include "app/frame/ImplInformationApplication.h"
@@ -9,13 +10,17 @@
 #include "core/services/DictionnaireExtensions.h"
 #include "core/services/MessageSimple.h"
 #include "core/text/MethodesMathematique.h"
-#include "net/admission/BlackListageClientServeur.h"
-#include "net/admission/LimitationDemandeDePresence.h"
 #include "net/orders/Interlocuteurs.h"
 #include "net/roles/KorRelais.h"
 #include "platform/ServiceSystemd.h"
 #include "relay/connection/InformationsConnexion.h"
+#include "relay/images/GestionCacheImages.h"
+#include "relay/listener/AdminRelaisPublication.h"
+#include "relay/listener/ModuleServeurRelais.h"
+#include "relay/listener/StockageParametresConnexionServeur.h"
 #include "relay/sequence/PersonnalisationRelais.h"
+#include "relay/settings/StockageParametresConnexionClient.h"
+#include "ui/manager/CacheImages.h"
 
 #include <QDir>
 #include <QFileInfo>
@@ -78,20 +83,22 @@ void TApplicationRelais::Initialiser()
     FInformationsConnexion = IPtr<TInformationsConnexion>(New<TInformationsConnexion>());
     TSingletonDictionnaireExtensions::AjouterExtension(
         IInformationsConnexion::IID, static_cast<IInformationsConnexion*>(FInformationsConnexion.get()));
+    IPtr<IStockageParametresConnexionServeur> stockage(New<TStockageParametresConnexionServeur>(parametres.get()));
+    TSingletonDictionnaireExtensions::AjouterExtension(IStockageParametresConnexionServeur::IID, stockage.get());
     CreerModules();
+}
+
+TKorServeurRelais* TApplicationRelais::ServeurRelais() const
+{
+    return FModuleServeurRelais ? &FModuleServeurRelais->ServeurRelais() : nullptr;
 }
 
 void TApplicationRelais::CreerModules()
 {
-    // The listener: its blacklist and presence-request limiter.
-    FListeNoire = std::make_unique<TClassBlackListageClientServeur>();
-    FLimitation = std::make_unique<TClassLimitationDemandeDePresence>();
-    FServeurRelais = std::make_unique<TKorServeurRelais>(FListeNoire.get(), FLimitation.get());
-    FServeurRelais->SetGenreApplication(TypeGenreProcess::GP_Relais);
-    FServeurRelais->SetGenreProduit(TypeProduitKorvane::RVK_SORV);
-    FServeurRelais->SetNomApplication(GetCodeProduit());
-    FServeurRelais->SetPortUdp(PortUdpRelais);
-    FServeurRelais->SetPortTcp(PortTcpRelais);
+    const IPtr<IPersistanceParametresApplicatif> parametres = Extension<IPersistanceParametresApplicatif>();
+    // The listener; its stored section overrides the two ports.
+    FModuleServeurRelais = IPtr<TModuleServeurRelais>(New<TModuleServeurRelais>(parametres.get()));
+    FModuleServeurRelais->SetIdentite(GetCodeProduit(), PortUdpRelais, PortTcpRelais, true);
 
     // The link to the main server.
     FModuleClientRelais = std::make_unique<TKorClientRelais>();
@@ -104,7 +111,20 @@ void TApplicationRelais::CreerModules()
     FClientRelais->SetPortTcp(PortTcpServeur);
     BrancherLien();
 
-    LierRelais(*FServeurRelais, *FClientRelais);
+    IPtr<IStockageParametresConnexionClient> stockage(
+        New<TStockageParametresConnexionClient>(FClientRelais, parametres.get(), false, nullptr));
+    TSingletonDictionnaireExtensions::AjouterExtension(IStockageParametresConnexionClient::IID, stockage.get());
+
+    LierRelais(FModuleServeurRelais->ServeurRelais(), *FClientRelais);
+}
+
+void TApplicationRelais::CreerAdministrationEcoute()
+{
+    FAdministrationEcoute = IPtr<TAdminRelaisPublication>(New<TAdminRelaisPublication>());
+    FAdministrationEcoute->Serveur = ServeurRelais();
+    TSingletonDictionnaireExtensions::AjouterExtension(
+        IAdministrationGestionPublication::IID,
+        static_cast<IAdministrationGestionPublication*>(FAdministrationEcoute.get()));
 }
 
 // The link's events move the connection sequence.
@@ -164,12 +184,11 @@ void TApplicationRelais::BrancherLien()
 
 void TApplicationRelais::ActiverEcoute()
 {
-    if (!FServeurRelais || FServeurRelais->GetTcpActif())
+    if (!FAdministrationEcoute)
         return;
-    if (!FServeurRelais->Activer())
-        throw Exception(QStringLiteral("Impossible d'activer l'écoute du relais (port %1)").arg(PortTcpRelais));
-    if (SurEcouteActive)
-        SurEcouteActive(FServeurRelais->GetPortTcpNum());
+    FAdministrationEcoute->Activer();
+    if (SurEcouteActive && ServeurRelais())
+        SurEcouteActive(ServeurRelais()->GetPortTcpNum());
 }
 
 void TApplicationRelais::LancerApplication()
@@ -202,9 +221,9 @@ void TApplicationRelais::LancerApplication()
 
 void TApplicationRelais::LibererModules()
 {
-    FServeurRelais.reset();
-    FLimitation.reset();
-    FListeNoire.reset();
+    // The listener's section is written back as its module goes.
+    FModuleServeurRelais = nullptr;
+    Retirer(IStockageParametresConnexionClient::IID);
     FClientRelais = nullptr;
     FModuleClientRelais.reset();
 }
@@ -212,10 +231,13 @@ void TApplicationRelais::LibererModules()
 void TApplicationRelais::Finaliser()
 {
     if (NiveauInitialisation() == 1) {
+        Retirer(IAdministrationGestionPublication::IID);
+        FAdministrationEcoute = nullptr;
         SansException([this] { LibererModules(); });
         Retirer(IInformationsConnexion::IID);
         FInformationsConnexion = nullptr;
         Retirer(IPersonnalisationRelais::IID);
+        Retirer(IStockageParametresConnexionServeur::IID);
         if (IPtr<IPersistanceParametresApplicatif> p = Extension<IPersistanceParametresApplicatif>())
             SansException([&p] { p->Sauvegarder(); });
         Retirer(IPersistanceParametresApplicatif::IID);
@@ -266,6 +288,10 @@ void TApplicationRelaisSorv::Initialiser()
     TApplicationRelais::Initialiser();
     if (NiveauInitialisation() != 1)
         return;
+    const IPtr<IGestionUtilisateurConnecte> utilisateur = CreerGestionUtilisateurConnecte();
+    TSingletonDictionnaireExtensions::AjouterExtension(IGestionUtilisateurConnecte::IID, utilisateur.get());
+    IPtr<IGestionCacheImages> images(New<TGestionCacheImages>());
+    TSingletonDictionnaireExtensions::AjouterExtension(IGestionCacheImages::IID, images.get());
     FPersonnalisation = IPtr<TPersonnalisationRelaisSorv>(New<TPersonnalisationRelaisSorv>());
     FPersonnalisation->SetClientRelais(ClientRelais());
     FPersonnalisation->SetMotDePasseService(FMotDePasseService);
@@ -277,6 +303,8 @@ void TApplicationRelaisSorv::Initialiser()
 void TApplicationRelaisSorv::LancerApplication()
 {
     TApplicationRelais::LancerApplication();
+    // Headless, the listener's administration comes without the main window.
+    CreerAdministrationEcoute();
     // A start with an address and a port connects at the first idle step.
     if (TCmdLine::ParamCount() == 2 && InformationsConnexion()) {
         InformationsConnexion()->SetAdresse(TCmdLine::ParamStr(1));
@@ -310,6 +338,8 @@ void TApplicationRelaisSorv::Finaliser()
             FPersonnalisation->LibererDialogueMotDePasse();
             FPersonnalisation->SetClientRelais(nullptr);
         }
+        Retirer(IGestionCacheImages::IID);
+        Retirer(IGestionUtilisateurConnecte::IID);
     }
     TApplicationRelais::Finaliser();
     if (NiveauInitialisation() == 0)

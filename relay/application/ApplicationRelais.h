@@ -16,10 +16,10 @@
 
 namespace sorv {
 
-class TClassBlackListageClientServeur;
-class TClassLimitationDemandeDePresence;
+class TAdminRelaisPublication;
 class TKorClientRelais;
 class TKorServeurRelais;
+class TModuleServeurRelais;
 class TPersonnalisationRelaisSorv;
 class TInformationsConnexion;
 
@@ -56,10 +56,13 @@ class TApplicationRelais : public TApplicationCommuneKorvane {
     // The settings file; empty for the default one beside the executable.
     QString FichierParametres;
 
-    // The listener facing the relay's clients and the link to the main server.
-    TKorServeurRelais* ServeurRelais() const { return FServeurRelais.get(); }
+    // The listener module, its server facing the relay's clients, and the
+    // link to the main server.
+    TModuleServeurRelais* ModuleServeurRelais() const { return FModuleServeurRelais.get(); }
+    TKorServeurRelais* ServeurRelais() const;
     TKorClientRelais* ClientRelais() const { return FClientRelais; }
-    // Activates the listener; raises when it cannot listen.
+    // Activates the listener through its administration; raises
+    // EExceptionGestionPublication when it cannot listen.
     void ActiverEcoute();
     // Told the listener's TCP port once it listens.
     std::function<void(uint16_t APort)> SurEcouteActive;
@@ -70,16 +73,17 @@ protected:
     // Whether the executable's folder lies on a remote drive.
     virtual bool ExecutableSurDisqueDistant() { return GetEstSurDisqueDistant(); }
     TInformationsConnexion* InformationsConnexion() const { return FInformationsConnexion.get(); }
+    // The listener's administration, made once the listener exists.
+    void CreerAdministrationEcoute();
 
 private:
     void BrancherLien();
 
-    std::unique_ptr<TClassBlackListageClientServeur> FListeNoire;
-    std::unique_ptr<TClassLimitationDemandeDePresence> FLimitation;
-    std::unique_ptr<TKorServeurRelais> FServeurRelais;
+    IPtr<TModuleServeurRelais> FModuleServeurRelais;
     std::unique_ptr<TKorClientRelais> FModuleClientRelais;
     TKorClientRelais* FClientRelais = nullptr;
     IPtr<TInformationsConnexion> FInformationsConnexion;
+    IPtr<TAdminRelaisPublication> FAdministrationEcoute;
 };
 
 class TApplicationRelaisSorv : public TApplicationRelais {

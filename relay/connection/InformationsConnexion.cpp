@@ -1,65 +1,62 @@
 #include "relay/connection/InformationsConnexion.h"
 
-#include "core/services/DictionnaireExtensions.h"
-
-#include <QDateTime>
-
-#include <cmath>
-
 namespace sorv {
 
 SORV_DEFINIR_CLASSE(TInformationsConnexion, TObjetInterfacable, nullptr, nullptr)
 
-namespace {
-constexpr double MinutesParJour = 1440.0;
-} // namespace
-
-double TInformationsConnexion::Maintenant() const
+TInformationsConnexion::TInformationsConnexion(THorlogeReseau* AHorloge)
+    : TObjetInterfacable(true), FHorloge(AHorloge ? AHorloge : HorlogeSysteme())
 {
-    if (FMaintenant)
-        return FMaintenant();
-    const QDateTime t = QDateTime::currentDateTime();
-    return double(t.toMSecsSinceEpoch() + qint64(t.offsetFromUtc()) * 1000) / 86400000.0;
 }
 
 void TInformationsConnexion::OuvrirSession(bool AOuvrir)
 {
-    FSessionOuverte = AOuvrir;
-    if (!AOuvrir)
+    if (!AOuvrir) {
+        FSessionOuverte = false;
         return;
-    ActiverServeurApresConnexion = true;
-    DebutSession = Maintenant();
-    DernierContact = DebutSession;
+    }
+    FSessionOuverte = true;
+    FActiverServeurApresConnexion = true;
+    FDebutSession = QDateTimeVersTDateTime(Horloge().Maintenant());
+    FDernierContact = FDebutSession;
+    FDebutMs = Horloge().MonotoneMs();
+    FDernierContactMs = FDebutMs;
 }
 
 void TInformationsConnexion::Toucher()
 {
-    if (FSessionOuverte)
-        DernierContact = Maintenant();
+    if (!FSessionOuverte)
+        return;
+    FDernierContact = QDateTimeVersTDateTime(Horloge().Maintenant());
+    FDernierContactMs = Horloge().MonotoneMs();
 }
 
 bool TInformationsConnexion::SessionValide(bool AReconnexion, double ADelaiMinimal, double ADureeMaximale)
 {
     if (!FSessionOuverte)
         return false;
-    const double maintenant = Maintenant();
-    if (ADureeMaximale > 0 && std::fabs(maintenant - DebutSession) * MinutesParJour > ADureeMaximale) {
+    constexpr double MsParMinute = 60000.0;
+    const int64_t maintenant = Horloge().MonotoneMs();
+    const double age = double(maintenant - FDebutMs) / MsParMinute;
+    if (ADureeMaximale > 0 && age > ADureeMaximale) {
         OuvrirSession(false);
         return false;
     }
-    const double d = std::fabs(maintenant - DernierContact) * MinutesParJour;
-    const double e = std::fabs(DernierContact - DebutSession) * MinutesParJour;
-    if (e == 0)
+    const double depuisContact = double(maintenant - FDernierContactMs) / MsParMinute;
+    const double ouvertureAuContact = double(FDernierContactMs - FDebutMs) / MsParMinute;
+    if (ouvertureAuContact == 0)
         return true;
-    if (ADelaiMinimal > 0 && !AReconnexion && d < ADelaiMinimal)
+    if (ADelaiMinimal > 0 && !AReconnexion && depuisContact < ADelaiMinimal)
         return false;
-    return !(AReconnexion && d < e);
+    if (AReconnexion && depuisContact < ouvertureAuContact)
+        return false;
+    return true;
 }
 
-IPtr<TInformationsConnexion> GetInformationsConnexion()
+TInformationsConnexion* GetInformationsConnexion()
 {
-    const IPtr<IInformationsConnexion> i = GetExtensionTypee<IInformationsConnexion>();
-    return IPtr<TInformationsConnexion>(dynamic_cast<TInformationsConnexion*>(i.get()));
+    IPtr<IInformationsConnexion> i = GetExtensionTypee<IInformationsConnexion>();
+    return dynamic_cast<TInformationsConnexion*>(i.get());
 }
 
 } // namespace sorv

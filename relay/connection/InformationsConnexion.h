@@ -1,15 +1,14 @@
 #pragma once
-// What the relay needs to (re)connect its link to the main server: address,
-// port, expected version, the four enciphered credentials, and the session
-// record that decides whether an interrupted link may be resumed with the
-// stored credentials. Held in memory only; never holds a clear password.
+// What the relay needs, for the whole process, to (re)connect its link to
+// the main server, and the session that decides whether an interrupted link
+// may be resumed with the stored credentials. Credentials are held only
+// enciphered; nothing here is persisted.
 
-#include "core/services/ServicesRelaisIntf.h"
 #include "core/object/ObjetInterfacable.h"
+#include "core/services/ServicesRelaisIntf.h"
 #include "core/types/TypeVersion.h"
+#include "net/wire/HorlogeReseau.h"
 #include "store/credentials/LoginChiffre.h"
-
-#include <functional>
 
 namespace sorv {
 
@@ -17,53 +16,73 @@ class TInformationsConnexion : public TObjetInterfacable, public virtual IInform
     SORV_CLASSE(TInformationsConnexion, TObjetInterfacable)
     SORV_INTERFACES(IInformationsConnexion)
 
-    TInformationsConnexion() : TObjetInterfacable(true) {}
+public:
+    // A null clock is the system clock; the object does not own it.
+    explicit TInformationsConnexion(THorlogeReseau* AHorloge = nullptr);
 
-    QString GetAdresse() const { return Adresse; }
-    void SetAdresse(const QString& A) { Adresse = A; }
-    QString GetPort() const { return Port; }
-    void SetPort(const QString& A) { Port = A; }
-    TypeVersion GetVersion() const { return Version; }
-    void SetVersion(const TypeVersion& A) { Version = A; }
-    TypeLoginChiffre GetLogin() const { return Login; }
-    void SetLogin(const TypeLoginChiffre& A) { Login = A; }
-    TypeLoginChiffre GetLoginEtendu() const { return LoginEtendu; }
-    void SetLoginEtendu(const TypeLoginChiffre& A) { LoginEtendu = A; }
-    TypeMotDePasseChiffre GetMotDePasse() const { return MotDePasse; }
-    void SetMotDePasse(const TypeMotDePasseChiffre& A) { MotDePasse = A; }
-    TypeMotDePasseChiffre GetMotDePasseEtendu() const { return MotDePasseEtendu; }
-    void SetMotDePasseEtendu(const TypeMotDePasseChiffre& A) { MotDePasseEtendu = A; }
+    QString GetAdresse() const { return FAdresse; }
+    void SetAdresse(const QString& AValeur) { FAdresse = AValeur; }
+    QString GetPort() const { return FPort; }
+    void SetPort(const QString& AValeur) { FPort = AValeur; }
+    TypeVersion GetVersion() const { return FVersion; }
+    void SetVersion(const TypeVersion& AValeur) { FVersion = AValeur; }
+    uint8_t GetIndicateurA() const { return FIndicateurA; }
+    void SetIndicateurA(uint8_t AValeur) { FIndicateurA = AValeur; }
+    TypeLoginChiffre GetLogin() const { return FLogin; }
+    void SetLogin(const TypeLoginChiffre& AValeur) { FLogin = AValeur; }
+    TypeLoginChiffre GetLoginEtendu() const { return FLoginEtendu; }
+    void SetLoginEtendu(const TypeLoginChiffre& AValeur) { FLoginEtendu = AValeur; }
+    TypeMotDePasseChiffre GetMotDePasse() const { return FMotDePasse; }
+    void SetMotDePasse(const TypeMotDePasseChiffre& AValeur) { FMotDePasse = AValeur; }
+    TypeMotDePasseChiffre GetMotDePasseEtendu() const { return FMotDePasseEtendu; }
+    void SetMotDePasseEtendu(const TypeMotDePasseChiffre& AValeur) { FMotDePasseEtendu = AValeur; }
+    uint8_t GetIndicateurB() const { return FIndicateurB; }
+    void SetIndicateurB(uint8_t AValeur) { FIndicateurB = AValeur; }
+    QString GetTexte() const { return FTexte; }
+    void SetTexte(const QString& AValeur) { FTexte = AValeur; }
 
-    // Durations in minutes.
+    // Durations in minutes. A session is resumed by itself only within
+    // ADureeMaximale of its opening, and each automatic attempt only once
+    // as long has passed since the last contact as between the opening and
+    // that contact.
     bool SessionValide(bool AReconnexion, double ADelaiMinimal, double ADureeMaximale);
     void Toucher();
+
+    // The local date and time of the opening and of the last contact.
+    TDateTime DebutSession() const { return FDebutSession; }
+    TDateTime DernierContact() const { return FDernierContact; }
 
     // IInformationsConnexion
     bool SessionOuverte() override { return FSessionOuverte; }
     void OuvrirSession(bool AOuvrir) override;
-    bool GetActiverServeurApresConnexion() override { return ActiverServeurApresConnexion; }
-    void SetActiverServeurApresConnexion(bool A) override { ActiverServeurApresConnexion = A; }
-
-    // Local wall-clock time as a day count with fraction; replaceable in tests.
-    std::function<double()> FMaintenant;
+    bool GetActiverServeurApresConnexion() override { return FActiverServeurApresConnexion; }
+    void SetActiverServeurApresConnexion(bool AActiver) override { FActiverServeurApresConnexion = AActiver; }
 
 private:
-    double Maintenant() const;
+    THorlogeReseau& Horloge() const { return *FHorloge; }
 
-    QString Adresse;
-    QString Port;
-    TypeVersion Version;
-    TypeLoginChiffre Login;
-    TypeMotDePasseChiffre MotDePasse;
-    TypeLoginChiffre LoginEtendu;
-    TypeMotDePasseChiffre MotDePasseEtendu;
+    QString FAdresse;
+    QString FPort;
+    TypeVersion FVersion;
+    uint8_t FIndicateurA = 0;
+    TypeLoginChiffre FLogin;
+    TypeMotDePasseChiffre FMotDePasse;
+    TypeLoginChiffre FLoginEtendu;
+    TypeMotDePasseChiffre FMotDePasseEtendu;
+    uint8_t FIndicateurB = 0;
+    QString FTexte;
     bool FSessionOuverte = false;
-    bool ActiverServeurApresConnexion = true;
-    double DebutSession = 0;
-    double DernierContact = 0;
+    bool FActiverServeurApresConnexion = true;
+    TDateTime FDebutSession = 0;
+    TDateTime FDernierContact = 0;
+    // Durations run on the monotonic scale: a change of the local time
+    // (daylight saving, a manual change) must not reopen or expire a session.
+    int64_t FDebutMs = 0;
+    int64_t FDernierContactMs = 0;
+    THorlogeReseau* FHorloge;
 };
 
-// The registered connection information; nil when none is.
-IPtr<TInformationsConnexion> GetInformationsConnexion();
+// The registered connection information, or nil.
+TInformationsConnexion* GetInformationsConnexion();
 
 } // namespace sorv

@@ -35,7 +35,7 @@ protected:
                 r << e;
         return r;
     }
-    TInformationsConnexion* Informations() const { return GetInformationsConnexion().get(); }
+    TInformationsConnexion* Informations() const { return GetInformationsConnexion(); }
 };
 
 TEST_F(ApplicationRelais, IdentityPortsAndServiceName)

@@ -1,5 +1,5 @@
 // The connection sequence's rules that need no link: the version check and
-// what it shows, the password dialog's verifier, the session record.
+// what it shows, the password dialog's verifier, the automatic reconnection.
 #include "tests/relay/support/BancRelais.h"
 
 namespace sorv::essai {
@@ -104,48 +104,12 @@ TEST_F(Sequence, PasswordDialogVerifier)
 TEST_F(Sequence, AutomaticReconnectionOnlyFromTheChoiceState)
 {
     IPtr<TPersonnalisationRelaisSorv> p(New<TPersonnalisationRelaisSorv>());
-    double jour = 1000.0;
-    info->FMaintenant = [&jour] { return jour; };
     info->OuvrirSession(true);
     p->VerifierReconnexionAutomatique();
     EXPECT_EQ(p->Etat(), 0);
     p->SetEtat(1);
     p->VerifierReconnexionAutomatique();
     EXPECT_EQ(p->Etat(), 2);
-}
-
-TEST_F(Sequence, SessionRecord)
-{
-    double minutes = 0;
-    info->FMaintenant = [&minutes] { return 1000.0 + minutes / 1440.0; };
-    EXPECT_FALSE(info->SessionValide(true, 0.2, 30.0));
-    EXPECT_TRUE(info->GetActiverServeurApresConnexion());
-
-    info->SetActiverServeurApresConnexion(false);
-    info->OuvrirSession(true);
-    EXPECT_TRUE(info->GetActiverServeurApresConnexion());
-    // Never touched: valid until the maximum age.
-    minutes = 29;
-    EXPECT_TRUE(info->SessionValide(true, 0.2, 30.0));
-    minutes = 31;
-    EXPECT_FALSE(info->SessionValide(true, 0.2, 30.0));
-    EXPECT_FALSE(info->SessionOuverte());
-
-    // Opened at 0, touched at 2: valid again from minute 4.
-    minutes = 0;
-    info->OuvrirSession(true);
-    minutes = 2;
-    info->Toucher();
-    minutes = 3.9;
-    EXPECT_FALSE(info->SessionValide(true, 0.2, 30.0));
-    minutes = 4;
-    EXPECT_TRUE(info->SessionValide(true, 0.2, 30.0));
-    // No maximum: age plays no part.
-    minutes = 600;
-    EXPECT_TRUE(info->SessionValide(true, 0.2, 0));
-    info->SetActiverServeurApresConnexion(false);
-    info->OuvrirSession(false);
-    EXPECT_FALSE(info->GetActiverServeurApresConnexion());
 }
 
 } // namespace

@@ -1,0 +1,315 @@
+#include "relay/settings/StockageParametresConnexionClient.h"
+
+#include "app/files/FichierTexte.h"
+#include "app/settings/PersistanceParametresApplicatif.h"
+#include "core/text/ConversionChaine.h"
+#include "core/text/XMLFormateur.h"
+#include "net/roles/KorClient.h"
+#include "relay/listener/ModuleServeurRelais.h"
+#include "relay/settings/Raccourci.h"
+
+#include <QCoreApplication>
+#include <QFile>
+#include <QFileInfo>
+
+namespace sorv {
+
+SORV_DEFINIR_CLASSE(TStockageParametresConnexionClient, TObjetInterfacable, nullptr, nullptr)
+
+namespace {
+
+const QString TagLocauxActif = QStringLiteral("PARAMETRESLOCAUXACTIF");
+const QString TagModeDeLogin = QStringLiteral("MODEDELOGIN");
+const QString TagPortUdpServeur = QStringLiteral("PORTUDPSERVEUR");
+const QString TagHorsEtab = QStringLiteral("SERVEURSHORSETAB");
+const QString TagDansEtab = QStringLiteral("SERVEURSDANSETAB");
+const QString TagServeur = QStringLiteral("SERVEUR");
+const QString TagIndice = QStringLiteral("INDICE");
+const QString TagNomMachine = QStringLiteral("NOMMACHINE");
+const QString TagPortServeur = QStringLiteral("PORTSERVEUR");
+const QString TagDesignation = QStringLiteral("DESIGNATION");
+
+// A legacy file larger than this is not a list of servers.
+constexpr qint64 TailleMaximaleParamConnex = 1024 * 1024;
+
+xmlNodePtr Enfant(xmlNodePtr AParent, const QString& ATag)
+{
+    const QByteArray tag = ATag.toUtf8();
+    for (xmlNodePtr n = AParent ? AParent->children : nullptr; n; n = n->next)
+        if (n->type == XML_ELEMENT_NODE && xmlStrcmp(n->name, BAD_CAST tag.constData()) == 0)
+            return n;
+    return nullptr;
+}
+
+QString TexteEnfant(xmlNodePtr AParent, const QString& ATag, bool& ATrouve)
+{
+    QString t;
+    const xmlNodePtr e = Enfant(AParent, ATag);
+    ATrouve = e != nullptr;
+    if (e)
+        LireTexteElement(e, t);
+    return t;
+}
+
+QString TexteEnfant(xmlNodePtr AParent, const QString& ATag)
+{
+    bool trouve = false;
+    return TexteEnfant(AParent, ATag, trouve);
+}
+
+} // namespace
+
+// ---------------------------------------------------------------- table
+
+void TXiCoordonneesServeurs::AfterConstruction()
+{
+    TXi<TypeCoordonneesServeur>::AfterConstruction();
+    FIndexCle = DeclarerIndex(true, {QStringLiteral("HorsEtablissement"), QStringLiteral("NumeroEtablissement"),
+                                     QStringLiteral("NomMachine"), QStringLiteral("NomPort")});
+}
+
+Cardinal TXiCoordonneesServeurs::TrouverHorsEtablissement(int32_t ANumero, TypeCoordonneesServeur& AServeur)
+{
+    TypeCoordonneesServeur cle;
+    cle.HorsEtablissement = true;
+    cle.NumeroEtablissement = ANumero;
+    const Cardinal n = FIndexCle->NumeroPourCle(cle, 2);
+    if (n != 0)
+        Lire(n, AServeur);
+    return n;
+}
+
+Cardinal TXiCoordonneesServeurs::DefinirHorsEtablissement(int32_t ANumero, const QString& AAdresse,
+                                                          const QString& APort, const QString& ADesignation)
+{
+    TypeCoordonneesServeur s;
+    const Cardinal n = TrouverHorsEtablissement(ANumero, s);
+    s.HorsEtablissement = true;
+    s.NumeroEtablissement = ANumero;
+    s.NomMachine = AAdresse;
+    s.NomPort = APort;
+    s.Designation = ADesignation;
+    if (n != 0)
+        return Modifier(n, s) ? n : 0;
+    return Creer(s);
+}
+
+std::vector<Cardinal> TXiCoordonneesServeurs::Numeros(bool AHorsEtablissement)
+{
+    TypeCoordonneesServeur cle;
+    cle.HorsEtablissement = AHorsEtablissement;
+    std::vector<Cardinal> numeros;
+    FIndexCle->NumerosPourCle(&cle, 1, numeros);
+    return numeros;
+}
+
+int32_t TXiCoordonneesServeurs::NombreDansEtablissement() { return int32_t(Numeros(false).size()); }
+
+// ---------------------------------------------------------------- storage
+
+TStockageParametresConnexionClient::TStockageParametresConnexionClient(TKorClient* ALien,
+                                                                       IPersistanceParametresApplicatif* ADocument,
+                                                                       bool ALocauxAutorises,
+                                                                       IInformationApplication* AInformation,
+                                                                       const QString& ADossierExecutable)
+    : TObjetInterfacable(true), FLocauxAutorises(ALocauxAutorises), FDocument(ADocument),
+      FServeurs(New<TXiCoordonneesServeurs>()), FDossierExecutable(ADossierExecutable)
+{
+    xmlNodePtr section = nullptr;
+    bool anterieure = false;
+    int32_t version = 0;
+    FSectionARecrire = !FDocument ||
+                       !FDocument->ChercherSection(SectionParametresConnexionClient, section, anterieure, version) ||
+                       anterieure;
+    if (FLocauxAutorises) {
+        QString dossier;
+        try {
+            if (AInformation)
+                dossier = AInformation->GetRepertoire(0, 4, false);
+        } catch (const std::exception&) {
+            dossier.clear();
+        }
+        // No per-machine folder, no per-machine document.
+        if (!dossier.isEmpty()) {
+            if (!dossier.endsWith(u'/'))
+                dossier += u'/';
+            auto* local = New<TPersistanceParametresApplicatif>(dossier + NomDocumentParametresLocaux, nullptr);
+            FDocumentLocal = IPtr<IPersistanceParametresApplicatif>(local);
+            try {
+                local->Charger();
+                if (FDocumentLocal->ChercherSection(SectionParametresConnexionClient, section, anterieure, version) &&
+                    !anterieure)
+                    FLocauxActifs = TexteEnfant(section, TagLocauxActif) == QLatin1String("true");
+            } catch (const std::exception&) {
+                FLocauxActifs = false;
+            }
+        }
+    }
+    Lire(ALien);
+}
+
+TStockageParametresConnexionClient::~TStockageParametresConnexionClient() = default;
+
+IPersistanceParametresApplicatif* TStockageParametresConnexionClient::Source() const
+{
+    return FLocauxActifs && FDocumentLocal ? FDocumentLocal.get() : FDocument.get();
+}
+
+void TStockageParametresConnexionClient::Lire(TKorClient* ALien)
+{
+    FServeurs->Vider();
+    IPersistanceParametresApplicatif* source = Source();
+    bool lu = false;
+    try {
+        xmlNodePtr section = nullptr;
+        bool anterieure = false;
+        int32_t version = 0;
+        if (source && source->ChercherSection(SectionParametresConnexionClient, section, anterieure, version)) {
+            bool trouve = false;
+            const QString mode = TexteEnfant(section, TagModeDeLogin, trouve);
+            int32_t m = 0;
+            if (trouve && TryStrToInt(mode, m))
+                FModeDeLogin = uint8_t(m & 0x7F);
+            const QString portUdp = TexteEnfant(section, TagPortUdpServeur, trouve);
+            if (trouve && ALien)
+                ALien->SetPortUdp(portUdp);
+            int32_t position = 0;
+            for (xmlNodePtr e = Enfant(section, TagHorsEtab) ? Enfant(section, TagHorsEtab)->children : nullptr; e;
+                 e = e->next) {
+                if (e->type != XML_ELEMENT_NODE || xmlStrcmp(e->name, BAD_CAST "SERVEUR") != 0)
+                    continue;
+                ++position;
+                TypeCoordonneesServeur s;
+                s.HorsEtablissement = true;
+                int32_t indice = 0;
+                s.NumeroEtablissement = TryStrToInt(TexteEnfant(e, TagIndice), indice) ? indice : position;
+                s.NomMachine = TexteEnfant(e, TagNomMachine);
+                s.NomPort = TexteEnfant(e, TagPortServeur);
+                s.Designation = TexteEnfant(e, TagDesignation);
+                FServeurs->Creer(s); // a duplicate key is refused and skipped
+            }
+            for (xmlNodePtr e = Enfant(section, TagDansEtab) ? Enfant(section, TagDansEtab)->children : nullptr; e;
+                 e = e->next) {
+                if (e->type != XML_ELEMENT_NODE || xmlStrcmp(e->name, BAD_CAST "SERVEUR") != 0)
+                    continue;
+                TypeCoordonneesServeur s;
+                s.NomMachine = TexteEnfant(e, TagNomMachine);
+                s.NomPort = TexteEnfant(e, TagPortServeur);
+                s.Designation = TexteEnfant(e, TagDesignation);
+                FServeurs->Creer(s);
+            }
+            lu = true;
+        }
+    } catch (const std::exception&) {
+        lu = false;
+    }
+    if (!lu && ALien)
+        ALien->InitialiserPorts();
+    const int32_t importes = ImporterAncienFichier();
+    if (EstModifiable() && !FLocauxActifs && importes > 0)
+        Ecrire(ALien);
+}
+
+int32_t TStockageParametresConnexionClient::ImporterAncienFichier()
+{
+    QString dossier = FDossierExecutable.isEmpty() ? RepertoireExecutable() : FDossierExecutable;
+    if (!dossier.endsWith(u'/'))
+        dossier += u'/';
+    const QString chemin = dossier + NomFichierParamConnex;
+    const QFileInfo info(chemin);
+    if (!info.exists() || info.isDir())
+        return 0;
+    int32_t ajoutes = 0;
+    try {
+        QString contenu;
+        if (info.size() <= TailleMaximaleParamConnex) {
+            TFichierTexte f(chemin, TModeFichier::Lecture);
+            f.LireContenu(contenu, TEncodage::UTF8());
+        }
+        contenu.replace(QLatin1String("\r\n"), QLatin1String("\r"));
+        contenu.replace(QLatin1String("\n\r"), QLatin1String("\r"));
+        contenu.replace(u'\n', u'\r');
+        const QString executable = QCoreApplication::applicationFilePath();
+        for (const QString& ligne : contenu.split(u'\r')) {
+            const QStringList parties = ligne.split(u'=');
+            if (parties.size() != 2 || parties[0] != QLatin1String("Serveur"))
+                continue;
+            const QStringList valeurs = parties[1].split(u':');
+            if (valeurs.size() < 3)
+                throw Exception(Format(QStringLiteral("Mauvais format du fichier de paramètres de connexion : "
+                                                      "nombre de valeur trouvées = %d"),
+                                       {int32_t(valeurs.size())}));
+            TypeCoordonneesServeur s;
+            s.Designation = valeurs[0];
+            s.NomMachine = valeurs[1];
+            s.NomPort = valeurs[2];
+            if (FServeurs->Creer(s) == 0)
+                continue;
+            ++ajoutes;
+            CreerRaccourci(Format(QStringLiteral("Connexion au serveur %s"), {s.Designation}), executable,
+                           {s.NomMachine, s.NomPort}, QString(),
+                           QStringLiteral("Connexion à Ostrane Serveur sur le poste \"") + s.NomMachine + u'"',
+                           QString(), 0, QString());
+        }
+    } catch (const std::exception&) {
+        // The import is best effort: whatever was added stays.
+    }
+    QFile::remove(chemin);
+    return ajoutes;
+}
+
+void TStockageParametresConnexionClient::Ecrire(TKorClient* ALien)
+{
+    IPersistanceParametresApplicatif* cible = Source();
+    if (!cible)
+        return;
+    xmlNodePtr section = nullptr;
+    cible->GetSection(SectionParametresConnexionClient, 1, true, section);
+    TNoeudXML e = nullptr;
+    if (cible == FDocumentLocal.get())
+        AjouterElementTexte(section, TagLocauxActif,
+                            FLocauxActifs ? QStringLiteral("true") : QStringLiteral("false"), e);
+    AjouterElementTexte(section, TagModeDeLogin, QString::number(FModeDeLogin & 0x7F), e);
+    AjouterElementTexte(section, TagPortUdpServeur, ALien ? ALien->GetPortUdp() : QString(), e);
+    TNoeudXML hors = nullptr;
+    AjouterElementTexte(section, TagHorsEtab, QString(), hors);
+    for (const Cardinal n : FServeurs->Numeros(true)) {
+        TypeCoordonneesServeur s;
+        FServeurs->LireStrict(n, s);
+        TNoeudXML serveur = nullptr;
+        AjouterElementTexte(hors, TagServeur, QString(), serveur);
+        AjouterElementTexte(serveur, TagIndice, QString::number(s.NumeroEtablissement), e);
+        AjouterElementTexte(serveur, TagNomMachine, s.NomMachine, e);
+        AjouterElementTexte(serveur, TagPortServeur, s.NomPort, e);
+        AjouterElementTexte(serveur, TagDesignation, s.Designation, e);
+    }
+    TNoeudXML dans = nullptr;
+    AjouterElementTexte(section, TagDansEtab, QString(), dans);
+    for (const Cardinal n : FServeurs->Numeros(false)) {
+        TypeCoordonneesServeur s;
+        FServeurs->LireStrict(n, s);
+        TNoeudXML serveur = nullptr;
+        AjouterElementTexte(dans, TagServeur, QString(), serveur);
+        AjouterElementTexte(serveur, TagNomMachine, s.NomMachine, e);
+        AjouterElementTexte(serveur, TagPortServeur, s.NomPort, e);
+        AjouterElementTexte(serveur, TagDesignation, s.Designation, e);
+    }
+    cible->Sauvegarder();
+}
+
+void TStockageParametresConnexionClient::SetLocauxActifs(bool AValeur, TKorClient* ALien)
+{
+    if (AValeur == FLocauxActifs || !FDocumentLocal)
+        return;
+    Ecrire(ALien);
+    FLocauxActifs = AValeur;
+    Lire(ALien);
+    Ecrire(ALien);
+}
+
+IPtr<IStockageParametresConnexionClient> StockageParametresConnexionClient()
+{
+    return GetExtensionTypee<IStockageParametresConnexionClient>();
+}
+
+} // namespace sorv
