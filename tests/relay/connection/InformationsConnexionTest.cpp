@@ -82,6 +82,20 @@ TEST(InformationsConnexion, NoMaximumMeansAgeDoesNotCount)
     }
 }
 
+// A change of the local time (daylight saving, a manual change) neither
+// expires nor renews a session.
+TEST(InformationsConnexion, LocalTimeChangesDoNotCount)
+{
+    Session s;
+    s.info->OuvrirSession(true);
+    s.horloge.Avancer(10 * Minute);
+    s.horloge.ReglerHeureLocale(s.horloge.Maintenant().addSecs(3600));
+    EXPECT_TRUE(s.Reprise());
+    s.horloge.ReglerHeureLocale(s.horloge.Maintenant().addSecs(-7200));
+    s.horloge.Avancer(21 * Minute);
+    EXPECT_FALSE(s.Reprise());
+}
+
 TEST(InformationsConnexion, OpeningArmsTheListenerClosingKeepsIt)
 {
     Session s;

@@ -115,6 +115,20 @@ TEST_F(AdminRelais, PortsAndActivationPassToTheServerAndBack)
     admin->SetActivationUDP(false);
 }
 
+TEST_F(AdminRelais, ActivatesAndStopsBothTransports)
+{
+    admin->SetActivationUDP(true);
+    admin->Activer();
+    EXPECT_TRUE(module->ServeurRelais().GetUdpActif());
+    EXPECT_TRUE(module->ServeurRelais().GetTcpActif());
+    EXPECT_FALSE(admin->GetArreteParAdministrateur());
+    admin->Desactiver(TContexteDesactivation());
+    EXPECT_FALSE(module->ServeurRelais().EstActif());
+    EXPECT_TRUE(admin->GetArreteParAdministrateur());
+    admin->Activer();
+    EXPECT_FALSE(admin->GetArreteParAdministrateur());
+}
+
 TEST_F(AdminRelais, AdapterWithoutServerRaisesInsteadOfCrashing)
 {
     admin->Serveur = nullptr;
@@ -148,7 +162,7 @@ TEST_F(AdminRelais, ClientThroughTheRelayToTheMainServerPeer)
     };
     c->Connecter(QStringLiteral("127.0.0.1"), QString::number(port));
     ASSERT_TRUE(AttendreQue([&] { return hosts.size() == 2 && c->GetIdentConnexionServeurDonnees() != 0; }));
-    EXPECT_EQ(hosts[0].PortTCP, port);
+    EXPECT_EQ(uint16_t(hosts[0].PortTCP), port);
     EXPECT_EQ(QString(hosts[0].NomFichier), QStringLiteral("Base 2026"));
     EXPECT_EQ(QString(hosts[0].IdentifiantBase), QStringLiteral("ID-42"));
 
