@@ -39,11 +39,11 @@ private:
 };
 
 // Keeps every message shown.
-class TMessagesRetenus : public TObjetInterfacable, public virtual IGestionMessageSimple {
+class TMessagesMontres : public TObjetInterfacable, public virtual IGestionMessageSimple {
 public:
     using inherited = TObjetInterfacable;
     SORV_INTERFACES(IGestionMessageSimple)
-    TMessagesRetenus() : TObjetInterfacable(true) {}
+    TMessagesMontres() : TObjetInterfacable(true) {}
     int32_t AfficherMessage(bool, const QString& AMessage, const QString& ATitre, uint8_t AGenre, uint8_t, QObject*,
                             bool, bool) override
     {
@@ -79,7 +79,7 @@ protected:
         for (const char* v : {"XDG_DATA_HOME", "XDG_CONFIG_HOME", "XDG_CACHE_HOME", "HOME", "TMPDIR"})
             QDir().mkpath(dossier.filePath(QString::fromLatin1(v)));
         ForcerModeSansAffichage(1);
-        messages = IPtr<TMessagesRetenus>(New<TMessagesRetenus>());
+        messages = IPtr<TMessagesMontres>(New<TMessagesMontres>());
         pile = IPtr<IPileGestionMessageSimple>(New<TPileGestionMessageSimple>(messages.get()));
         TSingletonDictionnaireExtensions::AjouterExtension(IPileGestionMessageSimple::IID, pile.get());
     }
@@ -152,7 +152,7 @@ protected:
 
     QTemporaryDir dossier;
     std::vector<std::unique_ptr<TVariable>> variables;
-    IPtr<TMessagesRetenus> messages;
+    IPtr<TMessagesMontres> messages;
     IPtr<IPileGestionMessageSimple> pile;
     TAppliRelaisEssai* app = nullptr;
     QList<uint8_t> etats;
