@@ -94,7 +94,7 @@ TBaseXi::TBaseXi(int32_t AValeur)
       FTablesParClasse(std::make_unique<QHash<TClassXiCS, TXiClientServeur_*>>()),
       FTablesReservees(std::make_unique<QHash<TClassXiCS, TXiClientServeur_*>>()),
       FPublisher(std::make_unique<TPublisherBaseXi>(this)),
-      FGestionnaireInvocateursCS(std::make_unique<TGestionnaireInvocateursMultiplesCS>()),
+      FGestionnaireInvocateursCS(std::make_unique<TGestionnaireInvocateursMultiples>()),
       FAssocParGenre(std::make_unique<TAssocParGenreValeurEtTable>())
 {
 }

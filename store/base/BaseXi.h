@@ -25,8 +25,9 @@ class TListeProxiesServicesInvocables;
 using TClassXiCS = const TClasse*;
 
 // The invokers through which a replayed notification reaches the remote
-// proxies; remote invocation fills it.
-class TGestionnaireInvocateursMultiplesCS : public TGestionnaireInvocateursMultiples {};
+// proxies. Remote invocation (net/orders) defines the class of that name;
+// the base holds them as plain invokers so the two never meet in one
+// program under two definitions.
 
 // Requests of a base; none in this system.
 class TRequetesXi : public TObjetInterfacable {
@@ -123,7 +124,7 @@ public:
     int32_t Valeur() const { return FValeur; }
     TPublisherBaseXi& Publisher() const { return *FPublisher; }
     TCollectionSingletonsTransactionnels& Singletons() const { return *FSingletons; }
-    TGestionnaireInvocateursMultiplesCS& GestionnaireInvocateursCS() const { return *FGestionnaireInvocateursCS; }
+    TGestionnaireInvocateursMultiples& GestionnaireInvocateursCS() const { return *FGestionnaireInvocateursCS; }
     TAssocParGenreValeurEtTable& AssociationParGenre() const { return *FAssocParGenre; }
 
 protected:
@@ -145,7 +146,7 @@ private:
     std::vector<TXiClientServeur_*> FTables;
     std::vector<TParametresBase*> FParametresBase;
     std::unique_ptr<TPublisherBaseXi> FPublisher;
-    std::unique_ptr<TGestionnaireInvocateursMultiplesCS> FGestionnaireInvocateursCS;
+    std::unique_ptr<TGestionnaireInvocateursMultiples> FGestionnaireInvocateursCS;
     std::unique_ptr<TAssocParGenreValeurEtTable> FAssocParGenre;
 
     TListeProxiesServicesInvocables* FListeProxies = nullptr;
