@@ -52,7 +52,7 @@ private:
 // The published base's server profile, one ident for the process (0 at
 // start). The number is that of the users base's server-profile article
 // holding the ident; 0 when there is none.
-Cardinal GetNumeroProfilServeurBasePubliee();
-void SetIdentProfilServeurBasePubliee(Cardinal ANumero);
+uint32_t GetNumeroProfilServeurBasePubliee();
+void SetIdentProfilServeurBasePubliee(uint32_t ANumero);
 
 } // namespace sorv

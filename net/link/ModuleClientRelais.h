@@ -60,6 +60,8 @@ public:
     // link is declared lost (its socket closed). 0 turns the watch off.
     void SetSurveillance(int AIntervalleMs, int ANombreMax);
     int SurveillanceIntervalle() const { return FIntervalleSurveillance; }
+    // Answers the watch received on this connection.
+    int ReponsesSurveillance() const { return FReponsesSurveillance; }
     static constexpr int IntervalleSurveillanceDefaut = 30000;
     static constexpr int NombreSansReponseMaxDefaut = 3;
 
@@ -71,6 +73,10 @@ public:
     // Set when the program runs as a service: automatic reconnection is
     // then never armed by a disconnection before a restart.
     bool FEnModeService = false;
+    // Asks the main server for the whole users base again (the users-base
+    // manager sets it); run when a replication order could not be applied.
+    std::function<void()> FDemanderBaseUtilisateurs;
+    int NombreDemandesBaseUtilisateurs() const { return FDemandesBaseUtilisateurs; }
     // The link was declared lost by the watch.
     std::function<void()> FSurLienPerdu;
 
@@ -109,6 +115,9 @@ private:
     int FIntervalleSurveillance = IntervalleSurveillanceDefaut;
     int FNombreSansReponseMax = NombreSansReponseMaxDefaut;
     int FDemandesSansReponse = 0;
+    int FReponsesSurveillance = 0;
+    int FDemandesBaseUtilisateurs = 0;
+    TKorServeurRelais* FEcouteProtegee = nullptr;
 };
 
 // The services, from the extension registry; nil when not registered.
