@@ -106,14 +106,34 @@ Cardinal IdentDepuisNumero(TXiClientServeur_* ATable, Cardinal ANumero, bool AZe
 
 // ----------------------------------------------------------------- reading
 
+void TGestionNetTableTavorin::DeserialiserArticle(const TypeNetTavorin& ANetArticle, TypeTavorin& AXiArticle,
+                                                  IPtr<IResultat>& AResultat, int32_t)
+{
+    AXiArticle.Ident = ANetArticle.Ident;
+    AXiArticle.Email = ANetArticle.Email;
+    AXiArticle.MotDePasse = ANetArticle.MotDePasse;
+    AXiArticle.Guid = ANetArticle.Guid;
+    AXiArticle.Etat = ANetArticle.Etat;
+    AXiArticle.Details = ANetArticle.Details;
+    AResultat = nullptr;
+}
+
+void TGestionNetTableTavorin::SerialiserArticle(const TypeTavorin& AXiArticle, TypeNetTavorin& ANetArticle,
+                                                IPtr<IResultat>& AResultat, Cardinal, int32_t)
+{
+    ANetArticle.Ident = AXiArticle.Ident;
+    ANetArticle.Email = AXiArticle.Email;
+    ANetArticle.MotDePasse = AXiArticle.MotDePasse;
+    ANetArticle.Guid = AXiArticle.Guid;
+    ANetArticle.Etat = AXiArticle.Etat;
+    ANetArticle.Details = AXiArticle.Details;
+    AResultat = nullptr;
+}
+
 void VersArticle(const TypeNetTavorin& AStocke, TypeTavorin& AArticle, TContexteConversionUtilisateurs&)
 {
-    AArticle.Ident = AStocke.Ident;
-    AArticle.Email = AStocke.Email;
-    AArticle.MotDePasse = AStocke.MotDePasse;
-    AArticle.Guid = AStocke.Guid;
-    AArticle.Etat = AStocke.Etat;
-    AArticle.Details = AStocke.Details;
+    IPtr<IResultat> r;
+    TGestionNetTableTavorin::DeserialiserArticle(AStocke, AArticle, r);
     AArticle.Synchronise = true;
 }
 
@@ -251,12 +271,8 @@ void VersArticle(const TypeNetAffectationUtilisateur& AStocke, TypeAffectationUt
 
 void DepuisArticle(const TypeTavorin& AArticle, TypeNetTavorin& AStocke, TContexteConversionUtilisateurs&)
 {
-    AStocke.Ident = AArticle.Ident;
-    AStocke.Email = AArticle.Email;
-    AStocke.MotDePasse = AArticle.MotDePasse;
-    AStocke.Guid = AArticle.Guid;
-    AStocke.Etat = AArticle.Etat;
-    AStocke.Details = AArticle.Details;
+    IPtr<IResultat> r;
+    TGestionNetTableTavorin::SerialiserArticle(AArticle, AStocke, r);
 }
 
 void DepuisArticle(const TypeProfilServeur& AArticle, TypeNetProfilServeur& AStocke,

@@ -194,6 +194,16 @@ Cardinal IdentDepuisNumero(TXiClientServeur_* ATable, Cardinal ANumero, bool AZe
                            TContexteConversionUtilisateurs& AContexte);
 
 // Stored record to table record (the record already initialised by its table).
+// The copies of a Tavorin account between its stored and table forms; they
+// never fail.
+class TGestionNetTableTavorin {
+public:
+    static void DeserialiserArticle(const TypeNetTavorin& ANetArticle, TypeTavorin& AXiArticle,
+                                    IPtr<IResultat>& AResultat, int32_t ACommande = 0);
+    static void SerialiserArticle(const TypeTavorin& AXiArticle, TypeNetTavorin& ANetArticle,
+                                  IPtr<IResultat>& AResultat, Cardinal ANumero = 0, int32_t ACommande = 0);
+};
+
 void VersArticle(const TypeNetTavorin& AStocke, TypeTavorin& AArticle, TContexteConversionUtilisateurs& AContexte);
 void VersArticle(const TypeNetProfilServeur& AStocke, TypeProfilServeur& AArticle,
                  TContexteConversionUtilisateurs& AContexte);

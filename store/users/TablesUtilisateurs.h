@@ -260,7 +260,11 @@ private:
 
 class TBaseXiUtilisateurs : public TBaseXi {
 public:
-    explicit TBaseXiUtilisateurs(int32_t AValeur = 0) : TBaseXi(AValeur) {}
+    // AValeurTables: kept for every table; nothing reads it.
+    explicit TBaseXiUtilisateurs(int32_t AValeur = 0, uint8_t AValeurTables = 0)
+        : TBaseXi(AValeur), FValeurTables(AValeurTables)
+    {
+    }
 
     void CreerTables() override;
 
@@ -279,8 +283,10 @@ public:
 
     // Tavorin, users, groups, profiles, assignments.
     std::vector<TXiTableUtilisateurs_*> TablesDansLOrdre() const;
+    uint8_t ValeurTables() const { return FValeurTables; }
 
 private:
+    uint8_t FValeurTables;
 
     TXiTavorin* FTavorin = nullptr;
     TXiUtilisateur* FUtilisateurs = nullptr;
