@@ -1,5 +1,4 @@
 #include "relay/application/ApplicationRelais.h"
-#include "relay/application/ServicesBaseUtilisateurs.h"
 
 #include "app/frame/CmdLine.h"
 #include "app/frame/ImplInformationApplication.h"
@@ -10,6 +9,8 @@
 #include "core/services/DictionnaireExtensions.h"
 #include "core/services/MessageSimple.h"
 #include "core/text/MethodesMathematique.h"
+#include "net/link/GestionMessageEvenementsReseaux.h"
+#include "net/link/ModuleClientRelais.h"
 #include "net/orders/Interlocuteurs.h"
 #include "net/roles/KorRelais.h"
 #include "platform/ServiceSystemd.h"
@@ -20,6 +21,9 @@
 #include "relay/listener/StockageParametresConnexionServeur.h"
 #include "relay/sequence/PersonnalisationRelais.h"
 #include "relay/settings/StockageParametresConnexionClient.h"
+#include "relay/users/GestionUtilisateurConnecte.h"
+#include "store/users/GestionBaseUtilisateurs.h"
+#include "store/users/InstanciateursBase.h"
 #include "ui/manager/CacheImages.h"
 
 #include <QDir>
@@ -100,16 +104,18 @@ void TApplicationRelais::CreerModules()
     FModuleServeurRelais = IPtr<TModuleServeurRelais>(New<TModuleServeurRelais>(parametres.get()));
     FModuleServeurRelais->SetIdentite(GetCodeProduit(), PortUdpRelais, PortTcpRelais, true);
 
+    // The network-event messages, shown timed when nobody can close a box.
+    IPtr<IGestionMessageEvenementsReseaux> messages(New<TGestionMessageEvenementsReseaux>(
+        EstLanceCommeService() || ModeSansAffichage(), nullptr, FInformationsConnexion.get()));
+    TSingletonDictionnaireExtensions::AjouterExtension(IGestionMessageEvenementsReseaux::IID, messages.get());
+
     // The link to the main server.
-    FModuleClientRelais = std::make_unique<TKorClientRelais>();
-    FClientRelais = FModuleClientRelais.get();
-    FClientRelais->SetGenreApplication(TypeGenreProcess::GP_Relais);
-    FClientRelais->SetGenreProduit(TypeProduitKorvane::RVK_SORV);
-    FClientRelais->SetNomApplication(GetCodeProduit());
-    FClientRelais->SetKeepAlive(true);
-    FClientRelais->SetPortUdp(PortUdpServeur);
-    FClientRelais->SetPortTcp(PortTcpServeur);
-    BrancherLien();
+    FModuleClientRelais = std::make_unique<TModuleClientRelais>(&GestionnaireInvocateurs(), messages.get());
+    FModuleClientRelais->FEnModeService = EstLanceCommeService() || ModeSansAffichage();
+    FModuleClientRelais->DefinirApplicationEtPorts(GetCodeProduit(), PortUdpServeur, PortTcpServeur);
+    TSingletonDictionnaireExtensions::AjouterExtension(
+        IGestionClientDonnees::IID, static_cast<IGestionClientDonnees*>(FModuleClientRelais.get()));
+    FClientRelais = FModuleClientRelais->GetClientRelais();
 
     IPtr<IStockageParametresConnexionClient> stockage(
         New<TStockageParametresConnexionClient>(FClientRelais, parametres.get(), false, nullptr));
@@ -125,61 +131,6 @@ void TApplicationRelais::CreerAdministrationEcoute()
     TSingletonDictionnaireExtensions::AjouterExtension(
         IAdministrationGestionPublication::IID,
         static_cast<IAdministrationGestionPublication*>(FAdministrationEcoute.get()));
-}
-
-// The link's events move the connection sequence.
-void TApplicationRelais::BrancherLien()
-{
-    auto etat = [](uint8_t AEtat) {
-        if (IPtr<IPersonnalisationRelais> p = Extension<IPersonnalisationRelais>())
-            p->SetEtat(AEtat);
-    };
-    TKorClientRelais* lien = FClientRelais;
-    lien->FSurConnexion = [etat](TCommunicationTcp*, int32_t, int32_t) { etat(4); };
-    lien->FSurDeconnexion = [etat](TCommunicationTcp*, int32_t, int32_t) { etat(0); };
-    lien->FSurDesactivationTcp = [etat](TCommunicationIp*) { etat(0); };
-    lien->FSurReceptionHostServeur = [etat, lien](TCommunicationIp* ASender, int32_t AIdent,
-                                                 const TypeEnvoiHostServeur&) {
-        if (ASender == lien->CommunicationTcp() && (AIdent == 0 || AIdent == lien->GetIdentConnexionDirecte()))
-            etat(5);
-        return true;
-    };
-    lien->FSurReponseLogin = [etat](int32_t, uint8_t, uint32_t, uint32_t, TypeStatutConnection,
-                                    TypeResultatReponseLogin AResultat) {
-        switch (AResultat) {
-        case TypeResultatReponseLogin::LoginOk:
-            etat(9);
-            return;
-        case TypeResultatReponseLogin::MotDePasseIncorrect:
-        case TypeResultatReponseLogin::LoginInconnu:
-            AfficherMessageSimple(true, SIdentifiantIncorrect, SAccesImpossible, GMS_Erreur, BMS_OK);
-            break;
-        case TypeResultatReponseLogin::ConnexionInternetInterdite:
-            AfficherMessageSimple(true, SConnexionInternetInterdite, QString(), GMS_Erreur, BMS_OK);
-            break;
-        case TypeResultatReponseLogin::ConnexionRefusee:
-            AfficherMessageSimple(true, SConnexionRefusee, QString(), GMS_Erreur, BMS_OK);
-            break;
-        default:
-            AfficherMessageSimple(true, QStringLiteral("Connexion au serveur principal refusée (%1)").arg(int(AResultat)),
-                                  QString(), GMS_Erreur, BMS_OK);
-            break;
-        }
-        etat(5);
-    };
-    // A main server that cannot be reached ends the attempt; the sequence
-    // tries again after its pause.
-    lien->FSurErreurSocket = [etat](TCommunicationTcp*, QAbstractSocket*, TypeErreurEvenement AErreur,
-                                    int32_t& ACode) {
-        AfficherMessageSimple(true, QStringLiteral("Le serveur principal n'est pas accessible (erreur n° %1).").arg(ACode),
-                              QStringLiteral("Connexion impossible"), GMS_Erreur, BMS_OK, nullptr, false, false);
-        ACode = 0;
-        if (AErreur == TypeErreurEvenement::eeConnect || AErreur == TypeErreurEvenement::eeLookup)
-            etat(0);
-    };
-    lien->FSurErreur = [](const QString& AMessage) {
-        AfficherMessageSimple(true, AMessage, QString(), GMS_Erreur, BMS_OK, nullptr, false, false);
-    };
 }
 
 void TApplicationRelais::ActiverEcoute()
@@ -221,11 +172,13 @@ void TApplicationRelais::LancerApplication()
 
 void TApplicationRelais::LibererModules()
 {
+    Retirer(IGestionClientDonnees::IID);
     // The listener's section is written back as its module goes.
     FModuleServeurRelais = nullptr;
     Retirer(IStockageParametresConnexionClient::IID);
     FClientRelais = nullptr;
     FModuleClientRelais.reset();
+    Retirer(IGestionMessageEvenementsReseaux::IID);
 }
 
 void TApplicationRelais::Finaliser()
@@ -288,12 +241,19 @@ void TApplicationRelaisSorv::Initialiser()
     TApplicationRelais::Initialiser();
     if (NiveauInitialisation() != 1)
         return;
-    const IPtr<IGestionUtilisateurConnecte> utilisateur = CreerGestionUtilisateurConnecte();
+    // The users base lives in memory and is filled from the main server.
+    IPtr<IInstanciateurBase> instanciateur(New<TInstanciateurBaseUTIRelais>(QStringLiteral("Sorv"), 0, 2));
+    IPtr<IGestionNetBaseUtilisateurs> base(
+        New<TGestionBaseUtilisateurs>(instanciateur.get(), QString(), &GestionnaireInvocateurs()));
+    TSingletonDictionnaireExtensions::AjouterExtension(
+        {IGestionBaseUtilisateurs::IID, IGestionNetBaseUtilisateurs::IID}, base.get());
+    base->Instancier();
+    IPtr<IGestionUtilisateurConnecte> utilisateur(New<TGestionUtilisateurConnecte>(base.get()));
     TSingletonDictionnaireExtensions::AjouterExtension(IGestionUtilisateurConnecte::IID, utilisateur.get());
     IPtr<IGestionCacheImages> images(New<TGestionCacheImages>());
     TSingletonDictionnaireExtensions::AjouterExtension(IGestionCacheImages::IID, images.get());
     FPersonnalisation = IPtr<TPersonnalisationRelaisSorv>(New<TPersonnalisationRelaisSorv>());
-    FPersonnalisation->SetClientRelais(ClientRelais());
+    FPersonnalisation->SetGestionClientDonnees(ModuleClientRelais());
     FPersonnalisation->SetMotDePasseService(FMotDePasseService);
     FPersonnalisation->SetActivationEcoute([this] { ActiverEcoute(); });
     TSingletonDictionnaireExtensions::AjouterExtension(
@@ -331,15 +291,19 @@ void TApplicationRelaisSorv::Finaliser()
             c.FVerifierClients = true;
             SansException([&] { lien->Desactiver(c, true); });
         }
+        if (IPtr<IGestionNetBaseUtilisateurs> base = GetExtensionTypee<IGestionNetBaseUtilisateurs>())
+            SansException([&] { base->Liberer(); });
         if (IPtr<IGestionnaireInterlocuteurs> interlocuteurs = GetGestionnaireInterlocuteurs())
             SansException([&] { interlocuteurs->Vider(); });
         OnInactivite = nullptr;
         if (FPersonnalisation) {
             FPersonnalisation->LibererDialogueMotDePasse();
-            FPersonnalisation->SetClientRelais(nullptr);
+            FPersonnalisation->SetGestionClientDonnees(nullptr);
         }
         Retirer(IGestionCacheImages::IID);
         Retirer(IGestionUtilisateurConnecte::IID);
+        Retirer(IGestionBaseUtilisateurs::IID);
+        Retirer(IGestionNetBaseUtilisateurs::IID);
     }
     TApplicationRelais::Finaliser();
     if (NiveauInitialisation() == 0)

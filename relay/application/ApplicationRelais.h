@@ -18,6 +18,7 @@ namespace sorv {
 
 class TAdminRelaisPublication;
 class TKorClientRelais;
+class TModuleClientRelais;
 class TKorServeurRelais;
 class TModuleServeurRelais;
 class TPersonnalisationRelaisSorv;
@@ -61,6 +62,7 @@ class TApplicationRelais : public TApplicationCommuneKorvane {
     TModuleServeurRelais* ModuleServeurRelais() const { return FModuleServeurRelais.get(); }
     TKorServeurRelais* ServeurRelais() const;
     TKorClientRelais* ClientRelais() const { return FClientRelais; }
+    TModuleClientRelais* ModuleClientRelais() const { return FModuleClientRelais.get(); }
     // Activates the listener through its administration; raises
     // EExceptionGestionPublication when it cannot listen.
     void ActiverEcoute();
@@ -77,10 +79,8 @@ protected:
     void CreerAdministrationEcoute();
 
 private:
-    void BrancherLien();
-
     IPtr<TModuleServeurRelais> FModuleServeurRelais;
-    std::unique_ptr<TKorClientRelais> FModuleClientRelais;
+    std::unique_ptr<TModuleClientRelais> FModuleClientRelais;
     TKorClientRelais* FClientRelais = nullptr;
     IPtr<TInformationsConnexion> FInformationsConnexion;
     IPtr<TAdminRelaisPublication> FAdministrationEcoute;

@@ -5,6 +5,7 @@
 #include "app/frame/ServiceNTKorvane.h"
 #include "core/services/InformationApplicationIntf.h"
 #include "core/services/MessageSimple.h"
+#include "net/link/ModuleClientRelais.h"
 #include "net/roles/KorRelais.h"
 #include "relay/connection/InformationsConnexion.h"
 
@@ -77,9 +78,14 @@ bool TPersonnalisationRelais::PauseEcoulee()
     return false;
 }
 
-void TPersonnalisationRelais::SetClientRelais(TKorClientRelais* AClient)
+void TPersonnalisationRelais::SetGestionClientDonnees(IGestionClientDonnees* AGestion)
 {
-    FClientRelais = AClient;
+    FGestionClientDonnees = AGestion;
+}
+
+TKorClientRelais* TPersonnalisationRelais::Lien() const
+{
+    return FGestionClientDonnees ? FGestionClientDonnees->GetClientRelais() : nullptr;
 }
 
 void TPersonnalisationRelais::SetEtat(uint8_t AEtat)
@@ -100,7 +106,7 @@ void TPersonnalisationRelais::VerifierReconnexionAutomatique()
 {
     if (FEtat != 1)
         return;
-    const IPtr<TInformationsConnexion> info = GetInformationsConnexion();
+    const IPtr<TInformationsConnexion> info = InformationsConnexionRelais();
     if (info && info->SessionValide(true, 0.2, 30.0))
         FEtat = 2;
 }
@@ -114,7 +120,7 @@ void TPersonnalisationRelais::GetUtilisateurPropose(QString& APremier, QString& 
 
 void TPersonnalisationRelais::ValiderIdentifiants(const QString& ALogin, const QString& AMotDePasse)
 {
-    if (const IPtr<TInformationsConnexion> info = GetInformationsConnexion()) {
+    if (const IPtr<TInformationsConnexion> info = InformationsConnexionRelais()) {
         TypeLoginChiffre invite, login;
         TypeMotDePasseChiffre vide, mdp;
         invite.SetEnClair(QStringLiteral("INV"));
@@ -136,21 +142,23 @@ void TPersonnalisationRelais::AnnulerIdentification()
 
 void TPersonnalisationRelais::Connecter()
 {
-    const IPtr<TInformationsConnexion> info = GetInformationsConnexion();
-    if (!info || !FClientRelais)
+    const IPtr<TInformationsConnexion> info = InformationsConnexionRelais();
+    TKorClientRelais* lien = Lien();
+    if (!info || !lien)
         return;
     if (info->SessionOuverte())
         info->Toucher();
-    FClientRelais->Connecter(info->GetAdresse(), info->GetPort());
+    lien->Connecter(info->GetAdresse(), info->GetPort());
 }
 
 void TPersonnalisationRelais::Identifier()
 {
-    const IPtr<TInformationsConnexion> info = GetInformationsConnexion();
-    if (!info || !FClientRelais)
+    const IPtr<TInformationsConnexion> info = InformationsConnexionRelais();
+    TKorClientRelais* lien = Lien();
+    if (!info || !lien)
         return;
-    FClientRelais->FStatutDemande = TypeStatutConnection::DemandeInvite;
-    FClientRelais->DemanderIdentification(FClientRelais->GetIdentConnexionDirecte(),
+    lien->FStatutDemande = TypeStatutConnection::DemandeInvite;
+    lien->DemanderIdentification(lien->GetIdentConnexionDirecte(),
                                           TypeModeDeLogin::ML_ModeAdministratif, info->GetLogin(),
                                           info->GetMotDePasse(), info->GetLoginEtendu(),
                                           info->GetMotDePasseEtendu());
@@ -172,15 +180,17 @@ void TPersonnalisationRelais::AvancerConnexion(TObject*, bool& ADone)
 {
     if (FEtat != 0 && MessageAffiche())
         return;
-    const IPtr<TInformationsConnexion> info = GetInformationsConnexion();
+    const IPtr<TInformationsConnexion> info = InformationsConnexionRelais();
     if (!info)
         return;
     switch (FEtat) {
     case 0:
         FEtat = 1;
         ADone = false;
-        if (FClientRelais && FClientRelais->EstActif())
-            FClientRelais->Desactiver(ContexteSilencieux(), false);
+        if (const IPtr<IGestionMessageEvenementsReseaux> m = GetGestionMessageEvenementsReseaux())
+            m->AfficherMessageEnAttente(TypeGenreMessageReseau::GM_Deconnexion);
+        if (TKorClientRelais* lien = Lien(); lien && lien->EstActif())
+            lien->Desactiver(ContexteSilencieux(), false);
         break;
     case 1:
         if (SansAffichage()) {
@@ -212,8 +222,8 @@ void TPersonnalisationRelais::AvancerConnexion(TObject*, bool& ADone)
             info->SetMotDePasse(vide);
             info->SetLoginEtendu(superviseur);
             info->SetMotDePasseEtendu(FMotDePasseService);
-            if (FClientRelais)
-                FClientRelais->FStatutDemande = TypeStatutConnection::DemandeInvite;
+            if (TKorClientRelais* lien = Lien())
+                lien->FStatutDemande = TypeStatutConnection::DemandeInvite;
             FEtat = 7;
         } else if (info->SessionOuverte()) {
             // The stored credentials are used again.

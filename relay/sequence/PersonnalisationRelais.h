@@ -29,6 +29,7 @@ namespace sorv {
 
 class TKorClientRelais;
 class TObject;
+struct IGestionClientDonnees;
 
 inline const QString SVersionRelaisInferieureDistant = QStringLiteral(
     "Version du relais inférieure à celle du serveur.\r\nLa mise à jour automatique est impossible à partir "
@@ -56,8 +57,9 @@ class TPersonnalisationRelais : public TObjetInterfacable, public virtual IPerso
 
     // The idle step; clears ADone whenever it changed the state.
     void AvancerConnexion(TObject* ASender, bool& ADone);
-    // The relay link the sequence drives (nil to let it go).
-    void SetClientRelais(TKorClientRelais* AClient);
+    // The main-server module whose relay link the sequence drives (nil to
+    // let it go).
+    void SetGestionClientDonnees(IGestionClientDonnees* AGestion);
     void SetActivationEcoute(TActivationEcoute AActivation) { FActivationEcoute = std::move(AActivation); }
     // The extended password of the service run, read by the program from its
     // protected file (never from the command line).
@@ -97,8 +99,10 @@ private:
     void Identifier();
     void ActiverEcoute();
 
+    TKorClientRelais* Lien() const;
+
     uint8_t FEtat = 0;
-    TKorClientRelais* FClientRelais = nullptr;
+    IPtr<IGestionClientDonnees> FGestionClientDonnees;
     TActivationEcoute FActivationEcoute;
     TypeMotDePasseChiffre FMotDePasseService;
     int32_t FEchecs = 0;

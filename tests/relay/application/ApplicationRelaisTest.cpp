@@ -35,7 +35,7 @@ protected:
                 r << e;
         return r;
     }
-    TInformationsConnexion* Informations() const { return GetInformationsConnexion(); }
+    TInformationsConnexion* Informations() const { return InformationsConnexionRelais(); }
 };
 
 TEST_F(ApplicationRelais, IdentityPortsAndServiceName)
