@@ -5,7 +5,8 @@
 #include "net/orders/Serializable.h"
 #include "net/roles/KorServeur.h"
 #include "net/wire/TraceSimple.h"
-#include "store/users/AccesBaseUtilisateurs.h"
+#include "store/users/GestionBaseUtilisateurs.h"
+#include "store/users/NetBaseUtilisateurs.h"
 
 namespace sorv {
 
@@ -161,12 +162,25 @@ void TOrdreModificationBaseUtilisateurs::Traiter(IPtr<IResultat>& AResultat)
                              QStringLiteral("%1 refusé : il ne vient pas du serveur principal").arg(ClassName()), 1);
         return;
     }
-    if (!GetGestionBaseUtilisateurs() || !GetXiUtilisateurs())
+    // The change goes through the networked base so that it is recorded
+    // like a local one; without it the order is ignored.
+    IPtr<IGestionNetBaseUtilisateurs> g = GetGestionNetBaseUtilisateurs();
+    TNetBaseUtilisateurs* base = g ? g->GetNetBase() : nullptr;
+    TXiClientServeur_* table = TableCible();
+    TNetXi* donnee = nullptr;
+    for (int32_t i = 0; base && table && !donnee && i < base->NombreNetTables(); ++i)
+        if (TNetXi* n = base->GetNetTableParNum(i); n && n->Table() == table)
+            donnee = n;
+    if (!donnee)
         return;
+    const auto operation = TypeNetCommande(int32_t(FGenre));
+    Cardinal c = FGenre == TypeGenreModifBU::GM_Creation ? 0 : table->NumeroParIdent(FIdent);
     bool applique = false;
     QString erreur;
     try {
-        applique = Appliquer();
+        donnee->AvantModification(operation, c, Enregistrement());
+        applique = Appliquer(c);
+        donnee->ApresModification(operation, c);
     } catch (const std::exception& e) {
         erreur = QString::fromUtf8(e.what());
     }
@@ -224,13 +238,17 @@ void TOrdreModificationProfilServeur::LireEnregistrement(IFormatter* F)
     F->ReadDateTime(e.HeureActivation);
 }
 
-bool TOrdreModificationProfilServeur::Appliquer()
+TXiClientServeur_* TOrdreModificationProfilServeur::TableCible()
+{
+    return GetXiProfilsServeur();
+}
+
+bool TOrdreModificationProfilServeur::Appliquer(Cardinal& ANumero)
 {
     TXiProfilServeur* t = GetXiProfilsServeur();
     if (!t)
         return false;
-    Cardinal n = 0;
-    if (!AppliquerA(t, FGenre, FIdent, FEnregistrement, n))
+    if (!AppliquerA(t, FGenre, FIdent, FEnregistrement, ANumero))
         return false;
     NotifierChangementProfilsServeurs(FGenre, FIdent, t);
     return true;
@@ -295,15 +313,19 @@ void TOrdreModificationUtilisateur::LireEnregistrement(IFormatter* F)
                              : TypeGenreUtilisateur::GU_Standard;
 }
 
-bool TOrdreModificationUtilisateur::Appliquer()
+TXiClientServeur_* TOrdreModificationUtilisateur::TableCible()
+{
+    return GetXiUtilisateurs();
+}
+
+bool TOrdreModificationUtilisateur::Appliquer(Cardinal& ANumero)
 {
     TXiUtilisateur* t = GetXiUtilisateurs();
     if (!t)
         return false;
     TypeUtilisateur e = FEnregistrement;
     e.NumeroTavorin = Numero(GetXiTavorin(), FIdentTavorin);
-    Cardinal n = 0;
-    if (!AppliquerA(t, FGenre, FIdent, e, n))
+    if (!AppliquerA(t, FGenre, FIdent, e, ANumero))
         return false;
     NotifierChangementUtilisateurs(FGenre, FIdent, t);
     return true;
@@ -348,20 +370,24 @@ void TOrdreModificationGroupeUtilisateurs::LireEnregistrement(IFormatter* F)
                           : TypeGenreAutorisation::GA_Consult;
 }
 
-bool TOrdreModificationGroupeUtilisateurs::Appliquer()
+TXiClientServeur_* TOrdreModificationGroupeUtilisateurs::TableCible()
+{
+    return GetXiGroupesUtilisateurs();
+}
+
+bool TOrdreModificationGroupeUtilisateurs::Appliquer(Cardinal& ANumero)
 {
     TXiGroupeUtilisateurs* t = GetXiGroupesUtilisateurs();
     if (!t)
         return false;
     TypeGroupeUtilisateurs e = FEnregistrement;
-    Cardinal n = 0;
     if (FGenre == TypeGenreModifBU::GM_Modification) {
         // Not sent: the local link to an online-service account stays.
         TypeGroupeUtilisateurs ancien;
         if (const Cardinal c = Numero(t, FIdent); c != 0 && t->Lire(c, ancien))
             e.NumeroTavorin = ancien.NumeroTavorin;
     }
-    if (!AppliquerA(t, FGenre, FIdent, e, n))
+    if (!AppliquerA(t, FGenre, FIdent, e, ANumero))
         return false;
     NotifierChangementGroupesUtilisateurs(FGenre, FIdent, t);
     return true;
@@ -396,7 +422,12 @@ void TOrdreModificationAffectationUtilisateur::LireEnregistrement(IFormatter* F)
     F->ReadLongWord(FIdentUtilisateur);
 }
 
-bool TOrdreModificationAffectationUtilisateur::Appliquer()
+TXiClientServeur_* TOrdreModificationAffectationUtilisateur::TableCible()
+{
+    return GetXiAffectationsUtilisateurs();
+}
+
+bool TOrdreModificationAffectationUtilisateur::Appliquer(Cardinal& ANumero)
 {
     TXiAffectationUtilisateur* t = GetXiAffectationsUtilisateurs();
     if (!t)
@@ -410,8 +441,7 @@ bool TOrdreModificationAffectationUtilisateur::Appliquer()
     if (FGenre != TypeGenreModifBU::GM_Suppression
         && (e.NumeroProfilServeur == 0 || e.NumeroGroupeUtilisateurs == 0 || e.NumeroUtilisateur == 0))
         return false;
-    Cardinal n = 0;
-    if (!AppliquerA(t, FGenre, FIdent, e, n))
+    if (!AppliquerA(t, FGenre, FIdent, e, ANumero))
         return false;
     NotifierChangementAffectationsUtilisateurs(FGenre, FIdent, t);
     return true;

@@ -14,6 +14,8 @@
 
 namespace sorv {
 
+class TXiClientServeur_;
+
 // Interlocutor of the users base, and the special authorisations its
 // replication orders carry.
 constexpr int32_t IdentifiantInterlocuteurBaseUtilisateurs = 8;
@@ -37,9 +39,13 @@ public:
 protected:
     virtual void EcrireEnregistrement(IFormatter* AFormatter) = 0;
     virtual void LireEnregistrement(IFormatter* AFormatter) = 0;
-    // Applies the change to the receiver's base; False when the table
-    // refused it or the ident is unknown there.
-    virtual bool Appliquer() = 0;
+    // The receiver's table of the record kind; nil without a base.
+    virtual TXiClientServeur_* TableCible() = 0;
+    virtual void* Enregistrement() = 0;
+    // Applies the change to the receiver's base (ANumero: the article
+    // changed); False when the table refused it or the ident is unknown
+    // there.
+    virtual bool Appliquer(Cardinal& ANumero) = 0;
     // Whether the order came through a link of this program to a server.
     bool VientDUnServeur() const;
 
@@ -59,7 +65,9 @@ public:
 protected:
     void EcrireEnregistrement(IFormatter* AFormatter) override;
     void LireEnregistrement(IFormatter* AFormatter) override;
-    bool Appliquer() override;
+    TXiClientServeur_* TableCible() override;
+    void* Enregistrement() override { return &FEnregistrement; }
+    bool Appliquer(Cardinal& ANumero) override;
 };
 
 class TOrdreModificationUtilisateur : public TOrdreModificationBaseUtilisateurs {
@@ -76,7 +84,9 @@ public:
 protected:
     void EcrireEnregistrement(IFormatter* AFormatter) override;
     void LireEnregistrement(IFormatter* AFormatter) override;
-    bool Appliquer() override;
+    TXiClientServeur_* TableCible() override;
+    void* Enregistrement() override { return &FEnregistrement; }
+    bool Appliquer(Cardinal& ANumero) override;
 };
 
 class TOrdreModificationGroupeUtilisateurs : public TOrdreModificationBaseUtilisateurs {
@@ -91,7 +101,9 @@ public:
 protected:
     void EcrireEnregistrement(IFormatter* AFormatter) override;
     void LireEnregistrement(IFormatter* AFormatter) override;
-    bool Appliquer() override;
+    TXiClientServeur_* TableCible() override;
+    void* Enregistrement() override { return &FEnregistrement; }
+    bool Appliquer(Cardinal& ANumero) override;
 };
 
 class TOrdreModificationAffectationUtilisateur : public TOrdreModificationBaseUtilisateurs {
@@ -109,7 +121,9 @@ public:
 protected:
     void EcrireEnregistrement(IFormatter* AFormatter) override;
     void LireEnregistrement(IFormatter* AFormatter) override;
-    bool Appliquer() override;
+    TXiClientServeur_* TableCible() override;
+    void* Enregistrement() override { return &FEnregistrement; }
+    bool Appliquer(Cardinal& ANumero) override;
 };
 
 // Received by a server role: the connection named (the sender itself or a

@@ -1,12 +1,14 @@
 #pragma once
-// A small users base for the test peers: the manager the extension registry
-// hands out, the base's initial content (a profile, two groups, the three
+// A small users base for the test peers: the relay's manager registered in
+// the extension registry, the base's initial content (a profile, two groups, the three
 // users of the main server, their assignments), and the replication a main
 // server sends when it changes a record.
 
 #include "net/link/OrdresModificationBaseUtilisateurs.h"
 #include "net/orders/Interlocuteurs.h"
-#include "store/users/AccesBaseUtilisateurs.h"
+#include "store/base/ResultatBase.h"
+#include "store/netbase/CommandeModification.h"
+#include "store/users/GestionBaseUtilisateurs.h"
 
 #include "core/services/DictionnaireExtensions.h"
 
@@ -14,35 +16,24 @@
 
 namespace sorv::essai {
 
-class TGestionBaseEssai : public TObjetInterfacable, public virtual IGestionBaseUtilisateurs {
-    SORV_CLASSE(TGestionBaseEssai, TObjetInterfacable)
-    SORV_INTERFACES(IGestionBaseUtilisateurs)
-
-public:
-    TGestionBaseEssai() : TObjetInterfacable(true) {}
-    TBaseXiUtilisateurs* GetBaseXi() override { return FBase.get(); }
-    std::unique_ptr<TBaseXiUtilisateurs> FBase{New<TBaseXiUtilisateurs>(0)};
-};
-
-inline const TClasse& TGestionBaseEssai::Classe()
-{
-    static const TClasse c{"TGestionBaseEssai", &TObjetInterfacable::Classe(), nullptr, nullptr};
-    return c;
-}
-
-// Registers a fresh base for the process while it lives.
+// Registers the relay's users-base manager, its base instantiated, for
+// the process while it lives.
 struct TBaseEnregistree {
-    IPtr<IGestionBaseUtilisateurs> Gestion;
-    TGestionBaseEssai* Objet;
+    IPtr<IGestionNetBaseUtilisateurs> Gestion;
 
-    TBaseEnregistree() : Objet(New<TGestionBaseEssai>())
+    TBaseEnregistree()
     {
-        Gestion = IPtr<IGestionBaseUtilisateurs>(static_cast<IGestionBaseUtilisateurs*>(Objet));
-        TSingletonDictionnaireExtensions::SupprimerExtension(IGestionBaseUtilisateurs::IID);
-        TSingletonDictionnaireExtensions::AjouterExtension(IGestionBaseUtilisateurs::IID, Gestion.get());
+        static const bool types = [] {
+            RegisterStoreTypes();
+            RegisterNetBaseTypes();
+            return true;
+        }();
+        (void)types;
+        RetirerGestionBaseUtilisateurs();
+        Gestion = EnregistrerGestionBaseUtilisateursRelais(nullptr);
     }
-    ~TBaseEnregistree() { TSingletonDictionnaireExtensions::SupprimerExtension(IGestionBaseUtilisateurs::IID); }
-    TBaseXiUtilisateurs& Base() const { return *Objet->FBase; }
+    ~TBaseEnregistree() { RetirerGestionBaseUtilisateurs(); }
+    TBaseXiUtilisateurs& Base() const { return *Gestion->GetBaseXi(); }
 };
 
 inline Cardinal CreerUtilisateur(TBaseXiUtilisateurs& B, Cardinal AIdent, const QString& ALogin,

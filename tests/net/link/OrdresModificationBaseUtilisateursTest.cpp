@@ -312,7 +312,7 @@ TEST_F(Replication, AListenerFacingClientsRefusesReplicationOrdersBeforeItsOwnRu
 
 TEST_F(Replication, WithoutAUsersBaseTheOrderIsIgnored)
 {
-    TSingletonDictionnaireExtensions::SupprimerExtension(IGestionBaseUtilisateurs::IID);
+    RetirerGestionBaseUtilisateurs();
     OrdrePossede o(New<TOrdreModificationUtilisateur>(nullptr, TypeUtilisateur{}, 3, TypeGenreModifBU::GM_Suppression));
     Recevoir(o.get());
     EXPECT_TRUE(echecs.isEmpty());
