@@ -18,8 +18,13 @@ if [ $# -ne 0 ] && [ $# -ne 2 ]; then
   exit 2
 fi
 
-bash scripts/setup.sh release
-build=build/release
+# SORV_BUILD_DIR: an existing build to run instead (nothing installed or built).
+if [ -n "${SORV_BUILD_DIR:-}" ]; then
+  build="$SORV_BUILD_DIR"
+else
+  bash scripts/setup.sh release
+  build=build/release
+fi
 relais="$build/relay/sorv-relay"
 
 if [ $# -eq 2 ]; then
@@ -31,7 +36,7 @@ work="$(mktemp -d)"
 pair_pid=""
 cleanup() {
   # Closing the peer's input ends it.
-  exec 3>&- 2>/dev/null || true
+  exec 3>&- || true
   [ -n "$pair_pid" ] && wait "$pair_pid" 2>/dev/null || true
   rm -rf "$work"
 }
@@ -39,7 +44,8 @@ trap cleanup EXIT
 
 mkfifo "$work/entree"
 exec 3<>"$work/entree"
-"$build/tests/peers/sorv_pair_serveur_principal" <"$work/entree" >"$work/pair.txt" 2>&1 &
+# The peer and the relay must not hold the fifo's writing end themselves.
+"$build/tests/peers/sorv_pair_serveur_principal" <"$work/entree" >"$work/pair.txt" 2>&1 3>&- &
 pair_pid=$!
 port=""
 for _ in $(seq 1 100); do
@@ -58,4 +64,5 @@ echo "Main-server test peer on 127.0.0.1:$port (users SPR / secret-spr, INV, DUP
 # The test peer's supervisor password, in a file only this user reads.
 umask 077
 printf 'secret-spr\n' >"$work/mdp"
-"$relais" 127.0.0.1 "$port" -FichierMotDePasse "$work/mdp" -Parametres "$work/relais.xcfg"
+"$relais" 127.0.0.1 "$port" -FichierMotDePasse "$work/mdp" -Parametres "$work/relais.xcfg" 3>&- || status=$?
+exit "${status:-0}"
