@@ -7,6 +7,7 @@
 // (byte 1 its header's class: 0 the invocation order, 1 the exception order,
 // 2 the notifications), 3 argument bytes for method byte 1 of the service.
 #include "core/invoke/ServiceInvocable.h"
+#include "net/link/OrdresModificationBaseUtilisateurs.h"
 #include "net/orders/EchangeOrdresReseau.h"
 #include "net/orders/Interlocuteurs.h"
 #include "net/orders/NotificationsReseau.h"
@@ -64,6 +65,8 @@ struct TBanc {
     {
         RegisterCoreTypes();
         RegisterOrdresReseauTypes();
+        // The users-base replication orders are read by name like any other.
+        RegisterOrdresBaseUtilisateursTypes();
         Proxy = New<TProxyGeneriqueServiceInvocable>(InfoService<IServiceFuzz>().get(), false, 0xFFFFFFFFu);
         Proxy->SetImplementation(static_cast<IServiceFuzz*>(New<TServiceFuzz>()));
         auto liste = std::make_unique<TListeProxiesServicesInvocables>(TGUID{});

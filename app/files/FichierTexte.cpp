@@ -4,8 +4,8 @@
 
 namespace sorv {
 
-SORV_DEFINIR_CLASSE(TFichierTexte, TFluxFichier, nullptr, nullptr)
-SORV_DEFINIR_CLASSE(TRessourceTexte, TFluxFichier, nullptr, nullptr)
+SORV_DEFINIR_CLASSE(TFichierTexte, TFluxFichierSimple, nullptr, nullptr)
+SORV_DEFINIR_CLASSE(TRessourceTexte, TFluxFichierSimple, nullptr, nullptr)
 
 QString AjusterFinsDeLigne(const QString& AText, TStyleFinDeLigne AStyle)
 {

@@ -17,11 +17,11 @@ QString NormaliserFinsDeLigne(const QString& AText);
 int64_t LireContenuFlux(TStream& AFlux, QString& AContenu, const TEncodage* AEncodageParDefaut,
                         const TEncodage** AEncodageEffectif);
 
-class TFichierTexte : public TFluxFichier {
+class TFichierTexte : public TFluxFichierSimple {
 public:
     static const TClasse& Classe();
     const TClasse& ClassType() const override { return Classe(); }
-    using TFluxFichier::TFluxFichier;
+    using TFluxFichierSimple::TFluxFichierSimple;
 
     int64_t LireContenu(QString& AContenu, const TEncodage* AEncodageParDefaut = TEncodage::Ansi());
     int64_t LireContenu(QString& AContenu, const TEncodage* AEncodageParDefaut,
@@ -32,11 +32,11 @@ public:
 };
 
 // A read-only text resource (a Qt resource path, ":/...").
-class TRessourceTexte : public TFluxFichier {
+class TRessourceTexte : public TFluxFichierSimple {
 public:
     static const TClasse& Classe();
     const TClasse& ClassType() const override { return Classe(); }
-    explicit TRessourceTexte(const QString& ANomRessource) : TFluxFichier(ANomRessource, TModeFichier::Lecture) {}
+    explicit TRessourceTexte(const QString& ANomRessource) : TFluxFichierSimple(ANomRessource, TModeFichier::Lecture) {}
 
     int64_t LireContenu(QString& AContenu, const TEncodage* AEncodageParDefaut = TEncodage::Ansi());
     int64_t LireContenu(QString& AContenu, const TEncodage* AEncodageParDefaut,

@@ -2,9 +2,9 @@
 
 namespace sorv {
 
-SORV_DEFINIR_CLASSE(TFluxFichier, TStream, nullptr, nullptr)
+SORV_DEFINIR_CLASSE(TFluxFichierSimple, TStream, nullptr, nullptr)
 
-TFluxFichier::TFluxFichier(const QString& ANomFichier, TModeFichier AMode) : FFichier(ANomFichier)
+TFluxFichierSimple::TFluxFichierSimple(const QString& ANomFichier, TModeFichier AMode) : FFichier(ANomFichier)
 {
     QIODevice::OpenMode m = QIODevice::ReadOnly;
     if (AMode == TModeFichier::Creation)
@@ -16,19 +16,19 @@ TFluxFichier::TFluxFichier(const QString& ANomFichier, TModeFichier AMode) : FFi
                                  {ANomFichier, FFichier.errorString()}));
 }
 
-int64_t TFluxFichier::Read(void* buffer, int64_t count)
+int64_t TFluxFichierSimple::Read(void* buffer, int64_t count)
 {
     const qint64 n = FFichier.read(static_cast<char*>(buffer), count);
     return n < 0 ? 0 : n;
 }
 
-int64_t TFluxFichier::Write(const void* buffer, int64_t count)
+int64_t TFluxFichierSimple::Write(const void* buffer, int64_t count)
 {
     const qint64 n = FFichier.write(static_cast<const char*>(buffer), count);
     return n < 0 ? 0 : n;
 }
 
-int64_t TFluxFichier::Seek(int64_t offset, TSeekOrigin origin)
+int64_t TFluxFichierSimple::Seek(int64_t offset, TSeekOrigin origin)
 {
     int64_t p = offset;
     if (origin == TSeekOrigin::soCurrent)
@@ -41,7 +41,7 @@ int64_t TFluxFichier::Seek(int64_t offset, TSeekOrigin origin)
     return FFichier.pos();
 }
 
-void TFluxFichier::SetSize(int64_t size)
+void TFluxFichierSimple::SetSize(int64_t size)
 {
     if (!FFichier.resize(size))
         throw EWriteError(Format(QStringLiteral("Impossible de changer la taille du fichier \"%s\""),

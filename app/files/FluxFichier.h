@@ -13,13 +13,13 @@ enum class TModeFichier : uint8_t {
     LectureEcriture, // created when missing, kept otherwise
 };
 
-class TFluxFichier : public TStream {
+class TFluxFichierSimple : public TStream {
 public:
     static const TClasse& Classe();
     const TClasse& ClassType() const override { return Classe(); }
 
     // Raises EFOpenError when the file cannot be opened.
-    TFluxFichier(const QString& ANomFichier, TModeFichier AMode);
+    TFluxFichierSimple(const QString& ANomFichier, TModeFichier AMode);
 
     int64_t Read(void* buffer, int64_t count) override;
     int64_t Write(const void* buffer, int64_t count) override;
@@ -32,7 +32,7 @@ public:
 
 protected:
     // For streams that open their file themselves.
-    TFluxFichier() = default;
+    TFluxFichierSimple() = default;
     QFile FFichier;
 };
 

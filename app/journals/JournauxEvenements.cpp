@@ -130,7 +130,7 @@ void TJournalEvenementsHTML::Ouvrir()
 {
     if (Formateur)
         return;
-    Formateur = std::make_unique<TFluxFichier>(GetNomFichier(), TModeFichier::LectureEcriture);
+    Formateur = std::make_unique<TFluxFichierSimple>(GetNomFichier(), TModeFichier::LectureEcriture);
 }
 
 TStream* TJournalEvenementsHTML::GetFlux()

@@ -107,7 +107,7 @@ private:
     int64_t TailleMax = 1000000;
     uint32_t NombreMaxSauvegardes = 10;
     // The open journal file; each line written is UTF-8 followed by CR LF.
-    std::unique_ptr<TFluxFichier> Formateur;
+    std::unique_ptr<TFluxFichierSimple> Formateur;
     THorloge FHorloge;
     TOuvreur FOuvreur;
 };

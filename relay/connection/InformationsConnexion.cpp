@@ -53,7 +53,7 @@ bool TInformationsConnexion::SessionValide(bool AReconnexion, double ADelaiMinim
     return true;
 }
 
-TInformationsConnexion* GetInformationsConnexion()
+TInformationsConnexion* InformationsConnexionRelais()
 {
     IPtr<IInformationsConnexion> i = GetExtensionTypee<IInformationsConnexion>();
     return dynamic_cast<TInformationsConnexion*>(i.get());

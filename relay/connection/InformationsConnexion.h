@@ -83,6 +83,6 @@ private:
 };
 
 // The registered connection information, or nil.
-TInformationsConnexion* GetInformationsConnexion();
+TInformationsConnexion* InformationsConnexionRelais();
 
 } // namespace sorv

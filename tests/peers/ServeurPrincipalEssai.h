@@ -107,11 +107,19 @@ struct TServeurPrincipal {
     void Identifier(int32_t AIdent, const uint8_t* p, uint32_t n)
     {
         TypeClientIP ligne = Ligne(AIdent);
-        for (const TUtilisateur& u : Utilisateurs) {
+        // Each user, alone or extended by another (the relay's guest
+        // extended by the supervisor).
+        for (qsizetype i = 0; i < Utilisateurs.size() * (Utilisateurs.size() + 1); ++i) {
+            const TUtilisateur& u = Utilisateurs[i % Utilisateurs.size()];
+            const qsizetype etendu = i / Utilisateurs.size() - 1;
             TypeLoginChiffre login, loginEtendu;
             TypeMotDePasseChiffre mdp, mdpEtendu;
             login.SetEnClair(u.Login);
             mdp.SetEnClair(u.MotDePasse);
+            if (etendu >= 0) {
+                loginEtendu.SetEnClair(Utilisateurs[etendu].Login);
+                mdpEtendu.SetEnClair(Utilisateurs[etendu].MotDePasse);
+            }
             TypeParametresDemandeIdentification d;
             QString raison;
             if (TIdentificationServeur::LireDemandeIdentification(p, n, login, loginEtendu, d, ligne.Masque, raison)

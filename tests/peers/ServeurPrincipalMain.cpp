@@ -1,8 +1,18 @@
 // The test peer main server in its own process: listens on a free loopback
 // port, prints "TCP <port>" on its first line, and serves until its
-// standard input closes. Orders: the test order classes (a plain answer, an error
-// answer, a raised exception), processed for interlocutor 16.
+// standard input closes. Orders: the test order classes (a plain answer, an
+// error answer, a raised exception), processed for interlocutor 16.
+//
+// Its users base can be changed through lines on its standard input; each
+// change is replicated to the connection named first, as a main server
+// replicates to a relay:
+//   creer <connexion> <ident> <login> <mot de passe> <nom>
+//   modifier <connexion> <ident> <nom>
+//   supprimer <connexion> <ident>
+//   affecter-profil-inconnu <connexion> <ident>   (an assignment to a
+//                                                   profile the relay lacks)
 #include "tests/net/orders/OrdresEssai.h"
+#include "tests/peers/BaseUtilisateursEssai.h"
 #include "tests/peers/ServeurPrincipalEssai.h"
 
 #include "core/object/Serialisation.h"
@@ -17,11 +27,58 @@
 using namespace sorv;
 using namespace sorv::essai;
 
+namespace {
+
+void Executer(TServeurPrincipal& S, TBaseXiUtilisateurs& B, const QStringList& m)
+{
+    if (m.size() < 3)
+        return;
+    const int32_t cible = m[1].toInt();
+    const Cardinal ident = m[2].toUInt();
+    TXiUtilisateur* t = B.Utilisateurs();
+    if (m[0] == QLatin1String("creer") && m.size() == 6) {
+        const Cardinal n = CreerUtilisateur(B, ident, m[3], m[4], m[5]);
+        S.Utilisateurs << TUtilisateur{m[3], m[4], ident};
+        TypeUtilisateur u;
+        t->Lire(n, u);
+        OrdrePossede o(New<TOrdreModificationUtilisateur>(nullptr, u, ident, TypeGenreModifBU::GM_Creation));
+        EnvoyerReplication(S.Role.get(), cible, o.get(), AutorisationsModificationUtilisateurs);
+    } else if (m[0] == QLatin1String("modifier") && m.size() == 4) {
+        TypeUtilisateur u;
+        const Cardinal n = t->NumeroParIdent(ident);
+        t->Lire(n, u);
+        u.Nom = m[3];
+        t->Modifier(n, u);
+        OrdrePossede o(New<TOrdreModificationUtilisateur>(nullptr, u, ident, TypeGenreModifBU::GM_Modification));
+        EnvoyerReplication(S.Role.get(), cible, o.get(), AutorisationsModificationUtilisateurs);
+    } else if (m[0] == QLatin1String("supprimer")) {
+        t->Supprimer(t->NumeroParIdent(ident));
+        S.Utilisateurs.removeIf([ident](const TUtilisateur& u) { return u.Ident == ident; });
+        OrdrePossede o(New<TOrdreModificationUtilisateur>(nullptr, TypeUtilisateur{}, ident,
+                                                          TypeGenreModifBU::GM_Suppression));
+        EnvoyerReplication(S.Role.get(), cible, o.get(), AutorisationsModificationUtilisateurs);
+    } else if (m[0] == QLatin1String("affecter-profil-inconnu")) {
+        TypeAffectationUtilisateur a;
+        auto* o = New<TOrdreModificationAffectationUtilisateur>(nullptr, a, ident, TypeGenreModifBU::GM_Creation);
+        OrdrePossede garde(o);
+        o->FEnregistrement.Ident = ident;
+        o->FIdentProfil = 999;
+        o->FIdentGroupe = 2;
+        o->FIdentUtilisateur = 3;
+        EnvoyerReplication(S.Role.get(), cible, o, AutorisationsModificationUtilisateurs);
+    }
+}
+
+} // namespace
+
 int main(int argc, char** argv)
 {
     QCoreApplication app(argc, argv);
     RegisterCoreTypes();
     DeclarerOrdresEssai();
+    RegisterOrdresBaseUtilisateursTypes();
+    TBaseEnregistree base;
+    RemplirBaseInitiale(base.Base());
     TServeurPrincipal serveur;
     if (!serveur.Actif) {
         std::fprintf(stderr, "impossible d'écouter\n");
@@ -34,12 +91,25 @@ int main(int argc, char** argv)
     std::printf("TCP %u\n", unsigned(serveur.Role->GetPortTcpNum()));
     std::fflush(stdout);
     // The test ends the peer by closing its input.
+    QByteArray lignes;
     QSocketNotifier entree(STDIN_FILENO, QSocketNotifier::Read);
-    QObject::connect(&entree, &QSocketNotifier::activated, &app, [&entree] {
+    QObject::connect(&entree, &QSocketNotifier::activated, &app, [&] {
         char tampon[256];
-        if (::read(STDIN_FILENO, tampon, sizeof tampon) <= 0) {
+        const ssize_t n = ::read(STDIN_FILENO, tampon, sizeof tampon);
+        if (n <= 0) {
             entree.setEnabled(false);
             QCoreApplication::quit();
+            return;
+        }
+        lignes.append(tampon, qsizetype(n));
+        for (qsizetype fin = lignes.indexOf('\n'); fin >= 0; fin = lignes.indexOf('\n')) {
+            const QString ligne = QString::fromUtf8(lignes.left(fin)).trimmed();
+            lignes.remove(0, fin + 1);
+            try {
+                Executer(serveur, base.Base(), ligne.split(QLatin1Char(' '), Qt::SkipEmptyParts));
+            } catch (const std::exception& e) {
+                std::fprintf(stderr, "erreur %s\n", e.what());
+            }
         }
     });
     const int code = app.exec();

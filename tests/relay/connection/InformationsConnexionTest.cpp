@@ -119,9 +119,9 @@ TEST(InformationsConnexion, FoundThroughTheRegistry)
     Session s;
     TSingletonDictionnaireExtensions::AjouterExtension(IInformationsConnexion::IID,
                                                        static_cast<IInformationsConnexion*>(s.info));
-    EXPECT_EQ(GetInformationsConnexion(), s.info);
+    EXPECT_EQ(InformationsConnexionRelais(), s.info);
     TSingletonDictionnaireExtensions::SupprimerExtension(IInformationsConnexion::IID);
-    EXPECT_EQ(GetInformationsConnexion(), nullptr);
+    EXPECT_EQ(InformationsConnexionRelais(), nullptr);
 }
 
 } // namespace

@@ -1,0 +1,455 @@
+#include "net/link/ModuleClientRelais.h"
+
+#include "net/link/OrdresModificationBaseUtilisateurs.h"
+#include "core/services/InformationApplicationIntf.h"
+#include "core/services/MessageSimple.h"
+#include "core/services/ProgressionIntf.h"
+#include "net/wire/HorlogeReseau.h"
+#include "net/wire/TraceSimple.h"
+
+#include <QDateTime>
+#include <QTimer>
+
+namespace sorv {
+
+SORV_DEFINIR_CLASSE(TModuleClientRelais, TObjetInterfacable, nullptr, nullptr)
+
+namespace {
+
+template <class I>
+IPtr<I> Service() noexcept
+{
+    try {
+        return GetExtensionTypee<I>();
+    } catch (const std::exception&) {
+        return {};
+    }
+}
+
+const QString SConnexionEnCours = QStringLiteral("Connexion en cours ...");
+const QString SServeurInaccessible = QStringLiteral(
+    "Le serveur n'est plus accessible (erreur n° %1).\r\nVérifiez :\r\n- le fonctionnement du réseau\r\n- le "
+    "fonctionnement du serveur");
+
+} // namespace
+
+IPtr<IGestionClientDonnees> GetGestionClientDonnees() { return Service<IGestionClientDonnees>(); }
+IPtr<IGestionMessageEvenementsReseaux> GetGestionMessageEvenementsReseaux()
+{
+    return Service<IGestionMessageEvenementsReseaux>();
+}
+IPtr<IInformationsConnexion> GetInformationsConnexion() { return Service<IInformationsConnexion>(); }
+IPtr<IPersonnalisationRelais> GetPersonnalisationRelais() { return Service<IPersonnalisationRelais>(); }
+IPtr<IAdministrationGestionPublication> GetAdministrationGestionPublication()
+{
+    return Service<IAdministrationGestionPublication>();
+}
+IPtr<IGestionUtilisateurConnecte> GetGestionUtilisateurConnecte() { return Service<IGestionUtilisateurConnecte>(); }
+
+TModuleClientRelais::TModuleClientRelais(TGestionnaireInvocateursMultiples* aGestionnaireInvocateurs,
+                                         IGestionMessageEvenementsReseaux* aGestionMessages)
+    : TObjetInterfacable(false), FGestionMessages(aGestionMessages), FClientRelais(new TKorClientRelais),
+      FTimerSurveillance(std::make_unique<QTimer>())
+{
+    FInfosBasePubliee = IPtr<IInfosBasePublieeServeur>(New<TImplInfosBasePublieeServeur>(aGestionnaireInvocateurs));
+    FMaintenant = [] { return QDateTimeVersTDateTime(QDateTime::currentDateTime()); };
+
+    TKorClientRelais* l = FClientRelais.get();
+    l->SetGenreApplication(TypeGenreProcess::GP_Client);
+    l->SetGenreProduit(TypeProduitKorvane::RVK_OSTRANE);
+    l->SetNomApplication(QStringLiteral("Ostrane"));
+    l->SetKeepAlive(true);
+    l->CommunicationTcp()->FAdresseDistant = QStringLiteral("127.0.0.1");
+
+    l->FSurActivationTcp = [this](TCommunicationIp* s) { SurActivationTcp(s); };
+    l->FSurDesactivationTcp = [this](TCommunicationIp* s) { SurDesactivationTcp(s); };
+    l->FSurConnexion = [this](TCommunicationTcp* s, int32_t a, int32_t b) { SurConnexion(s, a, b); };
+    l->FSurDeconnexion = [this](TCommunicationTcp* s, int32_t a, int32_t b) { SurDeconnexion(s, a, b); };
+    l->FSurDeconnexionApplicatif = [this](TCommunicationTcp* s, int32_t i, TypeModeDeconnexionApplicatif m,
+                                          double d) { SurDeconnexionApplicatif(s, i, m, d); };
+    l->FSurErreurSocket = [this](TCommunicationTcp* s, QAbstractSocket* so, TypeErreurEvenement e, int32_t& c) {
+        SurErreurSocket(s, so, e, c);
+    };
+    l->FSurReponseLogin = [this](int32_t i, uint8_t g, uint32_t u, uint32_t x, TypeStatutConnection s,
+                                 TypeResultatReponseLogin r) { SurReponseLogin(i, g, u, x, s, r); };
+    l->FSurReceptionHostServeur = [this](TCommunicationIp* s, int32_t i, const TypeEnvoiHostServeur& h) {
+        return SurReceptionHostServeur(s, i, h);
+    };
+    if (TCommunicationUdpClient* udp = l->GetCommunicationUdpClient())
+        udp->FSurChangementServeursPresents = [this](TCommunicationUdpClient*) { SurChangementServeursPresents(); };
+    TCommunicationTcpClient* tcp = l->GetCommunicationTcpClient();
+    FRemplirHostPropre = tcp->FOnRemplirInfosHostClient;
+    tcp->FOnRemplirInfosHostClient = [this](TCommunicationIp* s, int32_t i, TypeEnvoiHostClient& h) {
+        SurRemplirInfosHostClient(s, i, h);
+    };
+
+    FTimerSurveillance->setInterval(FIntervalleSurveillance);
+    QObject::connect(FTimerSurveillance.get(), &QTimer::timeout, FTimerSurveillance.get(), [this] { Surveiller(); });
+
+    // A copy that no longer follows the server is replaced, not kept.
+    DefinirSurEchecReplication([this](const QString&) {
+        ++FDemandesBaseUtilisateurs;
+        if (FDemanderBaseUtilisateurs)
+            FDemanderBaseUtilisateurs();
+    });
+
+    l->SetGenreApplication(TypeGenreProcess::GP_Relais);
+    FDateFinBlacklistage = 0;
+    FDetailVersion = 0;
+}
+
+TModuleClientRelais::~TModuleClientRelais()
+{
+    FTimerSurveillance->stop();
+    DefinirSurEchecReplication(nullptr);
+    FermerPatience();
+    FInfosBasePubliee = nullptr;
+    // The link's handlers point here: none may run while it goes.
+    if (FClientRelais) {
+        FClientRelais->FSurDesactivationTcp = nullptr;
+        FClientRelais->FSurDeconnexion = nullptr;
+        FClientRelais->FSurErreurSocket = nullptr;
+        FClientRelais->FSurReponseLogin = nullptr;
+        FClientRelais->FSurReceptionHostServeur = nullptr;
+        FClientRelais->GetCommunicationTcpClient()->FOnRemplirInfosHostClient = nullptr;
+    }
+    FClientRelais.reset();
+}
+
+TGestionnaireInvocateursMultiples* TModuleClientRelais::GetGestionnaireInvocateurs()
+{
+    return FClientRelais->GetGestionnaireInvocateurs();
+}
+
+void TModuleClientRelais::DefinirApplicationEtPorts(const QString& aNomApplication, const QString& aPortUdp,
+                                                    const QString& aPortTcp)
+{
+    FClientRelais->SetNomApplication(aNomApplication);
+    FClientRelais->SetPortUdp(aPortUdp);
+    FClientRelais->SetPortTcp(aPortTcp);
+}
+
+void TModuleClientRelais::SetEtat(uint8_t AEtat)
+{
+    if (IPtr<IPersonnalisationRelais> p = GetPersonnalisationRelais())
+        p->SetEtat(AEtat);
+}
+
+void TModuleClientRelais::FermerPatience()
+{
+    if (FPatience) {
+        try {
+            FPatience->Fermer();
+        } catch (const std::exception&) {
+        }
+    }
+}
+
+void TModuleClientRelais::SurActivationTcp(TCommunicationIp*)
+{
+    try {
+        if (!FPatience)
+            if (IPtr<IFabriquePatience> f = Service<IFabriquePatience>())
+                FPatience = f->CreerPatience(f->GetFenetreProprietaire(), SConnexionEnCours, 2);
+        if (FPatience)
+            FPatience->Afficher();
+    } catch (const std::exception&) {
+        // No wait window: the connection goes on.
+    }
+}
+
+void TModuleClientRelais::SurConnexion(TCommunicationTcp*, int32_t, int32_t)
+{
+    // Once the listener is joined: replication reaches the base only
+    // through this link.
+    if (TKorServeurRelais* ecoute = FClientRelais->Partenaire(); ecoute && ecoute != FEcouteProtegee) {
+        RefuserReplicationDesClients(*ecoute);
+        FEcouteProtegee = ecoute;
+    }
+    FermerPatience();
+    FDemandesSansReponse = 0;
+    FReponsesSurveillance = 0;
+    if (FIntervalleSurveillance > 0)
+        FTimerSurveillance->start();
+    SetEtat(4);
+}
+
+void TModuleClientRelais::SurDeconnexion(TCommunicationTcp*, int32_t, int32_t)
+{
+    FTimerSurveillance->stop();
+    SetEtat(0);
+}
+
+void TModuleClientRelais::SurDesactivationTcp(TCommunicationIp*)
+{
+    FTimerSurveillance->stop();
+    FermerPatience();
+    SetEtat(0);
+}
+
+void TModuleClientRelais::SurChangementServeursPresents()
+{
+    if (IPtr<IPersonnalisationRelais> p = GetPersonnalisationRelais())
+        p->VerifierReconnexionAutomatique();
+}
+
+bool TModuleClientRelais::SurReceptionHostServeur(TCommunicationIp* aSender, int32_t aIdent,
+                                                  const TypeEnvoiHostServeur& aHost)
+{
+    if (!aSender || aSender->FProtocole != TypeDefinitionProtocole::TCP
+        || aIdent != FClientRelais->GetIdentConnexionDirecte())
+        return true;
+    FInfosBasePubliee->SetNomBase(QString(aHost.NomFichier));
+    FInfosBasePubliee->SetIdentifiantBase(QString(aHost.IdentifiantBase));
+    // The answer to the watch's own request is not a step of the sequence.
+    if (FDemandesSansReponse > 0) {
+        FDemandesSansReponse = 0;
+        ++FReponsesSurveillance;
+        return true;
+    }
+    SetEtat(5);
+    return true;
+}
+
+void TModuleClientRelais::SurRemplirInfosHostClient(TCommunicationIp* aSender, int32_t aIdent,
+                                                    TypeEnvoiHostClient& aHost)
+{
+    if (aIdent == 0 || aIdent == FClientRelais->GetIdentConnexionDirecte()) {
+        if (FRemplirHostPropre)
+            FRemplirHostPropre(aSender, aIdent, aHost);
+        return;
+    }
+    TKorServeurRelais* ecoute = FClientRelais->Partenaire();
+    Cardinal n = 0;
+    TypeClientIP c;
+    if (!ecoute || !ecoute->TrouverClientConnecteAuRelais(aIdent, n, c))
+        return;
+    aHost.GenreProcess = c.GenreClient;
+    aHost.GenreProduit = c.GenreProduit;
+    aHost.Host = TypeChaineCourte31Ansi(c.Host);
+    aHost.Version = c.Version;
+}
+
+bool TModuleClientRelais::VerifierVersion(const TypeVersion& AVersion)
+{
+    QString nom = QString(FClientRelais->CommunicationTcp()->FNomApplication);
+    if (IPtr<IInformationApplication> a = Service<IInformationApplication>()) {
+        try {
+            nom = a->GetNomCourt();
+        } catch (const std::exception&) {
+        }
+    }
+    if (!AVersion.NomApplication.isEmpty() && AVersion.NomApplication != nom) {
+        try {
+            AfficherMessageSimpleAvecDelai(
+                QStringLiteral("Veuillez vérifier vos paramètres de connexion."),
+                QStringLiteral("Vous ne pouvez pas vous connecter à %1").arg(AVersion.NomApplication), 5000,
+                GMS_Information, BMS_OK);
+        } catch (const std::exception&) {
+        }
+        return false;
+    }
+    IPtr<IPersonnalisationRelais> p = GetPersonnalisationRelais();
+    if (!p)
+        return false;
+    bool enCours = FDetailVersion != 0;
+    const bool r = p->VerifierVersionServeur(AVersion, enCours);
+    FDetailVersion = enCours ? 1 : 0;
+    return r;
+}
+
+void TModuleClientRelais::SurReponseLogin(int32_t, uint8_t, uint32_t, uint32_t, TypeStatutConnection,
+                                          TypeResultatReponseLogin aResultat)
+{
+    auto message = [](const QString& AMessage, const QString& ATitre) {
+        try {
+            AfficherMessageSimple(true, AMessage, ATitre, GMS_Erreur, BMS_OK);
+        } catch (const std::exception&) {
+        }
+    };
+    switch (aResultat) {
+    case TypeResultatReponseLogin::LoginOk:
+        SetEtat(9);
+        return;
+    case TypeResultatReponseLogin::MotDePasseIncorrect:
+    case TypeResultatReponseLogin::LoginInconnu:
+        message(QStringLiteral("Votre identifiant ou votre mot de passe est incorrect.\r\nVeuillez recommencer."),
+                QStringLiteral("Accès à la base impossible !"));
+        break;
+    case TypeResultatReponseLogin::ConnexionInternetInterdite:
+        message(QStringLiteral("Vous n'êtes pas autorisé à vous connecter en modification par Internet !"), {});
+        break;
+    case TypeResultatReponseLogin::ConnexionRefusee:
+        message(QStringLiteral("Vous n'avez pas l'autorisation de vous connecter dans ce mode ! "), {});
+        break;
+    default:
+        break;
+    }
+    SetEtat(5);
+}
+
+void TModuleClientRelais::SurDeconnexionApplicatif(TCommunicationTcp*, int32_t aIdentConnexion,
+                                                   TypeModeDeconnexionApplicatif aMotif, double aDate)
+{
+    const int32_t direct = FClientRelais->GetIdentConnexionDirecte();
+    if (aIdentConnexion != 0 && direct != 0 && aIdentConnexion != direct)
+        return;
+    if (FTerminerSaisieEnCours) {
+        try {
+            FTerminerSaisieEnCours();
+        } catch (const std::exception&) {
+        }
+    }
+    auto definir = [this](const QString& AMessage, const QString& ATitre = {}) {
+        if (FGestionMessages)
+            FGestionMessages->DefinirMessage(TypeGenreMessageReseau::GM_Deconnexion, AMessage, ATitre);
+    };
+    using M = TypeModeDeconnexionApplicatif;
+    switch (aMotif) {
+    case M::MDA_DeconnexionParAdministrateur:
+    case M::MDA_ArretFonctionServeur:
+        definir(QStringLiteral("Votre connexion a été interrompue par l'administrateur système"));
+        break;
+    case M::MDA_AdresseIpInterdite:
+        definir(QStringLiteral("La connexion à la base n'est pas autorisée à partir de ce poste. Son adresse IP "
+                               "est interdite."),
+                QStringLiteral("Accès à la base interdit !"));
+        break;
+    case M::MDA_AdresseIpInterditeACeTypeDeClient: {
+        QString nom = QString(FClientRelais->CommunicationTcp()->FNomApplication);
+        if (IPtr<IInformationApplication> a = Service<IInformationApplication>()) {
+            try {
+                nom = a->GetNomCourt();
+            } catch (const std::exception&) {
+            }
+        }
+        definir(QStringLiteral("Vous n'êtes pas autorisé à lancer %1 %2 depuis cette machine.")
+                    .arg(QStringLiteral("Relais"), nom));
+        break;
+    }
+    case M::MDA_AdresseIpBlacklistee:
+        FDateFinBlacklistage = (FMaintenant ? FMaintenant() : 0) + aDate;
+        definir(QStringLiteral("Vous avez dépassé le nombre de mauvaises identifications autorisées.\r\nVotre accès "
+                               "à la base est momentanément suspendu.\r\nVeuillez patienter avant de vous "
+                               "reconnecter."),
+                QStringLiteral("Accès à la base suspendu !"));
+        break;
+    case M::MDA_DeconnexionParAdministrateurAvantRedemarrage: {
+        definir(QStringLiteral(
+            "Votre connexion a été interrompue par l'administrateur système avant remise en service."));
+        if (IPtr<IInformationsConnexion> c = GetInformationsConnexion()) {
+            c->OuvrirSession(!FEnModeService);
+            if (!FEnModeService)
+                if (IPtr<IAdministrationGestionPublication> a = GetAdministrationGestionPublication())
+                    if (a->GetArreteParAdministrateur())
+                        c->SetActiverServeurApresConnexion(false);
+        }
+        if (TKorServeurRelais* ecoute = FClientRelais->Partenaire()) {
+            TContexteDesactivation contexte;
+            contexte.FMotif = aMotif;
+            contexte.FVerifierClients = true;
+            ecoute->Desactiver(contexte, true);
+        }
+        break;
+    }
+    default:
+        break;
+    }
+}
+
+void TModuleClientRelais::SurErreurSocket(TCommunicationTcp*, QAbstractSocket*, TypeErreurEvenement aErreurEvenement,
+                                          int32_t& aCodeErreur)
+{
+    const int32_t code = aCodeErreur;
+    aCodeErreur = 0;
+    if (aErreurEvenement != TypeErreurEvenement::eeSend)
+        // Later, from the event loop: the socket is still in its own handler.
+        QTimer::singleShot(0, FTimerSurveillance.get(), [this] { Deconnecter(); });
+    QString titre, message;
+    switch (aErreurEvenement) {
+    case TypeErreurEvenement::eeSend:
+    case TypeErreurEvenement::eeReceive:
+    case TypeErreurEvenement::eeDisconnect:
+        titre = QStringLiteral("Connexion interrompue");
+        message = SServeurInaccessible.arg(code);
+        break;
+    case TypeErreurEvenement::eeConnect: {
+        bool reconnexion = false;
+        if (IPtr<IInformationsConnexion> c = GetInformationsConnexion())
+            reconnexion = c->SessionOuverte();
+        if (reconnexion) {
+            titre = QStringLiteral("Reconnexion automatique au serveur");
+            message = QStringLiteral("Le serveur n'est pas encore accessible");
+        } else {
+            titre = QStringLiteral("Connexion impossible");
+            message = QStringLiteral("Le serveur est introuvable (erreur n° %1).\r\nVérifiez :\r\n- les paramètres "
+                                     "de connexion\r\n- l'état du serveur\r\n- la configuration du  réseau")
+                          .arg(code);
+        }
+        break;
+    }
+    case TypeErreurEvenement::eeLookup:
+        titre = QStringLiteral("Connexion impossible");
+        message =
+            QStringLiteral("Adresse de connexion inconnue (erreur n° %1).\r\nVérifiez :\r\n- les paramètres saisis.")
+                .arg(code);
+        break;
+    default:
+        titre = QStringLiteral("Erreur réseau");
+        message = SServeurInaccessible.arg(code);
+        break;
+    }
+    if (FGestionMessages)
+        FGestionMessages->DefinirMessage(TypeGenreMessageReseau::GM_Deconnexion, message, titre);
+}
+
+void TModuleClientRelais::Deconnecter()
+{
+    TContexteDesactivation c;
+    c.FProtocoles = TypeEnsembleProtocoles{TypeDefinitionProtocole::TCP};
+    if (FClientRelais->GetTcpActif())
+        FClientRelais->Desactiver(c, true);
+}
+
+void TModuleClientRelais::SetSurveillance(int AIntervalleMs, int ANombreMax)
+{
+    FIntervalleSurveillance = std::max(0, AIntervalleMs);
+    FNombreSansReponseMax = std::max(1, ANombreMax);
+    if (FIntervalleSurveillance == 0) {
+        FTimerSurveillance->stop();
+        return;
+    }
+    FTimerSurveillance->setInterval(FIntervalleSurveillance);
+    if (FClientRelais->GetCommunicationTcpClient()->Connecte())
+        FTimerSurveillance->start();
+}
+
+void TModuleClientRelais::Surveiller()
+{
+    TCommunicationTcpClient* tcp = FClientRelais->GetCommunicationTcpClient();
+    if (!tcp->Connecte()) {
+        FTimerSurveillance->stop();
+        return;
+    }
+    if (FDemandesSansReponse >= FNombreSansReponseMax) {
+        FTimerSurveillance->stop();
+        FDemandesSansReponse = 0;
+        TTraceSimple::Tracer(NomTraceReseau, QStringLiteral("Lien vers le serveur principal perdu : pas de réponse"),
+                             1);
+        if (FGestionMessages)
+            FGestionMessages->DefinirMessage(TypeGenreMessageReseau::GM_Deconnexion, SServeurInaccessible.arg(0),
+                                             QStringLiteral("Connexion interrompue"));
+        Deconnecter();
+        if (FSurLienPerdu)
+            FSurLienPerdu();
+        return;
+    }
+    ++FDemandesSansReponse;
+    try {
+        tcp->DemanderHost(tcp->DuClient(0));
+    } catch (const std::exception&) {
+        // A request that cannot leave is followed by the socket's error.
+    }
+}
+
+} // namespace sorv

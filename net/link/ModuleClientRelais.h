@@ -1,0 +1,131 @@
+#pragma once
+// The relay's link to the main server: owns the client leg, gives it its
+// identity and ports, turns its events into steps of the application's
+// connection sequence and deferred messages for the operator, keeps what the
+// main server announced about its published base, and watches that the main
+// server still answers.
+
+#include "net/link/GestionMessageEvenementsReseaux.h"
+#include "net/link/InfosBasePublieeServeur.h"
+#include "net/roles/KorRelais.h"
+
+#include <QPointer>
+
+#include <functional>
+#include <memory>
+
+class QTimer;
+
+namespace sorv {
+
+struct IFichePatienceVcl;
+
+struct IGestionClientDonnees : virtual IInterface {
+    SORV_IID(IInterface, "{FADA6CE6-9B49-4606-B3B4-D9D130BA20F2}")
+    virtual TKorClientRelais* GetClientRelais() = 0;
+    virtual TDateTime GetDateFinBlacklistage() = 0;
+    virtual TGestionnaireInvocateursMultiples* GetGestionnaireInvocateurs() = 0;
+    // Kept for the interface's layout: answers nothing.
+    virtual IPtr<IInterface> GetReserve() = 0;
+    // Kept for the interface's layout: does nothing.
+    virtual void Reserve() = 0;
+};
+
+class TModuleClientRelais : public TObjetInterfacable, public virtual IGestionClientDonnees {
+    SORV_CLASSE(TModuleClientRelais, TObjetInterfacable)
+    SORV_INTERFACES(IGestionClientDonnees)
+
+public:
+    // Freed by the application (never by its references).
+    TModuleClientRelais(TGestionnaireInvocateursMultiples* aGestionnaireInvocateurs,
+                        IGestionMessageEvenementsReseaux* aGestionMessages);
+    ~TModuleClientRelais() override;
+
+    // IGestionClientDonnees
+    TKorClientRelais* GetClientRelais() override { return FClientRelais.get(); }
+    TDateTime GetDateFinBlacklistage() override { return FDateFinBlacklistage; }
+    TGestionnaireInvocateursMultiples* GetGestionnaireInvocateurs() override;
+    IPtr<IInterface> GetReserve() override { return {}; }
+    void Reserve() override {}
+
+    // The application name is cut to 10 characters.
+    void DefinirApplicationEtPorts(const QString& aNomApplication, const QString& aPortUdp, const QString& aPortTcp);
+    IInfosBasePublieeServeur* GetInfosBasePubliee() const { return FInfosBasePubliee.get(); }
+
+    // The main server's version; False refuses the link.
+    bool VerifierVersion(const TypeVersion& AVersion);
+
+    // Liveness of the link: every interval while connected the main server
+    // is asked for its host record; after ANombreMax unanswered asks the
+    // link is declared lost (its socket closed). 0 turns the watch off.
+    void SetSurveillance(int AIntervalleMs, int ANombreMax);
+    int SurveillanceIntervalle() const { return FIntervalleSurveillance; }
+    // Answers the watch received on this connection.
+    int ReponsesSurveillance() const { return FReponsesSurveillance; }
+    static constexpr int IntervalleSurveillanceDefaut = 30000;
+    static constexpr int NombreSansReponseMaxDefaut = 3;
+
+    // The clock of the end of blacklisting (now by default).
+    std::function<TDateTime()> FMaintenant;
+    // The edit in progress in the windows is ended before a disconnection
+    // message (the user interface sets it).
+    std::function<void()> FTerminerSaisieEnCours;
+    // Set when the program runs as a service: automatic reconnection is
+    // then never armed by a disconnection before a restart.
+    bool FEnModeService = false;
+    // Asks the main server for the whole users base again (the users-base
+    // manager sets it); run when a replication order could not be applied.
+    std::function<void()> FDemanderBaseUtilisateurs;
+    int NombreDemandesBaseUtilisateurs() const { return FDemandesBaseUtilisateurs; }
+    // The link was declared lost by the watch.
+    std::function<void()> FSurLienPerdu;
+
+protected:
+    void SurActivationTcp(TCommunicationIp* aSender);
+    void SurDesactivationTcp(TCommunicationIp* aSender);
+    void SurConnexion(TCommunicationTcp* aSender, int32_t aIdentConnexion, int32_t aIdentConnexionServeur);
+    void SurDeconnexion(TCommunicationTcp* aSender, int32_t aIdentConnexion, int32_t aIdentConnexionServeur);
+    void SurDeconnexionApplicatif(TCommunicationTcp* aSender, int32_t aIdentConnexion,
+                                  TypeModeDeconnexionApplicatif aMotif, double aDate);
+    void SurErreurSocket(TCommunicationTcp* aSender, QAbstractSocket* aSocket, TypeErreurEvenement aErreurEvenement,
+                         int32_t& aCodeErreur);
+    void SurReponseLogin(int32_t aIdent, uint8_t aGenreUtilisateur, uint32_t aIdentUtilisateur, uint32_t aIdentEtendu,
+                         TypeStatutConnection aStatut, TypeResultatReponseLogin aResultat);
+    bool SurReceptionHostServeur(TCommunicationIp* aSender, int32_t aIdent, const TypeEnvoiHostServeur& aHost);
+    void SurRemplirInfosHostClient(TCommunicationIp* aSender, int32_t aIdent, TypeEnvoiHostClient& aHost);
+    void SurChangementServeursPresents();
+
+private:
+    void SetEtat(uint8_t AEtat);
+    void FermerPatience();
+    // Closes the link's socket (the deactivation events follow).
+    void Deconnecter();
+    void Surveiller();
+
+    uint8_t FDetailVersion = 0;
+    IPtr<IGestionMessageEvenementsReseaux> FGestionMessages;
+    IPtr<IFichePatienceVcl> FPatience;
+    TDateTime FDateFinBlacklistage = 0;
+    IPtr<IInfosBasePublieeServeur> FInfosBasePubliee;
+    std::unique_ptr<TKorClientRelais> FClientRelais;
+    // What the client leg filled in its own host record before.
+    std::function<void(TCommunicationIp*, int32_t, TypeEnvoiHostClient&)> FRemplirHostPropre;
+
+    std::unique_ptr<QTimer> FTimerSurveillance;
+    int FIntervalleSurveillance = IntervalleSurveillanceDefaut;
+    int FNombreSansReponseMax = NombreSansReponseMaxDefaut;
+    int FDemandesSansReponse = 0;
+    int FReponsesSurveillance = 0;
+    int FDemandesBaseUtilisateurs = 0;
+    TKorServeurRelais* FEcouteProtegee = nullptr;
+};
+
+// The services, from the extension registry; nil when not registered.
+IPtr<IGestionClientDonnees> GetGestionClientDonnees();
+IPtr<IGestionMessageEvenementsReseaux> GetGestionMessageEvenementsReseaux();
+IPtr<IInformationsConnexion> GetInformationsConnexion();
+IPtr<IPersonnalisationRelais> GetPersonnalisationRelais();
+IPtr<IAdministrationGestionPublication> GetAdministrationGestionPublication();
+IPtr<IGestionUtilisateurConnecte> GetGestionUtilisateurConnecte();
+
+} // namespace sorv

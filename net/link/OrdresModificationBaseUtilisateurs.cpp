@@ -1,0 +1,551 @@
+#include "net/link/OrdresModificationBaseUtilisateurs.h"
+
+#include "core/object/BinaryFormatter.h"
+#include "core/services/JournauxEvenementsIntf.h"
+#include "net/orders/Serializable.h"
+#include "net/roles/KorServeur.h"
+#include "net/wire/TraceSimple.h"
+#include "store/users/GestionBaseUtilisateurs.h"
+#include "store/users/NetBaseUtilisateurs.h"
+
+namespace sorv {
+
+SORV_DEFINIR_CLASSE(TOrdreModificationBaseUtilisateurs, TCommandeReseau, nullptr, nullptr)
+SORV_DEFINIR_CLASSE_SERIALISABLE(TOrdreModificationProfilServeur, TOrdreModificationBaseUtilisateurs)
+SORV_DEFINIR_CLASSE_SERIALISABLE(TOrdreModificationUtilisateur, TOrdreModificationBaseUtilisateurs)
+SORV_DEFINIR_CLASSE_SERIALISABLE(TOrdreModificationGroupeUtilisateurs, TOrdreModificationBaseUtilisateurs)
+SORV_DEFINIR_CLASSE_SERIALISABLE(TOrdreModificationAffectationUtilisateur, TOrdreModificationBaseUtilisateurs)
+SORV_DEFINIR_CLASSE_SERIALISABLE(TCommandeModificationChargementBase, TCommandeReseau)
+SORV_DEFINIR_CLASSE_SERIALISABLE(TCommandeSignalerDechargementBase, TCommandeReseau)
+
+namespace {
+
+TSurEchecReplication& SurEchecReplication()
+{
+    static TSurEchecReplication g;
+    return g;
+}
+
+void SignalerEchec(const QString& ARaison)
+{
+    TTraceSimple::Tracer(NomTraceReseau, ARaison, 1);
+    IPtr<IJournauxEvenements> j;
+    try {
+        if (TryGetJournauxEvenements(j))
+            j->Ecrire(SJournalAnomalie, SJournalAvertissement, ARaison, QString(), 1);
+    } catch (const std::exception&) {
+    }
+    if (const TSurEchecReplication& g = SurEchecReplication())
+        g(ARaison);
+}
+
+QString NomGenre(TypeGenreModifBU AGenre)
+{
+    switch (AGenre) {
+    case TypeGenreModifBU::GM_Creation:
+        return QStringLiteral("création");
+    case TypeGenreModifBU::GM_Modification:
+        return QStringLiteral("modification");
+    default:
+        return QStringLiteral("suppression");
+    }
+}
+
+// The number of the table's article with that ident; 0 for none or ident 0.
+template <class X>
+Cardinal Numero(X* ATable, Cardinal AIdent)
+{
+    return ATable && AIdent != 0 ? ATable->NumeroParIdent(AIdent) : 0;
+}
+
+template <class X>
+Cardinal Ident(X* ATable, Cardinal ANumero)
+{
+    return ATable && ANumero != 0 ? ATable->IdentParNumero(ANumero) : 0;
+}
+
+// The change applied to table T: creation keeps the server's ident.
+template <class T, class X>
+bool AppliquerA(X* ATable, TypeGenreModifBU AGenre, Cardinal AIdent, T AEnregistrement, Cardinal& ANumero)
+{
+    ANumero = AGenre == TypeGenreModifBU::GM_Creation ? 0 : Numero(ATable, AIdent);
+    switch (AGenre) {
+    case TypeGenreModifBU::GM_Creation:
+        AEnregistrement.Ident = AIdent;
+        AEnregistrement.Synchronise = false;
+        ANumero = ATable->CreerAvecIdent(AEnregistrement, AIdent);
+        return ANumero != 0;
+    case TypeGenreModifBU::GM_Modification:
+        if (ANumero == 0)
+            return false;
+        AEnregistrement.Ident = AIdent;
+        return ATable->Modifier(ANumero, AEnregistrement);
+    default:
+        return ANumero != 0 && ATable->Supprimer(ANumero);
+    }
+}
+
+} // namespace
+
+void DefinirSurEchecReplication(TSurEchecReplication AGestionnaire)
+{
+    SurEchecReplication() = std::move(AGestionnaire);
+}
+
+// ------------------------------------------------------------ the base class
+
+TOrdreModificationBaseUtilisateurs::TOrdreModificationBaseUtilisateurs(IInterlocuteur* AInterlocuteur, Cardinal AIdent,
+                                                                       TypeGenreModifBU AGenre)
+    : TCommandeReseau(AInterlocuteur)
+{
+    FIdent = AIdent;
+    FGenre = AGenre;
+}
+
+void TOrdreModificationBaseUtilisateurs::SerialiserRequete(IFormatter* AFormatter, TClasseFormat AFormat)
+{
+    TCommandeReseau::SerialiserRequete(AFormatter, AFormat);
+    AFormatter->WriteLongInt(int32_t(FGenre));
+    AFormatter->WriteLongWord(FIdent);
+    if (FGenre != TypeGenreModifBU::GM_Suppression)
+        EcrireEnregistrement(AFormatter);
+}
+
+void TOrdreModificationBaseUtilisateurs::DeserialiserRequete(IFormatter* AFormatter, TClasseFormat AFormat)
+{
+    TCommandeReseau::DeserialiserRequete(AFormatter, AFormat);
+    int32_t genre = 0;
+    AFormatter->ReadLongInt(genre);
+    // A kind outside the three is a malformed order, not a fourth kind.
+    if (genre < 0 || genre > int32_t(TypeGenreModifBU::GM_Suppression))
+        throw EReadError(QStringLiteral("Genre de modification de la base utilisateurs inconnu (%1)").arg(genre));
+    FGenre = TypeGenreModifBU(genre);
+    AFormatter->ReadLongWord(FIdent);
+    if (FGenre != TypeGenreModifBU::GM_Suppression)
+        LireEnregistrement(AFormatter);
+}
+
+bool TOrdreModificationBaseUtilisateurs::VientDUnServeur() const
+{
+    // Only the interlocutor of a server (as a client role, the relay's link
+    // among them, sees it) carries replication; a server role's
+    // interlocutors are its clients.
+    return bool(Query<IInterlocuteurServeur>(FInterlocuteur.get()));
+}
+
+bool EstOrdreReplication(const QString& ANomOrdre)
+{
+    for (const TClasse* c :
+         {&TOrdreModificationProfilServeur::Classe(), &TOrdreModificationUtilisateur::Classe(),
+          &TOrdreModificationGroupeUtilisateurs::Classe(), &TOrdreModificationAffectationUtilisateur::Classe()})
+        if (ANomOrdre.compare(QLatin1String(c->Nom), Qt::CaseInsensitive) == 0)
+            return true;
+    return false;
+}
+
+void RefuserReplicationDesClients(TKorClientServeur& ARole)
+{
+    TSurTraitementOrdreReseauAutorise precedent = ARole.Echange().FSurTraitementOrdreReseauAutorise;
+    ARole.Echange().FSurTraitementOrdreReseauAutorise = [precedent](int32_t AIdent, const QString& ANom,
+                                                                    uint32_t AAutorisations, int32_t AInterlocuteur) {
+        if (EstOrdreReplication(ANom))
+            return false;
+        return !precedent || precedent(AIdent, ANom, AAutorisations, AInterlocuteur);
+    };
+}
+
+void TOrdreModificationBaseUtilisateurs::Traiter(IPtr<IResultat>& AResultat)
+{
+    AResultat = nullptr;
+    if (!VientDUnServeur()) {
+        TTraceSimple::Tracer(NomTraceReseau,
+                             QStringLiteral("%1 refusé : il ne vient pas du serveur principal").arg(ClassName()), 1);
+        return;
+    }
+    // The change goes through the networked base so that it is recorded
+    // like a local one; without it the order is ignored.
+    IPtr<IGestionNetBaseUtilisateurs> g = GetGestionNetBaseUtilisateurs();
+    TNetBaseUtilisateurs* base = g ? g->GetNetBase() : nullptr;
+    TXiClientServeur_* table = TableCible();
+    TNetXi* donnee = nullptr;
+    for (int32_t i = 0; base && table && !donnee && i < base->NombreNetTables(); ++i)
+        if (TNetXi* n = base->GetNetTableParNum(i); n && n->Table() == table)
+            donnee = n;
+    if (!donnee)
+        return;
+    const auto operation = TypeNetCommande(int32_t(FGenre));
+    Cardinal c = FGenre == TypeGenreModifBU::GM_Creation ? 0 : table->NumeroParIdent(FIdent);
+    bool applique = false;
+    QString erreur;
+    try {
+        donnee->AvantModification(operation, c, Enregistrement());
+        applique = Appliquer(c);
+        donnee->ApresModification(operation, c);
+    } catch (const std::exception& e) {
+        erreur = QString::fromUtf8(e.what());
+    }
+    if (applique)
+        return;
+    QString raison = QStringLiteral("Réplication de la base utilisateurs : %1 (%2) de l'ident %3 non appliquée")
+                         .arg(NomGenre(FGenre), ClassName())
+                         .arg(FIdent);
+    if (!erreur.isEmpty())
+        raison += QStringLiteral(" : ") + erreur;
+    SignalerEchec(raison);
+}
+
+// --------------------------------------------------------- server profiles
+
+TOrdreModificationProfilServeur::TOrdreModificationProfilServeur(IInterlocuteur* AInterlocuteur,
+                                                                 const TypeProfilServeur& AEnregistrement,
+                                                                 Cardinal AIdent, TypeGenreModifBU AGenre)
+    : TOrdreModificationBaseUtilisateurs(AInterlocuteur, AIdent, AGenre), FEnregistrement(AEnregistrement)
+{
+}
+
+void TOrdreModificationProfilServeur::EcrireEnregistrement(IFormatter* F)
+{
+    const TypeProfilServeur& e = FEnregistrement;
+    F->WriteLongWord(e.Ident);
+    F->WriteString(e.Nom);
+    F->WriteString(e.PortTcpEcoute);
+    F->WriteString(e.BaseAssociee);
+    F->WriteString(e.PosteHote);
+    F->WriteLongWord(e.AdresseHote.Adresse);
+    F->WriteWord(e.AdresseHote.Port);
+    F->WriteBoolean(e.Charge);
+    F->WriteBoolean(e.EnService);
+    F->WriteBoolean(e.Iconifier);
+    F->WriteBoolean(e.DemarrerEnService);
+    F->WriteDateTime(e.HeureActivation);
+}
+
+void TOrdreModificationProfilServeur::LireEnregistrement(IFormatter* F)
+{
+    TypeProfilServeur& e = FEnregistrement;
+    e = TypeProfilServeur{};
+    F->ReadLongWord(e.Ident);
+    F->ReadString(e.Nom);
+    F->ReadString(e.PortTcpEcoute);
+    F->ReadString(e.BaseAssociee);
+    F->ReadString(e.PosteHote);
+    F->ReadLongWord(e.AdresseHote.Adresse);
+    F->ReadWord(e.AdresseHote.Port);
+    F->ReadBoolean(e.Charge);
+    F->ReadBoolean(e.EnService);
+    F->ReadBoolean(e.Iconifier);
+    F->ReadBoolean(e.DemarrerEnService);
+    F->ReadDateTime(e.HeureActivation);
+}
+
+TXiClientServeur_* TOrdreModificationProfilServeur::TableCible()
+{
+    return GetXiProfilsServeur();
+}
+
+bool TOrdreModificationProfilServeur::Appliquer(Cardinal& ANumero)
+{
+    TXiProfilServeur* t = GetXiProfilsServeur();
+    if (!t)
+        return false;
+    if (!AppliquerA(t, FGenre, FIdent, FEnregistrement, ANumero))
+        return false;
+    NotifierChangementProfilsServeurs(FGenre, FIdent, t);
+    return true;
+}
+
+// ------------------------------------------------------------------- users
+
+TOrdreModificationUtilisateur::TOrdreModificationUtilisateur(IInterlocuteur* AInterlocuteur,
+                                                             const TypeUtilisateur& AEnregistrement, Cardinal AIdent,
+                                                             TypeGenreModifBU AGenre)
+    : TOrdreModificationBaseUtilisateurs(AInterlocuteur, AIdent, AGenre), FEnregistrement(AEnregistrement)
+{
+    FIdentTavorin = Ident(GetXiTavorin(), AEnregistrement.NumeroTavorin);
+}
+
+void TOrdreModificationUtilisateur::EcrireEnregistrement(IFormatter* F)
+{
+    const TypeUtilisateur& e = FEnregistrement;
+    F->WriteLongWord(e.Ident);
+    F->WriteString(e.Civilite);
+    F->WriteString(e.Nom);
+    F->WriteString(e.Prenom);
+    F->WriteString(e.LoginUtilisateur.VersChaineHexa());
+    F->WriteString(e.MotDePasse.VersChaineHexa());
+    F->WriteBoolean(e.MDPModifiable);
+    F->WriteBoolean(e.AdminPotentiel);
+    F->WriteLongInt(int32_t(e.GenreUtilisateur));
+    F->WriteString(e.Email);
+    F->WriteString(e.NumTelephoneFixe);
+    F->WriteString(e.NumTelephonePortable);
+    F->WriteString(e.IdentifiantLDAP);
+    F->WriteString(e.IdentifiantCAS);
+    F->WriteLongWord(FIdentTavorin);
+}
+
+void TOrdreModificationUtilisateur::LireEnregistrement(IFormatter* F)
+{
+    TypeUtilisateur& e = FEnregistrement;
+    e = TypeUtilisateur{};
+    QString login, motDePasse;
+    int32_t genre = 0;
+    F->ReadLongWord(e.Ident);
+    F->ReadString(e.Civilite);
+    F->ReadString(e.Nom);
+    F->ReadString(e.Prenom);
+    F->ReadString(login);
+    F->ReadString(motDePasse);
+    F->ReadBoolean(e.MDPModifiable);
+    F->ReadBoolean(e.AdminPotentiel);
+    F->ReadLongInt(genre);
+    F->ReadString(e.Email);
+    F->ReadString(e.NumTelephoneFixe);
+    F->ReadString(e.NumTelephonePortable);
+    F->ReadString(e.IdentifiantLDAP);
+    F->ReadString(e.IdentifiantCAS);
+    F->ReadLongWord(FIdentTavorin);
+    e.LoginUtilisateur.DepuisChaineHexa(login);
+    e.MotDePasse.DepuisChaineHexa(motDePasse);
+    // A kind the base does not know reads as a standard user, as in files.
+    e.GenreUtilisateur = genre >= 0 && genre <= int32_t(TypeInfo<TypeGenreUtilisateur>()->MaxValue)
+                             ? TypeGenreUtilisateur(genre)
+                             : TypeGenreUtilisateur::GU_Standard;
+}
+
+TXiClientServeur_* TOrdreModificationUtilisateur::TableCible()
+{
+    return GetXiUtilisateurs();
+}
+
+bool TOrdreModificationUtilisateur::Appliquer(Cardinal& ANumero)
+{
+    TXiUtilisateur* t = GetXiUtilisateurs();
+    if (!t)
+        return false;
+    TypeUtilisateur e = FEnregistrement;
+    e.NumeroTavorin = Numero(GetXiTavorin(), FIdentTavorin);
+    if (!AppliquerA(t, FGenre, FIdent, e, ANumero))
+        return false;
+    NotifierChangementUtilisateurs(FGenre, FIdent, t);
+    return true;
+}
+
+// ------------------------------------------------------------------ groups
+
+TOrdreModificationGroupeUtilisateurs::TOrdreModificationGroupeUtilisateurs(
+    IInterlocuteur* AInterlocuteur, const TypeGroupeUtilisateurs& AEnregistrement, Cardinal AIdent,
+    TypeGenreModifBU AGenre)
+    : TOrdreModificationBaseUtilisateurs(AInterlocuteur, AIdent, AGenre), FEnregistrement(AEnregistrement)
+{
+}
+
+void TOrdreModificationGroupeUtilisateurs::EcrireEnregistrement(IFormatter* F)
+{
+    const TypeGroupeUtilisateurs& e = FEnregistrement;
+    F->WriteLongWord(e.Ident);
+    F->WriteString(e.Nom);
+    F->WriteLongInt(int32_t(e.Autorisations));
+    F->WriteTypeInfo(&e.Droits, TypeInfo<TypeOctets>());
+    F->WriteTypeInfo(&e.DroitsSorv, TypeInfo<TypeOctets>());
+    F->WriteBoolean(e.DeconnexionAuto);
+    F->WriteLongWord(e.DelaiDeconnexion);
+}
+
+void TOrdreModificationGroupeUtilisateurs::LireEnregistrement(IFormatter* F)
+{
+    TypeGroupeUtilisateurs& e = FEnregistrement;
+    e = TypeGroupeUtilisateurs{};
+    int32_t autorisations = 0;
+    F->ReadLongWord(e.Ident);
+    F->ReadString(e.Nom);
+    F->ReadLongInt(autorisations);
+    F->ReadTypeInfo(&e.Droits, TypeInfo<TypeOctets>());
+    F->ReadTypeInfo(&e.DroitsSorv, TypeInfo<TypeOctets>());
+    F->ReadBoolean(e.DeconnexionAuto);
+    F->ReadLongWord(e.DelaiDeconnexion);
+    // An unknown level gives the least rights, as in files.
+    e.Autorisations = autorisations >= 0 && autorisations <= int32_t(TypeInfo<TypeGenreAutorisation>()->MaxValue)
+                          ? TypeGenreAutorisation(autorisations)
+                          : TypeGenreAutorisation::GA_Consult;
+}
+
+TXiClientServeur_* TOrdreModificationGroupeUtilisateurs::TableCible()
+{
+    return GetXiGroupesUtilisateurs();
+}
+
+bool TOrdreModificationGroupeUtilisateurs::Appliquer(Cardinal& ANumero)
+{
+    TXiGroupeUtilisateurs* t = GetXiGroupesUtilisateurs();
+    if (!t)
+        return false;
+    TypeGroupeUtilisateurs e = FEnregistrement;
+    if (FGenre == TypeGenreModifBU::GM_Modification) {
+        // Not sent: the local link to an online-service account stays.
+        TypeGroupeUtilisateurs ancien;
+        if (const Cardinal c = Numero(t, FIdent); c != 0 && t->Lire(c, ancien))
+            e.NumeroTavorin = ancien.NumeroTavorin;
+    }
+    if (!AppliquerA(t, FGenre, FIdent, e, ANumero))
+        return false;
+    NotifierChangementGroupesUtilisateurs(FGenre, FIdent, t);
+    return true;
+}
+
+// ------------------------------------------------------------- assignments
+
+TOrdreModificationAffectationUtilisateur::TOrdreModificationAffectationUtilisateur(
+    IInterlocuteur* AInterlocuteur, const TypeAffectationUtilisateur& AEnregistrement, Cardinal AIdent,
+    TypeGenreModifBU AGenre)
+    : TOrdreModificationBaseUtilisateurs(AInterlocuteur, AIdent, AGenre), FEnregistrement(AEnregistrement)
+{
+    FIdentProfil = Ident(GetXiProfilsServeur(), AEnregistrement.NumeroProfilServeur);
+    FIdentGroupe = Ident(GetXiGroupesUtilisateurs(), AEnregistrement.NumeroGroupeUtilisateurs);
+    FIdentUtilisateur = Ident(GetXiUtilisateurs(), AEnregistrement.NumeroUtilisateur);
+}
+
+void TOrdreModificationAffectationUtilisateur::EcrireEnregistrement(IFormatter* F)
+{
+    F->WriteLongWord(FEnregistrement.Ident);
+    F->WriteLongWord(FIdentProfil);
+    F->WriteLongWord(FIdentGroupe);
+    F->WriteLongWord(FIdentUtilisateur);
+}
+
+void TOrdreModificationAffectationUtilisateur::LireEnregistrement(IFormatter* F)
+{
+    FEnregistrement = TypeAffectationUtilisateur{};
+    F->ReadLongWord(FEnregistrement.Ident);
+    F->ReadLongWord(FIdentProfil);
+    F->ReadLongWord(FIdentGroupe);
+    F->ReadLongWord(FIdentUtilisateur);
+}
+
+TXiClientServeur_* TOrdreModificationAffectationUtilisateur::TableCible()
+{
+    return GetXiAffectationsUtilisateurs();
+}
+
+bool TOrdreModificationAffectationUtilisateur::Appliquer(Cardinal& ANumero)
+{
+    TXiAffectationUtilisateur* t = GetXiAffectationsUtilisateurs();
+    if (!t)
+        return false;
+    TypeAffectationUtilisateur e = FEnregistrement;
+    e.NumeroProfilServeur = Numero(GetXiProfilsServeur(), FIdentProfil);
+    e.NumeroGroupeUtilisateurs = Numero(GetXiGroupesUtilisateurs(), FIdentGroupe);
+    e.NumeroUtilisateur = Numero(GetXiUtilisateurs(), FIdentUtilisateur);
+    // Its three references allow no zero: an article the receiver lacks
+    // makes the assignment invalid here.
+    if (FGenre != TypeGenreModifBU::GM_Suppression
+        && (e.NumeroProfilServeur == 0 || e.NumeroGroupeUtilisateurs == 0 || e.NumeroUtilisateur == 0))
+        return false;
+    if (!AppliquerA(t, FGenre, FIdent, e, ANumero))
+        return false;
+    NotifierChangementAffectationsUtilisateurs(FGenre, FIdent, t);
+    return true;
+}
+
+// ------------------------------------------------------ base-request commands
+
+namespace {
+
+// The server role that received the command, when it did.
+TKorServeur* ServeurRecepteur(IInterlocuteur* AInterlocuteur)
+{
+    IPtr<IInterlocuteurReseau> i = Query<IInterlocuteurReseau>(AInterlocuteur);
+    if (!i)
+        return nullptr;
+    IPtr<ICommuniquantReseau> c;
+    i->GetCommuniquant(c);
+    return dynamic_cast<TKorServeur*>(c.get());
+}
+
+} // namespace
+
+void TCommandeModificationChargementBase::SerialiserRequete(IFormatter* AFormatter, TClasseFormat AFormat)
+{
+    TCommandeReseau::SerialiserRequete(AFormatter, AFormat);
+    AFormatter->WriteLongWord(uint32_t(FIdentConnexion));
+    AFormatter->WriteString(FNomBase);
+    AFormatter->WriteLongWord(uint32_t(FGenreBase));
+}
+
+void TCommandeModificationChargementBase::DeserialiserRequete(IFormatter* AFormatter, TClasseFormat AFormat)
+{
+    TCommandeReseau::DeserialiserRequete(AFormatter, AFormat);
+    uint32_t ident = 0, genre = 0;
+    AFormatter->ReadLongWord(ident);
+    AFormatter->ReadString(FNomBase);
+    AFormatter->ReadLongWord(genre);
+    if (genre > uint32_t(TypeGenreBaseDemandee::GBD_BaseSauvegarde))
+        throw EReadError(QStringLiteral("Genre de base demandée inconnu (%1)").arg(genre));
+    FIdentConnexion = int32_t(ident);
+    FGenreBase = TypeGenreBaseDemandee(genre);
+}
+
+void TCommandeModificationChargementBase::Traiter(IPtr<IResultat>& AResultat)
+{
+    AResultat = nullptr;
+    TKorServeur* s = ServeurRecepteur(FInterlocuteur.get());
+    if (!s)
+        return;
+    // A connection speaks for itself or for a connection it carries, never
+    // for another client.
+    Cardinal n = 0;
+    TypeClientIP c;
+    if (!s->TrouverClientConnecteDIdent(FIdentConnexion, n, c)
+        || (c.IdentConnexion != FConnexionEmetteur && c.IdentConnexionParent != FConnexionEmetteur))
+        return;
+    s->GetCommunicationTcpServeur()->GestionGenreBaseDemandee(FIdentConnexion, FGenreBase, FNomBase);
+}
+
+void TCommandeSignalerDechargementBase::Traiter(IPtr<IResultat>& AResultat)
+{
+    AResultat = nullptr;
+    if (TKorServeur* s = ServeurRecepteur(FInterlocuteur.get()))
+        s->GetCommunicationTcpServeur()->GestionGenreBaseDemandee(FConnexionEmetteur, TypeGenreBaseDemandee::GBD_Nul,
+                                                                  QString());
+}
+
+// ------------------------------------------------------------ exclusive mode
+
+QString NomActionExclusive(TypeActionExclusive AAction)
+{
+    return AAction == TypeActionExclusive::AE_ChangementManuelMode ? QStringLiteral("Changement manuel")
+                                                                    : QStringLiteral("Changement de connexion");
+}
+
+IPtr<IConsultationEtatModeExclusif> GetConsultationEtatModeExclusif()
+{
+    IPtr<IConsultationEtatModeExclusif> s = GetExtensionTypee<IConsultationEtatModeExclusif>();
+    if (!s)
+        throw Exception(QStringLiteral("Erreur interne : Extension \"IConsultationEtatModeExclusif\" non trouvée"));
+    return s;
+}
+
+bool TryGetConsultationEtatModeExclusif(IPtr<IConsultationEtatModeExclusif>& AService)
+{
+    try {
+        return TryGetExtensionTypee(AService);
+    } catch (const std::exception&) {
+        AService = nullptr;
+        return false;
+    }
+}
+
+void RegisterOrdresBaseUtilisateursTypes()
+{
+    static bool fait = false;
+    if (fait)
+        return;
+    fait = true;
+    for (const TClasse* c :
+         {&TOrdreModificationProfilServeur::Classe(), &TOrdreModificationUtilisateur::Classe(),
+          &TOrdreModificationGroupeUtilisateurs::Classe(), &TOrdreModificationAffectationUtilisateur::Classe(),
+          &TCommandeModificationChargementBase::Classe(), &TCommandeSignalerDechargementBase::Classe()})
+        TSerializable::DeclarerMetaInfoClasseSerializable(*c);
+}
+
+} // namespace sorv

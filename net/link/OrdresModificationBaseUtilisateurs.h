@@ -1,0 +1,189 @@
+#pragma once
+// The users-base replication: a server sends one order per changed record
+// (server profile, user, group, assignment) to the peers that hold a copy;
+// the receiver applies it to its own base and tells the change registries.
+// Also the two commands that tell which base a connection asked for, and
+// the exclusive-mode accessors.
+
+#include "net/admission/XiClientConnecte.h"
+#include "net/orders/EvenementsClientServeur.h"
+#include "net/orders/OrdreReseau.h"
+#include "store/users/TypesUtilisateurs.h"
+
+#include <functional>
+
+namespace sorv {
+
+class TXiClientServeur_;
+
+// Interlocutor of the users base, and the special authorisations its
+// replication orders carry.
+constexpr int32_t IdentifiantInterlocuteurBaseUtilisateurs = 8;
+constexpr int32_t AutorisationsModificationProfilsServeur = 32;
+constexpr int32_t AutorisationsModificationUtilisateurs = 64;
+
+class TOrdreModificationBaseUtilisateurs : public TCommandeReseau {
+    SORV_CLASSE(TOrdreModificationBaseUtilisateurs, TCommandeReseau)
+
+public:
+    explicit TOrdreModificationBaseUtilisateurs(bool AAutoLiberation = false) : TCommandeReseau(AAutoLiberation) {}
+    TOrdreModificationBaseUtilisateurs(IInterlocuteur* AInterlocuteur, Cardinal AIdent, TypeGenreModifBU AGenre);
+
+    void SerialiserRequete(IFormatter* AFormatter, TClasseFormat AFormat) override;
+    void DeserialiserRequete(IFormatter* AFormatter, TClasseFormat AFormat) override;
+    void Traiter(IPtr<IResultat>& AResultat) override;
+
+    TypeGenreModifBU GetGenre() const { return FGenre; }
+    Cardinal GetIdent() const { return FIdent; }
+
+protected:
+    virtual void EcrireEnregistrement(IFormatter* AFormatter) = 0;
+    virtual void LireEnregistrement(IFormatter* AFormatter) = 0;
+    // The receiver's table of the record kind; nil without a base.
+    virtual TXiClientServeur_* TableCible() = 0;
+    virtual void* Enregistrement() = 0;
+    // Applies the change to the receiver's base (ANumero: the article
+    // changed); False when the table refused it or the ident is unknown
+    // there.
+    virtual bool Appliquer(Cardinal& ANumero) = 0;
+    // Whether the order came through a link of this program to a server.
+    bool VientDUnServeur() const;
+
+    TypeGenreModifBU FGenre = TypeGenreModifBU::GM_Creation;
+    Cardinal FIdent = 0;
+};
+
+class TOrdreModificationProfilServeur : public TOrdreModificationBaseUtilisateurs {
+    SORV_CLASSE(TOrdreModificationProfilServeur, TOrdreModificationBaseUtilisateurs)
+
+public:
+    using TOrdreModificationBaseUtilisateurs::TOrdreModificationBaseUtilisateurs;
+    TOrdreModificationProfilServeur(IInterlocuteur* AInterlocuteur, const TypeProfilServeur& AEnregistrement,
+                                    Cardinal AIdent, TypeGenreModifBU AGenre);
+    TypeProfilServeur FEnregistrement;
+
+protected:
+    void EcrireEnregistrement(IFormatter* AFormatter) override;
+    void LireEnregistrement(IFormatter* AFormatter) override;
+    TXiClientServeur_* TableCible() override;
+    void* Enregistrement() override { return &FEnregistrement; }
+    bool Appliquer(Cardinal& ANumero) override;
+};
+
+class TOrdreModificationUtilisateur : public TOrdreModificationBaseUtilisateurs {
+    SORV_CLASSE(TOrdreModificationUtilisateur, TOrdreModificationBaseUtilisateurs)
+
+public:
+    using TOrdreModificationBaseUtilisateurs::TOrdreModificationBaseUtilisateurs;
+    TOrdreModificationUtilisateur(IInterlocuteur* AInterlocuteur, const TypeUtilisateur& AEnregistrement,
+                                  Cardinal AIdent, TypeGenreModifBU AGenre);
+    TypeUtilisateur FEnregistrement;
+    // The ident of the online-service account, as it travels.
+    Cardinal FIdentTavorin = 0;
+
+protected:
+    void EcrireEnregistrement(IFormatter* AFormatter) override;
+    void LireEnregistrement(IFormatter* AFormatter) override;
+    TXiClientServeur_* TableCible() override;
+    void* Enregistrement() override { return &FEnregistrement; }
+    bool Appliquer(Cardinal& ANumero) override;
+};
+
+class TOrdreModificationGroupeUtilisateurs : public TOrdreModificationBaseUtilisateurs {
+    SORV_CLASSE(TOrdreModificationGroupeUtilisateurs, TOrdreModificationBaseUtilisateurs)
+
+public:
+    using TOrdreModificationBaseUtilisateurs::TOrdreModificationBaseUtilisateurs;
+    TOrdreModificationGroupeUtilisateurs(IInterlocuteur* AInterlocuteur, const TypeGroupeUtilisateurs& AEnregistrement,
+                                         Cardinal AIdent, TypeGenreModifBU AGenre);
+    TypeGroupeUtilisateurs FEnregistrement;
+
+protected:
+    void EcrireEnregistrement(IFormatter* AFormatter) override;
+    void LireEnregistrement(IFormatter* AFormatter) override;
+    TXiClientServeur_* TableCible() override;
+    void* Enregistrement() override { return &FEnregistrement; }
+    bool Appliquer(Cardinal& ANumero) override;
+};
+
+class TOrdreModificationAffectationUtilisateur : public TOrdreModificationBaseUtilisateurs {
+    SORV_CLASSE(TOrdreModificationAffectationUtilisateur, TOrdreModificationBaseUtilisateurs)
+
+public:
+    using TOrdreModificationBaseUtilisateurs::TOrdreModificationBaseUtilisateurs;
+    TOrdreModificationAffectationUtilisateur(IInterlocuteur* AInterlocuteur,
+                                             const TypeAffectationUtilisateur& AEnregistrement, Cardinal AIdent,
+                                             TypeGenreModifBU AGenre);
+    TypeAffectationUtilisateur FEnregistrement;
+    // The idents of the profile, group and user, as they travel.
+    Cardinal FIdentProfil = 0, FIdentGroupe = 0, FIdentUtilisateur = 0;
+
+protected:
+    void EcrireEnregistrement(IFormatter* AFormatter) override;
+    void LireEnregistrement(IFormatter* AFormatter) override;
+    TXiClientServeur_* TableCible() override;
+    void* Enregistrement() override { return &FEnregistrement; }
+    bool Appliquer(Cardinal& ANumero) override;
+};
+
+// Received by a server role: the connection named (the sender itself or a
+// connection the sender carries) asked for a base; the role's TCP server
+// records it.
+class TCommandeModificationChargementBase : public TCommandeReseau {
+    SORV_CLASSE(TCommandeModificationChargementBase, TCommandeReseau)
+
+public:
+    using TCommandeReseau::TCommandeReseau;
+    void SerialiserRequete(IFormatter* AFormatter, TClasseFormat AFormat) override;
+    void DeserialiserRequete(IFormatter* AFormatter, TClasseFormat AFormat) override;
+    void Traiter(IPtr<IResultat>& AResultat) override;
+
+    int32_t FIdentConnexion = 0;
+    QString FNomBase;
+    TypeGenreBaseDemandee FGenreBase = TypeGenreBaseDemandee::GBD_Nul;
+};
+
+// The sender released its base.
+class TCommandeSignalerDechargementBase : public TCommandeReseau {
+    SORV_CLASSE(TCommandeSignalerDechargementBase, TCommandeReseau)
+
+public:
+    using TCommandeReseau::TCommandeReseau;
+    void Traiter(IPtr<IResultat>& AResultat) override;
+};
+
+class TKorClientServeur;
+
+// Whether the order named is a replication order.
+bool EstOrdreReplication(const QString& ANomOrdre);
+// A role facing clients (the relay's listener) never processes replication
+// orders: a client could otherwise rewrite the relay's users base. Chained
+// before the role's own authorisation.
+void RefuserReplicationDesClients(TKorClientServeur& ARole);
+
+// A replication order that could not be applied: the receiver's base now
+// differs from the server's. Reported (trace, journal), then the handler
+// (the link module's: ask for the whole base again) runs.
+using TSurEchecReplication = std::function<void(const QString& ARaison)>;
+void DefinirSurEchecReplication(TSurEchecReplication AGestionnaire);
+
+// The exclusive-mode state.
+enum class TypeActionExclusive : uint8_t { AE_ChangementManuelMode, AE_ChangementConnexion };
+SORV_TYPEINFO_ENUM(TypeActionExclusive, "AE_ChangementManuelMode", "AE_ChangementConnexion")
+QString NomActionExclusive(TypeActionExclusive AAction);
+
+struct IConsultationEtatModeExclusif : virtual IInterface {
+    SORV_IID(IInterface, "{19A0488E-871A-4A51-95C1-8135CB9E4BCD}")
+    // Whether a client holds the exclusive mode.
+    virtual bool ModeExclusifActif() = 0;
+};
+// Raises "Erreur interne : Extension "IConsultationEtatModeExclusif" non
+// trouvée" when none is registered.
+IPtr<IConsultationEtatModeExclusif> GetConsultationEtatModeExclusif();
+bool TryGetConsultationEtatModeExclusif(IPtr<IConsultationEtatModeExclusif>& AService);
+
+// Declares the order classes so that a receiver can make them by name
+// (after RegisterOrdresReseauTypes).
+void RegisterOrdresBaseUtilisateursTypes();
+
+} // namespace sorv

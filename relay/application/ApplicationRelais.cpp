@@ -1,0 +1,313 @@
+#include "relay/application/ApplicationRelais.h"
+
+#include "app/frame/CmdLine.h"
+#include "app/frame/ImplInformationApplication.h"
+#include "app/frame/PaysDistribution.h"
+#include "app/journals/JournauxEvenements.h"
+#include "app/settings/ObjRegistre.h"
+#include "app/settings/PersistanceParametresApplicatif.h"
+#include "core/services/DictionnaireExtensions.h"
+#include "core/services/MessageSimple.h"
+#include "core/text/MethodesMathematique.h"
+#include "net/link/GestionMessageEvenementsReseaux.h"
+#include "net/link/ModuleClientRelais.h"
+#include "net/orders/Interlocuteurs.h"
+#include "net/roles/KorRelais.h"
+#include "platform/ServiceSystemd.h"
+#include "relay/connection/InformationsConnexion.h"
+#include "relay/images/GestionCacheImages.h"
+#include "relay/listener/AdminRelaisPublication.h"
+#include "relay/listener/ModuleServeurRelais.h"
+#include "relay/listener/StockageParametresConnexionServeur.h"
+#include "relay/sequence/PersonnalisationRelais.h"
+#include "relay/settings/StockageParametresConnexionClient.h"
+#include "relay/users/GestionUtilisateurConnecte.h"
+#include "store/users/GestionBaseUtilisateurs.h"
+#include "store/users/InstanciateursBase.h"
+#include "ui/manager/CacheImages.h"
+
+#include <QDir>
+#include <QFileInfo>
+
+namespace sorv {
+
+SORV_DEFINIR_CLASSE(TApplicationRelais, TApplicationCommuneKorvane, nullptr, nullptr)
+SORV_DEFINIR_CLASSE(TApplicationRelaisSorv, TApplicationRelais, nullptr, nullptr)
+
+namespace {
+
+template <class I>
+IPtr<I> Extension()
+{
+    return GetExtensionTypee<I>();
+}
+
+void Retirer(const TGUID& AGuid)
+{
+    TSingletonDictionnaireExtensions::SupprimerExtension(AGuid);
+}
+
+// Every step of Finaliser runs, whatever the one before raised.
+template <class F>
+void SansException(F&& AEtape)
+{
+    try {
+        AEtape();
+    } catch (...) {
+    }
+}
+
+} // namespace
+
+QString NomServiceRelais(const TypeVersion& AVersion, const QString& ADossierExecutable)
+{
+    const QString v = TypeVersion::Create(AVersion, 2).EnChaine(QString());
+    QString dossier = QDir::cleanPath(ADossierExecutable);
+    if (!dossier.endsWith(QLatin1Char('/')))
+        dossier += QLatin1Char('/');
+    const uint32_t crc = TMethodesMathematique::Crc32(dossier);
+    return QStringLiteral("RelaisSorv%1%2Service").arg(v, QString::number(crc, 16));
+}
+
+// ------------------------------------------------------------------ relay layer
+
+TApplicationRelais::TApplicationRelais() = default;
+TApplicationRelais::~TApplicationRelais() = default;
+
+void TApplicationRelais::Initialiser()
+{
+    TApplicationCommuneKorvane::Initialiser();
+    if (NiveauInitialisation() != 1)
+        return;
+    IPtr<IJournauxEvenements> journaux(New<TJournaux>());
+    TSingletonDictionnaireExtensions::AjouterExtension(IJournauxEvenements::IID, journaux.get());
+    IPtr<IPersistanceParametresApplicatif> parametres(
+        New<TPersistanceParametresApplicatif>(FichierParametres, New<TRecuperateurConfiguration>()));
+    TSingletonDictionnaireExtensions::AjouterExtension(IPersistanceParametresApplicatif::IID, parametres.get());
+    FInformationsConnexion = IPtr<TInformationsConnexion>(New<TInformationsConnexion>());
+    TSingletonDictionnaireExtensions::AjouterExtension(
+        IInformationsConnexion::IID, static_cast<IInformationsConnexion*>(FInformationsConnexion.get()));
+    IPtr<IStockageParametresConnexionServeur> stockage(New<TStockageParametresConnexionServeur>(parametres.get()));
+    TSingletonDictionnaireExtensions::AjouterExtension(IStockageParametresConnexionServeur::IID, stockage.get());
+    CreerModules();
+}
+
+TKorServeurRelais* TApplicationRelais::ServeurRelais() const
+{
+    return FModuleServeurRelais ? &FModuleServeurRelais->ServeurRelais() : nullptr;
+}
+
+void TApplicationRelais::CreerModules()
+{
+    const IPtr<IPersistanceParametresApplicatif> parametres = Extension<IPersistanceParametresApplicatif>();
+    // The listener; its stored section overrides the two ports.
+    FModuleServeurRelais = IPtr<TModuleServeurRelais>(New<TModuleServeurRelais>(parametres.get()));
+    FModuleServeurRelais->SetIdentite(GetCodeProduit(), PortUdpRelais, PortTcpRelais, true);
+
+    // The network-event messages, shown timed when nobody can close a box.
+    IPtr<IGestionMessageEvenementsReseaux> messages(New<TGestionMessageEvenementsReseaux>(
+        EstLanceCommeService() || ModeSansAffichage(), nullptr, FInformationsConnexion.get()));
+    TSingletonDictionnaireExtensions::AjouterExtension(IGestionMessageEvenementsReseaux::IID, messages.get());
+
+    // The link to the main server.
+    FModuleClientRelais = std::make_unique<TModuleClientRelais>(&GestionnaireInvocateurs(), messages.get());
+    FModuleClientRelais->FEnModeService = EstLanceCommeService() || ModeSansAffichage();
+    FModuleClientRelais->DefinirApplicationEtPorts(GetCodeProduit(), PortUdpServeur, PortTcpServeur);
+    TSingletonDictionnaireExtensions::AjouterExtension(
+        IGestionClientDonnees::IID, static_cast<IGestionClientDonnees*>(FModuleClientRelais.get()));
+    FClientRelais = FModuleClientRelais->GetClientRelais();
+
+    IPtr<IStockageParametresConnexionClient> stockage(
+        New<TStockageParametresConnexionClient>(FClientRelais, parametres.get(), false, nullptr));
+    TSingletonDictionnaireExtensions::AjouterExtension(IStockageParametresConnexionClient::IID, stockage.get());
+
+    LierRelais(FModuleServeurRelais->ServeurRelais(), *FClientRelais);
+}
+
+void TApplicationRelais::CreerAdministrationEcoute()
+{
+    FAdministrationEcoute = IPtr<TAdminRelaisPublication>(New<TAdminRelaisPublication>());
+    FAdministrationEcoute->Serveur = ServeurRelais();
+    TSingletonDictionnaireExtensions::AjouterExtension(
+        IAdministrationGestionPublication::IID,
+        static_cast<IAdministrationGestionPublication*>(FAdministrationEcoute.get()));
+}
+
+void TApplicationRelais::ActiverEcoute()
+{
+    if (!FAdministrationEcoute)
+        return;
+    FAdministrationEcoute->Activer();
+    if (SurEcouteActive && ServeurRelais())
+        SurEcouteActive(ServeurRelais()->GetPortTcpNum());
+}
+
+void TApplicationRelais::LancerApplication()
+{
+    TApplicationCommuneKorvane::LancerApplication();
+    if (IPtr<IJournauxEvenements> journaux = Extension<IJournauxEvenements>()) {
+        journaux->CreerJournaux();
+        journaux->AjouterCategorie(QStringLiteral("Base"), QStringLiteral("Base"), QString(), 2, true, 1, 1);
+        journaux->AjouterCategorie(QStringLiteral("Sécurité"), QStringLiteral("Sécurité"), QString(), 9, false, 1,
+                                   1);
+    }
+    if (ExecutableSurDisqueDistant()) {
+        AfficherMessageSimple(true, SExecutionDistante, QString(), GMS_Information, BMS_OK);
+        throw Exception(SExecutionDistanteInterdite);
+    }
+    IPtr<IInformationApplication> identite;
+    if (TryGetInformationApplication(identite))
+        InitialiserRegistre(identite->GetVersion());
+
+    // The main server's orders for these idents run here and are answered
+    // through the link.
+    if (IPtr<IGestionnaireInterlocuteurs> interlocuteurs = GetGestionnaireInterlocuteurs()) {
+        for (const int32_t ident : {IdentInterlocuteurBaseUtilisateurs, IdentInterlocuteurServeur}) {
+            IPtr<IInterlocuteur> i;
+            CreerInterlocuteurServeur(ident, {IPtr<ICommuniquantReseau>(FClientRelais)}, 0, i);
+            interlocuteurs->Ajouter({ident}, i.get());
+        }
+    }
+}
+
+void TApplicationRelais::LibererModules()
+{
+    Retirer(IGestionClientDonnees::IID);
+    // The listener's section is written back as its module goes.
+    FModuleServeurRelais = nullptr;
+    Retirer(IStockageParametresConnexionClient::IID);
+    FClientRelais = nullptr;
+    FModuleClientRelais.reset();
+    Retirer(IGestionMessageEvenementsReseaux::IID);
+}
+
+void TApplicationRelais::Finaliser()
+{
+    if (NiveauInitialisation() == 1) {
+        Retirer(IAdministrationGestionPublication::IID);
+        FAdministrationEcoute = nullptr;
+        SansException([this] { LibererModules(); });
+        Retirer(IInformationsConnexion::IID);
+        FInformationsConnexion = nullptr;
+        Retirer(IPersonnalisationRelais::IID);
+        Retirer(IStockageParametresConnexionServeur::IID);
+        if (IPtr<IPersistanceParametresApplicatif> p = Extension<IPersistanceParametresApplicatif>())
+            SansException([&p] { p->Sauvegarder(); });
+        Retirer(IPersistanceParametresApplicatif::IID);
+        Retirer(IJournauxEvenements::IID);
+    }
+    TApplicationCommuneKorvane::Finaliser();
+}
+
+// ------------------------------------------------------------------ product layer
+
+TApplicationRelaisSorv::TApplicationRelaisSorv()
+{
+    IPtr<IInformationApplication> identite(New<TInformationApplicationSorv>(
+        QStringLiteral("RELAIS"), uint8_t(2), uint8_t(GC_Relais), ExecutableSurVolumeLocal()));
+    if (!TSingletonDictionnaireExtensions::GetExtension(IInformationApplication::IID))
+        TSingletonDictionnaireExtensions::AjouterExtension(IInformationApplication::IID, identite.get());
+    PortUdpServeur = QStringLiteral("55200");
+    PortTcpServeur = QStringLiteral("49500");
+    PortUdpRelais = QStringLiteral("55300");
+    PortTcpRelais = QStringLiteral("49600");
+}
+
+void TApplicationRelaisSorv::BeforeDestruction()
+{
+    Retirer(IInformationApplication::IID);
+    TApplicationRelais::BeforeDestruction();
+}
+
+void TApplicationRelaisSorv::ConfigurerServiceNT()
+{
+    IPtr<IInformationApplication> identite;
+    if (!TryGetInformationApplication(identite))
+        return;
+    const TypeVersion version = identite->GetVersion();
+    const QString v = TypeVersion::Create(version, 2).EnChaine(QString());
+    const QString dossier = QFileInfo(platform::CheminExecutable()).absolutePath();
+    const QString nom = NomServiceRelais(version, dossier);
+    QString crc = nom.mid(QStringLiteral("RelaisSorv").size() + v.size());
+    crc.chop(QStringLiteral("Service").size());
+    SetIdentifiantServiceNT(nom);
+    SetTitreServiceNT(QStringLiteral("%1 %2 %3").arg(identite->GetNomComplet(), v, crc));
+    SetDescriptionServiceNT(Format(SServiceRelais, {GetCodeProduit()}));
+    SetGroupeServiceNT(GetCodeProduit());
+}
+
+void TApplicationRelaisSorv::Initialiser()
+{
+    TApplicationRelais::Initialiser();
+    if (NiveauInitialisation() != 1)
+        return;
+    // The users base lives in memory and is filled from the main server.
+    IPtr<IInstanciateurBase> instanciateur(New<TInstanciateurBaseUTIRelais>(QStringLiteral("Sorv"), 0, 2));
+    IPtr<IGestionNetBaseUtilisateurs> base(
+        New<TGestionBaseUtilisateurs>(instanciateur.get(), QString(), &GestionnaireInvocateurs()));
+    TSingletonDictionnaireExtensions::AjouterExtension(
+        {IGestionBaseUtilisateurs::IID, IGestionNetBaseUtilisateurs::IID}, base.get());
+    base->Instancier();
+    IPtr<IGestionUtilisateurConnecte> utilisateur(New<TGestionUtilisateurConnecte>(base.get()));
+    TSingletonDictionnaireExtensions::AjouterExtension(IGestionUtilisateurConnecte::IID, utilisateur.get());
+    IPtr<IGestionCacheImages> images(New<TGestionCacheImages>());
+    TSingletonDictionnaireExtensions::AjouterExtension(IGestionCacheImages::IID, images.get());
+    FPersonnalisation = IPtr<TPersonnalisationRelaisSorv>(New<TPersonnalisationRelaisSorv>());
+    FPersonnalisation->SetGestionClientDonnees(ModuleClientRelais());
+    FPersonnalisation->SetMotDePasseService(FMotDePasseService);
+    FPersonnalisation->SetActivationEcoute([this] { ActiverEcoute(); });
+    TSingletonDictionnaireExtensions::AjouterExtension(
+        IPersonnalisationRelais::IID, static_cast<IPersonnalisationRelais*>(FPersonnalisation.get()));
+}
+
+void TApplicationRelaisSorv::LancerApplication()
+{
+    TApplicationRelais::LancerApplication();
+    // Headless, the listener's administration comes without the main window.
+    CreerAdministrationEcoute();
+    // A start with an address and a port connects at the first idle step.
+    if (TCmdLine::ParamCount() == 2 && InformationsConnexion()) {
+        InformationsConnexion()->SetAdresse(TCmdLine::ParamStr(1));
+        InformationsConnexion()->SetPort(TCmdLine::ParamStr(2));
+        FPersonnalisation->SetEtat(2);
+    }
+    TPersonnalisationRelaisSorv* p = FPersonnalisation.get();
+    OnInactivite = [p](TObject* ASender, bool& ADone) { p->AvancerConnexion(ASender, ADone); };
+}
+
+void TApplicationRelaisSorv::Finaliser()
+{
+    if (NiveauInitialisation() == 1) {
+        // The listener goes first: its clients are told, then the link.
+        if (TKorServeurRelais* ecoute = ServeurRelais()) {
+            TContexteDesactivation c;
+            c.FMotif = TypeModeDeconnexionApplicatif::MDA_Aucun;
+            c.FVerifierClients = true;
+            SansException([&] { ecoute->Desactiver(c, true); });
+        }
+        if (TKorClientRelais* lien = ClientRelais()) {
+            TContexteDesactivation c;
+            c.FMotif = TypeModeDeconnexionApplicatif::MDA_Silencieux;
+            c.FVerifierClients = true;
+            SansException([&] { lien->Desactiver(c, true); });
+        }
+        if (IPtr<IGestionNetBaseUtilisateurs> base = GetExtensionTypee<IGestionNetBaseUtilisateurs>())
+            SansException([&] { base->Liberer(); });
+        if (IPtr<IGestionnaireInterlocuteurs> interlocuteurs = GetGestionnaireInterlocuteurs())
+            SansException([&] { interlocuteurs->Vider(); });
+        OnInactivite = nullptr;
+        if (FPersonnalisation) {
+            FPersonnalisation->LibererDialogueMotDePasse();
+            FPersonnalisation->SetGestionClientDonnees(nullptr);
+        }
+        Retirer(IGestionCacheImages::IID);
+        Retirer(IGestionUtilisateurConnecte::IID);
+        Retirer(IGestionBaseUtilisateurs::IID);
+        Retirer(IGestionNetBaseUtilisateurs::IID);
+    }
+    TApplicationRelais::Finaliser();
+    if (NiveauInitialisation() == 0)
+        FPersonnalisation = nullptr;
+}
+
+} // namespace sorv

@@ -1,0 +1,116 @@
+#pragma once
+// The relay's application object, the top of the program: it chooses the
+// identity, sets the default ports of both network legs (towards the main
+// server and for the listener), creates and registers the relay's services
+// at Initialiser, builds and links the two legs, launches (journal
+// categories, interlocutors of the main server, the connection sequence on
+// the idle event) and releases everything in reverse order at Finaliser.
+// The relay runs headless: the windows come with the graphical layer.
+
+#include "app/layers/ApplicationCommuneKorvane.h"
+#include "core/types/TypeVersion.h"
+#include "store/credentials/LoginChiffre.h"
+
+#include <functional>
+#include <memory>
+
+namespace sorv {
+
+class TAdminRelaisPublication;
+class TKorClientRelais;
+class TModuleClientRelais;
+class TKorServeurRelais;
+class TModuleServeurRelais;
+class TPersonnalisationRelaisSorv;
+class TInformationsConnexion;
+
+inline const QString SExecutionDistante =
+    QStringLiteral("Cette application ne peut pas être exécutée à partir d'un poste distant.");
+inline const QString SExecutionDistanteInterdite = QStringLiteral("Exécution à distance interdite!");
+inline const QString SServiceRelais = QStringLiteral("Service du Relais Sorv");
+inline const QString SIdentifiantIncorrect =
+    QStringLiteral("Votre identifiant ou votre mot de passe est incorrect.\r\nVeuillez recommencer.");
+inline const QString SAccesImpossible = QStringLiteral("Accès à la base impossible !");
+inline const QString SConnexionInternetInterdite =
+    QStringLiteral("Vous n'êtes pas autorisé à vous connecter en modification par Internet !");
+inline const QString SConnexionRefusee = QStringLiteral("Vous n'avez pas l'autorisation de vous connecter dans ce mode ! ");
+
+// Connection idents of the main server's orders executed here.
+constexpr int32_t IdentInterlocuteurBaseUtilisateurs = 8;
+constexpr int32_t IdentInterlocuteurServeur = 16;
+
+class TApplicationRelais : public TApplicationCommuneKorvane {
+    SORV_CLASSE(TApplicationRelais, TApplicationCommuneKorvane)
+
+    TApplicationRelais();
+    ~TApplicationRelais() override;
+
+    void Initialiser() override;
+    void LancerApplication() override;
+    void Finaliser() override;
+    virtual QString GetCodeProduit() = 0;
+
+    QString PortUdpServeur;
+    QString PortTcpServeur;
+    QString PortUdpRelais;
+    QString PortTcpRelais;
+    // The settings file; empty for the default one beside the executable.
+    QString FichierParametres;
+
+    // The listener module, its server facing the relay's clients, and the
+    // link to the main server.
+    TModuleServeurRelais* ModuleServeurRelais() const { return FModuleServeurRelais.get(); }
+    TKorServeurRelais* ServeurRelais() const;
+    TKorClientRelais* ClientRelais() const { return FClientRelais; }
+    TModuleClientRelais* ModuleClientRelais() const { return FModuleClientRelais.get(); }
+    // Activates the listener through its administration; raises
+    // EExceptionGestionPublication when it cannot listen.
+    void ActiverEcoute();
+    // Told the listener's TCP port once it listens.
+    std::function<void(uint16_t APort)> SurEcouteActive;
+
+protected:
+    void CreerModules();
+    virtual void LibererModules();
+    // Whether the executable's folder lies on a remote drive.
+    virtual bool ExecutableSurDisqueDistant() { return GetEstSurDisqueDistant(); }
+    TInformationsConnexion* InformationsConnexion() const { return FInformationsConnexion.get(); }
+    // The listener's administration, made once the listener exists.
+    void CreerAdministrationEcoute();
+
+private:
+    IPtr<TModuleServeurRelais> FModuleServeurRelais;
+    std::unique_ptr<TModuleClientRelais> FModuleClientRelais;
+    TKorClientRelais* FClientRelais = nullptr;
+    IPtr<TInformationsConnexion> FInformationsConnexion;
+    IPtr<TAdminRelaisPublication> FAdministrationEcoute;
+};
+
+class TApplicationRelaisSorv : public TApplicationRelais {
+    SORV_CLASSE(TApplicationRelaisSorv, TApplicationRelais)
+
+    TApplicationRelaisSorv();
+
+    void Initialiser() override;
+    void LancerApplication() override;
+    void Finaliser() override;
+    QString GetCodeProduit() override { return QStringLiteral("Sorv"); }
+
+    TPersonnalisationRelaisSorv* Personnalisation() const { return FPersonnalisation.get(); }
+    // The extended password of the headless run, read from a protected file.
+    void SetMotDePasseService(const TypeMotDePasseChiffre& AMotDePasse) { FMotDePasseService = AMotDePasse; }
+
+protected:
+    void ConfigurerServiceNT() override;
+    void BeforeDestruction() override;
+
+private:
+    IPtr<TPersonnalisationRelaisSorv> FPersonnalisation;
+    TypeMotDePasseChiffre FMotDePasseService;
+};
+
+// "RelaisSorv<version><crc>Service": the version's first two numbers joined,
+// the CRC-32 of the executable's folder (trailing separator) in lower-case hex.
+QString NomServiceRelais(const TypeVersion& AVersion, const QString& ADossierExecutable);
+
+} // namespace sorv

@@ -1,0 +1,369 @@
+#include "relay/program/ProgrammeRelais.h"
+
+#include "app/frame/ServiceNTKorvane.h"
+#include "app/language/Traduction.h"
+#include "app/options/OptionsDeveloppeur.h"
+#include "core/object/Serialisation.h"
+#include "core/services/DictionnaireExtensions.h"
+#include "net/orders/OrdreReseau.h"
+#include "net/roles/KorRelais.h"
+#include "platform/ServiceSystemd.h"
+#include "relay/application/ApplicationRelais.h"
+
+#include <QCoreApplication>
+#include <QFile>
+#include <QFileInfo>
+#include <QHostAddress>
+#include <QRegularExpression>
+#include <QSocketNotifier>
+
+#include <csignal>
+#include <fcntl.h>
+#include <sys/socket.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+namespace sorv {
+
+SORV_DEFINIR_CLASSE(TGestionMessageConsole, TObjetInterfacable, nullptr, nullptr)
+
+namespace {
+
+constexpr qint64 TailleMaxFichierMotDePasse = 4096;
+
+const QString SUsage = QStringLiteral(
+    "Usage :\n"
+    "  sorv-relay ADRESSE PORT -FichierMotDePasse FICHIER [options]   relais au premier plan\n"
+    "  sorv-relay ADRESSE PORT -svc [options]                         relais en service\n"
+    "  sorv-relay ADRESSE PORT -FichierMotDePasse FICHIER -InstallerService [options]\n"
+    "  sorv-relay -DesinstallerService\n"
+    "Options : -Parametres FICHIER, -PortRelais PORT, -PortUdpRelais PORT\n"
+    "Le fichier du mot de passe de SPR (une ligne) appartient à l'utilisateur et n'est lisible que par lui "
+    "(chmod 600).\n");
+
+bool EstCommutateur(const QString& A)
+{
+    return A.startsWith(QLatin1Char('-')) || A.compare(QStringLiteral("/svc"), Qt::CaseInsensitive) == 0;
+}
+
+void Ecrire(std::FILE* ASortie, const QString& ATexte)
+{
+    const QByteArray o = ATexte.toUtf8();
+    std::fwrite(o.constData(), 1, size_t(o.size()), ASortie);
+    std::fflush(ASortie);
+}
+
+// SIGTERM in the foreground ends the loop like the service's stop: written
+// to a socket the loop watches.
+int gSignalArret[2] = {-1, -1};
+
+void SurSignalArret(int)
+{
+    const char c = 1;
+    [[maybe_unused]] const ssize_t n = ::write(gSignalArret[1], &c, 1);
+}
+
+} // namespace
+
+bool AdresseValide(const QString& AAdresse)
+{
+    if (AAdresse.isEmpty() || AAdresse.size() > 253)
+        return false;
+    static const QRegularExpression chiffres(QStringLiteral("^[0-9.]+$"));
+    if (chiffres.match(AAdresse).hasMatch()) {
+        QHostAddress a;
+        return a.setAddress(AAdresse) && a.protocol() == QAbstractSocket::IPv4Protocol &&
+               AAdresse.count(QLatin1Char('.')) == 3;
+    }
+    static const QRegularExpression etiquette(QStringLiteral("^[A-Za-z0-9]([A-Za-z0-9-]{0,61}[A-Za-z0-9])?$"));
+    for (const QString& e : AAdresse.split(QLatin1Char('.')))
+        if (!etiquette.match(e).hasMatch())
+            return false;
+    return true;
+}
+
+bool PortValide(const QString& APort, bool AZeroPermis)
+{
+    static const QRegularExpression chiffres(QStringLiteral("^[0-9]{1,5}$"));
+    if (!chiffres.match(APort).hasMatch())
+        return false;
+    const int p = APort.toInt();
+    return p <= 65535 && (p > 0 || AZeroPermis);
+}
+
+QString UsageRelais()
+{
+    return SUsage;
+}
+
+bool LireLigneCommandeRelais(const QStringList& AArguments, TOptionsRelais& AOptions, QString& AErreur)
+{
+    AOptions = TOptionsRelais();
+    QStringList positions;
+    for (qsizetype i = 0; i < AArguments.size(); ++i) {
+        const QString& a = AArguments[i];
+        if (!EstCommutateur(a)) {
+            // The address and the port come first: the connection sequence
+            // reads them there.
+            if (i != positions.size()) {
+                AErreur = QStringLiteral("Argument inattendu : %1").arg(a);
+                return false;
+            }
+            positions << a;
+            continue;
+        }
+        const QString nom = a.mid(1);
+        auto valeur = [&](QString& ACible) {
+            if (i + 1 >= AArguments.size() || AArguments[i + 1].startsWith(QLatin1Char('-'))) {
+                AErreur = QStringLiteral("Valeur manquante après %1").arg(a);
+                return false;
+            }
+            ACible = AArguments[++i];
+            return true;
+        };
+        if (nom.compare(QStringLiteral("svc"), Qt::CaseInsensitive) == 0)
+            AOptions.Service = true;
+        else if (nom == QStringLiteral("InstallerService"))
+            AOptions.Action = TActionRelais::Installer;
+        else if (nom == QStringLiteral("DesinstallerService"))
+            AOptions.Action = TActionRelais::Desinstaller;
+        else if (nom == QStringLiteral("FichierMotDePasse")) {
+            if (!valeur(AOptions.FichierMotDePasse))
+                return false;
+        } else if (nom == QStringLiteral("Parametres")) {
+            if (!valeur(AOptions.FichierParametres))
+                return false;
+        } else if (nom == QStringLiteral("PortRelais")) {
+            if (!valeur(AOptions.PortRelais))
+                return false;
+            if (!PortValide(AOptions.PortRelais, true)) {
+                AErreur = QStringLiteral("Port d'écoute incorrect : %1").arg(AOptions.PortRelais);
+                return false;
+            }
+        } else if (nom == QStringLiteral("PortUdpRelais")) {
+            if (!valeur(AOptions.PortUdpRelais))
+                return false;
+            if (!PortValide(AOptions.PortUdpRelais, true)) {
+                AErreur = QStringLiteral("Port d'écoute incorrect : %1").arg(AOptions.PortUdpRelais);
+                return false;
+            }
+        } else {
+            AErreur = QStringLiteral("Option inconnue : %1").arg(a);
+            return false;
+        }
+    }
+    if (AOptions.Action == TActionRelais::Desinstaller) {
+        if (!positions.isEmpty() || AOptions.Service) {
+            AErreur = QStringLiteral("-DesinstallerService s'emploie seul");
+            return false;
+        }
+        return true;
+    }
+    if (positions.size() != 2) {
+        AErreur = QStringLiteral("L'adresse et le port du serveur principal sont attendus");
+        return false;
+    }
+    AOptions.Adresse = positions[0];
+    AOptions.Port = positions[1];
+    if (!AdresseValide(AOptions.Adresse)) {
+        AErreur = QStringLiteral("Adresse du serveur principal incorrecte : %1").arg(AOptions.Adresse);
+        return false;
+    }
+    if (!PortValide(AOptions.Port)) {
+        AErreur = QStringLiteral("Port du serveur principal incorrect : %1").arg(AOptions.Port);
+        return false;
+    }
+    if (AOptions.Action == TActionRelais::Installer && AOptions.Service) {
+        AErreur = QStringLiteral("-InstallerService et -svc ne vont pas ensemble");
+        return false;
+    }
+    if (!AOptions.Service && AOptions.FichierMotDePasse.isEmpty()) {
+        AErreur = QStringLiteral("Le mot de passe de SPR est lu dans un fichier : -FichierMotDePasse FICHIER");
+        return false;
+    }
+    return true;
+}
+
+bool LireFichierMotDePasse(const QString& AChemin, QString& AMotDePasse, QString& AErreur)
+{
+    const QByteArray chemin = QFile::encodeName(AChemin);
+    const int fd = ::open(chemin.constData(), O_RDONLY | O_NOFOLLOW | O_CLOEXEC | O_NOCTTY);
+    if (fd < 0) {
+        AErreur = QStringLiteral("Fichier du mot de passe illisible : %1").arg(AChemin);
+        return false;
+    }
+    struct Fermer {
+        int F;
+        ~Fermer() { ::close(F); }
+    } fermer{fd};
+    struct stat s {};
+    if (::fstat(fd, &s) != 0 || !S_ISREG(s.st_mode)) {
+        AErreur = QStringLiteral("Le fichier du mot de passe n'est pas un fichier ordinaire : %1").arg(AChemin);
+        return false;
+    }
+    if (s.st_uid != ::geteuid() || (s.st_mode & 077) != 0) {
+        AErreur = QStringLiteral("Le fichier du mot de passe doit appartenir à l'utilisateur et n'être lisible "
+                                 "que par lui (chmod 600) : %1")
+                      .arg(AChemin);
+        return false;
+    }
+    if (s.st_size > TailleMaxFichierMotDePasse) {
+        AErreur = QStringLiteral("Fichier du mot de passe trop long : %1").arg(AChemin);
+        return false;
+    }
+    QByteArray octets(qsizetype(s.st_size), '\0');
+    qsizetype lus = 0;
+    while (lus < octets.size()) {
+        const ssize_t n = ::read(fd, octets.data() + lus, size_t(octets.size() - lus));
+        if (n <= 0)
+            break;
+        lus += n;
+    }
+    octets.truncate(lus);
+    const qsizetype fin = octets.indexOf('\n');
+    if (fin >= 0)
+        octets.truncate(fin);
+    if (octets.endsWith('\r'))
+        octets.chop(1);
+    AMotDePasse = QString::fromUtf8(octets);
+    return true;
+}
+
+// ------------------------------------------------------------------ messages
+
+QString TGestionMessageConsole::Ligne(const QString& AMessage, const QString& ATitre)
+{
+    QString texte = AMessage;
+    texte.replace(QStringLiteral("\r\n"), QStringLiteral(" / "));
+    texte.replace(QLatin1Char('\n'), QStringLiteral(" / "));
+    texte.replace(QLatin1Char('\r'), QStringLiteral(" / "));
+    return ATitre.isEmpty() ? texte : QStringLiteral("[%1] %2").arg(ATitre, texte);
+}
+
+int32_t TGestionMessageConsole::AfficherMessage(bool AAfficher, const QString& AMessage, const QString& ATitre,
+                                                uint8_t AGenre, uint8_t, QObject*, bool, bool)
+{
+    if (AAfficher)
+        Ecrire(FSortie, Ligne(AMessage, ATitre) + QLatin1Char('\n'));
+    return ReponseParDefautMessage(AGenre);
+}
+
+void TGestionMessageConsole::AfficherMessageAvecDelai(const QString& AMessage, const QString& ATitre, uint32_t,
+                                                      uint8_t, uint8_t, bool)
+{
+    Ecrire(FSortie, Ligne(AMessage, ATitre) + QLatin1Char('\n'));
+}
+
+// ------------------------------------------------------------------ program
+
+int ExecuterProgrammeRelais(const QStringList& AArguments)
+{
+    TOptionsRelais options;
+    QString erreur;
+    if (!LireLigneCommandeRelais(AArguments, options, erreur)) {
+        Ecrire(stderr, QStringLiteral("sorv-relay : %1\n%2").arg(erreur, UsageRelais()));
+        return 2;
+    }
+    // Headless: nothing waits on a dialog, nothing is downloaded.
+    ForcerModeSansAffichage(1);
+    RegisterCoreTypes();
+    ChargerOptionsDeveloppeur();
+    RegisterOrdresReseauTypes();
+    AppliquerHooksTraductionAuDemarrage();
+    InscrireVerificationModuleRessources();
+
+    IPtr<IPileGestionMessageSimple> pile(New<TPileGestionMessageSimple>(New<TGestionMessageConsole>()));
+    TSingletonDictionnaireExtensions::AjouterExtension(IPileGestionMessageSimple::IID, pile.get());
+    struct TRetrait {
+        ~TRetrait() { TSingletonDictionnaireExtensions::SupprimerExtension(IPileGestionMessageSimple::IID); }
+    } retrait;
+
+    auto* application = CreerApplicationKorvane<TApplicationRelaisSorv>();
+    DefinirApplicationKorvane(application);
+
+    if (options.Action == TActionRelais::Desinstaller) {
+        const QString nom = application->GetIdentifiantServiceNT();
+        const bool ok = TServiceControlManager::DesinstallerServiceNT(nom);
+        Ecrire(ok ? stdout : stderr, ok ? QStringLiteral("Service %1 retiré\n").arg(nom)
+                                        : QStringLiteral("sorv-relay : service %1 non retiré\n").arg(nom));
+        return ok ? 0 : 1;
+    }
+
+    // The password: from the named file, or the service's credential.
+    TypeMotDePasseChiffre motDePasse;
+    if (!options.FichierMotDePasse.isEmpty()) {
+        QString clair;
+        if (!LireFichierMotDePasse(options.FichierMotDePasse, clair, erreur)) {
+            Ecrire(stderr, QStringLiteral("sorv-relay : %1\n").arg(erreur));
+            return 1;
+        }
+        motDePasse.SetEnClair(clair);
+    } else {
+        QByteArray secret;
+        bool lu = platform::LireSecretService(application->GetIdentifiantServiceNT(), secret);
+        if (lu) {
+            try {
+                motDePasse.DepuisChaineHexa(QString::fromLatin1(secret.trimmed()));
+            } catch (const std::exception&) {
+                lu = false;
+            }
+        }
+        if (!lu) {
+            Ecrire(stderr, QStringLiteral("sorv-relay : mot de passe du service introuvable ou illisible\n"));
+            return 1;
+        }
+    }
+
+    if (options.Action == TActionRelais::Installer) {
+        // The command line of the unit: address and port, checked above;
+        // the password goes to the credential file only.
+        QStringList parametres{options.Adresse, options.Port};
+        if (!options.FichierParametres.isEmpty())
+            parametres << QStringLiteral("-Parametres") << QFileInfo(options.FichierParametres).absoluteFilePath();
+        if (!options.PortRelais.isEmpty())
+            parametres << QStringLiteral("-PortRelais") << options.PortRelais;
+        if (!options.PortUdpRelais.isEmpty())
+            parametres << QStringLiteral("-PortUdpRelais") << options.PortUdpRelais;
+        application->SetParametresServiceNT(parametres);
+        application->SetSecretServiceNT(motDePasse.VersChaineHexa().toLatin1());
+        const bool ok = TServiceControlManager::InstallerServiceNT(TServiceNTKorvane::Instance());
+        application->SetSecretServiceNT({});
+        const QString nom = application->GetIdentifiantServiceNT();
+        Ecrire(ok ? stdout : stderr, ok ? QStringLiteral("Service %1 installé\n").arg(nom)
+                                        : QStringLiteral("sorv-relay : service %1 non installé\n").arg(nom));
+        return ok ? 0 : 1;
+    }
+
+    application->FichierParametres = options.FichierParametres;
+    if (!options.PortRelais.isEmpty())
+        application->PortTcpRelais = options.PortRelais;
+    if (!options.PortUdpRelais.isEmpty())
+        application->PortUdpRelais = options.PortUdpRelais;
+    application->SetMotDePasseService(motDePasse);
+    application->SurEcouteActive = [](uint16_t APort) {
+        Ecrire(stdout, QStringLiteral("ECOUTE TCP %1\n").arg(APort));
+    };
+
+    std::unique_ptr<QSocketNotifier> arret;
+    // The service manager's stop reaches the frame's own handler.
+    const bool arretParLeGestionnaire = options.Service && platform::LanceParLeGestionnaireDeServices();
+    if (!arretParLeGestionnaire && ::socketpair(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC, 0, gSignalArret) == 0) {
+        arret = std::make_unique<QSocketNotifier>(gSignalArret[0], QSocketNotifier::Read);
+        QObject::connect(arret.get(), &QSocketNotifier::activated, [application] {
+            char c = 0;
+            [[maybe_unused]] const ssize_t n = ::read(gSignalArret[0], &c, 1);
+            application->Terminer();
+        });
+        struct sigaction sa {};
+        sa.sa_handler = &SurSignalArret;
+        sigemptyset(&sa.sa_mask);
+        sa.sa_flags = SA_RESTART;
+        ::sigaction(SIGTERM, &sa, nullptr);
+        ::sigaction(SIGINT, &sa, nullptr);
+    }
+    application->Executer();
+    arret.reset();
+    return 0;
+}
+
+} // namespace sorv

@@ -1,0 +1,313 @@
+#include "relay/sequence/PersonnalisationRelais.h"
+
+#include "app/frame/ApplicationKorvane.h"
+#include "app/frame/CmdLine.h"
+#include "app/frame/ServiceNTKorvane.h"
+#include "core/services/InformationApplicationIntf.h"
+#include "core/services/MessageSimple.h"
+#include "net/link/ModuleClientRelais.h"
+#include "net/roles/KorRelais.h"
+#include "relay/connection/InformationsConnexion.h"
+
+#include <QElapsedTimer>
+
+#include <algorithm>
+
+namespace sorv {
+
+SORV_DEFINIR_CLASSE(TPersonnalisationRelais, TObjetInterfacable, nullptr, nullptr)
+SORV_DEFINIR_CLASSE(TPersonnalisationRelaisSorv, TPersonnalisationRelais, nullptr, nullptr)
+
+namespace {
+
+constexpr int32_t PauseInitiale = 1000;
+constexpr int32_t PauseMaximale = 60000;
+
+TContexteDesactivation ContexteSilencieux()
+{
+    TContexteDesactivation c;
+    c.FMotif = TypeModeDeconnexionApplicatif::MDA_Silencieux;
+    c.FVerifierClients = true;
+    return c;
+}
+
+} // namespace
+
+TPersonnalisationRelais::TPersonnalisationRelais() : TObjetInterfacable(true) {}
+
+TPersonnalisationRelais::~TPersonnalisationRelais() = default;
+
+bool TPersonnalisationRelais::SansAffichage() const
+{
+    return FSansAffichage ? FSansAffichage() : ModeSansAffichage();
+}
+
+int64_t TPersonnalisationRelais::Maintenant() const
+{
+    if (FHorloge)
+        return FHorloge();
+    static QElapsedTimer horloge;
+    if (!horloge.isValid())
+        horloge.start();
+    return horloge.elapsed();
+}
+
+int32_t TPersonnalisationRelais::PauseAvantTentative() const
+{
+    if (FEchecs <= 0)
+        return 0;
+    const int32_t n = std::min(FEchecs - 1, 6);
+    return std::min(PauseInitiale << n, PauseMaximale);
+}
+
+bool TPersonnalisationRelais::PauseEcoulee()
+{
+    if (!SansAffichage() || FEchecs == 0)
+        return true;
+    const int64_t reste = FProchaineTentative - Maintenant();
+    if (reste <= 0)
+        return true;
+    // The loop sleeps while nothing happens: a timer wakes it for the next try.
+    if (!FReveil) {
+        FReveil = std::make_unique<QTimer>();
+        FReveil->setSingleShot(true);
+        QObject::connect(FReveil.get(), &QTimer::timeout, [] {});
+    }
+    if (!FReveil->isActive())
+        FReveil->start(int(std::min<int64_t>(reste, PauseMaximale)));
+    return false;
+}
+
+void TPersonnalisationRelais::SetGestionClientDonnees(IGestionClientDonnees* AGestion)
+{
+    FGestionClientDonnees = AGestion;
+}
+
+TKorClientRelais* TPersonnalisationRelais::Lien() const
+{
+    return FGestionClientDonnees ? FGestionClientDonnees->GetClientRelais() : nullptr;
+}
+
+void TPersonnalisationRelais::SetEtat(uint8_t AEtat)
+{
+    // A lost or refused link before the login, or a refused login: the next
+    // automatic attempt waits longer each time.
+    const bool refus = (AEtat == 0 && FEtat >= 2 && FEtat <= 8) || (AEtat == 5 && FEtat == 8);
+    if (refus) {
+        ++FEchecs;
+        FProchaineTentative = Maintenant() + PauseAvantTentative();
+    } else if (AEtat == 9) {
+        FEchecs = 0;
+    }
+    FEtat = AEtat;
+}
+
+void TPersonnalisationRelais::VerifierReconnexionAutomatique()
+{
+    if (FEtat != 1)
+        return;
+    const IPtr<TInformationsConnexion> info = InformationsConnexionRelais();
+    if (info && info->SessionValide(true, 0.2, 30.0))
+        FEtat = 2;
+}
+
+void TPersonnalisationRelais::GetUtilisateurPropose(QString& APremier, QString& ASecond, bool& AIndicateur)
+{
+    APremier.clear();
+    ASecond = QStringLiteral("SPR");
+    AIndicateur = false;
+}
+
+void TPersonnalisationRelais::ValiderIdentifiants(const QString& ALogin, const QString& AMotDePasse)
+{
+    if (const IPtr<TInformationsConnexion> info = InformationsConnexionRelais()) {
+        TypeLoginChiffre invite, login;
+        TypeMotDePasseChiffre vide, mdp;
+        invite.SetEnClair(QStringLiteral("INV"));
+        vide.SetEnClair(QString());
+        login.SetEnClair(ALogin);
+        mdp.SetEnClair(AMotDePasse);
+        info->SetLogin(invite);
+        info->SetMotDePasse(vide);
+        info->SetLoginEtendu(login);
+        info->SetMotDePasseEtendu(mdp);
+    }
+    FEtat = 7;
+}
+
+void TPersonnalisationRelais::AnnulerIdentification()
+{
+    FEtat = 0;
+}
+
+void TPersonnalisationRelais::Connecter()
+{
+    const IPtr<TInformationsConnexion> info = InformationsConnexionRelais();
+    TKorClientRelais* lien = Lien();
+    if (!info || !lien)
+        return;
+    if (info->SessionOuverte())
+        info->Toucher();
+    lien->Connecter(info->GetAdresse(), info->GetPort());
+}
+
+void TPersonnalisationRelais::Identifier()
+{
+    const IPtr<TInformationsConnexion> info = InformationsConnexionRelais();
+    TKorClientRelais* lien = Lien();
+    if (!info || !lien)
+        return;
+    lien->FStatutDemande = TypeStatutConnection::DemandeInvite;
+    lien->DemanderIdentification(lien->GetIdentConnexionDirecte(),
+                                          TypeModeDeLogin::ML_ModeAdministratif, info->GetLogin(),
+                                          info->GetMotDePasse(), info->GetLoginEtendu(),
+                                          info->GetMotDePasseEtendu());
+}
+
+void TPersonnalisationRelais::ActiverEcoute()
+{
+    try {
+        if (FActivationEcoute)
+            FActivationEcoute();
+    } catch (const Exception& e) {
+        AfficherMessageSimple(true, e.Message(), QString(), GMS_Erreur, BMS_OK);
+    } catch (const std::exception& e) {
+        AfficherMessageSimple(true, QString::fromUtf8(e.what()), QString(), GMS_Erreur, BMS_OK);
+    }
+}
+
+void TPersonnalisationRelais::AvancerConnexion(TObject*, bool& ADone)
+{
+    if (FEtat != 0 && MessageAffiche())
+        return;
+    const IPtr<TInformationsConnexion> info = InformationsConnexionRelais();
+    if (!info)
+        return;
+    switch (FEtat) {
+    case 0:
+        FEtat = 1;
+        ADone = false;
+        if (const IPtr<IGestionMessageEvenementsReseaux> m = GetGestionMessageEvenementsReseaux())
+            m->AfficherMessageEnAttente(TypeGenreMessageReseau::GM_Deconnexion);
+        if (TKorClientRelais* lien = Lien(); lien && lien->EstActif())
+            lien->Desactiver(ContexteSilencieux(), false);
+        break;
+    case 1:
+        if (SansAffichage()) {
+            info->SetAdresse(TCmdLine::ParamStr(1));
+            info->SetPort(TCmdLine::ParamStr(2));
+            FEtat = 2;
+            ADone = false;
+        }
+        break;
+    case 2:
+        if (!PauseEcoulee())
+            break;
+        FEtat = 3;
+        ADone = false;
+        Connecter();
+        break;
+    case 5:
+        if (!PauseEcoulee())
+            break;
+        FEtat = 6;
+        ADone = false;
+        if (SansAffichage()) {
+            TypeLoginChiffre invite, superviseur;
+            TypeMotDePasseChiffre vide;
+            invite.SetEnClair(QStringLiteral("INV"));
+            vide.SetEnClair(QString());
+            superviseur.SetEnClair(QStringLiteral("SPR"));
+            info->SetLogin(invite);
+            info->SetMotDePasse(vide);
+            info->SetLoginEtendu(superviseur);
+            info->SetMotDePasseEtendu(FMotDePasseService);
+            if (TKorClientRelais* lien = Lien())
+                lien->FStatutDemande = TypeStatutConnection::DemandeInvite;
+            FEtat = 7;
+        } else if (info->SessionOuverte()) {
+            // The stored credentials are used again.
+            info->OuvrirSession(false);
+            FEtat = 7;
+        }
+        break;
+    case 7:
+        FEtat = 8;
+        ADone = false;
+        Identifier();
+        break;
+    case 9:
+        if (info->GetActiverServeurApresConnexion())
+            FEtat = 10;
+        else {
+            FEtat = 11;
+            info->SetActiverServeurApresConnexion(true);
+        }
+        ADone = false;
+        break;
+    case 10:
+        FEtat = 11;
+        ADone = false;
+        ActiverEcoute();
+        break;
+    default:
+        break;
+    }
+}
+
+// ------------------------------------------------------------------ product
+
+QString TPersonnalisationRelaisSorv::GetTitreFichePrincipale()
+{
+    IPtr<IInformationApplication> info;
+    return TryGetInformationApplication(info) ? info->GetTitreApplication(4, 14) : QString();
+}
+
+bool TPersonnalisationRelaisSorv::VerifierVersionServeur(const TypeVersion& AVersion, bool& AEnCours)
+{
+    IPtr<IInformationApplication> identite;
+    TryGetInformationApplication(identite);
+    const TypeVersion relais = FVersionRelais ? FVersionRelais() : identite ? identite->GetVersion() : TypeVersion();
+    if (relais == AVersion)
+        return true;
+    QString titre;
+    if (relais < AVersion) {
+        const bool distant = FSurDisqueDistant ? FSurDisqueDistant()
+                                               : TInstanceApplicationKorvane::Existe() &&
+                                                     GetApplicationKorvane()->GetEstSurDisqueDistant();
+        if (distant)
+            titre = SVersionRelaisInferieureDistant;
+        else if (!AEnCours) {
+            if (SansAffichage()) {
+                // Without a display nothing is downloaded or run.
+                titre = SVersionRelaisInferieure;
+            } else {
+                AEnCours = true;
+                bool fait = false;
+                try {
+                    fait = FMiseAJour && FMiseAJour(AVersion);
+                } catch (...) {
+                    fait = false;
+                }
+                if (fait && TInstanceApplicationKorvane::Existe())
+                    GetApplicationKorvane()->Terminer();
+                else if (!fait)
+                    titre = SVersionRelaisInferieure;
+                AEnCours = false;
+            }
+        }
+    } else {
+        titre = SVersionRelaisSuperieure;
+    }
+    if (!titre.isEmpty()) {
+        auto texte = [&identite](const TypeVersion& V) {
+            return identite ? identite->TitreVersion(V, 4, 0) : V.EnChaine();
+        };
+        const QString message = SVersionDuRelais + QLatin1Char(' ') + texte(relais) + QStringLiteral("\r\n") +
+                                SVersionDuServeur + QLatin1Char(' ') + texte(AVersion);
+        AfficherMessageSimpleAvecDelai(message, titre, 5000, GMS_Information, BMS_OK, true);
+    }
+    return false;
+}
+
+} // namespace sorv

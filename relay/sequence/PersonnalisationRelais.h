@@ -1,0 +1,132 @@
+#pragma once
+// The relay's connection sequence towards the main server: a small state
+// machine advanced one step at a time from the idle event, on the main
+// thread. It connects the relay link to the main server, identifies (the
+// guest "INV" with an empty password, extended by "SPR" and its password),
+// and once the link is logged in activates the listener. The link's events
+// move it through SetEtat.
+//
+//   0 start again       4 connected            8 identification sent
+//   1 choose a server   5 host record / refusal 9 logged in
+//   2 connect           6 waiting for a password 10 activate the listener
+//   3 connecting        7 identify              11 serving
+//
+// Without a display (service mode) nothing waits on a dialog: the address,
+// port and password come from the program's start, a refused connection or
+// login is tried again after a growing pause, and a version mismatch is
+// only reported.
+
+#include "core/object/ObjetInterfacable.h"
+#include "core/services/ServicesRelaisIntf.h"
+#include "store/credentials/LoginChiffre.h"
+
+#include <QTimer>
+
+#include <functional>
+#include <memory>
+
+namespace sorv {
+
+class TKorClientRelais;
+class TObject;
+struct IGestionClientDonnees;
+
+inline const QString SVersionRelaisInferieureDistant = QStringLiteral(
+    "Version du relais inférieure à celle du serveur.\r\nLa mise à jour automatique est impossible à partir "
+    "d'un raccourci, seule une installation manuelle permet la mise à jour d'un relais partagé.");
+inline const QString SVersionRelaisInferieure = QStringLiteral(
+    "Versions du serveur et du relais incompatibles, version du relais inférieure à celle du serveur.");
+inline const QString SVersionRelaisSuperieure = QStringLiteral(
+    "Versions du serveur et du relais incompatibles, version du relais supérieure à celle du serveur.");
+inline const QString SVersionDuRelais = QStringLiteral("Version du relais : ");
+inline const QString SVersionDuServeur = QStringLiteral("Version du serveur : ");
+
+// The listener's activation, as the sequence asks for it (the listener's
+// administration service).
+using TActivationEcoute = std::function<void()>;
+
+class TPersonnalisationRelais : public TObjetInterfacable, public virtual IPersonnalisationRelais {
+    SORV_CLASSE(TPersonnalisationRelais, TObjetInterfacable)
+    SORV_INTERFACES(IPersonnalisationRelais)
+
+    TPersonnalisationRelais();
+    ~TPersonnalisationRelais() override;
+
+    virtual void AfficherAPropos() = 0;
+    virtual QString GetTitreFichePrincipale() = 0;
+
+    // The idle step; clears ADone whenever it changed the state.
+    void AvancerConnexion(TObject* ASender, bool& ADone);
+    // The main-server module whose relay link the sequence drives (nil to
+    // let it go).
+    void SetGestionClientDonnees(IGestionClientDonnees* AGestion);
+    void SetActivationEcoute(TActivationEcoute AActivation) { FActivationEcoute = std::move(AActivation); }
+    // The extended password of the service run, read by the program from its
+    // protected file (never from the command line).
+    void SetMotDePasseService(const TypeMotDePasseChiffre& AMotDePasse) { FMotDePasseService = AMotDePasse; }
+    void LibererDialogueMotDePasse() {}
+
+    // IPersonnalisationRelais
+    void SetEtat(uint8_t AEtat) override;
+    bool VerifierVersionServeur(const TypeVersion& AVersion, bool& AEnCours) override = 0;
+    void VerifierReconnexionAutomatique() override;
+
+    // The password dialog's verifier.
+    void GetUtilisateurPropose(QString& APremier, QString& ASecond, bool& AIndicateur);
+    void ValiderIdentifiants(const QString& ALogin, const QString& AMotDePasse);
+    void AnnulerIdentification();
+
+    uint8_t Etat() const { return FEtat; }
+    // Pause before the next attempt after a refused connection or login, in
+    // milliseconds: 1 s doubling up to 60 s, back to none after a login.
+    int32_t PauseAvantTentative() const;
+    int32_t Echecs() const { return FEchecs; }
+    // Milliseconds of a monotonic clock; replaceable in tests.
+    std::function<int64_t()> FHorloge;
+    // Whether the program runs without a display; by default the frame's answer.
+    std::function<bool()> FSansAffichage;
+
+protected:
+    bool SansAffichage() const;
+    // True when a message box is open (nothing advances then but state 0).
+    virtual bool MessageAffiche() const { return false; }
+
+private:
+    int64_t Maintenant() const;
+    // False while the pause after a failure runs (a timer wakes the loop).
+    bool PauseEcoulee();
+    void Connecter();
+    void Identifier();
+    void ActiverEcoute();
+
+    TKorClientRelais* Lien() const;
+
+    uint8_t FEtat = 0;
+    IPtr<IGestionClientDonnees> FGestionClientDonnees;
+    TActivationEcoute FActivationEcoute;
+    TypeMotDePasseChiffre FMotDePasseService;
+    int32_t FEchecs = 0;
+    int64_t FProchaineTentative = 0;
+    std::unique_ptr<QTimer> FReveil;
+};
+
+// The product's variant: about box, titles and the version rule.
+class TPersonnalisationRelaisSorv : public TPersonnalisationRelais {
+    SORV_CLASSE(TPersonnalisationRelaisSorv, TPersonnalisationRelais)
+
+    TPersonnalisationRelaisSorv() = default;
+
+    void AfficherAPropos() override {}
+    QString GetTitreFichePrincipale() override;
+    bool VerifierVersionServeur(const TypeVersion& AVersion, bool& AEnCours) override;
+
+    // The relay's own version; by default the application identity's.
+    std::function<TypeVersion()> FVersionRelais;
+    // Whether the executable lies on a remote drive; by default the frame's answer.
+    std::function<bool()> FSurDisqueDistant;
+    // The automatic update to exactly the given version, True when it ran;
+    // never called without a display.
+    std::function<bool(const TypeVersion&)> FMiseAJour;
+};
+
+} // namespace sorv

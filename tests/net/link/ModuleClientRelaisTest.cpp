@@ -1,0 +1,506 @@
+// The relay link module: identity of the link, the connection sequence's
+// states, deferred messages, the version check, the published base, and,
+// end to end against the main server in its own process, the states of a
+// normal connection, the link declared lost when the main server stops
+// answering, and the users base kept in step by replication.
+#include "tests/net/roles/BancRoles.h"
+#include "tests/peers/BaseUtilisateursEssai.h"
+
+#include "core/services/MessageSimple.h"
+#include "net/link/ModuleClientRelais.h"
+
+#include <QProcess>
+
+#include <csignal>
+
+namespace sorv::essai {
+namespace {
+
+// The relay application's services as the link sees them.
+class TApplicationFictive : public TObjetInterfacable,
+                            public virtual IPersonnalisationRelais,
+                            public virtual IInformationsConnexion,
+                            public virtual IAdministrationGestionPublication {
+    SORV_CLASSE(TApplicationFictive, TObjetInterfacable)
+    SORV_INTERFACES(IPersonnalisationRelais, IInformationsConnexion, IAdministrationGestionPublication)
+
+public:
+    TApplicationFictive() : TObjetInterfacable(true) {}
+
+    void SetEtat(uint8_t AEtat) override { Etats.push_back(AEtat); }
+    bool VerifierVersionServeur(const TypeVersion& AVersion, bool&) override
+    {
+        VersionsVues << AVersion.NomApplication;
+        return true;
+    }
+    void VerifierReconnexionAutomatique() override {}
+    bool SessionOuverte() override { return Session; }
+    void OuvrirSession(bool AOuvrir) override { Session = AOuvrir; }
+    bool GetActiverServeurApresConnexion() override { return ActiverApres; }
+    void SetActiverServeurApresConnexion(bool A) override { ActiverApres = A; }
+    bool GetArreteParAdministrateur() override { return ArreteParAdministrateur; }
+
+    std::vector<uint8_t> Etats;
+    QStringList VersionsVues;
+    bool Session = false;
+    bool ActiverApres = true;
+    bool ArreteParAdministrateur = false;
+};
+
+// Every message shown: "modal|<title>|<text>" or "<delay>|<title>|<text>".
+class TMessages : public TObjetInterfacable, public virtual IGestionMessageSimple {
+    SORV_CLASSE(TMessages, TObjetInterfacable)
+    SORV_INTERFACES(IGestionMessageSimple)
+
+public:
+    explicit TMessages(QStringList* ANotes) : TObjetInterfacable(true), FNotes(ANotes) {}
+    int32_t AfficherMessage(bool, const QString& AMessage, const QString& ATitre, uint8_t, uint8_t, QObject*, bool,
+                            bool) override
+    {
+        FNotes->append(QStringLiteral("modal|%1|%2").arg(ATitre, AMessage));
+        return mrOk;
+    }
+    void AfficherMessageAvecDelai(const QString& AMessage, const QString& ATitre, uint32_t ADelai, uint8_t, uint8_t,
+                                  bool) override
+    {
+        FNotes->append(QStringLiteral("%1|%2|%3").arg(ADelai).arg(ATitre, AMessage));
+    }
+    bool GetOption() override { return false; }
+
+private:
+    QStringList* FNotes;
+};
+
+} // namespace
+SORV_DEFINIR_CLASSE(TApplicationFictive, TObjetInterfacable, nullptr, nullptr)
+SORV_DEFINIR_CLASSE(TMessages, TObjetInterfacable, nullptr, nullptr)
+namespace {
+
+using R = TSingletonDictionnaireExtensions;
+
+class ModuleClientRelais : public ::testing::Test {
+protected:
+    static void SetUpTestSuite()
+    {
+        DeclarerOrdresEssai();
+        RegisterOrdresBaseUtilisateursTypes();
+    }
+    void SetUp() override
+    {
+        R::AjouterExtension(IPersonnalisationRelais::IID, static_cast<IPersonnalisationRelais*>(application));
+        R::AjouterExtension(IInformationsConnexion::IID, static_cast<IInformationsConnexion*>(application));
+        R::AjouterExtension(IAdministrationGestionPublication::IID,
+                            static_cast<IAdministrationGestionPublication*>(application));
+        R::AjouterExtension(IPileGestionMessageSimple::IID, pile.get());
+    }
+    void TearDown() override
+    {
+        module.reset();
+        for (const TGUID& g : {IPersonnalisationRelais::IID, IInformationsConnexion::IID,
+                               IAdministrationGestionPublication::IID, IPileGestionMessageSimple::IID})
+            R::SupprimerExtension(g);
+    }
+
+    // The deferred disconnection message, shown now.
+    QString Differe()
+    {
+        affiches.clear();
+        messages->AfficherMessageEnAttente(TypeGenreMessageReseau::GM_Deconnexion);
+        return affiches.value(0);
+    }
+    TKorClientRelais* Lien() const { return module->GetClientRelais(); }
+
+    TApplicationFictive* application = New<TApplicationFictive>();
+    IPtr<IPersonnalisationRelais> gardeApplication{application};
+    QStringList affiches;
+    IPtr<IPileGestionMessageSimple> pile{New<TPileGestionMessageSimple>(New<TMessages>(&affiches))};
+    IPtr<IGestionMessageEvenementsReseaux> messages{New<TGestionMessageEvenementsReseaux>()};
+    TGestionnaireInvocateursMultiples invocateurs;
+    std::unique_ptr<TModuleClientRelais> module{new TModuleClientRelais(&invocateurs, messages.get())};
+};
+
+TEST_F(ModuleClientRelais, TheLinkIsARelayOfProductThreeWithKeepAliveTowardsTheLocalHost)
+{
+    EXPECT_EQ(Lien()->GenreApplication(), TypeGenreProcess::GP_Relais);
+    EXPECT_EQ(Lien()->CommunicationTcp()->FGenreProduit, TypeProduitKorvane::RVK_OSTRANE);
+    EXPECT_EQ(QString(Lien()->CommunicationTcp()->FNomApplication), QStringLiteral("Ostrane"));
+    EXPECT_TRUE(Lien()->CommunicationTcp()->KeepAlive());
+    EXPECT_EQ(Lien()->CommunicationTcp()->FAdresseDistant, QStringLiteral("127.0.0.1"));
+    EXPECT_EQ(module->GetDateFinBlacklistage(), 0.0);
+    EXPECT_FALSE(module->GetReserve());
+    IPtr<IGestionClientDonnees> i = Query<IGestionClientDonnees>(static_cast<IGestionClientDonnees*>(module.get()));
+    ASSERT_TRUE(i);
+    EXPECT_EQ(i->GetClientRelais(), Lien());
+    EXPECT_EQ(i->GetGestionnaireInvocateurs(), Lien()->GetGestionnaireInvocateurs());
+
+    module->DefinirApplicationEtPorts(QStringLiteral("RelaisLycee2026"), QStringLiteral("2101"),
+                                      QStringLiteral("2100"));
+    EXPECT_EQ(QString(Lien()->CommunicationTcp()->FNomApplication), QStringLiteral("RelaisLyce"));
+    EXPECT_EQ(Lien()->GetPortTcp(), QStringLiteral("2100"));
+    EXPECT_EQ(Lien()->GetPortUdp(), QStringLiteral("2101"));
+}
+
+TEST_F(ModuleClientRelais, AMainServerOfAnotherApplicationIsRefusedWithATimedMessage)
+{
+    EXPECT_FALSE(module->VerifierVersion(TypeVersion::Create({3, 0}, QStringLiteral("Pelvaro"))));
+    EXPECT_EQ(affiches, QStringList({"5000|Vous ne pouvez pas vous connecter à Pelvaro|Veuillez vérifier vos "
+                                     "paramètres de connexion."}));
+    EXPECT_TRUE(application->VersionsVues.isEmpty());
+
+    // The same name, or none, is the connection sequence's decision.
+    for (const char* nom : {"Ostrane", ""}) {
+        EXPECT_TRUE(module->VerifierVersion(TypeVersion::Create({3, 0}, QString::fromUtf8(nom)))) << nom;
+    }
+    EXPECT_EQ(application->VersionsVues.size(), 2);
+    R::SupprimerExtension(IPersonnalisationRelais::IID);
+    EXPECT_FALSE(module->VerifierVersion(TypeVersion::Create({3, 0}, QStringLiteral("Ostrane"))));
+}
+
+TEST_F(ModuleClientRelais, LoginAnswersGiveTheirStateAndMessage)
+{
+    using L = TypeResultatReponseLogin;
+    struct {
+        L resultat;
+        uint8_t etat;
+        const char* message;
+    } const cas[] = {
+        {L::LoginOk, 9, nullptr},
+        {L::MotDePasseIncorrect, 5,
+         "modal|Accès à la base impossible !|Votre identifiant ou votre mot de passe est incorrect.\r\nVeuillez "
+         "recommencer."},
+        {L::LoginInconnu, 5,
+         "modal|Accès à la base impossible !|Votre identifiant ou votre mot de passe est incorrect.\r\nVeuillez "
+         "recommencer."},
+        {L::ConnexionInternetInterdite, 5,
+         "modal||Vous n'êtes pas autorisé à vous connecter en modification par Internet !"},
+        {L::ConnexionRefusee, 5, "modal||Vous n'avez pas l'autorisation de vous connecter dans ce mode ! "},
+        {L::UtilisateurDejaLogue, 5, nullptr},
+    };
+    for (const auto& c : cas) {
+        affiches.clear();
+        application->Etats.clear();
+        Lien()->FSurReponseLogin(0, 0, 0, 0, TypeStatutConnection::NonAutorise, c.resultat);
+        EXPECT_EQ(application->Etats, std::vector<uint8_t>{c.etat}) << int(c.resultat);
+        EXPECT_EQ(affiches, c.message ? QStringList{QString::fromUtf8(c.message)} : QStringList()) << int(c.resultat);
+    }
+}
+
+TEST_F(ModuleClientRelais, ApplicativeDisconnectionsLeaveTheirDeferredMessage)
+{
+    using M = TypeModeDeconnexionApplicatif;
+    struct {
+        M motif;
+        const char* affiche; // "<title>|<text>", nullptr for nothing
+    } const cas[] = {
+        {M::MDA_DeconnexionParAdministrateur, "|Votre connexion a été interrompue par l'administrateur système"},
+        {M::MDA_ArretFonctionServeur, "|Votre connexion a été interrompue par l'administrateur système"},
+        {M::MDA_AdresseIpInterdite, "Accès à la base interdit !|La connexion à la base n'est pas autorisée à partir "
+                                    "de ce poste. Son adresse IP est interdite."},
+        {M::MDA_AdresseIpInterditeACeTypeDeClient,
+         "|Vous n'êtes pas autorisé à lancer Relais Ostrane depuis cette machine."},
+        {M::MDA_AdresseIpBlacklistee,
+         "Accès à la base suspendu !|Vous avez dépassé le nombre de mauvaises identifications autorisées.\r\nVotre "
+         "accès à la base est momentanément suspendu.\r\nVeuillez patienter avant de vous reconnecter."},
+        {M::MDA_Aucun, nullptr},
+        {M::MDA_Silencieux, nullptr},
+        {M::MDA_VersionsIncompatibles, nullptr},
+    };
+    module->FMaintenant = [] { return 45000.0; };
+    for (const auto& c : cas) {
+        Lien()->FSurDeconnexionApplicatif(nullptr, 0, c.motif, 0.25);
+        EXPECT_EQ(Differe(), c.affiche ? QStringLiteral("modal|") + QString::fromUtf8(c.affiche) : QString())
+            << int(c.motif);
+    }
+    EXPECT_EQ(module->GetDateFinBlacklistage(), 45000.25);
+}
+
+TEST_F(ModuleClientRelais, ADisconnectionBeforeARestartArmsReconnectionAndStopsTheListener)
+{
+    TClassBlackListageClientServeur liste;
+    TKorServeurRelais ecoute(&liste, nullptr);
+    LierRelais(ecoute, *Lien());
+    ecoute.FActivationUdp = false;
+    ecoute.SetPortTcp(QStringLiteral("0"));
+    ASSERT_TRUE(ecoute.Activer());
+    application->ArreteParAdministrateur = true;
+    Lien()->FSurDeconnexionApplicatif(nullptr, 0, TypeModeDeconnexionApplicatif::MDA_DeconnexionParAdministrateurAvantRedemarrage, 0);
+    EXPECT_TRUE(application->Session);
+    EXPECT_FALSE(application->ActiverApres);
+    EXPECT_FALSE(ecoute.GetTcpActif());
+    EXPECT_EQ(Differe(), QStringLiteral("10000||Votre connexion a été interrompue par l'administrateur système avant "
+                                        "remise en service."));
+
+    // As a service nothing arms the reconnection.
+    application->Session = false;
+    module->FEnModeService = true;
+    Lien()->FSurDeconnexionApplicatif(nullptr, 0, TypeModeDeconnexionApplicatif::MDA_DeconnexionParAdministrateurAvantRedemarrage, 0);
+    EXPECT_FALSE(application->Session);
+}
+
+TEST_F(ModuleClientRelais, SocketErrorsLeaveTheirDeferredMessageAndAreSwallowed)
+{
+    using E = TypeErreurEvenement;
+    const QString inaccessible = QStringLiteral("Le serveur n'est plus accessible (erreur n° 10054).\r\nVérifiez :\r\n- "
+                                                "le fonctionnement du réseau\r\n- le fonctionnement du serveur");
+    struct {
+        E erreur;
+        bool session;
+        QString affiche;
+    } const cas[] = {
+        {E::eeGeneral, false, "modal|Erreur réseau|" + inaccessible},
+        {E::eeAccept, false, "modal|Erreur réseau|" + inaccessible},
+        {E::eeSend, false, "modal|Connexion interrompue|" + inaccessible},
+        {E::eeReceive, false, "modal|Connexion interrompue|" + inaccessible},
+        {E::eeDisconnect, false, "modal|Connexion interrompue|" + inaccessible},
+        {E::eeConnect, false,
+         QStringLiteral("modal|Connexion impossible|Le serveur est introuvable (erreur n° 10054).\r\nVérifiez :\r\n- "
+                        "les paramètres de connexion\r\n- l'état du serveur\r\n- la configuration du  réseau")},
+        {E::eeConnect, true, QStringLiteral("10000|Reconnexion automatique au serveur|Le serveur n'est pas encore accessible")},
+        {E::eeLookup, false,
+         QStringLiteral("modal|Connexion impossible|Adresse de connexion inconnue (erreur n° 10054).\r\nVérifiez "
+                        ":\r\n- les paramètres saisis.")},
+    };
+    for (const auto& c : cas) {
+        application->Session = c.session;
+        int32_t code = 10054;
+        Lien()->FSurErreurSocket(nullptr, nullptr, c.erreur, code);
+        EXPECT_EQ(code, 0);
+        EXPECT_EQ(Differe(), c.affiche) << int(c.erreur);
+    }
+}
+
+TEST(GestionMessageEvenementsReseaux, OnlyTheLatestMessageIsShownOnceAndTimedAsAService)
+{
+    QStringList affiches;
+    IPtr<IPileGestionMessageSimple> pile{New<TPileGestionMessageSimple>(New<TMessages>(&affiches))};
+    R::AjouterExtension(IPileGestionMessageSimple::IID, pile.get());
+    for (const bool service : {false, true}) {
+        affiches.clear();
+        QStringList etapes;
+        auto* m = New<TGestionMessageEvenementsReseaux>(service);
+        IPtr<IGestionMessageEvenementsReseaux> garde(m);
+        m->FSuspendreTraitementInactif = [&] { etapes << QStringLiteral("suspendu"); };
+        m->FReprendreTraitementInactif = [&] { etapes << QStringLiteral("repris"); };
+        m->AfficherMessageEnAttente(TypeGenreMessageReseau::GM_Deconnexion); // nothing pending
+        m->DefinirMessage(TypeGenreMessageReseau::GM_Deconnexion, QStringLiteral("premier"), QStringLiteral("A"));
+        m->DefinirMessage(TypeGenreMessageReseau::GM_Deconnexion, QStringLiteral("second"), QStringLiteral("B"));
+        m->DefinirMessage(TypeGenreMessageReseau::GM_Delogin, QStringLiteral("autre"), QString());
+        m->AfficherMessageEnAttente(TypeGenreMessageReseau::GM_Deconnexion);
+        m->AfficherMessageEnAttente(TypeGenreMessageReseau::GM_Deconnexion);
+        EXPECT_EQ(affiches, QStringList{service ? QStringLiteral("10000|B|second") : QStringLiteral("modal|B|second")});
+        EXPECT_EQ(etapes, QStringList({"suspendu", "repris"}));
+        EXPECT_TRUE(m->MessageEnAttente(TypeGenreMessageReseau::GM_Delogin));
+    }
+    R::SupprimerExtension(IPileGestionMessageSimple::IID);
+}
+
+// "<kind> <name>" for each change event.
+struct TSuiviBase {
+    QStringList Evenements;
+    void Change(IInfosBasePublieeServeur* AInfos, TypeEventInfosBasePublieeServeur AType)
+    {
+        Evenements << QStringLiteral("%1 %2").arg(int(AType)).arg(AInfos->GetNomBase());
+    }
+};
+
+TEST(InfosBasePublieeServeur, OnlyARealChangeOfNameOrLoadStateIsPublished)
+{
+    TGestionnaireInvocateursMultiples g;
+    TSuiviBase suivi;
+    g.Invocateur<TInfosBasePublieeServeurChangeEvent>()->Ajouter(
+        TInfosBasePublieeServeurChangeEvent(&suivi, &TSuiviBase::Change));
+    IPtr<IInfosBasePublieeServeur> infos{New<TImplInfosBasePublieeServeur>(&g)};
+    infos->SetNomBase(QStringLiteral("Lycee"));
+    infos->SetNomBase(QStringLiteral("Lycee"));
+    infos->SetEtatCharge(false);
+    infos->SetEtatCharge(true);
+    infos->SetEtatCharge(true);
+    infos->SetIdentifiantBase(QStringLiteral("{ABC}"));
+    EXPECT_EQ(suivi.Evenements, QStringList({"0 Lycee", "1 Lycee"}));
+    EXPECT_EQ(infos->GetIdentifiantBase(), QStringLiteral("{ABC}"));
+    EXPECT_TRUE(infos->GetEtatCharge());
+}
+
+TEST(InfosBasePublieeServeur, ThePublishedProfileIsKeptByIdentAndGivenByNumber)
+{
+    TBaseEnregistree base;
+    RemplirBaseInitiale(base.Base());
+    TypeProfilServeur p;
+    base.Base().Profils()->InitialiserEnregistrement(p);
+    p.Nom = QStringLiteral("Second");
+    const Cardinal second = base.Base().Profils()->CreerAvecIdent(p, 6);
+    SetIdentProfilServeurBasePubliee(second);
+    EXPECT_EQ(GetNumeroProfilServeurBasePubliee(), second);
+    base.Base().Profils()->Supprimer(second);
+    EXPECT_EQ(GetNumeroProfilServeurBasePubliee(), 0u);
+    SetIdentProfilServeurBasePubliee(0);
+    EXPECT_EQ(GetNumeroProfilServeurBasePubliee(), 0u);
+}
+
+// ------------------------------------------------ against the peer process
+
+struct TNotesUtilisateurs {
+    QStringList Lignes;
+    void Noter(TypeGenreModifBU g, uint32_t i, TXiUtilisateur*) { Lignes << QStringLiteral("%1 %2").arg(int(g)).arg(i); }
+};
+
+class LienServeurPrincipal : public ModuleClientRelais {
+protected:
+    void SetUp() override
+    {
+        ModuleClientRelais::SetUp();
+        RemplirBaseInitiale(base.Base());
+        pair.start(QStringLiteral(SORV_PAIR_SERVEUR_PRINCIPAL), {});
+        ASSERT_TRUE(pair.waitForStarted(5000));
+        ASSERT_TRUE(Attendre([this] { return pair.canReadLine() || pair.state() == QProcess::NotRunning; }));
+        const QList<QByteArray> ligne = pair.readLine().trimmed().split(' ');
+        ASSERT_EQ(ligne.size(), 2);
+        port = ligne[1].toUShort();
+        ASSERT_NE(port, 0);
+        Lien()->Echange().SetDelaiMaximal(5000);
+        CreerInterlocuteurServeur(IdentifiantInterlocuteurBaseUtilisateurs, {IPtr<ICommuniquantReseau>(Lien())}, 0,
+                                  versServeur);
+        Lien()->Echange().FTrouverInterlocuteur = [this](int32_t i) {
+            return i == IdentifiantInterlocuteurBaseUtilisateurs ? versServeur : IPtr<IInterlocuteur>();
+        };
+    }
+    void TearDown() override
+    {
+        for (TKorClient* c : clients)
+            delete c;
+        ecoute.reset();
+        versServeur = nullptr;
+        ModuleClientRelais::TearDown();
+        ::kill(pair.processId(), SIGCONT);
+        pair.closeWriteChannel();
+        if (!pair.waitForFinished(5000))
+            pair.kill();
+    }
+
+    void Connecter()
+    {
+        Lien()->Connecter(QStringLiteral("127.0.0.1"), QString::number(port));
+        ASSERT_TRUE(Attendre([this] { return Lien()->GetIdentConnexionDirecte() != 0; }));
+    }
+    void Loguer()
+    {
+        Connecter();
+        Roles::IdentifierClient(Lien(), QStringLiteral("SPR"), QStringLiteral("secret-spr"));
+        ASSERT_TRUE(Attendre([this] { return !application->Etats.empty() && application->Etats.back() == 9; }));
+    }
+    // A line for the peer, naming the link's connection first.
+    void Demander(const QString& ACommande, const QString& ASuite)
+    {
+        pair.write(QStringLiteral("%1 %2 %3\n").arg(ACommande).arg(Lien()->GetIdentConnexionDirecte()).arg(ASuite).toUtf8());
+    }
+    TypeUtilisateur Utilisateur(Cardinal AIdent)
+    {
+        TypeUtilisateur u;
+        TXiUtilisateur* t = base.Base().Utilisateurs();
+        t->Lire(t->NumeroParIdent(AIdent), u);
+        return u;
+    }
+
+    TBaseEnregistree base;
+    QProcess pair;
+    uint16_t port = 0;
+    IPtr<IInterlocuteur> versServeur;
+    QList<TKorClient*> clients;
+    TClassBlackListageClientServeur liste;
+    std::unique_ptr<TKorServeurRelais> ecoute;
+};
+
+TEST_F(LienServeurPrincipal, ANormalConnectionGoesThroughStatesFourFiveAndNine)
+{
+    Loguer();
+    // Connected, the main server's host record, logged in.
+    EXPECT_EQ(application->Etats, (std::vector<uint8_t>{4, 5, 9}));
+    // Closing the link from here is state 0 (disconnected, then deactivated).
+    TContexteDesactivation c;
+    Lien()->Desactiver(c, true);
+    ASSERT_TRUE(Attendre([this] { return application->Etats.back() == 0; }));
+    EXPECT_EQ(application->Etats, (std::vector<uint8_t>{4, 5, 9, 0, 0}));
+}
+
+TEST_F(LienServeurPrincipal, ADisconnectionNoticeForACarriedClientLeavesNoMessage)
+{
+    Connecter();
+    Lien()->FSurDeconnexionApplicatif(nullptr, Lien()->GetIdentConnexionDirecte() + 1000,
+                                      TypeModeDeconnexionApplicatif::MDA_DeconnexionParAdministrateur, 0);
+    EXPECT_EQ(Differe(), QString());
+    Lien()->FSurDeconnexionApplicatif(nullptr, Lien()->GetIdentConnexionDirecte(),
+                                      TypeModeDeconnexionApplicatif::MDA_DeconnexionParAdministrateur, 0);
+    EXPECT_NE(Differe(), QString());
+}
+
+TEST_F(LienServeurPrincipal, TheLinkIsDeclaredLostWhenTheMainServerStopsAnswering)
+{
+    Loguer();
+    bool perdu = false;
+    module->FSurLienPerdu = [&] { perdu = true; };
+    module->SetSurveillance(100, 3);
+    // Answered requests keep the link: more answers than the limit.
+    ASSERT_TRUE(Attendre([&] { return module->ReponsesSurveillance() > 4; }));
+    EXPECT_FALSE(perdu);
+    EXPECT_TRUE(Lien()->GetCommunicationTcpClient()->Connecte());
+    // A main server that hangs keeps its socket open but answers nothing.
+    ASSERT_EQ(::kill(pair.processId(), SIGSTOP), 0);
+    ASSERT_TRUE(Attendre([&] { return perdu; }, 5000));
+    EXPECT_FALSE(Lien()->GetCommunicationTcpClient()->Connecte());
+    EXPECT_EQ(application->Etats.back(), 0);
+    EXPECT_TRUE(Differe().startsWith(QStringLiteral("modal|Connexion interrompue|")));
+    ::kill(pair.processId(), SIGCONT);
+}
+
+TEST_F(LienServeurPrincipal, UsersChangedOnTheMainServerReachTheRelaysBase)
+{
+    TNotesUtilisateurs notes;
+    AjouterNotifierChangementUtilisateurs(TypeNotifierChangementUtilisateurs(&notes, &TNotesUtilisateurs::Noter));
+    Loguer();
+    Demander(QStringLiteral("creer"), QStringLiteral("10 MARTIN mdp-martin Martin"));
+    ASSERT_TRUE(Attendre([&] { return base.Base().Utilisateurs()->NumeroParIdent(10) != 0; }));
+    EXPECT_TRUE(Utilisateur(10).LoginUtilisateur.MemeValeurQue(QStringLiteral("MARTIN")));
+    EXPECT_TRUE(Utilisateur(10).MotDePasse.MemeValeurQue(QStringLiteral("mdp-martin")));
+
+    Demander(QStringLiteral("modifier"), QStringLiteral("10 Martineau"));
+    ASSERT_TRUE(Attendre([&] { return Utilisateur(10).Nom == QLatin1String("Martineau"); }));
+
+    // A client logs in through the relay with the user made after the link.
+    ecoute.reset(new TKorServeurRelais(&liste, nullptr));
+    LierRelais(*ecoute, *Lien());
+    ecoute->FActivationUdp = false;
+    ecoute->SetPortTcp(QStringLiteral("0"));
+    ecoute->SetIdentProfilServeur(1);
+    ecoute->Echange().FTrouverInterlocuteur = [](int32_t) { return IPtr<IInterlocuteur>(); };
+    ASSERT_TRUE(ecoute->Activer());
+    TReponse reponse;
+    auto* c = new TKorClient;
+    clients << c;
+    c->FSurReponseLogin = [&](int32_t i, uint8_t, uint32_t, uint32_t, TypeStatutConnection s,
+                              TypeResultatReponseLogin r) { reponse = {true, i, s, r}; };
+    c->Connecter(QStringLiteral("127.0.0.1"), QString::number(ecoute->GetPortTcpNum()));
+    ASSERT_TRUE(Attendre([c] { return c->GetIdentConnexionServeurDonnees() != 0; }));
+    Roles::IdentifierClient(c, QStringLiteral("MARTIN"), QStringLiteral("mdp-martin"));
+    ASSERT_TRUE(Attendre([&] { return reponse.Recue; }));
+    EXPECT_EQ(reponse.Resultat, TypeResultatReponseLogin::LoginOk);
+
+    Demander(QStringLiteral("supprimer"), QStringLiteral("10"));
+    ASSERT_TRUE(Attendre([&] { return base.Base().Utilisateurs()->NumeroParIdent(10) == 0; }));
+    EXPECT_EQ(notes.Lignes, QStringList({"0 10", "1 10", "2 10"}));
+    EXPECT_EQ(module->NombreDemandesBaseUtilisateurs(), 0);
+    RetirerNotifierChangementUtilisateurs(TypeNotifierChangementUtilisateurs(&notes, &TNotesUtilisateurs::Noter));
+}
+
+TEST_F(LienServeurPrincipal, AReplicationThatCannotBeAppliedAsksForTheWholeBaseAgain)
+{
+    int demandes = 0;
+    module->FDemanderBaseUtilisateurs = [&] { ++demandes; };
+    Loguer();
+    Demander(QStringLiteral("affecter-profil-inconnu"), QStringLiteral("20"));
+    ASSERT_TRUE(Attendre([&] { return demandes == 1; }));
+    EXPECT_EQ(base.Base().Affectations()->NumeroParIdent(20), 0u);
+    EXPECT_EQ(module->NombreDemandesBaseUtilisateurs(), 1);
+}
+
+} // namespace
+} // namespace sorv::essai

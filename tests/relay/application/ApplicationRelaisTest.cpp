@@ -1,0 +1,215 @@
+// The relay's application object in the test process, linked to a main
+// server built from the server role over loopback: its identity and ports,
+// its services, the headless connection sequence, the pauses after a
+// refusal, and the order of its stop.
+#include "tests/relay/support/BancRelais.h"
+
+#include "app/frame/ImplInformationApplication.h"
+#include "core/services/JournauxEvenementsIntf.h"
+#include "core/services/PersistanceParametresApplicatifIntf.h"
+#include "net/orders/Interlocuteurs.h"
+#include "net/roles/KorRelais.h"
+#include "platform/ServiceSystemd.h"
+#include "tests/net/roles/BancRoles.h"
+#include "tests/peers/ServeurPrincipalEssai.h"
+
+#include <QFileInfo>
+#include <QRegularExpression>
+#include <QTcpServer>
+
+namespace sorv::essai {
+namespace {
+
+class ApplicationRelais : public BancRelais {
+protected:
+    QStringList LigneVers(uint16_t APort) const
+    {
+        return {QStringLiteral("sorv-relay"), QStringLiteral("127.0.0.1"), QString::number(APort),
+                QStringLiteral("-FichierMotDePasse"), QStringLiteral("mdp")};
+    }
+    QList<uint8_t> EtatsSansQuatre() const
+    {
+        QList<uint8_t> r;
+        for (uint8_t e : etats)
+            if (e != 4 && (r.isEmpty() || r.last() != e))
+                r << e;
+        return r;
+    }
+    TInformationsConnexion* Informations() const { return InformationsConnexionRelais(); }
+};
+
+TEST_F(ApplicationRelais, IdentityPortsAndServiceName)
+{
+    TCmdLine::DefinirArguments({QStringLiteral("sorv-relay")});
+    auto* a = CreerApplicationKorvane<TAppliRelaisEssai>();
+    EXPECT_EQ(a->PortUdpServeur, "55200");
+    EXPECT_EQ(a->PortTcpServeur, "49500");
+    EXPECT_EQ(a->PortUdpRelais, "55300");
+    EXPECT_EQ(a->PortTcpRelais, "49600");
+    EXPECT_EQ(a->GetCodeProduit(), "Sorv");
+    const IPtr<IInformationApplication> identite = GetInformationApplication();
+    ASSERT_TRUE(identite);
+    EXPECT_EQ(identite->GetGenreComposant(), GC_Relais);
+    EXPECT_TRUE(QRegularExpression(QStringLiteral("^RelaisSorv[0-9]+[0-9a-f]+Service$"))
+                    .match(a->GetIdentifiantServiceNT())
+                    .hasMatch())
+        << a->GetIdentifiantServiceNT().toStdString();
+    EXPECT_EQ(a->GetIdentifiantServiceNT(),
+              NomServiceRelais(identite->GetVersion(), QFileInfo(platform::CheminExecutable()).absolutePath()));
+    EXPECT_TRUE(a->GetTitreServiceNT().startsWith(identite->GetNomComplet() + QLatin1Char(' ')));
+    EXPECT_EQ(a->GetDescriptionServiceNT(), SServiceRelais);
+    EXPECT_EQ(a->GetGroupeServiceNT(), "Sorv");
+    // Nothing of the connection reaches the service's command line.
+    EXPECT_TRUE(a->GetParametresServiceNT().isEmpty());
+    a->Free();
+    EXPECT_FALSE(TSingletonDictionnaireExtensions::GetExtension(IInformationApplication::IID));
+}
+
+TEST_F(ApplicationRelais, ServiceNameFollowsVersionAndFolder)
+{
+    const TypeVersion v = TypeVersion::Create({22, 0, 3, 1});
+    const QString nom = NomServiceRelais(v, QStringLiteral("/opt/sorv"));
+    EXPECT_TRUE(nom.startsWith(QStringLiteral("RelaisSorv220")));
+    EXPECT_TRUE(nom.endsWith(QStringLiteral("Service")));
+    // The folder counts with its trailing separator, written or not.
+    EXPECT_EQ(nom, NomServiceRelais(v, QStringLiteral("/opt/sorv/")));
+    EXPECT_NE(nom, NomServiceRelais(v, QStringLiteral("/opt/sorv2")));
+    EXPECT_TRUE(NomServiceRelais(TypeVersion::Create({23, 1}), QStringLiteral("/opt/sorv")).startsWith("RelaisSorv231"));
+}
+
+TEST_F(ApplicationRelais, RegistersItsServicesAndLeavesTheRegistryAsItFoundIt)
+{
+    const QString avant = TSingletonDictionnaireExtensions::FormatterExtensions();
+    TServeurPrincipal serveur;
+    ASSERT_TRUE(serveur.Actif);
+    Demarrer(LigneVers(serveur.Role->GetPortTcpNum()));
+    EXPECT_TRUE(TSingletonDictionnaireExtensions::GetExtension(IInformationsConnexion::IID));
+    EXPECT_TRUE(TSingletonDictionnaireExtensions::GetExtension(IPersonnalisationRelais::IID));
+    EXPECT_TRUE(TSingletonDictionnaireExtensions::GetExtension(IJournauxEvenements::IID));
+    EXPECT_TRUE(TSingletonDictionnaireExtensions::GetExtension(IPersistanceParametresApplicatif::IID));
+    const IPtr<IGestionnaireInterlocuteurs> interlocuteurs = GetGestionnaireInterlocuteurs();
+    ASSERT_TRUE(interlocuteurs);
+    for (int32_t ident : {8, 16}) {
+        IPtr<IInterlocuteur> i;
+        interlocuteurs->Trouver(ident, i);
+        EXPECT_TRUE(i) << ident;
+    }
+    ASSERT_TRUE(app->ServeurRelais());
+    EXPECT_EQ(app->ClientRelais()->Partenaire(), app->ServeurRelais());
+    EXPECT_EQ(app->ServeurRelais()->Partenaire(), app->ClientRelais());
+    Arreter();
+    EXPECT_EQ(TSingletonDictionnaireExtensions::FormatterExtensions(), avant);
+    // The settings document was written back.
+    EXPECT_TRUE(QFileInfo::exists(dossier.filePath(QStringLiteral("relais.xcfg"))));
+}
+
+TEST_F(ApplicationRelais, RefusesToStartFromARemoteDrive)
+{
+    const QString avant = TSingletonDictionnaireExtensions::FormatterExtensions();
+    TCmdLine::DefinirArguments({QStringLiteral("sorv-relay")});
+    app = CreerApplicationKorvane<TAppliRelaisEssai>();
+    app->Distant = true;
+    app->FichierParametres = dossier.filePath(QStringLiteral("relais.xcfg"));
+    app->Initialiser();
+    try {
+        app->LancerApplication();
+        ADD_FAILURE() << "started";
+    } catch (const Exception& e) {
+        EXPECT_EQ(e.Message(), SExecutionDistanteInterdite);
+    }
+    ASSERT_FALSE(messages->Messages.isEmpty());
+    EXPECT_EQ(messages->Messages.last(), QLatin1Char('|') + SExecutionDistante);
+    // Finaliser still runs and releases everything.
+    Arreter();
+    EXPECT_EQ(TSingletonDictionnaireExtensions::FormatterExtensions(), avant);
+}
+
+TEST_F(ApplicationRelais, HeadlessSequenceLogsInAsGuestAndSupervisorThenListens)
+{
+    TServeurPrincipal serveur;
+    ASSERT_TRUE(serveur.Actif);
+    Demarrer(LigneVers(serveur.Role->GetPortTcpNum()));
+    ASSERT_TRUE(Avancer([this] { return Etat() == 11; })) << Trace();
+    EXPECT_EQ(EtatsSansQuatre(), (QList<uint8_t>{0, 1, 2, 3, 5, 7, 8, 9, 10, 11}));
+    EXPECT_TRUE(app->ServeurRelais()->GetTcpActif());
+    EXPECT_EQ(Informations()->GetAdresse(), "127.0.0.1");
+    // The main server saw the guest with the supervisor as extended login.
+    const TypeClientIP ligne = serveur.Ligne(app->ClientRelais()->GetIdentConnexionDirecte());
+    EXPECT_TRUE(ligne.Login.MemeValeurQue(QStringLiteral("INV")));
+    EXPECT_TRUE(ligne.LoginEtendu.MemeValeurQue(QStringLiteral("SPR")));
+    EXPECT_TRUE(Informations()->GetMotDePasse().MemeValeurQue(QString()));
+    EXPECT_TRUE(Informations()->GetMotDePasseEtendu().MemeValeurQue(QStringLiteral("secret-spr")));
+    EXPECT_EQ(app->ClientRelais()->FStatutDemande, TypeStatutConnection::DemandeInvite);
+
+    // A client through the relay logs in.
+    TKorClient client;
+    client.Echange().SetDelaiMaximal(5000);
+    TReponse reponse;
+    client.FSurReponseLogin = [&reponse](int32_t i, uint8_t, uint32_t, uint32_t, TypeStatutConnection s,
+                                         TypeResultatReponseLogin r) { reponse = {true, i, s, r}; };
+    client.Connecter(QStringLiteral("127.0.0.1"), QString::number(app->ServeurRelais()->GetPortTcpNum()));
+    ASSERT_TRUE(Avancer([&] { return client.GetIdentConnexionDirecte() != 0; }));
+    Roles::IdentifierClient(&client, QStringLiteral("DUPONT"), QStringLiteral("prof"));
+    ASSERT_TRUE(Avancer([&] { return reponse.Recue; }));
+    EXPECT_EQ(reponse.Statut, TypeStatutConnection::AutoriseModif);
+
+    // At the stop the listener goes before the link, and the client is told.
+    QStringList ordre;
+    app->ServeurRelais()->FSurDesactivationTcp = [&ordre](TCommunicationIp*) { ordre << "écoute"; };
+    app->ClientRelais()->FSurDesactivationTcp = [&ordre](TCommunicationIp*) { ordre << "lien"; };
+    Arreter();
+    EXPECT_EQ(ordre, (QStringList{"écoute", "lien"}));
+    EXPECT_TRUE(Attendre([&] { return !client.GetTcpActif(); }));
+}
+
+TEST_F(ApplicationRelais, LoginWithoutActivationLeavesTheListenerStopped)
+{
+    TServeurPrincipal serveur;
+    ASSERT_TRUE(serveur.Actif);
+    Demarrer(LigneVers(serveur.Role->GetPortTcpNum()));
+    Informations()->SetActiverServeurApresConnexion(false);
+    ASSERT_TRUE(Avancer([this] { return Etat() == 11; })) << Trace();
+    EXPECT_FALSE(etats.contains(10));
+    EXPECT_FALSE(app->ServeurRelais()->GetTcpActif());
+    EXPECT_TRUE(Informations()->GetActiverServeurApresConnexion());
+}
+
+TEST_F(ApplicationRelais, RefusedConnectionWaitsLongerEachTime)
+{
+    uint16_t ferme = 0;
+    {
+        QTcpServer s;
+        ASSERT_TRUE(s.listen(QHostAddress::LocalHost, 0));
+        ferme = s.serverPort();
+    }
+    Demarrer(LigneVers(ferme));
+    app->Personnalisation()->FHorloge = [this] { return maintenant; };
+    ASSERT_TRUE(Avancer([this] { return app->Personnalisation()->Echecs() == 1; }));
+    EXPECT_EQ(app->Personnalisation()->PauseAvantTentative(), 1000);
+    // Nothing is tried while the pause runs.
+    Avancer([] { return false; }, 300);
+    EXPECT_EQ(Etat(), 2);
+    EXPECT_EQ(app->Personnalisation()->Echecs(), 1);
+    maintenant += 1000;
+    ASSERT_TRUE(Avancer([this] { return app->Personnalisation()->Echecs() == 2; }));
+    EXPECT_EQ(app->Personnalisation()->PauseAvantTentative(), 2000);
+    EXPECT_TRUE(messages->Messages.join(QLatin1Char('\n')).contains(QStringLiteral("Connexion impossible")));
+}
+
+TEST_F(ApplicationRelais, RefusedLoginWaitsBeforeIdentifyingAgain)
+{
+    TServeurPrincipal serveur;
+    ASSERT_TRUE(serveur.Actif);
+    serveur.Authentification = TServeurPrincipal::TAuthentification::Refusee;
+    Demarrer(LigneVers(serveur.Role->GetPortTcpNum()));
+    app->Personnalisation()->FHorloge = [this] { return maintenant; };
+    ASSERT_TRUE(Avancer([this] { return app->Personnalisation()->Echecs() == 1; })) << Trace();
+    Avancer([] { return false; }, 300);
+    EXPECT_EQ(Etat(), 5);
+    maintenant += 1000;
+    ASSERT_TRUE(Avancer([this] { return app->Personnalisation()->Echecs() == 2; })) << Trace();
+    EXPECT_FALSE(app->ServeurRelais()->GetTcpActif());
+}
+
+} // namespace
+} // namespace sorv::essai

@@ -1,0 +1,365 @@
+// The relay program: its command line, its password file, its messages,
+// and the program itself in its own process between the main-server peer
+// and a client of this process; the service unit it installs and removes.
+#include "tests/relay/support/BancRelais.h"
+
+#include "relay/program/ProgrammeRelais.h"
+#include "tests/net/orders/OrdresEssai.h"
+#include "tests/net/roles/BancRoles.h"
+
+#include <QFile>
+#include <QProcess>
+
+#include <sys/stat.h>
+#include <unistd.h>
+
+namespace sorv::essai {
+namespace {
+
+TEST(LigneCommandeRelais, FormsAndRefusals)
+{
+    struct Cas {
+        QStringList arguments;
+        bool valide;
+        const char* erreur;
+    };
+    const QString f = QStringLiteral("-FichierMotDePasse");
+    const Cas cas[] = {
+        {{"10.0.0.5", "49500", f, "/etc/sorv/mdp"}, true, ""},
+        {{"serveur.ecole.ch", "49500", "-svc"}, true, ""},
+        {{"serveur", "49500", "/SVC", "-PortRelais", "0", "-PortUdpRelais", "0"}, true, ""},
+        {{"10.0.0.5", "49500", f, "m", "-InstallerService", "-Parametres", "/etc/sorv/relais.xcfg"}, true, ""},
+        {{"-DesinstallerService"}, true, ""},
+        {{"10.0.0.5", "49500"}, false, "-FichierMotDePasse FICHIER"},
+        {{"10.0.0.5"}, false, "L'adresse et le port"},
+        {{"10.0.0.5", "49500", "en trop", "-svc"}, false, "L'adresse et le port"},
+        {{"-svc", "10.0.0.5", "49500"}, false, "Argument inattendu"},
+        {{"10.0.0.5", "0", "-svc"}, false, "Port du serveur principal incorrect"},
+        {{"10.0.0.5", "65536", "-svc"}, false, "Port du serveur principal incorrect"},
+        {{"10.0.0.5", "495OO", "-svc"}, false, "Port du serveur principal incorrect"},
+        {{"10.0.0.5", "+4950", "-svc"}, false, "Port du serveur principal incorrect"},
+        {{"10.0.0.256", "49500", "-svc"}, false, "Adresse du serveur principal incorrecte"},
+        {{"10.0.5", "49500", "-svc"}, false, "Adresse du serveur principal incorrecte"},
+        {{"serveur\nExecStartPre=/bin/sh", "49500", "-svc"}, false, "Adresse du serveur principal incorrecte"},
+        {{"serveur;reboot", "49500", "-svc"}, false, "Adresse du serveur principal incorrecte"},
+        {{"-serveur", "49500", "-svc"}, false, "Option inconnue"},
+        {{"serveur..ch", "49500", "-svc"}, false, "Adresse du serveur principal incorrecte"},
+        {{"%h", "49500", "-svc"}, false, "Adresse du serveur principal incorrecte"},
+        {{"10.0.0.5", "49500", "-svc", "-PortRelais", "70000"}, false, "Port d'écoute incorrect"},
+        {{"10.0.0.5", "49500", f}, false, "Valeur manquante"},
+        {{"10.0.0.5", "49500", f, "-svc"}, false, "Valeur manquante"},
+        {{"10.0.0.5", "49500", "-svc", "-MotDePasse", "x"}, false, "Option inconnue"},
+        {{"10.0.0.5", "49500", "-svc", "-InstallerService"}, false, "ne vont pas ensemble"},
+        {{"10.0.0.5", "49500", "-DesinstallerService"}, false, "s'emploie seul"},
+    };
+    for (const Cas& c : cas) {
+        SCOPED_TRACE(c.arguments.join(QLatin1Char(' ')).toStdString());
+        TOptionsRelais o;
+        QString erreur;
+        EXPECT_EQ(LireLigneCommandeRelais(c.arguments, o, erreur), c.valide) << erreur.toStdString();
+        if (!c.valide) {
+            EXPECT_TRUE(erreur.contains(QString::fromUtf8(c.erreur))) << erreur.toStdString();
+        }
+    }
+    TOptionsRelais o;
+    QString erreur;
+    ASSERT_TRUE(LireLigneCommandeRelais({"serveur", "49500", "-svc", "-PortRelais", "0"}, o, erreur));
+    EXPECT_EQ(o.Adresse, "serveur");
+    EXPECT_EQ(o.Port, "49500");
+    EXPECT_TRUE(o.Service);
+    EXPECT_EQ(o.PortRelais, "0");
+    EXPECT_EQ(o.Action, TActionRelais::Executer);
+}
+
+class FichierMotDePasse : public ::testing::Test {
+protected:
+    QString Ecrire(const char* ANom, const QByteArray& AContenu, mode_t AMode)
+    {
+        const QString chemin = dossier.filePath(QString::fromUtf8(ANom));
+        QFile f(chemin);
+        EXPECT_TRUE(f.open(QIODevice::WriteOnly));
+        f.write(AContenu);
+        f.close();
+        ::chmod(QFile::encodeName(chemin).constData(), AMode);
+        return chemin;
+    }
+    QTemporaryDir dossier;
+};
+
+TEST_F(FichierMotDePasse, OnlyAPrivateRegularFile)
+{
+    QString mdp, erreur;
+    ASSERT_TRUE(LireFichierMotDePasse(Ecrire("bon", "secret-spr\r\nla suite est ignorée\n", 0600), mdp, erreur))
+        << erreur.toStdString();
+    EXPECT_EQ(mdp, "secret-spr");
+    ASSERT_TRUE(LireFichierMotDePasse(Ecrire("sans-fin", "mot de passe é", 0400), mdp, erreur));
+    EXPECT_EQ(mdp, QStringLiteral("mot de passe é"));
+
+    EXPECT_FALSE(LireFichierMotDePasse(Ecrire("lisible", "x\n", 0644), mdp, erreur));
+    EXPECT_TRUE(erreur.contains("chmod 600"));
+    EXPECT_FALSE(LireFichierMotDePasse(Ecrire("groupe", "x\n", 0640), mdp, erreur));
+    EXPECT_FALSE(LireFichierMotDePasse(Ecrire("long", QByteArray(5000, 'a'), 0600), mdp, erreur));
+    EXPECT_TRUE(erreur.contains("trop long"));
+    const QString cible = Ecrire("cible", "x\n", 0600);
+    const QString lien = dossier.filePath(QStringLiteral("lien"));
+    ASSERT_EQ(::symlink(QFile::encodeName(cible).constData(), QFile::encodeName(lien).constData()), 0);
+    EXPECT_FALSE(LireFichierMotDePasse(lien, mdp, erreur));
+    EXPECT_FALSE(LireFichierMotDePasse(dossier.path(), mdp, erreur));
+    EXPECT_FALSE(LireFichierMotDePasse(dossier.filePath(QStringLiteral("absent")), mdp, erreur));
+}
+
+TEST(MessagesRelais, OneLineEach)
+{
+    EXPECT_EQ(TGestionMessageConsole::Ligne(QStringLiteral("a\r\nb\nc"), QString()), "a / b / c");
+    EXPECT_EQ(TGestionMessageConsole::Ligne(QStringLiteral("texte"), QStringLiteral("Titre")), "[Titre] texte");
+}
+
+// The main-server peer and the relay program, each in its own process.
+class ProgrammeRelais : public ::testing::Test {
+protected:
+    static void SetUpTestSuite() { DeclarerOrdresEssai(); }
+
+    void SetUp() override
+    {
+        ASSERT_TRUE(dossier.isValid());
+        for (const char* v : {"XDG_DATA_HOME", "XDG_CONFIG_HOME", "XDG_CACHE_HOME", "HOME", "TMPDIR", "unites",
+                              "secrets", "etats"})
+            QDir().mkpath(Chemin(v));
+        env = QProcessEnvironment::systemEnvironment();
+        for (const char* v : {"XDG_DATA_HOME", "XDG_CONFIG_HOME", "XDG_CACHE_HOME", "HOME", "TMPDIR"})
+            env.insert(QString::fromLatin1(v), Chemin(v));
+        env.insert(QStringLiteral("SORV_SYSTEMD_UNIT_DIR"), Chemin("unites"));
+        env.insert(QStringLiteral("SORV_SERVICE_CREDENTIALS_DIR"), Chemin("secrets"));
+        env.insert(QStringLiteral("SORV_SERVICE_STATE_DIR"), Chemin("etats"));
+        env.insert(QStringLiteral("SORV_SYSLOG_SOCKET"), Chemin("pas-de-syslog"));
+        env.insert(QStringLiteral("SORV_REGISTRE_UTILISATEUR"), Chemin("registre-utilisateur"));
+        env.insert(QStringLiteral("SORV_REGISTRE_MACHINE"), Chemin("registre-machine"));
+        env.remove(QStringLiteral("NOTIFY_SOCKET"));
+        env.remove(QStringLiteral("INVOCATION_ID"));
+        env.remove(QStringLiteral("CREDENTIALS_DIRECTORY"));
+        motDePasse = Chemin("mdp");
+        QFile f(motDePasse);
+        ASSERT_TRUE(f.open(QIODevice::WriteOnly));
+        f.write("secret-spr\n");
+        f.close();
+        ::chmod(QFile::encodeName(motDePasse).constData(), 0600);
+    }
+    void TearDown() override
+    {
+        versServeur.clear();
+        for (TKorClient* c : clients)
+            delete c;
+        if (relais.state() != QProcess::NotRunning) {
+            relais.kill();
+            relais.waitForFinished(5000);
+        }
+        if (pair.state() != QProcess::NotRunning) {
+            pair.closeWriteChannel();
+            if (!pair.waitForFinished(5000))
+                pair.kill();
+        }
+    }
+
+    QString Chemin(const char* ANom) const { return dossier.filePath(QString::fromUtf8(ANom)); }
+
+    uint16_t DemarrerPair()
+    {
+        pair.start(QStringLiteral(SORV_PAIR_SERVEUR_PRINCIPAL), {});
+        EXPECT_TRUE(pair.waitForStarted(5000));
+        EXPECT_TRUE(Attendre([this] { return pair.canReadLine() || pair.state() == QProcess::NotRunning; }));
+        const QList<QByteArray> ligne = pair.readLine().trimmed().split(' ');
+        return ligne.size() == 2 && ligne[0] == "TCP" ? ligne[1].toUShort() : 0;
+    }
+    // The relay's listening port once it has logged in; 0 when it ended first.
+    uint16_t DemarrerRelais(const QStringList& AArguments)
+    {
+        relais.setProcessEnvironment(env);
+        relais.start(QStringLiteral(SORV_RELAIS), AArguments);
+        EXPECT_TRUE(relais.waitForStarted(5000));
+        uint16_t port = 0;
+        Attendre(
+            [&] {
+                while (relais.canReadLine()) {
+                    const QByteArray l = relais.readLine().trimmed();
+                    sortie << QString::fromUtf8(l);
+                    if (l.startsWith("ECOUTE TCP "))
+                        port = l.mid(11).toUShort();
+                }
+                return port != 0 || relais.state() == QProcess::NotRunning;
+            },
+            20000);
+        return port;
+    }
+    QProcess::ProcessState Lancer(const QStringList& AArguments, int& ACode)
+    {
+        QProcess p;
+        p.setProcessEnvironment(env);
+        p.start(QStringLiteral(SORV_RELAIS), AArguments);
+        EXPECT_TRUE(p.waitForFinished(20000));
+        ACode = p.exitCode();
+        erreurs = QString::fromUtf8(p.readAllStandardError());
+        sortie = QString::fromUtf8(p.readAllStandardOutput()).split(QLatin1Char('\n'));
+        return p.state();
+    }
+
+    TKorClient* Client(uint16_t APort, TReponse& AReponse)
+    {
+        auto* c = new TKorClient;
+        clients << c;
+        c->Echange().SetDelaiMaximal(5000);
+        IPtr<IInterlocuteur> i;
+        CreerInterlocuteurServeur(16, {IPtr<ICommuniquantReseau>(c)}, 0, i);
+        versServeur << i;
+        c->FSurReponseLogin = [&AReponse](int32_t id, uint8_t, uint32_t, uint32_t, TypeStatutConnection s,
+                                          TypeResultatReponseLogin r) { AReponse = {true, id, s, r}; };
+        c->Connecter(QStringLiteral("127.0.0.1"), QString::number(APort));
+        EXPECT_TRUE(Attendre([c] { return c->GetIdentConnexionDirecte() != 0; }));
+        return c;
+    }
+
+    // A client logs in through the relay and gets an order answered.
+    void ClientServi(uint16_t APort)
+    {
+        TReponse reponse;
+        TKorClient* c = Client(APort, reponse);
+        Roles::IdentifierClient(c, QStringLiteral("DUPONT"), QStringLiteral("prof"));
+        ASSERT_TRUE(Attendre([&] { return reponse.Recue; }));
+        EXPECT_EQ(reponse.Statut, TypeStatutConnection::AutoriseModif);
+        IPtr<IResultat> r;
+        OrdrePossede o(New<TOrdreEssai>(false));
+        o->SetParametreString(1, QStringLiteral("erreur"));
+        o->FInterlocuteur = versServeur.last();
+        o->Executer(nullptr, 0, r);
+        ASSERT_TRUE(r);
+        EXPECT_EQ(r->GetMessage(), QStringLiteral("non"));
+    }
+    // SIGTERM: the relay ends by itself, its clients are let go.
+    void Arreter()
+    {
+        relais.terminate();
+        EXPECT_TRUE(Attendre([this] { return relais.state() == QProcess::NotRunning; }, 20000));
+        EXPECT_EQ(relais.exitStatus(), QProcess::NormalExit);
+        EXPECT_EQ(relais.exitCode(), 0);
+        for (TKorClient* c : clients)
+            EXPECT_TRUE(Attendre([c] { return !c->GetTcpActif(); }));
+        const QString tout = sortie.join(QLatin1Char('\n')) + QString::fromUtf8(relais.readAll()) +
+                             QString::fromUtf8(relais.readAllStandardError());
+        EXPECT_FALSE(tout.contains(QStringLiteral("secret-spr")));
+    }
+    QString Unite() const
+    {
+        const QStringList u = QDir(Chemin("unites")).entryList({QStringLiteral("RelaisSorv*.service")});
+        return u.size() == 1 ? QDir(Chemin("unites")).filePath(u[0]) : QString();
+    }
+
+    QTemporaryDir dossier;
+    QProcessEnvironment env;
+    QString motDePasse;
+    QProcess pair;
+    QProcess relais;
+    QStringList sortie;
+    QString erreurs;
+    QList<TKorClient*> clients;
+    QList<IPtr<IInterlocuteur>> versServeur;
+};
+
+TEST_F(ProgrammeRelais, RelaysAClientAndStopsCleanlyOnSigterm)
+{
+    const uint16_t serveur = DemarrerPair();
+    ASSERT_NE(serveur, 0);
+    const QString parametres = Chemin("relais.xcfg");
+    const uint16_t port = DemarrerRelais({QStringLiteral("127.0.0.1"), QString::number(serveur),
+                                          QStringLiteral("-FichierMotDePasse"), motDePasse,
+                                          QStringLiteral("-Parametres"), parametres, QStringLiteral("-PortRelais"),
+                                          QStringLiteral("0"), QStringLiteral("-PortUdpRelais"), QStringLiteral("0")});
+    ASSERT_NE(port, 0) << sortie.join('\n').toStdString() << relais.readAllStandardError().toStdString();
+    ClientServi(port);
+    Arreter();
+    // The settings document was written back at the stop.
+    EXPECT_TRUE(QFileInfo::exists(parametres));
+}
+
+TEST_F(ProgrammeRelais, ABadCommandLineStartsNothing)
+{
+    int code = -1;
+    Lancer({QStringLiteral("127.0.0.1\nExecStartPre=/bin/true"), QStringLiteral("49500"),
+            QStringLiteral("-FichierMotDePasse"), motDePasse, QStringLiteral("-InstallerService")},
+           code);
+    EXPECT_EQ(code, 2);
+    EXPECT_TRUE(erreurs.contains(QStringLiteral("Adresse du serveur principal incorrecte"))) << erreurs.toStdString();
+    EXPECT_TRUE(QDir(Chemin("unites")).entryList(QDir::Files).isEmpty());
+    // A password file others can read is refused before anything is written.
+    ::chmod(QFile::encodeName(motDePasse).constData(), 0644);
+    Lancer({QStringLiteral("127.0.0.1"), QStringLiteral("49500"), QStringLiteral("-FichierMotDePasse"), motDePasse,
+            QStringLiteral("-InstallerService")},
+           code);
+    EXPECT_EQ(code, 1);
+    EXPECT_TRUE(erreurs.contains(QStringLiteral("chmod 600"))) << erreurs.toStdString();
+    EXPECT_TRUE(QDir(Chemin("unites")).entryList(QDir::Files).isEmpty());
+}
+
+TEST_F(ProgrammeRelais, InstalledServiceKeepsThePasswordOffItsCommandLine)
+{
+    int code = -1;
+    Lancer({QStringLiteral("127.0.0.1"), QStringLiteral("49500"), QStringLiteral("-FichierMotDePasse"), motDePasse,
+            QStringLiteral("-InstallerService")},
+           code);
+    ASSERT_EQ(code, 0) << erreurs.toStdString();
+    const QString unite = Unite();
+    ASSERT_FALSE(unite.isEmpty());
+    QFile f(unite);
+    ASSERT_TRUE(f.open(QIODevice::ReadOnly));
+    const QString texte = QString::fromUtf8(f.readAll());
+    const QString nom = QFileInfo(unite).completeBaseName();
+    EXPECT_TRUE(nom.startsWith(QStringLiteral("RelaisSorv")));
+    EXPECT_TRUE(texte.contains(QStringLiteral("\"127.0.0.1\" \"49500\" \"-svc\""))) << texte.toStdString();
+    EXPECT_TRUE(texte.contains(QStringLiteral("LoadCredential=")));
+    EXPECT_FALSE(texte.contains(QStringLiteral("secret-spr")));
+    // The credential: readable by its owner alone, the password enciphered.
+    const QString secret = QDir(Chemin("secrets")).filePath(nom + QStringLiteral(".cred"));
+    struct stat s {};
+    ASSERT_EQ(::stat(QFile::encodeName(secret).constData(), &s), 0);
+    EXPECT_EQ(s.st_mode & 0777, 0600u);
+    QFile cred(secret);
+    ASSERT_TRUE(cred.open(QIODevice::ReadOnly));
+    const QByteArray contenu = cred.readAll();
+    EXPECT_FALSE(contenu.contains("secret-spr"));
+    TypeMotDePasseChiffre mdp;
+    mdp.DepuisChaineHexa(QString::fromLatin1(contenu.trimmed()));
+    EXPECT_TRUE(mdp.MemeValeurQue(QStringLiteral("secret-spr")));
+
+    Lancer({QStringLiteral("-DesinstallerService")}, code);
+    EXPECT_EQ(code, 0) << erreurs.toStdString();
+    EXPECT_FALSE(QFileInfo::exists(unite));
+    EXPECT_FALSE(QFileInfo::exists(secret));
+}
+
+TEST_F(ProgrammeRelais, ServiceRunReadsItsCredential)
+{
+    const uint16_t serveur = DemarrerPair();
+    ASSERT_NE(serveur, 0);
+    int code = -1;
+    Lancer({QStringLiteral("127.0.0.1"), QString::number(serveur), QStringLiteral("-FichierMotDePasse"), motDePasse,
+            QStringLiteral("-InstallerService")},
+           code);
+    ASSERT_EQ(code, 0) << erreurs.toStdString();
+    // As systemd starts it: the credential in its own folder, the stop
+    // through the service's handler.
+    const QString unite = Unite();
+    ASSERT_FALSE(unite.isEmpty());
+    const QString secret = QDir(Chemin("secrets")).filePath(QFileInfo(unite).completeBaseName() + ".cred");
+    QDir().mkpath(Chemin("credentials"));
+    ASSERT_TRUE(QFile::rename(secret, Chemin("credentials/korvane")));
+    env.insert(QStringLiteral("CREDENTIALS_DIRECTORY"), Chemin("credentials"));
+    env.insert(QStringLiteral("INVOCATION_ID"), QStringLiteral("essai"));
+    const uint16_t port =
+        DemarrerRelais({QStringLiteral("127.0.0.1"), QString::number(serveur), QStringLiteral("-svc"),
+                        QStringLiteral("-Parametres"), Chemin("service.xcfg"), QStringLiteral("-PortRelais"),
+                        QStringLiteral("0"), QStringLiteral("-PortUdpRelais"), QStringLiteral("0")});
+    ASSERT_NE(port, 0) << sortie.join('\n').toStdString() << relais.readAllStandardError().toStdString();
+    ClientServi(port);
+    Arreter();
+}
+
+} // namespace
+} // namespace sorv::essai
