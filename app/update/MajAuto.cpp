@@ -331,10 +331,12 @@ TMAJAuto::TMAJAuto(bool ALancement, const TypeVersion& AVersion, TypeMajOptionsR
         FFicheMAJAuto->SurAlerteMaj = [this](bool) { OnMouseUpAlerteMaj(); };
         FFicheMAJAuto->SetAlerteMaj(LireMAJAutomatique());
     }
+    FStatutProgression = std::make_unique<TStatutProgressionCallBack>(FFicheMAJAuto.get());
 }
 
 TMAJAuto::~TMAJAuto()
 {
+    FStatutProgression.reset();
     FFicheMAJAuto.reset();
     // An installer that was not started goes with the run.
     if (!FLance)
@@ -362,20 +364,37 @@ TypeDemandeMaj TMAJAuto::Demande() const
     return d;
 }
 
+TReponseInfos InfosDynamiquesPortType::DemanderURLMiseAJour(const TDemandeInfos& ADemande)
+{
+    const QUrl url(FAdresse);
+    if (!UrlHttps(url))
+        throw Exception(QStringLiteral("Adresse du service refusée (https seulement) : %1").arg(FAdresse));
+    int32_t statut = 0;
+    const QByteArray reponse =
+        Telecharger(url, EnveloppeSoapMaj(ADemande.FDemande.toUtf8()),
+                    QStringLiteral("Content-Type: text/xml; charset=utf-8\r\nSOAPAction: \"%1\"").arg(SActionSoapMaj),
+                    QStringLiteral("POST"), 1024 * 1024, {}, &statut);
+    // A fault comes with status 500; other statuses are no answer.
+    if (statut != 200 && statut != 500)
+        throw Exception(QStringLiteral("HTTP %1").arg(statut));
+    return TReponseInfos{QString::fromUtf8(ReponseSoapMaj(reponse))};
+}
+
 QByteArray TMAJAuto::AppelerService(const QByteArray& ADemande)
 {
     const QUrl url(FUrlServiceWeb);
+    // Nothing is asked of an address that is not https.
     if (!UrlHttps(url))
         throw EExceptionMauvaiseConnection(
             DiagnosticConnexion(true, true, true, QString(),
                                 QStringLiteral("Adresse du service refusée (https seulement) : %1").arg(FUrlServiceWeb)));
-    int32_t statut = 0;
-    QByteArray reponse;
+    InfosDynamiquesPortType port(FUrlServiceWeb);
     try {
-        reponse = Telecharger(url, EnveloppeSoapMaj(ADemande),
-                              QStringLiteral("Content-Type: text/xml; charset=utf-8\r\nSOAPAction: \"%1\"")
-                                  .arg(SActionSoapMaj),
-                              QStringLiteral("POST"), 1024 * 1024, {}, &statut);
+        return port.DemanderURLMiseAJour(TDemandeInfos{QString::fromUtf8(ADemande)}).FReponse.toUtf8();
+    } catch (const EExceptionServiceMaj&) {
+        throw;
+    } catch (const EExceptionReceptionXml&) {
+        throw;
     } catch (const Exception& e) {
         const bool connecte = TMajLogicielSW::InternetConnected();
         const bool resolu = connecte && TMajLogicielSW::HoteResolu(url.host());
@@ -394,11 +413,6 @@ QByteArray TMAJAuto::AppelerService(const QByteArray& ADemande)
         }
         throw EExceptionMauvaiseConnection(DiagnosticConnexion(connecte, resolu, joignable, url.host(), e.Message()));
     }
-    // A fault comes with status 500; other statuses are no answer.
-    if (statut != 200 && statut != 500)
-        throw EExceptionMauvaiseConnection(
-            DiagnosticConnexion(true, true, true, url.host(), QStringLiteral("HTTP %1").arg(statut)));
-    return ReponseSoapMaj(reponse);
 }
 
 void TMAJAuto::DemanderUrlMaj()
@@ -490,10 +504,7 @@ bool TMAJAuto::TelechargeLaVersion()
         int32_t statut = 0;
         const QByteArray octets = Telecharger(
             url, {}, {}, QStringLiteral("GET"), TailleMaximale,
-            [this](int64_t AOctets, int64_t ATotal) {
-                if (FFicheMAJAuto)
-                    FFicheMAJAuto->Progression(AOctets, ATotal);
-            },
+            [this](int64_t AOctets, int64_t ATotal) { FStatutProgression->OnProgress(AOctets, ATotal); },
             &statut);
         if (statut != 200) {
             fichier.close();

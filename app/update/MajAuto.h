@@ -103,6 +103,28 @@ TypeReponseMaj LireReponseMaj(const QByteArray& ATexte);
 QByteArray EnveloppeSoapMaj(const QByteArray& ADemande);
 QByteArray ReponseSoapMaj(const QByteArray& AEnveloppe);
 
+// The service's remotable objects: each carries one XML document as text.
+struct TDemandeInfos {
+    QString FDemande;
+};
+struct TReponseInfos {
+    QString FReponse;
+};
+
+// The service's port, bound directly to an https address; of its
+// operations only the update request is called.
+class InfosDynamiquesPortType {
+public:
+    static constexpr const char* IID = "{42A5DFDE-561A-24AF-F289-DA27D2E6687B}";
+    explicit InfosDynamiquesPortType(const QString& AAdresse) : FAdresse(AAdresse) {}
+    // A fault raises EExceptionServiceMaj, a malformed answer
+    // EExceptionReceptionXml; any other failure an Exception of its own.
+    TReponseInfos DemanderURLMiseAJour(const TDemandeInfos& ADemande);
+
+private:
+    QString FAdresse;
+};
+
 // True when the offered version is to be installed; raises
 // EExceptionControleVersion(NonProduite) as the rule says.
 bool MiseAJourProposee(const TypeVersion& ACourante, const TypeVersion& AProposee, const QString& AComposant,
@@ -146,6 +168,21 @@ void DefinirFabriqueFicheMajAuto(TFabriqueFicheMajAuto AFabrique);
 // total is not positive.
 int32_t PositionProgressionMaj(int64_t AOctets, int64_t ATotal);
 
+// The download's progress, told to the dialog. The download already runs
+// in an event loop, so the dialog keeps painting between reports.
+class TStatutProgressionCallBack {
+public:
+    explicit TStatutProgressionCallBack(IFicheMajAuto* ACible) : FCible(ACible) {}
+    void OnProgress(int64_t AOctets, int64_t ATotal)
+    {
+        if (FCible)
+            FCible->Progression(AOctets, ATotal);
+    }
+
+private:
+    IFicheMajAuto* FCible;
+};
+
 class TMAJAuto : public TObject {
     SORV_CLASSE(TMAJAuto, TObject)
 
@@ -171,6 +208,7 @@ class TMAJAuto : public TObject {
     TypeMajOptionsRecherche FOptionsRecherche;
     bool FLancement = false;
     std::unique_ptr<IFicheMajAuto> FFicheMAJAuto;
+    std::unique_ptr<TStatutProgressionCallBack> FStatutProgression;
     bool FTelechargementOK = false;
 
     // Where the installer goes, and the key it is checked against.

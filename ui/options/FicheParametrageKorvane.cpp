@@ -6,12 +6,14 @@
 #include "ui/dialogs/BoiteDeDialogue.h"
 #include "ui/lists/SorvStringList.h"
 #include "ui/lists/TexteCellule.h"
+#include "ui/skinlist/SkinListe.h"
 #include "ui/options/FrameDeSaisieDiverse.h"
 
 #include <QAction>
 #include <QApplication>
 #include <QComboBox>
 #include <QEventLoop>
+#include <QKeyEvent>
 #include <QMenu>
 #include <QPainter>
 #include <QScreen>
@@ -68,12 +70,13 @@ TKorFicheParametrageKorvane::TKorFicheParametrageKorvane(TKorbsSkinData* ASkin, 
     ComboOptions = new QComboBox(PanelChoix);
     QObject::connect(ComboOptions, &QComboBox::activated, this, [this](int) { ChangerChoix(); });
     PanelListe = new QWidget(c);
-    ListeParam = new TSorvStringList(PanelListe);
-    ListeParam->SetFixedCols(0);
-    ListeParam->SetFixedRows(1);
+    ListeParam = new TKorSkinListe(PanelListe);
+    TSorvStringList* liste = ListeParam->Liste();
+    liste->SetFixedCols(0);
+    liste->SetFixedRows(1);
     for (const TypeColonneParametrage& col : ColonnesParametrage()) {
         const QString nom = col.Nom, titre = col.Titre;
-        ListeParam->AjouterColonne(
+        liste->AjouterColonne(
             nom, LargeursColonnesParametrage().value(nom, 100),
             TSorvDrawCellProcObj([titre](TSorvStringList* l, int, int, QRect& r, TListSorvDrawState) {
                 DessinerTexteCellule(l->CanvasDessin(), r, 3, 2, titre, Qt::AlignLeft | Qt::AlignTop);
@@ -91,8 +94,12 @@ TKorFicheParametrageKorvane::TKorFicheParametrageKorvane(TKorbsSkinData* ASkin, 
                 EditerOption(l->LigneDonnee(ARow) - 1);
             }));
     }
-    ListeParam->OnSorvHint = [this](TSorvCustomAbstractList*, int ACol, int ARow) {
-        return TexteCellule(ListeParam->NomColParRangAffiche(ACol), ListeParam->LigneDonnee(ARow) - 1);
+    liste->OnSorvHint = [this](TSorvCustomAbstractList*, int ACol, int ARow) {
+        return TexteCellule(Liste()->NomColParRangAffiche(ACol), Liste()->LigneDonnee(ARow) - 1);
+    };
+    liste->OnKeyPress = [this](TSorvCustomAbstractList*, QKeyEvent* AEvent) {
+        if (!AEvent->text().isEmpty() && AEvent->text().at(0).isPrint())
+            AllerA(AEvent->text());
     };
     FElargissements.DefinirElargissement(QStringLiteral("colProp"), 3, 0);
     FElargissements.DefinirElargissement(QStringLiteral("colDesc"), 2, 0);
@@ -102,9 +109,9 @@ TKorFicheParametrageKorvane::TKorFicheParametrageKorvane(TKorbsSkinData* ASkin, 
     PopUpListe = new QMenu(this);
     CmdValeurParDefaut = PopUpListe->addAction(QStringLiteral("Valeur par défaut"));
     QObject::connect(CmdValeurParDefaut, &QAction::triggered, this, [this] { ValeursParDefautSelection(); });
-    ListeParam->setContextMenuPolicy(Qt::CustomContextMenu);
-    QObject::connect(ListeParam, &QWidget::customContextMenuRequested, this,
-                     [this](const QPoint& P) { PopUpListe->popup(ListeParam->mapToGlobal(P)); });
+    Liste()->setContextMenuPolicy(Qt::CustomContextMenu);
+    QObject::connect(Liste(), &QWidget::customContextMenuRequested, this,
+                     [this](const QPoint& P) { PopUpListe->popup(Liste()->mapToGlobal(P)); });
 
     auto bouton = [](QWidget* AParent, const QString& ATexte, int ALargeur) {
         auto* b = new TKorbsSkinButton(AParent);
@@ -175,6 +182,20 @@ void TKorFicheParametrageKorvane::Disposer()
     }
 }
 
+TSorvStringList* TKorFicheParametrageKorvane::Liste() const
+{
+    return ListeParam->Liste();
+}
+
+void TKorFicheParametrageKorvane::AllerA(const QString& ATexte)
+{
+    const int32_t n = OptionDepuisSaisie(ATexte);
+    // Past the last option: the last row.
+    const int row = std::min(Liste()->RowDeLigne(n + 1), Liste()->RowCount() - 1);
+    if (row >= Liste()->FixedRows())
+        Liste()->SetCurrent(TListCoord{Liste()->Col(), row});
+}
+
 TOptionsWrapper* TKorFicheParametrageKorvane::OptionsChoisies() const
 {
     return FChoix >= 0 && size_t(FChoix) < FOptions.size() ? FOptions[size_t(FChoix)] : nullptr;
@@ -237,7 +258,7 @@ void TKorFicheParametrageKorvane::hideEvent(QHideEvent* AEvent)
 {
     TKorSkinFormArrondie::hideEvent(AEvent);
     for (const TypeColonneParametrage& c : ColonnesParametrage())
-        LargeursColonnesParametrage()[c.Nom] = ListeParam->LargeurColParNom(c.Nom);
+        LargeursColonnesParametrage()[c.Nom] = Liste()->LargeurColParNom(c.Nom);
     if (FFinModal)
         FFinModal();
     else if (FNonModal)
@@ -260,8 +281,8 @@ void TKorFicheParametrageKorvane::ChangerChoix()
     if (o)
         o->Initialiser();
     ElargirColonnes();
-    ListeParam->SetNombreLignes(NombreOptions());
-    ListeParam->update();
+    Liste()->SetNombreLignes(NombreOptions());
+    Liste()->update();
 }
 
 void TKorFicheParametrageKorvane::ElargirColonnes()
@@ -269,18 +290,18 @@ void TKorFicheParametrageKorvane::ElargirColonnes()
     QHash<QString, int32_t> largeurs;
     int32_t total = 0;
     for (const TypeColonneParametrage& c : ColonnesParametrage()) {
-        if (!ListeParam->ColVisibleParNom(c.Nom))
+        if (!Liste()->ColVisibleParNom(c.Nom))
             continue;
-        const int32_t l = ListeParam->LargeurColParNom(c.Nom);
+        const int32_t l = Liste()->LargeurColParNom(c.Nom);
         largeurs.insert(c.Nom, l);
         total += l;
     }
-    const int32_t libre = ListeParam->ZoneClient().width() - total;
+    const int32_t libre = Liste()->ZoneClient().width() - total;
     if (libre <= 0)
         return;
     FElargissements.Elargir(largeurs, libre);
     for (auto it = largeurs.cbegin(); it != largeurs.cend(); ++it)
-        ListeParam->SetLargeurColParNom(it.key(), it.value());
+        Liste()->SetLargeurColParNom(it.key(), it.value());
 }
 
 void TKorFicheParametrageKorvane::Appliquer()
@@ -288,7 +309,7 @@ void TKorFicheParametrageKorvane::Appliquer()
     if (FNonModal)
         if (TOptionsWrapper* o = OptionsChoisies())
             o->Valider();
-    ListeParam->update();
+    Liste()->update();
 }
 
 void TKorFicheParametrageKorvane::EditerOption(int32_t AOption)
@@ -316,10 +337,10 @@ void TKorFicheParametrageKorvane::ValeursParDefautSelection()
     if (!o)
         return;
     QList<int32_t> options;
-    for (int i = 0; i < ListeParam->GetNombreLignesSelectionnees(); ++i)
-        options.append(int32_t(ListeParam->GetLigneSelectionnee(i)) - 1);
+    for (int i = 0; i < Liste()->GetNombreLignesSelectionnees(); ++i)
+        options.append(int32_t(Liste()->GetLigneSelectionnee(i)) - 1);
     if (options.isEmpty())
-        options.append(ListeParam->LigneDonnee(ListeParam->Row()) - 1);
+        options.append(Liste()->LigneDonnee(Liste()->Row()) - 1);
     for (int32_t n : options)
         if (n >= 0 && n < o->GetNbOptions())
             o->AffecterValeurParDefautAOptionNumero(n);

@@ -22,6 +22,7 @@ class QMenu;
 namespace sorv {
 
 class TKorbsSkinButton;
+class TKorSkinListe;
 class TSorvStringList;
 
 // The columns' names, titles and starting widths; the widths a window
@@ -54,6 +55,8 @@ public:
     // Where typing a text moves: the first option whose identifier is not
     // before it (case ignored), or the count when none.
     int32_t OptionDepuisSaisie(const QString& ATexte) const;
+    // Moves the list to that option (past the last row when none).
+    void AllerA(const QString& ATexte);
 
     // The actions of the cells, buttons and menu.
     void ChangerChoix();
@@ -74,7 +77,9 @@ public:
     QWidget* PanelChoix = nullptr;
     QComboBox* ComboOptions = nullptr;
     QWidget* PanelListe = nullptr;
-    TSorvStringList* ListeParam = nullptr;
+    TKorSkinListe* ListeParam = nullptr;
+    // The list control inside ListeParam.
+    TSorvStringList* Liste() const;
     QWidget* PanelValeursParDefaut = nullptr;
     TKorbsSkinButton* BtnValeursParDefaut = nullptr;
     TKorbsSkinButton* BtnSave = nullptr;

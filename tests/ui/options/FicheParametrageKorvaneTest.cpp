@@ -2,6 +2,7 @@
 #include "ui/buttons/CheckBox.h"
 #include "ui/buttons/SkinButton.h"
 #include "ui/lists/SorvStringList.h"
+#include "ui/skinlist/SkinListe.h"
 #include "ui/options/FicheParametrageKorvane.h"
 #include "ui/options/FrameDeSaisieDiverse.h"
 #include "tests/ui/support/SkinDeTest.h"
@@ -61,7 +62,7 @@ TEST_F(Editeur, UnBooleenBasculeEtSAppliqueAussitot)
     TOptionsWrapper& jeu = *f->OptionsChoisies();
     const int32_t b = Numero(jeu, "NotreBool");
     ASSERT_GE(b, 0);
-    EXPECT_EQ(f->ListeParam->RowCount(), 1 + jeu.GetNbOptions());
+    EXPECT_EQ(f->Liste()->RowCount(), 1 + jeu.GetNbOptions());
     EXPECT_FALSE(f->OptionModifiee(b));
     f->EditerOption(b);
     EXPECT_TRUE(OptionsTest().NotreBool);
@@ -79,11 +80,11 @@ TEST_F(Editeur, UnBooleenBasculeEtSAppliqueAussitot)
     // The free width is shared out: the columns fill the list.
     int total = 0;
     for (const auto& c : ColonnesParametrage())
-        total += f->ListeParam->LargeurColParNom(c.Nom);
-    EXPECT_EQ(total, f->ListeParam->ZoneClient().width());
+        total += f->Liste()->LargeurColParNom(c.Nom);
+    EXPECT_EQ(total, f->Liste()->ZoneClient().width());
     f->grab().save("/tmp/sorv-options-dynamiques.png");
     // Closing frees the window (and its sets) and keeps the widths.
-    const int largeur = f->ListeParam->LargeurColParNom("colProp");
+    const int largeur = f->Liste()->LargeurColParNom("colProp");
     f->BtnFermer->Click();
     EXPECT_TRUE(QTest::qWaitFor([&] { return f.isNull(); }, 5000));
     EXPECT_EQ(LargeursColonnesParametrage().value("colProp"), largeur);
@@ -116,6 +117,10 @@ TEST_F(Editeur, ReinitialiserPuisSauvegarderEcritLesDefauts)
     EXPECT_EQ(f.OptionDepuisSaisie(""), 0);
     EXPECT_EQ(f.OptionDepuisSaisie("zzzz"), f.NombreOptions());
     EXPECT_EQ(f.OptionDepuisSaisie(a.GetStrIdentifiant(2).toUpper()), 2);
+    f.AllerA(a.GetStrIdentifiant(2).left(4));
+    EXPECT_LE(f.Liste()->LigneDonnee(f.Liste()->Row()) - 1, 2);
+    f.AllerA("zzzz");
+    EXPECT_EQ(f.Liste()->Row(), f.Liste()->RowCount() - 1);
     f.hide();
 }
 
