@@ -33,6 +33,13 @@
 namespace sorv {
 
 SORV_DEFINIR_CLASSE(TMAJAuto, TObject, nullptr, nullptr)
+SORV_DEFINIR_CLASSE(EExceptionControleVersion, Exception, nullptr, nullptr)
+SORV_DEFINIR_CLASSE(EExceptionControleVersionNonProduite, Exception, nullptr, nullptr)
+SORV_DEFINIR_CLASSE(EExceptionMauvaiseConnection, Exception, nullptr, nullptr)
+SORV_DEFINIR_CLASSE(EExceptionCreationXmlDemande, Exception, nullptr, nullptr)
+SORV_DEFINIR_CLASSE(EExceptionReceptionXml, Exception, nullptr, nullptr)
+SORV_DEFINIR_CLASSE(EExceptionEchecTelech, Exception, nullptr, nullptr)
+SORV_DEFINIR_CLASSE(EExceptionServiceMaj, Exception, nullptr, nullptr)
 
 namespace {
 
@@ -217,8 +224,11 @@ QByteArray EnveloppeSoapMaj(const QByteArray& ADemande)
     xmlNodePtr corps = xmlNewChild(env, soap, X("Body"), nullptr);
     xmlNodePtr operation = xmlNewChild(corps, nullptr, X("DemanderURLMiseAJour"), nullptr);
     xmlSetNs(operation, xmlNewNs(operation, X(SEspaceServiceMaj.toUtf8().constData()), X("NS1")));
-    xmlNodePtr demande = xmlNewChild(operation, nullptr, X("Demande"), nullptr);
-    xmlNewTextChild(demande, nullptr, X("FDemande"), X(ADemande.constData()));
+    // Unqualified parameters: a child made by xmlNewChild would take the
+    // operation's namespace.
+    xmlNodePtr demande = xmlAddChild(operation, xmlNewDocNode(doc.get(), nullptr, X("Demande"), nullptr));
+    xmlNodePtr champ = xmlAddChild(demande, xmlNewDocNode(doc.get(), nullptr, X("FDemande"), nullptr));
+    xmlAddChild(champ, xmlNewDocText(doc.get(), X(ADemande.constData())));
     return Serialiser(doc.get());
 }
 

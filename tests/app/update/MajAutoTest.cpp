@@ -140,7 +140,8 @@ TEST(MajAuto, EnveloppeSoap)
 {
     const QByteArray env = EnveloppeSoapMaj("<DemandeUrlMaj/>");
     EXPECT_TRUE(env.contains("<NS1:DemanderURLMiseAJour xmlns:NS1=\"urn:InfosDynamiques\">"));
-    EXPECT_TRUE(env.contains("<FDemande>&lt;DemandeUrlMaj/&gt;</FDemande>"));
+    // The parameters are unqualified, as rpc style has them.
+    EXPECT_TRUE(env.contains("<Demande><FDemande>&lt;DemandeUrlMaj/&gt;</FDemande></Demande>"));
     EXPECT_EQ(ReponseSoapMaj("<E:Envelope xmlns:E=\"http://schemas.xmlsoap.org/soap/envelope/\"><E:Body>"
                              "<R><return><FReponse>&lt;MiseAJour/&gt;</FReponse></return></R></E:Body></E:Envelope>"),
               "<MiseAJour/>");
@@ -250,7 +251,11 @@ public:
     {
         FJournal->append("maj|" + AVersion + "|" + ADate + "|" + ALien);
     }
-    void PreparerAJour(const QString& ALigne) override { FJournal->append("a jour|" + ALigne); }
+    void PreparerAJour(const QString& ALigne) override
+    {
+        FJournal->append("a jour|" + ALigne);
+        Telecharger = false; // no download button in this mode
+    }
     int32_t ShowModal() override
     {
         FJournal->append("modal");

@@ -16,8 +16,6 @@
 #include <QTimer>
 #include <gtest/gtest.h>
 
-#include <sys/stat.h>
-#include <unistd.h>
 
 using namespace sorv;
 
@@ -70,7 +68,7 @@ protected:
     void SetUp() override
     {
         ForcerModeSansAffichage(0);
-        IPtr<IInformationApplication> info(New<TInfoDossier>(dir.path()));
+        IPtr<IInformationApplication> info(New<TInfoDossier>(Donnees()));
         TSingletonDictionnaireExtensions::AjouterExtension(IInformationApplication::IID, info.get());
         appli.reset(CreerApplicationKorvane<TAppliGraphique>());
     }
@@ -78,10 +76,22 @@ protected:
     {
         appli.reset();
         DefinirExecuterConfigAdminWindows({});
-        ::chmod(QFile::encodeName(dir.path()).constData(), 0700);
         TSingletonDictionnaireExtensions::SupprimerExtension(IInformationApplication::IID);
         TSingletonDictionnaireExtensions::SupprimerExtension(IModeCommit::IID);
         ForcerModeSansAffichage(-1);
+    }
+    // A data folder that cannot be created while a file stands in its way.
+    QString Donnees() const { return dir.filePath("fichier/donnees"); }
+    void Bloquer()
+    {
+        QDir(dir.filePath("fichier")).removeRecursively();
+        QFile f(dir.filePath("fichier"));
+        ASSERT_TRUE(f.open(QIODevice::WriteOnly));
+    }
+    void Debloquer()
+    {
+        QFile::remove(dir.filePath("fichier"));
+        QDir().mkpath(Donnees());
     }
     QTemporaryDir dir;
     Possede<TAppliGraphique> appli;
@@ -113,8 +123,6 @@ TEST_F(CoucheGraphique, ServicesDeFenetresEnModeFenetreSeulement)
 
 TEST_F(CoucheGraphique, DroitsDuDossierDeDonnees)
 {
-    if (::geteuid() == 0)
-        GTEST_SKIP() << "root writes everywhere";
     const struct {
         int32_t Reponse;
         bool Corrige;
@@ -131,9 +139,9 @@ TEST_F(CoucheGraphique, DroitsDuDossierDeDonnees)
         DefinirExecuterConfigAdminWindows([&](QWidget*, const TypeDemandeDroitsDossier& D) {
             demandes.append(D);
             if (c.Corrige)
-                ::chmod(QFile::encodeName(D.Dossier).constData(), 0700);
+                Debloquer();
         });
-        ::chmod(QFile::encodeName(dir.path()).constData(), 0500);
+        Bloquer();
         appli->Initialiser();
         IPtr<IGestionMessageSimple> repondeur(New<TRepondeur>(&questions, c.Reponse));
         GetPileGestionMessageSimple()->Empiler(repondeur.get());
@@ -151,17 +159,17 @@ TEST_F(CoucheGraphique, DroitsDuDossierDeDonnees)
         GetPileGestionMessageSimple()->Depiler();
         appli->Finaliser();
         ASSERT_EQ(questions.size(), 1);
-        EXPECT_EQ(questions[0], "1|3|Vous devez avoir les droits en écriture sur le dossier \"" + dir.path() +
+        EXPECT_EQ(questions[0], "1|3|Vous devez avoir les droits en écriture sur le dossier \"" + Donnees() +
                                     "\" pour continuer.\r\nVoulez-vous corriger les droits sur ce dossier en tant "
                                     "qu'administrateur Windows ?");
         ASSERT_EQ(demandes.size(), c.Appels);
         if (c.Appels) {
             EXPECT_EQ(demandes[0].Titre, "Attribution des droits");
-            EXPECT_EQ(demandes[0].Dossier, dir.path());
+            EXPECT_EQ(demandes[0].Dossier, Donnees());
         }
     }
     // A writable folder: no question at all.
-    ::chmod(QFile::encodeName(dir.path()).constData(), 0700);
+    Debloquer();
     QStringList questions;
     appli->Initialiser();
     IPtr<IGestionMessageSimple> repondeur(New<TRepondeur>(&questions, mrNo));
