@@ -14,6 +14,8 @@
 #include <QPointer>
 #include <QUrl>
 
+#include <utility>
+
 namespace sorv {
 
 namespace {
@@ -91,8 +93,10 @@ TFicheSkinMAJAuto::TFicheSkinMAJAuto(TKorbsSkinData* ASkin) : TKorSkinFormArrond
         try {
             if (SurLancerTelechargement())
                 FTelechargementFini = true;
-        } catch (const std::exception&) {
-            // The run reports it once the dialog is closed.
+        } catch (...) {
+            // No exception leaves a click: the run gets it once the dialog
+            // is closed.
+            FErreur = std::current_exception();
             Fermer(2);
         }
     };
@@ -171,6 +175,7 @@ int32_t TFicheSkinMAJAuto::ShowModal()
     if (ModeSansAffichage())
         return 2;
     FResultat = 2;
+    FErreur = nullptr;
     setWindowModality(Qt::ApplicationModal);
     show();
     QEventLoop boucle;
@@ -178,6 +183,8 @@ int32_t TFicheSkinMAJAuto::ShowModal()
     if (isVisible())
         boucle.exec();
     FFinModal = nullptr;
+    if (FErreur)
+        std::rethrow_exception(std::exchange(FErreur, nullptr));
     return FResultat;
 }
 

@@ -6,6 +6,8 @@
 #include "app/update/MajAuto.h"
 #include "ui/dialogs/FormeArrondie.h"
 
+#include <exception>
+
 class QLabel;
 
 namespace sorv {
@@ -62,6 +64,8 @@ private:
     bool FTelechargementFini = false;
     int32_t FResultat = 2;
     std::function<void()> FFinModal;
+    // A failure of the download, raised again once the dialog is closed.
+    std::exception_ptr FErreur;
 };
 
 // Makes the automatic update show this dialog (window mode).

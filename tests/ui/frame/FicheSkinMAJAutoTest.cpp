@@ -99,6 +99,16 @@ TEST(FicheSkinMAJAuto, EchecEtModeAJour)
     EXPECT_EQ(f.ShowModal(), 2);
     EXPECT_EQ(f.lbProgression->text(), "Accès au serveur de mise à jour impossible!");
 
+    // A download that raised: the run gets the exception after the close.
+    f.SurLancerTelechargement = [&]() -> bool {
+        f.DebutTelechargement();
+        f.EchecTelechargement();
+        throw EExceptionEchecTelech(SEchecTelechargement);
+    };
+    QTimer::singleShot(20, &f, [&] { f.BtnFermer->Click(); });
+    EXPECT_THROW(f.ShowModal(), EExceptionEchecTelech);
+    EXPECT_FALSE(f.isVisible());
+
     TFicheSkinMAJAuto a(skin.get());
     a.PreparerAJour("Vous êtes déjà en possession de la dernière version de :  SORV 2026  1.0.0");
     EXPECT_EQ(a.ClientHeight(), hauteur - 70);
