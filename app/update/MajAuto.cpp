@@ -311,6 +311,11 @@ void DefinirFabriqueFicheMajAuto(TFabriqueFicheMajAuto AFabrique)
     Fabrique() = std::move(AFabrique);
 }
 
+bool FabriqueFicheMajAutoDefinie()
+{
+    return bool(Fabrique());
+}
+
 int32_t PositionProgressionMaj(int64_t AOctets, int64_t ATotal)
 {
     if (ATotal <= 0 || AOctets <= 0)

@@ -163,6 +163,7 @@ public:
 
 using TFabriqueFicheMajAuto = std::function<std::unique_ptr<IFicheMajAuto>()>;
 void DefinirFabriqueFicheMajAuto(TFabriqueFicheMajAuto AFabrique);
+bool FabriqueFicheMajAutoDefinie();
 
 // The gauge position of a progress report: bytes x 100 / total, 0 when the
 // total is not positive.

@@ -5,6 +5,7 @@
 #include "core/services/MessageSimple.h"
 #include "core/services/ProgressionIntf.h"
 #include "ui/dialogs/GestionMessageSimpleSkin.h"
+#include "ui/frame/FicheSkinMAJAuto.h"
 #include "ui/manager/ImplGestionSkin.h"
 #include "ui/patience/FabriquePatienceSkin.h"
 #include "ui/patience/Patience.h"
@@ -42,6 +43,7 @@ void TApplicationCommuneGraphique::Initialiser()
         TSingletonDictionnaireExtensions::AjouterExtension(IPileGestionMessageSimple::IID, pile.get());
         IPtr<IFabriquePatience> fabrique(New<TFabriquePatienceSkin>());
         TSingletonDictionnaireExtensions::AjouterExtension(IFabriquePatience::IID, fabrique.get());
+        InstallerFicheMajAuto();
         FServicesFenetres = true;
     }
     TApplicationCommuneKorvane::Initialiser();
@@ -58,6 +60,7 @@ void TApplicationCommuneGraphique::Finaliser()
     if (NiveauInitialisation() == 1 && FServicesFenetres) {
         TSingletonDictionnaireExtensions::SupprimerExtension(IPileGestionMessageSimple::IID);
         TSingletonDictionnaireExtensions::SupprimerExtension(IFabriquePatience::IID);
+        DefinirFabriqueFicheMajAuto({});
         FServicesFenetres = false;
     }
     TApplicationCommuneKorvane::Finaliser();

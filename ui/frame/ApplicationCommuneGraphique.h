@@ -2,9 +2,10 @@
 // The graphical layer of the application object: a product's application
 // class derives from it. In window mode it puts the skinned message handler
 // on the simple-message stack and registers the skinned wait-window factory
-// (a service has no display: the core keeps its silent defaults); at launch
-// it checks that the shared data folder can be written and offers the
-// Windows-configuration run; texts are shown in the trace window.
+// and the automatic update's dialog (a service has no display: the core
+// keeps its silent defaults); at launch it checks that the shared data
+// folder can be written and offers the Windows-configuration run; texts are
+// shown in the trace window.
 
 #include "app/layers/ApplicationCommuneKorvane.h"
 

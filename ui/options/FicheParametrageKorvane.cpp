@@ -1,6 +1,7 @@
 #include "ui/options/FicheParametrageKorvane.h"
 
 #include "app/options/OptionsDeveloppeur.h"
+#include "app/settings/ObjRegistre.h"
 #include "core/services/MessageSimple.h"
 #include "ui/buttons/SkinButton.h"
 #include "ui/dialogs/BoiteDeDialogue.h"
@@ -16,6 +17,7 @@
 #include <QKeyEvent>
 #include <QMenu>
 #include <QPainter>
+#include <QGuiApplication>
 #include <QScreen>
 
 namespace sorv {
@@ -33,6 +35,50 @@ class TSaisieParFiche : public TObjetInterfacable, public virtual IOptionSaisies
         return FFiche && FFiche->SaisirValeur(ATitre, AParent, AListeEnum, AValeur);
     }
     QPointer<TKorFicheParametrageKorvane> FFiche;
+};
+
+TypeRectangle Rectangle(const QRect& R)
+{
+    return {R.left(), R.top(), R.left() + R.width(), R.top() + R.height()};
+}
+
+// The window as the stored placements see it.
+class TPlacementFiche : public TFenetrePlacable {
+public:
+    explicit TPlacementFiche(QWidget* AFiche) : FFiche(AFiche) {}
+    QString NomClasse() const override { return QStringLiteral("TKorFicheParametrageKorvane"); }
+    bool LirePlacement(TypePlacementFenetre& APlacement) override
+    {
+        APlacement.Maximisee = FFiche->isMaximized();
+        APlacement.Normale = Rectangle(FFiche->isMaximized() ? FFiche->normalGeometry() : FFiche->geometry());
+        return true;
+    }
+    bool AppliquerPlacement(const TypePlacementFenetre& APlacement) override
+    {
+        const TypeRectangle& r = APlacement.Normale;
+        FFiche->setGeometry(r.Gauche, r.Haut, r.Largeur(), r.Hauteur());
+        if (APlacement.Maximisee)
+            FFiche->setWindowState(FFiche->windowState() | Qt::WindowMaximized);
+        return true;
+    }
+    int32_t Largeur() const override { return FFiche->width(); }
+    int32_t Hauteur() const override { return FFiche->height(); }
+    void Deplacer(int32_t AGauche, int32_t AHaut) override { FFiche->move(AGauche, AHaut); }
+    TypeGeometrieEcrans Ecrans() const override
+    {
+        TypeGeometrieEcrans e;
+        if (const QScreen* p = QGuiApplication::primaryScreen()) {
+            e.LargeurEcran = p->geometry().width();
+            e.HauteurEcran = p->geometry().height();
+            e.Bureau = Rectangle(p->virtualGeometry());
+        }
+        for (const QScreen* s : QGuiApplication::screens())
+            e.Ecrans.append(Rectangle(s->availableGeometry()));
+        return e;
+    }
+
+private:
+    QWidget* FFiche;
 };
 
 } // namespace
@@ -247,8 +293,9 @@ void TKorFicheParametrageKorvane::showEvent(QShowEvent* AEvent)
         ComboOptions->addItem(o->NomOptions());
     const int garde = ComboOptions->findText(avant);
     ComboOptions->setCurrentIndex(garde >= 0 ? garde : (FOptions.empty() ? -1 : 0));
-    if (const QScreen* s = QApplication::primaryScreen())
-        move(s->availableGeometry().center() - rect().center());
+    // Where it was left, else centred on the screen.
+    TPlacementFiche placement(this);
+    RestaurerPositionFenetre(placement, poScreenCenter, {}, {});
     Disposer();
     ChangerChoix();
     TKorSkinFormArrondie::showEvent(AEvent);
@@ -259,6 +306,8 @@ void TKorFicheParametrageKorvane::hideEvent(QHideEvent* AEvent)
     TKorSkinFormArrondie::hideEvent(AEvent);
     for (const TypeColonneParametrage& c : ColonnesParametrage())
         LargeursColonnesParametrage()[c.Nom] = Liste()->LargeurColParNom(c.Nom);
+    TPlacementFiche placement(this);
+    SauverPositionFenetre(placement, {}, {});
     if (FFinModal)
         FFinModal();
     else if (FNonModal)

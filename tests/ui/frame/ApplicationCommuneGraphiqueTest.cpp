@@ -1,6 +1,7 @@
 #include "app/frame/ImplInformationApplication.h"
 #include "app/frame/ServiceNTKorvane.h"
 #include "core/services/MessageSimple.h"
+#include "app/update/MajAuto.h"
 #include "core/services/ProgressionIntf.h"
 #include "ui/dialogs/GestionMessageSimpleSkin.h"
 #include "ui/dialogs/Memo.h"
@@ -109,15 +110,18 @@ TEST_F(CoucheGraphique, ServicesDeFenetresEnModeFenetreSeulement)
     ASSERT_TRUE(p);
     EXPECT_EQ(p->Nombre(), 1);
     EXPECT_TRUE(FabriquePatience());
+    EXPECT_TRUE(FabriqueFicheMajAutoDefinie());
     appli->Finaliser();
     EXPECT_FALSE(GetPileGestionMessageSimple());
     EXPECT_FALSE(FabriquePatience());
+    EXPECT_FALSE(FabriqueFicheMajAutoDefinie());
 
     // A service registers neither: nothing would ever close its boxes.
     ForcerModeSansAffichage(1);
     appli->Initialiser();
     EXPECT_FALSE(GetPileGestionMessageSimple());
     EXPECT_FALSE(FabriquePatience());
+    EXPECT_FALSE(FabriqueFicheMajAutoDefinie());
     appli->Finaliser();
 }
 

@@ -1,4 +1,6 @@
 #include "app/options/OptionsDeveloppeur.h"
+#include "app/settings/ObjRegistre.h"
+#include "platform/RegistreFichiers.h"
 #include "ui/buttons/CheckBox.h"
 #include "ui/buttons/SkinButton.h"
 #include "ui/lists/SorvStringList.h"
@@ -35,9 +37,14 @@ protected:
         TOptionsWrapper::DefinirRepertoireFichiers(dir.path());
         TOptionsWrapper::DefinirQuestionFichier([](const QString&) { return true; });
         OptionsTest() = OptionsTestParDefaut();
+        platform::DefinirDossierRegistre(platform::RucheRegistre::Utilisateur, dir.filePath("hkcu"));
+        platform::DefinirDossierRegistre(platform::RucheRegistre::Machine, dir.filePath("hklm"));
+        InitialiserRegistre(TypeVersion::Create({3, 1}, "EditeurTest"));
     }
     void TearDown() override
     {
+        platform::DefinirDossierRegistre(platform::RucheRegistre::Utilisateur, {});
+        platform::DefinirDossierRegistre(platform::RucheRegistre::Machine, {});
         OptionsTest() = OptionsTestParDefaut();
         TOptionsWrapper::DefinirRepertoireFichiers({});
         TOptionsWrapper::DefinirQuestionFichier({});
@@ -122,6 +129,23 @@ TEST_F(Editeur, ReinitialiserPuisSauvegarderEcritLesDefauts)
     f.AllerA("zzzz");
     EXPECT_EQ(f.Liste()->Row(), f.Liste()->RowCount() - 1);
     f.hide();
+}
+
+TEST_F(Editeur, LaFenetreRevientOuElleEtait)
+{
+    TOptionsWrapperTest a;
+    {
+        TKorFicheParametrageKorvane f(skin.get());
+        f.AjouterOptions(&a);
+        f.show();
+        f.move(37, 41);
+        f.hide();
+    }
+    TKorFicheParametrageKorvane g(skin.get());
+    g.AjouterOptions(&a);
+    g.show();
+    EXPECT_EQ(g.pos(), QPoint(37, 41));
+    g.hide();
 }
 
 TEST(FrameDeSaisieDiverse, ChaqueGenreDeValeur)
