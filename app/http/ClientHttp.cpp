@@ -309,6 +309,9 @@ bool TRequeteHttp::Envoyer(const QByteArray& ACorps, const QString& AEntetes)
             reponse->abort();
         }
     });
+    if (Progression)
+        QObject::connect(reponse, &QNetworkReply::downloadProgress, &boucle,
+                         [this](qint64 AOctets, qint64 ATotal) { Progression(AOctets, ATotal); });
     QObject::connect(reponse, &QNetworkReply::finished, &boucle, &QEventLoop::quit);
     QObject::connect(reponse, &QObject::destroyed, &boucle, &QEventLoop::quit);
     QObject::connect(&delai, &QTimer::timeout, &boucle, [&] {

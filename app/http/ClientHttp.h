@@ -15,6 +15,7 @@
 #include <QString>
 
 #include <cstdint>
+#include <functional>
 
 class QNetworkAccessManager;
 class QNetworkReply;
@@ -130,6 +131,8 @@ class TRequeteHttp : public TObject {
     // The whole request, from send to the last byte.
     int32_t DelaiMaximum = DelaiMaximumParDefaut;
     int64_t TailleMaximale = TailleMaximaleParDefaut;
+    // Told of the bytes received so far and the total expected (-1 unknown).
+    std::function<void(int64_t, int64_t)> Progression;
 
 private:
     // One send; false when the service asks for the request to be sent again.

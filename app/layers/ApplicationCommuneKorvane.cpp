@@ -1,6 +1,7 @@
 #include "app/layers/ApplicationCommuneKorvane.h"
 
 #include "app/frame/ServiceNTKorvane.h"
+#include "core/services/ConsultationEtatModeExclusifIntf.h"
 #include "core/services/InformationApplicationIntf.h"
 #include "core/services/MessageSimple.h"
 #include "core/services/Processus.h"
@@ -182,6 +183,39 @@ QHash<QString, QString> TApplicationCommuneKorvane::VersionsSysteme() const
         v.insert(QStringLiteral("libxml2"), QStringLiteral("%1.%2.%3").arg(n / 10000).arg(n / 100 % 100).arg(n % 100));
     return v;
 }
+
+QString TApplicationCommuneKorvane::TexteSupplementaire()
+{
+    return {};
+}
+
+bool TApplicationCommuneKorvane::EtatModeExclusif(uint8_t AGenre, uint32_t AIdentConnexion)
+{
+    IPtr<IConsultationEtatModeExclusif> s;
+    const bool present = TryGetConsultationEtatModeExclusif(s);
+    switch (AGenre) {
+    case 0:
+        return present;
+    case 1:
+        return present && s->ConnexionEnModeExclusif(AIdentConnexion);
+    case 2:
+        return present && s->ModeExclusifActif() && !s->ConnexionEnModeExclusif(AIdentConnexion);
+    default:
+        return false;
+    }
+}
+
+bool TApplicationCommuneKorvane::ModeExclusifAutorise()
+{
+    return ModeExclusifPossible();
+}
+
+bool TApplicationCommuneKorvane::ModeExclusifPossible()
+{
+    return true;
+}
+
+void TApplicationCommuneKorvane::ModeExclusifChange() {}
 
 void TApplicationCommuneKorvane::VerifierVersionWindows()
 {

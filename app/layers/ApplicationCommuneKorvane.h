@@ -84,12 +84,24 @@ class TApplicationCommuneKorvane : public TApplicationDBKorvane {
     QStringList ArgumentsInstallationElevee();
     QStringList ArgumentsDesinstallationElevee();
 
+    // A text a product may add; none here.
+    virtual QString TexteSupplementaire();
+
     // Raise to end the start when the system is too old.
     virtual void VerifierVersionWindows();
     virtual void VerifierMSXML();
 
     // The versions of this system's components (see ExigencesVersions).
     virtual QHash<QString, QString> VersionsSysteme() const;
+
+    // The exclusive mode of the record store, through the service when one
+    // is registered. Kind 0: a service is registered; 1: the connection holds
+    // the exclusive mode; 2: another client holds it. Any other kind: false.
+    virtual bool EtatModeExclusif(uint8_t AGenre, uint32_t AIdentConnexion = 0);
+    // Hooks for a product; the first forwards to the second (true).
+    virtual bool ModeExclusifAutorise();
+    virtual bool ModeExclusifPossible();
+    virtual void ModeExclusifChange();
 
 protected:
     // True when installing a service needs the elevated start (not root).

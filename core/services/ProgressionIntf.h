@@ -10,15 +10,33 @@ class QObject;
 
 namespace sorv {
 
-// Handed by a caller to a long operation; none means no display.
+// A progress window as its users see it; a caller may hand one to a long
+// operation (none means no display).
 struct IProgression : virtual IInterface {
-    SORV_IID(IInterface, "{6C1E0B5A-3F47-4E2B-9A0D-7B5E2C8F4D13}")
+    SORV_IID(IInterface, "{6690DAC9-3298-4B0B-85A8-3BD4688EC613}")
+    // The Interrompre button was pressed.
+    virtual bool EstInterrompu() = 0;
     virtual void SetTexte(const QString& ATexte) = 0;
-    virtual void Reinitialiser() = 0;
-    virtual void SetMaximum(int32_t AMaximum) = 0;
-    virtual void Demarrer() = 0;
-    virtual void Avancer(int32_t AValeur) = 0;
-    virtual void Terminer() = 0;
+    virtual void SetTexteInfoProgression(const QString& ATexte) = 0;
+    virtual void SetValeur(uint32_t AValeur) = 0;
+    virtual void SetValeurMin(uint32_t AValeur) = 0;
+    virtual void SetValeurMax(uint32_t AValeur) = 0;
+    virtual void Avancer(uint32_t APas) = 0;
+    // The option bits (interruptible 1, endless 2, counting down 4, ...).
+    virtual void SetOptions(uint8_t AOptions) = 0;
+    virtual uint8_t GetOptions() = 0;
+    virtual void Afficher() = 0;
+    virtual void Masquer() = 0;
+
+    // The steps of the base file operations, in the window's terms.
+    void Reinitialiser()
+    {
+        SetValeurMin(0);
+        SetValeur(0);
+    }
+    void SetMaximum(int32_t AMaximum) { SetValeurMax(AMaximum > 0 ? uint32_t(AMaximum) : 0); }
+    void Demarrer() { Afficher(); }
+    void Terminer() { Masquer(); }
 };
 
 struct IFichePatienceVcl : virtual IInterface {

@@ -65,6 +65,7 @@ struct TRequeteRecue {
     QByteArray Methode;
     QByteArray Chemin;
     QHash<QByteArray, QByteArray> Entetes; // lower-case names
+    QByteArray Corps;
 };
 
 class TServeurHttpTest {
@@ -119,7 +120,6 @@ private:
             if (fin < 0)
                 return;
             const QList<QByteArray> lignes = ATampon.left(fin).split('\n');
-            ATampon.remove(0, fin + 4);
             TRequeteRecue r;
             const QList<QByteArray> premiere = lignes.value(0).trimmed().split(' ');
             r.Methode = premiere.value(0);
@@ -129,6 +129,12 @@ private:
                 if (dp > 0)
                     r.Entetes.insert(lignes[i].left(dp).trimmed().toLower(), lignes[i].mid(dp + 1).trimmed());
             }
+            // The body, once all of it is there.
+            const qsizetype longueur = r.Entetes.value("content-length").toLongLong();
+            if (ATampon.size() < fin + 4 + longueur)
+                return;
+            r.Corps = ATampon.mid(fin + 4, longueur);
+            ATampon.remove(0, fin + 4 + longueur);
             FRequetes.append(r);
             const TReponseHttpTest rep = FRoutes.value(r.Chemin, Reponse(404, "Not Found", "absent"));
             if (rep.Silence)

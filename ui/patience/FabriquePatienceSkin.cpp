@@ -34,40 +34,61 @@ void TFichePatienceSkin::Fermer()
         FFenetre->Masquer();
 }
 
+void TFichePatienceSkin::Masquer()
+{
+    Fermer();
+}
+
+bool TFichePatienceSkin::EstInterrompu()
+{
+    return FFenetre && FFenetre->EstInterrompu();
+}
+
 void TFichePatienceSkin::SetTexte(const QString& ATexte)
 {
     if (FFenetre)
         FFenetre->SetTexte(ATexte);
 }
 
-void TFichePatienceSkin::Reinitialiser()
-{
-    if (FFenetre) {
-        FFenetre->SetValeurMin(0);
-        FFenetre->SetValeur(0);
-    }
-}
-
-void TFichePatienceSkin::SetMaximum(int32_t AMaximum)
+void TFichePatienceSkin::SetTexteInfoProgression(const QString& ATexte)
 {
     if (FFenetre)
-        FFenetre->SetValeurMax(uint32_t(std::max(0, AMaximum)));
+        FFenetre->SetTexteInfoProgression(ATexte);
 }
 
-void TFichePatienceSkin::Demarrer()
-{
-    Afficher();
-}
-
-void TFichePatienceSkin::Avancer(int32_t AValeur)
+void TFichePatienceSkin::SetValeur(uint32_t AValeur)
 {
     if (FFenetre)
-        FFenetre->Avancer(uint32_t(std::max(0, AValeur)));
+        FFenetre->SetValeur(AValeur);
 }
 
-void TFichePatienceSkin::Terminer()
+void TFichePatienceSkin::SetValeurMin(uint32_t AValeur)
 {
-    Fermer();
+    if (FFenetre)
+        FFenetre->SetValeurMin(AValeur);
+}
+
+void TFichePatienceSkin::SetValeurMax(uint32_t AValeur)
+{
+    if (FFenetre)
+        FFenetre->SetValeurMax(AValeur);
+}
+
+void TFichePatienceSkin::Avancer(uint32_t APas)
+{
+    if (FFenetre)
+        FFenetre->Avancer(APas);
+}
+
+void TFichePatienceSkin::SetOptions(uint8_t AOptions)
+{
+    if (FFenetre)
+        FFenetre->SetOptions(AOptions);
+}
+
+uint8_t TFichePatienceSkin::GetOptions()
+{
+    return FFenetre ? FFenetre->GetOptions() : 0;
 }
 
 IPtr<IFichePatienceVcl> TFabriquePatienceSkin::CreerPatience(QObject* AProprietaire, const QString& ATexte,

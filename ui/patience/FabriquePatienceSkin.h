@@ -26,13 +26,17 @@ class TFichePatienceSkin : public TObjetInterfacable, public virtual IFichePatie
     // IFichePatienceVcl
     void Afficher() override;
     void Fermer() override;
-    // IProgression
+    // IProgression (Afficher above serves both)
+    bool EstInterrompu() override;
     void SetTexte(const QString& ATexte) override;
-    void Reinitialiser() override;
-    void SetMaximum(int32_t AMaximum) override;
-    void Demarrer() override;
-    void Avancer(int32_t AValeur) override;
-    void Terminer() override;
+    void SetTexteInfoProgression(const QString& ATexte) override;
+    void SetValeur(uint32_t AValeur) override;
+    void SetValeurMin(uint32_t AValeur) override;
+    void SetValeurMax(uint32_t AValeur) override;
+    void Avancer(uint32_t APas) override;
+    void SetOptions(uint8_t AOptions) override;
+    uint8_t GetOptions() override;
+    void Masquer() override;
 
 private:
     QPointer<TKorSkinPatience> FFenetre;

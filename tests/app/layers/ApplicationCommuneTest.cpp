@@ -2,6 +2,7 @@
 #include "app/frame/ImplInformationApplication.h"
 #include "app/frame/ServiceNTKorvane.h"
 #include "app/layers/ApplicationCommuneKorvane.h"
+#include "core/services/ConsultationEtatModeExclusifIntf.h"
 #include "core/services/MessageSimple.h"
 #include "core/services/Processus.h"
 #include "platform/ServiceSystemd.h"
@@ -57,6 +58,18 @@ class TModeCommitProduit : public TObjetInterfacable, public virtual IModeCommit
     bool ModeCommit() override { return true; }
 };
 SORV_DEFINIR_CLASSE(TModeCommitProduit, TObjetInterfacable, nullptr, nullptr)
+
+// Connection 7 holds the exclusive mode when Detenteur is 7.
+class TModeExclusif : public TObjetInterfacable, public virtual IConsultationEtatModeExclusif {
+    SORV_CLASSE(TModeExclusif, TObjetInterfacable)
+    SORV_INTERFACES(IConsultationEtatModeExclusif)
+    explicit TModeExclusif(uint32_t ADetenteur) : TObjetInterfacable(true), Detenteur(ADetenteur) {}
+    bool ModeExclusifActif() override { return Detenteur != 0; }
+    bool ConnexionEnModeExclusif(uint32_t AIdent) override { return Detenteur != 0 && AIdent == Detenteur; }
+    bool ModeExclusifVerrouille(uint32_t) override { return false; }
+    uint32_t Detenteur;
+};
+SORV_DEFINIR_CLASSE(TModeExclusif, TObjetInterfacable, nullptr, nullptr)
 
 class TAppliCommune : public TApplicationCommuneKorvane {
     SORV_CLASSE(TAppliCommune, TApplicationCommuneKorvane)
@@ -224,6 +237,33 @@ TEST_F(Couches, EtapesDansLOrdre)
     EXPECT_FALSE(GetModeCommit());
     EXPECT_FALSE(GestionAssertionsInstallee());
     EXPECT_EQ(appli->NiveauInitialisation(), 0);
+}
+
+TEST_F(Couches, EtatDuModeExclusif)
+{
+    EXPECT_TRUE(appli->TexteSupplementaire().isEmpty());
+    EXPECT_TRUE(appli->ModeExclusifAutorise());
+    EXPECT_THROW(GetConsultationEtatModeExclusif(), Exception);
+    const struct {
+        int Service; // -1: none registered, else the holder (0: nobody)
+        uint8_t Genre;
+        uint32_t Ident;
+        bool Attendu;
+    } cas[] = {
+        {-1, 0, 0, false}, {-1, 1, 7, false}, {-1, 2, 7, false},
+        {0, 0, 0, true},   {0, 1, 7, false},  {0, 2, 7, false},
+        {7, 1, 7, true},   {7, 2, 7, false},  {7, 1, 3, false}, {7, 2, 3, true},
+        {7, 3, 7, false},
+    };
+    for (const auto& c : cas) {
+        if (c.Service >= 0) {
+            IPtr<IConsultationEtatModeExclusif> s(New<TModeExclusif>(uint32_t(c.Service)));
+            TSingletonDictionnaireExtensions::AjouterExtension(IConsultationEtatModeExclusif::IID, s.get());
+        }
+        EXPECT_EQ(appli->EtatModeExclusif(c.Genre, c.Ident), c.Attendu)
+            << c.Service << " " << int(c.Genre) << " " << c.Ident;
+        TSingletonDictionnaireExtensions::SupprimerExtension(IConsultationEtatModeExclusif::IID);
+    }
 }
 
 TEST_F(Couches, UnModeCommitDuProduitReste)

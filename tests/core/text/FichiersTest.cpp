@@ -31,12 +31,17 @@ class TProgressionComptee : public TObjetInterfacable, public virtual IProgressi
     SORV_CLASSE(TProgressionComptee, TObjetInterfacable)
     SORV_INTERFACES(IProgression)
     TProgressionComptee() : TObjetInterfacable(false) {}
+    bool EstInterrompu() override { return false; }
     void SetTexte(const QString&) override {}
-    void Reinitialiser() override {}
-    void SetMaximum(int32_t) override {}
-    void Demarrer() override {}
-    void Avancer(int32_t v) override { Pas += v; }
-    void Terminer() override {}
+    void SetTexteInfoProgression(const QString&) override {}
+    void SetValeur(uint32_t) override {}
+    void SetValeurMin(uint32_t) override {}
+    void SetValeurMax(uint32_t) override {}
+    void Avancer(uint32_t v) override { Pas += int(v); }
+    void SetOptions(uint8_t) override {}
+    uint8_t GetOptions() override { return 0; }
+    void Afficher() override {}
+    void Masquer() override {}
     int Pas = 0;
 };
 

@@ -26,3 +26,26 @@ TEST(FabriquePatienceSkin, FenetreParLaFabriqueEnregistree)
     f = nullptr; // the last holder frees the window
     EXPECT_FALSE(fenetre);
 }
+
+TEST(FabriquePatienceSkin, LesEtapesDesFichiersPassentParLaFenetre)
+{
+    IPtr<TFichePatienceSkin> f(New<TFichePatienceSkin>(nullptr, QStringLiteral("Ouverture"), 0));
+    QPointer<TKorSkinPatience> fenetre = f->Fenetre();
+    ASSERT_TRUE(fenetre);
+    IPtr<IProgression> p = Query<IProgression>(static_cast<IFichePatienceVcl*>(f.get()));
+    ASSERT_TRUE(p);
+    // What a base file's opening does.
+    p->SetTexte(QStringLiteral("Conversion de la base"));
+    p->Reinitialiser();
+    p->SetMaximum(4);
+    p->Demarrer();
+    EXPECT_TRUE(fenetre->isVisible());
+    p->Avancer(1);
+    p->Avancer(1);
+    EXPECT_EQ(fenetre->Valeur(), 2u);
+    EXPECT_FALSE(p->EstInterrompu());
+    p->SetOptions(1);
+    EXPECT_EQ(p->GetOptions(), 1);
+    p->Terminer();
+    EXPECT_FALSE(fenetre->isVisible());
+}

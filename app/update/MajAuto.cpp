@@ -1,0 +1,647 @@
+#include "app/update/MajAuto.h"
+
+#include "app/frame/PaysDistribution.h"
+#include "app/frame/ServiceNTKorvane.h"
+#include "app/http/ClientHttp.h"
+#include "app/settings/ObjRegistre.h"
+#include "app/update/SignatureInstallateur.h"
+#include "core/services/InformationApplicationIntf.h"
+#include "core/services/MessageSimple.h"
+#include "core/services/OptionsCommunProduits.h"
+#include "core/services/RegistreIntf.h"
+#include "core/text/XMLFormateur.h"
+
+#include <QCoreApplication>
+#include <QDir>
+#include <QEventLoop>
+#include <QFile>
+#include <QFileInfo>
+#include <QHostAddress>
+#include <QHostInfo>
+#include <QNetworkInterface>
+#include <QProcess>
+#include <QTimer>
+#include <QUrl>
+#include <QUuid>
+
+#include <libxml/tree.h>
+
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+namespace sorv {
+
+SORV_DEFINIR_CLASSE(TMAJAuto, TObject, nullptr, nullptr)
+SORV_DEFINIR_CLASSE(EExceptionControleVersion, Exception, nullptr, nullptr)
+SORV_DEFINIR_CLASSE(EExceptionControleVersionNonProduite, Exception, nullptr, nullptr)
+SORV_DEFINIR_CLASSE(EExceptionMauvaiseConnection, Exception, nullptr, nullptr)
+SORV_DEFINIR_CLASSE(EExceptionCreationXmlDemande, Exception, nullptr, nullptr)
+SORV_DEFINIR_CLASSE(EExceptionReceptionXml, Exception, nullptr, nullptr)
+SORV_DEFINIR_CLASSE(EExceptionEchecTelech, Exception, nullptr, nullptr)
+SORV_DEFINIR_CLASSE(EExceptionServiceMaj, Exception, nullptr, nullptr)
+
+namespace {
+
+const QString CRLF = QStringLiteral("\r\n");
+
+const xmlChar* X(const char* s)
+{
+    return reinterpret_cast<const xmlChar*>(s);
+}
+
+QString ReglageMaj(const QString& AClef, const QString& ADefaut)
+{
+    IPtr<ILectureRegistre> registre;
+    if (TryGetExtensionTypee(registre)) {
+        const QString v = registre->LireClef(SCheminReglagesMaj, AClef).trimmed();
+        if (!v.isEmpty())
+            return v;
+    }
+    return ADefaut;
+}
+
+QByteArray Serialiser(xmlDoc* ADoc)
+{
+    xmlChar* texte = nullptr;
+    int taille = 0;
+    xmlDocDumpMemoryEnc(ADoc, &texte, &taille, "UTF-8");
+    if (!texte || taille <= 0) {
+        xmlFree(texte);
+        throw EErreurXML(QStringLiteral("Document XML vide"));
+    }
+    QByteArray r(reinterpret_cast<const char*>(texte), taille);
+    xmlFree(texte);
+    return r;
+}
+
+QString NomLocal(xmlNode* ANoeud)
+{
+    return QString::fromUtf8(reinterpret_cast<const char*>(ANoeud->name));
+}
+
+// The first element of that local name, depth first.
+xmlNode* ChercherElement(xmlNode* ANoeud, const QString& ANom)
+{
+    for (xmlNode* n = ANoeud; n; n = n->next) {
+        if (n->type != XML_ELEMENT_NODE)
+            continue;
+        if (NomLocal(n) == ANom)
+            return n;
+        if (xmlNode* e = ChercherElement(n->children, ANom))
+            return e;
+    }
+    return nullptr;
+}
+
+QString TexteEnfant(xmlNode* AParent, const char* ANom)
+{
+    for (xmlNode* n = AParent->children; n; n = n->next) {
+        if (n->type == XML_ELEMENT_NODE && NomLocal(n) == QLatin1String(ANom)) {
+            QString t;
+            LireTexteElement(n, t);
+            return t;
+        }
+    }
+    return {};
+}
+
+std::function<std::unique_ptr<IFicheMajAuto>()>& Fabrique()
+{
+    static TFabriqueFicheMajAuto f;
+    return f;
+}
+
+// Only https with a host: the service and the installer.
+bool UrlHttps(const QUrl& AUrl)
+{
+    return AUrl.isValid() && AUrl.scheme() == QLatin1String("https") && !AUrl.host().isEmpty();
+}
+
+QByteArray Telecharger(const QUrl& AUrl, const QByteArray& ACorps, const QString& AEntetes, const QString& AMethode,
+                       int64_t ATailleMaximale, std::function<void(int64_t, int64_t)> AProgression,
+                       int32_t* ACodeStatut)
+{
+    TClientHttp client(AUrl.host(), uint16_t(AUrl.port(443)));
+    QString chemin = AUrl.path(QUrl::FullyEncoded);
+    if (chemin.isEmpty())
+        chemin = QStringLiteral("/");
+    if (AUrl.hasQuery())
+        chemin += u'?' + AUrl.query(QUrl::FullyEncoded);
+    TRequeteHttp requete(client, AMethode, chemin, true);
+    requete.TailleMaximale = ATailleMaximale;
+    requete.Progression = std::move(AProgression);
+    requete.Executer(ACorps, AEntetes);
+    *ACodeStatut = requete.CodeStatut();
+    return requete.Reponse();
+}
+
+} // namespace
+
+QString MagicKeyMaj()
+{
+    return ReglageMaj(SClefMagicKey, SMagicKeyParDefaut);
+}
+
+QString AdresseServiceMajParDefaut()
+{
+    return ReglageMaj(SClefAdresseServiceMaj, SAdresseServiceMajParDefaut);
+}
+
+// ------------------------------------------------------------------ documents
+
+QByteArray ConstruireDemandeMaj(const TypeDemandeMaj& ADemande)
+{
+    try {
+        DocumentXML doc(xmlNewDoc(X("1.0")));
+        if (!doc)
+            throw EErreurXML(QStringLiteral("Document XML impossible"));
+        xmlNodePtr racine = xmlNewDocNode(doc.get(), nullptr, X("DemandeUrlMaj"), nullptr);
+        xmlDocSetRootElement(doc.get(), racine);
+        auto enfant = [&](const char* ANom, const QString& ATexte) {
+            // xmlNewTextChild escapes the text.
+            if (!xmlNewTextChild(racine, nullptr, X(ANom), X(ATexte.toUtf8().constData())))
+                throw EErreurXML(QStringLiteral("Élément %1 impossible").arg(QLatin1String(ANom)));
+        };
+        const TypeVersion v = TypeVersion::Create(ADemande.Version, 4);
+        enfant("Produit", ADemande.Produit);
+        enfant("Composant", ADemande.Composant);
+        enfant("Langue", ADemande.Langue);
+        enfant("Version", QString::number(v.Numeros[0]));
+        enfant("SousVersion", QString::number(v.Numeros[1]));
+        enfant("Release", QString::number(v.Numeros[2]));
+        enfant("SousRelease", QString::number(v.Numeros[3]));
+        enfant("MagicKey", ADemande.MagicKey);
+        if (ADemande.Test)
+            enfant("Test", QStringLiteral("true"));
+        return Serialiser(doc.get());
+    } catch (const Exception& e) {
+        throw EExceptionCreationXmlDemande(SErreurMaj + CRLF + CRLF + SDemandeXmlNonCreee + CRLF + e.Message());
+    }
+}
+
+TypeReponseMaj LireReponseMaj(const QByteArray& ATexte)
+{
+    TypeReponseMaj r;
+    if (ATexte.trimmed().isEmpty())
+        return r;
+    DocumentXML doc;
+    try {
+        doc = ChargerXML(ATexte);
+    } catch (const Exception&) {
+        throw EExceptionReceptionXml(SErreurMaj + CRLF + SReponseXmlInvalide);
+    }
+    xmlNode* racine = xmlDocGetRootElement(doc.get());
+    if (!racine || NomLocal(racine) != QLatin1String("MiseAJour"))
+        return r;
+    r.UrlDetailMAJ = TexteEnfant(racine, "URLDetailMAJ");
+    r.UrlMAJ = TexteEnfant(racine, "URL");
+    r.VersionCommerciale = TexteEnfant(racine, "VersionCommerciale");
+    r.DateMAJ = TexteEnfant(racine, "DateMAJ");
+    QList<uint8_t> numeros;
+    bool horsBornes = false;
+    for (const char* nom : {"Version", "SousVersion", "Release", "SousRelease"}) {
+        bool ok = false;
+        const int n = TexteEnfant(racine, nom).trimmed().toInt(&ok);
+        // A number a byte cannot hold would compare as another version.
+        if (ok && (n < 0 || n > 255))
+            horsBornes = true;
+        numeros.append(ok ? uint8_t(n) : 0);
+    }
+    if (!horsBornes)
+        r.Version = TypeVersion::Create(numeros);
+    r.Signature = QByteArray::fromBase64(TexteEnfant(racine, "Signature").trimmed().toLatin1());
+    return r;
+}
+
+QByteArray EnveloppeSoapMaj(const QByteArray& ADemande)
+{
+    DocumentXML doc(xmlNewDoc(X("1.0")));
+    xmlNodePtr env = xmlNewDocNode(doc.get(), nullptr, X("Envelope"), nullptr);
+    xmlNsPtr soap = xmlNewNs(env, X("http://schemas.xmlsoap.org/soap/envelope/"), X("SOAP-ENV"));
+    xmlSetNs(env, soap);
+    xmlDocSetRootElement(doc.get(), env);
+    xmlNodePtr corps = xmlNewChild(env, soap, X("Body"), nullptr);
+    xmlNodePtr operation = xmlNewChild(corps, nullptr, X("DemanderURLMiseAJour"), nullptr);
+    xmlSetNs(operation, xmlNewNs(operation, X(SEspaceServiceMaj.toUtf8().constData()), X("NS1")));
+    // Unqualified parameters: a child made by xmlNewChild would take the
+    // operation's namespace.
+    xmlNodePtr demande = xmlAddChild(operation, xmlNewDocNode(doc.get(), nullptr, X("Demande"), nullptr));
+    xmlNodePtr champ = xmlAddChild(demande, xmlNewDocNode(doc.get(), nullptr, X("FDemande"), nullptr));
+    xmlAddChild(champ, xmlNewDocText(doc.get(), X(ADemande.constData())));
+    return Serialiser(doc.get());
+}
+
+QByteArray ReponseSoapMaj(const QByteArray& AEnveloppe)
+{
+    DocumentXML doc;
+    try {
+        doc = ChargerXML(AEnveloppe);
+    } catch (const Exception&) {
+        throw EExceptionReceptionXml(SErreurMaj + CRLF + SReponseXmlInvalide);
+    }
+    xmlNode* racine = xmlDocGetRootElement(doc.get());
+    if (xmlNode* faute = ChercherElement(racine, QStringLiteral("Fault"))) {
+        QString texte = TexteEnfant(faute, "faultstring");
+        throw EExceptionServiceMaj(SErreurMaj + CRLF + CRLF + SMessageDuServeur + texte);
+    }
+    xmlNode* reponse = ChercherElement(racine, QStringLiteral("FReponse"));
+    if (!reponse)
+        throw EExceptionReceptionXml(SErreurMaj + CRLF + SReponseXmlInvalide);
+    QString t;
+    LireTexteElement(reponse, t);
+    return t.toUtf8();
+}
+
+// ------------------------------------------------------------------ rules
+
+bool MiseAJourProposee(const TypeVersion& ACourante, const TypeVersion& AProposee, const QString& AComposant,
+                       const QString& AProduit, TypeMajOptionsRecherche AOptions)
+{
+    if (AProposee.Numeros.isEmpty())
+        return false;
+    const bool egales = ACourante == AProposee;
+    if (egales && AOptions.Contient(TypeMajOptionRecherche::MajOR_VersionSuperieure))
+        return false;
+    static const QStringList composants{QStringLiteral("CLIENT"), QStringLiteral("RELAIS"),
+                                         QStringLiteral("POINTNET"), QStringLiteral("SERVICEWEB")};
+    if (composants.contains(AComposant) ||
+        (AComposant == QLatin1String("SERVEUR") && AProduit == QLatin1String("TRIMBAL"))) {
+        if (AOptions.Contient(TypeMajOptionRecherche::MajOR_VersionExacte) && egales)
+            return false;
+    }
+    if (ACourante < AProposee)
+        return true;
+    const QString texte = SErreurMaj + CRLF + CRLF + SControleVersion;
+    if (ACourante >= AProposee)
+        throw EExceptionControleVersionNonProduite(texte + CRLF + SVersionNonProduite + QStringLiteral(" ( ") +
+                                                   ACourante.EnChaine() + QStringLiteral(" ) "));
+    throw EExceptionControleVersion(texte);
+}
+
+QString DiagnosticConnexion(bool AConnecte, bool AHoteResolu, bool ASiteJoignable, const QString& AHote,
+                            const QString& AMessage)
+{
+    QString t;
+    if (!AConnecte)
+        t = SPasConnecteInternet;
+    else if (!AHoteResolu)
+        t = Format(SDnsInconnu, {AHote});
+    else if (ASiteJoignable)
+        t = SErreurMaj;
+    else
+        t = SServiceIndisponible;
+    if (!AMessage.isEmpty())
+        t += CRLF + CRLF + SDetails + CRLF + AMessage;
+    return t;
+}
+
+bool LireMAJAutomatique()
+{
+    return LireValeurSession(SValeurSessionMaj) != QLatin1String("0");
+}
+
+void EcrireMAJAutomatique(bool AValeur)
+{
+    EcrireValeurSession(SValeurSessionMaj, AValeur ? QStringLiteral("1") : QStringLiteral("0"));
+}
+
+void DefinirFabriqueFicheMajAuto(TFabriqueFicheMajAuto AFabrique)
+{
+    Fabrique() = std::move(AFabrique);
+}
+
+bool FabriqueFicheMajAutoDefinie()
+{
+    return bool(Fabrique());
+}
+
+int32_t PositionProgressionMaj(int64_t AOctets, int64_t ATotal)
+{
+    if (ATotal <= 0 || AOctets <= 0)
+        return 0;
+    return int32_t(std::min<int64_t>(AOctets, ATotal) * 100 / ATotal);
+}
+
+// ------------------------------------------------------------------ one run
+
+TMAJAuto::TMAJAuto(bool ALancement, const TypeVersion& AVersion, TypeMajOptionsRecherche AOptionsRecherche)
+    : FVersion(AVersion), FOptionsRecherche(AOptionsRecherche), FLancement(ALancement),
+      DossierTemporaire(QDir::tempPath()), ClePublique(ClePubliqueMajAuto())
+{
+    if (TMajLogicielSW::EnTest() && !ModeSansAffichage())
+        AfficherMessageSimple(true, SConfigTestMaj, QString(), GMS_Information, BMS_OK);
+    const auto& options = OptionsCommunProduits().majautoserviceweb;
+    FUrlServiceWeb = options.urltestactive ? options.urltest : AdresseServiceMajParDefaut();
+    Lanceur = [](const QString& AProgramme, const QStringList& AArguments) {
+        return QProcess::startDetached(AProgramme, AArguments, QFileInfo(AProgramme).absolutePath());
+    };
+    if (Fabrique())
+        FFicheMAJAuto = Fabrique()();
+    if (FFicheMAJAuto) {
+        FFicheMAJAuto->SurLancerTelechargement = [this] {
+            OnClickLancerTelech();
+            return FTelechargementOK;
+        };
+        FFicheMAJAuto->SurAlerteMaj = [this](bool) { OnMouseUpAlerteMaj(); };
+        FFicheMAJAuto->SetAlerteMaj(LireMAJAutomatique());
+    }
+    FStatutProgression = std::make_unique<TStatutProgressionCallBack>(FFicheMAJAuto.get());
+}
+
+TMAJAuto::~TMAJAuto()
+{
+    FStatutProgression.reset();
+    FFicheMAJAuto.reset();
+    // An installer that was not started goes with the run.
+    if (!FLance)
+        SupprimerExecutable();
+}
+
+void TMAJAuto::SupprimerExecutable()
+{
+    if (!FNomExecutable.isEmpty())
+        QFile::remove(FNomExecutable);
+}
+
+TypeDemandeMaj TMAJAuto::Demande() const
+{
+    TypeDemandeMaj d;
+    IPtr<IInformationApplication> info;
+    if (TryGetInformationApplication(info)) {
+        d.Produit = info->GetNomCourt();
+        d.Composant = info->GetNomComposant();
+    }
+    CodeLanguePays(d.Langue);
+    d.Version = FVersion;
+    d.MagicKey = MagicKeyMaj();
+    d.Test = OptionsCommunProduits().majautoserviceweb.testserveurmaj;
+    return d;
+}
+
+TReponseInfos InfosDynamiquesPortType::DemanderURLMiseAJour(const TDemandeInfos& ADemande)
+{
+    const QUrl url(FAdresse);
+    if (!UrlHttps(url))
+        throw Exception(QStringLiteral("Adresse du service refusée (https seulement) : %1").arg(FAdresse));
+    int32_t statut = 0;
+    const QByteArray reponse =
+        Telecharger(url, EnveloppeSoapMaj(ADemande.FDemande.toUtf8()),
+                    QStringLiteral("Content-Type: text/xml; charset=utf-8\r\nSOAPAction: \"%1\"").arg(SActionSoapMaj),
+                    QStringLiteral("POST"), 1024 * 1024, {}, &statut);
+    // A fault comes with status 500; other statuses are no answer.
+    if (statut != 200 && statut != 500)
+        throw Exception(QStringLiteral("HTTP %1").arg(statut));
+    return TReponseInfos{QString::fromUtf8(ReponseSoapMaj(reponse))};
+}
+
+QByteArray TMAJAuto::AppelerService(const QByteArray& ADemande)
+{
+    const QUrl url(FUrlServiceWeb);
+    // Nothing is asked of an address that is not https.
+    if (!UrlHttps(url))
+        throw EExceptionMauvaiseConnection(
+            DiagnosticConnexion(true, true, true, QString(),
+                                QStringLiteral("Adresse du service refusée (https seulement) : %1").arg(FUrlServiceWeb)));
+    InfosDynamiquesPortType port(FUrlServiceWeb);
+    try {
+        return port.DemanderURLMiseAJour(TDemandeInfos{QString::fromUtf8(ADemande)}).FReponse.toUtf8();
+    } catch (const EExceptionServiceMaj&) {
+        throw;
+    } catch (const EExceptionReceptionXml&) {
+        throw;
+    } catch (const Exception& e) {
+        const bool connecte = TMajLogicielSW::InternetConnected();
+        const bool resolu = connecte && TMajLogicielSW::HoteResolu(url.host());
+        bool joignable = false;
+        if (resolu) {
+            // The forced check: any answer of the maker's site.
+            try {
+                int32_t s = 0;
+                QUrl site(url);
+                site.setPath(QStringLiteral("/"));
+                site.setQuery(QString());
+                Telecharger(site, {}, {}, QStringLiteral("HEAD"), 64 * 1024, {}, &s);
+                joignable = s > 0;
+            } catch (const Exception&) {
+            }
+        }
+        throw EExceptionMauvaiseConnection(DiagnosticConnexion(connecte, resolu, joignable, url.host(), e.Message()));
+    }
+}
+
+void TMAJAuto::DemanderUrlMaj()
+{
+    const QByteArray demande = ConstruireDemandeMaj(Demande());
+    const QByteArray texte = AppelerService(demande);
+    const TypeReponseMaj r = LireReponseMaj(texte);
+    FSWUrlDetailMAJ = r.UrlDetailMAJ;
+    FSWUrlMAJ = r.UrlMAJ;
+    FSWVersionCommerciale = r.VersionCommerciale;
+    FSWDateMAJ = r.DateMAJ;
+    FSWVersion = r.Version;
+    FSWSignature = r.Signature;
+}
+
+bool TMAJAuto::MettreAJour()
+{
+    DemanderUrlMaj();
+    IPtr<IInformationApplication> info;
+    TryGetInformationApplication(info);
+    const TypeVersion courante = info ? info->GetVersion() : FVersion;
+    const QString composant = info ? info->GetNomComposant() : QString();
+    const QString produit = info ? info->GetNomCourt() : QString();
+    if (MiseAJourProposee(courante, FSWVersion, composant, produit, FOptionsRecherche)) {
+        if (!FFicheMAJAuto)
+            return false;
+        const QString hote = QUrl(FUrlServiceWeb).host();
+        FFicheMAJAuto->PreparerMiseAJour(
+            QStringLiteral("Nouvelle mise à jour disponible : ") + FSWVersionCommerciale + QStringLiteral("  ") +
+                FSWVersion.EnChaine(QStringLiteral("."), 1),
+            QStringLiteral("Une nouvelle mise à jour est disponible depuis le ") + FSWDateMAJ +
+                QStringLiteral(" sur le site ") + hote + u'.',
+            FSWUrlDetailMAJ);
+        if (FFicheMAJAuto->ShowModal() == mrYes && FTelechargementOK) {
+            EcrireMAJAutomatique(FFicheMAJAuto->AlerteMaj());
+            return LancerLInstallation();
+        }
+        return false;
+    }
+    if (FSWVersionCommerciale.isEmpty())
+        FSWVersionCommerciale = SVersionInconnue;
+    if (FFicheMAJAuto) {
+        const QString produitTexte = info ? info->GetNomCourt() + u' ' + info->GetMillesime() : QString();
+        FFicheMAJAuto->PreparerAJour(QStringLiteral("Vous êtes déjà en possession de la dernière version de : ") +
+                                     u' ' + produitTexte + QStringLiteral("  ") +
+                                     FVersion.EnChaine(QStringLiteral("."), 1));
+        if (!FLancement && FFicheMAJAuto->ShowModal() == mrYes)
+            EcrireMAJAutomatique(FFicheMAJAuto->AlerteMaj());
+    }
+    return false;
+}
+
+void TMAJAuto::OnClickLancerTelech()
+{
+    if (TelechargeLaVersion()) {
+        FTelechargementOK = true;
+    }
+}
+
+void TMAJAuto::OnMouseUpAlerteMaj()
+{
+    if (FFicheMAJAuto)
+        EcrireMAJAutomatique(FFicheMAJAuto->AlerteMaj());
+}
+
+bool TMAJAuto::TelechargeLaVersion()
+{
+    // Created exclusively, readable by this user only, never executable
+    // before the signature is checked.
+    int fd = -1;
+    if (QFileInfo(DossierTemporaire).isDir()) {
+        FNomExecutable = QDir(DossierTemporaire).absolutePath() + QStringLiteral("/Setup_") +
+                         QUuid::createUuid().toString(QUuid::WithBraces).toUpper() + QStringLiteral(".exe");
+        fd = ::open(QFile::encodeName(FNomExecutable).constData(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC,
+                    0600);
+    }
+    if (fd < 0) {
+        FNomExecutable.clear();
+        throw Exception(SErreurMaj + CRLF + CRLF + SFichierGuidImpossible);
+    }
+    QFile fichier;
+    fichier.open(fd, QIODevice::WriteOnly, QFileDevice::AutoCloseHandle);
+    if (FFicheMAJAuto)
+        FFicheMAJAuto->DebutTelechargement();
+    try {
+        const QUrl url(FSWUrlMAJ);
+        if (!UrlHttps(url))
+            throw Exception(QStringLiteral("Adresse de téléchargement refusée (https seulement)"));
+        int32_t statut = 0;
+        const QByteArray octets = Telecharger(
+            url, {}, {}, QStringLiteral("GET"), TailleMaximale,
+            [this](int64_t AOctets, int64_t ATotal) { FStatutProgression->OnProgress(AOctets, ATotal); },
+            &statut);
+        if (statut != 200) {
+            fichier.close();
+            SupprimerExecutable();
+            return false;
+        }
+        if (!SignatureInstallateurValide(octets, FSWSignature, ClePublique))
+            throw Exception(SInstallateurNonSigne);
+        if (fichier.write(octets) != octets.size() || !fichier.flush())
+            throw Exception(fichier.errorString());
+        fichier.close();
+    } catch (const Exception& e) {
+        fichier.close();
+        SupprimerExecutable();
+        if (FFicheMAJAuto)
+            FFicheMAJAuto->EchecTelechargement();
+        throw EExceptionEchecTelech(SEchecTelechargement + CRLF + CRLF + SDetails + CRLF + e.Message());
+    }
+    if (!QFileInfo::exists(FNomExecutable))
+        return false;
+    if (FFicheMAJAuto)
+        FFicheMAJAuto->FinTelechargement();
+    return true;
+}
+
+bool TMAJAuto::LancerLInstallation()
+{
+    // Checked again right before it becomes executable: the file on disk is
+    // what runs.
+    QFile fichier(FNomExecutable);
+    bool valide = false;
+    if (fichier.open(QIODevice::ReadOnly)) {
+        valide = fichier.size() <= TailleMaximale &&
+                 SignatureInstallateurValide(fichier.readAll(), FSWSignature, ClePublique);
+        fichier.close();
+    }
+    if (!valide || ::chmod(QFile::encodeName(FNomExecutable).constData(), 0700) != 0) {
+        SupprimerExecutable();
+        throw EExceptionEchecTelech(SEchecInstallation);
+    }
+    const QString parametres = QStringLiteral("silencieux;") + QCoreApplication::applicationDirPath() +
+                               QStringLiteral("/;") + QString::number(QCoreApplication::applicationPid()) + u';';
+    if (!Lanceur || !Lanceur(FNomExecutable, {parametres}))
+        throw EExceptionEchecTelech(SEchecInstallation);
+    FLance = true;
+    if (const uint32_t attente = OptionsCommunProduits().majautoserviceweb.timersleep) {
+        // A pause that keeps the event loop running.
+        QEventLoop boucle;
+        QTimer::singleShot(int(std::min<uint32_t>(attente, 60000)), &boucle, &QEventLoop::quit);
+        boucle.exec(QEventLoop::ExcludeUserInputEvents);
+    }
+    return true;
+}
+
+// ------------------------------------------------------------------ entry points
+
+bool TMajLogicielSW::EnTest()
+{
+    return OptionsCommunProduits().majautoserviceweb.urltestactive;
+}
+
+bool TMajLogicielSW::HoteResolu(const QString& AHote, int ADelai)
+{
+    if (AHote.isEmpty())
+        return false;
+    if (!QHostAddress(AHote).isNull())
+        return true;
+    QEventLoop boucle;
+    bool resolu = false;
+    bool fini = false;
+    const int id = QHostInfo::lookupHost(AHote, &boucle, [&](const QHostInfo& AInfo) {
+        resolu = AInfo.error() == QHostInfo::NoError && !AInfo.addresses().isEmpty();
+        fini = true;
+        boucle.quit();
+    });
+    QTimer::singleShot(ADelai, &boucle, &QEventLoop::quit);
+    if (!fini)
+        boucle.exec(QEventLoop::ExcludeUserInputEvents);
+    if (!fini)
+        QHostInfo::abortHostLookup(id);
+    return resolu;
+}
+
+bool TMajLogicielSW::InternetConnected()
+{
+    bool interface = false;
+    for (const QNetworkInterface& i : QNetworkInterface::allInterfaces()) {
+        const auto f = i.flags();
+        if ((f & QNetworkInterface::IsUp) && (f & QNetworkInterface::IsRunning) && !(f & QNetworkInterface::IsLoopBack) &&
+            !i.addressEntries().isEmpty()) {
+            interface = true;
+            break;
+        }
+    }
+    if (!interface)
+        return false;
+    const QString hote = QUrl(OptionsCommunProduits().majautoserviceweb.urltestactive
+                                  ? OptionsCommunProduits().majautoserviceweb.urltest
+                                  : AdresseServiceMajParDefaut())
+                             .host();
+    return HoteResolu(hote);
+}
+
+bool TMajLogicielSW::MAJAuto(bool AAutorisation, bool ALancement, const TypeVersion& AVersion,
+                             TypeMajOptionsRecherche AOptionsRecherche)
+{
+    // Nothing is downloaded or run by a service: no one could answer.
+    if (!AAutorisation || ModeSansAffichage() || !ExecutableSurVolumeLocal())
+        return false;
+    if (ALancement && !(LireMAJAutomatique() && InternetConnected()))
+        return false;
+    try {
+        TMAJAuto maj(ALancement, AVersion, AOptionsRecherche);
+        return maj.MettreAJour();
+    } catch (const EExceptionControleVersionNonProduite&) {
+    } catch (const EExceptionMauvaiseConnection& e) {
+        if (!ALancement)
+            AfficherMessageSimple(true, e.Message(), QString(), GMS_Information, BMS_OK);
+    } catch (const Exception& e) {
+        AfficherMessageSimple(true, e.Message(), QString(), GMS_Information, BMS_OK);
+    }
+    return false;
+}
+
+} // namespace sorv

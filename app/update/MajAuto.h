@@ -1,0 +1,239 @@
+#pragma once
+// Automatic update: one SOAP call asks the maker's update service which
+// installer matches the version wanted; when a newer one is offered the
+// dialog shows it, the installer is downloaded with its progress, checked
+// against the maker's public key, and started silently with the program's
+// folder and process id so that the caller can end the program.
+
+#include "core/object/SysUtils.h"
+#include "core/types/TypeInfo.h"
+#include "core/types/TypeVersion.h"
+
+#include <QByteArray>
+#include <QString>
+#include <QStringList>
+
+#include <functional>
+#include <memory>
+
+namespace sorv {
+
+enum class TypeMajOptionRecherche : uint8_t {
+    MajOR_VersionSuperieure = 0,
+    MajOR_VersionExacte = 1,
+};
+SORV_TYPEINFO_ENUM(TypeMajOptionRecherche, "MajOR_VersionSuperieure", "MajOR_VersionExacte")
+using TypeMajOptionsRecherche = TEnsemble<TypeMajOptionRecherche>;
+
+SORV_DECLARER_EXCEPTION_SIMPLE(EExceptionControleVersion, Exception)
+SORV_DECLARER_EXCEPTION_SIMPLE(EExceptionControleVersionNonProduite, Exception)
+SORV_DECLARER_EXCEPTION_SIMPLE(EExceptionMauvaiseConnection, Exception)
+SORV_DECLARER_EXCEPTION_SIMPLE(EExceptionCreationXmlDemande, Exception)
+SORV_DECLARER_EXCEPTION_SIMPLE(EExceptionReceptionXml, Exception)
+SORV_DECLARER_EXCEPTION_SIMPLE(EExceptionEchecTelech, Exception)
+// A fault answered by the service itself.
+SORV_DECLARER_EXCEPTION_SIMPLE(EExceptionServiceMaj, Exception)
+
+inline const QString SErreurMaj = QStringLiteral("Une erreur est survenue pendant la mise à jour du logiciel.");
+inline const QString SDemandeXmlNonCreee = QStringLiteral("La demande xml au service web n' pas été créée. ");
+inline const QString SMessageDuServeur = QStringLiteral("Message du serveur : ");
+inline const QString SReponseXmlInvalide = QStringLiteral("La réponse xml n'est pas valide. ");
+inline const QString SPasConnecteInternet = QStringLiteral("Vous n'êtes pas connecté à Internet.");
+inline const QString SDnsInconnu =
+    QStringLiteral("Votre serveur DNS ne connaît pas l'adresse %s.\r\nVeuillez contacter votre administrateur réseau.");
+inline const QString SServiceIndisponible = QStringLiteral(
+    "Ce service est momentanément indisponible.\r\nRéessayez ultérieurement ou contactez notre service après-vente "
+    "par e-mail (vous recevrez une réponse sous 24h00).\r\nMerci de votre compréhension.");
+inline const QString SDetails = QStringLiteral("Détails : ");
+inline const QString SControleVersion = QStringLiteral("Probleme de contrôle de version avant Mise à Jour du logiciel");
+inline const QString SVersionNonProduite = QStringLiteral("Vous executez une version qui n'a pas été produite !");
+inline const QString SFichierGuidImpossible = QStringLiteral("Impossible de créer le fichier GUID d'installation");
+inline const QString SEchecTelechargement =
+    QStringLiteral("Une erreur est survenue lors du téléchargement de la nouvelle version du logiciel.");
+inline const QString SEchecInstallation =
+    QStringLiteral("Une erreur est survenue lors de l'installation de la nouvelle version du logiciel.");
+inline const QString SInstallateurNonSigne =
+    QStringLiteral("La signature de la nouvelle version du logiciel n'est pas valide.");
+inline const QString SConfigTestMaj = QStringLiteral("CONFIG TEST DE LA MISE A JOUR AUTO : Voir Options Dynamiques");
+inline const QString SVersionInconnue = QStringLiteral("Version inconnue");
+inline const QString SValeurSessionMaj = QStringLiteral("MAJ Automatique");
+
+// The request key, a setting of the machine part with the former built-in
+// value as default; the service's address likewise.
+inline const QString SCheminReglagesMaj = QStringLiteral("MiseAJour");
+inline const QString SClefMagicKey = QStringLiteral("MagicKey");
+inline const QString SClefAdresseServiceMaj = QStringLiteral("AdresseService");
+inline const QString SMagicKeyParDefaut = QStringLiteral("Qk7RpLz2WnB8xTd4HvJ6mYc3FsG9aKe5");
+inline const QString SAdresseServiceMajParDefaut = QStringLiteral("https://maj.korvane.invalid/soapInfos.php");
+inline const QString SEspaceServiceMaj = QStringLiteral("urn:InfosDynamiques");
+inline const QString SActionSoapMaj = QStringLiteral("urn:InfosDynamiques-InfosDynamiquesPort#DemanderURLMiseAJour");
+
+QString MagicKeyMaj();
+QString AdresseServiceMajParDefaut();
+
+// What the request carries.
+struct TypeDemandeMaj {
+    QString Produit;
+    QString Composant;
+    QString Langue;
+    TypeVersion Version;
+    QString MagicKey;
+    bool Test = false;
+};
+
+// What the answer gave.
+struct TypeReponseMaj {
+    QString UrlDetailMAJ;
+    QString UrlMAJ;
+    QString VersionCommerciale;
+    QString DateMAJ;
+    TypeVersion Version;
+    // Ed25519 over the installer's bytes (raw); empty when absent.
+    QByteArray Signature;
+};
+
+// The "DemandeUrlMaj" document; raises EExceptionCreationXmlDemande.
+QByteArray ConstruireDemandeMaj(const TypeDemandeMaj& ADemande);
+// Reads a "MiseAJour" document; another root leaves everything empty; a
+// text that does not parse raises EExceptionReceptionXml.
+TypeReponseMaj LireReponseMaj(const QByteArray& ATexte);
+// The SOAP envelope around a request document, and the answer document out
+// of the service's envelope (a fault raises EExceptionServiceMaj with the
+// fault's text; a malformed envelope EExceptionReceptionXml).
+QByteArray EnveloppeSoapMaj(const QByteArray& ADemande);
+QByteArray ReponseSoapMaj(const QByteArray& AEnveloppe);
+
+// The service's remotable objects: each carries one XML document as text.
+struct TDemandeInfos {
+    QString FDemande;
+};
+struct TReponseInfos {
+    QString FReponse;
+};
+
+// The service's port, bound directly to an https address; of its
+// operations only the update request is called.
+class InfosDynamiquesPortType {
+public:
+    static constexpr const char* IID = "{42A5DFDE-561A-24AF-F289-DA27D2E6687B}";
+    explicit InfosDynamiquesPortType(const QString& AAdresse) : FAdresse(AAdresse) {}
+    // A fault raises EExceptionServiceMaj, a malformed answer
+    // EExceptionReceptionXml; any other failure an Exception of its own.
+    TReponseInfos DemanderURLMiseAJour(const TDemandeInfos& ADemande);
+
+private:
+    QString FAdresse;
+};
+
+// True when the offered version is to be installed; raises
+// EExceptionControleVersion(NonProduite) as the rule says.
+bool MiseAJourProposee(const TypeVersion& ACourante, const TypeVersion& AProposee, const QString& AComposant,
+                       const QString& AProduit, TypeMajOptionsRecherche AOptions);
+
+// The text of a connection failure (see TMAJAuto::Diagnostic).
+QString DiagnosticConnexion(bool AConnecte, bool AHoteResolu, bool ASiteJoignable, const QString& AHote,
+                            const QString& AMessage);
+
+bool LireMAJAutomatique();
+void EcrireMAJAutomatique(bool AValeur);
+
+// The dialog as the run sees it; the window itself lives in ui/.
+class IFicheMajAuto {
+public:
+    virtual ~IFicheMajAuto() = default;
+    virtual void SetAlerteMaj(bool AValeur) = 0;
+    virtual bool AlerteMaj() const = 0;
+    // An update is offered: the version line, the date text, the detail link.
+    virtual void PreparerMiseAJour(const QString& ALigneVersion, const QString& ADate, const QString& ALien) = 0;
+    // Nothing newer (mode 3): the installed line.
+    virtual void PreparerAJour(const QString& ALigneInstallee) = 0;
+    // 6 (yes) when closed after a successful download.
+    virtual int32_t ShowModal() = 0;
+    // The download's steps.
+    virtual void DebutTelechargement() = 0;
+    virtual void FinTelechargement() = 0;
+    virtual void EchecTelechargement() = 0;
+    virtual void Progression(int64_t AOctets, int64_t ATotal) = 0;
+
+    // Set by the run: the main button asks for the download (true when it
+    // succeeded); the check box reports its state.
+    std::function<bool()> SurLancerTelechargement;
+    std::function<void(bool)> SurAlerteMaj;
+};
+
+using TFabriqueFicheMajAuto = std::function<std::unique_ptr<IFicheMajAuto>()>;
+void DefinirFabriqueFicheMajAuto(TFabriqueFicheMajAuto AFabrique);
+bool FabriqueFicheMajAutoDefinie();
+
+// The gauge position of a progress report: bytes x 100 / total, 0 when the
+// total is not positive.
+int32_t PositionProgressionMaj(int64_t AOctets, int64_t ATotal);
+
+// The download's progress, told to the dialog. The download already runs
+// in an event loop, so the dialog keeps painting between reports.
+class TStatutProgressionCallBack {
+public:
+    explicit TStatutProgressionCallBack(IFicheMajAuto* ACible) : FCible(ACible) {}
+    void OnProgress(int64_t AOctets, int64_t ATotal)
+    {
+        if (FCible)
+            FCible->Progression(AOctets, ATotal);
+    }
+
+private:
+    IFicheMajAuto* FCible;
+};
+
+class TMAJAuto : public TObject {
+    SORV_CLASSE(TMAJAuto, TObject)
+
+    TMAJAuto(bool ALancement, const TypeVersion& AVersion, TypeMajOptionsRecherche AOptionsRecherche);
+    ~TMAJAuto() override;
+
+    bool MettreAJour();
+    void DemanderUrlMaj();
+    bool TelechargeLaVersion();
+    bool LancerLInstallation();
+    void OnClickLancerTelech();
+    void OnMouseUpAlerteMaj();
+
+    // The request as this run sends it.
+    TypeDemandeMaj Demande() const;
+
+    QString FUrlServiceWeb;
+    TypeVersion FVersion;
+    QString FSWUrlDetailMAJ, FSWUrlMAJ, FSWVersionCommerciale, FSWDateMAJ;
+    TypeVersion FSWVersion;
+    QByteArray FSWSignature;
+    QString FNomExecutable;
+    TypeMajOptionsRecherche FOptionsRecherche;
+    bool FLancement = false;
+    std::unique_ptr<IFicheMajAuto> FFicheMAJAuto;
+    std::unique_ptr<TStatutProgressionCallBack> FStatutProgression;
+    bool FTelechargementOK = false;
+
+    // Where the installer goes, and the key it is checked against.
+    QString DossierTemporaire;
+    QByteArray ClePublique;
+    // Starts the checked installer; default: a detached process.
+    std::function<bool(const QString& AProgramme, const QStringList& AArguments)> Lanceur;
+    // The installer's size cap.
+    int64_t TailleMaximale = 512LL * 1024 * 1024;
+
+private:
+    QByteArray AppelerService(const QByteArray& ADemande);
+    void SupprimerExecutable();
+    bool FLance = false;
+};
+
+class TMajLogicielSW {
+public:
+    static bool MAJAuto(bool AAutorisation, bool ALancement, const TypeVersion& AVersion,
+                        TypeMajOptionsRecherche AOptionsRecherche);
+    static bool EnTest();
+    static bool InternetConnected();
+    // The host name resolves within the time-out.
+    static bool HoteResolu(const QString& AHote, int ADelai = 5000);
+};
+
+} // namespace sorv

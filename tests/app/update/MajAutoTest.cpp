@@ -1,0 +1,500 @@
+#include "app/frame/ImplInformationApplication.h"
+#include "app/frame/ServiceNTKorvane.h"
+#include "app/http/ClientHttp.h"
+#include "app/settings/ObjRegistre.h"
+#include "app/update/MajAuto.h"
+#include "app/update/SignatureInstallateur.h"
+#include "core/services/OptionsCommunProduits.h"
+#include "platform/RegistreFichiers.h"
+#include "tests/app/ServeurHttpTest.h"
+
+#include <QCoreApplication>
+#include <QDir>
+#include <QFile>
+#include <QFileInfo>
+#include <QProcess>
+#include <QTemporaryDir>
+#include <gtest/gtest.h>
+
+#include <openssl/evp.h>
+#include <openssl/pem.h>
+
+using namespace sorv;
+using namespace sorv::test;
+
+namespace {
+
+using O = TypeMajOptionRecherche;
+
+TypeVersion V(std::initializer_list<uint8_t> n)
+{
+    return TypeVersion::Create(n);
+}
+
+// A signing key of the test's own, standing for the maker's.
+class CleTest {
+public:
+    CleTest() : FCle(EVP_PKEY_Q_keygen(nullptr, nullptr, "ED25519")) {}
+    ~CleTest() { EVP_PKEY_free(FCle); }
+    QByteArray Publique() const
+    {
+        BIO* b = BIO_new(BIO_s_mem());
+        PEM_write_bio_PUBKEY(b, FCle);
+        char* p = nullptr;
+        const long n = BIO_get_mem_data(b, &p);
+        QByteArray r(p, n);
+        BIO_free(b);
+        return r;
+    }
+    QByteArray Signer(const QByteArray& ADonnees) const
+    {
+        EVP_MD_CTX* ctx = EVP_MD_CTX_new();
+        EVP_DigestSignInit(ctx, nullptr, nullptr, nullptr, FCle);
+        std::size_t n = 64;
+        QByteArray s(64, '\0');
+        EVP_DigestSign(ctx, reinterpret_cast<unsigned char*>(s.data()), &n,
+                       reinterpret_cast<const unsigned char*>(ADonnees.constData()), std::size_t(ADonnees.size()));
+        EVP_MD_CTX_free(ctx);
+        return s;
+    }
+
+private:
+    EVP_PKEY* FCle;
+};
+
+} // namespace
+
+TEST(MajAuto, DocumentDeDemande)
+{
+    TypeDemandeMaj d;
+    d.Produit = "SORV";
+    d.Composant = "RELAIS";
+    d.Langue = "FR";
+    d.Version = V({3, 2, 1}); // taken to four numbers
+    d.MagicKey = SMagicKeyParDefaut;
+    EXPECT_EQ(ConstruireDemandeMaj(d),
+              "<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n"
+              "<DemandeUrlMaj><Produit>SORV</Produit><Composant>RELAIS</Composant><Langue>FR</Langue>"
+              "<Version>3</Version><SousVersion>2</SousVersion><Release>1</Release><SousRelease>0</SousRelease>"
+              "<MagicKey>Qk7RpLz2WnB8xTd4HvJ6mYc3FsG9aKe5</MagicKey></DemandeUrlMaj>\n");
+    // "Test" last, only when asked; text is escaped, never markup.
+    d.Test = true;
+    d.Produit = "A<b>&";
+    const QByteArray t = ConstruireDemandeMaj(d);
+    EXPECT_TRUE(t.contains("<Produit>A&lt;b&gt;&amp;</Produit>"));
+    EXPECT_TRUE(t.contains("</MagicKey><Test>true</Test></DemandeUrlMaj>"));
+}
+
+TEST(MajAuto, ClefDeDemandeEnReglage)
+{
+    QTemporaryDir dir;
+    platform::DefinirDossierRegistre(platform::RucheRegistre::Machine, dir.filePath("hklm"));
+    InitialiserRegistre(TypeVersion::Create({1, 0}, "MajTest"));
+    IPtr<ILectureRegistre> registre(RegistreApplication());
+    TSingletonDictionnaireExtensions::AjouterExtension(ILectureRegistre::IID, registre.get());
+    EXPECT_EQ(MagicKeyMaj(), SMagicKeyParDefaut);
+    EXPECT_EQ(AdresseServiceMajParDefaut(), SAdresseServiceMajParDefaut);
+    RegistreApplication()->EcrireClef(SCheminReglagesMaj, SClefMagicKey, "AutreClef");
+    EXPECT_EQ(MagicKeyMaj(), "AutreClef");
+    TSingletonDictionnaireExtensions::SupprimerExtension(ILectureRegistre::IID);
+    platform::DefinirDossierRegistre(platform::RucheRegistre::Machine, {});
+}
+
+TEST(MajAuto, LectureDeLaReponse)
+{
+    const QByteArray complete = "<MiseAJour><URLDetailMAJ>https://k.test/notes</URLDetailMAJ>"
+                                "<URL>https://k.test/setup</URL><VersionCommerciale>Sorv 2027</VersionCommerciale>"
+                                "<Version>4</Version><SousVersion>1</SousVersion><Release>0</Release>"
+                                "<SousRelease>12</SousRelease><DateMAJ>01/02/2027</DateMAJ>"
+                                "<Signature>AAEC</Signature></MiseAJour>";
+    const TypeReponseMaj r = LireReponseMaj(complete);
+    EXPECT_EQ(r.UrlDetailMAJ, "https://k.test/notes");
+    EXPECT_EQ(r.UrlMAJ, "https://k.test/setup");
+    EXPECT_EQ(r.VersionCommerciale, "Sorv 2027");
+    EXPECT_EQ(r.DateMAJ, "01/02/2027");
+    EXPECT_EQ(r.Version.Numeros, (QList<uint8_t>{4, 1, 0, 12}));
+    EXPECT_EQ(r.Signature, QByteArray("\x00\x01\x02", 3));
+
+    const struct {
+        const char* Texte;
+        QList<uint8_t> Numeros;
+    } cas[] = {
+        {"", {}},                                                    // empty answer
+        {"<Autre><Version>9</Version></Autre>", {}},                 // another root
+        {"<MiseAJour><Version>x</Version><Release>3</Release></MiseAJour>", {0, 0, 3, 0}},
+        {"<MiseAJour><Version>300</Version></MiseAJour>", {}},       // no byte holds it
+        {"<MiseAJour><Version>-1</Version></MiseAJour>", {}},
+    };
+    for (const auto& c : cas)
+        EXPECT_EQ(LireReponseMaj(c.Texte).Version.Numeros, c.Numeros) << c.Texte;
+    try {
+        LireReponseMaj("<MiseAJour>");
+        ADD_FAILURE();
+    } catch (const EExceptionReceptionXml& e) {
+        EXPECT_EQ(e.Message(), "Une erreur est survenue pendant la mise à jour du logiciel.\r\n"
+                               "La réponse xml n'est pas valide. ");
+    }
+}
+
+TEST(MajAuto, EnveloppeSoap)
+{
+    const QByteArray env = EnveloppeSoapMaj("<DemandeUrlMaj/>");
+    EXPECT_TRUE(env.contains("<NS1:DemanderURLMiseAJour xmlns:NS1=\"urn:InfosDynamiques\">"));
+    // The parameters are unqualified, as rpc style has them.
+    EXPECT_TRUE(env.contains("<Demande><FDemande>&lt;DemandeUrlMaj/&gt;</FDemande></Demande>"));
+    EXPECT_EQ(ReponseSoapMaj("<E:Envelope xmlns:E=\"http://schemas.xmlsoap.org/soap/envelope/\"><E:Body>"
+                             "<R><return><FReponse>&lt;MiseAJour/&gt;</FReponse></return></R></E:Body></E:Envelope>"),
+              "<MiseAJour/>");
+    try {
+        ReponseSoapMaj("<E:Envelope xmlns:E=\"http://schemas.xmlsoap.org/soap/envelope/\"><E:Body><E:Fault>"
+                       "<faultcode>E:Server</faultcode><faultstring>Produit inconnu</faultstring>"
+                       "</E:Fault></E:Body></E:Envelope>");
+        ADD_FAILURE();
+    } catch (const EExceptionServiceMaj& e) {
+        EXPECT_EQ(e.Message(), "Une erreur est survenue pendant la mise à jour du logiciel.\r\n\r\n"
+                               "Message du serveur : Produit inconnu");
+    }
+    EXPECT_THROW(ReponseSoapMaj("pas du xml"), EExceptionReceptionXml);
+    EXPECT_THROW(ReponseSoapMaj("<Envelope/>"), EExceptionReceptionXml);
+}
+
+TEST(MajAuto, RegleDesVersions)
+{
+    const TypeMajOptionsRecherche sup{O::MajOR_VersionSuperieure}, exacte{O::MajOR_VersionExacte}, aucune{};
+    enum R { Non, Oui, NonProduite };
+    const struct {
+        TypeVersion Courante, Proposee;
+        const char* Composant;
+        const char* Produit;
+        TypeMajOptionsRecherche Options;
+        R Attendu;
+    } cas[] = {
+        {V({3, 1, 0, 0}), V({}), "RELAIS", "SORV", sup, Non},                 // nothing offered
+        {V({3, 1, 0, 0}), V({3, 1, 0, 0}), "SERVEUR", "SORV", sup, Non},      // same, newer asked
+        {V({3, 1, 0, 0}), V({3, 1, 0, 1}), "SERVEUR", "SORV", sup, Oui},
+        {V({3, 1, 0, 0}), V({3, 1, 0, 0}), "RELAIS", "SORV", exacte, Non},    // the server's exact version
+        {V({3, 1, 0, 0}), V({3, 0, 9, 9}), "RELAIS", "SORV", exacte, NonProduite}, // an older one: silent
+        {V({3, 1, 0, 0}), V({3, 2, 0, 0}), "RELAIS", "SORV", exacte, Oui},
+        {V({3, 1, 0, 0}), V({3, 1, 0, 0}), "SERVEUR", "TRIMBAL", exacte, Non},
+        {V({3, 1, 0, 0}), V({3, 1, 0, 0}), "SERVEUR", "SORV", exacte, NonProduite},
+        {V({3, 1, 0, 0}), V({3, 1, 0, 0}), "CLIENT", "SORV", aucune, NonProduite},
+        {V({3, 1}), V({3, 1, 0, 0}), "CLIENT", "SORV", sup, Oui},             // a prefix is older
+    };
+    for (const auto& c : cas) {
+        const QString quoi = c.Courante.EnChaine() + " -> " + c.Proposee.EnChaine() + " " + c.Composant;
+        try {
+            EXPECT_EQ(MiseAJourProposee(c.Courante, c.Proposee, c.Composant, c.Produit, c.Options), c.Attendu == Oui)
+                << quoi.toStdString();
+            EXPECT_NE(c.Attendu, NonProduite) << quoi.toStdString();
+        } catch (const EExceptionControleVersionNonProduite& e) {
+            EXPECT_EQ(c.Attendu, NonProduite) << quoi.toStdString();
+            EXPECT_TRUE(e.Message().endsWith("Vous executez une version qui n'a pas été produite ! ( " +
+                                             c.Courante.EnChaine() + " ) "));
+        }
+    }
+}
+
+TEST(MajAuto, DiagnosticDeConnexion)
+{
+    const struct {
+        bool Connecte, Resolu, Joignable;
+        const char* Message;
+        QString Attendu;
+    } cas[] = {
+        {false, false, false, "", "Vous n'êtes pas connecté à Internet."},
+        {true, false, false, "", "Votre serveur DNS ne connaît pas l'adresse maj.k.test.\r\n"
+                                 "Veuillez contacter votre administrateur réseau."},
+        {true, true, true, "", SErreurMaj},
+        {true, true, false, "", SServiceIndisponible},
+        {true, true, true, "refus", SErreurMaj + "\r\n\r\nDétails : \r\nrefus"},
+    };
+    for (const auto& c : cas)
+        EXPECT_EQ(DiagnosticConnexion(c.Connecte, c.Resolu, c.Joignable, "maj.k.test", c.Message), c.Attendu);
+}
+
+TEST(MajAuto, PositionDeLaJauge)
+{
+    const struct {
+        int64_t Octets, Total;
+        int32_t Position;
+    } cas[] = {{0, 100, 0}, {50, 200, 25}, {200, 200, 100}, {10, 0, 0}, {10, -1, 0}, {300, 200, 100},
+               {int64_t(3) << 32, int64_t(4) << 32, 75}};
+    for (const auto& c : cas)
+        EXPECT_EQ(PositionProgressionMaj(c.Octets, c.Total), c.Position) << c.Octets << "/" << c.Total;
+}
+
+TEST(MajAuto, SignatureDeLInstallateur)
+{
+    CleTest cle;
+    const QByteArray installateur = "#!/bin/sh\necho installe\n";
+    const QByteArray signature = cle.Signer(installateur);
+    EXPECT_TRUE(SignatureInstallateurValide(installateur, signature, cle.Publique()));
+    QByteArray altere = installateur;
+    altere[3] = 'X';
+    EXPECT_FALSE(SignatureInstallateurValide(altere, signature, cle.Publique()));
+    EXPECT_FALSE(SignatureInstallateurValide(installateur, signature.left(63), cle.Publique()));
+    EXPECT_FALSE(SignatureInstallateurValide(installateur, {}, cle.Publique()));
+    EXPECT_FALSE(SignatureInstallateurValide(installateur, signature, "pas une clé"));
+    // The built-in key did not sign it.
+    EXPECT_FALSE(SignatureInstallateurValide(installateur, signature));
+}
+
+namespace {
+
+// The dialog, scripted: the user presses the main button, then closes.
+class TFicheScriptee : public IFicheMajAuto {
+public:
+    explicit TFicheScriptee(QStringList* AJournal) : FJournal(AJournal) {}
+    void SetAlerteMaj(bool A) override { FAlerte = A; }
+    bool AlerteMaj() const override { return FAlerte; }
+    void PreparerMiseAJour(const QString& AVersion, const QString& ADate, const QString& ALien) override
+    {
+        FJournal->append("maj|" + AVersion + "|" + ADate + "|" + ALien);
+    }
+    void PreparerAJour(const QString& ALigne) override
+    {
+        FJournal->append("a jour|" + ALigne);
+        Telecharger = false; // no download button in this mode
+    }
+    int32_t ShowModal() override
+    {
+        FJournal->append("modal");
+        if (!Telecharger)
+            return 2;
+        FAlerte = false; // the user unticks the warning
+        bool ok = false;
+        try {
+            ok = SurLancerTelechargement();
+        } catch (...) {
+            FJournal->append("exception");
+            throw;
+        }
+        return ok ? 6 : 2;
+    }
+    void DebutTelechargement() override { FJournal->append("debut"); }
+    void FinTelechargement() override { FJournal->append("fin"); }
+    void EchecTelechargement() override { FJournal->append("echec"); }
+    void Progression(int64_t AOctets, int64_t ATotal) override
+    {
+        if (ATotal > 0)
+            DernierePosition = PositionProgressionMaj(AOctets, ATotal);
+    }
+    bool Telecharger = true;
+    int32_t DernierePosition = -1;
+
+private:
+    QStringList* FJournal;
+    bool FAlerte = true;
+};
+
+class TInfoMaj : public TInformationApplication {
+    SORV_CLASSE(TInfoMaj, TInformationApplication)
+    TInfoMaj() : TInformationApplication("SORV", true, TypeVersion::Create({3, 1, 0, 0}, "SORV"))
+    {
+        NomCourt = "SORV";
+        NomComposant = "RELAIS";
+        Millesime = "2026";
+    }
+};
+SORV_DEFINIR_CLASSE(TInfoMaj, TInformationApplication, nullptr, nullptr)
+
+class MiseAJour : public ::testing::Test {
+protected:
+    void SetUp() override
+    {
+        ForcerModeSansAffichage(0);
+        platform::DefinirDossierRegistre(platform::RucheRegistre::Utilisateur, dir.filePath("hkcu"));
+        platform::DefinirDossierRegistre(platform::RucheRegistre::Machine, dir.filePath("hklm"));
+        InitialiserRegistre(TypeVersion::Create({3, 1}, "MajTest"));
+        info = New<TInfoMaj>();
+        TSingletonDictionnaireExtensions::AjouterExtension(IInformationApplication::IID, info.get());
+        const auto [certificat, cle] = CertificatAutoSigne();
+        serveur = std::make_unique<TServeurHttpTest>(certificat, cle);
+        TSingletonSessionWinHttp::DefinirAutoritesSupplementaires({certificat});
+        auto& o = OptionsCommunProduits().majautoserviceweb;
+        o.urltestactive = true;
+        o.urltest = QStringLiteral("https://127.0.0.1:%1/soapInfos.php").arg(serveur->Port());
+        DefinirFabriqueFicheMajAuto([this] {
+            auto f = std::make_unique<TFicheScriptee>(&journal);
+            f->Telecharger = telecharger;
+            fiche = f.get();
+            return f;
+        });
+        sortie = dir.filePath("arguments");
+        installateur = "#!/bin/sh\nprintf '%s' \"$1\" > '" + QFile::encodeName(sortie) + "'\n";
+    }
+    void TearDown() override
+    {
+        DefinirFabriqueFicheMajAuto({});
+        OptionsCommunProduits() = OptionsCommunProduitsParDefaut();
+        TSingletonSessionWinHttp::DefinirAutoritesSupplementaires({});
+        TSingletonDictionnaireExtensions::SupprimerExtension(IInformationApplication::IID);
+        platform::DefinirDossierRegistre(platform::RucheRegistre::Utilisateur, {});
+        platform::DefinirDossierRegistre(platform::RucheRegistre::Machine, {});
+        ForcerModeSansAffichage(-1);
+    }
+    QByteArray Enveloppe(const QByteArray& AReponse)
+    {
+        QByteArray echappee = AReponse;
+        echappee.replace("&", "&amp;").replace("<", "&lt;").replace(">", "&gt;");
+        return "<?xml version=\"1.0\"?><SOAP-ENV:Envelope xmlns:SOAP-ENV=\"http://schemas.xmlsoap.org/soap/envelope/\">"
+               "<SOAP-ENV:Body><NS1:DemanderURLMiseAJourResponse xmlns:NS1=\"urn:InfosDynamiques\"><return>"
+               "<FReponse>" +
+               echappee + "</FReponse></return></NS1:DemanderURLMiseAJourResponse></SOAP-ENV:Body></SOAP-ENV:Envelope>";
+    }
+    // The service offers 3.2.0.5, its installer signed by ASignataire.
+    void Offrir(const QByteArray& AInstallateur, const QByteArray& ASignature)
+    {
+        const QByteArray url = "https://127.0.0.1:" + QByteArray::number(serveur->Port()) + "/setup";
+        serveur->Repondre("/soapInfos.php",
+                          Reponse(200, "OK",
+                                  Enveloppe("<MiseAJour><URLDetailMAJ>https://k.test/notes</URLDetailMAJ><URL>" + url +
+                                            "</URL><VersionCommerciale>Sorv 2027</VersionCommerciale>"
+                                            "<Version>3</Version><SousVersion>2</SousVersion><Release>0</Release>"
+                                            "<SousRelease>5</SousRelease><DateMAJ>01/02/2027</DateMAJ><Signature>" +
+                                            ASignature.toBase64() + "</Signature></MiseAJour>")));
+        serveur->Repondre("/setup", Reponse(200, "OK", AInstallateur));
+    }
+    // A run whose installer really runs, synchronously.
+    std::unique_ptr<TMAJAuto> Run(TypeMajOptionsRecherche AOptions = {O::MajOR_VersionSuperieure})
+    {
+        auto maj = std::make_unique<TMAJAuto>(false, V({3, 1, 0, 0}), AOptions);
+        maj->DossierTemporaire = dir.path();
+        maj->ClePublique = cle.Publique();
+        maj->Lanceur = [this](const QString& AProgramme, const QStringList& AArguments) {
+            lance = AProgramme;
+            executable = QFileInfo(AProgramme).isExecutable();
+            return QProcess::execute(AProgramme, AArguments) == 0;
+        };
+        return maj;
+    }
+    QStringList Installateurs() const { return QDir(dir.path()).entryList({"Setup_*"}); }
+
+    QTemporaryDir dir;
+    IPtr<TInfoMaj> info;
+    std::unique_ptr<TServeurHttpTest> serveur;
+    CleTest cle;
+    QStringList journal;
+    TFicheScriptee* fiche = nullptr;
+    bool telecharger = true;
+    QString sortie, lance;
+    bool executable = false;
+    QByteArray installateur;
+};
+
+} // namespace
+
+TEST_F(MiseAJour, UnInstallateurSigneEstLance)
+{
+    Offrir(installateur, cle.Signer(installateur));
+    auto maj = Run();
+    EXPECT_TRUE(maj->MettreAJour());
+
+    // The request: SOAP over https, the request document inside.
+    ASSERT_EQ(serveur->NombreRequetes("/soapInfos.php"), 1);
+    const TRequeteRecue& r = serveur->Requetes().first();
+    EXPECT_EQ(r.Methode, "POST");
+    EXPECT_EQ(r.Entetes.value("soapaction"), "\"urn:InfosDynamiques-InfosDynamiquesPort#DemanderURLMiseAJour\"");
+    EXPECT_TRUE(r.Corps.contains("&lt;Composant&gt;RELAIS&lt;/Composant&gt;"));
+    EXPECT_TRUE(r.Corps.contains("&lt;MagicKey&gt;Qk7RpLz2WnB8xTd4HvJ6mYc3FsG9aKe5&lt;/MagicKey&gt;"));
+    EXPECT_FALSE(r.Corps.contains("&lt;Test&gt;"));
+
+    EXPECT_EQ(journal, (QStringList{"maj|Nouvelle mise à jour disponible : Sorv 2027  2.0.5|"
+                                    "Une nouvelle mise à jour est disponible depuis le 01/02/2027 sur le site "
+                                    "127.0.0.1.|https://k.test/notes",
+                                    "modal", "debut", "fin"}));
+    EXPECT_EQ(fiche->DernierePosition, 100);
+    EXPECT_TRUE(executable);
+    EXPECT_TRUE(lance.startsWith(dir.path() + "/Setup_{"));
+    EXPECT_TRUE(lance.endsWith("}.exe"));
+    QFile f(sortie);
+    ASSERT_TRUE(f.open(QIODevice::ReadOnly));
+    EXPECT_EQ(QString::fromUtf8(f.readAll()), "silencieux;" + QCoreApplication::applicationDirPath() + "/;" +
+                                                  QString::number(QCoreApplication::applicationPid()) + ";");
+    // The warning choice made in the dialog is kept.
+    EXPECT_FALSE(LireMAJAutomatique());
+}
+
+TEST_F(MiseAJour, UnInstallateurAltereNeLanceRien)
+{
+    QByteArray altere = installateur;
+    altere.append("rm -rf ~\n");
+    Offrir(altere, cle.Signer(installateur));
+    auto maj = Run();
+    try {
+        maj->MettreAJour();
+        ADD_FAILURE();
+    } catch (const EExceptionEchecTelech& e) {
+        EXPECT_TRUE(e.Message().startsWith(SEchecTelechargement));
+        EXPECT_TRUE(e.Message().endsWith(SInstallateurNonSigne));
+    }
+    EXPECT_EQ(journal.mid(1), (QStringList{"modal", "debut", "echec", "exception"}));
+    EXPECT_TRUE(lance.isEmpty());
+    EXPECT_FALSE(QFile::exists(sortie));
+    EXPECT_TRUE(Installateurs().isEmpty());
+    // Through the entry point: shown, nothing started.
+    EXPECT_TRUE(LireMAJAutomatique());
+}
+
+TEST_F(MiseAJour, SansVersionPlusRecenteRienNEstTelecharge)
+{
+    serveur->Repondre("/soapInfos.php",
+                      Reponse(200, "OK", Enveloppe("<MiseAJour><Version>3</Version><SousVersion>1</SousVersion>"
+                                                   "</MiseAJour>")));
+    auto maj = Run();
+    EXPECT_FALSE(maj->MettreAJour());
+    EXPECT_EQ(journal, (QStringList{"a jour|Vous êtes déjà en possession de la dernière version de :  SORV 2026  1.0.0",
+                                    "modal"}));
+    EXPECT_EQ(maj->FSWVersionCommerciale, "Version inconnue");
+    EXPECT_EQ(serveur->NombreRequetes("/setup"), 0);
+}
+
+TEST_F(MiseAJour, SeulHttpsEstUtilise)
+{
+    // The installer's address is not https: nothing is fetched.
+    const QByteArray url = "http://127.0.0.1:" + QByteArray::number(serveur->Port()) + "/setup";
+    serveur->Repondre("/soapInfos.php",
+                      Reponse(200, "OK", Enveloppe("<MiseAJour><URL>" + url + "</URL><Version>9</Version></MiseAJour>")));
+    auto maj = Run();
+    EXPECT_THROW(maj->MettreAJour(), EExceptionEchecTelech);
+    EXPECT_EQ(serveur->NombreRequetes("/setup"), 0);
+    // Nor is a service address that is not https asked.
+    OptionsCommunProduits().majautoserviceweb.urltest.replace("https:", "http:");
+    auto autre = Run();
+    EXPECT_THROW(autre->MettreAJour(), EExceptionMauvaiseConnection);
+    EXPECT_EQ(serveur->NombreRequetes("/soapInfos.php"), 1);
+}
+
+TEST_F(MiseAJour, UneFauteDuServiceRemonte)
+{
+    serveur->Repondre("/soapInfos.php",
+                      Reponse(500, "Internal Server Error",
+                              "<E:Envelope xmlns:E=\"http://schemas.xmlsoap.org/soap/envelope/\"><E:Body><E:Fault>"
+                              "<faultstring>Clef refusée</faultstring></E:Fault></E:Body></E:Envelope>"));
+    auto maj = Run();
+    try {
+        maj->MettreAJour();
+        ADD_FAILURE();
+    } catch (const EExceptionServiceMaj& e) {
+        EXPECT_TRUE(e.Message().endsWith("Message du serveur : Clef refusée"));
+    }
+}
+
+TEST_F(MiseAJour, VerificationAuDemarrage)
+{
+    Offrir(installateur, cle.Signer(installateur));
+    // The user switched the warning off: nothing is asked.
+    EcrireMAJAutomatique(false);
+    EXPECT_FALSE(TMajLogicielSW::MAJAuto(true, true, V({3, 1, 0, 0}), {O::MajOR_VersionSuperieure}));
+    // Offline (the service's name does not resolve): nothing either.
+    EcrireMAJAutomatique(true);
+    OptionsCommunProduits().majautoserviceweb.urltest = "https://maj.sorv.invalid/soapInfos.php";
+    EXPECT_FALSE(TMajLogicielSW::MAJAuto(true, true, V({3, 1, 0, 0}), {O::MajOR_VersionSuperieure}));
+    // Not allowed, or a service: nothing.
+    ForcerModeSansAffichage(1);
+    EXPECT_FALSE(TMajLogicielSW::MAJAuto(true, false, V({3, 1, 0, 0}), {O::MajOR_VersionSuperieure}));
+    ForcerModeSansAffichage(0);
+    EXPECT_FALSE(TMajLogicielSW::MAJAuto(false, false, V({3, 1, 0, 0}), {O::MajOR_VersionSuperieure}));
+    EXPECT_TRUE(journal.isEmpty());
+    EXPECT_EQ(serveur->Requetes().size(), 0);
+}

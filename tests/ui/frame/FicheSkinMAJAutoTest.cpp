@@ -1,0 +1,124 @@
+#include "ui/buttons/CheckBox.h"
+#include "ui/buttons/SkinButton.h"
+#include "ui/frame/FicheSkinMAJAuto.h"
+#include "ui/inputs/ListesEtBarresSkin.h"
+#include "tests/ui/support/SkinDeTest.h"
+
+#include <QLabel>
+#include <QTest>
+#include <QTimer>
+#include <gtest/gtest.h>
+
+using namespace sorv;
+
+TEST(FicheSkinMAJAuto, SeulsLesLiensWebSOuvrent)
+{
+    const struct {
+        const char* Adresse;
+        bool Ouvrable;
+    } cas[] = {
+        {"https://www.korvane.test/notes", true},
+        {"http://www.korvane.test/notes?v=3", true},
+        {"file:///etc/passwd", false},
+        {"javascript:alert(1)", false},
+        {"/usr/bin/xterm", false},
+        {"smb://serveur/partage", false},
+        {"http://", false},
+        {"", false},
+    };
+    for (const auto& c : cas)
+        EXPECT_EQ(LienMajOuvrable(c.Adresse), c.Ouvrable) << c.Adresse;
+
+    TFicheSkinMAJAuto f;
+    QStringList ouvertes;
+    f.OuvrirAdresse = [&](const QString& A) {
+        ouvertes.append(A);
+        return true;
+    };
+    f.PreparerMiseAJour("v", "d", "file:///etc/passwd");
+    EXPECT_FALSE(f.OuvrirLien());
+    f.PreparerMiseAJour("v", "d", "https://www.korvane.test/notes");
+    f.show();
+    QTest::mouseClick(f.LienHypertexte, Qt::LeftButton);
+    EXPECT_EQ(ouvertes, QStringList{"https://www.korvane.test/notes"});
+    // No address, no link.
+    f.PreparerMiseAJour("v", "d", "");
+    EXPECT_FALSE(f.LienHypertexte->isVisible());
+}
+
+TEST(FicheSkinMAJAuto, TelechargementPuisInstallation)
+{
+    auto skin = test::SkinCommun();
+    TFicheSkinMAJAuto f(skin.get());
+    bool alerte = true;
+    f.SurAlerteMaj = [&](bool A) { alerte = A; };
+    f.SetAlerteMaj(true);
+    f.PreparerMiseAJour("Nouvelle mise à jour disponible : Sorv 2027  2.0.5",
+                        "Une nouvelle mise à jour est disponible depuis le 01/02/2027 sur le site korvane.test.",
+                        "https://korvane.test/notes");
+    QStringList etapes;
+    f.SurLancerTelechargement = [&] {
+        f.DebutTelechargement();
+        etapes.append(QString("boutons %1 %2").arg(f.BtnFermer->isEnabled()).arg(f.btnAnnuler->isEnabled()));
+        f.Progression(50, 200);
+        etapes.append(QString("jauge %1").arg(f.KorbsSkinGauge->value()));
+        f.Progression(10, 0); // no total: the gauge stays at 0
+        etapes.append(QString("jauge %1").arg(f.KorbsSkinGauge->value()));
+        f.Progression(200, 200);
+        f.FinTelechargement();
+        return true;
+    };
+    QTimer::singleShot(20, &f, [&] {
+        f.grab().save("/tmp/sorv-maj-offerte.png");
+        QTest::mouseClick(f.CBAlerteMaj, Qt::LeftButton);
+        f.BtnFermer->Click();
+        etapes.append(f.BtnFermer->Caption() + "|" + f.lbProgression->text());
+        f.grab().save("/tmp/sorv-maj-telechargee.png");
+        f.BtnFermer->Click();
+    });
+    EXPECT_EQ(f.ShowModal(), 6);
+    EXPECT_EQ(etapes, (QStringList{"boutons 0 0", "jauge 25", "jauge 0",
+                                   "Installer la mise à jour|Téléchargement terminé."}));
+    EXPECT_FALSE(alerte);
+    EXPECT_FALSE(f.AlerteMaj());
+    EXPECT_FALSE(f.isVisible());
+}
+
+TEST(FicheSkinMAJAuto, EchecEtModeAJour)
+{
+    auto skin = test::SkinCommun();
+    TFicheSkinMAJAuto f(skin.get());
+    f.PreparerMiseAJour("v", "d", "");
+    const int hauteur = f.ClientHeight();
+    f.SurLancerTelechargement = [&] {
+        f.DebutTelechargement();
+        f.EchecTelechargement();
+        return false;
+    };
+    QTimer::singleShot(20, &f, [&] { f.BtnFermer->Click(); });
+    EXPECT_EQ(f.ShowModal(), 2);
+    EXPECT_EQ(f.lbProgression->text(), "Accès au serveur de mise à jour impossible!");
+
+    // A download that raised: the run gets the exception after the close.
+    f.SurLancerTelechargement = [&]() -> bool {
+        f.DebutTelechargement();
+        f.EchecTelechargement();
+        throw EExceptionEchecTelech(SEchecTelechargement);
+    };
+    QTimer::singleShot(20, &f, [&] { f.BtnFermer->Click(); });
+    EXPECT_THROW(f.ShowModal(), EExceptionEchecTelech);
+    EXPECT_FALSE(f.isVisible());
+
+    TFicheSkinMAJAuto a(skin.get());
+    a.PreparerAJour("Vous êtes déjà en possession de la dernière version de :  SORV 2026  1.0.0");
+    EXPECT_EQ(a.ClientHeight(), hauteur - 70);
+    EXPECT_FALSE(a.BtnFermer->isVisibleTo(&a));
+    EXPECT_FALSE(a.BtnFermer->isEnabled());
+    EXPECT_FALSE(a.LabelDateMaj->isVisibleTo(&a));
+    EXPECT_EQ(a.btnAnnuler->geometry().right(), a.BtnFermer->geometry().right());
+    QTimer::singleShot(20, &a, [&] {
+        a.grab().save("/tmp/sorv-maj-a-jour.png");
+        a.btnAnnuler->Click();
+    });
+    EXPECT_EQ(a.ShowModal(), 2);
+}

@@ -1,0 +1,74 @@
+#pragma once
+// The automatic update's dialog: the version offered, its date and notes
+// link, the start-up warning check box, the download gauge; in its
+// up-to-date mode only the installed version and a close button.
+
+#include "app/update/MajAuto.h"
+#include "ui/dialogs/FormeArrondie.h"
+
+#include <exception>
+
+class QLabel;
+
+namespace sorv {
+
+class TKorbsSkinButton;
+class TKorbsSkinGauge;
+class TKorSkinCheckBox;
+
+// Links open only for http and https with a host.
+bool LienMajOuvrable(const QString& AAdresse);
+
+class TFicheSkinMAJAuto : public TKorSkinFormArrondie, public IFicheMajAuto {
+public:
+    explicit TFicheSkinMAJAuto(TKorbsSkinData* ASkin = nullptr);
+
+    // IFicheMajAuto
+    void SetAlerteMaj(bool AValeur) override;
+    bool AlerteMaj() const override;
+    void PreparerMiseAJour(const QString& ALigneVersion, const QString& ADate, const QString& ALien) override;
+    void PreparerAJour(const QString& ALigneInstallee) override;
+    int32_t ShowModal() override;
+    void DebutTelechargement() override;
+    void FinTelechargement() override;
+    void EchecTelechargement() override;
+    void Progression(int64_t AOctets, int64_t ATotal) override;
+
+    // Closes the dialog with a result (the buttons do).
+    void Fermer(int32_t AResultat);
+    // Opens the link (a mouse-up on it); false when refused.
+    bool OuvrirLien();
+
+    QLabel* LabelVersionDisponible = nullptr;
+    QLabel* LabelDateMaj = nullptr;
+    QLabel* LienHypertexte = nullptr;
+    QLabel* LabelIndicationMenuAssistance = nullptr;
+    QLabel* lbProgression = nullptr;
+    TKorSkinCheckBox* CBAlerteMaj = nullptr;
+    TKorbsSkinGauge* KorbsSkinGauge = nullptr;
+    QWidget* PanelBouton = nullptr;
+    TKorbsSkinButton* BtnFermer = nullptr;
+    TKorbsSkinButton* btnAnnuler = nullptr;
+
+    // Opens an address; default: the desktop's browser.
+    std::function<bool(const QString&)> OuvrirAdresse;
+
+protected:
+    void hideEvent(QHideEvent*) override;
+    bool eventFilter(QObject*, QEvent*) override;
+
+private:
+    void Disposer();
+    QString FLien;
+    bool FModeAJour = false;
+    bool FTelechargementFini = false;
+    int32_t FResultat = 2;
+    std::function<void()> FFinModal;
+    // A failure of the download, raised again once the dialog is closed.
+    std::exception_ptr FErreur;
+};
+
+// Makes the automatic update show this dialog (window mode).
+void InstallerFicheMajAuto();
+
+} // namespace sorv
