@@ -4,7 +4,7 @@
 
 #include "../dialogs/PiloteBoites.h"
 
-include "ui/buttons/SkinButton.h"
+#include "ui/buttons/SkinButton.h"
 #include "ui/help/MonsieurFiche.h"
 #include "ui/help/MrFicheEditeur.h"
 #include "ui/help/TraductionEditeur.h"
