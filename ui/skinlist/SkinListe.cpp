@@ -1064,7 +1064,8 @@ void TKorSkinListe::GetJeuxCouleurs(const TSorvCustomAbstractList* AListe, TJeux
 
 bool TKorSkinListe::ChercherInterfaceControle(const TGUID& iid, void** obj)
 {
-    return FSkinnable.QueryInterface(iid, obj) == S_OK || TKorPanelArrondi::ChercherInterfaceControle(iid, obj);
+    return FSkinnable.QueryInterface(iid, obj) == S_OK || ChercherInterfaces<IMiseAEchelle>(this, iid, obj) ||
+           TKorPanelArrondi::ChercherInterfaceControle(iid, obj);
 }
 
 void TKorSkinListe::paintEvent(QPaintEvent* AEvent)

@@ -6,6 +6,7 @@
 
 #include "core/object/ObjetInterfacable.h"
 #include "ui/buttons/FlatBoutonImage.h"
+#include "ui/contracts/MiseAEchelle.h"
 #include "ui/contracts/PanelArrondi.h"
 #include "ui/contracts/Skinnable.h"
 #include "ui/inputs/ListesEtBarresSkin.h"
@@ -205,7 +206,7 @@ private:
 // The action buttons of the vertical panel, in layout order.
 enum class TBoutonListe { Cle, Crayon, Poubelle, Deploiement, Stat, Copie };
 
-class TKorSkinListe : public TKorPanelArrondi {
+class TKorSkinListe : public TKorPanelArrondi, public IMiseAEchelle {
 public:
     explicit TKorSkinListe(QWidget* AOwner = nullptr);
     ~TKorSkinListe() override;
@@ -359,7 +360,7 @@ public:
     void Invalidate();
     // Form scaling by M / D: every column width and row height of the inner
     // list.
-    void ChangeScale(int M, int D);
+    void ChangeScale(int M, int D) override;
 
     // The context menu, created on first request.
     TKorSkinPopupMenu* GetMenuContextuel();
