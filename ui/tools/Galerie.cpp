@@ -480,7 +480,23 @@ QImage PagePatience(TKorbsSkinData* ASkin)
                                                              QStringLiteral("Vérification de la base"), false,
                                                              false, true, false));
     trace->AjouterTrace(QStringLiteral("Table des cours : correcte\r\nTable des salles : correcte\r\n"));
-    const QList<QWidget*> fenetres{&infinie, &comptee, trace.get()};
+    // The endless gauge alone: its picture, and the drawn squares without one.
+    QWidget jauges;
+    jauges.resize(180, 50);
+    QPalette pal = jauges.palette();
+    pal.setColor(QPalette::Window, Qt::white);
+    jauges.setPalette(pal);
+    jauges.setAutoFillBackground(true);
+    auto* image = new TKorGaugeInfinie(&jauges);
+    image->setGeometry(10, 6, 160, image->height());
+    auto* carres = new TKorGaugeInfinie(&jauges);
+    carres->SetPicture(QImage());
+    carres->setGeometry(10, 28, 160, 17);
+    for (int i = 0; i < 60; ++i) {
+        image->Avancer();
+        carres->Avancer();
+    }
+    const QList<QWidget*> fenetres{&infinie, &comptee, trace.get(), &jauges};
     int l = 10, h = 0;
     for (QWidget* w : fenetres) {
         l += w->width() + 10;
