@@ -241,6 +241,18 @@ public:
     bool AvecBouton(TBoutonListe AQuel) const { return FBoutons[size_t(AQuel)] != nullptr; }
     void SetAvecBouton(TBoutonListe AQuel, bool AValeur);
     TKorFlatBoutonImage* Bouton(TBoutonListe AQuel) const { return FBoutons[size_t(AQuel)]; }
+    bool AvecBoutonCle() const { return AvecBouton(TBoutonListe::Cle); }
+    void SetAvecBoutonCle(bool A) { SetAvecBouton(TBoutonListe::Cle, A); }
+    bool AvecBoutonCrayon() const { return AvecBouton(TBoutonListe::Crayon); }
+    void SetAvecBoutonCrayon(bool A) { SetAvecBouton(TBoutonListe::Crayon, A); }
+    bool AvecBoutonPoubelle() const { return AvecBouton(TBoutonListe::Poubelle); }
+    void SetAvecBoutonPoubelle(bool A) { SetAvecBouton(TBoutonListe::Poubelle, A); }
+    bool AvecBoutonDeploiement() const { return AvecBouton(TBoutonListe::Deploiement); }
+    void SetAvecBoutonDeploiement(bool A) { SetAvecBouton(TBoutonListe::Deploiement, A); }
+    bool AvecBoutonStat() const { return AvecBouton(TBoutonListe::Stat); }
+    void SetAvecBoutonStat(bool A) { SetAvecBouton(TBoutonListe::Stat, A); }
+    bool AvecBoutonExportCSV() const { return AvecBouton(TBoutonListe::Copie); }
+    void SetAvecBoutonExportCSV(bool A) { SetAvecBouton(TBoutonListe::Copie, A); }
     bool EstDeployee() const;
     bool EstStatistique() const;
 
