@@ -70,9 +70,9 @@ TKorTraductionEditeur::TKorTraductionEditeur(QWidget* AOwner, bool AIntegre, TKo
 
 TKorTraductionEditeur::~TKorTraductionEditeur()
 {
-    // A standalone box is not our child.
-    if (!FIntegre)
-        delete FBoite;
+    // A standalone box or frame is not our child.
+    delete FBoite;
+    delete FCadre;
 }
 
 void TKorTraductionEditeur::SetHeader(const TTextHeader& AHeader)
