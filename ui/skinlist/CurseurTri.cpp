@@ -107,7 +107,7 @@ void TCurseurTri::mouseMoveEvent(QMouseEvent* AEvent)
     if (!FGlisse)
         return;
     const int centreMax = parentWidget()->width();
-    int x = mapToParent(AEvent->position().toPoint()).x() - FDecalage;
+    int x = parentWidget()->mapFromGlobal(AEvent->globalPosition().toPoint()).x() - FDecalage;
     const int centre = std::clamp(x + FImage.width() / 2, 0, centreMax);
     move(centre - FImage.width() / 2, y());
     // Held against an end, the cursor scrolls the list a column at a time.

@@ -909,8 +909,9 @@ void TKorSkinListe::ReplacerCurseurs()
         c1->SetExclue(c2->Colonne());
         c2->SetExclue(c1->Colonne());
     }
+    // A cursor being dragged stays under the mouse while the list scrolls.
     for (TCurseurTri* c : {c1, c2})
-        if (c) {
+        if (c && !c->Glisse()) {
             if (c->Colonne() > 0)
                 c->SetColonne(c->Colonne(), false);
             else

@@ -84,6 +84,39 @@ TEST(SkinListeDefilement, BarStepsMoveTheListByLinesAndPages)
     EXPECT_EQ(i->TopRow(), i->MaxTopRow());
 }
 
+TEST(SkinListeDefilement, SortCursorHeldAgainstAnEndScrollsAColumn)
+{
+    TListe l;
+    TKorSkinListe& s = l.Skin;
+    for (int c = 0; c < 6; ++c)
+        l.Hote.AjouterColonne(QStringLiteral("Extra%1").arg(c), 70);
+    s.Disposer();
+    s.SetNombreTris(1);
+    s.SetNomColParNumTri(1, QStringLiteral("Nom"));
+    TSorvStringList* i = s.Liste();
+    ASSERT_FALSE(s.AscenseurH()->isHidden());
+    ASSERT_TRUE(s.AscenseurH()->Barre()->isEnabled());
+    TCurseurTri* c = s.CurseurTri(1);
+    auto souris = [c](QEvent::Type t, QPoint p) {
+        const Qt::MouseButton b = t == QEvent::MouseMove ? Qt::NoButton : Qt::LeftButton;
+        QMouseEvent e(t, p, c->mapToGlobal(p), b, t == QEvent::MouseButtonRelease ? Qt::NoButton : Qt::LeftButton,
+                      Qt::NoModifier);
+        QCoreApplication::sendEvent(c, &e);
+    };
+    const int gauche = i->LeftCol();
+    souris(QEvent::MouseButtonPress, QPoint(4, 5));
+    // Far beyond the right end: the cursor stays on the panel, the list moves.
+    souris(QEvent::MouseMove, QPoint(4 + s.PanelTri()->width() * 2, 5));
+    EXPECT_EQ(i->LeftCol(), gauche + 1);
+    souris(QEvent::MouseMove, QPoint(4 + s.PanelTri()->width() * 2, 5));
+    EXPECT_EQ(i->LeftCol(), gauche + 2);
+    EXPECT_LE(c->x() + 8, s.PanelTri()->width());
+    // Back against the left end.
+    souris(QEvent::MouseMove, QPoint(-s.PanelTri()->width() * 2, 5));
+    EXPECT_EQ(i->LeftCol(), gauche + 1);
+    souris(QEvent::MouseButtonRelease, QPoint(4, 5));
+}
+
 TEST(SkinListeEvenements, InnerEventsComeFromTheSkinnedList)
 {
     TListe l;
