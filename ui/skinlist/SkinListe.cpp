@@ -1149,7 +1149,7 @@ IPtr<IRestaurationVisibilite> TKorSkinListe::ViderColonnes(bool AMasquer)
 {
     IPtr<IRestaurationVisibilite> jeton;
     if (AMasquer && isVisible()) {
-        jeton = IPtr<IRestaurationVisibilite>(new TRestaurationVisibilite(this));
+        jeton = IPtr<IRestaurationVisibilite>(New<TRestaurationVisibilite>(this));
         hide();
     }
     FListe->ViderColonnes();

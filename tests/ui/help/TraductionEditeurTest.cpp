@@ -160,6 +160,7 @@ TEST(CadreFiche, DraftsLoadOnlyByPlainNameFromTheirFolder)
         EXPECT_TRUE(cadre.FichierRTF().isEmpty()) << nom;
     }
     // The page follows the frame, in twips at 96 dots a inch.
+    cadre.show();
     cadre.resize(480, 240);
     EXPECT_EQ(cadre.Header(), (TTextHeader{7200, 3600}));
     EXPECT_EQ(cadre.Editeur()->geometry(), QRect(0, 0, 480, 240));

@@ -244,10 +244,17 @@ TEST(SkinListe, ContextMenuOnSelectedRowsOrFromTheKeyboard)
     EXPECT_EQ(ouvertures.size(), 2);
 }
 
+// The drag handlers as the window system calls them.
+struct TSkinGlisser : TKorSkinListe {
+    void Survoler(QDragMoveEvent* e) { dragMoveEvent(e); }
+    void Deposer(QDropEvent* e) { dropEvent(e); }
+};
+
 TEST(SkinListe, DragsOverThePartsReachTheListInItsCoordinates)
 {
-    TListe l;
-    TKorSkinListe& s = l.Skin;
+    TSkinGlisser s;
+    s.resize(320, 200);
+    s.show();
     TSorvStringList* i = s.Liste();
     QList<QPoint> points;
     QObject* source = nullptr;
@@ -258,16 +265,25 @@ TEST(SkinListe, DragsOverThePartsReachTheListInItsCoordinates)
     };
     int depots = 0;
     s.OnDragDrop = [&](TKorSkinListe*, QObject*, int, int) { ++depots; };
+    // The parts accept no drops: the window system hands a drag over them
+    // to the skinned list, in its own coordinates.
+    EXPECT_TRUE(s.acceptDrops());
+    EXPECT_FALSE(i->acceptDrops());
     QMimeData donnees;
-    const QPoint dansListe(20, 30);
-    QDragMoveEvent survol(dansListe, Qt::MoveAction, &donnees, Qt::LeftButton, Qt::NoModifier);
-    QApplication::sendEvent(i, &survol);
+    const QPoint point = i->mapTo(&s, QPoint(20, 30));
+    QDragMoveEvent survol(point, Qt::MoveAction, &donnees, Qt::LeftButton, Qt::NoModifier);
+    s.Survoler(&survol);
     EXPECT_TRUE(survol.isAccepted());
     ASSERT_EQ(points.size(), 1);
-    EXPECT_EQ(points[0], i->mapTo(&s, dansListe));
-    QDropEvent depot(QPointF(dansListe), Qt::MoveAction, &donnees, Qt::LeftButton, Qt::NoModifier);
-    QApplication::sendEvent(i, &depot);
+    EXPECT_EQ(points[0], point);
+    QDropEvent depot(QPointF(point), Qt::MoveAction, &donnees, Qt::LeftButton, Qt::NoModifier);
+    s.Deposer(&depot);
     EXPECT_EQ(depots, 1);
+    // Without a handler the drag is refused and goes on to the parent.
+    s.OnDragOver = nullptr;
+    QDragMoveEvent refuse(point, Qt::MoveAction, &donnees, Qt::LeftButton, Qt::NoModifier);
+    s.Survoler(&refuse);
+    EXPECT_FALSE(refuse.isAccepted());
 
     // A part of the list as source is the list itself.
     EXPECT_EQ(s.SourceDeGlisser(i), &s);
