@@ -508,6 +508,10 @@ QImage PagePatience(TKorbsSkinData* ASkin)
     int x = 10;
     for (QWidget* w : fenetres) {
         p.drawImage(x, 10, w->grab().toImage());
+        // A gauge draws its frames only while it runs: its current frame.
+        for (QWidget* c : w->findChildren<QWidget*>())
+            if (auto* g = dynamic_cast<TKorGaugeInfinie*>(c))
+                p.drawImage(QPoint(x, 10) + g->mapTo(w, QPoint(2, 2)), g->ImageCourante());
         x += w->width() + 10;
     }
     return page;
