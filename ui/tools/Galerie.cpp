@@ -51,6 +51,8 @@ std::unique_ptr<TKorbsSkinData> SkinComplet()
         for (const QString& nom : TGestionSkinRelais::NomsImages(n))
             if (!noms.contains(nom))
                 noms << nom;
+    // The waiting windows' own pictures.
+    noms << QStringLiteral("ImageJaugeInfinie") << QStringLiteral("LogoKorvaneFairePatienter");
     for (const QString& nom : noms)
         skin->AjouterImageNommee(std::make_unique<TBitmap>(ChargerBitmapRessource(nom)), nom, false, nullptr);
     skin->SetSkinJeuxCouleurs(JeuCouleursOlive());
