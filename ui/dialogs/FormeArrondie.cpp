@@ -2,12 +2,14 @@
 
 #include "core/services/DictionnaireExtensions.h"
 #include "ui/colour/UtilitairesCouleur.h"
+#include "ui/contracts/MiseAEchelle.h"
 #include "ui/panels/LogiquePanneaux.h"
 #include "ui/panels/MonsieurFicheIntf.h"
 #include "ui/panels/PanelTitre.h"
 #include "ui/skin/JeuxCouleurs.h"
 #include "ui/skin/KorbsSkinData.h"
 
+#include <QApplication>
 #include <QGuiApplication>
 #include <QKeyEvent>
 #include <QPainter>
@@ -72,6 +74,7 @@ void TKorCustomFormArrondie::Preparer()
             resize(width(), height() + ANouvelle - AAncienne);
     };
     FTitre->installEventFilter(this);
+    FTitre->setMouseTracking(true);
 
     FClient = new QWidget(this);
     FClient->setObjectName(QStringLiteral("Client"));
@@ -182,8 +185,11 @@ void TKorCustomFormArrondie::showEvent(QShowEvent* e)
     if (!s || isMaximized())
         return;
     const int echelle = EchelleAjustementEcran(s->availableGeometry().size(), size());
-    if (echelle < 100)
+    if (echelle < 100) {
+        // The controls inside shrink with the form.
+        MettreAEchelle(FClient, echelle, 100);
         resize(width() * echelle / 100, height() * echelle / 100);
+    }
 }
 
 // ---- Band
@@ -344,6 +350,14 @@ void TKorCustomFormArrondie::mouseMoveEvent(QMouseEvent* e)
 
 bool TKorCustomFormArrondie::eventFilter(QObject* o, QEvent* e)
 {
+    // The band follows the control under the mouse (its hint timers); a
+    // flat image button entered or left redraws the band at once.
+    if (o == FTitre && (e->type() == QEvent::MouseMove || e->type() == QEvent::Leave)) {
+        const QPoint p = e->type() == QEvent::MouseMove ? static_cast<QMouseEvent*>(e)->position().toPoint()
+                                                        : QPoint(-1, -1);
+        if (FTitre->SuivreSouris(p))
+            FTitre->repaint();
+    }
     if ((o == FTitre || o == FClient) &&
         (e->type() == QEvent::MouseButtonPress || e->type() == QEvent::MouseButtonDblClick)) {
         auto* m = static_cast<QMouseEvent*>(e);
@@ -404,6 +418,17 @@ void TKorSkinFormArrondie::changeEvent(QEvent* e)
         if (auto* t = dynamic_cast<TKorSkinPanelTitreDlg*>(BarreDeTitre()))
             t->SetActive(isActiveWindow());
     TKorCustomFormArrondie::changeEvent(e);
+}
+
+TKorCustomFormArrondie* ChercherFormeArrondie(const QString& ANom)
+{
+    if (ANom.isEmpty())
+        return nullptr;
+    for (QWidget* w : QApplication::topLevelWidgets())
+        if (auto* f = dynamic_cast<TKorCustomFormArrondie*>(w);
+            f && f->objectName().compare(ANom, Qt::CaseInsensitive) == 0)
+            return f;
+    return nullptr;
 }
 
 } // namespace sorv

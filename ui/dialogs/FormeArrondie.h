@@ -113,4 +113,9 @@ private:
     TKorCustomSkinnable FSkinnable;
 };
 
+// The forms' finder: the first rounded form whose name is ANom, without
+// regard to case, so that a form referring to another by name finds
+// rounded forms too.
+TKorCustomFormArrondie* ChercherFormeArrondie(const QString& ANom);
+
 } // namespace sorv

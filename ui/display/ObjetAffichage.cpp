@@ -1,6 +1,6 @@
 #include "ui/display/ObjetAffichage.h"
 
-#include "ui/menus/CouleursSysteme.h"
+#include "ui/colour/CouleursSysteme.h"
 
 #include <QPainter>
 

@@ -2,12 +2,15 @@
 
 #include "app/files/FichierTexte.h"
 #include "ui/help/TitreFiche.h"
+#include "ui/help/TraductionEditeur.h"
 
 #include <QRegularExpression>
 
 namespace sorv {
 
 SORV_DEFINIR_CLASSE(TMonsieurFiche, TObjetInterfacable, nullptr, nullptr)
+
+TMonsieurFiche::TMonsieurFiche() : TObjetInterfacable(true), Presentateur(PresenterFiche) {}
 
 QString CheminFiche(const QString& ANom)
 {

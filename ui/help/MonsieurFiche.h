@@ -21,7 +21,9 @@ class TMonsieurFiche : public TObjetInterfacable, public virtual IMonsieurFiche 
     SORV_CLASSE(TMonsieurFiche, TObjetInterfacable)
     SORV_INTERFACES(IMonsieurFiche)
 
-    TMonsieurFiche() : TObjetInterfacable(true) {}
+    // Sheets are shown by PresenterFiche (TraductionEditeur.h) unless the
+    // presenter is replaced.
+    TMonsieurFiche();
 
     int32_t AfficherFiche(const QString& ANom) override;
     void TitreFiche(const QString& ANom, QString& ATitre) override;

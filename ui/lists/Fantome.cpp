@@ -174,8 +174,8 @@ void TFantome::paintEvent(QPaintEvent*)
 void TFantome::FormPaint(QPainter& p)
 {
     p.setFont(font());
-    p.fillRect(rect(), VersQColor(FFond));
-    p.setPen(VersQColor(FForme));
+    p.fillRect(rect(), CouleurEffective(FFond));
+    p.setPen(CouleurEffective(FForme));
     const int flagsMulti = Qt::AlignLeft | Qt::AlignVCenter | Qt::TextWordWrap;
     if (Encadre || AvecPointe) {
         const QRect mesure = p.fontMetrics().boundingRect(QRect(0, 0, LargeurMaxLignes(&p, FTexte) + 2, 0),
@@ -188,10 +188,10 @@ void TFantome::FormPaint(QPainter& p)
             Redimensionner(tw, th);
             p.drawText(QRect(3, 1, tw, th), flagsMulti, FTexte);
             const QRect cadre(0, 0, tw, th);
-            p.setPen(VersQColor(Encadre ? clBlanc : FForme));
+            p.setPen(CouleurEffective(Encadre ? clBlanc : FForme));
             p.drawLine(cadre.topLeft(), cadre.topRight());
             p.drawLine(cadre.topLeft(), cadre.bottomLeft());
-            p.setPen(VersQColor(FForme));
+            p.setPen(CouleurEffective(FForme));
             p.drawLine(cadre.bottomLeft(), cadre.bottomRight());
             p.drawLine(cadre.topRight(), cadre.bottomRight());
         }
@@ -200,7 +200,7 @@ void TFantome::FormPaint(QPainter& p)
         const int flags = Qt::AlignVCenter | (width() >= tw + 2 ? Qt::AlignHCenter : Qt::AlignLeft);
         DessinerTexte(&p, rect(), FTexte, flags);
         if (!SansBordure) {
-            p.setPen(VersQColor(FForme));
+            p.setPen(CouleurEffective(FForme));
             p.setBrush(Qt::NoBrush);
             p.drawRect(rect().adjusted(0, 0, -1, -1));
         }

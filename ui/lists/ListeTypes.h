@@ -3,7 +3,7 @@
 // fixed colours it uses and its error.
 
 #include "core/object/SysUtils.h"
-#include "ui/colour/UtilitairesCouleur.h"
+#include "ui/colour/CouleursSysteme.h"
 
 #include <cstdint>
 
@@ -58,7 +58,7 @@ struct TListSorvDrawState {
     bool gdFixed = false;
 };
 
-// The colours the list names; system colours are those of a default desktop.
+// The plain colours the list names (system colours: ui/colour/CouleursSysteme.h).
 constexpr TColor clNoir = 0x000000;
 constexpr TColor clBlanc = 0xFFFFFF;
 constexpr TColor clSilver = 0xC0C0C0;
@@ -69,13 +69,6 @@ constexpr TColor clVert = 0x008000;
 constexpr TColor clJaune = 0x00FFFF;
 constexpr TColor clInfoJaune = 0xE1FFFF;
 constexpr TColor clCreation = 0xFFFF80;
-constexpr TColor clWindow = 0xFFFFFF;
-constexpr TColor clWindowText = 0x000000;
-constexpr TColor clBtnFace = 0xF0F0F0;
-constexpr TColor clBtnHighlight = 0xFFFFFF;
-constexpr TColor clBtnShadow = 0xA0A0A0;
-constexpr TColor clHighlight = 0xD77800;
-constexpr TColor clHighlightText = 0xFFFFFF;
 
 SORV_DECLARER_EXCEPTION_SIMPLE(EInvalidListOperation, Exception)
 

@@ -454,6 +454,20 @@ void TSorvCustomAbstractList::MettreAJourBarres()
     FMajBarres = false;
 }
 
+void TSorvCustomAbstractList::Defiler(Qt::Orientation AOrientation, int AAction, int APosition)
+{
+    const bool vertical = AOrientation == Qt::Vertical;
+    if (AAction == -1 || AAction == QAbstractSlider::SliderMove) {
+        MettreAJourBarres();
+        (vertical ? FBarreV : FBarreH)->setSliderPosition(APosition);
+        AAction = -1;
+    }
+    if (vertical)
+        DefilementVertical(AAction);
+    else
+        DefilementHorizontal(AAction);
+}
+
 void TSorvCustomAbstractList::DefilementVertical(int AAction)
 {
     if (FSaisieCellule) {
@@ -862,14 +876,14 @@ void TSorvCustomAbstractList::PeindreLignes(QPainter& p, const QRect& AZone, int
         for (int c = AColDebut; c <= AColFin; ++c) {
             int x = 0, w = 0;
             if (ac.Position(c, x, w))
-                p.fillRect(QRect(x + w, AZone.top(), ac.Ligne, AZone.height()), VersQColor(optV ? trait : fond));
+                p.fillRect(QRect(x + w, AZone.top(), ac.Ligne, AZone.height()), CouleurEffective(optV ? trait : fond));
         }
     };
     auto horizontales = [&] {
         for (int r = ARowDebut; r <= ARowFin; ++r) {
             int y = 0, h = 0;
             if (al.Position(r, y, h))
-                p.fillRect(QRect(AZone.left(), y + h, AZone.width(), al.Ligne), VersQColor(optH ? trait : fond));
+                p.fillRect(QRect(AZone.left(), y + h, AZone.width(), al.Ligne), CouleurEffective(optH ? trait : fond));
         }
     };
     if (optV) {
@@ -948,9 +962,9 @@ void TSorvCustomAbstractList::PeindreRegion(QPainter& p, const QRegion& AInvalid
                     texte = policeCreation;
                 }
                 p.setFont(font());
-                p.setPen(VersQColor(texte));
-                p.setBrush(VersQColor(fondCellule));
-                p.fillRect(rect, VersQColor(fondCellule));
+                p.setPen(CouleurEffective(texte));
+                p.setBrush(CouleurEffective(fondCellule));
+                p.fillRect(rect, CouleurEffective(fondCellule));
             }
             try {
                 DrawCell(c, r, rect, etat);
@@ -960,13 +974,13 @@ void TSorvCustomAbstractList::PeindreRegion(QPainter& p, const QRegion& AInvalid
                 throw;
             }
             if (DefaulTSorvDrawing && fixe && !creation) {
-                p.setPen(VersQColor(clBtnHighlight));
+                p.setPen(CouleurEffective(clBtnHighlight));
                 p.drawLine(rect.left(), rect.top(), rect.right(), rect.top());
                 if (AOption(TListOption::goFixedVertLine) || c == AColDebut)
                     p.drawLine(rect.left(), rect.top(), rect.left(), rect.bottom());
             }
-            p.setPen(VersQColor(texte));
-            p.setBrush(VersQColor(fondCellule));
+            p.setPen(CouleurEffective(texte));
+            p.setBrush(CouleurEffective(fondCellule));
             p.setFont(font());
         }
     }
@@ -986,8 +1000,8 @@ void TSorvCustomAbstractList::DessinerLibelleCreation(QPainter& p)
     QFont f = font();
     f.setBold(true);
     p.setFont(f);
-    p.setBrush(VersQColor(FCreateColor));
-    p.setPen(VersQColor(CouleurPoliceCreation));
+    p.setBrush(CouleurEffective(FCreateColor));
+    p.setPen(CouleurEffective(CouleurPoliceCreation));
     const QString longue = QStringLiteral("< %1 >").arg(LibelleCreationLong);
     const bool tient = !LibelleCreationLong.isEmpty() && p.fontMetrics().horizontalAdvance(longue) <= r.width();
     const QString texte = tient ? longue : QStringLiteral("< %1 >").arg(LibelleCreationCourt);
@@ -1002,14 +1016,14 @@ void TSorvCustomAbstractList::paintEvent(QPaintEvent* AEvent)
     const QRect client = ZoneClient();
     // The border: a sunken edge.
     if (FBorderSingle) {
-        p.fillRect(rect(), VersQColor(clBtnFace));
-        p.setPen(VersQColor(clBtnShadow));
+        p.fillRect(rect(), CouleurEffective(clBtnFace));
+        p.setPen(CouleurEffective(clBtnShadow));
         p.drawLine(0, 0, width() - 1, 0);
         p.drawLine(0, 0, 0, height() - 1);
-        p.setPen(VersQColor(clGris));
+        p.setPen(CouleurEffective(clGris));
         p.drawLine(1, 1, width() - 2, 1);
         p.drawLine(1, 1, 1, height() - 2);
-        p.setPen(VersQColor(clBlanc));
+        p.setPen(CouleurEffective(clBlanc));
         p.drawLine(0, height() - 1, width() - 1, height() - 1);
         p.drawLine(width() - 1, 0, width() - 1, height() - 1);
     }
@@ -1039,8 +1053,8 @@ void TSorvCustomAbstractList::paintEvent(QPaintEvent* AEvent)
     const TColor fond = FCouleursSkin ? CouleurFondSkin : FColor;
     const int finX = FColCount > 0 ? ac.FinGrille() : 0;
     const int finY = al.FinGrille();
-    p.fillRect(QRect(finX, 0, client.width() - finX, client.height()), VersQColor(fond));
-    p.fillRect(QRect(0, finY, finX, client.height() - finY), VersQColor(fond));
+    p.fillRect(QRect(finX, 0, client.width() - finX, client.height()), CouleurEffective(fond));
+    p.fillRect(QRect(0, finY, finX, client.height() - finY), CouleurEffective(fond));
     if (FCouleursSkin && ASorvOption(TSorvOption::AvecCreation) && FMode != MODE_CREATION)
         DessinerLibelleCreation(p);
     // The dotted line that follows the mouse while sizing.

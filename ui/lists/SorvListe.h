@@ -91,6 +91,10 @@ public:
     int Row() const { return FCurrent.Y; }
     int Col() const { return FCurrent.X; }
     void SetCurrent(TListCoord ACell, bool AAncreSuit = true);
+    // A scroll action (QAbstractSlider::SliderAction) as if it came from the
+    // list's own bar; -1 moves to a thumb position (0 .. 32767, or pixels for
+    // a single-column list horizontally).
+    void Defiler(Qt::Orientation AOrientation, int AAction, int APosition = 0);
     int OffsetHorizontal() const { return FOffsetH; }
     void SetOffsetHorizontal(int AValeur);
     int VisibleColCount() const;

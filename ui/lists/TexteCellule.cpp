@@ -75,9 +75,9 @@ void DessinerTexteCentre(QPainter* ACanvas, const QRect& ARect, const QString& A
     if (AActif) {
         ACanvas->drawText(r, flags, ATexte);
     } else {
-        ACanvas->setPen(VersQColor(clBtnHighlight));
+        ACanvas->setPen(CouleurEffective(clBtnHighlight));
         ACanvas->drawText(r.translated(1, 1), flags, ATexte);
-        ACanvas->setPen(VersQColor(clBtnShadow));
+        ACanvas->setPen(CouleurEffective(clBtnShadow));
         ACanvas->drawText(r, flags, ATexte);
     }
     ACanvas->setPen(stylo);

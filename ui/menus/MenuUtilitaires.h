@@ -3,7 +3,7 @@
 // look of their items (TStyleMenu), the item kinds, measuring, placement,
 // the flat window's shape and the drawing routines.
 
-#include "ui/menus/CouleursSysteme.h"
+#include "ui/colour/CouleursSysteme.h"
 
 #include <QAction>
 #include <QFont>

@@ -1,7 +1,7 @@
 #include "ui/pages/KorbsSkinPageControl.h"
 
 #include "ui/draw/DessinerObjet.h"
-#include "ui/menus/CouleursSysteme.h"
+#include "ui/colour/CouleursSysteme.h"
 
 #include <QMouseEvent>
 #include <QPainter>

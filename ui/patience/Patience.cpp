@@ -15,6 +15,19 @@
 
 namespace sorv {
 
+namespace {
+// Pictures are drawn on the magenta key: the logo shows the window behind.
+QImage ImageTransparente(const QImage& AImage)
+{
+    QImage i = AImage.convertToFormat(QImage::Format_ARGB32);
+    for (int y = 0; y < i.height(); ++y)
+        for (int x = 0; x < i.width(); ++x)
+            if ((i.pixel(x, y) & 0xFFFFFF) == 0xFF00FF)
+                i.setPixel(x, y, 0);
+    return i;
+}
+} // namespace
+
 // ==== Progress gauge
 
 TJaugeProgression::TJaugeProgression(QWidget* AOwner) : QWidget(AOwner)
@@ -136,7 +149,8 @@ void TKorSkinPatience::Initialiser(const QString& ATexte, uint8_t AOptions, TKor
     FJaugeInfinie->SetChangeCouleurPicture(true);
     FJaugeInfinie->SetCouleur(0x0000FF);
     if (RessourceImageExiste(QStringLiteral("LogoKorvaneFairePatienter")))
-        FLogo = ChargerGraphiqueRessource(TClasseGraphique::Png, QStringLiteral("LogoKorvaneFairePatienter"));
+        FLogo = ImageTransparente(
+            ChargerGraphiqueRessource(TClasseGraphique::Png, QStringLiteral("LogoKorvaneFairePatienter")));
     FBouton = new TKorbsSkinButton(this);
     FBouton->SetCaption(QStringLiteral("&Interrompre"));
     FBouton->resize(FBouton->width(), 25);

@@ -107,9 +107,13 @@ void TCurseurTri::mouseMoveEvent(QMouseEvent* AEvent)
     if (!FGlisse)
         return;
     const int centreMax = parentWidget()->width();
-    int x = mapToParent(AEvent->position().toPoint()).x() - FDecalage;
+    int x = parentWidget()->mapFromGlobal(AEvent->globalPosition().toPoint()).x() - FDecalage;
     const int centre = std::clamp(x + FImage.width() / 2, 0, centreMax);
     move(centre - FImage.width() / 2, y());
+    // Held against an end, the cursor scrolls the list a column at a time.
+    TKorAscenseurHListe* h = FListe->AscenseurH();
+    if (!h->isHidden() && !h->Barre()->isHidden() && (centre == 0 || centre == centreMax))
+        h->Defiler(centre == 0 ? QAbstractSlider::SliderSingleStepSub : QAbstractSlider::SliderSingleStepAdd);
 }
 
 void TCurseurTri::mouseReleaseEvent(QMouseEvent* AEvent)

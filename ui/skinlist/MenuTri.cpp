@@ -1,5 +1,4 @@
-// Kept apart: the menu headers and the list's headers name some system
-// colours differently.
+// The sort menu, a skinned pop-up menu.
 
 #include "ui/menus/KorPopupMenu.h"
 

@@ -1,8 +1,16 @@
 #include "ui/skinlist/SkinListe.h"
 
 #include "ui/colour/UtilitairesCouleur.h"
+#include "ui/inputs/Saisies.h"
+#include "ui/lists/GeometrieGrille.h"
+#include "ui/menus/KorPopupMenu.h"
 #include "ui/skin/KorbsSkinData.h"
 
+#include <QClipboard>
+#include <QContextMenuEvent>
+#include <QGuiApplication>
+#include <QCursor>
+#include <QDragEnterEvent>
 #include <QMouseEvent>
 #include <QPainter>
 #include <QResizeEvent>
@@ -73,6 +81,26 @@ const char* const ProprieteRessource = "SorvRessource";
 
 } // namespace
 
+int PositionDefilement(int APosition, int AMaximum, int APage)
+{
+    if (AMaximum - APage <= 0)
+        return 0;
+    return std::clamp(MulDiv(APosition, 32767, AMaximum - APage), 0, 32767);
+}
+
+SORV_DEFINIR_CLASSE(TRestaurationVisibilite, TObjetInterfacable, nullptr, nullptr)
+
+TRestaurationVisibilite::TRestaurationVisibilite(QWidget* AControle)
+    : TObjetInterfacable(true), FControle(AControle), FVisible(AControle && AControle->isVisible())
+{
+}
+
+TRestaurationVisibilite::~TRestaurationVisibilite()
+{
+    if (FControle && FVisible)
+        FControle->show();
+}
+
 // ------------------------------------------------------------ scroll-bar panels
 
 TKorAscenseurListe::TKorAscenseurListe(TKorSkinListe* AListe, Qt::Orientation AOrientation)
@@ -87,6 +115,50 @@ TKorAscenseurListe::TKorAscenseurListe(TKorSkinListe* AListe, Qt::Orientation AO
         SynchroniserPosition();
     });
     QObject::connect(FBarre, &QScrollBar::valueChanged, this, [this](int v) { SuivreBarre(v); });
+    QObject::connect(FBarre, &QScrollBar::actionTriggered, this, [this](int a) { ActionBarre(a); });
+}
+
+void TKorAscenseurListe::ActionBarre(int AAction)
+{
+    switch (AAction) {
+    case QAbstractSlider::SliderSingleStepAdd:
+    case QAbstractSlider::SliderSingleStepSub:
+    case QAbstractSlider::SliderPageStepAdd:
+    case QAbstractSlider::SliderPageStepSub:
+        break;
+    default:
+        return;
+    }
+    // The bar has already moved its slider by its own steps: the list moves
+    // by lines or pages instead and the bar follows the list.
+    FSuivi = false;
+    const int avant = FBarre->value();
+    FMaj = true;
+    FBarre->setSliderPosition(avant);
+    FMaj = false;
+    Defiler(AAction);
+    FMaj = true;
+    FBarre->setSliderPosition(PositionSynchronisee());
+    FMaj = false;
+}
+
+void TKorAscenseurListe::Defiler(int ACode)
+{
+    const int page = FBarre->pageStep();
+    // The bar's range is 1 .. total with a page, its last position total - page + 1.
+    const int maximum = FBarre->maximum() + page - 1;
+    if (page >= maximum)
+        return;
+    // Steps towards the end are dropped once there; steps back and thumb
+    // positions always go through.
+    const bool versLaFin =
+        ACode == QAbstractSlider::SliderSingleStepAdd || ACode == QAbstractSlider::SliderPageStepAdd;
+    if (versLaFin && FBarre->value() >= FBarre->maximum())
+        return;
+    TSorvStringList* l = FListe->Liste();
+    const bool simple = FOrientation == Qt::Horizontal && l->ColCount() == 1;
+    const int position = simple ? FBarre->value() - 1 : PositionDefilement(FBarre->value(), maximum, page);
+    l->Defiler(FOrientation, ACode, position);
 }
 
 void TKorAscenseurListe::SetCouleur(const QColor& AColor)
@@ -124,17 +196,25 @@ void TKorAscenseurListe::RecalculerAscenseur()
     SynchroniserPosition();
 }
 
+int TKorAscenseurListe::PositionSynchronisee() const
+{
+    TSorvStringList* l = FListe->Liste();
+    const bool vertical = FOrientation == Qt::Vertical;
+    if (!vertical && l->ColCount() == 1)
+        return l->OffsetHorizontal() + 1;
+    const TAxeGrille axe = vertical ? l->AxeLignes() : l->AxeColonnes();
+    return 1 + SommeDefilee(axe, vertical ? l->TopRow() : l->LeftCol());
+}
+
 void TKorAscenseurListe::SynchroniserPosition()
 {
     if (FSuivi)
         return;
     TSorvStringList* l = FListe->Liste();
-    const bool vertical = FOrientation == Qt::Vertical;
-    if (!vertical && l->ColCount() == 1)
+    if (FOrientation == Qt::Horizontal && l->ColCount() == 1)
         return;
-    const TAxeGrille axe = vertical ? l->AxeLignes() : l->AxeColonnes();
     FMaj = true;
-    FBarre->setValue(1 + SommeDefilee(axe, vertical ? l->TopRow() : l->LeftCol()));
+    FBarre->setValue(PositionSynchronisee());
     FMaj = false;
 }
 
@@ -349,8 +429,10 @@ void TInfosZoneLibre::Actualiser()
 
 // ------------------------------------------------------------ the skinned list
 
-TKorSkinListe::TKorSkinListe(QWidget* AOwner) : TKorPanelArrondi(AOwner)
+TKorSkinListe::TKorSkinListe(QWidget* AOwner) : TKorPanelArrondi(AOwner), FSkinnable(this)
 {
+    setFocusPolicy(Qt::NoFocus);
+    setAcceptDrops(true);
     Arrondi().SetParentCoinsArrondis(false);
     Arrondi().SetParentRayonCourbure(false);
     Arrondi().SetRayonCourbure(8);
@@ -377,6 +459,8 @@ TKorSkinListe::TKorSkinListe(QWidget* AOwner) : TKorPanelArrondi(AOwner)
     FListe->OnTopLeftChanged = [this](auto*) {
         FListe->update();
         Disposer();
+        FAscV->SynchroniserPosition();
+        FAscH->SynchroniserPosition();
         if (OnTopLeftChanged)
             OnTopLeftChanged(this);
     };
@@ -386,10 +470,38 @@ TKorSkinListe::TKorSkinListe(QWidget* AOwner) : TKorPanelArrondi(AOwner)
             OnRowCountChanged(this);
         FZoneLibre->Actualiser();
     };
-    FListe->OnColWidthsChanged = [this](auto*) { Disposer(); };
-    FListe->SurTailleColonneChangee = [this](auto*, int) { Disposer(); };
-    FListe->OnRowHeightsChanged = [this](auto*) { Disposer(); };
-    FListe->OnColumnMoved = [this](auto*, int, int) { Disposer(); };
+    FListe->OnColWidthsChanged = [this](auto*) {
+        Disposer();
+        if (OnColWidthsChanged)
+            OnColWidthsChanged(this);
+    };
+    FListe->SurTailleColonneChangee = [this](auto*, int AColonne) {
+        Disposer();
+        if (SurTailleColonneChangee)
+            SurTailleColonneChangee(this, AColonne);
+    };
+    FListe->OnRowHeightsChanged = [this](auto*) {
+        Disposer();
+        if (OnRowHeightsChanged)
+            OnRowHeightsChanged(this);
+    };
+    FListe->OnColumnMoved = [this](auto*, int ADe, int AVers) {
+        Disposer();
+        if (OnColumnMoved)
+            OnColumnMoved(this, ADe, AVers);
+    };
+    FListe->SurAccederCouleursFantome = [this](auto*, TColor& AFond, TColor& AForme) {
+        CouleursFantome(AFond, AForme);
+    };
+    LierEvenements();
+    FSkinnable.SetOnInitialiseSkinData([this](TKorbsSkinData* ASkin) {
+        if (ASkin)
+            AppliquerJeuCouleurs(ASkin->SkinJeuxCouleurs());
+    });
+    OuvrirMenuContextuel = [this](QPoint AEcran) {
+        if (FMenuContextuel)
+            FMenuContextuel->Popup(AEcran.x(), AEcran.y());
+    };
     FListe->SurDecalageHorizontal = [this](auto*, int ADecalage) {
         if (!FAscH->Suivi())
             FAscH->Barre()->setValue(ADecalage + 1);
@@ -414,9 +526,12 @@ bool TKorSkinListe::eventFilter(QObject* AObjet, QEvent* AEvent)
             ClicPanelTri(e->position().toPoint());
     }
     if (AObjet == FListe) {
-        if (AEvent->type() == QEvent::MouseMove)
-            HintDonnee(static_cast<QMouseEvent*>(AEvent)->position().toPoint());
-        else if (AEvent->type() == QEvent::Enter)
+        if (AEvent->type() == QEvent::MouseMove) {
+            auto* e = static_cast<QMouseEvent*>(AEvent);
+            HintDonnee(e->position().toPoint());
+            if (OnMouseMove)
+                OnMouseMove(this, e);
+        } else if (AEvent->type() == QEvent::Enter)
             OublierHint();
     }
     return TKorPanelArrondi::eventFilter(AObjet, AEvent);
@@ -468,6 +583,7 @@ TKorSkinListe::~TKorSkinListe()
     FListe->OnRowHeightsChanged = nullptr;
     FListe->OnColumnMoved = nullptr;
     FListe->SurDecalageHorizontal = nullptr;
+    FListe->SurAccederCouleursFantome = nullptr;
     delete FLibelleExtraction;
     delete FLibelleSelection;
     delete FZoneLibre;
@@ -476,9 +592,9 @@ TKorSkinListe::~TKorSkinListe()
 void TKorSkinListe::AppliquerJeuCouleurs(const TJeuxCouleurs& C)
 {
     FJeu = C;
-    SetColor(VersQColor(C.CouleurMoyen1));
-    FAscV->SetCouleur(VersQColor(C.CouleurMoyen1));
-    FAscH->SetCouleur(VersQColor(C.CouleurMoyen1));
+    SetColor(CouleurEffective(C.CouleurMoyen1));
+    FAscV->SetCouleur(CouleurEffective(C.CouleurMoyen1));
+    FAscH->SetCouleur(CouleurEffective(C.CouleurMoyen1));
     FListe->SetFixedColor(C.CouleurLight);
     FListe->CouleurPoliceFixe = C.CouleurFoncee;
     FListe->SetColor(0xFFFFFF);
@@ -494,14 +610,16 @@ void TKorSkinListe::AppliquerJeuCouleurs(const TJeuxCouleurs& C)
         pal.setColor(QPalette::WindowText, Qt::white);
         l->setPalette(pal);
     };
-    colorer(FAscH->LabelExtraction(), VersQColor(C.CouleurFoncee));
+    colorer(FAscH->LabelExtraction(), CouleurEffective(C.CouleurFoncee));
     colorer(FAscH->LabelSelection(), QColor(0x80, 0x80, 0x80));
     QPalette pal = FPanelTri->palette();
-    pal.setColor(QPalette::Window, VersQColor(C.CouleurLight));
+    pal.setColor(QPalette::Window, CouleurEffective(C.CouleurLight));
     FPanelTri->setPalette(pal);
-    FZoneLibre->SetCouleurFond(VersQColor(C.CouleurLight));
+    FZoneLibre->SetCouleurFond(CouleurEffective(C.CouleurLight));
     if (FMenuTri)
         AppliquerJeuMenuTri(FMenuTri, C);
+    if (FMenuContextuel)
+        FMenuContextuel->AppliquerJeu(C);
     QList<TKorFlatBoutonImage*> boutons = FNiveaux;
     boutons << FSansCumul;
     boutons.append(QList<TKorFlatBoutonImage*>(FBoutons.begin(), FBoutons.end()));
@@ -791,8 +909,9 @@ void TKorSkinListe::ReplacerCurseurs()
         c1->SetExclue(c2->Colonne());
         c2->SetExclue(c1->Colonne());
     }
+    // A cursor being dragged stays under the mouse while the list scrolls.
     for (TCurseurTri* c : {c1, c2})
-        if (c) {
+        if (c && !c->Glisse()) {
             if (c->Colonne() > 0)
                 c->SetColonne(c->Colonne(), false);
             else
@@ -867,7 +986,14 @@ int TKorSkinListe::LargeurColIdealeParNom(const QString& ANom) const
 
 void TKorSkinListe::CopierListe()
 {
-    CopierListeDansPressePapiers(FListe, this, SurAccederHint);
+    if (!GestionExportCSVMultiListes) {
+        CopierListeDansPressePapiers(FListe, this, SurAccederHint);
+        return;
+    }
+    QString texte;
+    GestionExportCSVMultiListes->TexteExport(QLatin1Char('\t'), texte);
+    if (QClipboard* pp = QGuiApplication::clipboard())
+        pp->setText(texte);
 }
 
 void TKorSkinListe::AfficherInfos()
@@ -917,6 +1043,230 @@ void TKorSkinListe::showEvent(QShowEvent* AEvent)
 {
     TKorPanelArrondi::showEvent(AEvent);
     Disposer();
+}
+
+// ------------------------------------------------------------ skin, events
+
+TColor TKorSkinListe::GetCouleurLegere(const TSorvCustomAbstractList* AListe)
+{
+    auto* skin = AListe ? dynamic_cast<TKorSkinListe*>(AListe->parentWidget()) : nullptr;
+    if (!skin || !AListe->CouleursSkin())
+        return 0xFFFFFF;
+    TKorbsSkinData* d = skin->FSkinnable.GetKorSkinData();
+    return d ? d->SkinJeuxCouleurs().CouleurLegere : 0x808080;
+}
+
+void TKorSkinListe::GetJeuxCouleurs(const TSorvCustomAbstractList* AListe, TJeuxCouleurs& AJeux)
+{
+    auto* skin = AListe ? dynamic_cast<TKorSkinListe*>(AListe->parentWidget()) : nullptr;
+    TKorbsSkinData* d = skin ? skin->FSkinnable.GetKorSkinData() : nullptr;
+    AJeux = d ? d->SkinJeuxCouleurs() : JeuCouleursSouris();
+}
+
+bool TKorSkinListe::ChercherInterfaceControle(const TGUID& iid, void** obj)
+{
+    return FSkinnable.QueryInterface(iid, obj) == S_OK || ChercherInterfaces<IMiseAEchelle>(this, iid, obj) ||
+           TKorPanelArrondi::ChercherInterfaceControle(iid, obj);
+}
+
+void TKorSkinListe::paintEvent(QPaintEvent* AEvent)
+{
+    // The skin arrives at the first painting when nothing gave it before.
+    if (!FSkinnable.IsInitialized())
+        FSkinnable.Init();
+    TKorPanelArrondi::paintEvent(AEvent);
+}
+
+void TKorSkinListe::LierEvenements()
+{
+    SurRequeteSelection.Lier(this, FListe->SurRequeteSelection);
+    SurRequeteCreation.Lier(this, FListe->SurRequeteCreation);
+    SurRequeteModification.Lier(this, FListe->SurRequeteModification);
+    SurRequeteSuppression.Lier(this, FListe->SurRequeteSuppression);
+    SurRequeteDeplacement.Lier(this, FListe->SurRequeteDeplacement);
+    SurAccederAuPremier.Lier(this, FListe->SurAccederAuPremier);
+    SurAvancer.Lier(this, FListe->SurAvancer);
+    SurModification.Lier(this, FListe->SurModification);
+    SurSuppression.Lier(this, FListe->SurSuppression);
+    SurSauverPointeurs.Lier(this, FListe->SurSauverPointeurs);
+    SurRestaurerPointeurs.Lier(this, FListe->SurRestaurerPointeurs);
+    SurSelection.Lier(this, FListe->SurSelection);
+    OnClick.Lier(this, FListe->OnClick);
+    OnDblClick.Lier(this, FListe->OnDblClick);
+    OnMouseEnter.Lier(this, FListe->OnMouseEnter);
+    OnMouseLeave.Lier(this, FListe->OnMouseLeave);
+    SurDeplacement.Lier(this, FListe->SurDeplacement);
+    SurCreation.Lier(this, FListe->SurCreation);
+    SurAccederInfoFantome.Lier(this, FListe->SurAccederInfoFantome);
+    OnSorvHint.Lier(this, FListe->OnSorvHint);
+    SurParseur.Lier(this, FListe->SurParseur);
+    OnDrawCell.Lier(this, FListe->OnDrawCell);
+    OnSelectCell.Lier(this, FListe->OnSelectCell);
+    OnRowMoved.Lier(this, FListe->OnRowMoved);
+    OnPreTopLeftChanged.Lier(this, FListe->OnPreTopLeftChanged);
+    OnKeyDown.Lier(this, FListe->OnKeyDown);
+    OnKeyPress.Lier(this, FListe->OnKeyPress);
+    OnMouseDown.Lier(this, FListe->OnMouseDown);
+    OnMouseUp.Lier(this, FListe->OnMouseUp);
+}
+
+void TKorSkinListe::CouleursFantome(TColor& AFond, TColor& AForme)
+{
+    if (SurAccederCouleursFantome) {
+        SurAccederCouleursFantome(this, AFond, AForme);
+        return;
+    }
+    const QPoint local = FListe->mapFromGlobal(QCursor::pos());
+    if (FListe->ZoneClient().contains(local))
+        AFond = FListe->CouleurSelection;
+    else
+        AFond = FListe->Mode() == MODE_SUPPRESSION ? clRouge : clVert;
+    AForme = clBlanc;
+}
+
+// ------------------------------------------------------------ columns, state
+
+int TKorSkinListe::AjouterColonne(const QString& ANom, int ALargeur, TSorvDrawCellProc ATitre,
+                                  TSorvDrawCellProc ACreation, TSorvDrawCellProc ACellule,
+                                  TSorvEditCellProc AEdition, const QString& AHint)
+{
+    const int n = FListe->AjouterColonne(ANom, ALargeur, ATitre, ACreation, ACellule, AEdition, AHint);
+    FAscH->RecalculerAscenseur();
+    return n;
+}
+
+int TKorSkinListe::AjouterColonne(const QString& ANom, int ALargeur, TSorvDrawCellProcObj ATitre,
+                                  TSorvDrawCellProcObj ACreation, TSorvDrawCellProcObj ACellule,
+                                  TSorvEditCellProcObj AEdition, const QString& AHint)
+{
+    const int n = FListe->AjouterColonne(ANom, ALargeur, std::move(ATitre), std::move(ACreation),
+                                         std::move(ACellule), std::move(AEdition), AHint);
+    FAscH->RecalculerAscenseur();
+    return n;
+}
+
+IPtr<IRestaurationVisibilite> TKorSkinListe::ViderColonnes(bool AMasquer)
+{
+    IPtr<IRestaurationVisibilite> jeton;
+    if (AMasquer && isVisible()) {
+        jeton = IPtr<IRestaurationVisibilite>(New<TRestaurationVisibilite>(this));
+        hide();
+    }
+    FListe->ViderColonnes();
+    return jeton;
+}
+
+void TKorSkinListe::SetEnabled(bool AValeur)
+{
+    setEnabled(AValeur);
+    FListe->setEnabled(AValeur);
+}
+
+void TKorSkinListe::Invalidate()
+{
+    update();
+    FPanelTri->update();
+    for (TCurseurTri* c : FCurseurs)
+        if (c)
+            c->update();
+    FListe->update();
+}
+
+void TKorSkinListe::ChangeScale(int M, int D)
+{
+    if (M == D || D == 0)
+        return;
+    for (int c = 0; c < FListe->ColCount(); ++c)
+        FListe->SetColWidths(c, MulDiv(FListe->ColWidths(c), M, D));
+    for (int r = 0; r < FListe->RowCount(); ++r)
+        FListe->SetRowHeights(r, MulDiv(FListe->RowHeights(r), M, D));
+    Disposer();
+}
+
+// ------------------------------------------------------------ context menu, drags
+
+TKorSkinPopupMenu* TKorSkinListe::GetMenuContextuel()
+{
+    if (!FMenuContextuel) {
+        FMenuContextuel = new TKorSkinPopupMenu(this);
+        FMenuContextuel->AppliquerJeu(FJeu);
+    }
+    return FMenuContextuel;
+}
+
+void TKorSkinListe::SetMenuContextuel(TKorSkinPopupMenu* AMenu)
+{
+    FMenuContextuel = AMenu;
+}
+
+void TKorSkinListe::contextMenuEvent(QContextMenuEvent* AEvent)
+{
+    const QPoint p = AEvent->pos();
+    if (!rect().contains(p)) {
+        AEvent->ignore();
+        return;
+    }
+    if (OnContextPopup) {
+        bool traite = false;
+        OnContextPopup(this, p, traite);
+        if (traite) {
+            AEvent->accept();
+            return;
+        }
+    }
+    const QPoint dansListe = FListe->mapFrom(this, p);
+    const QRect client = FListe->ZoneClient();
+    if (FMenuContextuel) {
+        if (AEvent->reason() == QContextMenuEvent::Keyboard) {
+            if (OuvrirMenuContextuel)
+                OuvrirMenuContextuel(mapToGlobal(QPoint(0, 0)));
+        } else {
+            const TListCoord c = FListe->MouseToCell(dansListe - client.topLeft());
+            if (client.contains(dansListe) && c.Y >= FListe->FixedRows() &&
+                FListe->EstLigneSelectionnee(uint32_t(FListe->LigneDonnee(c.Y))) && OuvrirMenuContextuel)
+                OuvrirMenuContextuel(AEvent->globalPos());
+        }
+        AEvent->accept();
+        return;
+    }
+    if (!client.contains(dansListe))
+        AEvent->accept();
+    else
+        AEvent->ignore();
+}
+
+QObject* TKorSkinListe::SourceDeGlisser(QObject* ASource)
+{
+    for (QObject* o = ASource; o; o = o->parent())
+        if (o == this)
+            return this;
+    return ASource;
+}
+
+void TKorSkinListe::dragEnterEvent(QDragEnterEvent* AEvent)
+{
+    dragMoveEvent(AEvent);
+}
+
+void TKorSkinListe::dragMoveEvent(QDragMoveEvent* AEvent)
+{
+    bool accepte = false;
+    if (OnDragOver) {
+        const QPoint p = AEvent->position().toPoint();
+        OnDragOver(this, SourceDeGlisser(AEvent->source()), p.x(), p.y(), accepte);
+    }
+    AEvent->setAccepted(accepte);
+}
+
+void TKorSkinListe::dropEvent(QDropEvent* AEvent)
+{
+    if (!OnDragDrop) {
+        AEvent->ignore();
+        return;
+    }
+    const QPoint p = AEvent->position().toPoint();
+    OnDragDrop(this, SourceDeGlisser(AEvent->source()), p.x(), p.y());
+    AEvent->acceptProposedAction();
 }
 
 } // namespace sorv

@@ -51,6 +51,8 @@ std::unique_ptr<TKorbsSkinData> SkinComplet()
         for (const QString& nom : TGestionSkinRelais::NomsImages(n))
             if (!noms.contains(nom))
                 noms << nom;
+    // The waiting windows' own pictures.
+    noms << QStringLiteral("ImageJaugeInfinie") << QStringLiteral("LogoKorvaneFairePatienter");
     for (const QString& nom : noms)
         skin->AjouterImageNommee(std::make_unique<TBitmap>(ChargerBitmapRessource(nom)), nom, false, nullptr);
     skin->SetSkinJeuxCouleurs(JeuCouleursOlive());
@@ -480,7 +482,23 @@ QImage PagePatience(TKorbsSkinData* ASkin)
                                                              QStringLiteral("Vérification de la base"), false,
                                                              false, true, false));
     trace->AjouterTrace(QStringLiteral("Table des cours : correcte\r\nTable des salles : correcte\r\n"));
-    const QList<QWidget*> fenetres{&infinie, &comptee, trace.get()};
+    // The endless gauge alone: its picture, and the drawn squares without one.
+    QWidget jauges;
+    jauges.resize(180, 50);
+    QPalette pal = jauges.palette();
+    pal.setColor(QPalette::Window, Qt::white);
+    jauges.setPalette(pal);
+    jauges.setAutoFillBackground(true);
+    auto* image = new TKorGaugeInfinie(&jauges);
+    image->setGeometry(10, 6, 160, image->height());
+    auto* carres = new TKorGaugeInfinie(&jauges);
+    carres->SetPicture(QImage());
+    carres->setGeometry(10, 28, 160, 17);
+    for (int i = 0; i < 60; ++i) {
+        image->Avancer();
+        carres->Avancer();
+    }
+    const QList<QWidget*> fenetres{&infinie, &comptee, trace.get(), &jauges};
     int l = 10, h = 0;
     for (QWidget* w : fenetres) {
         l += w->width() + 10;
@@ -492,6 +510,10 @@ QImage PagePatience(TKorbsSkinData* ASkin)
     int x = 10;
     for (QWidget* w : fenetres) {
         p.drawImage(x, 10, w->grab().toImage());
+        // A gauge draws its frames only while it runs: its current frame.
+        for (QWidget* c : w->findChildren<QWidget*>())
+            if (auto* g = dynamic_cast<TKorGaugeInfinie*>(c))
+                p.drawImage(QPoint(x, 10) + g->mapTo(w, QPoint(2, 2)), g->ImageCourante());
         x += w->width() + 10;
     }
     return page;

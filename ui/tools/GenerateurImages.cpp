@@ -443,6 +443,44 @@ QImage BandeCumul(TColor ATeinte, bool ASans)
     return i;
 }
 
+// The endless gauge's square: 13 x 13 so that the gauge keeps its 17
+// pixels; one dominant colour (the gauge's default red) that the gauge may
+// recolour, a lighter top and a darker bottom.
+QImage CarreJauge()
+{
+    QImage i = Toile(13, 13);
+    Pinceau p(&i);
+    p.fillRect(1, 0, 11, 13, C(0x0000FF));
+    p.fillRect(0, 1, 13, 11, C(0x0000FF));
+    p.fillRect(2, 1, 9, 2, C(0x6666FF));
+    p.fillRect(2, 10, 9, 2, C(0x0000B0));
+    return i;
+}
+
+// The waiting logo: an hourglass in the reference set's tints, sand running.
+QImage LogoPatience()
+{
+    QImage i = Toile(48, 48);
+    Pinceau p(&i);
+    const QColor bois = C(O.CouleurSombre), verre = C(O.CouleurLight), sable = C(0x3399CC);
+    p.fillRect(8, 3, 32, 4, bois);
+    p.fillRect(8, 41, 32, 4, bois);
+    p.Poly({{11, 7}, {37, 7}, {26, 23}, {26, 25}, {37, 41}, {11, 41}, {22, 25}, {22, 23}}, C(O.CouleurFoncee));
+    p.Poly({{13, 8}, {35, 8}, {25, 23}, {25, 25}, {35, 40}, {13, 40}, {23, 25}, {23, 23}}, verre);
+    p.Poly({{17, 14}, {31, 14}, {25, 22}, {23, 22}}, sable);
+    p.fillRect(23, 23, 2, 12, sable);
+    p.Poly({{15, 40}, {33, 40}, {29, 35}, {19, 35}}, sable);
+    p.fillRect(10, 7, 2, 34, bois);
+    p.fillRect(36, 7, 2, 34, bois);
+    return i;
+}
+
+void AjouterImagesPatience(std::map<QString, Dessin>& m)
+{
+    m["ImageJaugeInfinie"] = CarreJauge;
+    m["LogoKorvaneFairePatienter"] = LogoPatience;
+}
+
 void AjouterImagesMessages(std::map<QString, Dessin>& m)
 {
     m["MessageInformationIcone"] = [] { return IconeMessage(false); };
@@ -498,6 +536,7 @@ std::map<QString, Dessin> ImagesNommees()
     AjouterImagesBoutons(m);
     AjouterImagesMessages(m);
     AjouterImagesListe(m);
+    AjouterImagesPatience(m);
     for (bool portrait : {true, false}) {
         const QString base = portrait ? QStringLiteral("Impportrait") : QStringLiteral("ImpPaysage");
         for (int n : {1, 4})

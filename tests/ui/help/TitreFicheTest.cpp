@@ -115,11 +115,11 @@ TEST(CadreFiche, ShowsTheRichTextReadOnlyAndOpensOnlyWebLinks)
     QList<QUrl> ouverts;
     cadre.OuvrirLien = [&](const QUrl& u) { ouverts << u; };
     ASSERT_TRUE(cadre.ChargerFiche(texte));
-    EXPECT_TRUE(cadre.isReadOnly());
-    EXPECT_TRUE(cadre.toPlainText().contains(QStringLiteral("postés clients")));
-    EXPECT_TRUE(cadre.toPlainText().contains(QStringLiteral("l'aide en ligne")));
+    EXPECT_TRUE(cadre.Editeur()->isReadOnly());
+    EXPECT_TRUE(cadre.Editeur()->toPlainText().contains(QStringLiteral("postés clients")));
+    EXPECT_TRUE(cadre.Editeur()->toPlainText().contains(QStringLiteral("l'aide en ligne")));
     for (const char* lien : {"https://www.example.org/aide", "file:///etc/passwd", "cmd.exe"})
-        emit cadre.anchorClicked(QUrl(QString::fromUtf8(lien)));
+        emit cadre.Editeur()->anchorClicked(QUrl(QString::fromUtf8(lien)));
     EXPECT_EQ(ouverts, QList<QUrl>{QUrl(QStringLiteral("https://www.example.org/aide"))});
     EXPECT_FALSE(cadre.ChargerFiche(QStringLiteral("object F: T\nend")));
 }

@@ -38,30 +38,30 @@ TEST(ListeImage, ListePeupleeSixRegions)
     img.save(chemin);
 
     // Fixed corner and title rows: button face; creation row: its colour.
-    EXPECT_EQ(Pixel(img, l, 0, 0), VersQColor(clBtnFace));
-    EXPECT_EQ(Pixel(img, l, 1, 0), VersQColor(clBtnFace));
-    EXPECT_EQ(Pixel(img, l, 1, 1), VersQColor(clCreation));
+    EXPECT_EQ(Pixel(img, l, 0, 0), CouleurEffective(clBtnFace));
+    EXPECT_EQ(Pixel(img, l, 1, 0), CouleurEffective(clBtnFace));
+    EXPECT_EQ(Pixel(img, l, 1, 1), CouleurEffective(clCreation));
     // Left fixed column over the data rows, and the right fixed column.
-    EXPECT_EQ(Pixel(img, l, 0, 4), VersQColor(clBtnFace));
-    EXPECT_EQ(Pixel(img, l, 3, 4), VersQColor(clBtnFace));
+    EXPECT_EQ(Pixel(img, l, 0, 4), CouleurEffective(clBtnFace));
+    EXPECT_EQ(Pixel(img, l, 3, 4), CouleurEffective(clBtnFace));
     // Data area: selected rows highlighted (not in the fixed columns), others white.
-    EXPECT_EQ(Pixel(img, l, 1, l.RowDeLigne(2)), VersQColor(clHighlight));
-    EXPECT_EQ(Pixel(img, l, 0, l.RowDeLigne(2)), VersQColor(clBtnFace));
-    EXPECT_EQ(Pixel(img, l, 1, l.RowDeLigne(4)), VersQColor(clWindow));
+    EXPECT_EQ(Pixel(img, l, 1, l.RowDeLigne(2)), CouleurEffective(clHighlight));
+    EXPECT_EQ(Pixel(img, l, 0, l.RowDeLigne(2)), CouleurEffective(clBtnFace));
+    EXPECT_EQ(Pixel(img, l, 1, l.RowDeLigne(4)), CouleurEffective(clWindow));
     // Lines: silver in the data area, black in the fixed regions.
     const QRect d = l.CellRect(1, l.RowDeLigne(4)).translated(l.ZoneClient().topLeft());
-    EXPECT_EQ(img.pixelColor(d.right() + 1, d.center().y()), VersQColor(clSilver));
+    EXPECT_EQ(img.pixelColor(d.right() + 1, d.center().y()), CouleurEffective(clSilver));
     const QRect f = l.CellRect(0, l.RowDeLigne(4)).translated(l.ZoneClient().topLeft());
-    EXPECT_EQ(img.pixelColor(f.right() + 1, f.center().y()), VersQColor(clNoir));
+    EXPECT_EQ(img.pixelColor(f.right() + 1, f.center().y()), CouleurEffective(clNoir));
     // The right fixed column sits against the scrolled area's end.
     EXPECT_EQ(l.CellRect(3, 0).left(), l.AxeColonnes().DebutFixesFin());
     // Without selection, selected rows are never painted selected.
     l.SetSorvOptions(Opt(TSorvOption::AvecCreation) | Opt(TSorvOption::SansSelection));
-    EXPECT_EQ(Pixel(l.grab().toImage(), l, 1, l.RowDeLigne(2)), VersQColor(clWindow));
+    EXPECT_EQ(Pixel(l.grab().toImage(), l, 1, l.RowDeLigne(2)), CouleurEffective(clWindow));
     // A silver list draws its data lines in grey.
     l.SetColor(clSilver);
     const QImage gris = l.grab().toImage();
-    EXPECT_EQ(gris.pixelColor(d.right() + 1, d.center().y()), VersQColor(clGris));
+    EXPECT_EQ(gris.pixelColor(d.right() + 1, d.center().y()), CouleurEffective(clGris));
 }
 
 TEST(ListeImage, LibelleDeCreationEnCouleursSkin)
@@ -80,7 +80,7 @@ TEST(ListeImage, LibelleDeCreationEnCouleursSkin)
     img.save(QDir::temp().filePath(QStringLiteral("sorv-liste-creation.png")));
     // The label is drawn over the creation row; the rest is the background slot.
     const QRect r = l.CellRect(2, 1).translated(l.ZoneClient().topLeft());
-    EXPECT_EQ(img.pixelColor(r.right() - 2, r.bottom() - 1), VersQColor(clCreation));
+    EXPECT_EQ(img.pixelColor(r.right() - 2, r.bottom() - 1), CouleurEffective(clCreation));
     bool texte = false;
     const QRect c = l.CellRect(0, 1).translated(l.ZoneClient().topLeft());
     for (int x = c.left(); x < c.right(); ++x)
