@@ -4,6 +4,7 @@
 #include "core/services/InformationApplicationIntf.h"
 #include "core/services/MessageSimple.h"
 #include "core/services/ProgressionIntf.h"
+#include "ui/configuration/ConfigAdminWindows.h"
 #include "ui/dialogs/GestionMessageSimpleSkin.h"
 #include "ui/frame/FicheSkinMAJAuto.h"
 #include "ui/manager/ImplGestionSkin.h"
@@ -20,7 +21,7 @@ SORV_DEFINIR_CLASSE(TApplicationCommuneGraphique, TApplicationCommuneKorvane, nu
 
 namespace {
 
-TExecuterConfigAdminWindows& ExecuterConfigAdminWindows()
+TExecuterConfigAdminWindows& HookConfigAdminWindows()
 {
     static TExecuterConfigAdminWindows f;
     return f;
@@ -30,7 +31,7 @@ TExecuterConfigAdminWindows& ExecuterConfigAdminWindows()
 
 void DefinirExecuterConfigAdminWindows(TExecuterConfigAdminWindows AExecuter)
 {
-    ExecuterConfigAdminWindows() = std::move(AExecuter);
+    HookConfigAdminWindows() = std::move(AExecuter);
 }
 
 void TApplicationCommuneGraphique::Initialiser()
@@ -68,8 +69,14 @@ void TApplicationCommuneGraphique::Finaliser()
 
 void TApplicationCommuneGraphique::CorrigerDroitsDossier(const TypeDemandeDroitsDossier& ADemande)
 {
-    if (ExecuterConfigAdminWindows())
-        ExecuterConfigAdminWindows()(QApplication::activeWindow(), ADemande);
+    if (HookConfigAdminWindows()) {
+        HookConfigAdminWindows()(QApplication::activeWindow(), ADemande);
+        return;
+    }
+    TypeParamConfigAdminWindows param;
+    param.Titre = ADemande.Titre;
+    param.DossierConfig = ADemande.Dossier;
+    ExecuterConfigAdminWindows(QApplication::activeWindow(), param);
 }
 
 void TApplicationCommuneGraphique::AfficherTexte(const QString& ATitre, const QString& ATexte)

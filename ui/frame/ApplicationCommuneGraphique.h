@@ -15,8 +15,8 @@ class QWidget;
 
 namespace sorv {
 
-// The Windows-configuration run as this layer calls it (owner window, the
-// fix asked); set by whoever builds that run. None: nothing is fixed.
+// Replaces the Windows-configuration run this layer calls (owner window, the
+// fix asked), for tests; none set: the configuration tool runs.
 using TExecuterConfigAdminWindows =
     std::function<void(QWidget* AProprietaire, const TypeDemandeDroitsDossier& ADemande)>;
 void DefinirExecuterConfigAdminWindows(TExecuterConfigAdminWindows AExecuter);
