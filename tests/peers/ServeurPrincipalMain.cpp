@@ -3,7 +3,8 @@
 // standard input closes. Orders: the test order classes (a plain answer, an
 // error answer, a raised exception), processed for interlocutor 16.
 //
-// Its users base can be changed through lines on its standard input; each
+// Its host record names a published base "Lycee.profils", identifier
+// "BASE-ESSAI". Its users base can be changed through lines on its standard input; each
 // change is replicated to the connection named first, as a main server
 // replicates to a relay:
 //   creer <connexion> <ident> <login> <mot de passe> <nom>
@@ -88,6 +89,11 @@ int main(int argc, char** argv)
     CreerInterlocuteurClientUnique(16, serveur.Role.get(), 1, ici, 0);
     serveur.Interlocuteurs.insert(16, ici);
     serveur.Role->FSurErreur = [](const QString& m) { std::fprintf(stderr, "erreur %s\n", qPrintable(m)); };
+    // The base it publishes, as its host record names it.
+    serveur.Role->FSurRemplirHostServeur = [](TCommunicationIp*, int32_t, TypeEnvoiHostServeur& h) {
+        h.NomFichier = QStringLiteral("Lycee.profils");
+        h.IdentifiantBase = QStringLiteral("BASE-ESSAI");
+    };
     std::printf("TCP %u\n", unsigned(serveur.Role->GetPortTcpNum()));
     std::fflush(stdout);
     // The test ends the peer by closing its input.

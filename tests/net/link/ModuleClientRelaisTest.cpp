@@ -7,6 +7,7 @@
 #include "tests/peers/BaseUtilisateursEssai.h"
 
 #include "core/services/MessageSimple.h"
+#include "core/services/ProgressionIntf.h"
 #include "net/link/ModuleClientRelais.h"
 
 #include <QProcess>
@@ -71,9 +72,29 @@ private:
     QStringList* FNotes;
 };
 
+// The wait window's factory; what happens to the window.
+class TPatience : public TObjetInterfacable, public virtual IFabriquePatience, public virtual IFichePatienceVcl {
+    SORV_CLASSE(TPatience, TObjetInterfacable)
+    SORV_INTERFACES(IFabriquePatience, IFichePatienceVcl)
+
+public:
+    TPatience() : TObjetInterfacable(true) {}
+    QObject* GetFenetreProprietaire() override { return nullptr; }
+    IPtr<IFichePatienceVcl> CreerPatience(QObject*, const QString& ATexte, int32_t AGenre) override
+    {
+        Etapes << QStringLiteral("creee %1").arg(ATexte);
+        EXPECT_EQ(AGenre, 2);
+        return IPtr<IFichePatienceVcl>(static_cast<IFichePatienceVcl*>(this));
+    }
+    void Afficher() override { Etapes << QStringLiteral("affichee"); }
+    void Fermer() override { Etapes << QStringLiteral("fermee"); }
+    QStringList Etapes;
+};
+
 } // namespace
 SORV_DEFINIR_CLASSE(TApplicationFictive, TObjetInterfacable, nullptr, nullptr)
 SORV_DEFINIR_CLASSE(TMessages, TObjetInterfacable, nullptr, nullptr)
+SORV_DEFINIR_CLASSE(TPatience, TObjetInterfacable, nullptr, nullptr)
 namespace {
 
 using R = TSingletonDictionnaireExtensions;
@@ -412,9 +433,21 @@ protected:
 
 TEST_F(LienServeurPrincipal, ANormalConnectionGoesThroughStatesFourFiveAndNine)
 {
+    TSuiviBase suivi;
+    invocateurs.Invocateur<TInfosBasePublieeServeurChangeEvent>()->Ajouter(
+        TInfosBasePublieeServeurChangeEvent(&suivi, &TSuiviBase::Change));
+    auto* patience = New<TPatience>();
+    IPtr<IFabriquePatience> fabrique(patience);
+    R::AjouterExtension(IFabriquePatience::IID, fabrique.get());
     Loguer();
+    R::SupprimerExtension(IFabriquePatience::IID);
     // Connected, the main server's host record, logged in.
     EXPECT_EQ(application->Etats, (std::vector<uint8_t>{4, 5, 9}));
+    // The wait window, made once, shown while connecting and closed once connected.
+    EXPECT_EQ(patience->Etapes, QStringList({"creee Connexion en cours ...", "affichee", "fermee"}));
+    EXPECT_EQ(module->GetInfosBasePubliee()->GetNomBase(), QStringLiteral("Lycee.profils"));
+    EXPECT_EQ(module->GetInfosBasePubliee()->GetIdentifiantBase(), QStringLiteral("BASE-ESSAI"));
+    EXPECT_EQ(suivi.Evenements, QStringList{"0 Lycee.profils"});
     // Closing the link from here is state 0 (disconnected, then deactivated).
     TContexteDesactivation c;
     Lien()->Desactiver(c, true);
@@ -483,6 +516,15 @@ TEST_F(LienServeurPrincipal, UsersChangedOnTheMainServerReachTheRelaysBase)
     Roles::IdentifierClient(c, QStringLiteral("MARTIN"), QStringLiteral("mdp-martin"));
     ASSERT_TRUE(Attendre([&] { return reponse.Recue; }));
     EXPECT_EQ(reponse.Resultat, TypeResultatReponseLogin::LoginOk);
+
+    // The link describes a carried client from the listener's row.
+    TypeEnvoiHostClient h{};
+    Lien()->GetCommunicationTcpClient()->FOnRemplirInfosHostClient(nullptr, c->GetIdentConnexionServeurDonnees(), h);
+    EXPECT_EQ(h.GenreProcess, TypeGenreProcess::GP_Client);
+    EXPECT_FALSE(QString(h.Host).isEmpty());
+    TypeEnvoiHostClient inconnu{};
+    Lien()->GetCommunicationTcpClient()->FOnRemplirInfosHostClient(nullptr, 99999, inconnu);
+    EXPECT_EQ(inconnu.GenreProcess, TypeGenreProcess::GP_Inconnu);
 
     Demander(QStringLiteral("supprimer"), QStringLiteral("10"));
     ASSERT_TRUE(Attendre([&] { return base.Base().Utilisateurs()->NumeroParIdent(10) == 0; }));
