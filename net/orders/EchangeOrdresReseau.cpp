@@ -330,20 +330,28 @@ void TEchangeOrdresReseau::ExecuterOrdreReseau(uint8_t aProtocole, const TypeInf
         ordre->FInterlocuteur = interlocuteur;
         ordre->FConnexionEmetteur = emetteur;
         reponseAttendue = ordre->FReponseAttendue;
-        if (FAvantTraitementOrdre)
+        if (FAvantTraitementRole)
+            FAvantTraitementRole(ordre.get());
+        if (*vivant && FAvantTraitementOrdre)
             FAvantTraitementOrdre(ordre.get());
+        if (!*vivant)
+            return;
+        const auto apres = [&] {
+            if (*vivant && FApresTraitementRole)
+                FApresTraitementRole(ordre.get());
+            if (*vivant && FApresTraitementOrdre)
+                FApresTraitementOrdre(ordre.get());
+        };
         IPtr<IResultat> r;
         try {
             ordre->TraiterLocalement(r);
         } catch (...) {
-            if (*vivant && FApresTraitementOrdre)
-                FApresTraitementOrdre(ordre.get());
+            apres();
             throw;
         }
+        apres();
         if (!*vivant)
             return;
-        if (FApresTraitementOrdre)
-            FApresTraitementOrdre(ordre.get());
         if (reponseAttendue)
             EnvoyerReponse(aProtocole, emetteur, ordre.get(), interlocuteur.get());
     } catch (const std::exception& e) {
@@ -358,6 +366,13 @@ void TEchangeOrdresReseau::ExecuterOrdreReseau(uint8_t aProtocole, const TypeInf
             EnvoyerException(aProtocole, emetteur, Exception(QStringLiteral("Exception inconnue")),
                              interlocuteur.get());
     }
+}
+
+void TEchangeOrdresReseau::RefuserOrdreReseau(uint8_t aProtocole, int32_t aIdentConnexion,
+                                              const QByteArray& aParametre)
+{
+    if (RequeteAttendReponse(aParametre))
+        EnvoyerException(aProtocole, aIdentConnexion, Exception(SReponseForcee), nullptr);
 }
 
 void TEchangeOrdresReseau::EnvoyerReponse(uint8_t aProtocole, int32_t aIdentConnexion, TOrdreReseau* AOrdre,

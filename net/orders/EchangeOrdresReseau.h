@@ -58,6 +58,9 @@ public:
     void ExecuterOrdreReseau(uint8_t aProtocole, const TypeInfosEchange& aInfosEchange, const QString& aNomOrdre,
                              uint32_t aAutorisationsSpeciales, int32_t AIdentifiantInterlocuteur,
                              const QByteArray& aParametre);
+    // An order its transport refused before reading it: answered with the
+    // forced exception when its sender waits for an answer.
+    void RefuserOrdreReseau(uint8_t aProtocole, int32_t aIdentConnexion, const QByteArray& aParametre);
     // The connection is gone or the transport stopped: a waiting send ends
     // (with the network error), pending entries are dropped.
     void Interrompre();
@@ -81,7 +84,11 @@ public:
     // The receiver's own interlocutor for an identifier; by default the
     // one the interlocutor manager holds.
     std::function<IPtr<IInterlocuteur>(int32_t AIdentifiant)> FTrouverInterlocuteur;
-    // Called around the processing of each received order.
+    // Called around the processing of each received order: first the
+    // role's pair (the role that owns the exchange), then the other pair;
+    // the "after" ones also when the processing raised.
+    std::function<void(TOrdreReseau*)> FAvantTraitementRole;
+    std::function<void(TOrdreReseau*)> FApresTraitementRole;
     std::function<void(TOrdreReseau*)> FAvantTraitementOrdre;
     std::function<void(TOrdreReseau*)> FApresTraitementOrdre;
 

@@ -171,6 +171,40 @@ TEST_F(Roles, OrdersAreAnsweredAndExceptionsAndUnknownInterlocutorsComeBack)
     EXPECT_FALSE(c->Echange().EnvoiEnCours());
 }
 
+TEST_F(Roles, AnOrderTheServerRefusesComesBackAsTheForcedException)
+{
+    TReponse reponse;
+    TKorClient* c = NouveauClient(reponse);
+    Identifier(c, QStringLiteral("SPR"), QStringLiteral("secret-spr"));
+    ASSERT_TRUE(Attendre([&] { return reponse.Recue; }));
+    IPtr<IInterlocuteur> ici;
+    CreerInterlocuteurClientUnique(16, serveur.Role.get(), 1, ici, c->GetIdentConnexionDirecte());
+    serveur.Interlocuteurs.insert(16, ici);
+    QStringList demandes;
+    serveur.Role->FSurAutorisationTraitementOrdre = [&](int32_t, const QString& nom, uint32_t, int32_t) {
+        demandes << nom;
+        return false;
+    };
+    IPtr<IResultat> r;
+    OrdrePossede o = Ordre(InterlocuteurVersServeur(c), "bonjour");
+    try {
+        o->Executer(nullptr, 0, r);
+        ADD_FAILURE() << "nothing raised";
+    } catch (const EExceptionSerialisable& e) {
+        EXPECT_EQ(e.Message(), QStringLiteral(" Réponse forcée sur requete non autorisée"));
+    }
+    // A refused order that waits for nothing gets nothing back.
+    OrdrePossede commande(New<TCommandeEssai>(InterlocuteurVersServeur(c).get()));
+    commande->Executer(TComportementAsynchrone::Comportement(), 0, r);
+    ASSERT_TRUE(Attendre([&] { return demandes.size() == 2; }));
+    OrdrePossede suite = Ordre(InterlocuteurVersServeur(c), "erreur");
+    serveur.Role->FSurAutorisationTraitementOrdre = nullptr;
+    suite->Executer(nullptr, 0, r);
+    ASSERT_TRUE(r);
+    EXPECT_EQ(r->GetMessage(), QStringLiteral("non"));
+    EXPECT_EQ(TOrdreEssai::Traitements + TCommandeEssai::Traitements, 1);
+}
+
 TEST_F(Roles, ASecondSynchronousSendDuringTheWaitIsRefusedAndTheFirstCompletes)
 {
     TReponse reponse;
