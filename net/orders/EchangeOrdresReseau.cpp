@@ -171,8 +171,34 @@ void TEchangeOrdresReseau::EnvoyerOrdreReseauSynchrone(uint8_t aProtocole, const
         QObject::connect(&minuteur, &QTimer::timeout, &boucle, &QEventLoop::quit);
         QObject::connect(QCoreApplication::instance(), &QCoreApplication::aboutToQuit, &boucle, &QEventLoop::quit);
         minuteur.start(FDelaiMaximal);
+        // A wait that lasts shows the role's wait window, closed at the end
+        // whatever the outcome.
+        IPtr<IFichePatienceVcl> fenetre;
+        QTimer minuteurFenetre;
+        if (FCreerFenetreAttente) {
+            minuteurFenetre.setSingleShot(true);
+            QObject::connect(&minuteurFenetre, &QTimer::timeout, &boucle, [this, vivant, &fenetre] {
+                try {
+                    if (*vivant && FCreerFenetreAttente)
+                        fenetre = FCreerFenetreAttente();
+                    if (fenetre)
+                        fenetre->Afficher();
+                } catch (const std::exception& e) {
+                    if (*vivant)
+                        Signaler(QString::fromUtf8(e.what()));
+                }
+            });
+            minuteurFenetre.start(FDelaiFenetreAttente);
+        }
         boucle.exec();
         attente->Boucle = nullptr;
+        if (fenetre) {
+            try {
+                fenetre->Fermer();
+            } catch (...) {
+            }
+            fenetre = nullptr;
+        }
     }
 
     if (!attente->ReponseArrivee && *vivant && FAvecOrdresEnAttente) {

@@ -5,6 +5,7 @@
 // the application), matching answers to pending orders first in first out,
 // and re-creating, processing and answering the orders a peer sends.
 
+#include "core/services/ProgressionIntf.h"
 #include "net/orders/OrdreReseau.h"
 #include "net/transport/CommunicationIp.h"
 
@@ -40,6 +41,13 @@ public:
     // it is gone. A transport must outlive its use here.
     void SetTransport(uint8_t AProtocole, TCommunicationIp* ATransport);
     TCommunicationIp* Transport(uint8_t AProtocole) const;
+
+    // How long a synchronous order waits before its wait window shows.
+    static constexpr int DelaiFenetreAttenteDefaut = 1500;
+    void SetDelaiFenetreAttente(int ADelai) { FDelaiFenetreAttente = ADelai; }
+    // Gives the wait window of a synchronous order that lasts, none when the
+    // role shows none; it is shown after the delay, closed when the wait ends.
+    std::function<IPtr<IFichePatienceVcl>()> FCreerFenetreAttente;
 
     // Longest wait for the answer of a synchronous order, in milliseconds.
     void SetDelaiMaximal(int ADelai) { FDelaiMaximal = ADelai; }
@@ -111,6 +119,7 @@ private:
     bool FAvecOrdresEnAttente;
     TCommunicationIp* FTransports[2] = {nullptr, nullptr};
     int FDelaiMaximal = 300000;
+    int FDelaiFenetreAttente = DelaiFenetreAttenteDefaut;
     bool FEnvoiEnCours = false;
     QList<TEntree> FEnAttente;
     std::shared_ptr<TAttente> FAttente;    // the synchronous send that waits

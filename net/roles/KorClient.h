@@ -70,11 +70,20 @@ public:
     // numbers must equal the running program's.
     std::function<bool(const TypeVersion& aVersion)> FSurVerificationVersionServeur;
     bool VerifierVersionServeur(const TypeVersion& aVersion);
+    // Gives the wait window of a synchronous order that lasts.
+    std::function<void(TKorClient* aRole, IPtr<IFichePatienceVcl>& AFenetre)> FSurCreerFenetreAttente;
     // The connected server's version; empty once TCP is down.
     const TypeVersion& VersionServeur() const { return FVersionServeur; }
 
 protected:
     void SurDesactivationTcp(TCommunicationIp* aSender) override;
+    bool AvecFenetreAttente() override { return bool(FSurCreerFenetreAttente); }
+    void CreerFenetreAttente(IPtr<IFichePatienceVcl>& AFenetre) override
+    {
+        AFenetre = nullptr;
+        if (FSurCreerFenetreAttente)
+            FSurCreerFenetreAttente(this, AFenetre);
+    }
     void ExecuterOrdreReseauTcp(const sockaddr_in& aAdresse, const TypeInfosEchange& aInfosEchange,
                                 const QString& aNomOrdre, uint32_t aAutorisationsSpeciales,
                                 int32_t AIdentifiantInterlocuteur, const QByteArray& aParametre) override;

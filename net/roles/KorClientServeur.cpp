@@ -13,6 +13,12 @@ TKorClientServeur::TKorClientServeur(bool AAvecOrdresEnAttente)
         if (FSurErreur)
             FSurErreur(m);
     };
+    FEchange->FCreerFenetreAttente = [this] {
+        IPtr<IFichePatienceVcl> f;
+        if (*FVivant && AvecFenetreAttente())
+            CreerFenetreAttente(f);
+        return f;
+    };
     FEchange->FAvantTraitementRole = [this](TOrdreReseau* o) { AvantTraitementOrdre(o); };
     FEchange->FApresTraitementRole = [this](TOrdreReseau* o) { ApresTraitementOrdre(o); };
     AjouterNotifierChangementUtilisateurs(
@@ -274,6 +280,9 @@ bool TKorClientServeur::TraiterOrdreReseau(uint8_t aProtocole, const TypeInfosEc
                                            const QString& aNomOrdre, uint32_t aAutorisationsSpeciales,
                                            int32_t AIdentifiantInterlocuteur, const QByteArray& aParametre)
 {
+    if (TraiterOrdreSpecifique(ClasseOrdreRecu(aNomOrdre), aProtocole, aParametre, aAutorisationsSpeciales,
+                               AIdentifiantInterlocuteur, aNomOrdre, aInfosEchange))
+        return true;
     if (!TrouverInterlocuteur(AIdentifiantInterlocuteur))
         return false;
     FEchange->ExecuterOrdreReseau(aProtocole, aInfosEchange, aNomOrdre, aAutorisationsSpeciales,

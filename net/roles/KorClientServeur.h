@@ -123,6 +123,10 @@ protected:
                                                   TXiGroupeUtilisateurs* aTable);
     virtual void SurChangementAffectationsUtilisateurs(TypeGenreModifBU aCommande, uint32_t aIdent,
                                                        TXiAffectationUtilisateur* aTable);
+    // A synchronous order that lasts shows a wait window when the role has
+    // one to give.
+    virtual bool AvecFenetreAttente() { return false; }
+    virtual void CreerFenetreAttente(IPtr<IFichePatienceVcl>& AFenetre) { AFenetre = nullptr; }
     // Around the local processing of a received order.
     virtual void AvantTraitementOrdre(TOrdreReseau*) {}
     virtual void ApresTraitementOrdre(TOrdreReseau*) {}
@@ -158,6 +162,12 @@ protected:
                                     const QString& aNomOrdre, uint32_t aAutorisationsSpeciales,
                                     int32_t AIdentifiantInterlocuteur, const QByteArray& aParametre);
     IPtr<IInterlocuteur> TrouverInterlocuteur(int32_t AIdentifiant) const;
+    // A subclass may take an order before the general path; True: handled.
+    virtual bool TraiterOrdreSpecifique(const TClasse*, uint8_t, const QByteArray&, uint32_t, int32_t, const QString&,
+                                        const TypeInfosEchange&)
+    {
+        return false;
+    }
     // Whether a class of that name is a registered order class.
     static bool ClasseOrdreConnue(const QString& aNomOrdre);
 

@@ -22,6 +22,15 @@ TKorServeurRelais::TKorServeurRelais(TClassBlackListageClientServeur* aBlackList
     FModeRelais = 2;
 }
 
+void TKorServeurRelais::SurChangementBaseDemandee(int32_t aIdent, TypeGenreBaseDemandee aGenre,
+                                                 const QString& aNomBase)
+{
+    Cardinal n = 0;
+    TypeClientIP c;
+    if (TrouverClientConnecteAuRelais(aIdent, n, c))
+        GetCommunicationTcpServeur()->GestionGenreBaseDemandee(c.IdentConnexion, aGenre, aNomBase);
+}
+
 void TKorServeurRelais::SignalerDebutRequete(int32_t aIdentEmetteur)
 {
     if (GetTcpActif())

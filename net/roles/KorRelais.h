@@ -22,6 +22,8 @@ public:
     // The local ident's main-server ident; 0 when there is none.
     int32_t IdentConnexionCorrespondante(int32_t aIdentLocal) const;
     bool TrouverClientConnecteAuRelais(int32_t aIdentServeur, Cardinal& aNumero, TypeClientIP& aClient) const;
+    // aIdent is the main server's ident of a relayed client.
+    void SurChangementBaseDemandee(int32_t aIdent, TypeGenreBaseDemandee aGenre, const QString& aNomBase) override;
 
 protected:
     void SurConnexion(TCommunicationTcp* aSender, int32_t aIdentConnexion, int32_t aIdentConnexionServeur) override;

@@ -86,6 +86,11 @@ bool TKorServeur::TrouverClientConnecteDIdent(int32_t aIdent, Cardinal& aNumero,
     return GetCommunicationTcpServeur()->TrouverClientConnecte(aIdent, aNumero, aClient);
 }
 
+void TKorServeur::SurChangementBaseDemandee(int32_t aIdent, TypeGenreBaseDemandee aGenre, const QString& aNomBase)
+{
+    GetCommunicationTcpServeur()->GestionGenreBaseDemandee(aIdent, aGenre, aNomBase);
+}
+
 bool TKorServeur::GetClientConnecte(int32_t aIdent, TypeClientIP& aClient) const
 {
     Cardinal n = 0;

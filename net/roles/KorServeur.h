@@ -48,6 +48,18 @@ public:
     // A connection of that user with an authorised status, 0 when none.
     int32_t TrouverClientConnecteDUtilisateur(uint32_t aIdentUtilisateur) const;
 
+    // Handlers installed on the transports.
+    void SetSurDemandeCreationInfosDistant(std::function<bool(const sockaddr_in& aAdresse)> AHandler)
+    {
+        CommunicationUdp()->FSurDemandeCreationInfosDistant = std::move(AHandler);
+    }
+    void SetSurChangementClientsAContacter(std::function<void()> AHandler)
+    {
+        GetCommunicationTcpServeur()->FSurChangementClientsAContacter = std::move(AHandler);
+    }
+    // A connection asks for a base (or none): the request is recorded.
+    virtual void SurChangementBaseDemandee(int32_t aIdent, TypeGenreBaseDemandee aGenre, const QString& aNomBase);
+
     bool GetActivationUdp() const { return FActivationUdp; }
     void SetActivationUdp(bool AValeur) { FActivationUdp = AValeur; }
     bool GetActivationTcp() const { return FActivationTcp; }

@@ -360,6 +360,19 @@ TEST_F(Relais, TheMainServersRequestNoticesReachTheRelaysLoggedInClients)
     }
 }
 
+TEST_F(Relais, ABaseRequestedForAMainServerIdentIsRecordedOnItsRelayRow)
+{
+    TReponse reponse;
+    TKorClient* c = NouveauClient(reponse);
+    const int32_t local = Loguer(c, reponse);
+    ecoute->SurChangementBaseDemandee(c->GetIdentConnexionServeurDonnees(), TypeGenreBaseDemandee::GBD_BasePubliee,
+                                      QStringLiteral("base"));
+    EXPECT_EQ(LigneRelais(local).GenreBaseDemandee, TypeGenreBaseDemandee::GBD_BasePubliee);
+    // An ident the relay does not carry changes nothing.
+    ecoute->SurChangementBaseDemandee(local + 1000, TypeGenreBaseDemandee::GBD_Nul, QString());
+    EXPECT_EQ(LigneRelais(local).GenreBaseDemandee, TypeGenreBaseDemandee::GBD_BasePubliee);
+}
+
 TEST_F(Relais, BothLegsRunInRelayModeAndTheListenerTakesTheMainServersProfile)
 {
     EXPECT_EQ(ecoute->GetModeRelais(), 2);
