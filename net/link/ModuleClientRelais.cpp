@@ -75,8 +75,8 @@ TModuleClientRelais::TModuleClientRelais(TGestionnaireInvocateursMultiples* aGes
     l->FSurReceptionHostServeur = [this](TCommunicationIp* s, int32_t i, const TypeEnvoiHostServeur& h) {
         return SurReceptionHostServeur(s, i, h);
     };
-    if (TCommunicationUdpClient* udp = l->GetCommunicationUdpClient())
-        udp->FSurChangementServeursPresents = [this](TCommunicationUdpClient*) { SurChangementServeursPresents(); };
+    l->FSurChangementServeursPresents = [this](TKorClient*) { SurChangementServeursPresents(); };
+    l->FSurVerificationVersionServeur = [this](const TypeVersion& v) { return VerifierVersion(v); };
     TCommunicationTcpClient* tcp = l->GetCommunicationTcpClient();
     FRemplirHostPropre = tcp->FOnRemplirInfosHostClient;
     tcp->FOnRemplirInfosHostClient = [this](TCommunicationIp* s, int32_t i, TypeEnvoiHostClient& h) {
@@ -106,6 +106,8 @@ TModuleClientRelais::~TModuleClientRelais()
     FInfosBasePubliee = nullptr;
     // The link's handlers point here: none may run while it goes.
     if (FClientRelais) {
+        FClientRelais->FSurChangementServeursPresents = nullptr;
+        FClientRelais->FSurVerificationVersionServeur = nullptr;
         FClientRelais->FSurDesactivationTcp = nullptr;
         FClientRelais->FSurDeconnexion = nullptr;
         FClientRelais->FSurErreurSocket = nullptr;

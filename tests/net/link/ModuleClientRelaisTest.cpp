@@ -371,7 +371,7 @@ protected:
     {
         ModuleClientRelais::SetUp();
         RemplirBaseInitiale(base.Base());
-        pair.start(QStringLiteral(SORV_PAIR_SERVEUR_PRINCIPAL), {});
+        pair.start(QStringLiteral(SORV_PAIR_SERVEUR_PRINCIPAL), ArgumentsPair());
         ASSERT_TRUE(pair.waitForStarted(5000));
         ASSERT_TRUE(Attendre([this] { return pair.canReadLine() || pair.state() == QProcess::NotRunning; }));
         const QList<QByteArray> ligne = pair.readLine().trimmed().split(' ');
@@ -398,6 +398,7 @@ protected:
             pair.kill();
     }
 
+    virtual QStringList ArgumentsPair() const { return {}; }
     void Connecter()
     {
         Lien()->Connecter(QStringLiteral("127.0.0.1"), QString::number(port));
@@ -453,6 +454,26 @@ TEST_F(LienServeurPrincipal, ANormalConnectionGoesThroughStatesFourFiveAndNine)
     Lien()->Desactiver(c, true);
     ASSERT_TRUE(Attendre([this] { return application->Etats.back() == 0; }));
     EXPECT_EQ(application->Etats, (std::vector<uint8_t>{4, 5, 9, 0, 0}));
+}
+
+// A main server of another application.
+class LienServeurPelvaro : public LienServeurPrincipal {
+protected:
+    QStringList ArgumentsPair() const override { return {QStringLiteral("Pelvaro")}; }
+};
+
+TEST_F(LienServeurPelvaro, TheLinkIsRefusedByTheApplicationsName)
+{
+    Lien()->Connecter(QStringLiteral("127.0.0.1"), QString::number(port));
+    ASSERT_TRUE(Attendre([this] { return !affiches.isEmpty(); }));
+    EXPECT_EQ(affiches, QStringList({"5000|Vous ne pouvez pas vous connecter à Pelvaro|Veuillez vérifier vos "
+                                     "paramètres de connexion."}));
+    ASSERT_TRUE(Attendre([this] { return !Lien()->GetTcpActif(); }));
+    // Connected, then down: never the host record's state.
+    EXPECT_EQ(application->Etats.front(), 4);
+    EXPECT_EQ(std::count(application->Etats.begin(), application->Etats.end(), 5), 0);
+    EXPECT_EQ(application->Etats.back(), 0);
+    EXPECT_TRUE(application->VersionsVues.isEmpty());
 }
 
 TEST_F(LienServeurPrincipal, ADisconnectionNoticeForACarriedClientLeavesNoMessage)
