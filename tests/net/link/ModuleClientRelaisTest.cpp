@@ -496,6 +496,9 @@ TEST_F(LienServeurPrincipal, TheLinkIsDeclaredLostWhenTheMainServerStopsAnswerin
     // Answered requests keep the link: more answers than the limit.
     ASSERT_TRUE(Attendre([&] { return module->ReponsesSurveillance() > 4; }));
     EXPECT_FALSE(perdu);
+    // The answers are not steps of the sequence, nor new version checks.
+    EXPECT_EQ(application->Etats, (std::vector<uint8_t>{4, 5, 9}));
+    EXPECT_EQ(application->VersionsVues.size(), 1);
     EXPECT_TRUE(Lien()->GetCommunicationTcpClient()->Connecte());
     // A main server that hangs keeps its socket open but answers nothing.
     ASSERT_EQ(::kill(pair.processId(), SIGSTOP), 0);
