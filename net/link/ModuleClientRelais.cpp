@@ -75,8 +75,19 @@ TModuleClientRelais::TModuleClientRelais(TGestionnaireInvocateursMultiples* aGes
     l->FSurReceptionHostServeur = [this](TCommunicationIp* s, int32_t i, const TypeEnvoiHostServeur& h) {
         return SurReceptionHostServeur(s, i, h);
     };
-    if (TCommunicationUdpClient* udp = l->GetCommunicationUdpClient())
-        udp->FSurChangementServeursPresents = [this](TCommunicationUdpClient*) { SurChangementServeursPresents(); };
+    l->FSurChangementServeursPresents = [this](TKorClient*) { SurChangementServeursPresents(); };
+    l->FSurVerificationVersionServeur = [this](const TypeVersion& v) {
+        // The watch's own request brings the same record again: a version
+        // already accepted on this connection is not asked about again.
+        if (FDemandesSansReponse > 0 && FVersionAcceptee && FVersionAcceptee->Numeros == v.Numeros
+            && FVersionAcceptee->NomApplication == v.NomApplication)
+            return true;
+        const bool r = VerifierVersion(v);
+        FVersionAcceptee.reset();
+        if (r)
+            FVersionAcceptee = v;
+        return r;
+    };
     TCommunicationTcpClient* tcp = l->GetCommunicationTcpClient();
     FRemplirHostPropre = tcp->FOnRemplirInfosHostClient;
     tcp->FOnRemplirInfosHostClient = [this](TCommunicationIp* s, int32_t i, TypeEnvoiHostClient& h) {
@@ -106,6 +117,8 @@ TModuleClientRelais::~TModuleClientRelais()
     FInfosBasePubliee = nullptr;
     // The link's handlers point here: none may run while it goes.
     if (FClientRelais) {
+        FClientRelais->FSurChangementServeursPresents = nullptr;
+        FClientRelais->FSurVerificationVersionServeur = nullptr;
         FClientRelais->FSurDesactivationTcp = nullptr;
         FClientRelais->FSurDeconnexion = nullptr;
         FClientRelais->FSurErreurSocket = nullptr;
@@ -169,6 +182,7 @@ void TModuleClientRelais::SurConnexion(TCommunicationTcp*, int32_t, int32_t)
     FermerPatience();
     FDemandesSansReponse = 0;
     FReponsesSurveillance = 0;
+    FVersionAcceptee.reset();
     if (FIntervalleSurveillance > 0)
         FTimerSurveillance->start();
     SetEtat(4);

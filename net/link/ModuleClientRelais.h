@@ -13,6 +13,7 @@
 
 #include <functional>
 #include <memory>
+#include <optional>
 
 class QTimer;
 
@@ -116,6 +117,7 @@ private:
     int FNombreSansReponseMax = NombreSansReponseMaxDefaut;
     int FDemandesSansReponse = 0;
     int FReponsesSurveillance = 0;
+    std::optional<TypeVersion> FVersionAcceptee;
     int FDemandesBaseUtilisateurs = 0;
     TKorServeurRelais* FEcouteProtegee = nullptr;
 };

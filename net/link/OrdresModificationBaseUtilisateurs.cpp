@@ -498,15 +498,14 @@ void TCommandeModificationChargementBase::Traiter(IPtr<IResultat>& AResultat)
     if (!s->TrouverClientConnecteDIdent(FIdentConnexion, n, c)
         || (c.IdentConnexion != FConnexionEmetteur && c.IdentConnexionParent != FConnexionEmetteur))
         return;
-    s->GetCommunicationTcpServeur()->GestionGenreBaseDemandee(FIdentConnexion, FGenreBase, FNomBase);
+    s->SurChangementBaseDemandee(FIdentConnexion, FGenreBase, FNomBase);
 }
 
 void TCommandeSignalerDechargementBase::Traiter(IPtr<IResultat>& AResultat)
 {
     AResultat = nullptr;
     if (TKorServeur* s = ServeurRecepteur(FInterlocuteur.get()))
-        s->GetCommunicationTcpServeur()->GestionGenreBaseDemandee(FConnexionEmetteur, TypeGenreBaseDemandee::GBD_Nul,
-                                                                  QString());
+        s->SurChangementBaseDemandee(FConnexionEmetteur, TypeGenreBaseDemandee::GBD_Nul, QString());
 }
 
 // ------------------------------------------------------------ exclusive mode
@@ -515,24 +514,6 @@ QString NomActionExclusive(TypeActionExclusive AAction)
 {
     return AAction == TypeActionExclusive::AE_ChangementManuelMode ? QStringLiteral("Changement manuel")
                                                                     : QStringLiteral("Changement de connexion");
-}
-
-IPtr<IConsultationEtatModeExclusif> GetConsultationEtatModeExclusif()
-{
-    IPtr<IConsultationEtatModeExclusif> s = GetExtensionTypee<IConsultationEtatModeExclusif>();
-    if (!s)
-        throw Exception(QStringLiteral("Erreur interne : Extension \"IConsultationEtatModeExclusif\" non trouvée"));
-    return s;
-}
-
-bool TryGetConsultationEtatModeExclusif(IPtr<IConsultationEtatModeExclusif>& AService)
-{
-    try {
-        return TryGetExtensionTypee(AService);
-    } catch (const std::exception&) {
-        AService = nullptr;
-        return false;
-    }
 }
 
 void RegisterOrdresBaseUtilisateursTypes()

@@ -6,6 +6,7 @@
 // the exclusive-mode accessors.
 
 #include "net/admission/XiClientConnecte.h"
+#include "net/orders/ConsultationEtatModeExclusif.h"
 #include "net/orders/EvenementsClientServeur.h"
 #include "net/orders/OrdreReseau.h"
 #include "store/users/TypesUtilisateurs.h"
@@ -167,20 +168,11 @@ void RefuserReplicationDesClients(TKorClientServeur& ARole);
 using TSurEchecReplication = std::function<void(const QString& ARaison)>;
 void DefinirSurEchecReplication(TSurEchecReplication AGestionnaire);
 
-// The exclusive-mode state.
+// The exclusive-mode actions; the state service is in
+// net/orders/ConsultationEtatModeExclusif.h.
 enum class TypeActionExclusive : uint8_t { AE_ChangementManuelMode, AE_ChangementConnexion };
 SORV_TYPEINFO_ENUM(TypeActionExclusive, "AE_ChangementManuelMode", "AE_ChangementConnexion")
 QString NomActionExclusive(TypeActionExclusive AAction);
-
-struct IConsultationEtatModeExclusif : virtual IInterface {
-    SORV_IID(IInterface, "{19A0488E-871A-4A51-95C1-8135CB9E4BCD}")
-    // Whether a client holds the exclusive mode.
-    virtual bool ModeExclusifActif() = 0;
-};
-// Raises "Erreur interne : Extension "IConsultationEtatModeExclusif" non
-// trouvée" when none is registered.
-IPtr<IConsultationEtatModeExclusif> GetConsultationEtatModeExclusif();
-bool TryGetConsultationEtatModeExclusif(IPtr<IConsultationEtatModeExclusif>& AService);
 
 // Declares the order classes so that a receiver can make them by name
 // (after RegisterOrdresReseauTypes).

@@ -171,8 +171,34 @@ void TEchangeOrdresReseau::EnvoyerOrdreReseauSynchrone(uint8_t aProtocole, const
         QObject::connect(&minuteur, &QTimer::timeout, &boucle, &QEventLoop::quit);
         QObject::connect(QCoreApplication::instance(), &QCoreApplication::aboutToQuit, &boucle, &QEventLoop::quit);
         minuteur.start(FDelaiMaximal);
+        // A wait that lasts shows the role's wait window, closed at the end
+        // whatever the outcome.
+        IPtr<IFichePatienceVcl> fenetre;
+        QTimer minuteurFenetre;
+        if (FCreerFenetreAttente) {
+            minuteurFenetre.setSingleShot(true);
+            QObject::connect(&minuteurFenetre, &QTimer::timeout, &boucle, [this, vivant, &fenetre] {
+                try {
+                    if (*vivant && FCreerFenetreAttente)
+                        fenetre = FCreerFenetreAttente();
+                    if (fenetre)
+                        fenetre->Afficher();
+                } catch (const std::exception& e) {
+                    if (*vivant)
+                        Signaler(QString::fromUtf8(e.what()));
+                }
+            });
+            minuteurFenetre.start(FDelaiFenetreAttente);
+        }
         boucle.exec();
         attente->Boucle = nullptr;
+        if (fenetre) {
+            try {
+                fenetre->Fermer();
+            } catch (...) {
+            }
+            fenetre = nullptr;
+        }
     }
 
     if (!attente->ReponseArrivee && *vivant && FAvecOrdresEnAttente) {
@@ -330,20 +356,28 @@ void TEchangeOrdresReseau::ExecuterOrdreReseau(uint8_t aProtocole, const TypeInf
         ordre->FInterlocuteur = interlocuteur;
         ordre->FConnexionEmetteur = emetteur;
         reponseAttendue = ordre->FReponseAttendue;
-        if (FAvantTraitementOrdre)
+        if (FAvantTraitementRole)
+            FAvantTraitementRole(ordre.get());
+        if (*vivant && FAvantTraitementOrdre)
             FAvantTraitementOrdre(ordre.get());
+        if (!*vivant)
+            return;
+        const auto apres = [&] {
+            if (*vivant && FApresTraitementRole)
+                FApresTraitementRole(ordre.get());
+            if (*vivant && FApresTraitementOrdre)
+                FApresTraitementOrdre(ordre.get());
+        };
         IPtr<IResultat> r;
         try {
             ordre->TraiterLocalement(r);
         } catch (...) {
-            if (*vivant && FApresTraitementOrdre)
-                FApresTraitementOrdre(ordre.get());
+            apres();
             throw;
         }
+        apres();
         if (!*vivant)
             return;
-        if (FApresTraitementOrdre)
-            FApresTraitementOrdre(ordre.get());
         if (reponseAttendue)
             EnvoyerReponse(aProtocole, emetteur, ordre.get(), interlocuteur.get());
     } catch (const std::exception& e) {
@@ -358,6 +392,13 @@ void TEchangeOrdresReseau::ExecuterOrdreReseau(uint8_t aProtocole, const TypeInf
             EnvoyerException(aProtocole, emetteur, Exception(QStringLiteral("Exception inconnue")),
                              interlocuteur.get());
     }
+}
+
+void TEchangeOrdresReseau::RefuserOrdreReseau(uint8_t aProtocole, int32_t aIdentConnexion,
+                                              const QByteArray& aParametre)
+{
+    if (RequeteAttendReponse(aParametre))
+        EnvoyerException(aProtocole, aIdentConnexion, Exception(SReponseForcee), nullptr);
 }
 
 void TEchangeOrdresReseau::EnvoyerReponse(uint8_t aProtocole, int32_t aIdentConnexion, TOrdreReseau* AOrdre,

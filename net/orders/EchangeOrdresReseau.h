@@ -5,6 +5,7 @@
 // the application), matching answers to pending orders first in first out,
 // and re-creating, processing and answering the orders a peer sends.
 
+#include "core/services/ProgressionIntf.h"
 #include "net/orders/OrdreReseau.h"
 #include "net/transport/CommunicationIp.h"
 
@@ -41,6 +42,13 @@ public:
     void SetTransport(uint8_t AProtocole, TCommunicationIp* ATransport);
     TCommunicationIp* Transport(uint8_t AProtocole) const;
 
+    // How long a synchronous order waits before its wait window shows.
+    static constexpr int DelaiFenetreAttenteDefaut = 1500;
+    void SetDelaiFenetreAttente(int ADelai) { FDelaiFenetreAttente = ADelai; }
+    // Gives the wait window of a synchronous order that lasts, none when the
+    // role shows none; it is shown after the delay, closed when the wait ends.
+    std::function<IPtr<IFichePatienceVcl>()> FCreerFenetreAttente;
+
     // Longest wait for the answer of a synchronous order, in milliseconds.
     void SetDelaiMaximal(int ADelai) { FDelaiMaximal = ADelai; }
     int DelaiMaximal() const { return FDelaiMaximal; }
@@ -58,6 +66,9 @@ public:
     void ExecuterOrdreReseau(uint8_t aProtocole, const TypeInfosEchange& aInfosEchange, const QString& aNomOrdre,
                              uint32_t aAutorisationsSpeciales, int32_t AIdentifiantInterlocuteur,
                              const QByteArray& aParametre);
+    // An order its transport refused before reading it: answered with the
+    // forced exception when its sender waits for an answer.
+    void RefuserOrdreReseau(uint8_t aProtocole, int32_t aIdentConnexion, const QByteArray& aParametre);
     // The connection is gone or the transport stopped: a waiting send ends
     // (with the network error), pending entries are dropped.
     void Interrompre();
@@ -81,7 +92,11 @@ public:
     // The receiver's own interlocutor for an identifier; by default the
     // one the interlocutor manager holds.
     std::function<IPtr<IInterlocuteur>(int32_t AIdentifiant)> FTrouverInterlocuteur;
-    // Called around the processing of each received order.
+    // Called around the processing of each received order: first the
+    // role's pair (the role that owns the exchange), then the other pair;
+    // the "after" ones also when the processing raised.
+    std::function<void(TOrdreReseau*)> FAvantTraitementRole;
+    std::function<void(TOrdreReseau*)> FApresTraitementRole;
     std::function<void(TOrdreReseau*)> FAvantTraitementOrdre;
     std::function<void(TOrdreReseau*)> FApresTraitementOrdre;
 
@@ -104,6 +119,7 @@ private:
     bool FAvecOrdresEnAttente;
     TCommunicationIp* FTransports[2] = {nullptr, nullptr};
     int FDelaiMaximal = 300000;
+    int FDelaiFenetreAttente = DelaiFenetreAttenteDefaut;
     bool FEnvoiEnCours = false;
     QList<TEntree> FEnAttente;
     std::shared_ptr<TAttente> FAttente;    // the synchronous send that waits

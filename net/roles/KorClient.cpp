@@ -1,7 +1,10 @@
 #include "net/roles/KorClient.h"
 
-#include <QHostInfo>
+#include "core/services/InformationApplicationIntf.h"
+#include "core/services/ServicesRelaisIntf.h"
 
+#include <QHostInfo>
+#include <QTimer>
 
 namespace sorv {
 
@@ -55,12 +58,16 @@ bool TKorClient::Activer(uint8_t aFlags)
     if ((aFlags & 2) && !RequeteActivation())
         return false;
     try {
+        SignalerChangementActivation(TypeEvenementChangementActivation::ECA_Pre, true);
         if ((aFlags & 1) && !CommunicationUdp()->Activer(true))
             return false;
+        bool r = true;
         if ((aFlags & 2) && !CommunicationTcp()->Activer(true)) {
             CommunicationUdp()->Desactiver(TypeModeDeconnexionApplicatif::MDA_Aucun, true);
-            return false;
+            r = false;
         }
+        SignalerChangementActivation(TypeEvenementChangementActivation::ECA_Post, true);
+        return r;
     } catch (...) {
         try {
             TContexteDesactivation c;
@@ -83,18 +90,64 @@ void TKorClient::Connecter(const QString& aAdresse, const QString& aPort)
     Activer(2);
 }
 
+void TKorClient::BrancherEvenementsUdp()
+{
+    TKorClientServeur::BrancherEvenementsUdp();
+    TCommunicationUdpClient* udp = GetCommunicationUdpClient();
+    udp->FSurChangementServeursPresents = [this](TCommunicationUdpClient*) {
+        const std::shared_ptr<bool> vivant = FVivant;
+        if (!*vivant)
+            return;
+        Publier<TEvenementChangementServeursPresents>();
+        if (*vivant && FSurChangementServeursPresents)
+            FSurChangementServeursPresents(this);
+    };
+    udp->FOnRemplirInfosHostClient = [this](TCommunicationIp* s, int32_t i, TypeEnvoiHostClient& h) {
+        if (*FVivant)
+            RemplirInfosHostClient(s, i, h);
+    };
+    udp->FOnReceptionHostServeur = [this](TCommunicationIp* s, int32_t i, const sockaddr_in& a,
+                                          const TypeEnvoiHostServeur& h) {
+        return *FVivant && SurReceptionHostServeur(s, i, a, h);
+    };
+}
+
 void TKorClient::BrancherEvenementsTcp()
 {
     TKorClientServeur::BrancherEvenementsTcp();
     TCommunicationTcpClient* tcp = GetCommunicationTcpClient();
-    tcp->FOnReceptionHostServeur = [this](TCommunicationIp* s, int32_t i, const sockaddr_in&,
-                                          const TypeEnvoiHostServeur& h) { return SurReceptionHostServeur(s, i, h); };
-    tcp->FOnRemplirInfosHostClient = [this](TCommunicationIp*, int32_t, TypeEnvoiHostClient& h) {
-        h.GenreProcess = FGenreProcess;
-        h.GenreProduit = CommunicationTcp()->FGenreProduit;
-        h.Host = QHostInfo::localHostName().left(31);
+    tcp->FOnReceptionHostServeur = [this](TCommunicationIp* s, int32_t i, const sockaddr_in& a,
+                                          const TypeEnvoiHostServeur& h) {
+        return *FVivant && SurReceptionHostServeur(s, i, a, h);
     };
-    tcp->FSurAffectationIdentConnexion = [this](int32_t l, int32_t i) { SurAffectationIdentConnexion(l, i); };
+    tcp->FOnRemplirInfosHostClient = [this](TCommunicationIp* s, int32_t i, TypeEnvoiHostClient& h) {
+        if (*FVivant)
+            RemplirInfosHostClient(s, i, h);
+    };
+    tcp->FSurMauvaisFormatEchangeDonnees = [this](const QString& ip, const QString& machine, const QString& raison) {
+        if (*FVivant)
+            Publier<TEvenementMauvaisFormatEchangeDonnees>(ip, machine, raison);
+    };
+    tcp->FOnReceptionDebutRequete = [this](int32_t i) {
+        if (*FVivant)
+            SurDebutRequete(i);
+    };
+    tcp->FOnReceptionFinRequete = [this](int32_t i) {
+        if (*FVivant)
+            SurFinRequete(i);
+    };
+    tcp->FOnMaJBaseVerrouillee = [this](TCommunicationTcpClient* s) {
+        if (*FVivant)
+            SurMaJBaseVerrouillee(s);
+    };
+    tcp->FOnDeverrouillageMaJBase = [this](bool j) {
+        if (*FVivant)
+            SurDeverrouillageMaJBase(j);
+    };
+    tcp->FSurAffectationIdentConnexion = [this](int32_t l, int32_t i) {
+        if (*FVivant)
+            SurAffectationIdentConnexion(l, i);
+    };
     tcp->DefinirOrdreReseau(CM_RECONNEXION, TypeTraitementOrdre::Methode<&TKorClient::TraiterReconnexion>(this));
     tcp->DefinirOrdreReseau(CM_REPONDRE_IDENTIFICATION,
                             TypeTraitementOrdre::Methode<&TKorClient::TraiterReponseIdentification>(this));
@@ -103,14 +156,63 @@ void TKorClient::BrancherEvenementsTcp()
     tcp->DefinirOrdreReseau(CM_REPONDRE_LOGIN, TypeTraitementOrdre::Methode<&TKorClient::TraiterReponseLogin>(this));
 }
 
-bool TKorClient::SurReceptionHostServeur(TCommunicationIp* aSender, int32_t aIdent, const TypeEnvoiHostServeur& aHost)
+void TKorClient::RemplirInfosHostClient(TCommunicationIp*, int32_t, TypeEnvoiHostClient& aHost)
 {
-    return !FSurReceptionHostServeur || FSurReceptionHostServeur(aSender, aIdent, aHost);
+    aHost.GenreProcess = FGenreProcess;
+    aHost.GenreProduit = CommunicationTcp()->FGenreProduit;
+    aHost.Host = QHostInfo::localHostName().left(31);
+    IPtr<IInformationApplication> info;
+    if (TryGetInformationApplication(info))
+        aHost.Version = TypeNetVersion(info->GetVersion());
+}
+
+bool TKorClient::SurReceptionHostServeur(TCommunicationIp* aSender, int32_t aIdent, const sockaddr_in& aAdresse,
+                                         const TypeEnvoiHostServeur& aHost)
+{
+    if (!FConnexionSurDecouverte || aSender != CommunicationUdp())
+        return !FSurReceptionHostServeur || FSurReceptionHostServeur(aSender, aIdent, aHost);
+    TXiServeurPresent* presents = GetCommunicationUdpClient()->GetTableServeurPresent();
+    const Cardinal n = presents->NumeroDAdresse(aAdresse);
+    TypeServeurIP serveur;
+    if (!n || !presents->Lire(n, serveur))
+        return true;
+    CommunicationTcp()->FPortDistant = QString::number(aHost.PortTCP);
+    CommunicationTcp()->FAdresseDistant = AdresseIpTexte(serveur.Adresse);
+    CommunicationTcp()->Activer(true);
+    // The discovery stops once its datagram has been handled.
+    const std::shared_ptr<bool> vivant = FVivant;
+    QTimer::singleShot(0, [this, vivant] {
+        if (*vivant)
+            CommunicationUdp()->Desactiver(TypeModeDeconnexionApplicatif::MDA_Aucun, false);
+    });
+    return false;
+}
+
+bool TKorClient::VerifierVersionServeur(const TypeVersion& aVersion)
+{
+    FVersionServeur = aVersion;
+    if (FSurVerificationVersionServeur)
+        return FSurVerificationVersionServeur(aVersion);
+    IPtr<IInformationApplication> info;
+    if (!TryGetInformationApplication(info))
+        return true;
+    return TypeVersion::Create(aVersion, 3) == TypeVersion::Create(info->GetVersion(), 3);
+}
+
+void TKorClient::SurDebutRequete(int32_t aIdentEmetteur)
+{
+    Publier<TEvenementAvantExecutionRequete>(aIdentEmetteur);
+}
+
+void TKorClient::SurFinRequete(int32_t aIdentEmetteur)
+{
+    Publier<TEvenementApresExecutionRequete>(aIdentEmetteur);
 }
 
 void TKorClient::SurDesactivationTcp(TCommunicationIp* aSender)
 {
     FStatut = TypeStatutConnection::NonAutorise;
+    FVersionServeur = TypeVersion();
     TKorClientServeur::SurDesactivationTcp(aSender);
 }
 
@@ -119,16 +221,24 @@ void TKorClient::DemanderIdentification(int32_t aIdent, TypeModeDeLogin aModeDeL
                                         const TypeLoginChiffre& aLoginEtendu,
                                         const TypeMotDePasseChiffre& aMotDePasseEtendu)
 {
-    if (EstIdentPropre(aIdent)) {
-        FModeDeLogin = aModeDeLogin;
-        FLogin = aLogin;
-        FMotDePasse = aMotDePasse;
-        FLoginEtendu = aLoginEtendu;
-        FMotDePasseEtendu = aMotDePasseEtendu;
-    }
+    MemoriserIdentifiants(aIdent, aModeDeLogin, aLogin, aMotDePasse, aLoginEtendu, aMotDePasseEtendu);
     const QByteArray d = FIdentification.DemanderIdentification(aModeDeLogin, aLogin, aLoginEtendu);
     GetCommunicationTcpClient()->EnvoyerOrdreRecord(GetCommunicationTcpClient()->DuClient(aIdent),
                                                     CM_DEMANDER_IDENTIFICATION, d.constData(), uint32_t(d.size()));
+}
+
+void TKorClient::MemoriserIdentifiants(int32_t aIdent, TypeModeDeLogin aModeDeLogin, const TypeLoginChiffre& aLogin,
+                                       const TypeMotDePasseChiffre& aMotDePasse,
+                                       const TypeLoginChiffre& aLoginEtendu,
+                                       const TypeMotDePasseChiffre& aMotDePasseEtendu)
+{
+    if (!EstIdentPropre(aIdent))
+        return;
+    FModeDeLogin = aModeDeLogin;
+    FLogin = aLogin;
+    FMotDePasse = aMotDePasse;
+    FLoginEtendu = aLoginEtendu;
+    FMotDePasseEtendu = aMotDePasseEtendu;
 }
 
 void TKorClient::DemanderLogin(int32_t aIdent, TypeStatutConnection aStatut)
@@ -255,7 +365,25 @@ bool TKorClient::TraiterReponseLogin(const sockaddr_in&, const TypeInfosEchange&
         return true;
     }
     FStatut = r.Statut;
-    SignalerReponseLogin(aInfosEchange.IdentConnexion, r.Statut, r.Resultat);
+    const std::shared_ptr<bool> vivant = FVivant;
+    if (r.Resultat == TypeResultatReponseLogin::LoginOk) {
+        IPtr<IGestionUtilisateurConnecte> utilisateur;
+        if (TryGetExtensionTypee(utilisateur)) {
+            TypeContexteUtilisateur c;
+            c.IdentConnexion = uint32_t(GetIdentConnexionDirecte());
+            c.IdentConnexionServeur = uint32_t(GetIdentConnexionServeurDonnees());
+            c.IdentConnexionAnnexe = uint32_t(GetIdentConnexionServeurSecondaire());
+            c.Statut = uint8_t(r.Statut);
+            c.GenreUtilisateur = FGenreUtilisateur;
+            c.IdentUtilisateur = FIdentUtilisateur;
+            c.IdentEtendu = FIdentEtendu;
+            utilisateur->DefinirContexte(c);
+        }
+    }
+    if (*vivant)
+        Publier<TEvenementChangementStatut>(r.Statut);
+    if (*vivant)
+        SignalerReponseLogin(aInfosEchange.IdentConnexion, r.Statut, r.Resultat);
     return true;
 }
 

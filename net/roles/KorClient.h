@@ -40,6 +40,12 @@ public:
                                 const TypeMotDePasseChiffre& aMotDePasse, const TypeLoginChiffre& aLoginEtendu,
                                 const TypeMotDePasseChiffre& aMotDePasseEtendu);
     void DemanderLogin(int32_t aIdent, TypeStatutConnection aStatut);
+    // Keeps the credentials for a later identification when the ident is the
+    // role's own connection.
+    void MemoriserIdentifiants(int32_t aIdent, TypeModeDeLogin aModeDeLogin, const TypeLoginChiffre& aLogin,
+                               const TypeMotDePasseChiffre& aMotDePasse, const TypeLoginChiffre& aLoginEtendu,
+                               const TypeMotDePasseChiffre& aMotDePasseEtendu);
+    void SetAdresseTcpDistante(const QString& aAdresse) { CommunicationTcp()->FAdresseDistant = aAdresse; }
     void AnnulerLogin(int32_t aIdent);
 
     QString GetPortUdp() override;
@@ -57,15 +63,41 @@ public:
     // The status granted at the last login.
     TypeStatutConnection Statut() const { return FStatut; }
 
+    // The first server found by discovery is connected to at once.
+    bool FConnexionSurDecouverte = true;
+    std::function<void(TKorClient* aRole)> FSurChangementServeursPresents;
+    // Decides whether a server's version suits; without it the first three
+    // numbers must equal the running program's.
+    std::function<bool(const TypeVersion& aVersion)> FSurVerificationVersionServeur;
+    bool VerifierVersionServeur(const TypeVersion& aVersion);
+    // Gives the wait window of a synchronous order that lasts.
+    std::function<void(TKorClient* aRole, IPtr<IFichePatienceVcl>& AFenetre)> FSurCreerFenetreAttente;
+    // The connected server's version; empty once TCP is down.
+    const TypeVersion& VersionServeur() const { return FVersionServeur; }
+
 protected:
     void SurDesactivationTcp(TCommunicationIp* aSender) override;
+    bool AvecFenetreAttente() override { return bool(FSurCreerFenetreAttente); }
+    void CreerFenetreAttente(IPtr<IFichePatienceVcl>& AFenetre) override
+    {
+        AFenetre = nullptr;
+        if (FSurCreerFenetreAttente)
+            FSurCreerFenetreAttente(this, AFenetre);
+    }
     void ExecuterOrdreReseauTcp(const sockaddr_in& aAdresse, const TypeInfosEchange& aInfosEchange,
                                 const QString& aNomOrdre, uint32_t aAutorisationsSpeciales,
                                 int32_t AIdentifiantInterlocuteur, const QByteArray& aParametre) override;
     void ExecuterOrdreReseauUdp(const sockaddr_in& aAdresse, const TypeInfosEchange& aInfosEchange,
                                 const QString& aNomOrdre, uint32_t aAutorisationsSpeciales,
                                 int32_t AIdentifiantInterlocuteur, const QByteArray& aParametre) override;
+    void BrancherEvenementsUdp() override;
     void BrancherEvenementsTcp() override;
+    virtual void RemplirInfosHostClient(TCommunicationIp* aSender, int32_t aIdent, TypeEnvoiHostClient& aHost);
+    // A request begun or ended on the server, with its sender's ident.
+    virtual void SurDebutRequete(int32_t aIdentEmetteur);
+    virtual void SurFinRequete(int32_t aIdentEmetteur);
+    virtual void SurMaJBaseVerrouillee(TCommunicationTcpClient*) {}
+    virtual void SurDeverrouillageMaJBase(bool) {}
     // Over TCP, ident 0 stands for the role's own connection.
     TypeInfosEchange AdresserEnvoi(uint8_t aProtocole, const TypeInfosEchange& aInfosEchange) override
     {
@@ -86,7 +118,8 @@ protected:
     // ident.
     virtual void RetransmettreReponse(uint32_t, int32_t, const uint8_t*, uint32_t) {}
     // A server's host record; False stops what discovery would do next.
-    virtual bool SurReceptionHostServeur(TCommunicationIp* aSender, int32_t aIdent, const TypeEnvoiHostServeur& aHost);
+    virtual bool SurReceptionHostServeur(TCommunicationIp* aSender, int32_t aIdent, const sockaddr_in& aAdresse,
+                                         const TypeEnvoiHostServeur& aHost);
     // The main server gave an ident to a connection this role carries.
     virtual void SurAffectationIdentConnexion(int32_t, int32_t) {}
     // The end of a login attempt for the role's own connection.
@@ -103,6 +136,7 @@ private:
     uint8_t FGenreUtilisateur = 0;
     uint32_t FIdentUtilisateur = 0, FIdentEtendu = 0;
     TypeStatutConnection FStatut = TypeStatutConnection::NonAutorise;
+    TypeVersion FVersionServeur;
 };
 
 } // namespace sorv

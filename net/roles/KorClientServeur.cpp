@@ -13,11 +13,35 @@ TKorClientServeur::TKorClientServeur(bool AAvecOrdresEnAttente)
         if (FSurErreur)
             FSurErreur(m);
     };
+    FEchange->FCreerFenetreAttente = [this] {
+        IPtr<IFichePatienceVcl> f;
+        if (*FVivant && AvecFenetreAttente())
+            CreerFenetreAttente(f);
+        return f;
+    };
+    FEchange->FAvantTraitementRole = [this](TOrdreReseau* o) { AvantTraitementOrdre(o); };
+    FEchange->FApresTraitementRole = [this](TOrdreReseau* o) { ApresTraitementOrdre(o); };
+    AjouterNotifierChangementUtilisateurs(
+        TypeNotifierChangementUtilisateurs(this, &TKorClientServeur::SurChangementUtilisateurs));
+    AjouterNotifierChangementGroupesUtilisateurs(
+        TypeNotifierChangementGroupesUtilisateurs(this, &TKorClientServeur::SurChangementGroupesUtilisateurs));
+    AjouterNotifierChangementProfilsServeurs(
+        TypeNotifierChangementProfilsServeurs(this, &TKorClientServeur::SurChangementProfilsServeurs));
+    AjouterNotifierChangementAffectationsUtilisateurs(TypeNotifierChangementAffectationsUtilisateurs(
+        this, &TKorClientServeur::SurChangementAffectationsUtilisateurs));
 }
 
 TKorClientServeur::~TKorClientServeur()
 {
     *FVivant = false;
+    RetirerNotifierChangementUtilisateurs(
+        TypeNotifierChangementUtilisateurs(this, &TKorClientServeur::SurChangementUtilisateurs));
+    RetirerNotifierChangementGroupesUtilisateurs(
+        TypeNotifierChangementGroupesUtilisateurs(this, &TKorClientServeur::SurChangementGroupesUtilisateurs));
+    RetirerNotifierChangementProfilsServeurs(
+        TypeNotifierChangementProfilsServeurs(this, &TKorClientServeur::SurChangementProfilsServeurs));
+    RetirerNotifierChangementAffectationsUtilisateurs(TypeNotifierChangementAffectationsUtilisateurs(
+        this, &TKorClientServeur::SurChangementAffectationsUtilisateurs));
     // The exchange goes first: a synchronous wait still running ends there.
     FEchange->Interrompre();
     if (FCommunicationUdp)
@@ -52,47 +76,86 @@ void TKorClientServeur::BrancherEvenementsUdp()
 {
     TCommunicationUdp* udp = FCommunicationUdp.get();
     udp->FSurActivation = [this](TCommunicationIp* s) {
+        const std::shared_ptr<bool> vivant = FVivant;
         if (FSurActivationUdp)
             FSurActivationUdp(s);
+        if (*vivant)
+            Publier<TEvenementChangementActivationUdp>(true);
     };
     udp->FSurDesactivation = [this](TCommunicationIp* s) {
+        const std::shared_ptr<bool> vivant = FVivant;
         if (FSurDesactivationUdp)
             FSurDesactivationUdp(s);
+        if (*vivant)
+            Publier<TEvenementChangementActivationUdp>(false);
     };
     udp->FExecuterOrdreReseau = [this](TCommunicationIp*, const sockaddr_in& a, const TypeInfosEchange& i,
                                        const QString& n, uint32_t aut, int32_t id, const QByteArray& p) {
-        ExecuterOrdreReseauUdp(a, i, n, aut, id, p);
+        if (*FVivant)
+            ExecuterOrdreReseauUdp(a, i, n, aut, id, p);
     };
     udp->FOnReceptionReponseOrdre = [this](const TypeInfosEchange& i, const QString& n, const uint8_t* p,
-                                           uint32_t t) { ReceptionReponseOrdreUdp(i, n, p, t); };
+                                           uint32_t t) {
+        if (*FVivant)
+            ReceptionReponseOrdreUdp(i, n, p, t);
+    };
 }
 
 void TKorClientServeur::BrancherEvenementsTcp()
 {
     TCommunicationTcp* tcp = FCommunicationTcp.get();
     tcp->FSurActivation = [this](TCommunicationIp* s) {
+        const std::shared_ptr<bool> vivant = FVivant;
         if (FSurActivationTcp)
             FSurActivationTcp(s);
+        if (*vivant)
+            Publier<TEvenementChangementActivationTcp>(true);
     };
     tcp->FSurDesactivation = [this](TCommunicationIp* s) { SurDesactivationTcp(s); };
-    tcp->FSurConnexion = [this](TCommunicationTcp* s, int32_t a, int32_t b) { SurConnexion(s, a, b); };
-    tcp->FSurDeconnexion = [this](TCommunicationTcp* s, int32_t a, int32_t b) { SurDeconnexion(s, a, b); };
-    tcp->FSurCommunicationPrete = [this](int32_t a, int32_t b) { SurCommunicationPrete(a, b); };
+    tcp->FSurConnexion = [this](TCommunicationTcp* s, int32_t a, int32_t b) {
+        if (*FVivant)
+            SurConnexion(s, a, b);
+    };
+    tcp->FSurDeconnexion = [this](TCommunicationTcp* s, int32_t a, int32_t b) {
+        if (*FVivant)
+            SurDeconnexion(s, a, b);
+    };
+    tcp->FSurCommunicationPrete = [this](int32_t a, int32_t b) {
+        if (*FVivant)
+            SurCommunicationPrete(a, b);
+    };
     tcp->FOnDeconnexionApplicatif = [this](TCommunicationTcp* s, int32_t a, TypeModeDeconnexionApplicatif c,
-                                           double p) { SurDeconnexionApplicatif(s, a, c, p); };
-    tcp->FSurSuppressionInfosDistant = [this](int32_t a, int32_t b) { SurSuppressionInfosDistant(a, b); };
+                                           double p) {
+        if (*FVivant)
+            SurDeconnexionApplicatif(s, a, c, p);
+    };
+    tcp->FSurSuppressionInfosDistant = [this](int32_t a, int32_t b) {
+        if (*FVivant)
+            SurSuppressionInfosDistant(a, b);
+    };
     tcp->FSurErreurSocket = [this](TCommunicationTcp* s, QAbstractSocket* so, TypeErreurEvenement e, int32_t& c) {
+        const QString hote = so ? so->peerName().isEmpty() ? so->peerAddress().toString() : so->peerName()
+                                : QString();
+        const std::shared_ptr<bool> vivant = FVivant;
         if (FSurErreurSocket)
             FSurErreurSocket(s, so, e, c);
+        if (*vivant)
+            Publier<TEvenementErreurSocketTCP>(e, c, hote);
     };
+    tcp->FSurOrdreReseauRefuse = [this](TCommunicationTcp*, const TypeInfosEchange& i, const QString&,
+                                        const QByteArray& o) { FEchange->RefuserOrdreReseau(1, i.IdentConnexion, o); };
     tcp->FExecuterOrdreReseau = [this](TCommunicationIp*, const sockaddr_in& a, const TypeInfosEchange& i,
                                        const QString& n, uint32_t aut, int32_t id, const QByteArray& p) {
-        ExecuterOrdreReseauTcp(a, i, n, aut, id, p);
+        if (*FVivant)
+            ExecuterOrdreReseauTcp(a, i, n, aut, id, p);
     };
     tcp->FOnReceptionReponseOrdre = [this](const TypeInfosEchange& i, const QString& n, const uint8_t* p,
-                                           uint32_t t) { ReceptionReponseOrdreTcp(i, n, p, t); };
+                                           uint32_t t) {
+        if (*FVivant)
+            ReceptionReponseOrdreTcp(i, n, p, t);
+    };
     FEchange->FSurTraitementOrdreReseauAutorise = [this](int32_t c, const QString& n, uint32_t a, int32_t i) {
-        return AutoriserTraitementOrdre(c, n, a, i);
+        return *FVivant && AutoriserTraitementOrdre(c, n, a, i);
     };
 }
 
@@ -100,15 +163,21 @@ void TKorClientServeur::SurDesactivationTcp(TCommunicationIp* aSender)
 {
     // A synchronous send that waits ends at once, finding no answer.
     FEchange->Interrompre();
+    const std::shared_ptr<bool> vivant = FVivant;
     if (FSurDesactivationTcp)
         FSurDesactivationTcp(aSender);
+    if (*vivant)
+        Publier<TEvenementChangementActivationTcp>(false);
 }
 
 void TKorClientServeur::SurConnexion(TCommunicationTcp* aSender, int32_t aIdentConnexion,
                                      int32_t aIdentConnexionServeur)
 {
+    const std::shared_ptr<bool> vivant = FVivant;
     if (FSurConnexion)
         FSurConnexion(aSender, aIdentConnexion, aIdentConnexionServeur);
+    if (*vivant)
+        Publier<TEvenementConnexionServeur>(true, aIdentConnexion, aIdentConnexionServeur);
 }
 
 void TKorClientServeur::SurDeconnexion(TCommunicationTcp* aSender, int32_t aIdentConnexion,
@@ -116,21 +185,66 @@ void TKorClientServeur::SurDeconnexion(TCommunicationTcp* aSender, int32_t aIden
 {
     if (FEchange->NombreOrdresEnAttente() > 0 || FEchange->EnvoiEnCours())
         FEchange->Interrompre();
+    const std::shared_ptr<bool> vivant = FVivant;
     if (FSurDeconnexion)
         FSurDeconnexion(aSender, aIdentConnexion, aIdentConnexionServeur);
+    if (*vivant)
+        Publier<TEvenementDeconnexionServeur>(false, aIdentConnexion, aIdentConnexionServeur);
 }
 
 void TKorClientServeur::SurDeconnexionApplicatif(TCommunicationTcp* aSender, int32_t aIdentConnexion,
                                                  TypeModeDeconnexionApplicatif aCause, double aParam)
 {
+    const std::shared_ptr<bool> vivant = FVivant;
     if (FSurDeconnexionApplicatif)
         FSurDeconnexionApplicatif(aSender, aIdentConnexion, aCause, aParam);
+    if (*vivant)
+        Publier<TEvenementDeconnexionApplicatif>(aIdentConnexion, aCause, aParam);
 }
 
-void TKorClientServeur::SurCommunicationPrete(int32_t, int32_t aIdentDirect)
+void TKorClientServeur::SurCommunicationPrete(int32_t aIdentLocal, int32_t aIdentDirect)
 {
-    if (FSurCommunicationPrete)
+    const std::shared_ptr<bool> vivant = FVivant;
+    Publier<TEvenementIdentConnexionAttribue>(aIdentLocal, aIdentDirect);
+    if (*vivant && FSurCommunicationPrete)
         FSurCommunicationPrete(aIdentDirect);
+    if (*vivant)
+        Publier<TEvenementCommunicationTcpPrete>(aIdentLocal, aIdentDirect);
+}
+
+void TKorClientServeur::SignalerChangementActivation(TypeEvenementChangementActivation AGenre, bool AActive)
+{
+    Publier<TEvenementChangementActivation>(AGenre, AActive);
+}
+
+void TKorClientServeur::SurChangementProfilsServeurs(TypeGenreModifBU aCommande, uint32_t aIdent, TXiProfilServeur*)
+{
+    if (FSurChangementProfilsServeurs)
+        FSurChangementProfilsServeurs(aCommande, aIdent);
+    Publier<TEvenementChangementBaseUtilisateurs>(TypeGenreTableBU::GT_ProfilServeur, aCommande, aIdent);
+}
+
+void TKorClientServeur::SurChangementUtilisateurs(TypeGenreModifBU aCommande, uint32_t aIdent, TXiUtilisateur*)
+{
+    if (FSurChangementUtilisateurs)
+        FSurChangementUtilisateurs(aCommande, aIdent);
+    Publier<TEvenementChangementBaseUtilisateurs>(TypeGenreTableBU::GT_Utilisateur, aCommande, aIdent);
+}
+
+void TKorClientServeur::SurChangementGroupesUtilisateurs(TypeGenreModifBU aCommande, uint32_t aIdent,
+                                                         TXiGroupeUtilisateurs*)
+{
+    if (FSurChangementGroupesUtilisateurs)
+        FSurChangementGroupesUtilisateurs(aCommande, aIdent);
+    Publier<TEvenementChangementBaseUtilisateurs>(TypeGenreTableBU::GT_GroupeUtilisateurs, aCommande, aIdent);
+}
+
+void TKorClientServeur::SurChangementAffectationsUtilisateurs(TypeGenreModifBU aCommande, uint32_t aIdent,
+                                                              TXiAffectationUtilisateur*)
+{
+    if (FSurChangementAffectationsUtilisateurs)
+        FSurChangementAffectationsUtilisateurs(aCommande, aIdent);
+    Publier<TEvenementChangementBaseUtilisateurs>(TypeGenreTableBU::GT_AffectationUtilisateur, aCommande, aIdent);
 }
 
 void TKorClientServeur::SurSuppressionInfosDistant(int32_t, int32_t) {}
@@ -166,6 +280,9 @@ bool TKorClientServeur::TraiterOrdreReseau(uint8_t aProtocole, const TypeInfosEc
                                            const QString& aNomOrdre, uint32_t aAutorisationsSpeciales,
                                            int32_t AIdentifiantInterlocuteur, const QByteArray& aParametre)
 {
+    if (TraiterOrdreSpecifique(ClasseOrdreRecu(aNomOrdre), aProtocole, aParametre, aAutorisationsSpeciales,
+                               AIdentifiantInterlocuteur, aNomOrdre, aInfosEchange))
+        return true;
     if (!TrouverInterlocuteur(AIdentifiantInterlocuteur))
         return false;
     FEchange->ExecuterOrdreReseau(aProtocole, aInfosEchange, aNomOrdre, aAutorisationsSpeciales,
@@ -220,6 +337,40 @@ void TKorClientServeur::SetKeepAlive(bool AValeur)
         FCommunicationTcp->SetKeepAlive(AValeur);
 }
 
+TypeModeConnexion TKorClientServeur::GetModeConnexion() const
+{
+    return FCommunicationTcp ? FCommunicationTcp->FModeConnexion : TypeModeConnexion::MC_ClientServeur;
+}
+
+void TKorClientServeur::SetModeConnexion(TypeModeConnexion AMode)
+{
+    if (FCommunicationTcp)
+        FCommunicationTcp->FModeConnexion = AMode;
+}
+
+QString TKorClientServeur::GetPortUdpLocal() const { return FCommunicationUdp ? FCommunicationUdp->FPortLocal : QString(); }
+void TKorClientServeur::SetPortUdpLocal(const QString& APort)
+{
+    if (FCommunicationUdp)
+        FCommunicationUdp->FPortLocal = APort;
+}
+void TKorClientServeur::SetPortUdpDistant(const QString& APort)
+{
+    if (FCommunicationUdp)
+        FCommunicationUdp->FPortDistant = APort;
+}
+QString TKorClientServeur::GetPortTcpLocal() const { return FCommunicationTcp ? FCommunicationTcp->FPortLocal : QString(); }
+void TKorClientServeur::SetPortTcpLocal(const QString& APort)
+{
+    if (FCommunicationTcp)
+        FCommunicationTcp->FPortLocal = APort;
+}
+void TKorClientServeur::SetPortTcpDistant(const QString& APort)
+{
+    if (FCommunicationTcp)
+        FCommunicationTcp->FPortDistant = APort;
+}
+
 void TKorClientServeur::SetIdentProfilServeur(uint32_t AIdent)
 {
     FIdentProfilServeur = AIdent;
@@ -243,7 +394,10 @@ void TKorClientServeur::InitialiserPorts()
 
 bool TKorClientServeur::RequeteActivation()
 {
-    return !FSurRequeteActivation || FSurRequeteActivation(this);
+    if (!FSurRequeteActivation || FSurRequeteActivation(this))
+        return true;
+    Publier<TEvenementRefusActivation>();
+    return false;
 }
 
 void TKorClientServeur::Desactiver(const TContexteDesactivation& aContexte, bool aForcer)
@@ -252,12 +406,20 @@ void TKorClientServeur::Desactiver(const TContexteDesactivation& aContexte, bool
     const bool tcp = aContexte.ConcerneProtocole(TypeDefinitionProtocole::TCP) && GetTcpActif();
     if (!udp && !tcp)
         return;
-    // Nothing listens to the deactivation query yet: unforced stops go on.
-    (void)aForcer;
-    if (udp)
+    const std::shared_ptr<bool> vivant = FVivant;
+    if (!aForcer) {
+        bool autoriser = true;
+        Publier<TEvenementQueryDesactivation>(aContexte, autoriser);
+        if (!autoriser || !*vivant)
+            return;
+    }
+    SignalerChangementActivation(TypeEvenementChangementActivation::ECA_Pre, false);
+    if (udp && *vivant)
         FCommunicationUdp->Desactiver(aContexte.FMotif, true);
-    if (tcp && *FVivant)
+    if (tcp && *vivant)
         FCommunicationTcp->Desactiver(aContexte.FMotif, true);
+    if (*vivant)
+        SignalerChangementActivation(TypeEvenementChangementActivation::ECA_Post, false);
 }
 
 void TKorClientServeur::SignalerArretImminent(const TypeInfosEchange& aInfosEchange,

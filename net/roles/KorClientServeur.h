@@ -7,6 +7,7 @@
 #include "core/object/ObjetInterfacable.h"
 #include "net/orders/EchangeOrdresReseau.h"
 #include "net/orders/InterfacesOrdres.h"
+#include "net/roles/EvenementsRoles.h"
 #include "net/transport/CommunicationTcp.h"
 #include "net/transport/CommunicationUdp.h"
 
@@ -35,6 +36,16 @@ public:
     TCommunicationTcp* CommunicationTcp() const { return FCommunicationTcp.get(); }
     TEchangeOrdresReseau& Echange() { return *FEchange; }
 
+    // The invoker of one of the role's multicast events.
+    template <class T>
+    IPtr<IInvocateurMultiple<T>> Evenement()
+    {
+        return FGestionnaireInvocateurs.Invocateur<T>();
+    }
+
+    // 0 for a plain role, 2 for both legs of the relay.
+    uint8_t GetModeRelais() const { return FModeRelais; }
+
     // Identity, applied to both transports.
     void SetGenreApplication(TypeGenreProcess AGenre);
     void SetGenreProduit(TypeProduitKorvane AGenre);
@@ -42,6 +53,15 @@ public:
     void SetNomApplication(const QString& ANom);
     TypeGenreProcess GenreApplication() const { return FGenreProcess; }
     void SetKeepAlive(bool AValeur);
+    TypeModeConnexion GetModeConnexion() const;
+    void SetModeConnexion(TypeModeConnexion AMode);
+    // The transports' port texts.
+    QString GetPortUdpLocal() const;
+    void SetPortUdpLocal(const QString& APort);
+    void SetPortUdpDistant(const QString& APort);
+    QString GetPortTcpLocal() const;
+    void SetPortTcpLocal(const QString& APort);
+    void SetPortTcpDistant(const QString& APort);
 
     uint32_t GetIdentProfilServeur() const { return FIdentProfilServeur; }
     void SetIdentProfilServeur(uint32_t AIdent);
@@ -52,8 +72,10 @@ public:
     virtual void SetPortTcp(const QString& APort) = 0;
     virtual void InitialiserPorts();
 
-    // The activation-request handler's answer, True without one.
+    // The activation-request handler's answer, True without one; a refusal
+    // is published.
     bool RequeteActivation();
+    // Unless forced, the deactivation query's listeners may cancel it.
     void Desactiver(const TContexteDesactivation& aContexte, bool aForcer);
     void SignalerArretImminent(const TypeInfosEchange& aInfosEchange, TypeModeDeconnexionApplicatif aMode);
 
@@ -65,6 +87,9 @@ public:
     std::function<void(int32_t aIdentDirect)> FSurCommunicationPrete;
     TSurErreurSocket FSurErreurSocket;
     std::function<bool(TKorClientServeur* aRole)> FSurRequeteActivation;
+    // Users-base changes (command, ident), one per table.
+    std::function<void(TypeGenreModifBU aCommande, uint32_t aIdent)> FSurChangementProfilsServeurs,
+        FSurChangementUtilisateurs, FSurChangementGroupesUtilisateurs, FSurChangementAffectationsUtilisateurs;
     // Consulted by the server role before processing a received order.
     TSurTraitementOrdreReseauAutorise FSurAutorisationTraitementOrdre;
     // Failures that reach no caller (an answer that could not be read, an
@@ -89,6 +114,31 @@ protected:
     virtual void SurCommunicationPrete(int32_t aIdentLocal, int32_t aIdentDirect);
     virtual void SurSuppressionInfosDistant(int32_t aIdentConnexion, int32_t aIdentConnexionServeur);
     virtual void SurChangementIdentProfilServeur(uint32_t) {}
+    // The users-base change registries' notifications.
+    virtual void SurChangementProfilsServeurs(TypeGenreModifBU aCommande, uint32_t aIdent, TXiProfilServeur* aTable);
+    virtual bool ConfirmerChangementProfilsServeurs(TypeGenreModifBU, uint32_t, TXiProfilServeur*) { return true; }
+    virtual void SurChangementUtilisateurs(TypeGenreModifBU aCommande, uint32_t aIdent, TXiUtilisateur* aTable);
+    virtual bool ConfirmerChangementUtilisateurs(TypeGenreModifBU, uint32_t, TXiUtilisateur*) { return true; }
+    virtual void SurChangementGroupesUtilisateurs(TypeGenreModifBU aCommande, uint32_t aIdent,
+                                                  TXiGroupeUtilisateurs* aTable);
+    virtual void SurChangementAffectationsUtilisateurs(TypeGenreModifBU aCommande, uint32_t aIdent,
+                                                       TXiAffectationUtilisateur* aTable);
+    // A synchronous order that lasts shows a wait window when the role has
+    // one to give.
+    virtual bool AvecFenetreAttente() { return false; }
+    virtual void CreerFenetreAttente(IPtr<IFichePatienceVcl>& AFenetre) { AFenetre = nullptr; }
+    // Around the local processing of a received order.
+    virtual void AvantTraitementOrdre(TOrdreReseau*) {}
+    virtual void ApresTraitementOrdre(TOrdreReseau*) {}
+    // ECA_Pre / ECA_Post of an activation or deactivation.
+    void SignalerChangementActivation(TypeEvenementChangementActivation AGenre, bool AActive);
+    template <class T, class... A>
+    void Publier(A&&... AArguments)
+    {
+        T e;
+        FGestionnaireInvocateurs.Invocateur<T>()->GetInvocateur(e);
+        e(std::forward<A>(AArguments)...);
+    }
     virtual bool AutoriserTraitementOrdre(int32_t, const QString&, uint32_t, int32_t) { return true; }
     // The addressing an order leaves with.
     virtual TypeInfosEchange AdresserEnvoi(uint8_t, const TypeInfosEchange& aInfosEchange) { return aInfosEchange; }
@@ -112,12 +162,19 @@ protected:
                                     const QString& aNomOrdre, uint32_t aAutorisationsSpeciales,
                                     int32_t AIdentifiantInterlocuteur, const QByteArray& aParametre);
     IPtr<IInterlocuteur> TrouverInterlocuteur(int32_t AIdentifiant) const;
+    // A subclass may take an order before the general path; True: handled.
+    virtual bool TraiterOrdreSpecifique(const TClasse*, uint8_t, const QByteArray&, uint32_t, int32_t, const QString&,
+                                        const TypeInfosEchange&)
+    {
+        return false;
+    }
     // Whether a class of that name is a registered order class.
     static bool ClasseOrdreConnue(const QString& aNomOrdre);
 
     // False once the role is destroyed: handlers may free it.
     std::shared_ptr<bool> FVivant = std::make_shared<bool>(true);
     TypeGenreProcess FGenreProcess = TypeGenreProcess::GP_Inconnu;
+    uint8_t FModeRelais = 0;
 
 private:
     std::unique_ptr<TCommunicationUdp> FCommunicationUdp;

@@ -15,6 +15,34 @@ void LierRelais(TKorServeurRelais& AServeur, TKorClientRelais& AClient)
 
 // ---------------------------------------------------------------- server leg
 
+TKorServeurRelais::TKorServeurRelais(TClassBlackListageClientServeur* aBlackList,
+                                     TClassLimitationDemandeDePresence* aLimitation)
+    : TKorServeur(aBlackList, aLimitation)
+{
+    FModeRelais = 2;
+}
+
+void TKorServeurRelais::SurChangementBaseDemandee(int32_t aIdent, TypeGenreBaseDemandee aGenre,
+                                                 const QString& aNomBase)
+{
+    Cardinal n = 0;
+    TypeClientIP c;
+    if (TrouverClientConnecteAuRelais(aIdent, n, c))
+        GetCommunicationTcpServeur()->GestionGenreBaseDemandee(c.IdentConnexion, aGenre, aNomBase);
+}
+
+void TKorServeurRelais::SignalerDebutRequete(int32_t aIdentEmetteur)
+{
+    if (GetTcpActif())
+        GetCommunicationTcpServeur()->SignalerDebutRequete(aIdentEmetteur);
+}
+
+void TKorServeurRelais::SignalerFinRequete(int32_t aIdentEmetteur)
+{
+    if (GetTcpActif())
+        GetCommunicationTcpServeur()->SignalerFinRequete(aIdentEmetteur);
+}
+
 int32_t TKorServeurRelais::IdentConnexionCorrespondante(int32_t aIdentLocal) const
 {
     Cardinal n = 0;
@@ -148,6 +176,52 @@ bool TKorServeurRelais::TraiterAnnulerLogin(const sockaddr_in& aAdresse, const T
 
 // ---------------------------------------------------------------- client leg
 
+TKorClientRelais::TKorClientRelais()
+{
+    FModeRelais = 2;
+}
+
+void TKorClientRelais::SurDebutRequete(int32_t aIdentEmetteur)
+{
+    const std::shared_ptr<bool> vivant = FVivant;
+    TKorClient::SurDebutRequete(aIdentEmetteur);
+    if (!*vivant || !EcouteActive())
+        return;
+    FPartenaire->SurDebutRequete(aIdentEmetteur);
+    if (*vivant && EcouteActive())
+        FPartenaire->SignalerDebutRequete(aIdentEmetteur);
+}
+
+void TKorClientRelais::SurFinRequete(int32_t aIdentEmetteur)
+{
+    const std::shared_ptr<bool> vivant = FVivant;
+    TKorClient::SurFinRequete(aIdentEmetteur);
+    if (!*vivant || !EcouteActive())
+        return;
+    FPartenaire->SurFinRequete(aIdentEmetteur);
+    if (*vivant && EcouteActive())
+        FPartenaire->SignalerFinRequete(aIdentEmetteur);
+}
+
+void TKorClientRelais::SurMaJBaseVerrouillee(TCommunicationTcpClient*)
+{
+    GetCommunicationTcpClient()->DeverrouillerMaJBase(true);
+}
+
+bool TKorClientRelais::ConfirmerChangementProfilsServeurs(TypeGenreModifBU aCommande, uint32_t, TXiProfilServeur*)
+{
+    if (aCommande == TypeGenreModifBU::GM_Creation)
+        GetCommunicationTcpClient()->ValiderOrdreSynchrone();
+    return true;
+}
+
+bool TKorClientRelais::ConfirmerChangementUtilisateurs(TypeGenreModifBU aCommande, uint32_t, TXiUtilisateur*)
+{
+    if (aCommande == TypeGenreModifBU::GM_Creation)
+        GetCommunicationTcpClient()->ValiderOrdreSynchrone();
+    return true;
+}
+
 int32_t TKorClientRelais::IdentConnexionCorrespondante(int32_t aIdentServeur) const
 {
     Cardinal n = 0;
@@ -173,15 +247,28 @@ void TKorClientRelais::SurAffectationIdentConnexion(int32_t aIdentLocal, int32_t
     ecoute->ModifierClientConnecteAvecNotifications(n, c);
 }
 
-bool TKorClientRelais::SurReceptionHostServeur(TCommunicationIp* aSender, int32_t aIdent,
+bool TKorClientRelais::SurReceptionHostServeur(TCommunicationIp* aSender, int32_t aIdent, const sockaddr_in& aAdresse,
                                                const TypeEnvoiHostServeur& aHost)
 {
-    if (aIdent != 0 && aIdent != GetIdentConnexionDirecte()) {
+    const std::shared_ptr<bool> vivant = FVivant;
+    if (aSender == CommunicationTcp() && !VerifierVersionServeur(TypeVersion(aHost.VersionBase.Get()))) {
+        if (!*vivant)
+            return false;
+        TContexteDesactivation c;
+        c.FMotif = TypeModeDeconnexionApplicatif::MDA_VersionsIncompatibles;
+        Desactiver(c, true);
+        return false;
+    }
+    if (aIdent == 0 || aIdent == GetIdentConnexionDirecte()) {
+        if (FPartenaire)
+            FPartenaire->SetIdentProfilServeur(aHost.IdentProfilServeur);
+    } else {
         const int32_t local = IdentConnexionCorrespondante(aIdent);
         if (local != 0 && GetTcpActif() && EcouteActive())
             FPartenaire->CommunicationTcp()->EnvoyerHostServeur(TCommunicationTcpServeur::AuClient(local), aHost);
     }
-    return TKorClient::SurReceptionHostServeur(aSender, aIdent, aHost);
+    SetIdentProfilServeur(aHost.IdentProfilServeur);
+    return TKorClient::SurReceptionHostServeur(aSender, aIdent, aAdresse, aHost);
 }
 
 void TKorClientRelais::SurCommunicationPrete(int32_t aIdentLocal, int32_t aIdentDirect)

@@ -1,6 +1,8 @@
 #include "net/roles/KorServeur.h"
 
 #include "net/handshake/IdentificationServeur.h"
+#include "core/services/ServicesRelaisIntf.h"
+#include "net/orders/ConsultationEtatModeExclusif.h"
 #include "net/orders/Interlocuteurs.h"
 #include "net/orders/ServicesInvocablesReseau.h"
 
@@ -84,6 +86,38 @@ bool TKorServeur::TrouverClientConnecteDIdent(int32_t aIdent, Cardinal& aNumero,
     return GetCommunicationTcpServeur()->TrouverClientConnecte(aIdent, aNumero, aClient);
 }
 
+void TKorServeur::SurChangementBaseDemandee(int32_t aIdent, TypeGenreBaseDemandee aGenre, const QString& aNomBase)
+{
+    GetCommunicationTcpServeur()->GestionGenreBaseDemandee(aIdent, aGenre, aNomBase);
+}
+
+bool TKorServeur::GetClientConnecte(int32_t aIdent, TypeClientIP& aClient) const
+{
+    Cardinal n = 0;
+    return TrouverClientConnecteDIdent(aIdent, n, aClient);
+}
+
+void TKorServeur::SetIdentProfilServeurClient(int32_t aIdent, uint32_t aIdentProfilServeur)
+{
+    Cardinal n = 0;
+    TypeClientIP c;
+    if (!TrouverClientConnecteDIdent(aIdent, n, c))
+        return;
+    c.IdentProfilServeur = aIdentProfilServeur;
+    GetCommunicationTcpServeur()->ModifierClientConnecteAvecNotifications(n, c);
+}
+
+int32_t TKorServeur::TrouverClientConnecteDUtilisateur(uint32_t aIdentUtilisateur) const
+{
+    TXiClientConnecte* table = GetCommunicationTcpServeur()->GetTableClientConnecte();
+    if (!table)
+        return 0;
+    for (const TypeClientIP& c : table->Articles())
+        if (c.IdentUtilisateur == aIdentUtilisateur && uint8_t(c.Statut) < 3)
+            return c.IdentConnexion;
+    return 0;
+}
+
 void TKorServeur::RepondreLogin(int32_t aIdent, TypeStatutConnection aStatut, TypeResultatReponseLogin aResultat)
 {
     const QByteArray d = TIdentificationServeur::RepondreLogin({aStatut, aResultat});
@@ -100,14 +134,20 @@ void TKorServeur::BrancherEvenementsTcp()
 {
     TKorClientServeur::BrancherEvenementsTcp();
     TCommunicationTcpServeur* tcp = GetCommunicationTcpServeur();
+    tcp->FSurChangementClientsConnectes = [this](Cardinal p, TypeGenreChangementClientsConnectes c, int32_t i) {
+        if (*FVivant)
+            SurChangementClientsConnectes(p, c, i);
+    };
     tcp->FSurTraitementOrdreReseauAutorise = [this](int32_t c, const QString& n, uint32_t a, int32_t i) {
         return !FSurAutorisationTraitementOrdre || FSurAutorisationTraitementOrdre(c, n, a, i);
     };
     tcp->FOnRemplirInfosHostServeur = [this](TCommunicationIp* s, int32_t i, TypeEnvoiHostServeur& h) {
-        RemplirInfosHostServeur(s, i, h);
+        if (*FVivant)
+            RemplirInfosHostServeur(s, i, h);
     };
     tcp->FOnReceptionHostClient = [this](TCommunicationIp*, int32_t i, const TypeEnvoiHostClient& h) {
-        SurReceptionHostClient(i, h);
+        if (*FVivant)
+            SurReceptionHostClient(i, h);
     };
     tcp->DefinirOrdreReseau(CM_DEMANDER_IDENTIFICATION,
                             TypeTraitementOrdre::Methode<&TKorServeur::TraiterDemandeIdentification>(this));
@@ -120,9 +160,64 @@ void TKorServeur::BrancherEvenementsTcp()
 void TKorServeur::BrancherEvenementsUdp()
 {
     TKorClientServeur::BrancherEvenementsUdp();
-    CommunicationUdp()->FOnRemplirInfosHostServeur = [this](TCommunicationIp* s, int32_t i, TypeEnvoiHostServeur& h) {
-        RemplirInfosHostServeur(s, i, h);
+    GetCommunicationUdpServeur()->FSurChangementClientsPresents = [this](TCommunicationUdpServeur*) {
+        const std::shared_ptr<bool> vivant = FVivant;
+        if (!*vivant)
+            return;
+        if (FSurChangementClientsPresents)
+            FSurChangementClientsPresents(this);
+        if (*vivant)
+            Publier<TEvenementChangementClientsPresents>();
     };
+    CommunicationUdp()->FOnRemplirInfosHostServeur = [this](TCommunicationIp* s, int32_t i, TypeEnvoiHostServeur& h) {
+        if (*FVivant)
+            RemplirInfosHostServeur(s, i, h);
+    };
+}
+
+void TKorServeur::SurChangementClientsConnectes(Cardinal aIdentProfilServeur,
+                                                TypeGenreChangementClientsConnectes aChangement, int32_t aIdent)
+{
+    const std::shared_ptr<bool> vivant = FVivant;
+    if (FSurChangementClientsConnectes)
+        FSurChangementClientsConnectes(aIdentProfilServeur, aChangement, aIdent);
+    if (*vivant)
+        Publier<TEvenementChangementClientsConnectes>(aChangement, aIdent);
+}
+
+namespace {
+bool EstRequete(const TOrdreReseau* aOrdre)
+{
+    return aOrdre && aOrdre->ClassType().HeriteDe(TRequeteReseau::Classe());
+}
+} // namespace
+
+void TKorServeur::AvantTraitementOrdre(TOrdreReseau* aOrdre)
+{
+    if (!EstRequete(aOrdre))
+        return;
+    SurDebutRequete(aOrdre->FConnexionEmetteur);
+    SignalerDebutRequete(aOrdre->FConnexionEmetteur);
+}
+
+void TKorServeur::ApresTraitementOrdre(TOrdreReseau* aOrdre)
+{
+    if (!EstRequete(aOrdre))
+        return;
+    SurFinRequete(aOrdre->FConnexionEmetteur);
+    SignalerFinRequete(aOrdre->FConnexionEmetteur);
+}
+
+void TKorServeur::SurDebutRequete(int32_t aIdentEmetteur)
+{
+    if (FSurDebutRequete)
+        FSurDebutRequete(aIdentEmetteur);
+}
+
+void TKorServeur::SurFinRequete(int32_t aIdentEmetteur)
+{
+    if (FSurFinRequete)
+        FSurFinRequete(aIdentEmetteur);
 }
 
 void TKorServeur::RemplirInfosHostServeur(TCommunicationIp* aSender, int32_t aIdent, TypeEnvoiHostServeur& aHost)
@@ -248,6 +343,10 @@ bool TKorServeur::AutoriserTraitementOrdre(int32_t aIdentConnexion, const QStrin
     if (FSurAutorisationTraitementOrdre)
         return FSurAutorisationTraitementOrdre(aIdentConnexion, aNomOrdre, aAutorisationsSpeciales,
                                                AIdentifiantInterlocuteur);
+    // No request while a base is held in exclusive mode.
+    IPtr<IConsultationEtatModeExclusif> exclusif;
+    if (requete && TryGetConsultationEtatModeExclusif(exclusif) && exclusif->ModeExclusifEnCours())
+        return false;
     return true;
 }
 
@@ -262,6 +361,36 @@ bool TKorServeur::TraiterOrdreReseau(uint8_t aProtocole, const TypeInfosEchange&
     TypeClientIP ligne;
     if (aProtocole == 1 && !TrouverClientConnecteDIdent(aInfosEchange.IdentConnexion, numero, ligne))
         return true;
+    // The order runs on behalf of its sender's user; the context in place
+    // is given back whatever happens.
+    IPtr<IGestionUtilisateurConnecte> utilisateur;
+    TypeContexteUtilisateur sauve;
+    const bool avecContexte = aProtocole == 1 && TryGetExtensionTypee(utilisateur);
+    if (avecContexte) {
+        sauve = utilisateur->LireContexte();
+        TypeContexteUtilisateur c;
+        c.IdentConnexion = uint32_t(ligne.IdentConnexion);
+        c.IdentConnexionServeur = uint32_t(ligne.IdentConnexionServeur);
+        c.IdentConnexionAnnexe = uint32_t(ligne.IdentConnexionServeur);
+        c.Statut = uint8_t(ligne.Statut);
+        c.GenreUtilisateur = ligne.GenreUtilisateur;
+        c.IdentUtilisateur = ligne.IdentUtilisateur;
+        c.IdentEtendu = ligne.IdentEtendu;
+        utilisateur->DefinirContexte(c);
+    }
+    struct TRestaurer {
+        IGestionUtilisateurConnecte* Service;
+        const TypeContexteUtilisateur& Contexte;
+        ~TRestaurer()
+        {
+            if (Service) {
+                try {
+                    Service->DefinirContexte(Contexte);
+                } catch (...) {
+                }
+            }
+        }
+    } restaurer{avecContexte ? utilisateur.get() : nullptr, sauve};
     try {
         TKorClientServeur::TraiterOrdreReseau(aProtocole, aInfosEchange, aNomOrdre, aAutorisationsSpeciales,
                                               AIdentifiantInterlocuteur, aParametre);

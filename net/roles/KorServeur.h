@@ -41,6 +41,31 @@ public:
     void InitialiserPorts() override;
 
     bool TrouverClientConnecteDIdent(int32_t aIdent, Cardinal& aNumero, TypeClientIP& aClient) const;
+    // The row with that ident; False when there is none.
+    bool GetClientConnecte(int32_t aIdent, TypeClientIP& aClient) const;
+    // Sets a row's server profile and saves it with notification.
+    void SetIdentProfilServeurClient(int32_t aIdent, uint32_t aIdentProfilServeur);
+    // A connection of that user with an authorised status, 0 when none.
+    int32_t TrouverClientConnecteDUtilisateur(uint32_t aIdentUtilisateur) const;
+
+    // Handlers installed on the transports.
+    void SetSurDemandeCreationInfosDistant(std::function<bool(const sockaddr_in& aAdresse)> AHandler)
+    {
+        CommunicationUdp()->FSurDemandeCreationInfosDistant = std::move(AHandler);
+    }
+    void SetSurChangementClientsAContacter(std::function<void()> AHandler)
+    {
+        GetCommunicationTcpServeur()->FSurChangementClientsAContacter = std::move(AHandler);
+    }
+    // A connection asks for a base (or none): the request is recorded.
+    virtual void SurChangementBaseDemandee(int32_t aIdent, TypeGenreBaseDemandee aGenre, const QString& aNomBase);
+
+    bool GetActivationUdp() const { return FActivationUdp; }
+    void SetActivationUdp(bool AValeur) { FActivationUdp = AValeur; }
+    bool GetActivationTcp() const { return FActivationTcp; }
+    void SetActivationTcp(bool AValeur) { FActivationTcp = AValeur; }
+    bool GetDeconnecterClientsMorts() const { return GetCommunicationTcpServeur()->FDeconnecterClientsMorts; }
+    void SetDeconnecterClientsMorts(bool AValeur) { GetCommunicationTcpServeur()->FDeconnecterClientsMorts = AValeur; }
     void RepondreLogin(int32_t aIdent, TypeStatutConnection aStatut, TypeResultatReponseLogin aResultat);
     void DeconnecterClient(int32_t aIdent, TypeModeDeconnexionApplicatif aSignal);
 
@@ -61,6 +86,11 @@ public:
     std::function<void(int32_t aIdentConnexion, const TypeEnvoiHostClient& aHost)> FSurReceptionHostClient;
     // Fills the rest of the server's host record (file name, version, base).
     std::function<void(TCommunicationIp* aSender, int32_t aIdent, TypeEnvoiHostServeur& aHost)> FSurRemplirHostServeur;
+    // A request (an order of the request family) begins or ends for its
+    // sender's ident.
+    std::function<void(int32_t aIdentEmetteur)> FSurDebutRequete, FSurFinRequete;
+    TSurChangementClientsConnectes FSurChangementClientsConnectes;
+    std::function<void(TKorServeur* aRole)> FSurChangementClientsPresents;
     // A connection carried by an intermediary got its ident (aIdentLocal:
     // the intermediary's own ident for it).
     std::function<void(int32_t aIdentLocal, int32_t aIdentConnexion)> FSurConnexionPortee;
@@ -74,6 +104,14 @@ protected:
     }
     void BrancherEvenementsTcp() override;
     void BrancherEvenementsUdp() override;
+    void AvantTraitementOrdre(TOrdreReseau* aOrdre) override;
+    void ApresTraitementOrdre(TOrdreReseau* aOrdre) override;
+    virtual void SurChangementClientsConnectes(Cardinal aIdentProfilServeur,
+                                               TypeGenreChangementClientsConnectes aChangement, int32_t aIdent);
+    virtual void SurDebutRequete(int32_t aIdentEmetteur);
+    virtual void SignalerDebutRequete(int32_t) {}
+    virtual void SurFinRequete(int32_t aIdentEmetteur);
+    virtual void SignalerFinRequete(int32_t) {}
     virtual void RemplirInfosHostServeur(TCommunicationIp* aSender, int32_t aIdent, TypeEnvoiHostServeur& aHost);
     virtual void SurReceptionHostClient(int32_t aIdentConnexion, const TypeEnvoiHostClient& aHost);
     bool AutoriserTraitementOrdre(int32_t aIdentConnexion, const QString& aNomOrdre, uint32_t aAutorisationsSpeciales,

@@ -192,6 +192,7 @@ bool TCommunicationTcp::DesactiverCommunication(TypeModeDeconnexionApplicatif aM
     const bool r = TCommunicationIp::DesactiverCommunication(aMode);
     FTimerKeepAlive->stop();
     FTraitementLongEnCours = false;
+    FTraceDebugME.reset();
     TTraceSimple::FormatterEtTracer(NomTraceReseau,
                                     QStringLiteral("TCommunicationTcp(%x).DesactiverCommunication () <---"), {objet}, 1);
     return r;

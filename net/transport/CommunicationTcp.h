@@ -8,6 +8,7 @@
 #include "net/admission/XiClientConnecte.h"
 #include "net/transport/CommunicationIp.h"
 #include "net/wire/BufferDynamique.h"
+#include "net/wire/TraceSimple.h"
 
 #include <QAbstractSocket>
 #include <QPointer>
@@ -82,6 +83,10 @@ public:
     // TBufferDynamique::TailleTranche bytes while the socket takes them,
     // the rest queued behind what is already waiting.
     void EnvoyerDonnees(QTcpSocket* aSocket, const QByteArray& aDonnees);
+
+    // An optional trace of this transport, owned and freed at deactivation.
+    void SetTraceDebugME(std::unique_ptr<TTraceSimple> aTrace) { FTraceDebugME = std::move(aTrace); }
+    TTraceSimple* TraceDebugME() const { return FTraceDebugME.get(); }
 
     void SetKeepAlive(bool aValeur);
     bool KeepAlive() const { return FKeepAlive; }
@@ -189,6 +194,7 @@ private:
     int64_t EcrireMorceau(QTcpSocket* aSocket, const char* aDonnees, int64_t aTaille);
 
     std::unique_ptr<QTimer> FTimerKeepAlive;
+    std::unique_ptr<TTraceSimple> FTraceDebugME;
 };
 
 // A connected socket's peer as a socket address.

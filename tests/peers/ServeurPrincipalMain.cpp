@@ -3,7 +3,9 @@
 // standard input closes. Orders: the test order classes (a plain answer, an
 // error answer, a raised exception), processed for interlocutor 16.
 //
-// Its users base can be changed through lines on its standard input; each
+// Its host record names a published base "Lycee.profils", identifier
+// "BASE-ESSAI", and, when an argument is given, a version of the
+// application that argument names. Its users base can be changed through lines on its standard input; each
 // change is replicated to the connection named first, as a main server
 // replicates to a relay:
 //   creer <connexion> <ident> <login> <mot de passe> <nom>
@@ -88,6 +90,14 @@ int main(int argc, char** argv)
     CreerInterlocuteurClientUnique(16, serveur.Role.get(), 1, ici, 0);
     serveur.Interlocuteurs.insert(16, ici);
     serveur.Role->FSurErreur = [](const QString& m) { std::fprintf(stderr, "erreur %s\n", qPrintable(m)); };
+    // The base it publishes, as its host record names it.
+    const QString application = argc > 1 ? QString::fromLocal8Bit(argv[1]) : QString();
+    serveur.Role->FSurRemplirHostServeur = [application](TCommunicationIp*, int32_t, TypeEnvoiHostServeur& h) {
+        h.NomFichier = QStringLiteral("Lycee.profils");
+        h.IdentifiantBase = QStringLiteral("BASE-ESSAI");
+        if (!application.isEmpty())
+            h.VersionBase = TypeNetVersion(TypeVersion::Create({3, 0, 0, 0}, application));
+    };
     std::printf("TCP %u\n", unsigned(serveur.Role->GetPortTcpNum()));
     std::fflush(stdout);
     // The test ends the peer by closing its input.

@@ -7,6 +7,7 @@
 #include "tests/peers/BaseUtilisateursEssai.h"
 
 #include "core/services/MessageSimple.h"
+#include "core/services/ProgressionIntf.h"
 #include "net/link/ModuleClientRelais.h"
 
 #include <QProcess>
@@ -71,9 +72,29 @@ private:
     QStringList* FNotes;
 };
 
+// The wait window's factory; what happens to the window.
+class TPatience : public TObjetInterfacable, public virtual IFabriquePatience, public virtual IFichePatienceVcl {
+    SORV_CLASSE(TPatience, TObjetInterfacable)
+    SORV_INTERFACES(IFabriquePatience, IFichePatienceVcl)
+
+public:
+    TPatience() : TObjetInterfacable(true) {}
+    QObject* GetFenetreProprietaire() override { return nullptr; }
+    IPtr<IFichePatienceVcl> CreerPatience(QObject*, const QString& ATexte, int32_t AGenre) override
+    {
+        Etapes << QStringLiteral("creee %1").arg(ATexte);
+        EXPECT_EQ(AGenre, 2);
+        return IPtr<IFichePatienceVcl>(static_cast<IFichePatienceVcl*>(this));
+    }
+    void Afficher() override { Etapes << QStringLiteral("affichee"); }
+    void Fermer() override { Etapes << QStringLiteral("fermee"); }
+    QStringList Etapes;
+};
+
 } // namespace
 SORV_DEFINIR_CLASSE(TApplicationFictive, TObjetInterfacable, nullptr, nullptr)
 SORV_DEFINIR_CLASSE(TMessages, TObjetInterfacable, nullptr, nullptr)
+SORV_DEFINIR_CLASSE(TPatience, TObjetInterfacable, nullptr, nullptr)
 namespace {
 
 using R = TSingletonDictionnaireExtensions;
@@ -350,7 +371,7 @@ protected:
     {
         ModuleClientRelais::SetUp();
         RemplirBaseInitiale(base.Base());
-        pair.start(QStringLiteral(SORV_PAIR_SERVEUR_PRINCIPAL), {});
+        pair.start(QStringLiteral(SORV_PAIR_SERVEUR_PRINCIPAL), ArgumentsPair());
         ASSERT_TRUE(pair.waitForStarted(5000));
         ASSERT_TRUE(Attendre([this] { return pair.canReadLine() || pair.state() == QProcess::NotRunning; }));
         const QList<QByteArray> ligne = pair.readLine().trimmed().split(' ');
@@ -377,6 +398,7 @@ protected:
             pair.kill();
     }
 
+    virtual QStringList ArgumentsPair() const { return {}; }
     void Connecter()
     {
         Lien()->Connecter(QStringLiteral("127.0.0.1"), QString::number(port));
@@ -412,14 +434,46 @@ protected:
 
 TEST_F(LienServeurPrincipal, ANormalConnectionGoesThroughStatesFourFiveAndNine)
 {
+    TSuiviBase suivi;
+    invocateurs.Invocateur<TInfosBasePublieeServeurChangeEvent>()->Ajouter(
+        TInfosBasePublieeServeurChangeEvent(&suivi, &TSuiviBase::Change));
+    auto* patience = New<TPatience>();
+    IPtr<IFabriquePatience> fabrique(patience);
+    R::AjouterExtension(IFabriquePatience::IID, fabrique.get());
     Loguer();
+    R::SupprimerExtension(IFabriquePatience::IID);
     // Connected, the main server's host record, logged in.
     EXPECT_EQ(application->Etats, (std::vector<uint8_t>{4, 5, 9}));
+    // The wait window, made once, shown while connecting and closed once connected.
+    EXPECT_EQ(patience->Etapes, QStringList({"creee Connexion en cours ...", "affichee", "fermee"}));
+    EXPECT_EQ(module->GetInfosBasePubliee()->GetNomBase(), QStringLiteral("Lycee.profils"));
+    EXPECT_EQ(module->GetInfosBasePubliee()->GetIdentifiantBase(), QStringLiteral("BASE-ESSAI"));
+    EXPECT_EQ(suivi.Evenements, QStringList{"0 Lycee.profils"});
     // Closing the link from here is state 0 (disconnected, then deactivated).
     TContexteDesactivation c;
     Lien()->Desactiver(c, true);
     ASSERT_TRUE(Attendre([this] { return application->Etats.back() == 0; }));
     EXPECT_EQ(application->Etats, (std::vector<uint8_t>{4, 5, 9, 0, 0}));
+}
+
+// A main server of another application.
+class LienServeurPelvaro : public LienServeurPrincipal {
+protected:
+    QStringList ArgumentsPair() const override { return {QStringLiteral("Pelvaro")}; }
+};
+
+TEST_F(LienServeurPelvaro, TheLinkIsRefusedByTheApplicationsName)
+{
+    Lien()->Connecter(QStringLiteral("127.0.0.1"), QString::number(port));
+    ASSERT_TRUE(Attendre([this] { return !affiches.isEmpty(); }));
+    EXPECT_EQ(affiches, QStringList({"5000|Vous ne pouvez pas vous connecter à Pelvaro|Veuillez vérifier vos "
+                                     "paramètres de connexion."}));
+    ASSERT_TRUE(Attendre([this] { return !Lien()->GetTcpActif(); }));
+    // Connected, then down: never the host record's state.
+    EXPECT_EQ(application->Etats.front(), 4);
+    EXPECT_EQ(std::count(application->Etats.begin(), application->Etats.end(), 5), 0);
+    EXPECT_EQ(application->Etats.back(), 0);
+    EXPECT_TRUE(application->VersionsVues.isEmpty());
 }
 
 TEST_F(LienServeurPrincipal, ADisconnectionNoticeForACarriedClientLeavesNoMessage)
@@ -442,6 +496,9 @@ TEST_F(LienServeurPrincipal, TheLinkIsDeclaredLostWhenTheMainServerStopsAnswerin
     // Answered requests keep the link: more answers than the limit.
     ASSERT_TRUE(Attendre([&] { return module->ReponsesSurveillance() > 4; }));
     EXPECT_FALSE(perdu);
+    // The answers are not steps of the sequence, nor new version checks.
+    EXPECT_EQ(application->Etats, (std::vector<uint8_t>{4, 5, 9}));
+    EXPECT_EQ(application->VersionsVues.size(), 1);
     EXPECT_TRUE(Lien()->GetCommunicationTcpClient()->Connecte());
     // A main server that hangs keeps its socket open but answers nothing.
     ASSERT_EQ(::kill(pair.processId(), SIGSTOP), 0);
@@ -483,6 +540,15 @@ TEST_F(LienServeurPrincipal, UsersChangedOnTheMainServerReachTheRelaysBase)
     Roles::IdentifierClient(c, QStringLiteral("MARTIN"), QStringLiteral("mdp-martin"));
     ASSERT_TRUE(Attendre([&] { return reponse.Recue; }));
     EXPECT_EQ(reponse.Resultat, TypeResultatReponseLogin::LoginOk);
+
+    // The link describes a carried client from the listener's row.
+    TypeEnvoiHostClient h{};
+    Lien()->GetCommunicationTcpClient()->FOnRemplirInfosHostClient(nullptr, c->GetIdentConnexionServeurDonnees(), h);
+    EXPECT_EQ(h.GenreProcess, TypeGenreProcess::GP_Client);
+    EXPECT_FALSE(QString(h.Host).isEmpty());
+    TypeEnvoiHostClient inconnu{};
+    Lien()->GetCommunicationTcpClient()->FOnRemplirInfosHostClient(nullptr, 99999, inconnu);
+    EXPECT_EQ(inconnu.GenreProcess, TypeGenreProcess::GP_Inconnu);
 
     Demander(QStringLiteral("supprimer"), QStringLiteral("10"));
     ASSERT_TRUE(Attendre([&] { return base.Base().Utilisateurs()->NumeroParIdent(10) == 0; }));

@@ -6,6 +6,7 @@ namespace sorv::essai {
 SORV_DEFINIR_CLASSE_SERIALISABLE(TOrdreEssai, TOrdreReseau)
 SORV_DEFINIR_CLASSE_SERIALISABLE(TCommandeEssai, TCommandeReseau)
 SORV_DEFINIR_CLASSE_SERIALISABLE(TOrdreIncomplet, TOrdreReseau)
+SORV_DEFINIR_CLASSE_SERIALISABLE(TRequeteEssai, TRequeteReseau)
 SORV_DEFINIR_CLASSE(TRoleFaux, TObjetInterfacable, nullptr, nullptr)
 SORV_DEFINIR_CLASSE(TRoleEssai, TObjetInterfacable, nullptr, nullptr)
 
@@ -13,6 +14,7 @@ int TOrdreEssai::Traitements = 0;
 QString TOrdreEssai::DernierTexte;
 std::function<void(TOrdreEssai*)> TOrdreEssai::PendantTraitement;
 int TCommandeEssai::Traitements = 0;
+int TRequeteEssai::Traitements = 0;
 int TCommandeEssai::Reponses = 0;
 
 void TOrdreEssai::Traiter(IPtr<IResultat>& AResultat)
@@ -34,6 +36,12 @@ void TOrdreEssai::Traiter(IPtr<IResultat>& AResultat)
         AResultat = NouvelleErreur(QStringLiteral("non"));
         return;
     }
+    AResultat = IPtr<IResultat>(New<TResultat>());
+}
+
+void TRequeteEssai::Traiter(IPtr<IResultat>& AResultat)
+{
+    ++Traitements;
     AResultat = IPtr<IResultat>(New<TResultat>());
 }
 
@@ -62,6 +70,8 @@ void DeclarerOrdresEssai()
     DeclarerProprietesPubliees(TOrdreIncomplet::Classe(), {{QStringLiteral("Court"), TypeInfo<int16_t>()}});
     TSerializable::DeclarerMetaInfoClasseSerializable(TOrdreEssai::Classe());
     TSerializable::DeclarerMetaInfoClasseSerializable(TCommandeEssai::Classe());
+    DeclarerProprietesPubliees(TRequeteEssai::Classe(), {{QStringLiteral("Texte"), TypeInfo<QString>()}});
+    TSerializable::DeclarerMetaInfoClasseSerializable(TRequeteEssai::Classe());
 }
 
 } // namespace sorv::essai

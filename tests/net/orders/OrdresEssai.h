@@ -2,6 +2,7 @@
 // Order classes and a recording role for the order tests.
 
 #include "net/orders/Interlocuteurs.h"
+#include "net/orders/ServicesInvocablesReseau.h"
 
 #include <QStringList>
 
@@ -29,6 +30,15 @@ class TCommandeEssai : public TCommandeReseau {
     void TraiterReponse(IPtr<IResultat>& AResultat) override;
     static int Traitements;
     static int Reponses;
+};
+
+// A request (an order a base may process) with one property, Texte;
+// answers a neutral result.
+class TRequeteEssai : public TRequeteReseau {
+    SORV_CLASSE(TRequeteEssai, TRequeteReseau)
+    using TRequeteReseau::TRequeteReseau;
+    void Traiter(IPtr<IResultat>& AResultat) override;
+    static int Traitements;
 };
 
 // A property whose type has no parameter class.

@@ -64,8 +64,8 @@ protected:
         o->SetParametreString(1, QStringLiteral("bonjour"));
         o->FInterlocuteur = AServeur;
         o->Executer(nullptr, 0, r);
-        // A neutral result answered by the peer arrives empty (still open).
-        EXPECT_TRUE(!r || !r->EstErreur()) << pair.readAllStandardError().toStdString();
+        ASSERT_TRUE(r) << pair.readAllStandardError().toStdString();
+        EXPECT_FALSE(r->EstErreur());
         OrdrePossede e(New<TOrdreEssai>(false));
         e->SetParametreString(1, QStringLiteral("erreur"));
         e->FInterlocuteur = AServeur;

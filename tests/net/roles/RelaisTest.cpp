@@ -315,5 +315,110 @@ TEST_F(Relais, ClosingAClientDropsItsCarriedRowAndLosingTheLinkStopsEveryClient)
     EXPECT_FALSE(ecoute->GetTcpActif());
 }
 
+struct TNotesRequetes {
+    void Debut(int32_t i) { Notes << QStringLiteral("debut %1").arg(i); }
+    void Fin(int32_t i) { Notes << QStringLiteral("fin %1").arg(i); }
+    QStringList Notes;
+};
+
+TEST_F(Relais, TheMainServersRequestNoticesReachTheRelaysLoggedInClients)
+{
+    TReponse r1, r2;
+    TKorClient* logue = NouveauClient(r1);
+    TKorClient* nonLogue = NouveauClient(r2);
+    Loguer(logue, r1);
+    TNotesRequetes client, autre;
+    for (auto [c, n] : {std::pair{logue, &client}, std::pair{nonLogue, &autre}}) {
+        c->Evenement<TEvenementAvantExecutionRequete>()->Ajouter(TEvenementAvantExecutionRequete(n, &TNotesRequetes::Debut));
+        c->Evenement<TEvenementApresExecutionRequete>()->Ajouter(TEvenementApresExecutionRequete(n, &TNotesRequetes::Fin));
+    }
+    QStringList relais;
+    ecoute->FSurDebutRequete = [&](int32_t i) { relais << QStringLiteral("debut %1").arg(i); };
+    ecoute->FSurFinRequete = [&](int32_t i) { relais << QStringLiteral("fin %1").arg(i); };
+    // The sender's ident is the main server's, passed on unmapped.
+    serveur.Tcp()->SignalerDebutRequete(77);
+    serveur.Tcp()->SignalerFinRequete(77);
+    const QStringList attendu{QStringLiteral("debut 77"), QStringLiteral("fin 77")};
+    ASSERT_TRUE(Attendre([&] { return client.Notes.size() == 2; }));
+    EXPECT_EQ(client.Notes, attendu);
+    EXPECT_EQ(relais, attendu);
+    // A round trip from the other client: had it been told, it would know by now.
+    IPtr<IResultat> r;
+    OrdrePossede echo = Ordre(versServeur.value(1), "bonjour");
+    try {
+        echo->Executer(nullptr, 0, r);
+    } catch (const std::exception&) {
+    }
+    EXPECT_TRUE(autre.Notes.isEmpty());
+    ecoute->FSurDebutRequete = nullptr;
+    ecoute->FSurFinRequete = nullptr;
+    for (TKorClient* c : {logue, nonLogue}) {
+        c->Evenement<TEvenementAvantExecutionRequete>()->Supprimer(TEvenementAvantExecutionRequete(&client, &TNotesRequetes::Debut));
+        c->Evenement<TEvenementAvantExecutionRequete>()->Supprimer(TEvenementAvantExecutionRequete(&autre, &TNotesRequetes::Debut));
+        c->Evenement<TEvenementApresExecutionRequete>()->Supprimer(TEvenementApresExecutionRequete(&client, &TNotesRequetes::Fin));
+        c->Evenement<TEvenementApresExecutionRequete>()->Supprimer(TEvenementApresExecutionRequete(&autre, &TNotesRequetes::Fin));
+    }
+}
+
+TEST_F(Relais, ABaseRequestedForAMainServerIdentIsRecordedOnItsRelayRow)
+{
+    TReponse reponse;
+    TKorClient* c = NouveauClient(reponse);
+    const int32_t local = Loguer(c, reponse);
+    ecoute->SurChangementBaseDemandee(c->GetIdentConnexionServeurDonnees(), TypeGenreBaseDemandee::GBD_BasePubliee,
+                                      QStringLiteral("base"));
+    EXPECT_EQ(LigneRelais(local).GenreBaseDemandee, TypeGenreBaseDemandee::GBD_BasePubliee);
+    // An ident the relay does not carry changes nothing.
+    ecoute->SurChangementBaseDemandee(local + 1000, TypeGenreBaseDemandee::GBD_Nul, QString());
+    EXPECT_EQ(LigneRelais(local).GenreBaseDemandee, TypeGenreBaseDemandee::GBD_BasePubliee);
+}
+
+TEST_F(Relais, BothLegsRunInRelayModeAndTheListenerTakesTheMainServersProfile)
+{
+    EXPECT_EQ(ecoute->GetModeRelais(), 2);
+    EXPECT_EQ(lien->GetModeRelais(), 2);
+    TKorClient seul;
+    EXPECT_EQ(seul.GetModeRelais(), 0);
+
+    // A second link to a main server that announces profile 9.
+    serveur.Role->SetIdentProfilServeur(9);
+    TKorServeurRelais autreEcoute(nullptr, nullptr);
+    TKorClientRelais autreLien;
+    LierRelais(autreEcoute, autreLien);
+    autreLien.Connecter(QStringLiteral("127.0.0.1"), QString::number(serveur.Role->GetPortTcpNum()));
+    ASSERT_TRUE(Attendre([&] { return autreEcoute.GetIdentProfilServeur() == 9; }));
+    EXPECT_EQ(autreLien.GetIdentProfilServeur(), 9u);
+}
+
+TEST_F(Relais, AMainServerOfAnotherVersionStopsTheLink)
+{
+    serveur.Role->FSurRemplirHostServeur = [](TCommunicationIp*, int32_t, TypeEnvoiHostServeur& h) {
+        h.VersionBase = TypeNetVersion(TypeVersion::Create({3, 1, 4, 1}));
+    };
+    TKorServeurRelais autreEcoute(nullptr, nullptr);
+    TKorClientRelais autreLien;
+    LierRelais(autreEcoute, autreLien);
+    QList<TypeVersion> vues;
+    autreLien.FSurVerificationVersionServeur = [&](const TypeVersion& v) {
+        vues << v;
+        return false;
+    };
+    TypeModeDeconnexionApplicatif motif = TypeModeDeconnexionApplicatif::MDA_Aucun;
+    const TSurDeconnexionApplicatif ancien = serveur.Role->FSurDeconnexionApplicatif;
+    serveur.Role->FSurDeconnexionApplicatif = [&](TCommunicationTcp* t, int32_t i, TypeModeDeconnexionApplicatif m,
+                                                  double p) {
+        motif = m;
+        ancien(t, i, m, p);
+    };
+    autreLien.Connecter(QStringLiteral("127.0.0.1"), QString::number(serveur.Role->GetPortTcpNum()));
+    ASSERT_TRUE(Attendre([&] { return !vues.isEmpty() && !autreLien.GetTcpActif(); }));
+    EXPECT_EQ(vues.first(), TypeVersion::Create({3, 1, 4, 1}));
+    ASSERT_TRUE(Attendre([&] { return motif != TypeModeDeconnexionApplicatif::MDA_Aucun; }));
+    EXPECT_EQ(motif, TypeModeDeconnexionApplicatif::MDA_VersionsIncompatibles);
+    // The link already running was accepted.
+    EXPECT_TRUE(lien->GetTcpActif());
+    serveur.Role->FSurDeconnexionApplicatif = ancien;
+}
+
 } // namespace
 } // namespace sorv::essai

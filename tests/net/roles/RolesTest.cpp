@@ -171,6 +171,102 @@ TEST_F(Roles, OrdersAreAnsweredAndExceptionsAndUnknownInterlocutorsComeBack)
     EXPECT_FALSE(c->Echange().EnvoiEnCours());
 }
 
+TEST_F(Roles, AnOrderTheServerRefusesComesBackAsTheForcedException)
+{
+    TReponse reponse;
+    TKorClient* c = NouveauClient(reponse);
+    Identifier(c, QStringLiteral("SPR"), QStringLiteral("secret-spr"));
+    ASSERT_TRUE(Attendre([&] { return reponse.Recue; }));
+    IPtr<IInterlocuteur> ici;
+    CreerInterlocuteurClientUnique(16, serveur.Role.get(), 1, ici, c->GetIdentConnexionDirecte());
+    serveur.Interlocuteurs.insert(16, ici);
+    QStringList demandes;
+    serveur.Role->FSurAutorisationTraitementOrdre = [&](int32_t, const QString& nom, uint32_t, int32_t) {
+        demandes << nom;
+        return false;
+    };
+    IPtr<IResultat> r;
+    OrdrePossede o = Ordre(InterlocuteurVersServeur(c), "bonjour");
+    try {
+        o->Executer(nullptr, 0, r);
+        ADD_FAILURE() << "nothing raised";
+    } catch (const EExceptionSerialisable& e) {
+        EXPECT_EQ(e.Message(), QStringLiteral(" Réponse forcée sur requete non autorisée"));
+    }
+    // A refused order that waits for nothing gets nothing back.
+    OrdrePossede commande(New<TCommandeEssai>(InterlocuteurVersServeur(c).get()));
+    commande->Executer(TComportementAsynchrone::Comportement(), 0, r);
+    ASSERT_TRUE(Attendre([&] { return demandes.size() == 2; }));
+    OrdrePossede suite = Ordre(InterlocuteurVersServeur(c), "erreur");
+    serveur.Role->FSurAutorisationTraitementOrdre = nullptr;
+    suite->Executer(nullptr, 0, r);
+    ASSERT_TRUE(r);
+    EXPECT_EQ(r->GetMessage(), QStringLiteral("non"));
+    EXPECT_EQ(TOrdreEssai::Traitements + TCommandeEssai::Traitements, 1);
+}
+
+// Notes what the wait loop does with it.
+class TFenetreAttenteEssai : public TObjetInterfacable, public virtual IFichePatienceVcl {
+    SORV_CLASSE(TFenetreAttenteEssai, TObjetInterfacable)
+    SORV_INTERFACES(IFichePatienceVcl)
+
+public:
+    TFenetreAttenteEssai() : TObjetInterfacable(true) {}
+    void Afficher() override { Notes << QStringLiteral("affichee"); }
+    void Fermer() override { Notes << QStringLiteral("fermee"); }
+    QStringList Notes;
+};
+SORV_DEFINIR_CLASSE(TFenetreAttenteEssai, TObjetInterfacable, nullptr, nullptr)
+
+TEST_F(Roles, AWaitThatLastsShowsTheWaitWindowAndClosesItAtTheEnd)
+{
+    TReponse reponse;
+    TKorClient* c = NouveauClient(reponse);
+    IPtr<IInterlocuteur> ici;
+    CreerInterlocuteurClientUnique(16, serveur.Role.get(), 1, ici, c->GetIdentConnexionDirecte());
+    serveur.Interlocuteurs.insert(16, ici);
+    IPtr<TFenetreAttenteEssai> fenetre(New<TFenetreAttenteEssai>());
+    int demandes = 0;
+    c->FSurCreerFenetreAttente = [&](TKorClient*, IPtr<IFichePatienceVcl>& f) {
+        ++demandes;
+        f = IPtr<IFichePatienceVcl>(static_cast<IFichePatienceVcl*>(fenetre.get()));
+    };
+    // A quick answer shows nothing.
+    IPtr<IResultat> r;
+    OrdrePossede rapide = Ordre(versServeur.value(0), "bonjour");
+    rapide->Executer(nullptr, 0, r);
+    EXPECT_EQ(demandes, 0);
+
+    // The server holds the answer until the window shows.
+    c->Echange().SetDelaiFenetreAttente(20);
+    TOrdreEssai::PendantTraitement = [&](TOrdreEssai*) {
+        EXPECT_TRUE(Attendre([&] { return !fenetre->Notes.isEmpty(); }));
+    };
+    OrdrePossede lent = Ordre(versServeur.value(0), "erreur");
+    lent->Executer(nullptr, 0, r);
+    ASSERT_TRUE(r);
+    EXPECT_EQ(r->GetMessage(), QStringLiteral("non"));
+    EXPECT_EQ(demandes, 1);
+    EXPECT_EQ(fenetre->Notes, (QStringList{QStringLiteral("affichee"), QStringLiteral("fermee")}));
+
+    // Without a provider the role gives no window when the time comes.
+    c->FSurCreerFenetreAttente = nullptr;
+    fenetre->Notes.clear();
+    const auto creer = c->Echange().FCreerFenetreAttente;
+    int tentatives = 0;
+    IPtr<IFichePatienceVcl> donnee = IPtr<IFichePatienceVcl>(static_cast<IFichePatienceVcl*>(fenetre.get()));
+    c->Echange().FCreerFenetreAttente = [&] {
+        ++tentatives;
+        donnee = creer();
+        return donnee;
+    };
+    TOrdreEssai::PendantTraitement = [&](TOrdreEssai*) { EXPECT_TRUE(Attendre([&] { return tentatives > 0; })); };
+    lent->Executer(nullptr, 0, r);
+    EXPECT_EQ(tentatives, 1);
+    EXPECT_FALSE(donnee);
+    EXPECT_TRUE(fenetre->Notes.isEmpty());
+}
+
 TEST_F(Roles, ASecondSynchronousSendDuringTheWaitIsRefusedAndTheFirstCompletes)
 {
     TReponse reponse;

@@ -516,6 +516,17 @@ TEST(CommunicationTcpServeur, ActivationImpossible)
     EXPECT_FALSE(s.Actif());
 }
 
+TEST(CommunicationTcpServeur, TraceDeDebogageLibereeALaDesactivation)
+{
+    BancServeur b;
+    const QString nom = QStringLiteral("TraceDebugMEEssai");
+    b.s.SetTraceDebugME(std::make_unique<TTraceSimple>(nom, QString(), false, 1, false));
+    ASSERT_EQ(TTraceSimple::Trouver(nom), b.s.TraceDebugME());
+    b.s.Desactiver(TypeModeDeconnexionApplicatif::MDA_Aucun, true);
+    EXPECT_EQ(b.s.TraceDebugME(), nullptr);
+    EXPECT_EQ(TTraceSimple::Trouver(nom), nullptr);
+}
+
 TEST(CommunicationTcpServeur, ArretAnnonceAuxClients)
 {
     BancServeur b;
