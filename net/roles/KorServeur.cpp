@@ -65,12 +65,16 @@ bool TKorServeur::Activer()
     if (FActivationTcp && !RequeteActivation())
         return false;
     try {
+        SignalerChangementActivation(TypeEvenementChangementActivation::ECA_Pre, true);
         if (FActivationUdp && !CommunicationUdp()->Activer(true))
             return false;
+        bool r = true;
         if (FActivationTcp && !CommunicationTcp()->Activer(true)) {
             CommunicationUdp()->Desactiver(TypeModeDeconnexionApplicatif::MDA_Aucun, true);
-            return false;
+            r = false;
         }
+        SignalerChangementActivation(TypeEvenementChangementActivation::ECA_Post, true);
+        return r;
     } catch (...) {
         try {
             Desactiver(TContexteDesactivation(), true);

@@ -172,6 +172,13 @@ TEST_F(Roles, UsersBaseChangesReachEveryRoleAsOneEvent)
     // A role gone is no longer told.
     {
         TKorServeur passager(nullptr, nullptr);
+        TJournalEvenements journal(passager);
+        passager.FActivationUdp = false;
+        passager.SetPortTcp(QStringLiteral("0"));
+        ASSERT_TRUE(passager.Activer());
+        // The connected-clients table starts empty on activation.
+        EXPECT_EQ(journal.Lignes, (QStringList{QStringLiteral("activation pre 1"), QStringLiteral("clients 0 0"),
+                                               QStringLiteral("tcp 1"), QStringLiteral("activation post 1")}));
     }
     NotifierChangementUtilisateurs(TypeGenreModifBU::GM_Creation, 1, nullptr);
     EXPECT_EQ(serveurEvts.Lignes.size(), attendu.size() + 1);
