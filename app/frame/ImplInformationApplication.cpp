@@ -287,9 +287,14 @@ TInformationApplicationSorv::TInformationApplicationSorv(const QString& ANomComp
     ConstructionProduit(ANomComposant, AGenreProduit, AGenreComposant, ASurVolumeLocal);
 }
 
+TypeVersion VersionSorv()
+{
+    return TypeVersion::Create({22, 0, 1, 11}, QStringLiteral("Sorv"));
+}
+
 void TInformationApplicationSorv::DefinirVersion(TypeVersion& AVersion, QString& AMillesime, QString& ANomCourt)
 {
-    AVersion = TypeVersion::Create({22, 0, 1, 11}, QStringLiteral("Sorv"));
+    AVersion = VersionSorv();
     AMillesime = MillesimeSorv(22);
     ANomCourt = QStringLiteral("Sorv");
 }

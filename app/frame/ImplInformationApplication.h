@@ -100,6 +100,10 @@ protected:
                              bool ASurVolumeLocal);
 };
 
+// The version of this Sorv release (a main server of the same release
+// announces it too).
+TypeVersion VersionSorv();
+
 class TInformationApplicationSorv : public TInformationApplicationCustomPelvaro {
     SORV_CLASSE(TInformationApplicationSorv, TInformationApplicationCustomPelvaro)
 

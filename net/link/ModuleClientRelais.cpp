@@ -10,6 +10,8 @@
 #include <QDateTime>
 #include <QTimer>
 
+#include <algorithm>
+
 namespace sorv {
 
 SORV_DEFINIR_CLASSE(TModuleClientRelais, TObjetInterfacable, nullptr, nullptr)
@@ -263,6 +265,12 @@ bool TModuleClientRelais::VerifierVersion(const TypeVersion& AVersion)
         }
         return false;
     }
+    // The sequence judges a version only when the record carries one.
+    const bool sansVersion = AVersion.NomApplication.isEmpty() &&
+                             std::all_of(AVersion.Numeros.begin(), AVersion.Numeros.end(),
+                                         [](uint8_t n) { return n == 0; });
+    if (sansVersion)
+        return true;
     IPtr<IPersonnalisationRelais> p = GetPersonnalisationRelais();
     if (!p)
         return false;

@@ -6,7 +6,7 @@
 // the exclusive-mode accessors.
 
 #include "net/admission/XiClientConnecte.h"
-#include "net/orders/ConsultationEtatModeExclusif.h"
+#include "core/services/ConsultationEtatModeExclusifIntf.h"
 #include "net/orders/EvenementsClientServeur.h"
 #include "net/orders/OrdreReseau.h"
 #include "store/users/TypesUtilisateurs.h"
@@ -169,7 +169,7 @@ using TSurEchecReplication = std::function<void(const QString& ARaison)>;
 void DefinirSurEchecReplication(TSurEchecReplication AGestionnaire);
 
 // The exclusive-mode actions; the state service is in
-// net/orders/ConsultationEtatModeExclusif.h.
+// core/services/ConsultationEtatModeExclusifIntf.h.
 enum class TypeActionExclusive : uint8_t { AE_ChangementManuelMode, AE_ChangementConnexion };
 SORV_TYPEINFO_ENUM(TypeActionExclusive, "AE_ChangementManuelMode", "AE_ChangementConnexion")
 QString NomActionExclusive(TypeActionExclusive AAction);

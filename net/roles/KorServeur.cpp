@@ -2,7 +2,7 @@
 
 #include "net/handshake/IdentificationServeur.h"
 #include "core/services/ServicesRelaisIntf.h"
-#include "net/orders/ConsultationEtatModeExclusif.h"
+#include "core/services/ConsultationEtatModeExclusifIntf.h"
 #include "net/orders/Interlocuteurs.h"
 #include "net/orders/ServicesInvocablesReseau.h"
 
@@ -349,7 +349,7 @@ bool TKorServeur::AutoriserTraitementOrdre(int32_t aIdentConnexion, const QStrin
                                                AIdentifiantInterlocuteur);
     // No request while a base is held in exclusive mode.
     IPtr<IConsultationEtatModeExclusif> exclusif;
-    if (requete && TryGetConsultationEtatModeExclusif(exclusif) && exclusif->ModeExclusifEnCours())
+    if (requete && TryGetConsultationEtatModeExclusif(exclusif) && exclusif->ModeExclusifActif())
         return false;
     return true;
 }

@@ -4,8 +4,8 @@
 // error answer, a raised exception), processed for interlocutor 16.
 //
 // Its host record names a published base "Lycee.profils", identifier
-// "BASE-ESSAI", and, when an argument is given, a version of the
-// application that argument names. Its users base can be changed through lines on its standard input; each
+// "BASE-ESSAI", and the version of this Sorv release or, when an argument
+// is given, a version of the application that argument names. Its users base can be changed through lines on its standard input; each
 // change is replicated to the connection named first, as a main server
 // replicates to a relay:
 //   creer <connexion> <ident> <login> <mot de passe> <nom>
@@ -17,6 +17,7 @@
 #include "tests/peers/BaseUtilisateursEssai.h"
 #include "tests/peers/ServeurPrincipalEssai.h"
 
+#include "app/frame/ImplInformationApplication.h"
 #include "core/object/Serialisation.h"
 
 #include <QCoreApplication>
@@ -95,8 +96,8 @@ int main(int argc, char** argv)
     serveur.Role->FSurRemplirHostServeur = [application](TCommunicationIp*, int32_t, TypeEnvoiHostServeur& h) {
         h.NomFichier = QStringLiteral("Lycee.profils");
         h.IdentifiantBase = QStringLiteral("BASE-ESSAI");
-        if (!application.isEmpty())
-            h.VersionBase = TypeNetVersion(TypeVersion::Create({3, 0, 0, 0}, application));
+        h.VersionBase = TypeNetVersion(application.isEmpty() ? VersionSorv()
+                                                             : TypeVersion::Create({3, 0, 0, 0}, application));
     };
     std::printf("TCP %u\n", unsigned(serveur.Role->GetPortTcpNum()));
     std::fflush(stdout);

@@ -173,6 +173,10 @@ TEST_F(ModuleClientRelais, AMainServerOfAnotherApplicationIsRefusedWithATimedMes
         EXPECT_TRUE(module->VerifierVersion(TypeVersion::Create({3, 0}, QString::fromUtf8(nom)))) << nom;
     }
     EXPECT_EQ(application->VersionsVues.size(), 2);
+    // A host record that carries no version is not the sequence's to judge.
+    EXPECT_TRUE(module->VerifierVersion(TypeVersion::Create({0, 0, 0, 0})));
+    EXPECT_TRUE(module->VerifierVersion(TypeVersion()));
+    EXPECT_EQ(application->VersionsVues.size(), 2);
     R::SupprimerExtension(IPersonnalisationRelais::IID);
     EXPECT_FALSE(module->VerifierVersion(TypeVersion::Create({3, 0}, QStringLiteral("Ostrane"))));
 }
@@ -398,7 +402,8 @@ protected:
             pair.kill();
     }
 
-    virtual QStringList ArgumentsPair() const { return {}; }
+    // The peer announces a main server of the link's own application.
+    virtual QStringList ArgumentsPair() const { return {QStringLiteral("Ostrane")}; }
     void Connecter()
     {
         Lien()->Connecter(QStringLiteral("127.0.0.1"), QString::number(port));

@@ -2,7 +2,7 @@
 // and a client that connects to the first server its discovery finds.
 #include "tests/net/roles/BancRoles.h"
 
-#include "net/orders/ConsultationEtatModeExclusif.h"
+#include "core/services/ConsultationEtatModeExclusifIntf.h"
 #include "net/roles/EvenementsRoles.h"
 
 namespace sorv::essai {
@@ -92,9 +92,9 @@ class TModeExclusifEssai : public TObjetInterfacable, public virtual IConsultati
 
 public:
     TModeExclusifEssai() : TObjetInterfacable(true) {}
-    bool ModeExclusifEnCours() override { return Tenu; }
-    bool ModeExclusifDeConnexion(int32_t) override { return Tenu; }
-    bool EtatEmpecheModeExclusif(int32_t) override { return false; }
+    bool ModeExclusifActif() override { return Tenu; }
+    bool ConnexionEnModeExclusif(uint32_t) override { return Tenu; }
+    bool ModeExclusifVerrouille(uint32_t) override { return false; }
     bool Tenu = true;
 };
 SORV_DEFINIR_CLASSE(TModeExclusifEssai, TObjetInterfacable, nullptr, nullptr)
