@@ -149,6 +149,11 @@ void TAboutBox::AfficherContacts(const TypeInfosKorvane& AInfos)
 void TAboutBox::showEvent(QShowEvent* AEvent)
 {
     TKorSkinFormArrondie::showEvent(AEvent);
+    FormShow();
+}
+
+void TAboutBox::FormShow()
+{
     SetClientWidth(LargeurClient);
     const QSize image = Image1->pixmap().isNull() ? QSize(LargeurBandes, 0) : Image1->pixmap().size();
     Image1->setGeometry(10, 5, LargeurBandes, image.height());

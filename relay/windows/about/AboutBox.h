@@ -32,6 +32,8 @@ public:
 
     // Opens an address (default: the desktop's handler).
     std::function<bool(const QString&)> OuvrirAdresse;
+    // The layout, on each show.
+    void FormShow();
     void LabelWebClick();
     void LabelMailClick();
 

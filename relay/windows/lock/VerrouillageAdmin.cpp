@@ -70,6 +70,14 @@ TVerrouillageAdmin::TVerrouillageAdmin(TGestionnaireInvocateursMultiples& AGesti
     else
         FControleur = New<TControleurActiviteUtilisateurVerrouillageIU>(AGestionnaire, AParametres, 0u);
 
+    CreerMenuDelais(ASkin);
+
+    FSurInactivite = TNotificationVerrouillageIU(this, &TVerrouillageAdmin::SurInactivite);
+    TInvocateurMultiple::Creer<TNotificationVerrouillageIU>(FGestionnaire)->Ajouter(FSurInactivite);
+}
+
+void TVerrouillageAdmin::CreerMenuDelais(TKorbsSkinData* ASkin)
+{
     FMenu = new TKorPopupMenu();
     FMenu->setObjectName(QStringLiteral("MenuDelais"));
     try {
@@ -93,9 +101,6 @@ TVerrouillageAdmin::TVerrouillageAdmin(TGestionnaireInvocateursMultiples& AGesti
         FMenu->AppliquerCouleurs(c);
     }
     ConstruireMenuDelais();
-
-    FSurInactivite = TNotificationVerrouillageIU(this, &TVerrouillageAdmin::SurInactivite);
-    TInvocateurMultiple::Creer<TNotificationVerrouillageIU>(FGestionnaire)->Ajouter(FSurInactivite);
 }
 
 TVerrouillageAdmin::~TVerrouillageAdmin()
@@ -176,7 +181,7 @@ void TVerrouillageAdmin::ConstruireMenuDelais()
         const uint32_t secondes = c.Secondes;
         QObject::connect(a, &QAction::triggered, FMenu, [this, secondes] {
             try {
-                ChoisirDelai(secondes);
+                MenuDelaiClick(secondes);
             } catch (...) {
                 // A settings file that cannot be written keeps the old
                 // delay on disk; the new one holds for this run.
@@ -185,7 +190,7 @@ void TVerrouillageAdmin::ConstruireMenuDelais()
     }
 }
 
-void TVerrouillageAdmin::ChoisirDelai(uint32_t ASecondes)
+void TVerrouillageAdmin::MenuDelaiClick(uint32_t ASecondes)
 {
     if (ASecondes == GetDelai())
         return;

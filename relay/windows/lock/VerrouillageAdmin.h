@@ -87,7 +87,7 @@ public:
     // Rebuilds the delay menu (the current delay ticked).
     void ConstruireMenuDelais();
     // What a click on a delay item does.
-    void ChoisirDelai(uint32_t ASecondes);
+    void MenuDelaiClick(uint32_t ASecondes);
     // What the countdown panel shows now.
     QString TexteDecompteCourant();
     // The watch ran out: cancels an edit, closes the other windows, locks.
@@ -98,6 +98,7 @@ public:
     std::function<void(TKorPopupMenu*, const QPoint&)> AfficherMenu;
 
 private:
+    void CreerMenuDelais(TKorbsSkinData* ASkin);
     void BoutonMouseDown(TKorFlatBoutonImage* ABouton, Qt::MouseButton ABoutonSouris);
     void ActualiserDecompte(TTimerRafraichissement* ATimer);
 
