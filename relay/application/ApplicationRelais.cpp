@@ -22,10 +22,13 @@
 #include "relay/sequence/PersonnalisationRelais.h"
 #include "relay/settings/StockageParametresConnexionClient.h"
 #include "relay/users/GestionUtilisateurConnecte.h"
+#include "relay/windows/lock/VerrouillageAdmin.h"
 #include "store/users/GestionBaseUtilisateurs.h"
 #include "store/users/InstanciateursBase.h"
 #include "ui/manager/CacheImages.h"
+#include "ui/manager/ImplGestionSkin.h"
 
+#include <QApplication>
 #include <QDir>
 #include <QFileInfo>
 
@@ -252,6 +255,15 @@ void TApplicationRelaisSorv::Initialiser()
     TSingletonDictionnaireExtensions::AjouterExtension(IGestionUtilisateurConnecte::IID, utilisateur.get());
     IPtr<IGestionCacheImages> images(New<TGestionCacheImages>());
     TSingletonDictionnaireExtensions::AjouterExtension(IGestionCacheImages::IID, images.get());
+    // The administrator lock needs widgets (its menu and password dialog).
+    if (qobject_cast<QApplication*>(QCoreApplication::instance())) {
+        TKorbsSkinData* skin = nullptr;
+        if (IPtr<IGestionSkin> g = GestionSkin())
+            SansException([&] { skin = g->GetSkinData(0); });
+        IPtr<IPersistanceParametresApplicatif> parametres;
+        TryGetExtensionTypee(parametres);
+        EnregistrerAuthentificationSorv(New<TAuthentificationSorv>(GestionnaireInvocateurs(), parametres.get(), skin));
+    }
     FPersonnalisation = IPtr<TPersonnalisationRelaisSorv>(New<TPersonnalisationRelaisSorv>());
     FPersonnalisation->SetGestionClientDonnees(ModuleClientRelais());
     FPersonnalisation->SetMotDePasseService(FMotDePasseService);
@@ -263,6 +275,9 @@ void TApplicationRelaisSorv::Initialiser()
 void TApplicationRelaisSorv::LancerApplication()
 {
     TApplicationRelais::LancerApplication();
+    // A service starts locked: no one is at its console.
+    if (IPtr<IVerrouillageAdministrationAuthentification> verrou = VerrouillageAdministrationAuthentification())
+        verrou->SetVerrouille(EstLanceCommeService() || ModeSansAffichage());
     // Headless, the listener's administration comes without the main window.
     CreerAdministrationEcoute();
     // A start with an address and a port connects at the first idle step.
@@ -300,6 +315,7 @@ void TApplicationRelaisSorv::Finaliser()
             FPersonnalisation->LibererDialogueMotDePasse();
             FPersonnalisation->SetGestionClientDonnees(nullptr);
         }
+        SansException([] { RetirerAuthentificationSorv(); });
         Retirer(IGestionCacheImages::IID);
         Retirer(IGestionUtilisateurConnecte::IID);
         Retirer(IGestionBaseUtilisateurs::IID);

@@ -475,6 +475,65 @@ QImage LogoPatience()
     return i;
 }
 
+// The padlock of the relay's lock button: open while the administration is
+// free, closed while it is locked.
+QImage Cadenas(bool AFerme)
+{
+    QImage i = Toile(16, 16);
+    Pinceau p(&i);
+    const QColor anse = C(O.CouleurSombre);
+    // The shackle: closed, both legs reach the body; open, the left one
+    // stops short of it.
+    p.fillRect(4, 0, 8, 2, anse);
+    p.fillRect(10, 0, 2, 8, anse);
+    p.fillRect(4, 0, 2, AFerme ? 8 : 4, anse);
+    p.Rect(2, 7, 12, 9, C(0x33CCFF), C(O.CouleurSombre));
+    p.fillRect(7, 10, 2, 3, C(O.CouleurSombre));
+    return i;
+}
+
+// The about box's product picture, 391 wide: a band in the reference set's
+// tints with the relay between clients and a server (network), or one
+// workstation (single post).
+QImage AProposSorv(bool AReseau)
+{
+    QImage i(391, 110, QImage::Format_RGB32);
+    i.fill(C(O.CouleurLight));
+    Pinceau p(&i);
+    for (int k = 0; k < 6; ++k)
+        p.fillRect(0, 80 + 5 * k, 391, 5, C(k % 2 ? O.CouleurMoyen1 : O.CouleurMoyen2));
+    p.Rect(0, 0, 391, 110, QColor(0, 0, 0, 0), C(O.CouleurSombre));
+    p.fillRect(1, 1, 389, 78, C(O.CouleurLight));
+    const auto poste = [&](int x, int y) {
+        p.Rect(x, y, 28, 20, C(0x33CCFF), C(O.CouleurSombre));
+        p.fillRect(x + 10, y + 20, 8, 4, C(O.CouleurSombre));
+        p.fillRect(x + 4, y + 24, 20, 3, C(O.CouleurSombre));
+    };
+    if (AReseau) {
+        for (int k = 0; k < 3; ++k) {
+            poste(30, 8 + 24 * k);
+            p.Ligne(60, 18 + 24 * k, 170, 40, C(O.CouleurFoncee), 2);
+        }
+        p.Disque(170, 22, 40, 40, C(O.CouleurSombre));
+        p.Disque(176, 28, 28, 28, C(O.CouleurClaire));
+        p.Ligne(210, 42, 300, 42, C(O.CouleurFoncee), 2);
+        p.Rect(300, 10, 44, 64, C(O.CouleurMoyen1), C(O.CouleurSombre));
+        for (int y : {20, 32, 44, 56})
+            p.fillRect(308, y, 28, 4, C(O.CouleurSombre));
+    } else {
+        poste(180, 20);
+    }
+    return i;
+}
+
+void AjouterImagesRelais(std::map<QString, Dessin>& m)
+{
+    m["VerrouillerApplication"] = [] { return BandeBoutons(Cadenas(false)); };
+    m["VerrouillerApplicationDeverrouiller"] = [] { return BandeBoutons(Cadenas(true)); };
+    m["AProposSorvReseau"] = [] { return AProposSorv(true); };
+    m["AProposSorvMonoposte"] = [] { return AProposSorv(false); };
+}
+
 void AjouterImagesPatience(std::map<QString, Dessin>& m)
 {
     m["ImageJaugeInfinie"] = CarreJauge;
@@ -537,6 +596,7 @@ std::map<QString, Dessin> ImagesNommees()
     AjouterImagesMessages(m);
     AjouterImagesListe(m);
     AjouterImagesPatience(m);
+    AjouterImagesRelais(m);
     for (bool portrait : {true, false}) {
         const QString base = portrait ? QStringLiteral("Impportrait") : QStringLiteral("ImpPaysage");
         for (int n : {1, 4})

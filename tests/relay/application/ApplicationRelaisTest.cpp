@@ -10,6 +10,7 @@
 #include "net/orders/Interlocuteurs.h"
 #include "net/roles/KorRelais.h"
 #include "platform/ServiceSystemd.h"
+#include "relay/windows/lock/VerrouillageAdmin.h"
 #include "tests/net/roles/BancRoles.h"
 #include "tests/peers/ServeurPrincipalEssai.h"
 
@@ -87,6 +88,8 @@ TEST_F(ApplicationRelais, RegistersItsServicesAndLeavesTheRegistryAsItFoundIt)
     EXPECT_TRUE(TSingletonDictionnaireExtensions::GetExtension(IPersonnalisationRelais::IID));
     EXPECT_TRUE(TSingletonDictionnaireExtensions::GetExtension(IJournauxEvenements::IID));
     EXPECT_TRUE(TSingletonDictionnaireExtensions::GetExtension(IPersistanceParametresApplicatif::IID));
+    EXPECT_TRUE(AdministrationAuthentification());
+    EXPECT_TRUE(VerrouillageAdministrationAuthentification());
     const IPtr<IGestionnaireInterlocuteurs> interlocuteurs = GetGestionnaireInterlocuteurs();
     ASSERT_TRUE(interlocuteurs);
     for (int32_t ident : {8, 16}) {
