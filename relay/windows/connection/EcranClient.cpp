@@ -74,6 +74,8 @@ TEcranClient::TEcranClient(TLienEcranClient* ALien, IStockageParametresConnexion
     QAction* config = assistance->addAction(QStringLiteral("Configuration administrateur Windows ..."));
     QMenu* aide = FMenu->AjouterMenu(QStringLiteral("Aide"));
     QAction* apropos = aide->addAction(QStringLiteral("A propos"));
+    // The bar in the band's colour (BGR), its items in white.
+    FMenu->Style().Color = 0x782C58;
     FMenu->TransmettreStyle();
 
     connect(FCmdConnexion, &QAction::triggered, this, [this] {

@@ -7,6 +7,7 @@
 #include <QCloseEvent>
 #include <QHBoxLayout>
 #include <QLabel>
+#include <QPainter>
 #include <QPushButton>
 #include <QToolButton>
 #include <QVBoxLayout>
@@ -50,6 +51,23 @@ const QString STextesEtatService[8] = {
     QStringLiteral("Le service %s est suspendu ..."),
 };
 
+// A padlock drawn once: body and shackle.
+QPixmap ImageCadenas()
+{
+    QPixmap image(16, 16);
+    image.fill(Qt::transparent);
+    QPainter p(&image);
+    p.setRenderHint(QPainter::Antialiasing);
+    p.setPen(QPen(QColor(60, 30, 80), 2));
+    p.drawArc(QRectF(4, 1, 8, 10), 0, 180 * 16);
+    p.drawLine(QPointF(4, 6), QPointF(4, 8));
+    p.drawLine(QPointF(12, 6), QPointF(12, 8));
+    p.setPen(Qt::NoPen);
+    p.setBrush(QColor(230, 180, 40));
+    p.drawRoundedRect(QRectF(2, 7, 12, 8), 2, 2);
+    return image;
+}
+
 } // namespace
 
 TEcranPrincipalRelais::TEcranPrincipalRelais(TAdministrationEcranPrincipal* AAdministration, QWidget* AParent)
@@ -83,7 +101,10 @@ TEcranPrincipalRelais::TEcranPrincipalRelais(TAdministrationEcranPrincipal* AAdm
         b->setCheckable(true);
         b->setAutoRaise(true);
         b->setMinimumSize(80, 26);
+        b->setSizePolicy(QSizePolicy::Fixed, QSizePolicy::Fixed);
         b->setPalette(blanc);
+        b->setStyleSheet(QStringLiteral("QToolButton { color: white; border: none; background: transparent; }"
+                                        "QToolButton:checked { color: #FFFF00; }"));
         connect(b, &QToolButton::clicked, this, [this, i] { ChoisirPage(TPage(i)); });
         coucheTitre->addWidget(b);
         FBoutons[size_t(i)] = b;
@@ -103,7 +124,7 @@ TEcranPrincipalRelais::TEcranPrincipalRelais(TAdministrationEcranPrincipal* AAdm
     FBtnVerrou = new QToolButton(infos);
     FBtnVerrou->setFixedSize(20, 20);
     FBtnVerrou->setAutoRaise(true);
-    FBtnVerrou->setText(QStringLiteral("🔒"));
+    FBtnVerrou->setIcon(QIcon(ImageCadenas()));
     FBtnVerrou->setToolTip(QStringLiteral("Verrouiller"));
     connect(FBtnVerrou, &QToolButton::clicked, this, [this] {
         if (SurVerrou)
@@ -155,6 +176,8 @@ TEcranPrincipalRelais::TEcranPrincipalRelais(TAdministrationEcranPrincipal* AAdm
     QAction* config = assistance->addAction(QStringLiteral("Configuration administrateur Windows ..."));
     QMenu* aide = FMenu->AjouterMenu(QStringLiteral("Aide"));
     QAction* apropos = aide->addAction(QStringLiteral("A propos..."));
+    // The bar in the band's colour (BGR), its items in white.
+    FMenu->Style().Color = 0x782C58;
     FMenu->TransmettreStyle();
     connect(FCmdActiverServeur, &QAction::triggered, this, [this] { BasculerActivation(); });
     connect(FCmdEnregistrer, &QAction::triggered, this, [this] { EnregistrerService(); });
