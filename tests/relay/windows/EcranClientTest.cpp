@@ -321,3 +321,31 @@ TEST(EcranClient, OutsideServersAreStoredAndConnected)
 
 } // namespace
 } // namespace sorv
+
+namespace sorv {
+namespace {
+
+TEST(EcranClient, DiscoveryListFollowsTheServersPresentAndEmptyListsKeepButtonsOff)
+{
+    BancEcranClient banc;
+    std::vector<TServeurPresent> presents = banc.lien.Serveurs;
+    banc.lien.Serveurs.clear();
+    TEcranClient ecran(&banc.lien, banc.stockage.get());
+    TFrameParamConnexionDansEtab* f = ecran.FrameDansEtab();
+    EXPECT_EQ(f->ListeConnexions()->rowCount(), 0);
+    f->ListeConnexions()->selectAll();
+    f->ListeConnexionsDirectes()->selectRow(0);
+    EXPECT_FALSE(f->BtnConnexion()->isEnabled());
+    EXPECT_FALSE(f->BtnCreerRaccourci()->isEnabled());
+    // The servers answering on the link's port arrive.
+    banc.lien.Serveurs = presents;
+    ASSERT_TRUE(banc.lien.SurChangementServeurs);
+    banc.lien.SurChangementServeurs();
+    EXPECT_EQ(f->ListeConnexions()->rowCount(), 4);
+    // A frame gone no longer listens.
+    ecran.ActiverAffichage(AffichageHorsEtab);
+    EXPECT_FALSE(banc.lien.SurChangementServeurs);
+}
+
+} // namespace
+} // namespace sorv
