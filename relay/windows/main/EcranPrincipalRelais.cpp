@@ -1,0 +1,443 @@
+#include "relay/windows/main/EcranPrincipalRelais.h"
+
+#include "core/services/MessageSimple.h"
+#include "relay/windows/main/AdministrationEcranPrincipal.h"
+#include "ui/menus/KorMainMenu.h"
+
+#include <QCloseEvent>
+#include <QHBoxLayout>
+#include <QLabel>
+#include <QPainter>
+#include <QPushButton>
+#include <QToolButton>
+#include <QVBoxLayout>
+
+namespace sorv {
+
+namespace {
+
+const QColor CouleurFoncee(88, 44, 120);
+const QColor CouleurMoyen1(160, 120, 190);
+const QColor CouleurLegere(170, 150, 190);
+const QString SEnService = QStringLiteral("Relais en service");
+const QString SArrete = QStringLiteral("Relais arrêté");
+const QString SCrLf = QStringLiteral("\r\n");
+
+void Colorer(QWidget* AWidget, const QColor& AFond)
+{
+    AWidget->setAutoFillBackground(true);
+    QPalette p = AWidget->palette();
+    p.setColor(QPalette::Window, AFond);
+    AWidget->setPalette(p);
+}
+
+QFont Gras(QFont AFont, int APixels = 0)
+{
+    AFont.setBold(true);
+    if (APixels)
+        AFont.setPixelSize(APixels);
+    return AFont;
+}
+
+const QString STextesEtatService[8] = {
+    QStringLiteral("Le service %s a été supprimé, il n'est plus enregistré comme service Windows."),
+    QStringLiteral("Le service %s est arrêté, vous devez fermer le gestionnaire des services Windows et recommencer "
+                   "l'opération ou redémarrer Windows."),
+    QStringLiteral("Le service %s est en cours de démarrage ..."),
+    QStringLiteral("Le service %s est en cours d'arrêt ..."),
+    QStringLiteral("Le service %s est lancé ..."),
+    QStringLiteral("Le service %s est en cours de redémarrage ..."),
+    QStringLiteral("Le service %s va être suspendu ..."),
+    QStringLiteral("Le service %s est suspendu ..."),
+};
+
+// A padlock drawn once: body and shackle.
+QPixmap ImageCadenas()
+{
+    QPixmap image(16, 16);
+    image.fill(Qt::transparent);
+    QPainter p(&image);
+    p.setRenderHint(QPainter::Antialiasing);
+    p.setPen(QPen(QColor(60, 30, 80), 2));
+    p.drawArc(QRectF(4, 1, 8, 10), 0, 180 * 16);
+    p.drawLine(QPointF(4, 6), QPointF(4, 8));
+    p.drawLine(QPointF(12, 6), QPointF(12, 8));
+    p.setPen(Qt::NoPen);
+    p.setBrush(QColor(230, 180, 40));
+    p.drawRoundedRect(QRectF(2, 7, 12, 8), 2, 2);
+    return image;
+}
+
+} // namespace
+
+TEcranPrincipalRelais::TEcranPrincipalRelais(TAdministrationEcranPrincipal* AAdministration, QWidget* AParent)
+    : QMainWindow(AParent), FAdministration(AAdministration)
+{
+    auto* fond = new QWidget(this);
+    setCentralWidget(fond);
+    auto* couche = new QVBoxLayout(fond);
+    couche->setContentsMargins(0, 0, 0, 0);
+    couche->setSpacing(0);
+
+    // Title band with the page buttons at its right.
+    auto* titre = new QWidget(fond);
+    titre->setFixedHeight(46);
+    Colorer(titre, CouleurFoncee);
+    auto* coucheTitre = new QHBoxLayout(titre);
+    FLabelTitreRelais = new QLabel(QStringLiteral("Relais Sorv"), titre);
+    FLabelTitreRelais->setFont(Gras(font(), 27));
+    QPalette blanc = FLabelTitreRelais->palette();
+    blanc.setColor(QPalette::WindowText, Qt::white);
+    blanc.setColor(QPalette::ButtonText, Qt::white);
+    FLabelTitreRelais->setPalette(blanc);
+    coucheTitre->addWidget(FLabelTitreRelais);
+    coucheTitre->addStretch();
+    const QString textes[3] = {QStringLiteral("Utilisateurs connectés"), QStringLiteral("Paramètres de connexion"),
+                               QStringLiteral("Paramètres de sécurité")};
+    for (int i = 0; i < 3; ++i) {
+        auto* b = new QToolButton(titre);
+        b->setText(textes[i]);
+        b->setToolTip(textes[i]);
+        b->setCheckable(true);
+        b->setAutoRaise(true);
+        b->setMinimumSize(80, 26);
+        b->setSizePolicy(QSizePolicy::Fixed, QSizePolicy::Fixed);
+        b->setPalette(blanc);
+        b->setStyleSheet(QStringLiteral("QToolButton { color: white; border: none; background: transparent; }"
+                                        "QToolButton:checked { color: #FFFF00; }"));
+        connect(b, &QToolButton::clicked, this, [this, i] { ChoisirPage(TPage(i)); });
+        coucheTitre->addWidget(b);
+        FBoutons[size_t(i)] = b;
+    }
+    coucheTitre->addSpacing(4);
+    couche->addWidget(titre);
+
+    // The published base and the lock.
+    auto* infos = new QWidget(fond);
+    infos->setFixedHeight(27);
+    Colorer(infos, CouleurMoyen1);
+    auto* coucheInfos = new QHBoxLayout(infos);
+    coucheInfos->setContentsMargins(4, 0, 4, 0);
+    FLabelTitreBase = new QLabel(QStringLiteral(" Base : "), infos);
+    FLabelNomBase = new QLabel(infos);
+    FLabelNomBase->setFont(Gras(font()));
+    FBtnVerrou = new QToolButton(infos);
+    FBtnVerrou->setFixedSize(20, 20);
+    FBtnVerrou->setAutoRaise(true);
+    FBtnVerrou->setIcon(QIcon(ImageCadenas()));
+    FBtnVerrou->setToolTip(QStringLiteral("Verrouiller"));
+    connect(FBtnVerrou, &QToolButton::clicked, this, [this] {
+        if (SurVerrou)
+            SurVerrou();
+    });
+    coucheInfos->addWidget(FLabelTitreBase);
+    coucheInfos->addWidget(FLabelNomBase);
+    coucheInfos->addStretch();
+    coucheInfos->addWidget(FBtnVerrou);
+    couche->addWidget(infos);
+
+    // The page host, the welcome picture when no page is shown.
+    FPanelGeneral = new QWidget(fond);
+    auto* general = new QVBoxLayout(FPanelGeneral);
+    general->setContentsMargins(0, 0, 0, 0);
+    FImage = new QLabel(FPanelGeneral);
+    FImage->setAlignment(Qt::AlignCenter);
+    general->addWidget(FImage);
+    couche->addWidget(FPanelGeneral, 1);
+
+    // The state and its command.
+    auto* bordure = new QWidget(fond);
+    bordure->setFixedHeight(1);
+    Colorer(bordure, CouleurMoyen1);
+    couche->addWidget(bordure);
+    auto* statut = new QWidget(fond);
+    statut->setFixedHeight(45);
+    auto* coucheStatut = new QHBoxLayout(statut);
+    FLabelEtat = new QLabel(statut);
+    FLabelEtat->setFont(Gras(font(), 27));
+    FLabelEtat->setAlignment(Qt::AlignCenter);
+    FBtnActivation = new QPushButton(QStringLiteral("Activer le relais"), statut);
+    coucheStatut->addWidget(FLabelEtat, 1);
+    coucheStatut->addWidget(FBtnActivation);
+    couche->addWidget(statut);
+    connect(FBtnActivation, &QPushButton::clicked, this, [this] { BasculerActivation(); });
+
+    // Menus.
+    FMenu = new TKorMainMenu(this);
+    setMenuBar(FMenu);
+    QMenu* fichier = FMenu->AjouterMenu(QStringLiteral("Fichier"));
+    FCmdActiverServeur = fichier->addAction(QStringLiteral("Mettre en service"));
+    fichier->addSeparator();
+    FCmdEnregistrer = fichier->addAction(QStringLiteral("Créer le service Windows associé"));
+    FCmdDesenregistrer = fichier->addAction(QStringLiteral("Supprimer le service Windows associé"));
+    fichier->addSeparator();
+    FCmdQuitter = fichier->addAction(QStringLiteral("Quitter"));
+    QMenu* assistance = FMenu->AjouterMenu(QStringLiteral("Assistance"));
+    QAction* config = assistance->addAction(QStringLiteral("Configuration administrateur Windows ..."));
+    QMenu* aide = FMenu->AjouterMenu(QStringLiteral("Aide"));
+    QAction* apropos = aide->addAction(QStringLiteral("A propos..."));
+    // The bar in the band's colour (BGR), its items in white.
+    FMenu->Style().Color = 0x782C58;
+    FMenu->TransmettreStyle();
+    connect(FCmdActiverServeur, &QAction::triggered, this, [this] { BasculerActivation(); });
+    connect(FCmdEnregistrer, &QAction::triggered, this, [this] { EnregistrerService(); });
+    connect(FCmdDesenregistrer, &QAction::triggered, this, [this] { DesenregistrerService(); });
+    connect(FCmdQuitter, &QAction::triggered, this, [this] { close(); });
+    connect(config, &QAction::triggered, this, [this] {
+        if (SurConfigurationAdminWindows)
+            SurConfigurationAdminWindows();
+    });
+    connect(apropos, &QAction::triggered, this, [this] {
+        if (SurAPropos)
+            SurAPropos();
+    });
+
+    resize(800, 585);
+    AppliquerService();
+    ColorerBoutons();
+    AppliquerEtatServeur();
+    RafraichirEtat();
+}
+
+TEcranPrincipalRelais::~TEcranPrincipalRelais() = default;
+
+void TEcranPrincipalRelais::DefinirPage(TPage APage, TFabriquePage AFabrique)
+{
+    FPages[size_t(APage)] = std::move(AFabrique);
+}
+
+void TEcranPrincipalRelais::AfficherPage(const TFabriquePage& AFabrique)
+{
+    delete FPageCourante;
+    FPageCourante = nullptr;
+    if (!AFabrique) {
+        AfficherImageAccueil(true);
+        return;
+    }
+    AfficherImageAccueil(false);
+    FPageCourante = AFabrique(FPanelGeneral);
+    if (FPageCourante) {
+        FPanelGeneral->layout()->addWidget(FPageCourante);
+        FPageCourante->show();
+    }
+}
+
+void TEcranPrincipalRelais::AfficherImageAccueil(bool AAfficher)
+{
+    if (AAfficher) {
+        delete FPageCourante;
+        FPageCourante = nullptr;
+    }
+    FImage->setVisible(AAfficher);
+}
+
+bool TEcranPrincipalRelais::ChoisirPage(TPage APage)
+{
+    if (FAdministration && !FAdministration->VerifierAdministrateur()) {
+        // Refused: the current page stays, its button pressed again.
+        ColorerBoutons();
+        return false;
+    }
+    FBoutonCourant = APage;
+    ColorerBoutons();
+    AfficherPage(FPages[size_t(APage)]);
+    return true;
+}
+
+void TEcranPrincipalRelais::ReouvrirPage()
+{
+    ColorerBoutons();
+    AfficherPage(FPages[size_t(FBoutonCourant)]);
+}
+
+void TEcranPrincipalRelais::ColorerBoutons()
+{
+    for (size_t i = 0; i < FBoutons.size(); ++i) {
+        const bool courant = int(i) == FBoutonCourant;
+        FBoutons[i]->setChecked(courant);
+        QPalette p = FBoutons[i]->palette();
+        p.setColor(QPalette::ButtonText, courant ? QColor(255, 255, 0) : QColor(Qt::white));
+        FBoutons[i]->setPalette(p);
+    }
+}
+
+void TEcranPrincipalRelais::DefinirTitre(const QString& ATitre)
+{
+    FLabelTitreRelais->setText(ATitre);
+}
+
+void TEcranPrincipalRelais::DefinirImage(const QPixmap& AImage)
+{
+    FImageAccueil = AImage;
+    FImage->setPixmap(AImage);
+}
+
+void TEcranPrincipalRelais::SurChangementInfosBase(const QString& ANomBase, bool AIgnorer)
+{
+    if (!AIgnorer)
+        FLabelNomBase->setText(ANomBase);
+}
+
+void TEcranPrincipalRelais::SurChangementActivationTcp(bool AActif)
+{
+    if (AActif)
+        ChoisirPage(PageUtilisateurs);
+    AppliquerEtatServeur();
+    RafraichirEtat();
+}
+
+void TEcranPrincipalRelais::AppliquerEtatServeur()
+{
+    const bool actif = FAdministration && FAdministration->ServeurActif();
+    if (!FPageCourante)
+        FImage->setVisible(!actif);
+    FBoutons[PageParametresConnexion]->setVisible(!actif);
+}
+
+void TEcranPrincipalRelais::AppliquerService()
+{
+    const bool installe = FAdministration && FAdministration->ServiceInstalle();
+    FCmdEnregistrer->setEnabled(!installe);
+    FCmdDesenregistrer->setEnabled(installe);
+}
+
+void TEcranPrincipalRelais::RafraichirEtat()
+{
+    const bool actif = FAdministration && FAdministration->ServeurActif();
+    FCmdActiverServeur->setText(actif ? QStringLiteral("Arrêter le Relais") : QStringLiteral("Mettre en service"));
+    FLabelEtat->setText(actif ? SEnService : SArrete);
+    QPalette p = FLabelEtat->palette();
+    p.setColor(QPalette::WindowText, actif ? CouleurFoncee : CouleurLegere);
+    FLabelEtat->setPalette(p);
+    FBtnActivation->setText(FCmdActiverServeur->text());
+    FBtnActivation->setEnabled(FCmdActiverServeur->isEnabled());
+    AppliquerService();
+}
+
+QString TEcranPrincipalRelais::TexteConfirmationArret(const TypeNombresConnexionsParGenre& ANombres,
+                                                      const QString& ANomServeurWeb, const QString& ANomRelais)
+{
+    int64_t utilisateurs = 0;
+    for (size_t i = 4; i < 10; ++i)
+        utilisateurs += ANombres[i];
+    QString texte;
+    if (utilisateurs == 1)
+        texte += QStringLiteral("Un utilisateur est connecté") + QStringLiteral(".") + SCrLf;
+    else if (utilisateurs > 1)
+        texte += QString::number(utilisateurs) + QStringLiteral(" ") + QStringLiteral("utilisateurs sont connectés") +
+                 QStringLiteral(".") + SCrLf;
+    if (ANombres[1] == 1)
+        texte += QStringLiteral("La base est publiée sur Internet avec %1.").arg(ANomServeurWeb) + SCrLf;
+    else if (ANombres[1] > 1)
+        texte += QString::number(ANombres[1]) + QStringLiteral(" ") +
+                 QStringLiteral("%1 sont connectés").arg(ANomServeurWeb) + QStringLiteral(".") + SCrLf;
+    if (ANombres[3] == 1)
+        texte += QStringLiteral("Un %1 est connecté").arg(ANomRelais) + QStringLiteral(".") + SCrLf;
+    else if (ANombres[3] > 1)
+        texte += QString::number(ANombres[3]) + QStringLiteral(" ") +
+                 QStringLiteral("%1 sont connectés").arg(ANomRelais) + QStringLiteral(".") + SCrLf;
+    if (!texte.isEmpty())
+        texte += QStringLiteral("Confirmez-vous l'arrêt du serveur ?");
+    return texte;
+}
+
+bool TEcranPrincipalRelais::ArreterServeurAvecConfirmation(bool AForce)
+{
+    if (!FAdministration)
+        return true;
+    bool verifier = !AForce;
+    for (;;) {
+        try {
+            FAdministration->DesactiverServeur(verifier);
+            return true;
+        } catch (const EErreurArretMiseEnServiceClientsConnectes& e) {
+            const QString question =
+                TexteConfirmationArret(e.FNombres, FAdministration->NomServeurWeb(), FAdministration->NomRelais());
+            // Asked once: the retry no longer checks the clients.
+            if (question.isEmpty() || !verifier ||
+                AfficherMessageSimple(true, question, QString(), GMS_Question, BMS_Oui | BMS_Non) != mrYes)
+                return false;
+            verifier = false;
+        } catch (const std::exception& e) {
+            AfficherMessageSimple(true, QString::fromUtf8(e.what()), QString(), GMS_Erreur, BMS_OK);
+            return false;
+        }
+    }
+}
+
+void TEcranPrincipalRelais::BasculerActivation()
+{
+    if (!FAdministration || !FAdministration->VerifierAdministrateur())
+        return;
+    try {
+        if (FAdministration->ServeurActif())
+            ArreterServeurAvecConfirmation(false);
+        else
+            FAdministration->ActiverServeur();
+    } catch (const std::exception& e) {
+        AfficherMessageSimple(true, QString::fromUtf8(e.what()), QString(), GMS_Erreur, BMS_OK);
+    }
+    AppliquerEtatServeur();
+    RafraichirEtat();
+    ReouvrirPage();
+}
+
+void TEcranPrincipalRelais::EnregistrerService()
+{
+    if (!FAdministration || !FAdministration->VerifierAdministrateur())
+        return;
+    FAdministration->InstallerService();
+    AppliquerService();
+    ReouvrirPage();
+}
+
+void TEcranPrincipalRelais::DesenregistrerService()
+{
+    if (!FAdministration || !FAdministration->VerifierAdministrateur())
+        return;
+    if (FAdministration->ModeService()) {
+        AfficherMessageSimple(
+            true,
+            QStringLiteral("Cette commande nécessite que %1 ne soit pas démarré en tant que service Windows. Lancez %1 "
+                           "à partir du menu Démarrer > Programmes > ... et réactivez la commande.")
+                .arg(FAdministration->NomComplet()),
+            QString(), GMS_Information, BMS_OK);
+    } else {
+        const uint32_t etat = FAdministration->DesinstallerService();
+        if (etat < 8)
+            AfficherMessageSimple(true,
+                                  QString(STextesEtatService[etat]).replace(QStringLiteral("%s"),
+                                                                            FAdministration->TitreService()),
+                                  QString(), GMS_Information, BMS_OK);
+        AppliquerService();
+    }
+    ReouvrirPage();
+}
+
+void TEcranPrincipalRelais::showEvent(QShowEvent* AEvenement)
+{
+    QMainWindow::showEvent(AEvenement);
+    AppliquerEtatServeur();
+    if (FAdministration && FAdministration->ServeurActif() && !FPageCourante)
+        ChoisirPage(PageUtilisateurs);
+    RafraichirEtat();
+}
+
+void TEcranPrincipalRelais::closeEvent(QCloseEvent* AEvenement)
+{
+    if (!FFermetureConfirmee) {
+        if (FAdministration &&
+            (!FAdministration->VerifierAdministrateur() || !ArreterServeurAvecConfirmation(false))) {
+            AEvenement->ignore();
+            return;
+        }
+        FFermetureConfirmee = true;
+    }
+    delete FPageCourante;
+    FPageCourante = nullptr;
+    // Whatever connected meanwhile: the stop is forced, nothing asked again.
+    ArreterServeurAvecConfirmation(true);
+    AEvenement->accept();
+}
+
+} // namespace sorv

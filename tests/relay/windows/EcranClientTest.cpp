@@ -1,0 +1,351 @@
+#include "relay/windows/connection/EcranClient.h"
+#include "relay/windows/connection/FrameParamConnexionDansEtab.h"
+#include "relay/windows/connection/FrameParamConnexionHorsEtab.h"
+#include "relay/windows/connection/LienEcranClient.h"
+
+#include "core/services/DictionnaireExtensions.h"
+#include "core/services/MessageSimple.h"
+#include "relay/settings/StockageParametresConnexionClient.h"
+#include "tests/support/PersistanceMemoire.h"
+
+#include <QAction>
+#include <QDir>
+#include <QFile>
+#include <QLabel>
+#include <QLineEdit>
+#include <QPushButton>
+#include <QTableWidget>
+#include <QTemporaryDir>
+#include <QTest>
+#include <gtest/gtest.h>
+
+namespace sorv {
+namespace {
+
+class TLienFictif : public TLienEcranClient {
+public:
+    std::vector<TServeurPresent> Serveurs;
+    bool Udp = true;
+    bool Decouverte = true;
+    QDateTime Suspension;
+    QStringList Connexions;
+    int Ecritures = 0;
+
+    std::vector<TServeurPresent> ServeursPresents() override { return Serveurs; }
+    bool UdpActif() override { return Udp; }
+    bool ModeDecouverte() override { return Decouverte; }
+    QString PortUdp() override { return QStringLiteral("55200"); }
+    QString PortTcp() override { return QStringLiteral("49500"); }
+    QDateTime FinSuspension() override { return Suspension; }
+    void Connecter(const QString& AAdresse, const QString& APort, int32_t AIndice) override
+    {
+        Connexions << QStringLiteral("%1:%2:%3").arg(AAdresse, APort).arg(AIndice);
+    }
+    void EcrireParametres() override { ++Ecritures; }
+};
+
+// Every message shown: "<delay or modal>|<title>|<text>".
+class TMessagesEcran : public TObjetInterfacable, public virtual IGestionMessageSimple {
+    SORV_CLASSE(TMessagesEcran, TObjetInterfacable)
+    SORV_INTERFACES(IGestionMessageSimple)
+
+public:
+    explicit TMessagesEcran(QStringList* ANotes) : TObjetInterfacable(true), FNotes(ANotes) {}
+    int32_t AfficherMessage(bool, const QString& AMessage, const QString& ATitre, uint8_t, uint8_t, QObject*, bool,
+                            bool) override
+    {
+        FNotes->append(QStringLiteral("modal|%1|%2").arg(ATitre, AMessage));
+        return mrOk;
+    }
+    void AfficherMessageAvecDelai(const QString& AMessage, const QString& ATitre, uint32_t ADelai, uint8_t, uint8_t,
+                                  bool) override
+    {
+        FNotes->append(QStringLiteral("%1|%2|%3").arg(ADelai).arg(ATitre, AMessage));
+    }
+    bool GetOption() override { return false; }
+
+private:
+    QStringList* FNotes;
+};
+
+SORV_DEFINIR_CLASSE(TMessagesEcran, TObjetInterfacable, nullptr, nullptr)
+
+TServeurPresent Serveur(const QString& AAdresse, const QString& AHote, const QString& AFichier, int32_t AComparaison)
+{
+    TServeurPresent s;
+    s.Adresse = AAdresse;
+    s.NomHote = AHote;
+    s.PortTcp = 49500;
+    s.Fichier = AFichier;
+    s.TitreVersion = QStringLiteral("Sorv 2026.1");
+    s.ComparaisonVersion = AComparaison;
+    return s;
+}
+
+struct BancEcranClient {
+    QTemporaryDir dossierExe;
+    IPtr<TPersistanceMemoire> doc{New<TPersistanceMemoire>(ChargerXML(QByteArray("<PARAMETRES></PARAMETRES>")))};
+    IPtr<TStockageParametresConnexionClient> stockage{
+        New<TStockageParametresConnexionClient>(nullptr, doc.get(), false, nullptr, dossierExe.path())};
+    TLienFictif lien;
+    QStringList messages;
+    IPtr<IPileGestionMessageSimple> pile{New<TPileGestionMessageSimple>(New<TMessagesEcran>(&messages))};
+
+    BancEcranClient()
+    {
+        TSingletonDictionnaireExtensions::AjouterExtension(IPileGestionMessageSimple::IID, pile.get());
+        lien.Serveurs = {Serveur(QStringLiteral("10.0.0.5"), QStringLiteral("SRV-CDI"), QStringLiteral("Lycée Nord"), 0),
+                         Serveur(QStringLiteral("10.0.0.6"), QString(), QString(), 0),
+                         Serveur(QStringLiteral("10.0.0.7"), QStringLiteral("SRV-NEUF"), QStringLiteral("Collège"), 1),
+                         Serveur(QStringLiteral("10.0.0.8"), QStringLiteral("SRV-VIEUX"), QStringLiteral("Ecole"), -1)};
+        TServeurPresent cache = Serveur(QStringLiteral("10.0.0.9"), QStringLiteral("CACHE"), QStringLiteral("X"), 0);
+        cache.Visible = false;
+        lien.Serveurs.push_back(cache);
+    }
+    ~BancEcranClient() { TSingletonDictionnaireExtensions::SupprimerExtension(IPileGestionMessageSimple::IID); }
+    TXiCoordonneesServeurs& Table() { return *stockage->GetServeurs(); }
+};
+
+void Sauver(QWidget& AFenetre, const QString& ANom)
+{
+    AFenetre.grab().save(QStringLiteral("/tmp/%1.png").arg(ANom));
+}
+
+TEST(EcranClient, ShowsTheRelayTitleTheTabAndBothListsWithTheCreationRow)
+{
+    BancEcranClient banc;
+    banc.Table().Creer(TypeCoordonneesServeur{false, 0, QStringLiteral("relais.exemple.fr"), QStringLiteral("49500"),
+                                              QStringLiteral("Annexe")});
+    TEcranClient ecran(&banc.lien, banc.stockage.get());
+    ecran.show();
+    QCoreApplication::processEvents();
+    EXPECT_EQ(ecran.LabelTitre()->text(), QStringLiteral("Relais Sorv"));
+    ASSERT_NE(ecran.FrameDansEtab(), nullptr);
+    QTableWidget* decouverte = ecran.FrameDansEtab()->ListeConnexions();
+    // The hidden server is left out.
+    ASSERT_EQ(decouverte->rowCount(), 4);
+    EXPECT_EQ(decouverte->item(0, 0)->text(), QStringLiteral("SRV-CDI : 49500"));
+    EXPECT_EQ(decouverte->item(0, 1)->text(), QStringLiteral("Lycée Nord"));
+    // Answered discovery without its base name yet: in italics.
+    EXPECT_EQ(decouverte->item(1, 0)->text(), QStringLiteral("10.0.0.6"));
+    EXPECT_EQ(decouverte->item(1, 1)->text(), QStringLiteral("Serveur indéterminé ..."));
+    EXPECT_TRUE(decouverte->item(1, 1)->font().italic());
+    EXPECT_EQ(decouverte->item(2, 2)->foreground().color(), QColor(255, 128, 0));
+    EXPECT_EQ(decouverte->item(3, 2)->foreground().color(), QColor(255, 0, 0));
+    QTableWidget* directe = ecran.FrameDansEtab()->ListeConnexionsDirectes();
+    ASSERT_EQ(directe->rowCount(), 2);
+    EXPECT_EQ(directe->item(0, 0)->text(), QStringLiteral("Nouveau"));
+    EXPECT_EQ(directe->item(1, 0)->text(), QStringLiteral("relais.exemple.fr"));
+    EXPECT_EQ(directe->item(1, 2)->toolTip(), QStringLiteral("Annexe"));
+    Sauver(ecran, QStringLiteral("ecran-client-dans-etab"));
+    ecran.ActiverAffichage(AffichageHorsEtab);
+    ASSERT_NE(ecran.FrameHorsEtab(), nullptr);
+    Sauver(ecran, QStringLiteral("ecran-client-hors-etab"));
+}
+
+TEST(EcranClient, ConnectButtonsFollowExactlyOneSelectedRowAndTheUdpTransport)
+{
+    BancEcranClient banc;
+    banc.Table().Creer(TypeCoordonneesServeur{false, 0, QStringLiteral("relais.exemple.fr"), QStringLiteral("49600"),
+                                              QStringLiteral("Annexe")});
+    TEcranClient ecran(&banc.lien, banc.stockage.get());
+    TFrameParamConnexionDansEtab* f = ecran.FrameDansEtab();
+    EXPECT_FALSE(f->BtnConnexion()->isEnabled());
+    EXPECT_FALSE(ecran.CmdConnexion()->isEnabled());
+    f->ListeConnexions()->selectRow(0);
+    EXPECT_TRUE(f->BtnConnexion()->isEnabled());
+    EXPECT_TRUE(f->BtnCreerRaccourci()->isEnabled());
+    EXPECT_TRUE(ecran.CmdConnexion()->isEnabled());
+    // Choosing in the other list clears the first.
+    f->ListeConnexionsDirectes()->selectRow(1);
+    EXPECT_TRUE(f->ListeConnexions()->selectedItems().isEmpty());
+    EXPECT_TRUE(f->BtnConnexion()->isEnabled());
+    // The creation row is no server.
+    f->ListeConnexionsDirectes()->selectRow(0);
+    EXPECT_FALSE(f->BtnConnexion()->isEnabled());
+    banc.lien.Udp = false;
+    f->ListeConnexions()->selectRow(0);
+    EXPECT_FALSE(f->BtnConnexion()->isEnabled());
+}
+
+TEST(EcranClient, ConnectsToTheChosenServerOrExplainsWhyNot)
+{
+    BancEcranClient banc;
+    banc.Table().Creer(TypeCoordonneesServeur{false, 0, QStringLiteral("relais.exemple.fr"), QStringLiteral("49600"),
+                                              QStringLiteral("Annexe")});
+    TEcranClient ecran(&banc.lien, banc.stockage.get());
+    TFrameParamConnexionDansEtab* f = ecran.FrameDansEtab();
+    f->Connecter();
+    EXPECT_EQ(banc.messages, QStringList{QStringLiteral("modal||Aucun serveur sélectionné!")});
+    f->ListeConnexions()->selectRow(2);
+    ecran.CmdConnexion()->trigger();
+    f->ListeConnexionsDirectes()->selectRow(1);
+    f->Connecter();
+    EXPECT_EQ(banc.lien.Connexions,
+              (QStringList{QStringLiteral("10.0.0.7:49500:2"), QStringLiteral("relais.exemple.fr:49600:-1")}));
+    // Suspended after too many failed identifications: a timed message only.
+    banc.lien.Suspension = QDateTime::currentDateTimeUtc().addSecs(60);
+    f->Connecter();
+    EXPECT_EQ(banc.lien.Connexions.size(), 2);
+    ASSERT_EQ(banc.messages.size(), 2);
+    EXPECT_TRUE(banc.messages[1].startsWith(QStringLiteral("10000|Accès à la base suspendu !|Vous avez dépassé")));
+    EXPECT_TRUE(banc.messages[1].endsWith(QStringLiteral("\r\nVeuillez patienter avant de vous reconnecter.")));
+}
+
+TEST(EcranClient, CallbackModeDisablesTheListsAndConnectsDirectly)
+{
+    BancEcranClient banc;
+    banc.lien.Decouverte = false;
+    TEcranClient ecran(&banc.lien, banc.stockage.get());
+    TFrameParamConnexionDansEtab* f = ecran.FrameDansEtab();
+    EXPECT_FALSE(f->PanelPrincipal()->isEnabled());
+    f->Connecter();
+    EXPECT_EQ(banc.lien.Connexions, QStringList{QStringLiteral("::-1")});
+}
+
+TEST(EcranClient, DirectListCreatesModifiesAndDeletesServers)
+{
+    BancEcranClient banc;
+    TEcranClient ecran(&banc.lien, banc.stockage.get());
+    TFrameParamConnexionDansEtab* f = ecran.FrameDansEtab();
+    EXPECT_TRUE(f->CreerServeurDirect(QStringLiteral("  serveur.lycee.fr "), QString(),
+                                      QStringLiteral(" Lycée ")));
+    QTableWidget* directe = f->ListeConnexionsDirectes();
+    ASSERT_EQ(directe->rowCount(), 2);
+    EXPECT_EQ(directe->item(1, 0)->text(), QStringLiteral("serveur.lycee.fr"));
+    // The pending port is the link's.
+    EXPECT_EQ(directe->item(1, 1)->text(), QStringLiteral("49500"));
+    EXPECT_EQ(directe->item(1, 2)->text(), QStringLiteral("Lycée"));
+    EXPECT_EQ(directe->currentRow(), 1);
+    EXPECT_EQ(banc.lien.Ecritures, 1);
+
+    EXPECT_FALSE(f->CreerServeurDirect(QStringLiteral("serveur.lycee.fr"), QStringLiteral("49500"), QString()));
+    EXPECT_EQ(banc.messages.value(0),
+              QStringLiteral("modal||Cette adresse IP et ce port TCP sont déjà présents dans la liste ! "));
+
+    EXPECT_TRUE(f->ModifierServeurDirect(1, 1, QStringLiteral("49700")));
+    EXPECT_EQ(directe->item(1, 1)->text(), QStringLiteral("49700"));
+    EXPECT_FALSE(f->ModifierServeurDirect(1, 1, QStringLiteral("70000")));
+    EXPECT_EQ(banc.messages.value(1), QStringLiteral("modal||L'adresse IP saisie est soit invalide, soit déjà dans "
+                                                     "la liste pour un même port TCP !"));
+    EXPECT_EQ(directe->item(1, 1)->text(), QStringLiteral("49700"));
+
+    f->SupprimerServeurDirect(1);
+    EXPECT_EQ(directe->rowCount(), 1);
+    EXPECT_EQ(banc.Table().NombreDansEtablissement(), 0);
+    EXPECT_EQ(banc.lien.Ecritures, 3);
+}
+
+TEST(EcranClient, CreationRowTakesAddressThenPortThenDesignation)
+{
+    BancEcranClient banc;
+    TEcranClient ecran(&banc.lien, banc.stockage.get());
+    QTableWidget* directe = ecran.FrameDansEtab()->ListeConnexionsDirectes();
+    directe->item(0, 0)->setText(QStringLiteral("192.168.1.20"));
+    EXPECT_EQ(directe->item(0, 1)->text(), QStringLiteral("49500"));
+    directe->item(0, 1)->setText(QStringLiteral("49800"));
+    directe->item(0, 2)->setText(QStringLiteral("Salle B"));
+    QCoreApplication::processEvents();
+    ASSERT_EQ(directe->rowCount(), 2);
+    EXPECT_EQ(directe->item(1, 0)->text(), QStringLiteral("192.168.1.20"));
+    EXPECT_EQ(directe->item(1, 1)->text(), QStringLiteral("49800"));
+    EXPECT_EQ(directe->item(1, 2)->text(), QStringLiteral("Salle B"));
+}
+
+// A desktop folder of its own (through the XDG user folders file).
+struct BureauEcranClient {
+    QTemporaryDir racine;
+    QByteArray ancien = qgetenv("XDG_CONFIG_HOME");
+    QString bureau;
+    BureauEcranClient()
+    {
+        bureau = racine.path() + QStringLiteral("/Bureau");
+        QDir().mkpath(bureau);
+        QDir().mkpath(racine.path() + QStringLiteral("/config"));
+        QFile f(racine.path() + QStringLiteral("/config/user-dirs.dirs"));
+        EXPECT_TRUE(f.open(QIODevice::WriteOnly));
+        f.write("XDG_DESKTOP_DIR=\"" + bureau.toUtf8() + "\"\n");
+        f.close();
+        qputenv("XDG_CONFIG_HOME", (racine.path() + QStringLiteral("/config")).toUtf8());
+    }
+    ~BureauEcranClient()
+    {
+        if (ancien.isEmpty())
+            qunsetenv("XDG_CONFIG_HOME");
+        else
+            qputenv("XDG_CONFIG_HOME", ancien);
+    }
+};
+
+TEST(EcranClient, ShortcutToTheChosenServerOnTheDesktop)
+{
+    BureauEcranClient bureau;
+    BancEcranClient banc;
+    TEcranClient ecran(&banc.lien, banc.stockage.get());
+    TFrameParamConnexionDansEtab* f = ecran.FrameDansEtab();
+    f->CreerRaccourciServeur();
+    f->ListeConnexions()->selectRow(0);
+    f->CreerRaccourciServeur();
+    f->CreerRaccourciServeur();
+    EXPECT_EQ(banc.messages, (QStringList{QStringLiteral("modal||Aucun serveur sélectionné !"),
+                                          QStringLiteral("modal||Raccourci créé !"),
+                                          QStringLiteral("modal||Le raccourci existe déjà !")}));
+    QFile fichier(bureau.bureau + QStringLiteral("/Connexion à la base Lycée Nord.desktop"));
+    ASSERT_TRUE(fichier.open(QIODevice::ReadOnly));
+    const QString texte = QString::fromUtf8(fichier.readAll());
+    EXPECT_TRUE(texte.contains(QStringLiteral("\"10.0.0.5\" \"49500\""))) << texte.toStdString();
+    EXPECT_TRUE(texte.contains(QStringLiteral("Connexion à Sorv Serveur sur le poste \"10.0.0.5\"")))
+        << texte.toStdString();
+}
+
+TEST(EcranClient, OutsideServersAreStoredAndConnected)
+{
+    BancEcranClient banc;
+    TEcranClient ecran(&banc.lien, banc.stockage.get());
+    ecran.ActiverAffichage(AffichageHorsEtab);
+    TFrameParamConnexionHorsEtab* f = ecran.FrameHorsEtab();
+    ASSERT_NE(f, nullptr);
+    EXPECT_EQ(f->Commentaire()->text(), QStringLiteral("Coordonnées des serveurs auxquels vous souhaitez vous connecter"));
+    EXPECT_FALSE(f->ButtonConnecter(1)->isEnabled());
+    f->EditAdresseIP(2)->setText(QStringLiteral(" distant.exemple.fr "));
+    f->EditPortTCP(2)->setText(QStringLiteral("49501"));
+    f->Enregistrer();
+    EXPECT_TRUE(f->ButtonConnecter(2)->isEnabled());
+    EXPECT_EQ(banc.lien.Ecritures, 1);
+    TypeCoordonneesServeur s;
+    ASSERT_NE(banc.Table().TrouverHorsEtablissement(2, s), 0u);
+    EXPECT_EQ(s.NomMachine, QStringLiteral("distant.exemple.fr"));
+    f->ButtonConnecter(2)->click();
+    EXPECT_EQ(banc.lien.Connexions, QStringList{QStringLiteral("distant.exemple.fr:49501:-1")});
+}
+
+} // namespace
+} // namespace sorv
+
+namespace sorv {
+namespace {
+
+TEST(EcranClient, DiscoveryListFollowsTheServersPresentAndEmptyListsKeepButtonsOff)
+{
+    BancEcranClient banc;
+    std::vector<TServeurPresent> presents = banc.lien.Serveurs;
+    banc.lien.Serveurs.clear();
+    TEcranClient ecran(&banc.lien, banc.stockage.get());
+    TFrameParamConnexionDansEtab* f = ecran.FrameDansEtab();
+    EXPECT_EQ(f->ListeConnexions()->rowCount(), 0);
+    f->ListeConnexions()->selectAll();
+    f->ListeConnexionsDirectes()->selectRow(0);
+    EXPECT_FALSE(f->BtnConnexion()->isEnabled());
+    EXPECT_FALSE(f->BtnCreerRaccourci()->isEnabled());
+    // The servers answering on the link's port arrive.
+    banc.lien.Serveurs = presents;
+    ASSERT_TRUE(banc.lien.SurChangementServeurs);
+    banc.lien.SurChangementServeurs();
+    EXPECT_EQ(f->ListeConnexions()->rowCount(), 4);
+    // A frame gone no longer listens.
+    ecran.ActiverAffichage(AffichageHorsEtab);
+    EXPECT_FALSE(banc.lien.SurChangementServeurs);
+}
+
+} // namespace
+} // namespace sorv
