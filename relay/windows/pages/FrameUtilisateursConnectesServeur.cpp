@@ -135,14 +135,13 @@ void TFrameUtilisateurConnecte::DessinerTitre(const QString& AColonne, int ARow,
     QFont f = p->font();
     f.setBold(true);
     p->setFont(f);
+    TSorvStringList* l = FListe->Liste();
+    const int rang = l->RangAfficheColParNum(l->NumColParNom(AColonne));
     QString texte;
-    if (ARow == 0 && AColonne != QLatin1String("Poste")) {
+    // The merged first-row cell, or the cell stretched over both title rows.
+    if (l->GetRectCelluleTitre(AColonne, rang, ARect, ARow, true) != 0) {
         texte = QStringLiteral("Connexion");
-        QRect groupe;
-        const int rang = FListe->Liste()->RangAfficheColParNum(FListe->Liste()->NumColParNom(AColonne));
-        if (FListe->Liste()->GetRectCelluleTitre(AColonne, rang, groupe, 0, false) != 0)
-            ARect = groupe;
-    } else if (ARow == 1 || AColonne == QLatin1String("Poste")) {
+    } else {
         for (const TColonne& c : Colonnes)
             if (AColonne == QLatin1String(c.Nom))
                 texte = QString::fromUtf8(c.Titre);
