@@ -1,0 +1,52 @@
+#include "relay/windows/pages/ActionUtilisateursConnectesServeur.h"
+
+#include "net/roles/KorServeur.h"
+
+namespace sorv {
+
+TActionUtilisateursConnectesServeur::TActionUtilisateursConnectesServeur(TKorServeur* AServeur,
+                                                                         IActualisable* AActualisable,
+                                                                         bool ASansPresences)
+    : FServeur(AServeur), FActualisable(AActualisable), FSansPresences(ASansPresences),
+      FGestionConnectes(this, &TActionUtilisateursConnectesServeur::SurChangementClientsConnectes),
+      FGestionPresents(this, &TActionUtilisateursConnectesServeur::SurChangementClientsPresents)
+{
+    if (FServeur) {
+        FServeur->Evenement<TEvenementChangementClientsConnectes>()->Ajouter(FGestionConnectes);
+        FServeur->Evenement<TEvenementChangementClientsPresents>()->Ajouter(FGestionPresents);
+    }
+}
+
+TActionUtilisateursConnectesServeur::~TActionUtilisateursConnectesServeur()
+{
+    if (FServeur) {
+        FServeur->Evenement<TEvenementChangementClientsConnectes>()->Supprimer(FGestionConnectes);
+        FServeur->Evenement<TEvenementChangementClientsPresents>()->Supprimer(FGestionPresents);
+    }
+}
+
+void TActionUtilisateursConnectesServeur::Remplir(TAffichageListeUtilisateurConnecte& ATable)
+{
+    RemplirAffichageUtilisateurs(FServeur, FSansPresences, ATable);
+}
+
+void TActionUtilisateursConnectesServeur::DeconnecterClient(uint32_t AIdentConnexion,
+                                                            TypeModeDeconnexionApplicatif AMotif)
+{
+    if (FServeur)
+        FServeur->DeconnecterClient(int32_t(AIdentConnexion), AMotif);
+}
+
+void TActionUtilisateursConnectesServeur::SurChangementClientsConnectes(TypeGenreChangementClientsConnectes, int32_t)
+{
+    if (FActualisable)
+        FActualisable->Actualiser();
+}
+
+void TActionUtilisateursConnectesServeur::SurChangementClientsPresents()
+{
+    if (FActualisable)
+        FActualisable->Actualiser();
+}
+
+} // namespace sorv

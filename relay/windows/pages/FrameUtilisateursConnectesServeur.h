@@ -1,0 +1,83 @@
+#pragma once
+// The connected-users page of the main window: a title band over a skinned
+// list of every client connected to the relay or seen on its discovery
+// port, from which the administrator disconnects TCP clients.
+
+#include "relay/windows/pages/ActionUtilisateursConnectesServeur.h"
+#include "ui/panels/Frame.h"
+
+#include <memory>
+
+class QMenu;
+
+namespace sorv {
+
+class TKorServeur;
+class TKorSkinListe;
+class TKorSkinPanelTitre;
+class TSorvStringList;
+struct TListSorvDrawState;
+
+// The list frame: paints the rows, expands and collapses relays and offers
+// the disconnection (Delete key and pop-up menu).
+class TFrameUtilisateurConnecte : public TKorSkinFrame, public IActualisable {
+public:
+    explicit TFrameUtilisateurConnecte(QWidget* AOwner = nullptr);
+    ~TFrameUtilisateurConnecte() override;
+
+    // Not owned; the previous one is detached.
+    void SetAction(IActionAffichageUtilisateurConnecte* AAction);
+    void Actualiser() override;
+
+    TKorSkinListe* ListeConnections() const { return FListe; }
+    QWidget* PanelUtilisateursConnectes() const { return FPanel; }
+    const TAffichageListeUtilisateurConnecte& Table() const { return FTable; }
+
+    // The disconnection of the selected rows, questions first.
+    void ListeConnectionsSurSuppression();
+    // Expands or collapses a relay row (display position from 0).
+    void BasculerDeploiement(int APosition);
+    // Fills the menu for the current selection.
+    void InitialiserMenuDeconnexion(QMenu* AMenu);
+    QString TexteHint(int APosition, const QString& AColonne) const;
+
+    // Replaceable for tests: the clock (days) and the product code.
+    std::function<TDateTime()> Maintenant;
+    QString CodeProduit;
+    bool DeconnexionAutorisee = true;
+
+private:
+    void CreerColonnes();
+    void DessinerCellule(const QString& AColonne, int ARow, QRect& ARect, const TListSorvDrawState& AEtat);
+    void DessinerTitre(const QString& AColonne, int ARow, QRect& ARect);
+    std::vector<int> PositionsSelectionnees() const;
+
+    QWidget* FPanel = nullptr;
+    TKorSkinListe* FListe = nullptr;
+    TAffichageListeUtilisateurConnecte FTable;
+    IActionAffichageUtilisateurConnecte* FAction = nullptr;
+    uint32_t FIdentPropre = 0;
+};
+
+class TFrameUtilisateursConnectesServeur : public TKorSkinFrame {
+public:
+    // The server is not owned and must outlive the page.
+    explicit TFrameUtilisateursConnectesServeur(TKorServeur* AServeur, QWidget* AOwner = nullptr);
+    ~TFrameUtilisateursConnectesServeur() override;
+
+    // Called by the main window at each refresh of its relay state.
+    void Actualiser();
+    TFrameUtilisateurConnecte* FrameListe() const { return FFrame; }
+    TKorSkinPanelTitre* PanelTitreConnections() const { return FTitre; }
+
+protected:
+    void resizeEvent(QResizeEvent* AEvent) override;
+
+private:
+    TKorSkinPanelTitre* FTitre = nullptr;
+    QWidget* FPanelListe = nullptr;
+    TFrameUtilisateurConnecte* FFrame = nullptr;
+    std::unique_ptr<TActionUtilisateursConnectesServeur> FAction;
+};
+
+} // namespace sorv
