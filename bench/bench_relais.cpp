@@ -73,6 +73,9 @@ struct TClient {
     }
 };
 
+// The sorv-relay program's own version (its application identity).
+constexpr const char* VersionRelais = "22.0.1.11";
+
 // The two processes, started once for the whole run.
 class TBanc {
 public:
@@ -80,7 +83,8 @@ public:
     {
         if (!dossier.isValid())
             return false;
-        pair.start(QStringLiteral(SORV_PAIR_SERVEUR_PRINCIPAL), {});
+        // The relay links only to a main server of its own version.
+        pair.start(QStringLiteral(SORV_PAIR_SERVEUR_PRINCIPAL), {QStringLiteral("Sorv"), QString::fromLatin1(VersionRelais)});
         if (!pair.waitForStarted(5000) || !Attendre([this] { return pair.canReadLine(); }))
             return false;
         const QList<QByteArray> l = pair.readLine().trimmed().split(' ');
@@ -141,6 +145,8 @@ public:
     }
 
     uint16_t Port(bool AParRelais) const { return AParRelais ? PortRelais : PortDirect; }
+    // What the relay said, for a failure report.
+    QByteArray SortieRelais() { return relais.readAllStandardOutput() + relais.readAllStandardError(); }
     qint64 PidRelais() const { return relais.processId(); }
 
     // Connected only; Identifier finishes the handshake.
@@ -173,12 +179,16 @@ public:
     {
         std::unique_ptr<TClient> c = Connecter(APort);
         TKorClient* r = c->Role.get();
-        if (!Attendre([r] { return r->GetIdentConnexionDirecte() != 0; }))
+        if (!Attendre([r] { return r->GetIdentConnexionDirecte() != 0; })) {
+            std::fprintf(stderr, "no connection ident from port %u\n", unsigned(APort));
             return nullptr;
+        }
         Identifier(*c);
         TClient* p = c.get();
-        if (!Attendre([p] { return p->Repondu; }))
+        if (!Attendre([p] { return p->Repondu; })) {
+            std::fprintf(stderr, "no login answer from port %u\n", unsigned(APort));
             return nullptr;
+        }
         return c;
     }
 
@@ -197,11 +207,19 @@ TBanc* banc = nullptr;
 // One logged-in client per route, kept between benchmarks.
 std::map<bool, std::unique_ptr<TClient>> clients;
 
+// A route that failed once is not tried again in the run.
+std::map<bool, bool> echecs;
+
 TClient* ClientDe(bool AParRelais)
 {
     auto& c = clients[AParRelais];
-    if (!c)
+    if (!c && !echecs[AParRelais]) {
         c = TBanc::Client(banc->Port(AParRelais));
+        if (!c) {
+            echecs[AParRelais] = true;
+            std::fprintf(stderr, "%s\n", banc->SortieRelais().constData());
+        }
+    }
     return c.get();
 }
 
@@ -322,6 +340,10 @@ BENCHMARK(BM_Latence)->ArgName("relay")->Arg(0)->Arg(1)->Iterations(1)->Unit(ben
 void BM_Poignees(benchmark::State& AState)
 {
     const bool parRelais = AState.range(0) != 0;
+    if (!ClientDe(parRelais)) {
+        AState.SkipWithError("client not logged in");
+        return;
+    }
     for (auto _ : AState) {
         std::unique_ptr<TClient> c = TBanc::Client(banc->Port(parRelais));
         if (!c) {
@@ -340,6 +362,10 @@ constexpr int ClientsInactifs = 1000;
 // minus with none, per client.
 void BM_MemoireParClient(benchmark::State& AState)
 {
+    if (!ClientDe(true)) {
+        AState.SkipWithError("client not logged in");
+        return;
+    }
     for (auto _ : AState) {
         std::vector<std::unique_ptr<TClient>> inactifs;
         inactifs.reserve(ClientsInactifs);

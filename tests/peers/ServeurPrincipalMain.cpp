@@ -5,7 +5,7 @@
 //
 // Its host record names a published base "Lycee.profils", identifier
 // "BASE-ESSAI", and, when an argument is given, a version of the
-// application that argument names. Its users base can be changed through lines on its standard input; each
+// application that argument names (numbers from a second argument). Its users base can be changed through lines on its standard input; each
 // change is replicated to the connection named first, as a main server
 // replicates to a relay:
 //   creer <connexion> <ident> <login> <mot de passe> <nom>
@@ -92,11 +92,19 @@ int main(int argc, char** argv)
     serveur.Role->FSurErreur = [](const QString& m) { std::fprintf(stderr, "erreur %s\n", qPrintable(m)); };
     // The base it publishes, as its host record names it.
     const QString application = argc > 1 ? QString::fromLocal8Bit(argv[1]) : QString();
-    serveur.Role->FSurRemplirHostServeur = [application](TCommunicationIp*, int32_t, TypeEnvoiHostServeur& h) {
+    // The version numbers, "22.0.1.11" (3.0.0.0 by default).
+    QList<uint8_t> numeros{3, 0, 0, 0};
+    if (argc > 2) {
+        numeros.clear();
+        for (const QString& n : QString::fromLocal8Bit(argv[2]).split(QLatin1Char('.')))
+            numeros << uint8_t(n.toUInt());
+    }
+    serveur.Role->FSurRemplirHostServeur = [application, numeros](TCommunicationIp*, int32_t,
+                                                                  TypeEnvoiHostServeur& h) {
         h.NomFichier = QStringLiteral("Lycee.profils");
         h.IdentifiantBase = QStringLiteral("BASE-ESSAI");
         if (!application.isEmpty())
-            h.VersionBase = TypeNetVersion(TypeVersion::Create({3, 0, 0, 0}, application));
+            h.VersionBase = TypeNetVersion(TypeVersion::Create(numeros, application));
     };
     std::printf("TCP %u\n", unsigned(serveur.Role->GetPortTcpNum()));
     std::fflush(stdout);
