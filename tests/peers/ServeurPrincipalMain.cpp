@@ -5,9 +5,10 @@
 //
 // Its host record names a published base "Lycee.profils", identifier
 // "BASE-ESSAI", and, when an argument is given, a version of the
-// application that argument names (numbers from a second argument). Its users base can be changed through lines on its standard input; each
-// change is replicated to the connection named first, as a main server
-// replicates to a relay:
+// application that argument names (its numbers from a second argument,
+// "22.0.1.11"; 3.0.0.0 without). Its users base can be changed through
+// lines on its standard input; each change is replicated to the connection
+// named first, as a main server replicates to a relay:
 //   creer <connexion> <ident> <login> <mot de passe> <nom>
 //   modifier <connexion> <ident> <nom>
 //   supprimer <connexion> <ident>
