@@ -1,0 +1,450 @@
+// The relay measured beside a direct connection, in one run: the main-server
+// test peer and the sorv-relay program each in its own process, the clients
+// here. Orders per second (synchronous and pipelined), round-trip latency
+// percentiles, memory per idle client and handshakes per second.
+//
+// Run from a Release build: build/release/bench/bench_relais
+// (--benchmark_filter=Ordres|Latence|Memoire|Poignees to pick one group).
+#include "tests/net/orders/OrdresEssai.h"
+
+#include "core/object/Serialisation.h"
+#include "net/roles/KorClient.h"
+
+#include <QCoreApplication>
+#include <QDir>
+#include <QElapsedTimer>
+#include <QFile>
+#include <QProcess>
+#include <QTemporaryDir>
+
+#include <benchmark/benchmark.h>
+
+#include <algorithm>
+#include <chrono>
+#include <cstdio>
+#include <map>
+#include <memory>
+#include <random>
+#include <string>
+
+#include <sys/resource.h>
+#include <sys/stat.h>
+
+using namespace sorv;
+using namespace sorv::essai;
+
+namespace {
+
+bool Attendre(const std::function<bool()>& ACondition, int AMs = 20000)
+{
+    QElapsedTimer t;
+    t.start();
+    while (!ACondition()) {
+        if (t.elapsed() > AMs)
+            return false;
+        QCoreApplication::processEvents(QEventLoop::AllEvents | QEventLoop::WaitForMoreEvents, 20);
+    }
+    return true;
+}
+
+// Resident memory of a process, in KiB (VmRSS).
+long MemoireResidente(qint64 APid)
+{
+    QFile f(QStringLiteral("/proc/%1/status").arg(APid));
+    if (!f.open(QIODevice::ReadOnly))
+        return -1;
+    for (const QByteArray& l : f.readAll().split('\n'))
+        if (l.startsWith("VmRSS:"))
+            return l.mid(6).trimmed().split(' ').value(0).toLong();
+    return -1;
+}
+
+// A logged-in client and its interlocutor 16 (the test orders).
+struct TClient {
+    std::unique_ptr<TKorClient> Role;
+    IPtr<IInterlocuteur> Interlocuteur;
+    bool Repondu = false;
+    TypeStatutConnection Statut{};
+
+    ~TClient()
+    {
+        Interlocuteur = nullptr;
+        Role.reset();
+    }
+};
+
+// The two processes, started once for the whole run.
+class TBanc {
+public:
+    bool Demarrer()
+    {
+        if (!dossier.isValid())
+            return false;
+        // The peer announces this release's version, as the relay requires.
+        pair.start(QStringLiteral(SORV_PAIR_SERVEUR_PRINCIPAL), {});
+        if (!pair.waitForStarted(5000) || !Attendre([this] { return pair.canReadLine(); }))
+            return false;
+        const QList<QByteArray> l = pair.readLine().trimmed().split(' ');
+        PortDirect = l.size() == 2 && l[0] == "TCP" ? l[1].toUShort() : 0;
+        if (PortDirect == 0)
+            return false;
+
+        QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+        for (const char* v : {"XDG_DATA_HOME", "XDG_CONFIG_HOME", "XDG_CACHE_HOME", "HOME", "TMPDIR"}) {
+            QDir().mkpath(Chemin(v));
+            env.insert(QString::fromLatin1(v), Chemin(v));
+        }
+        env.insert(QStringLiteral("SORV_SYSLOG_SOCKET"), Chemin("pas-de-syslog"));
+        env.insert(QStringLiteral("SORV_REGISTRE_UTILISATEUR"), Chemin("registre-utilisateur"));
+        env.insert(QStringLiteral("SORV_REGISTRE_MACHINE"), Chemin("registre-machine"));
+        for (const char* v : {"NOTIFY_SOCKET", "INVOCATION_ID", "CREDENTIALS_DIRECTORY"})
+            env.remove(QString::fromLatin1(v));
+        const QString mdp = Chemin("mdp");
+        QFile f(mdp);
+        if (!f.open(QIODevice::WriteOnly))
+            return false;
+        f.write("secret-spr\n");
+        f.close();
+        ::chmod(QFile::encodeName(mdp).constData(), 0600);
+
+        relais.setProcessEnvironment(env);
+        relais.start(QStringLiteral(SORV_RELAIS),
+                     {QStringLiteral("127.0.0.1"), QString::number(PortDirect), QStringLiteral("-FichierMotDePasse"),
+                      mdp, QStringLiteral("-Parametres"), Chemin("relais.xcfg"), QStringLiteral("-PortRelais"),
+                      QStringLiteral("0"), QStringLiteral("-PortUdpRelais"), QStringLiteral("0")});
+        if (!relais.waitForStarted(5000))
+            return false;
+        Attendre([this] {
+            while (relais.canReadLine()) {
+                const QByteArray l = relais.readLine().trimmed();
+                if (l.startsWith("ECOUTE TCP "))
+                    PortRelais = l.mid(11).toUShort();
+            }
+            return PortRelais != 0 || relais.state() == QProcess::NotRunning;
+        });
+        if (PortRelais == 0)
+            std::fprintf(stderr, "relay did not start: %s\n", relais.readAllStandardError().constData());
+        return PortRelais != 0;
+    }
+
+    ~TBanc()
+    {
+        if (relais.state() != QProcess::NotRunning) {
+            relais.terminate();
+            if (!relais.waitForFinished(10000))
+                relais.kill();
+        }
+        if (pair.state() != QProcess::NotRunning) {
+            pair.closeWriteChannel();
+            if (!pair.waitForFinished(5000))
+                pair.kill();
+        }
+    }
+
+    uint16_t Port(bool AParRelais) const { return AParRelais ? PortRelais : PortDirect; }
+    // What the relay said, for a failure report.
+    QByteArray SortieRelais() { return relais.readAllStandardOutput() + relais.readAllStandardError(); }
+    qint64 PidRelais() const { return relais.processId(); }
+
+    // Connected only; Identifier finishes the handshake.
+    static std::unique_ptr<TClient> Connecter(uint16_t APort)
+    {
+        auto c = std::make_unique<TClient>();
+        c->Role = std::make_unique<TKorClient>();
+        c->Role->Echange().SetDelaiMaximal(30000);
+        CreerInterlocuteurServeur(16, {IPtr<ICommuniquantReseau>(c->Role.get())}, 0, c->Interlocuteur);
+        TClient* p = c.get();
+        c->Role->FSurReponseLogin = [p](int32_t, uint8_t, uint32_t, uint32_t, TypeStatutConnection s,
+                                        TypeResultatReponseLogin) {
+            p->Repondu = true;
+            p->Statut = s;
+        };
+        c->Role->Connecter(QStringLiteral("127.0.0.1"), QString::number(APort));
+        return c;
+    }
+    static void Identifier(TClient& AClient)
+    {
+        TypeLoginChiffre login, loginEtendu;
+        TypeMotDePasseChiffre mdp, mdpEtendu;
+        login.SetEnClair(QStringLiteral("DUPONT"));
+        mdp.SetEnClair(QStringLiteral("prof"));
+        AClient.Role->DemanderIdentification(0, TypeModeDeLogin::ML_ModeAdministratif, login, mdp, loginEtendu,
+                                             mdpEtendu);
+    }
+    // Connected, identified, authenticated and logged in; null on failure.
+    static std::unique_ptr<TClient> Client(uint16_t APort)
+    {
+        std::unique_ptr<TClient> c = Connecter(APort);
+        TKorClient* r = c->Role.get();
+        if (!Attendre([r] { return r->GetIdentConnexionDirecte() != 0; })) {
+            std::fprintf(stderr, "no connection ident from port %u\n", unsigned(APort));
+            return nullptr;
+        }
+        Identifier(*c);
+        TClient* p = c.get();
+        if (!Attendre([p] { return p->Repondu; })) {
+            std::fprintf(stderr, "no login answer from port %u\n", unsigned(APort));
+            return nullptr;
+        }
+        return c;
+    }
+
+    uint16_t PortDirect = 0;
+    uint16_t PortRelais = 0;
+
+private:
+    QString Chemin(const char* ANom) const { return dossier.filePath(QString::fromLatin1(ANom)); }
+
+    QTemporaryDir dossier;
+    QProcess pair;
+    QProcess relais;
+};
+
+TBanc* banc = nullptr;
+// One logged-in client per route, kept between benchmarks.
+std::map<bool, std::unique_ptr<TClient>> clients;
+
+// A route that failed once is not tried again in the run.
+std::map<bool, bool> echecs;
+
+TClient* ClientDe(bool AParRelais)
+{
+    auto& c = clients[AParRelais];
+    if (!c && !echecs[AParRelais]) {
+        c = TBanc::Client(banc->Port(AParRelais));
+        if (!c) {
+            echecs[AParRelais] = true;
+            std::fprintf(stderr, "%s\n", banc->SortieRelais().constData());
+        }
+    }
+    return c.get();
+}
+
+// Letters drawn with a fixed seed: text that deflates about as well as
+// ordinary data, not to nothing.
+QString Texte(int ATaille)
+{
+    std::mt19937 g{uint32_t(ATaille)};
+    std::uniform_int_distribution<int> d('a', 'z');
+    QString s(ATaille, QLatin1Char(' '));
+    for (int i = 0; i < ATaille; ++i)
+        if (i % 7 != 6)
+            s[i] = QLatin1Char(char(d(g)));
+    return s;
+}
+
+OrdrePossede Ordre(TClient* AClient, const QString& ATexte)
+{
+    OrdrePossede o(New<TOrdreEssai>(false));
+    o->SetParametreString(1, ATexte);
+    o->FInterlocuteur = AClient->Interlocuteur;
+    return o;
+}
+
+bool Synchrone(TClient* AClient, const QString& ATexte)
+{
+    OrdrePossede o = Ordre(AClient, ATexte);
+    IPtr<IResultat> r;
+    o->Executer(nullptr, 0, r);
+    return r && !r->EstErreur();
+}
+
+constexpr int Lot = 32;
+
+// Args: route (0 direct, 1 through the relay), order size in bytes, mode
+// (0 synchronous, 1 pipelined: Lot orders in flight, then their answers).
+void BM_Ordres(benchmark::State& AState)
+{
+    const bool parRelais = AState.range(0) != 0;
+    const int taille = int(AState.range(1));
+    const bool pipeline = AState.range(2) != 0;
+    TClient* c = ClientDe(parRelais);
+    if (!c) {
+        AState.SkipWithError("client not logged in");
+        return;
+    }
+    const QString texte = Texte(taille);
+    int64_t ordres = 0;
+    for (auto _ : AState) {
+        if (!pipeline) {
+            if (!Synchrone(c, texte)) {
+                AState.SkipWithError("order failed");
+                return;
+            }
+            ++ordres;
+            continue;
+        }
+        std::vector<OrdrePossede> envoyes;
+        envoyes.reserve(Lot);
+        for (int i = 0; i < Lot; ++i) {
+            envoyes.push_back(Ordre(c, texte));
+            IPtr<IResultat> r;
+            envoyes.back()->Executer(TComportementAsynchrone::Comportement(), 0, r);
+        }
+        TEchangeOrdresReseau& e = c->Role->Echange();
+        if (!Attendre([&e] { return e.NombreOrdresEnAttente() == 0; })) {
+            AState.SkipWithError("answers missing");
+            return;
+        }
+        ordres += Lot;
+    }
+    AState.SetItemsProcessed(ordres);
+    AState.SetBytesProcessed(ordres * taille);
+    AState.SetLabel(std::string(parRelais ? "relay" : "direct") + (pipeline ? " pipelined" : " synchronous"));
+}
+BENCHMARK(BM_Ordres)
+    ->ArgNames({"relay", "bytes", "pipelined"})
+    ->ArgsProduct({{0, 1}, {300, 4096, 65536}, {0, 1}})
+    ->MinTime(1.0)
+    ->Unit(benchmark::kMicrosecond)
+    ->UseRealTime();
+
+constexpr int AllersRetours = 10000;
+
+// p50 and p99 of AllersRetours synchronous round trips of a small order.
+void BM_Latence(benchmark::State& AState)
+{
+    const bool parRelais = AState.range(0) != 0;
+    TClient* c = ClientDe(parRelais);
+    if (!c) {
+        AState.SkipWithError("client not logged in");
+        return;
+    }
+    const QString texte = Texte(64);
+    std::vector<double> us;
+    us.reserve(AllersRetours);
+    for (auto _ : AState) {
+        for (int i = 0; i < 200; ++i)
+            Synchrone(c, texte);
+        for (int i = 0; i < AllersRetours; ++i) {
+            const auto debut = std::chrono::steady_clock::now();
+            if (!Synchrone(c, texte)) {
+                AState.SkipWithError("order failed");
+                return;
+            }
+            us.push_back(std::chrono::duration<double, std::micro>(std::chrono::steady_clock::now() - debut).count());
+        }
+    }
+    std::sort(us.begin(), us.end());
+    AState.counters["p50_us"] = us[us.size() / 2];
+    AState.counters["p99_us"] = us[us.size() * 99 / 100];
+    AState.counters["max_us"] = us.back();
+    AState.SetLabel(parRelais ? "relay" : "direct");
+}
+BENCHMARK(BM_Latence)->ArgName("relay")->Arg(0)->Arg(1)->Iterations(1)->Unit(benchmark::kMillisecond)->UseRealTime();
+
+// Each iteration: connect, identify, authenticate, log in, disconnect.
+void BM_Poignees(benchmark::State& AState)
+{
+    const bool parRelais = AState.range(0) != 0;
+    if (!ClientDe(parRelais)) {
+        AState.SkipWithError("client not logged in");
+        return;
+    }
+    for (auto _ : AState) {
+        std::unique_ptr<TClient> c = TBanc::Client(banc->Port(parRelais));
+        if (!c) {
+            AState.SkipWithError("handshake failed");
+            return;
+        }
+    }
+    AState.SetItemsProcessed(AState.iterations());
+    AState.SetLabel(parRelais ? "relay" : "direct");
+}
+BENCHMARK(BM_Poignees)->ArgName("relay")->Arg(0)->Arg(1)->MinTime(2.0)->Unit(benchmark::kMillisecond)->UseRealTime();
+
+constexpr int ClientsInactifs = 1000;
+
+// The relay's resident memory with ClientsInactifs idle logged-in clients
+// minus with none, per client.
+void BM_MemoireParClient(benchmark::State& AState)
+{
+    if (!ClientDe(true)) {
+        AState.SkipWithError("client not logged in");
+        return;
+    }
+    for (auto _ : AState) {
+        std::vector<std::unique_ptr<TClient>> inactifs;
+        inactifs.reserve(ClientsInactifs);
+        // Let the relay settle (sockets of earlier clients closed).
+        QElapsedTimer t;
+        t.start();
+        while (t.elapsed() < 1000)
+            QCoreApplication::processEvents(QEventLoop::AllEvents, 50);
+        const long avant = MemoireResidente(banc->PidRelais());
+        // Connect in batches of 50 so the relay's accept queue never overflows.
+        for (int i = 0; i < ClientsInactifs; i += 50) {
+            const size_t debut = inactifs.size();
+            for (int j = 0; j < 50; ++j)
+                inactifs.push_back(TBanc::Connecter(banc->Port(true)));
+            if (!Attendre([&] {
+                    for (size_t k = debut; k < inactifs.size(); ++k)
+                        if (inactifs[k]->Role->GetIdentConnexionDirecte() == 0)
+                            return false;
+                    return true;
+                })) {
+                AState.SkipWithError("connection failed");
+                return;
+            }
+            for (size_t k = debut; k < inactifs.size(); ++k)
+                TBanc::Identifier(*inactifs[k]);
+            if (!Attendre([&] {
+                    for (size_t k = debut; k < inactifs.size(); ++k)
+                        if (!inactifs[k]->Repondu)
+                            return false;
+                    return true;
+                })) {
+                AState.SkipWithError("login failed");
+                return;
+            }
+        }
+        t.restart();
+        while (t.elapsed() < 1000)
+            QCoreApplication::processEvents(QEventLoop::AllEvents, 50);
+        const long apres = MemoireResidente(banc->PidRelais());
+        AState.counters["rss_before_KiB"] = double(avant);
+        AState.counters["rss_after_KiB"] = double(apres);
+        AState.counters["KiB_per_client"] = double(apres - avant) / ClientsInactifs;
+        int modif = 0;
+        for (const auto& c : inactifs)
+            modif += c->Statut == TypeStatutConnection::AutoriseModif ? 1 : 0;
+        AState.counters["logged_in_modif"] = modif;
+    }
+}
+BENCHMARK(BM_MemoireParClient)->Iterations(1)->Unit(benchmark::kMillisecond)->UseRealTime();
+
+// Room for the idle clients, here and in the relay, which inherits the limit.
+void LeverLimiteFichiers()
+{
+    rlimit l{};
+    if (::getrlimit(RLIMIT_NOFILE, &l) == 0 && l.rlim_cur < l.rlim_max) {
+        l.rlim_cur = l.rlim_max;
+        ::setrlimit(RLIMIT_NOFILE, &l);
+    }
+}
+
+} // namespace
+
+int main(int argc, char** argv)
+{
+    LeverLimiteFichiers();
+    QCoreApplication app(argc, argv);
+    RegisterCoreTypes();
+    DeclarerOrdresEssai();
+    benchmark::Initialize(&argc, argv);
+    int code = 0;
+    {
+        TBanc b;
+        banc = &b;
+        if (!b.Demarrer()) {
+            std::fprintf(stderr, "the peer or the relay did not start\n");
+            code = 1;
+        } else {
+            benchmark::RunSpecifiedBenchmarks();
+        }
+        clients.clear();
+        banc = nullptr;
+    }
+    benchmark::Shutdown();
+    return code;
+}
