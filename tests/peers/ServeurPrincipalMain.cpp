@@ -5,7 +5,11 @@
 //
 // Its host record names a published base "Lycee.profils", identifier
 // "BASE-ESSAI", and the version of this Sorv release or, when an argument
-// is given, a version of the application that argument names. Its users base can be changed through lines on its standard input; each
+// is given, a version of the application that argument names; that
+// application is also the one it serves, whose clients' host records it
+// takes. Refused messages are written on its error output.
+//
+// Its users base can be changed through lines on its standard input; each
 // change is replicated to the connection named first, as a main server
 // replicates to a relay:
 //   creer <connexion> <ident> <login> <mot de passe> <nom>
@@ -93,6 +97,14 @@ int main(int argc, char** argv)
     serveur.Role->FSurErreur = [](const QString& m) { std::fprintf(stderr, "erreur %s\n", qPrintable(m)); };
     // The base it publishes, as its host record names it.
     const QString application = argc > 1 ? QString::fromLocal8Bit(argv[1]) : QString();
+    // It serves the application it announces: a client's host record naming
+    // that application is taken (kind of process, version), as a main
+    // server of this release takes its relays.
+    serveur.Role->SetNomApplication(application.isEmpty() ? QString(VersionSorv().NomApplication) : application);
+    // A refused message leaves a line for the test that reads the output.
+    serveur.Tcp()->FSurMauvaisFormatEchangeDonnees = [](const QString& ip, const QString&, const QString& raison) {
+        std::fprintf(stderr, "refus %s : %s\n", qPrintable(ip), qPrintable(raison));
+    };
     serveur.Role->FSurRemplirHostServeur = [application](TCommunicationIp*, int32_t, TypeEnvoiHostServeur& h) {
         h.NomFichier = QStringLiteral("Lycee.profils");
         h.IdentifiantBase = QStringLiteral("BASE-ESSAI");
