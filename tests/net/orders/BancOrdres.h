@@ -5,6 +5,7 @@
 
 #include "net/orders/EchangeOrdresReseau.h"
 #include "net/orders/Interlocuteurs.h"
+#include "tests/support/AttenteBoucle.h"
 
 #include <QCoreApplication>
 #include <QElapsedTimer>
@@ -19,18 +20,6 @@
 
 namespace sorv::essai {
 
-// Runs the event loop until the condition holds or the time-out passes.
-inline bool Attendre(const std::function<bool()>& ACondition, int AMs = 5000)
-{
-    QElapsedTimer t;
-    t.start();
-    while (!ACondition()) {
-        if (t.elapsed() > AMs)
-            return false;
-        QCoreApplication::processEvents(QEventLoop::AllEvents | QEventLoop::WaitForMoreEvents, 20);
-    }
-    return true;
-}
 
 class TTransportBoucle : public TCommunicationIp {
 public:

@@ -16,7 +16,7 @@
 namespace sorv {
 namespace {
 
-using essai::AttendreQue;
+using essai::Attendre;
 
 class AdminRelais : public ::testing::Test {
 protected:
@@ -53,7 +53,7 @@ protected:
     {
         pair.start(QStringLiteral(SORV_PAIR_SERVEUR_PRINCIPAL), {});
         ASSERT_TRUE(pair.waitForStarted(5000));
-        ASSERT_TRUE(AttendreQue([this] { return pair.canReadLine() || pair.state() == QProcess::NotRunning; }));
+        ASSERT_TRUE(Attendre([this] { return pair.canReadLine() || pair.state() == QProcess::NotRunning; }));
         const QList<QByteArray> ligne = pair.readLine().trimmed().split(' ');
         ASSERT_EQ(ligne.size(), 2);
         const uint16_t port = ligne[1].toUShort();
@@ -66,13 +66,13 @@ protected:
         lien->FSurReponseLogin = [&statut](int32_t, uint8_t, uint32_t, uint32_t, TypeStatutConnection s,
                                            TypeResultatReponseLogin) { statut = s; };
         lien->Connecter(QStringLiteral("127.0.0.1"), QString::number(port));
-        ASSERT_TRUE(AttendreQue([this] { return lien->GetIdentConnexionDirecte() != 0; }));
+        ASSERT_TRUE(Attendre([this] { return lien->GetIdentConnexionDirecte() != 0; }));
         TypeLoginChiffre login, loginEtendu;
         TypeMotDePasseChiffre mdp, mdpEtendu;
         login.SetEnClair(QStringLiteral("SPR"));
         mdp.SetEnClair(QStringLiteral("secret-spr"));
         lien->DemanderIdentification(0, TypeModeDeLogin::ML_ModeAdministratif, login, mdp, loginEtendu, mdpEtendu);
-        ASSERT_TRUE(AttendreQue([&] { return statut == TypeStatutConnection::AutoriseModif; }));
+        ASSERT_TRUE(Attendre([&] { return statut == TypeStatutConnection::AutoriseModif; }));
         lien->FSurReponseLogin = nullptr;
     }
 
@@ -161,7 +161,7 @@ TEST_F(AdminRelais, ClientThroughTheRelayToTheMainServerPeer)
         motifs << m;
     };
     c->Connecter(QStringLiteral("127.0.0.1"), QString::number(port));
-    ASSERT_TRUE(AttendreQue([&] { return hosts.size() == 2 && c->GetIdentConnexionServeurDonnees() != 0; }));
+    ASSERT_TRUE(Attendre([&] { return hosts.size() == 2 && c->GetIdentConnexionServeurDonnees() != 0; }));
     EXPECT_EQ(uint16_t(hosts[0].PortTCP), port);
     EXPECT_EQ(QString(hosts[0].NomFichier), QStringLiteral("Base 2026"));
     EXPECT_EQ(QString(hosts[0].IdentifiantBase), QStringLiteral("ID-42"));
@@ -169,7 +169,7 @@ TEST_F(AdminRelais, ClientThroughTheRelayToTheMainServerPeer)
     const int32_t local = c->GetIdentConnexionDirecte();
     ASSERT_NE(local, 0);
     admin->DeconnecterClient(local);
-    ASSERT_TRUE(AttendreQue([&] { return !motifs.isEmpty(); }));
+    ASSERT_TRUE(Attendre([&] { return !motifs.isEmpty(); }));
     EXPECT_EQ(motifs[0], TypeModeDeconnexionApplicatif::MDA_DeconnexionParAdministrateur);
 
     admin->Desactiver(TContexteDesactivation());

@@ -12,7 +12,7 @@
 namespace sorv {
 namespace {
 
-using essai::AttendreQue;
+using essai::Attendre;
 
 struct Module {
     THorlogeManuelle horloge{QDateTime(QDate(2026, 3, 2), QTime(9, 0))};
@@ -94,9 +94,9 @@ struct Paire {
     {
         EXPECT_TRUE(serveur.listen(QHostAddress::LocalHost, 0));
         client.connectToHost(QHostAddress::LocalHost, serveur.serverPort());
-        EXPECT_TRUE(AttendreQue([this] { return serveur.hasPendingConnections(); }));
+        EXPECT_TRUE(Attendre([this] { return serveur.hasPendingConnections(); }));
         accepte = serveur.nextPendingConnection();
-        EXPECT_TRUE(AttendreQue([this] { return client.state() == QAbstractSocket::ConnectedState; }));
+        EXPECT_TRUE(Attendre([this] { return client.state() == QAbstractSocket::ConnectedState; }));
     }
 };
 
@@ -145,7 +145,7 @@ TEST(ModuleServeurRelais, OtherErrorsDropTheSocketClosingErrorsAreNotShown)
     m.module->SurErreurSocket(p.accepte, TypeErreurEvenement::eeDisconnect, code);
     EXPECT_EQ(code, 0);
     EXPECT_TRUE(capture.Retenus->Messages.isEmpty());
-    EXPECT_TRUE(AttendreQue([&] { return p.client.state() == QAbstractSocket::UnconnectedState; }));
+    EXPECT_TRUE(Attendre([&] { return p.client.state() == QAbstractSocket::UnconnectedState; }));
 }
 
 // A peer decides how many errors happen: one message on screen at a time.

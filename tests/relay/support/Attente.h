@@ -3,6 +3,7 @@
 // service would show, for the relay's tests.
 
 #include "core/services/MessageSimple.h"
+#include "tests/support/AttenteBoucle.h"
 
 #include <QCoreApplication>
 #include <QElapsedTimer>
@@ -12,18 +13,6 @@
 
 namespace sorv::essai {
 
-// Runs the event loop until the condition holds or the time-out passes.
-inline bool AttendreQue(const std::function<bool()>& ACondition, int AMs = 5000)
-{
-    QElapsedTimer t;
-    t.start();
-    while (!ACondition()) {
-        if (t.elapsed() > AMs)
-            return false;
-        QCoreApplication::processEvents(QEventLoop::AllEvents | QEventLoop::WaitForMoreEvents, 20);
-    }
-    return true;
-}
 
 class TMessagesRetenus : public TObjetInterfacable, public virtual IGestionMessageSimple {
     SORV_CLASSE(TMessagesRetenus, TObjetInterfacable)

@@ -295,9 +295,9 @@ TEST(VerrouillageAdmin, BoutonEtMenuSelonEtat)
     // The countdown shows "off" while locked.
     auto* texte = parent.findChild<QLabel*>(QStringLiteral("TexteDelaiAvantVerrouillage"));
     ASSERT_NE(texte, nullptr);
-    EXPECT_TRUE(essai::AttendreQue([&] { return texte->text() == QStringLiteral("off"); }));
+    EXPECT_TRUE(essai::Attendre([&] { return texte->text() == QStringLiteral("off"); }));
     b.verrou->SetVerrouille(false);
-    EXPECT_TRUE(essai::AttendreQue([&] { return texte->text() == QStringLiteral("03'00''"); }));
+    EXPECT_TRUE(essai::Attendre([&] { return texte->text() == QStringLiteral("03'00''"); }));
 }
 
 TEST(VerrouillageAdmin, VerrouillerArreteLaSurveillance)
@@ -488,7 +488,7 @@ TEST(VerrouillageAdmin, Images)
         b.verrou->ActiverControle(true);
         parent.show();
         auto* texte = parent.findChild<QLabel*>(QStringLiteral("TexteDelaiAvantVerrouillage"));
-        EXPECT_TRUE(essai::AttendreQue([&] { return texte->text() == QStringLiteral("03'00''"); }));
+        EXPECT_TRUE(essai::Attendre([&] { return texte->text() == QStringLiteral("03'00''"); }));
         parent.grab().save(QString::fromLocal8Bit(dossier) + QStringLiteral("/verrou-bouton.png"));
     }
 }

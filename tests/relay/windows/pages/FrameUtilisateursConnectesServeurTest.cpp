@@ -239,7 +239,7 @@ TEST(PageUtilisateursRelais, ConnectedClientShowsAndIsDisconnected)
         };
         client.Connecter(QStringLiteral("127.0.0.1"), QString::number(serveur.GetPortTcpNum()));
         // The page follows the role's client-change events by itself.
-        ASSERT_TRUE(essai::AttendreQue([&] { return page.FrameListe()->Table().NombreLignesAffichees() == 1; }));
+        ASSERT_TRUE(essai::Attendre([&] { return page.FrameListe()->Table().NombreLignesAffichees() == 1; }));
         Cardinal a = 0;
         TypeAffUtilisateurConnecte l;
         page.FrameListe()->Table().LireLigneAffichee(0, a, l);
@@ -251,7 +251,7 @@ TEST(PageUtilisateursRelais, ConnectedClientShowsAndIsDisconnected)
         if (PeutDeconnecter(l, 0, true)) {
             page.FrameListe()->ListeConnections()->SelectionnerLigne(1);
             page.FrameListe()->ListeConnectionsSurSuppression();
-            ASSERT_TRUE(essai::AttendreQue([&] { return !motifs.isEmpty(); }));
+            ASSERT_TRUE(essai::Attendre([&] { return !motifs.isEmpty(); }));
             EXPECT_EQ(motifs[0], TypeModeDeconnexionApplicatif::MDA_DeconnexionParAdministrateur);
         }
     }
