@@ -292,6 +292,13 @@ void TModuleClientRelais::SurReponseLogin(int32_t, uint8_t, uint32_t, uint32_t, 
     switch (aResultat) {
     case TypeResultatReponseLogin::LoginOk:
         SetEtat(9);
+        // The relay's users base follows the main server's from each login on.
+        if (FDemanderBaseUtilisateurs) {
+            try {
+                FDemanderBaseUtilisateurs();
+            } catch (const std::exception&) {
+            }
+        }
         return;
     case TypeResultatReponseLogin::MotDePasseIncorrect:
     case TypeResultatReponseLogin::LoginInconnu:

@@ -74,8 +74,9 @@ public:
     // Set when the program runs as a service: automatic reconnection is
     // then never armed by a disconnection before a restart.
     bool FEnModeService = false;
-    // Asks the main server for the whole users base again (the users-base
-    // manager sets it); run when a replication order could not be applied.
+    // Asks the main server for the whole users base (the application sets
+    // it); run after each successful login and when a replication order
+    // could not be applied. NombreDemandesBaseUtilisateurs counts the latter.
     std::function<void()> FDemanderBaseUtilisateurs;
     int NombreDemandesBaseUtilisateurs() const { return FDemandesBaseUtilisateurs; }
     // The link was declared lost by the watch.

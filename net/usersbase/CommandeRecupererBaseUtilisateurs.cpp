@@ -107,4 +107,15 @@ void RecupererBaseUtilisateurs(bool AProfilsServeursSeulement)
     commande->ChargerBaseRecue();
 }
 
+void DemanderBaseUtilisateurs()
+{
+    OrdrePossede ordre(New<TCommandeRecupererBaseUtilisateurs>(false));
+    if (!ordre->FInterlocuteur)
+        throw Exception(QStringLiteral("Serveur principal inconnu"));
+    IPtr<IResultat> r;
+    ordre->Executer(TComportementAsynchrone::Comportement(), 0, r);
+    if (r && r->EstErreur())
+        throw EResultat(r.get());
+}
+
 } // namespace sorv

@@ -50,6 +50,9 @@ private:
 
 // Sends the order to the main server, waits for the answer and loads it.
 void RecupererBaseUtilisateurs(bool AProfilsServeursSeulement);
+// Sends the whole-base request without waiting: the answer, when the link's
+// exchange receives it, is merged into the registered manager's base.
+void DemanderBaseUtilisateurs();
 
 // The classes the main server's users-base streams and answers name, so that
 // they are read by name (the order, serialisers, annex data, proxies).

@@ -11,7 +11,9 @@
 #include "core/text/MethodesMathematique.h"
 #include "net/link/GestionMessageEvenementsReseaux.h"
 #include "net/link/ModuleClientRelais.h"
+#include "net/link/OrdresModificationBaseUtilisateurs.h"
 #include "net/orders/Interlocuteurs.h"
+#include "net/usersbase/CommandeRecupererBaseUtilisateurs.h"
 #include "net/roles/KorRelais.h"
 #include "platform/ServiceSystemd.h"
 #include "relay/connection/InformationsConnexion.h"
@@ -23,6 +25,8 @@
 #include "relay/settings/StockageParametresConnexionClient.h"
 #include "relay/users/GestionUtilisateurConnecte.h"
 #include "relay/windows/lock/VerrouillageAdmin.h"
+#include "store/base/ResultatBase.h"
+#include "store/netbase/CommandeModification.h"
 #include "store/users/GestionBaseUtilisateurs.h"
 #include "store/users/InstanciateursBase.h"
 #include "ui/manager/CacheImages.h"
@@ -58,6 +62,20 @@ void SansException(F&& AEtape)
         AEtape();
     } catch (...) {
     }
+}
+
+// What the main server's users-base streams and orders name, declared once
+// per process so that they are read by name.
+void DeclarerTypesBaseUtilisateurs()
+{
+    static const bool fait = [] {
+        RegisterStoreTypes();
+        RegisterNetBaseTypes();
+        RegisterOrdresBaseUtilisateursTypes();
+        RegisterUsersBaseNetTypes();
+        return true;
+    }();
+    (void)fait;
 }
 
 } // namespace
@@ -245,6 +263,7 @@ void TApplicationRelaisSorv::Initialiser()
     if (NiveauInitialisation() != 1)
         return;
     // The users base lives in memory and is filled from the main server.
+    DeclarerTypesBaseUtilisateurs();
     IPtr<IInstanciateurBase> instanciateur(New<TInstanciateurBaseUTIRelais>(QStringLiteral("Sorv"), 0, 2));
     IPtr<IGestionNetBaseUtilisateurs> base(
         New<TGestionBaseUtilisateurs>(instanciateur.get(), QString(), &GestionnaireInvocateurs()));
@@ -264,6 +283,9 @@ void TApplicationRelaisSorv::Initialiser()
         TryGetExtensionTypee(parametres);
         EnregistrerAuthentificationSorv(New<TAuthentificationSorv>(GestionnaireInvocateurs(), parametres.get(), skin));
     }
+    // After each login the whole base is asked for; its answer is merged
+    // when it arrives, so the event loop never waits on it.
+    ModuleClientRelais()->FDemanderBaseUtilisateurs = [] { DemanderBaseUtilisateurs(); };
     FPersonnalisation = IPtr<TPersonnalisationRelaisSorv>(New<TPersonnalisationRelaisSorv>());
     FPersonnalisation->SetGestionClientDonnees(ModuleClientRelais());
     FPersonnalisation->SetMotDePasseService(FMotDePasseService);
@@ -306,6 +328,8 @@ void TApplicationRelaisSorv::Finaliser()
             c.FVerifierClients = true;
             SansException([&] { lien->Desactiver(c, true); });
         }
+        if (TModuleClientRelais* module = ModuleClientRelais())
+            module->FDemanderBaseUtilisateurs = nullptr;
         if (IPtr<IGestionNetBaseUtilisateurs> base = GetExtensionTypee<IGestionNetBaseUtilisateurs>())
             SansException([&] { base->Liberer(); });
         if (IPtr<IGestionnaireInterlocuteurs> interlocuteurs = GetGestionnaireInterlocuteurs())

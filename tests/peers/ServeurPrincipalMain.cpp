@@ -17,16 +17,21 @@
 //   supprimer <connexion> <ident>
 //   affecter-profil-inconnu <connexion> <ident>   (an assignment to a
 //                                                   profile the relay lacks)
+// It answers the retrieval of its users base (interlocutor 8): the server
+// profiles to anyone, the whole base only to a directly connected relay or
+// server that has logged in.
 #include "tests/net/orders/OrdresEssai.h"
 #include "tests/peers/BaseUtilisateursEssai.h"
 #include "tests/peers/ServeurPrincipalEssai.h"
 
 #include "app/frame/ImplInformationApplication.h"
 #include "core/object/Serialisation.h"
+#include "net/usersbase/CommandeRecupererBaseUtilisateurs.h"
 
 #include <QCoreApplication>
 
 #include <QSocketNotifier>
+#include <QTemporaryDir>
 
 #include <cstdio>
 #include <unistd.h>
@@ -85,7 +90,16 @@ int main(int argc, char** argv)
     DeclarerOrdresEssai();
     RegisterOrdresBaseUtilisateursTypes();
     TBaseEnregistree base;
+    // The whole base is answered from its file image: the base lives in a
+    // file, saved after each change.
+    QTemporaryDir dossier;
+    base.Gestion->SetNomFichier(dossier.filePath(QStringLiteral("base.profils")));
+    if (!dossier.isValid() || !base.Gestion->Charger(false)) {
+        std::fprintf(stderr, "base impossible\n");
+        return 1;
+    }
     RemplirBaseInitiale(base.Base());
+    base.Gestion->Enregistrer();
     TServeurPrincipal serveur;
     if (!serveur.Actif) {
         std::fprintf(stderr, "impossible d'écouter\n");
@@ -94,6 +108,16 @@ int main(int argc, char** argv)
     IPtr<IInterlocuteur> ici;
     CreerInterlocuteurClientUnique(16, serveur.Role.get(), 1, ici, 0);
     serveur.Interlocuteurs.insert(16, ici);
+    RegisterUsersBaseNetTypes();
+    IPtr<IInterlocuteur> base8;
+    CreerInterlocuteurClientUnique(IdentifiantInterlocuteurBaseUtilisateurs, serveur.Role.get(), 1, base8, 0);
+    serveur.Interlocuteurs.insert(IdentifiantInterlocuteurBaseUtilisateurs, base8);
+    TCommandeRecupererBaseUtilisateurs::EmetteurAutorise = [&serveur](const TOrdreReseau& AOrdre) {
+        const TypeClientIP c = serveur.Ligne(AOrdre.FConnexionEmetteur);
+        return c.IdentConnexion != 0 && c.IdentConnexion == c.IdentConnexionParent
+               && (c.GenreClient == TypeGenreProcess::GP_Relais || c.GenreClient == TypeGenreProcess::GP_Serveur)
+               && uint8_t(c.Statut) < 3;
+    };
     serveur.Role->FSurErreur = [](const QString& m) { std::fprintf(stderr, "erreur %s\n", qPrintable(m)); };
     // The base it publishes, as its host record names it.
     const QString application = argc > 1 ? QString::fromLocal8Bit(argv[1]) : QString();
@@ -130,13 +154,16 @@ int main(int argc, char** argv)
             lignes.remove(0, fin + 1);
             try {
                 Executer(serveur, base.Base(), ligne.split(QLatin1Char(' '), Qt::SkipEmptyParts));
+                base.Gestion->Enregistrer();
             } catch (const std::exception& e) {
                 std::fprintf(stderr, "erreur %s\n", e.what());
             }
         }
     });
     const int code = app.exec();
+    TCommandeRecupererBaseUtilisateurs::EmetteurAutorise = nullptr;
     serveur.Interlocuteurs.clear();
     ici = nullptr;
+    base8 = nullptr;
     return code;
 }

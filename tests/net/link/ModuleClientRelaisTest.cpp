@@ -2,13 +2,15 @@
 // states, deferred messages, the version check, the published base, and,
 // end to end against the main server in its own process, the states of a
 // normal connection, the link declared lost when the main server stops
-// answering, and the users base kept in step by replication.
+// answering, the users base fetched whole after login and kept in step by
+// replication.
 #include "tests/net/roles/BancRoles.h"
 #include "tests/peers/BaseUtilisateursEssai.h"
 
 #include "core/services/MessageSimple.h"
 #include "core/services/ProgressionIntf.h"
 #include "net/link/ModuleClientRelais.h"
+#include "net/usersbase/CommandeRecupererBaseUtilisateurs.h"
 
 #include <QProcess>
 
@@ -105,6 +107,7 @@ protected:
     {
         DeclarerOrdresEssai();
         RegisterOrdresBaseUtilisateursTypes();
+        RegisterUsersBaseNetTypes();
     }
     void SetUp() override
     {
@@ -391,6 +394,10 @@ protected:
     }
     void TearDown() override
     {
+        if (interlocuteurs) {
+            interlocuteurs->Vider();
+            R::SupprimerExtension(IGestionnaireInterlocuteurs::IID);
+        }
         for (TKorClient* c : clients)
             delete c;
         ecoute.reset();
@@ -428,7 +435,52 @@ protected:
         return u;
     }
 
+    // The main server's interlocutor, where the users-base orders look for it.
+    void EnregistrerInterlocuteurs()
+    {
+        interlocuteurs = IPtr<IGestionnaireInterlocuteurs>(New<TGestionnaireInterlocuteurs>());
+        R::AjouterExtension(IGestionnaireInterlocuteurs::IID, interlocuteurs.get());
+        interlocuteurs->Ajouter({IdentifiantInterlocuteurBaseUtilisateurs}, versServeur.get());
+    }
+    // The users, groups, profiles and assignments, one line each, by ident.
+    QStringList Contenu()
+    {
+        QStringList r;
+        TBaseXiUtilisateurs& b = base.Base();
+        for (Cardinal i = 1; i <= 60; ++i) {
+            if (const Cardinal n = b.Utilisateurs()->NumeroParIdent(i)) {
+                TypeUtilisateur u;
+                b.Utilisateurs()->Lire(n, u);
+                r << QStringLiteral("u%1 %2 %3 %4").arg(i).arg(u.LoginUtilisateur.EnClair(), u.Nom,
+                                                           u.MotDePasse.EnClair());
+            }
+            if (const Cardinal n = b.Groupes()->NumeroParIdent(i)) {
+                TypeGroupeUtilisateurs g;
+                b.Groupes()->Lire(n, g);
+                r << QStringLiteral("g%1 %2").arg(i).arg(g.Nom);
+            }
+            if (const Cardinal n = b.Profils()->NumeroParIdent(i)) {
+                TypeProfilServeur p;
+                b.Profils()->Lire(n, p);
+                r << QStringLiteral("p%1 %2").arg(i).arg(p.Nom);
+            }
+            if (const Cardinal n = b.Affectations()->NumeroParIdent(i)) {
+                TypeAffectationUtilisateur a;
+                b.Affectations()->Lire(n, a);
+                TypeUtilisateur u;
+                b.Utilisateurs()->Lire(a.NumeroUtilisateur, u);
+                TypeGroupeUtilisateurs g;
+                b.Groupes()->Lire(a.NumeroGroupeUtilisateurs, g);
+                TypeProfilServeur p;
+                b.Profils()->Lire(a.NumeroProfilServeur, p);
+                r << QStringLiteral("a%1 %2 %3 %4").arg(i).arg(u.Ident).arg(g.Ident).arg(p.Ident);
+            }
+        }
+        return r;
+    }
+
     TBaseEnregistree base;
+    IPtr<IGestionnaireInterlocuteurs> interlocuteurs;
     QProcess pair;
     uint16_t port = 0;
     IPtr<IInterlocuteur> versServeur;
@@ -567,10 +619,55 @@ TEST_F(LienServeurPrincipal, AReplicationThatCannotBeAppliedAsksForTheWholeBaseA
     int demandes = 0;
     module->FDemanderBaseUtilisateurs = [&] { ++demandes; };
     Loguer();
+    // The login's own request.
+    EXPECT_EQ(demandes, 1);
     Demander(QStringLiteral("affecter-profil-inconnu"), QStringLiteral("20"));
-    ASSERT_TRUE(Attendre([&] { return demandes == 1; }));
+    ASSERT_TRUE(Attendre([&] { return demandes == 2; }));
     EXPECT_EQ(base.Base().Affectations()->NumeroParIdent(20), 0u);
     EXPECT_EQ(module->NombreDemandesBaseUtilisateurs(), 1);
+}
+
+TEST_F(LienServeurPrincipal, AfterLoginTheRelaysUsersBaseBecomesTheMainServersOne)
+{
+    const QStringList principal = Contenu();
+    ASSERT_EQ(principal, QStringList({"u1 SPR Superviseur secret-spr", "g1 Administration", "p1 Principal",
+                                      "a1 3 2 1", "u2 INV Invité ", "g2 Professeurs", "u3 DUPONT Dupont prof"}));
+    // The relay's copy drifted: a user and its assignment gone, a user
+    // renamed, a user the main server never had.
+    TBaseXiUtilisateurs& b = base.Base();
+    b.Affectations()->Supprimer(b.Affectations()->NumeroParIdent(1));
+    b.Utilisateurs()->Supprimer(b.Utilisateurs()->NumeroParIdent(3));
+    TypeUtilisateur invite = Utilisateur(2);
+    invite.Nom = QStringLiteral("Renommé");
+    b.Utilisateurs()->Modifier(b.Utilisateurs()->NumeroParIdent(2), invite);
+    CreerUtilisateur(b, 50, QStringLiteral("LOCAL"), QStringLiteral("x"), QStringLiteral("Local"));
+    ASSERT_NE(Contenu(), principal);
+
+    EnregistrerInterlocuteurs();
+    QStringList erreurs;
+    Lien()->Echange().FSurErreur = [&](const QString& m) { erreurs << m; };
+    module->FDemanderBaseUtilisateurs = [] { DemanderBaseUtilisateurs(); };
+    Loguer();
+    ASSERT_TRUE(Attendre([&] { return Contenu() == principal; })) << erreurs.join(QLatin1Char('\n')).toStdString();
+    // What the main server adds next still comes by replication.
+    Demander(QStringLiteral("creer"), QStringLiteral("10 MARTIN mdp-martin Martin"));
+    ASSERT_TRUE(Attendre([&] { return b.Utilisateurs()->NumeroParIdent(10) != 0; }));
+    EXPECT_EQ(module->NombreDemandesBaseUtilisateurs(), 0);
+    EXPECT_TRUE(erreurs.isEmpty()) << erreurs.join(QLatin1Char('\n')).toStdString();
+}
+
+TEST_F(LienServeurPrincipal, TheWholeBaseIsRefusedToALinkThatHasNotLoggedIn)
+{
+    EnregistrerInterlocuteurs();
+    Connecter();
+    const QStringList avant = Contenu();
+    try {
+        RecupererBaseUtilisateurs(false);
+        ADD_FAILURE() << "answered";
+    } catch (const Exception& e) {
+        EXPECT_TRUE(e.Message().contains(SRecuperationBaseRefusee)) << e.Message().toStdString();
+    }
+    EXPECT_EQ(Contenu(), avant);
 }
 
 } // namespace
