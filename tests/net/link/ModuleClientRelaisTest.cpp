@@ -5,6 +5,7 @@
 // answering, the users base fetched whole after login and kept in step by
 // replication.
 #include "tests/net/roles/BancRoles.h"
+#include "tests/support/MessagesNotes.h"
 #include "tests/peers/BaseUtilisateursEssai.h"
 
 #include "core/services/MessageSimple.h"
@@ -50,29 +51,6 @@ public:
     bool ArreteParAdministrateur = false;
 };
 
-// Every message shown: "modal|<title>|<text>" or "<delay>|<title>|<text>".
-class TMessages : public TObjetInterfacable, public virtual IGestionMessageSimple {
-    SORV_CLASSE(TMessages, TObjetInterfacable)
-    SORV_INTERFACES(IGestionMessageSimple)
-
-public:
-    explicit TMessages(QStringList* ANotes) : TObjetInterfacable(true), FNotes(ANotes) {}
-    int32_t AfficherMessage(bool, const QString& AMessage, const QString& ATitre, uint8_t, uint8_t, QObject*, bool,
-                            bool) override
-    {
-        FNotes->append(QStringLiteral("modal|%1|%2").arg(ATitre, AMessage));
-        return mrOk;
-    }
-    void AfficherMessageAvecDelai(const QString& AMessage, const QString& ATitre, uint32_t ADelai, uint8_t, uint8_t,
-                                  bool) override
-    {
-        FNotes->append(QStringLiteral("%1|%2|%3").arg(ADelai).arg(ATitre, AMessage));
-    }
-    bool GetOption() override { return false; }
-
-private:
-    QStringList* FNotes;
-};
 
 // The wait window's factory; what happens to the window.
 class TPatience : public TObjetInterfacable, public virtual IFabriquePatience, public virtual IFichePatienceVcl {
@@ -95,7 +73,6 @@ public:
 
 } // namespace
 SORV_DEFINIR_CLASSE(TApplicationFictive, TObjetInterfacable, nullptr, nullptr)
-SORV_DEFINIR_CLASSE(TMessages, TObjetInterfacable, nullptr, nullptr)
 SORV_DEFINIR_CLASSE(TPatience, TObjetInterfacable, nullptr, nullptr)
 namespace {
 
@@ -137,7 +114,7 @@ protected:
     TApplicationFictive* application = New<TApplicationFictive>();
     IPtr<IPersonnalisationRelais> gardeApplication{application};
     QStringList affiches;
-    IPtr<IPileGestionMessageSimple> pile{New<TPileGestionMessageSimple>(New<TMessages>(&affiches))};
+    IPtr<IPileGestionMessageSimple> pile{New<TPileGestionMessageSimple>(New<essai::TMessagesNotes>(&affiches))};
     IPtr<IGestionMessageEvenementsReseaux> messages{New<TGestionMessageEvenementsReseaux>()};
     TGestionnaireInvocateursMultiples invocateurs;
     std::unique_ptr<TModuleClientRelais> module{new TModuleClientRelais(&invocateurs, messages.get())};
@@ -300,7 +277,7 @@ TEST_F(ModuleClientRelais, SocketErrorsLeaveTheirDeferredMessageAndAreSwallowed)
 TEST(GestionMessageEvenementsReseaux, OnlyTheLatestMessageIsShownOnceAndTimedAsAService)
 {
     QStringList affiches;
-    IPtr<IPileGestionMessageSimple> pile{New<TPileGestionMessageSimple>(New<TMessages>(&affiches))};
+    IPtr<IPileGestionMessageSimple> pile{New<TPileGestionMessageSimple>(New<essai::TMessagesNotes>(&affiches))};
     R::AjouterExtension(IPileGestionMessageSimple::IID, pile.get());
     for (const bool service : {false, true}) {
         affiches.clear();

@@ -5,6 +5,7 @@
 
 #include "core/services/DictionnaireExtensions.h"
 #include "core/services/MessageSimple.h"
+#include "tests/support/MessagesNotes.h"
 #include "relay/settings/StockageParametresConnexionClient.h"
 #include "tests/support/PersistanceMemoire.h"
 
@@ -44,31 +45,7 @@ public:
     void EcrireParametres() override { ++Ecritures; }
 };
 
-// Every message shown: "<delay or modal>|<title>|<text>".
-class TMessagesEcran : public TObjetInterfacable, public virtual IGestionMessageSimple {
-    SORV_CLASSE(TMessagesEcran, TObjetInterfacable)
-    SORV_INTERFACES(IGestionMessageSimple)
 
-public:
-    explicit TMessagesEcran(QStringList* ANotes) : TObjetInterfacable(true), FNotes(ANotes) {}
-    int32_t AfficherMessage(bool, const QString& AMessage, const QString& ATitre, uint8_t, uint8_t, QObject*, bool,
-                            bool) override
-    {
-        FNotes->append(QStringLiteral("modal|%1|%2").arg(ATitre, AMessage));
-        return mrOk;
-    }
-    void AfficherMessageAvecDelai(const QString& AMessage, const QString& ATitre, uint32_t ADelai, uint8_t, uint8_t,
-                                  bool) override
-    {
-        FNotes->append(QStringLiteral("%1|%2|%3").arg(ADelai).arg(ATitre, AMessage));
-    }
-    bool GetOption() override { return false; }
-
-private:
-    QStringList* FNotes;
-};
-
-SORV_DEFINIR_CLASSE(TMessagesEcran, TObjetInterfacable, nullptr, nullptr)
 
 TServeurPresent Serveur(const QString& AAdresse, const QString& AHote, const QString& AFichier, int32_t AComparaison)
 {
@@ -89,7 +66,7 @@ struct BancEcranClient {
         New<TStockageParametresConnexionClient>(nullptr, doc.get(), false, nullptr, dossierExe.path())};
     TLienFictif lien;
     QStringList messages;
-    IPtr<IPileGestionMessageSimple> pile{New<TPileGestionMessageSimple>(New<TMessagesEcran>(&messages))};
+    IPtr<IPileGestionMessageSimple> pile{New<TPileGestionMessageSimple>(New<essai::TMessagesNotes>(&messages))};
 
     BancEcranClient()
     {
