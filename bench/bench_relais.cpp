@@ -107,6 +107,18 @@ public:
         f.close();
         ::chmod(QFile::encodeName(mdp).constData(), 0600);
 
+        // Set up as a school would for a machine that opens many connections
+        // in a row: loopback is a privileged address. The rules themselves
+        // (levels, scores, limits) stay at their defaults.
+        QFile reglages(Chemin("relais.xcfg"));
+        if (!reglages.open(QIODevice::WriteOnly))
+            return false;
+        reglages.write("<?xml version=\"1.0\" encoding=\"UTF-8\"?>\r\n<ROOT>"
+                       "<PARAMETRESSECURITECLIENTSERVEUR VERSION=\"1\"><TOUSPARAMETRES>version 1.0;NiveauSecurite:3;"
+                       "IP:127.0.0.1:127.0.0.1:ParametreSecuriteClientServeur_AdressePrivilegiee:;"
+                       "</TOUSPARAMETRES></PARAMETRESSECURITECLIENTSERVEUR></ROOT>\r\n");
+        reglages.close();
+
         relais.setProcessEnvironment(env);
         relais.start(QStringLiteral(SORV_RELAIS),
                      {QStringLiteral("127.0.0.1"), QString::number(PortDirect), QStringLiteral("-FichierMotDePasse"),
@@ -341,9 +353,12 @@ void BM_Poignees(benchmark::State& AState)
         AState.SkipWithError("client not logged in");
         return;
     }
+    long faits = 0;
     for (auto _ : AState) {
         std::unique_ptr<TClient> c = TBanc::Client(banc->Port(parRelais));
+        ++faits;
         if (!c) {
+            std::fprintf(stderr, "handshake %ld failed\n", faits);
             AState.SkipWithError("handshake failed");
             return;
         }
