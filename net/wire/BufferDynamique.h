@@ -27,7 +27,8 @@ public:
 
     bool Put(const void* ABuf, int64_t ACount);
     bool Put(const QByteArray& A) { return Put(A.constData(), A.size()); }
-    // False, nothing consumed, when fewer than ACount bytes remain.
+    // False, nothing consumed, when fewer than ACount bytes remain. A null
+    // ABuf skips the bytes.
     bool Get(void* ABuf, int64_t ACount);
 
     void Sauver();
@@ -47,11 +48,10 @@ public:
 
     // Appends what the socket has, at most AMax bytes (all when negative).
     bool LireSocket(QAbstractSocket* ASocket, int64_t AMax = -1);
-    // Writes in pieces of at most TailleTranche bytes, AMax bytes in all
-    // (no limit when negative), until the socket takes less than a piece;
-    // what it did not take stays queued, in order.
+    // Writes chunk by chunk, AMax bytes in all (no limit when negative),
+    // until the socket takes less than it is given; what it did not take
+    // stays queued, in order.
     void EcrireSocket(QAbstractSocket* ASocket, int64_t AMax = -1);
-    static constexpr int64_t TailleTranche = 1024;
 
 private:
     struct TChunk {

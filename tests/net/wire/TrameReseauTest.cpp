@@ -4,7 +4,11 @@
 
 #include <gtest/gtest.h>
 
+#include <QTcpServer>
+#include <QTcpSocket>
 #include <QtEndian>
+
+#include <memory>
 
 using namespace sorv;
 
@@ -441,6 +445,39 @@ TEST(BufferDynamique, MarqueEtMorceaux)
     b->Clear();
     EXPECT_TRUE(b->Check());
     b->ReleaseRef();
+}
+
+
+// The emission queue goes out chunk by chunk, in order, also after a chunk
+// read to its end stayed first; AMax bounds what leaves.
+TEST(BufferDynamique, EcritureSurUneSocketEnOrdre)
+{
+    QTcpServer serveur;
+    ASSERT_TRUE(serveur.listen(QHostAddress::LocalHost, 0));
+    QTcpSocket envoi;
+    envoi.connectToHost(QHostAddress::LocalHost, serveur.serverPort());
+    ASSERT_TRUE(envoi.waitForConnected(5000));
+    ASSERT_TRUE(serveur.waitForNewConnection(5000));
+    std::unique_ptr<QTcpSocket> reception(serveur.nextPendingConnection());
+
+    auto* b = new TBufferDynamique;
+    char t[3];
+    b->Put("abc", 3);
+    ASSERT_TRUE(b->Get(t, 3));
+    b->Put("defg", 4);
+    b->Put(QByteArray(5000, 'x'));
+    b->Put("hi", 2);
+    b->EcrireSocket(&envoi, 6);
+    EXPECT_EQ(b->GetSize(), 5000);
+    b->EcrireSocket(&envoi);
+    EXPECT_TRUE(b->EstVide());
+    EXPECT_TRUE(b->Check());
+    b->ReleaseRef();
+    ASSERT_TRUE(envoi.waitForBytesWritten(5000) || envoi.bytesToWrite() == 0);
+    QByteArray recu;
+    while (recu.size() < 5006 && reception->waitForReadyRead(5000))
+        recu += reception->readAll();
+    EXPECT_EQ(recu, "defg" + QByteArray(5000, 'x') + "hi");
 }
 
 } // namespace
