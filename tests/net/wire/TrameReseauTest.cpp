@@ -480,4 +480,30 @@ TEST(BufferDynamique, EcritureSurUneSocketEnOrdre)
     EXPECT_EQ(recu, "defg" + QByteArray(5000, 'x') + "hi");
 }
 
+
+// One codec serves many connections: frames under alternating keys, and
+// past the number of ciphers it keeps, each decipher under their own key.
+TEST(TrameReseau, ClesAlterneesEtAuDelaDesChiffreursGardes)
+{
+    TCodecTrame emetteur;
+    TCodecTrame recepteur;
+    const QByteArray trame =
+        emetteur.CompresserMessage(TCodecTrame::ConstruireMessage(0, 6, TypeInfosEchange{3, TypeGenreEchange::GE_Unique}, {Hex("AABBCC")}));
+    const auto verifier = [&](const QString& ACle) {
+        const QByteArray chiffree = emetteur.PreparerTrameEmission(trame, FluxFormat(2, ACle));
+        auto* b = new TBufferDynamique;
+        b->Put(chiffree);
+        TMessageRecu m;
+        QString raison;
+        EXPECT_EQ(recepteur.ExtraireMessage(*b, FluxFormat(2, ACle), m, raison), TypeExtraction::Message);
+        b->ReleaseRef();
+        return m.OrdreId == 6u && m.Parametres == Hex("AABBCC");
+    };
+    for (int i = 0; i < 6; ++i)
+        EXPECT_TRUE(verifier(QString::fromLatin1(i % 2 ? "cle-a" : "cle-b"))) << i;
+    for (size_t i = 0; i < TCodecTrame::ChiffreursMax + 3; ++i)
+        ASSERT_TRUE(verifier(QStringLiteral("cle-%1").arg(i))) << i;
+    EXPECT_TRUE(verifier(QStringLiteral("cle-a")));
+}
+
 } // namespace
