@@ -377,10 +377,6 @@ void TCommunicationTcp::EnvoyerDonnees(QTcpSocket* aSocket, const QByteArray& aD
             FermerSocket(aSocket, TypeModeDeconnexionApplicatif::MDA_Aucun);
         }
     }
-    // Out now rather than at the loop's next turn: a relayed order would
-    // wait for it at every hop.
-    if (aSocket && aSocket->state() == QAbstractSocket::ConnectedState && aSocket->bytesToWrite() > 0)
-        aSocket->flush();
     DemarrerKeepAlive();
 }
 
