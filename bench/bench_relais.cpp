@@ -1,10 +1,12 @@
 // The relay measured beside a direct connection, in one run: the main-server
 // test peer and the sorv-relay program each in its own process, the clients
 // here. Orders per second (synchronous and pipelined), round-trip latency
-// percentiles, memory per idle client and handshakes per second.
+// percentiles, memory per idle client, handshakes per second, many clients
+// at once, and a soak run on request.
 //
 // Run from a Release build: build/release/bench/bench_relais
-// (--benchmark_filter=Ordres|Latence|Memoire|Poignees to pick one group).
+// (--benchmark_filter=Ordres|Latence|Memoire|Poignees|Nombreux to pick one
+// group; --soak=SECONDS --benchmark_filter=Endurance for the soak run).
 #include "tests/net/orders/OrdresEssai.h"
 
 #include "core/object/Serialisation.h"
