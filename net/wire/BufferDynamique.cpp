@@ -88,6 +88,11 @@ void TBufferDynamique::Restaurer()
 
 void TBufferDynamique::ReInitSauvegarde()
 {
+    // All read: the last chunk goes too, an idle connection holds nothing.
+    if (FTaille == 0) {
+        Clear();
+        return;
+    }
     LibererAvant(FPremier);
     FSauveSrc = -1;
 }

@@ -33,7 +33,8 @@ public:
 
     void Sauver();
     void Restaurer();
-    // Frees the chunks read since the mark and drops the mark.
+    // Frees the chunks read since the mark (all of them once everything is
+    // read) and drops the mark.
     void ReInitSauvegarde();
     void Clear();
 

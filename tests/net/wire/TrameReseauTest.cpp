@@ -440,6 +440,18 @@ TEST(BufferDynamique, MarqueEtMorceaux)
     EXPECT_EQ(QByteArray(t, 4), "efgh");
     EXPECT_TRUE(b->EstVide());
     EXPECT_TRUE(b->Check());
+    // Everything read under a mark: the chunks go, the buffer works on.
+    b->Put("ij", 2);
+    b->Sauver();
+    ASSERT_TRUE(b->Get(t, 2));
+    b->ReInitSauvegarde();
+    EXPECT_TRUE(b->EstVide());
+    EXPECT_TRUE(b->Check());
+    b->Put("k", 1);
+    b->Restaurer();
+    ASSERT_TRUE(b->Get(t, 1));
+    EXPECT_EQ(t[0], 'k');
+    EXPECT_TRUE(b->Check());
     b->AddRef();
     b->ReleaseRef();
     b->Clear();
