@@ -1,10 +1,12 @@
 // The relay measured beside a direct connection, in one run: the main-server
 // test peer and the sorv-relay program each in its own process, the clients
 // here. Orders per second (synchronous and pipelined), round-trip latency
-// percentiles, memory per idle client and handshakes per second.
+// percentiles, memory per idle client, handshakes per second, many clients
+// at once, and a soak run on request.
 //
 // Run from a Release build: build/release/bench/bench_relais
-// (--benchmark_filter=Ordres|Latence|Memoire|Poignees to pick one group).
+// (--benchmark_filter=Ordres|Latence|Memoire|Poignees|Nombreux to pick one
+// group; --soak=SECONDS --benchmark_filter=Endurance for the soak run).
 #include "tests/net/orders/OrdresEssai.h"
 
 #include "core/object/Serialisation.h"
@@ -22,6 +24,8 @@
 #include <algorithm>
 #include <chrono>
 #include <cstdio>
+#include <cstdlib>
+#include <cstring>
 #include <map>
 #include <memory>
 #include <random>
@@ -81,6 +85,9 @@ public:
         if (!dossier.isValid())
             return false;
         // The peer announces this release's version, as the relay requires.
+        QProcessEnvironment envPair = QProcessEnvironment::systemEnvironment();
+        envPair.insert(QStringLiteral("SORV_PAIR_CONNEXIONS_PORTEES"), QStringLiteral("20000"));
+        pair.setProcessEnvironment(envPair);
         pair.start(QStringLiteral(SORV_PAIR_SERVEUR_PRINCIPAL), {});
         if (!pair.waitForStarted(5000) || !Attendre([this] { return pair.canReadLine(); }))
             return false;
@@ -106,6 +113,18 @@ public:
         f.write("secret-spr\n");
         f.close();
         ::chmod(QFile::encodeName(mdp).constData(), 0600);
+
+        // Set up as a school would for a machine that opens many connections
+        // in a row: loopback is a privileged address. The rules themselves
+        // (levels, scores, limits) stay at their defaults.
+        QFile reglages(Chemin("relais.xcfg"));
+        if (!reglages.open(QIODevice::WriteOnly))
+            return false;
+        reglages.write("<?xml version=\"1.0\" encoding=\"UTF-8\"?>\r\n<ROOT>"
+                       "<PARAMETRESSECURITECLIENTSERVEUR VERSION=\"1\"><TOUSPARAMETRES>version 1.0;NiveauSecurite:3;"
+                       "IP:127.0.0.1:127.0.0.1:ParametreSecuriteClientServeur_AdressePrivilegiee:;"
+                       "</TOUSPARAMETRES></PARAMETRESSECURITECLIENTSERVEUR></ROOT>\r\n");
+        reglages.close();
 
         relais.setProcessEnvironment(env);
         relais.start(QStringLiteral(SORV_RELAIS),
@@ -341,9 +360,12 @@ void BM_Poignees(benchmark::State& AState)
         AState.SkipWithError("client not logged in");
         return;
     }
+    long faits = 0;
     for (auto _ : AState) {
         std::unique_ptr<TClient> c = TBanc::Client(banc->Port(parRelais));
+        ++faits;
         if (!c) {
+            std::fprintf(stderr, "handshake %ld failed\n", faits);
             AState.SkipWithError("handshake failed");
             return;
         }
@@ -413,6 +435,200 @@ void BM_MemoireParClient(benchmark::State& AState)
 }
 BENCHMARK(BM_MemoireParClient)->Iterations(1)->Unit(benchmark::kMillisecond)->UseRealTime();
 
+// Connects and logs in AClients.size() more clients through the relay, in
+// batches so that the accept queue never overflows; false when one of them
+// is refused or never answered.
+bool ConnecterEnLots(std::vector<std::unique_ptr<TClient>>& AClients, size_t ANombre, size_t ALot = 100)
+{
+    for (size_t i = 0; i < ANombre; i += ALot) {
+        const size_t debut = AClients.size();
+        for (size_t j = 0; j < ALot && i + j < ANombre; ++j)
+            AClients.push_back(TBanc::Connecter(banc->Port(true)));
+        if (!Attendre([&] {
+                for (size_t k = debut; k < AClients.size(); ++k)
+                    if (AClients[k]->Role->GetIdentConnexionDirecte() == 0)
+                        return false;
+                return true;
+            }))
+            return false;
+        for (size_t k = debut; k < AClients.size(); ++k)
+            TBanc::Identifier(*AClients[k]);
+        if (!Attendre([&] {
+                for (size_t k = debut; k < AClients.size(); ++k)
+                    if (!AClients[k]->Repondu)
+                        return false;
+                return true;
+            }))
+            return false;
+    }
+    return true;
+}
+
+// Many clients logged in through one relay, each sending an order now and
+// then (Arg(1) orders per second in all, for 10 s), while a probe client
+// times small synchronous orders: its longest round trip bounds the
+// relay's longest event-loop stall from above. Every order must be answered
+// and every client still connected at the end.
+void BM_ClientsNombreux(benchmark::State& AState)
+{
+    const auto nombre = size_t(AState.range(0));
+    const int parSeconde = int(AState.range(1));
+    TClient* sonde = ClientDe(true);
+    if (!sonde) {
+        AState.SkipWithError("client not logged in");
+        return;
+    }
+    for (auto _ : AState) {
+        std::vector<std::unique_ptr<TClient>> clients;
+        clients.reserve(nombre);
+        QElapsedTimer t;
+        t.start();
+        if (!ConnecterEnLots(clients, nombre)) {
+            AState.SkipWithError("a client was refused or not answered");
+            return;
+        }
+        AState.counters["connect_login_s"] = double(t.elapsed()) / 1000.0;
+        AState.counters["rss_relay_MiB"] = double(MemoireResidente(banc->PidRelais())) / 1024.0;
+
+        std::mt19937 g{29};
+        std::uniform_int_distribution<size_t> quel(0, nombre - 1);
+        const QString texte = Texte(300);
+        std::vector<OrdrePossede> envoyes;
+        std::vector<double> sondes;
+        int64_t envoyesTotal = 0;
+        t.restart();
+        QElapsedTimer tick;
+        tick.start();
+        int64_t dus = 0;
+        while (t.elapsed() < 10000) {
+            // The orders due since the start, spread over the clients.
+            const int64_t cible = t.elapsed() * parSeconde / 1000;
+            for (; dus < cible; ++dus) {
+                TClient* c = clients[quel(g)].get();
+                envoyes.push_back(Ordre(c, texte));
+                IPtr<IResultat> r;
+                envoyes.back()->Executer(TComportementAsynchrone::Comportement(), 0, r);
+                ++envoyesTotal;
+            }
+            const auto debut = std::chrono::steady_clock::now();
+            if (!Synchrone(sonde, Texte(64))) {
+                AState.SkipWithError("probe order failed");
+                return;
+            }
+            sondes.push_back(
+                std::chrono::duration<double, std::micro>(std::chrono::steady_clock::now() - debut).count());
+        }
+        // Every order answered.
+        const bool tousRepondus = Attendre([&] {
+            for (const auto& c : clients)
+                if (c->Role->Echange().NombreOrdresEnAttente() != 0)
+                    return false;
+            return true;
+        });
+        int64_t enAttente = 0;
+        for (const auto& c : clients)
+            enAttente += c->Role->Echange().NombreOrdresEnAttente();
+        int connectes = 0;
+        for (const auto& c : clients)
+            connectes += c->Role->GetTcpActif() && c->Role->GetIdentConnexionDirecte() != 0 ? 1 : 0;
+        std::sort(sondes.begin(), sondes.end());
+        AState.counters["clients"] = double(nombre);
+        AState.counters["still_connected"] = connectes;
+        AState.counters["orders_sent"] = double(envoyesTotal);
+        AState.counters["orders_unanswered"] = double(enAttente);
+        AState.counters["probe_p50_us"] = sondes[sondes.size() / 2];
+        AState.counters["probe_p99_us"] = sondes[sondes.size() * 99 / 100];
+        AState.counters["probe_max_us"] = sondes.back();
+        if (!tousRepondus || connectes != int(nombre))
+            AState.SkipWithError("orders or clients lost");
+        envoyes.clear();
+        clients.clear();
+    }
+}
+BENCHMARK(BM_ClientsNombreux)
+    ->ArgNames({"clients", "orders_per_s"})
+    ->Args({10000, 1000})
+    ->Iterations(1)
+    ->Unit(benchmark::kMillisecond)
+    ->UseRealTime();
+
+// The soak run (not part of the default run: bench_relais --soak=SECONDS):
+// 500 clients through the relay; each keeps one order in flight while the
+// loop sends a checked synchronous order from each client in turn, half of
+// them asking for an error answer, so an answer routed to the wrong order
+// shows. The relay's resident memory is sampled every 10 s.
+void Endurance(benchmark::State& AState, int ASecondes)
+{
+    constexpr size_t Nombre = 500;
+    if (!ClientDe(true)) {
+        AState.SkipWithError("client not logged in");
+        return;
+    }
+    for (auto _ : AState) {
+        std::vector<std::unique_ptr<TClient>> clients;
+        if (!ConnecterEnLots(clients, Nombre)) {
+            AState.SkipWithError("a client was refused or not answered");
+            return;
+        }
+        const QString texte = Texte(300);
+        std::vector<OrdrePossede> enVol;
+        int64_t asynchrones = 0, synchrones = 0, fausses = 0, echecs = 0;
+        std::vector<long> rss;
+        QElapsedTimer t, echantillon;
+        t.start();
+        echantillon.start();
+        size_t suivant = 0;
+        while (t.elapsed() < int64_t(ASecondes) * 1000) {
+            for (const auto& c : clients)
+                if (c->Role->Echange().NombreOrdresEnAttente() == 0) {
+                    enVol.push_back(Ordre(c.get(), texte));
+                    IPtr<IResultat> r;
+                    enVol.back()->Executer(TComportementAsynchrone::Comportement(), 0, r);
+                    ++asynchrones;
+                }
+            if (enVol.size() > 4 * Nombre)
+                enVol.erase(enVol.begin(), enVol.begin() + std::ptrdiff_t(enVol.size() - Nombre));
+            TClient* c = clients[suivant++ % Nombre].get();
+            const bool erreur = synchrones % 2 == 1;
+            OrdrePossede o = Ordre(c, erreur ? QStringLiteral("erreur") : texte);
+            IPtr<IResultat> r;
+            o->Executer(nullptr, 0, r);
+            ++synchrones;
+            if (!r)
+                ++echecs;
+            else if (r->EstErreur() != erreur)
+                ++fausses;
+            if (echantillon.elapsed() >= 10000) {
+                echantillon.restart();
+                rss.push_back(MemoireResidente(banc->PidRelais()));
+            }
+        }
+        const bool vides = Attendre([&] {
+            for (const auto& c : clients)
+                if (c->Role->Echange().NombreOrdresEnAttente() != 0)
+                    return false;
+            return true;
+        });
+        int connectes = 0;
+        for (const auto& c : clients)
+            connectes += c->Role->GetTcpActif() ? 1 : 0;
+        AState.counters["seconds"] = ASecondes;
+        AState.counters["async_orders"] = double(asynchrones);
+        AState.counters["sync_orders"] = double(synchrones);
+        AState.counters["mismatched"] = double(fausses);
+        AState.counters["unanswered"] = double(echecs) + (vides ? 0 : 1);
+        AState.counters["still_connected"] = connectes;
+        if (rss.size() >= 2) {
+            // Warm-up: the first sample; flat means the last one stays close.
+            AState.counters["rss_after_warmup_KiB"] = double(rss[0]);
+            AState.counters["rss_last_KiB"] = double(rss.back());
+            AState.counters["rss_max_KiB"] = double(*std::max_element(rss.begin(), rss.end()));
+        }
+        enVol.clear();
+        clients.clear();
+    }
+}
+
 // Room for the idle clients, here and in the relay, which inherits the limit.
 void LeverLimiteFichiers()
 {
@@ -431,6 +647,21 @@ int main(int argc, char** argv)
     QCoreApplication app(argc, argv);
     RegisterCoreTypes();
     DeclarerOrdresEssai();
+    // --soak=SECONDS adds the soak run (pick it with --benchmark_filter=Endurance).
+    int endurance = 0;
+    for (int i = 1; i < argc; ++i)
+        if (std::strncmp(argv[i], "--soak=", 7) == 0) {
+            endurance = std::atoi(argv[i] + 7);
+            for (int j = i; j + 1 < argc; ++j)
+                argv[j] = argv[j + 1];
+            --argc;
+            break;
+        }
+    if (endurance > 0)
+        benchmark::RegisterBenchmark("BM_Endurance", Endurance, endurance)
+            ->Iterations(1)
+            ->Unit(benchmark::kMillisecond)
+            ->UseRealTime();
     benchmark::Initialize(&argc, argv);
     int code = 0;
     {

@@ -253,6 +253,12 @@ bool TCommunicationTcp::TraiterReponseOrdreReseau(const sockaddr_in& aAdresseDis
 
 void TCommunicationTcp::BrancherSocket(QTcpSocket* aSocket)
 {
+    // Every send is a whole frame: Nagle would hold its tail back until the
+    // peer's delayed acknowledgement.
+    const auto sansDelai = [aSocket] { aSocket->setSocketOption(QAbstractSocket::LowDelayOption, 1); };
+    if (aSocket->state() == QAbstractSocket::ConnectedState)
+        sansDelai();
+    QObject::connect(aSocket, &QTcpSocket::connected, Contexte(), sansDelai);
     QObject::connect(aSocket, &QTcpSocket::readyRead, Contexte(), [this, aSocket] { PlanifierLecture(aSocket); });
     QObject::connect(aSocket, &QTcpSocket::bytesWritten, Contexte(), [this, aSocket] {
         try {
@@ -351,18 +357,11 @@ void TCommunicationTcp::EnvoyerDonnees(QTcpSocket* aSocket, const QByteArray& aD
     const int64_t total = aDonnees.size();
     int64_t envoye = 0;
     if (file.EstVide()) {
-        while (envoye < total) {
-            const int64_t n = std::min(total - envoye, TBufferDynamique::TailleTranche);
-            int64_t accepte = 0;
-            if (aSocket->state() == QAbstractSocket::ConnectedState) {
-                accepte = EcrireMorceau(aSocket, aDonnees.constData() + envoye, n);
-            } else {
-                SocketNonConnecte();
-            }
-            envoye += accepte;
-            if (accepte < n)
-                break;
-        }
+        // The frame in one piece, as far as the window allows.
+        if (aSocket->state() == QAbstractSocket::ConnectedState)
+            envoye = EcrireMorceau(aSocket, aDonnees.constData(), total);
+        else
+            SocketNonConnecte();
     } else {
         ViderFile(aSocket, file);
     }

@@ -79,9 +79,9 @@ public:
     bool SetTraitementLongEnCours(bool aValeur, TypeGenreProcess aGenre, int32_t aIdentConnexion);
     bool TraitementLongEnCours() const { return FTraitementLongEnCours; }
 
-    // Sends prepared bytes on a connection: pieces of at most
-    // TBufferDynamique::TailleTranche bytes while the socket takes them,
-    // the rest queued behind what is already waiting.
+    // Sends prepared bytes on a connection: in one piece as far as the
+    // emission window allows, the rest queued behind what is already
+    // waiting.
     void EnvoyerDonnees(QTcpSocket* aSocket, const QByteArray& aDonnees);
 
     // An optional trace of this transport, owned and freed at deactivation.

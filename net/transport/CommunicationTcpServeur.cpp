@@ -765,10 +765,13 @@ bool TCommunicationTcpServeur::TraiterDeconnexion(const sockaddr_in& aAdresseDis
 {
     Cardinal n = 0;
     TypeClientIP c;
-    if (aInfosEchange.IdentConnexion != 0
-        || (FTableClientConnecte && FTableClientConnecte->TrouverDAdresse(aAdresseDistant, n, c)))
+    const int32_t ident = aInfosEchange.IdentConnexion;
+    if (ident != 0 || (FTableClientConnecte && FTableClientConnecte->TrouverDAdresse(aAdresseDistant, n, c)))
         TCommunicationTcp::TraiterDeconnexion(aAdresseDistant, aInfosEchange, aOrdreId, aParametre, aTaille);
-    return false;
+    // The notice of a connection carried by the one being read leaves the
+    // intermediary running: the frames behind it are read on, or they would
+    // wait for the intermediary's next bytes.
+    return ident != 0 && FIdentLecture != 0 && ident != FIdentLecture;
 }
 
 void TCommunicationTcpServeur::EmettreTrame(const QByteArray& aTrame, const TypeInfosEchange& aInfosEchange)

@@ -52,8 +52,10 @@ bool TBufferDynamique::Get(void* ABuf, int64_t ACount)
     while (reste > 0) {
         const int64_t dispo = FPremier->Donnees.size() - FSrc;
         const int64_t n = std::min(dispo, reste);
-        std::memcpy(d, FPremier->Donnees.constData() + FSrc, size_t(n));
-        d += n;
+        if (d) {
+            std::memcpy(d, FPremier->Donnees.constData() + FSrc, size_t(n));
+            d += n;
+        }
         reste -= n;
         FSrc += n;
         // Stay on the last chunk so that appends continue from it.
@@ -86,6 +88,11 @@ void TBufferDynamique::Restaurer()
 
 void TBufferDynamique::ReInitSauvegarde()
 {
+    // All read: the last chunk goes too, an idle connection holds nothing.
+    if (FTaille == 0) {
+        Clear();
+        return;
+    }
     LibererAvant(FPremier);
     FSauveSrc = -1;
 }
@@ -155,22 +162,25 @@ bool TBufferDynamique::LireSocket(QAbstractSocket* ASocket, int64_t AMax)
 
 void TBufferDynamique::EcrireSocket(QAbstractSocket* ASocket, int64_t AMax)
 {
-    char tampon[TailleTranche];
+    // Straight from the chunks: one call per chunk, no copy of our own.
     int64_t reste = AMax < 0 ? FTaille : std::min(AMax, FTaille);
     while (reste > 0) {
-        const int64_t n = std::min(reste, TailleTranche);
-        reste -= n;
-        Sauver();
-        Get(tampon, n);
-        const qint64 envoye = ASocket->write(tampon, n);
-        if (envoye < n) {
-            Restaurer();
-            if (envoye > 0)
-                Get(tampon, envoye);
-            ReInitSauvegarde();
-            return;
+        // A chunk read to its end stays first until more is appended.
+        if (FSrc == FPremier->Donnees.size() && FPremier->Suivant) {
+            FPremier = FPremier->Suivant;
+            FSrc = 0;
         }
-        ReInitSauvegarde();
+        const int64_t n = std::min<int64_t>(reste, FPremier->Donnees.size() - FSrc);
+        const qint64 envoye = ASocket->write(FPremier->Donnees.constData() + FSrc, n);
+        if (envoye > 0) {
+            // Skipped, and the chunks sent freed.
+            Sauver();
+            Get(nullptr, envoye);
+            ReInitSauvegarde();
+            reste -= envoye;
+        }
+        if (envoye < n)
+            return;
     }
 }
 

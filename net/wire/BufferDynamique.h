@@ -27,12 +27,14 @@ public:
 
     bool Put(const void* ABuf, int64_t ACount);
     bool Put(const QByteArray& A) { return Put(A.constData(), A.size()); }
-    // False, nothing consumed, when fewer than ACount bytes remain.
+    // False, nothing consumed, when fewer than ACount bytes remain. A null
+    // ABuf skips the bytes.
     bool Get(void* ABuf, int64_t ACount);
 
     void Sauver();
     void Restaurer();
-    // Frees the chunks read since the mark and drops the mark.
+    // Frees the chunks read since the mark (all of them once everything is
+    // read) and drops the mark.
     void ReInitSauvegarde();
     void Clear();
 
@@ -47,11 +49,10 @@ public:
 
     // Appends what the socket has, at most AMax bytes (all when negative).
     bool LireSocket(QAbstractSocket* ASocket, int64_t AMax = -1);
-    // Writes in pieces of at most TailleTranche bytes, AMax bytes in all
-    // (no limit when negative), until the socket takes less than a piece;
-    // what it did not take stays queued, in order.
+    // Writes chunk by chunk, AMax bytes in all (no limit when negative),
+    // until the socket takes less than it is given; what it did not take
+    // stays queued, in order.
     void EcrireSocket(QAbstractSocket* ASocket, int64_t AMax = -1);
-    static constexpr int64_t TailleTranche = 1024;
 
 private:
     struct TChunk {

@@ -15,9 +15,9 @@ namespace sorv {
 
 namespace {
 
-// Largest work buffer kept between blocks; a rare huge block does not pin
-// its memory for the life of the cipher.
-constexpr size_t TravailGarde = size_t(4) << 20;
+// Largest work buffer kept between blocks; a rare large block does not pin
+// its memory for the life of the cipher (a codec keeps one per connection).
+constexpr size_t TravailGarde = size_t(16) << 10;
 
 // A credential never set gives an empty text.
 QString Clair(const TCustomValeurChiffree& A)

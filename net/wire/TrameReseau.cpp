@@ -156,12 +156,15 @@ QByteArray TCodecTrame::CompresserMessage(const QByteArray& AMessage)
 
 TChiffreurClientServeur& TCodecTrame::Chiffreur(int ASens, const TChampNonAligne<TypeChaineCourte60>& ACle)
 {
-    if (!FChiffreurs[ASens] || std::memcmp(FCles[ASens].Octets, ACle.Octets, sizeof ACle.Octets) != 0) {
-        FChiffreurs[ASens].reset();
-        FChiffreurs[ASens] = std::make_unique<TChiffreurClientServeur>(QString(ACle.Get()));
-        FCles[ASens] = ACle;
-    }
-    return *FChiffreurs[ASens];
+    auto& chiffreurs = FChiffreurs[ASens];
+    std::string cle(reinterpret_cast<const char*>(ACle.Octets), sizeof ACle.Octets);
+    const auto it = chiffreurs.find(cle);
+    if (it != chiffreurs.end())
+        return *it->second;
+    if (chiffreurs.size() >= ChiffreursMax)
+        chiffreurs.clear();
+    auto c = std::make_unique<TChiffreurClientServeur>(QString(ACle.Get()));
+    return *chiffreurs.emplace(std::move(cle), std::move(c)).first->second;
 }
 
 QByteArray TCodecTrame::PreparerTrameEmission(const QByteArray& ATrame, const TypeFormatFluxDonnees& AEmission)

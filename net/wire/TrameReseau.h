@@ -13,6 +13,8 @@
 #include <cstdint>
 #include <cstring>
 #include <memory>
+#include <string>
+#include <unordered_map>
 
 namespace sorv {
 
@@ -113,8 +115,9 @@ enum class TypeExtraction : uint8_t {
     MauvaisFormat,
 };
 
-// Reuses its deflate and inflate streams and the cipher of the last key
-// used in each direction. Not reentrant: one per transport.
+// Reuses its deflate and inflate streams and, in each direction, the
+// ciphers of the keys in use (one per connection of a listening transport),
+// up to ChiffreursMax of them. Not reentrant: one per transport.
 class TCodecTrame {
 public:
     TCodecTrame();
@@ -157,9 +160,13 @@ private:
 
     struct TFlux;
     std::unique_ptr<TFlux> FFlux;
-    // The key field as stored: compared byte for byte, no text conversion.
-    TChampNonAligne<TypeChaineCourte60> FCles[2];
-    std::unique_ptr<TChiffreurClientServeur> FChiffreurs[2];
+    // By the key field as stored: compared byte for byte, no text
+    // conversion. Emptied when full, so a host of short-lived keys costs no
+    // more than the rebuilds it had before.
+    std::unordered_map<std::string, std::unique_ptr<TChiffreurClientServeur>> FChiffreurs[2];
+
+public:
+    static constexpr size_t ChiffreursMax = 1024;
 };
 
 } // namespace sorv

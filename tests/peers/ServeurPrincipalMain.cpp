@@ -135,6 +135,9 @@ int main(int argc, char** argv)
         h.VersionBase = TypeNetVersion(application.isEmpty() ? VersionSorv()
                                                              : TypeVersion::Create({3, 0, 0, 0}, application));
     };
+    // The relay benchmark carries more clients than a school's default cap.
+    if (const int portees = qEnvironmentVariableIntValue("SORV_PAIR_CONNEXIONS_PORTEES"); portees > 0)
+        serveur.Tcp()->FNombreMaxConnexionsPortees = portees;
     std::printf("TCP %u\n", unsigned(serveur.Role->GetPortTcpNum()));
     std::fflush(stdout);
     // The test ends the peer by closing its input.

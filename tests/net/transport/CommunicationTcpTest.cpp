@@ -325,6 +325,39 @@ TEST(CommunicationTcpServeur, ConnexionsPortees)
     EXPECT_EQ(b.evenements, QStringList({"changement 77 4 1", "deconnexion 1"}));
 }
 
+// An intermediary's bytes often hold a carried client's departure and the
+// next client's ident request in one read: the request is answered without
+// waiting for more bytes from the intermediary.
+TEST(CommunicationTcpServeur, LaFinDUneConnexionPorteeNArretePasLaLectureDeSonIntermediaire)
+{
+    BancServeur b;
+    auto relais = b.NouveauPair();
+    b.Connecter(1, TypeGenreProcess::GP_Relais);
+    QList<std::pair<int32_t, int32_t>> pretes;
+    QList<int32_t> departs;
+    b.s.FSurCommunicationPrete = [&](int32_t l, int32_t d) { pretes.append({l, d}); };
+    b.s.FOnDeconnexionApplicatif = [&](TCommunicationTcp*, int32_t i, TypeModeDeconnexionApplicatif, double) {
+        departs.append(i);
+    };
+    relais->Envoyer(CM_DEMANDER_IDENT_CONNEXION, 1, Entier32(41));
+    ASSERT_TRUE(AttendreQue([&] { return pretes.size() == 1; })) << b.rapports.join(u'\n').toStdString();
+    ASSERT_EQ(pretes[0], std::make_pair(41, 2));
+
+    TypeParametresDeconnexion p;
+    p.Motif = TypeModeDeconnexionApplicatif::MDA_Silencieux;
+    const QByteArray depart(reinterpret_cast<const char*>(&p), sizeof p);
+    relais->EcrireBrut(relais->Trame(CM_DECONNEXION, 2, depart) + relais->Trame(CM_DEMANDER_IDENT_CONNEXION, 1, Entier32(42)));
+    ASSERT_TRUE(AttendreQue([&] { return pretes.size() == 2; })) << b.rapports.join(u'\n').toStdString();
+    EXPECT_EQ(departs, QList<int32_t>({2}));
+    EXPECT_EQ(pretes[1], std::make_pair(42, 3));
+
+    // The intermediary's own notice still ends the reading of its bytes.
+    relais->EcrireBrut(relais->Trame(CM_DECONNEXION, 1, depart) + relais->Trame(CM_DEMANDER_IDENT_CONNEXION, 1, Entier32(43)));
+    ASSERT_TRUE(AttendreQue([&] { return departs.size() == 2; }));
+    LaisserTourner(100);
+    EXPECT_EQ(pretes.size(), 2);
+}
+
 TEST(CommunicationTcpServeur, UnPairNeParlePasAuNomDUnAutre)
 {
     BancServeur b;

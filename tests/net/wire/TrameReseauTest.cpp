@@ -4,7 +4,11 @@
 
 #include <gtest/gtest.h>
 
+#include <QTcpServer>
+#include <QTcpSocket>
 #include <QtEndian>
+
+#include <memory>
 
 using namespace sorv;
 
@@ -436,11 +440,82 @@ TEST(BufferDynamique, MarqueEtMorceaux)
     EXPECT_EQ(QByteArray(t, 4), "efgh");
     EXPECT_TRUE(b->EstVide());
     EXPECT_TRUE(b->Check());
+    // Everything read under a mark: the chunks go, the buffer works on.
+    b->Put("ij", 2);
+    b->Sauver();
+    ASSERT_TRUE(b->Get(t, 2));
+    b->ReInitSauvegarde();
+    EXPECT_TRUE(b->EstVide());
+    EXPECT_TRUE(b->Check());
+    b->Put("k", 1);
+    b->Restaurer();
+    ASSERT_TRUE(b->Get(t, 1));
+    EXPECT_EQ(t[0], 'k');
+    EXPECT_TRUE(b->Check());
     b->AddRef();
     b->ReleaseRef();
     b->Clear();
     EXPECT_TRUE(b->Check());
     b->ReleaseRef();
+}
+
+
+// The emission queue goes out chunk by chunk, in order, also after a chunk
+// read to its end stayed first; AMax bounds what leaves.
+TEST(BufferDynamique, EcritureSurUneSocketEnOrdre)
+{
+    QTcpServer serveur;
+    ASSERT_TRUE(serveur.listen(QHostAddress::LocalHost, 0));
+    QTcpSocket envoi;
+    envoi.connectToHost(QHostAddress::LocalHost, serveur.serverPort());
+    ASSERT_TRUE(envoi.waitForConnected(5000));
+    ASSERT_TRUE(serveur.waitForNewConnection(5000));
+    std::unique_ptr<QTcpSocket> reception(serveur.nextPendingConnection());
+
+    auto* b = new TBufferDynamique;
+    char t[3];
+    b->Put("abc", 3);
+    ASSERT_TRUE(b->Get(t, 3));
+    b->Put("defg", 4);
+    b->Put(QByteArray(5000, 'x'));
+    b->Put("hi", 2);
+    b->EcrireSocket(&envoi, 6);
+    EXPECT_EQ(b->GetSize(), 5000);
+    b->EcrireSocket(&envoi);
+    EXPECT_TRUE(b->EstVide());
+    EXPECT_TRUE(b->Check());
+    b->ReleaseRef();
+    ASSERT_TRUE(envoi.waitForBytesWritten(5000) || envoi.bytesToWrite() == 0);
+    QByteArray recu;
+    while (recu.size() < 5006 && reception->waitForReadyRead(5000))
+        recu += reception->readAll();
+    EXPECT_EQ(recu, "defg" + QByteArray(5000, 'x') + "hi");
+}
+
+
+// One codec serves many connections: frames under alternating keys, and
+// past the number of ciphers it keeps, each decipher under their own key.
+TEST(TrameReseau, ClesAlterneesEtAuDelaDesChiffreursGardes)
+{
+    TCodecTrame emetteur;
+    TCodecTrame recepteur;
+    const QByteArray trame =
+        emetteur.CompresserMessage(TCodecTrame::ConstruireMessage(0, 6, TypeInfosEchange{3, TypeGenreEchange::GE_Unique}, {Hex("AABBCC")}));
+    const auto verifier = [&](const QString& ACle) {
+        const QByteArray chiffree = emetteur.PreparerTrameEmission(trame, FluxFormat(2, ACle));
+        auto* b = new TBufferDynamique;
+        b->Put(chiffree);
+        TMessageRecu m;
+        QString raison;
+        EXPECT_EQ(recepteur.ExtraireMessage(*b, FluxFormat(2, ACle), m, raison), TypeExtraction::Message);
+        b->ReleaseRef();
+        return m.OrdreId == 6u && m.Parametres == Hex("AABBCC");
+    };
+    for (int i = 0; i < 6; ++i)
+        EXPECT_TRUE(verifier(QString::fromLatin1(i % 2 ? "cle-a" : "cle-b"))) << i;
+    for (size_t i = 0; i < TCodecTrame::ChiffreursMax + 3; ++i)
+        ASSERT_TRUE(verifier(QStringLiteral("cle-%1").arg(i))) << i;
+    EXPECT_TRUE(verifier(QStringLiteral("cle-a")));
 }
 
 } // namespace
