@@ -404,11 +404,12 @@ void TKorServeur::DeciderLogin(Cardinal aNumero, TypeClientIP& aLigne, const Typ
         return;
     }
 
-    // Who the login names: in the users base when there is one, else
-    // through the stand-in the program gives.
+    // Who the login names: through the stand-in when the program gives one,
+    // else in the users base.
     TBaseXiUtilisateurs* base = nullptr;
-    if (IPtr<IGestionBaseUtilisateurs> g = GetGestionBaseUtilisateurs())
-        base = g->GetBaseXi();
+    if (!FTrouverUtilisateur)
+        if (IPtr<IGestionBaseUtilisateurs> g = GetGestionBaseUtilisateurs())
+            base = g->GetBaseXi();
     if (!base) {
         uint32_t identUtilisateur = 0;
         uint8_t genre = 0;

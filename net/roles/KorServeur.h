@@ -128,9 +128,10 @@ public:
     // ignored.
     TSurDemandeHandshake FSurDemandeIdentification;
     TSurDemandeHandshake FSurDemandeAuthentification;
-    // Without a users base: the user a row's login names, for the login
+    // In place of the registered users base (a process whose registry holds
+    // another program's base): the user a row's login names, for the login
     // decision (its ident and kind); False when no user has that login.
-    // Without either every login but the guest's is unknown.
+    // Without it and without a base every login is unknown.
     std::function<bool(const TypeClientIP& AClient, TypeStatutConnection AStatut, uint32_t& AIdentUtilisateur,
                        uint8_t& AGenreUtilisateur)>
         FTrouverUtilisateur;

@@ -123,6 +123,8 @@ int main(int argc, char** argv)
     RemplirBaseInitiale(base.Base());
     base.Gestion->Enregistrer();
     TServeurPrincipal serveur;
+    // Its logins are decided on its own users base.
+    serveur.Role->FTrouverUtilisateur = nullptr;
     if (!serveur.Actif) {
         std::fprintf(stderr, "impossible d'écouter\n");
         return 1;

@@ -16,6 +16,8 @@ protected:
     void SetUp() override
     {
         Roles::SetUp();
+        // The role decides on the registered base, not on the test's list.
+        serveur.Role->FTrouverUtilisateur = nullptr;
         TBaseXiUtilisateurs& B = base.Base();
         RemplirBaseInitiale(B);
         const Cardinal profil = B.Profils()->NumeroParIdent(1);
