@@ -110,6 +110,8 @@ void TApplicationRelais::Initialiser()
         IInformationsConnexion::IID, static_cast<IInformationsConnexion*>(FInformationsConnexion.get()));
     IPtr<IStockageParametresConnexionServeur> stockage(New<TStockageParametresConnexionServeur>(parametres.get()));
     TSingletonDictionnaireExtensions::AjouterExtension(IStockageParametresConnexionServeur::IID, stockage.get());
+    // The listener receives the clients' base requests by name.
+    RecenserCommandeModificationChargementBase();
     CreerModules();
 }
 
@@ -138,8 +140,10 @@ void TApplicationRelais::CreerModules()
         IGestionClientDonnees::IID, static_cast<IGestionClientDonnees*>(FModuleClientRelais.get()));
     FClientRelais = FModuleClientRelais->GetClientRelais();
 
+    // The relay keeps its known servers in its own settings only.
+    constexpr bool LocauxAutorises = false;
     IPtr<IStockageParametresConnexionClient> stockage(
-        New<TStockageParametresConnexionClient>(FClientRelais, parametres.get(), false, nullptr));
+        New<TStockageParametresConnexionClient>(FClientRelais, parametres.get(), LocauxAutorises, nullptr));
     TSingletonDictionnaireExtensions::AjouterExtension(IStockageParametresConnexionClient::IID, stockage.get());
 
     LierRelais(FModuleServeurRelais->ServeurRelais(), *FClientRelais);
@@ -254,6 +258,12 @@ void TApplicationRelaisSorv::ConfigurerServiceNT()
     SetIdentifiantServiceNT(nom);
     SetTitreServiceNT(QStringLiteral("%1 %2 %3").arg(identite->GetNomComplet(), v, crc));
     SetDescriptionServiceNT(Format(SServiceRelais, {GetCodeProduit()}));
+    // The service connects where the main window's link does. Its password
+    // never goes on the command line: installing the service puts it in the
+    // service's credentials file.
+    if (TKorClientRelais* lien = ClientRelais();
+        lien && FPersonnalisation && FPersonnalisation->Fenetres().FichePrincipaleExiste())
+        SetParametresServiceNT({lien->CommunicationTcp()->FAdresseDistant, lien->CommunicationTcp()->FPortDistant});
     SetGroupeServiceNT(GetCodeProduit());
 }
 
@@ -290,6 +300,7 @@ void TApplicationRelaisSorv::Initialiser()
     FPersonnalisation->SetGestionClientDonnees(ModuleClientRelais());
     FPersonnalisation->SetMotDePasseService(FMotDePasseService);
     FPersonnalisation->SetActivationEcoute([this] { ActiverEcoute(); });
+    FPersonnalisation->SetConfigurationService([this] { ConfigurerServiceNT(); });
     TSingletonDictionnaireExtensions::AjouterExtension(
         IPersonnalisationRelais::IID, static_cast<IPersonnalisationRelais*>(FPersonnalisation.get()));
 }

@@ -7,12 +7,16 @@
 #include "app/frame/ImplInformationApplication.h"
 #include "core/services/JournauxEvenementsIntf.h"
 #include "core/services/PersistanceParametresApplicatifIntf.h"
+#include "net/link/InfosBasePublieeServeur.h"
 #include "net/orders/Interlocuteurs.h"
+#include "store/users/AccesBaseUtilisateurs.h"
+#include "store/users/TablesUtilisateurs.h"
 #include "net/roles/KorRelais.h"
 #include "platform/ServiceSystemd.h"
 #include "relay/windows/lock/VerrouillageAdmin.h"
 #include "tests/net/roles/BancRoles.h"
 #include "tests/peers/ServeurPrincipalEssai.h"
+#include "tests/relay/support/PairServeurPrincipal.h"
 
 #include <QFileInfo>
 #include <QRegularExpression>
@@ -129,17 +133,22 @@ TEST_F(ApplicationRelais, RefusesToStartFromARemoteDrive)
 
 TEST_F(ApplicationRelais, HeadlessSequenceLogsInAsGuestAndSupervisorThenListens)
 {
-    TServeurPrincipal serveur;
-    ASSERT_TRUE(serveur.Actif);
-    Demarrer(LigneVers(serveur.Role->GetPortTcpNum()));
+    TPairServeurPrincipal serveur;
+    ASSERT_NE(serveur.Port, 0);
+    Demarrer(LigneVers(serveur.Port));
+    // Before identifying, the main server's profiles came ("Principal");
+    // the published base's profile is the base's single one (none here).
+    ASSERT_TRUE(Avancer([this] { return Etat() == 7; })) << Trace();
+    ASSERT_TRUE(GetXiProfilsServeur());
+    EXPECT_EQ(GetXiProfilsServeur()->GetNombreArticles(), 1);
+    EXPECT_EQ(GetNumeroProfilServeurBasePubliee(), GetXiProfilsServeur()->GetNumeroMonoProfil());
     ASSERT_TRUE(Avancer([this] { return Etat() == 11; })) << Trace();
     EXPECT_EQ(EtatsSansQuatre(), (QList<uint8_t>{0, 1, 2, 3, 5, 7, 8, 9, 10, 11}));
     EXPECT_TRUE(app->ServeurRelais()->GetTcpActif());
     EXPECT_EQ(Informations()->GetAdresse(), "127.0.0.1");
-    // The main server saw the guest with the supervisor as extended login.
-    const TypeClientIP ligne = serveur.Ligne(app->ClientRelais()->GetIdentConnexionDirecte());
-    EXPECT_TRUE(ligne.Login.MemeValeurQue(QStringLiteral("INV")));
-    EXPECT_TRUE(ligne.LoginEtendu.MemeValeurQue(QStringLiteral("SPR")));
+    // The guest with the supervisor as extended login.
+    EXPECT_TRUE(Informations()->GetLogin().MemeValeurQue(QStringLiteral("INV")));
+    EXPECT_TRUE(Informations()->GetLoginEtendu().MemeValeurQue(QStringLiteral("SPR")));
     EXPECT_TRUE(Informations()->GetMotDePasse().MemeValeurQue(QString()));
     EXPECT_TRUE(Informations()->GetMotDePasseEtendu().MemeValeurQue(QStringLiteral("secret-spr")));
     EXPECT_EQ(app->ClientRelais()->FStatutDemande, TypeStatutConnection::DemandeInvite);
@@ -167,9 +176,9 @@ TEST_F(ApplicationRelais, HeadlessSequenceLogsInAsGuestAndSupervisorThenListens)
 
 TEST_F(ApplicationRelais, LoginWithoutActivationLeavesTheListenerStopped)
 {
-    TServeurPrincipal serveur;
-    ASSERT_TRUE(serveur.Actif);
-    Demarrer(LigneVers(serveur.Role->GetPortTcpNum()));
+    TPairServeurPrincipal serveur;
+    ASSERT_NE(serveur.Port, 0);
+    Demarrer(LigneVers(serveur.Port));
     Informations()->SetActiverServeurApresConnexion(false);
     ASSERT_TRUE(Avancer([this] { return Etat() == 11; })) << Trace();
     EXPECT_FALSE(etats.contains(10));
@@ -201,10 +210,10 @@ TEST_F(ApplicationRelais, RefusedConnectionWaitsLongerEachTime)
 
 TEST_F(ApplicationRelais, RefusedLoginWaitsBeforeIdentifyingAgain)
 {
-    TServeurPrincipal serveur;
-    ASSERT_TRUE(serveur.Actif);
-    serveur.Authentification = TServeurPrincipal::TAuthentification::Refusee;
-    Demarrer(LigneVers(serveur.Role->GetPortTcpNum()));
+    TPairServeurPrincipal serveur;
+    ASSERT_NE(serveur.Port, 0);
+    // The supervisor's password is wrong: the main server refuses the login.
+    Demarrer(LigneVers(serveur.Port), QStringLiteral("pas-le-bon"));
     app->Personnalisation()->FHorloge = [this] { return maintenant; };
     ASSERT_TRUE(Avancer([this] { return app->Personnalisation()->Echecs() == 1; })) << Trace();
     Avancer([] { return false; }, 300);
