@@ -223,5 +223,22 @@ TEST_F(ApplicationRelais, RefusedLoginWaitsBeforeIdentifyingAgain)
     EXPECT_FALSE(app->ServeurRelais()->GetTcpActif());
 }
 
+TEST_F(ApplicationRelais, ServerProfilesThatDoNotComeStartAgainAfterAPause)
+{
+    // A main server in this process answers no users-base order (its
+    // interlocutors are the relay's): the profiles never come.
+    TServeurPrincipal serveur;
+    ASSERT_TRUE(serveur.Actif);
+    Demarrer(LigneVers(serveur.Role->GetPortTcpNum()));
+    app->Personnalisation()->FHorloge = [this] { return maintenant; };
+    ASSERT_TRUE(Avancer([this] { return app->Personnalisation()->Echecs() == 1; })) << Trace();
+    Avancer([] { return false; }, 300);
+    EXPECT_EQ(Etat(), 2);
+    EXPECT_EQ(EtatsSansQuatre(), (QList<uint8_t>{0, 1, 2, 3, 5, 0, 1, 2})) << Trace();
+    maintenant += 1000;
+    ASSERT_TRUE(Avancer([this] { return app->Personnalisation()->Echecs() == 2; })) << Trace();
+    EXPECT_FALSE(etats.contains(7));
+}
+
 } // namespace
 } // namespace sorv::essai
