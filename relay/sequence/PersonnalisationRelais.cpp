@@ -168,7 +168,7 @@ void TPersonnalisationRelais::Connecter()
         return;
     if (info->SessionOuverte())
         info->Toucher();
-    lien->Connecter(info->GetAdresse(), info->GetPort());
+    lien->Connecter(info->GetAdresse(), info->GetPort(), info->GetVersion());
 }
 
 bool TPersonnalisationRelais::DemanderProfilsServeurs()

@@ -136,6 +136,8 @@ TEST_F(ApplicationRelais, HeadlessSequenceLogsInAsGuestAndSupervisorThenListens)
     TPairServeurPrincipal serveur;
     ASSERT_NE(serveur.Port, 0);
     Demarrer(LigneVers(serveur.Port));
+    const TypeVersion attendue = TypeVersion::Create({22, 0, 1, 0});
+    Informations()->SetVersion(attendue);
     // Before identifying, the main server's profiles came ("Principal");
     // the published base's profile is the base's single one (none here).
     ASSERT_TRUE(Avancer([this] { return Etat() == 7; })) << Trace();
@@ -146,6 +148,7 @@ TEST_F(ApplicationRelais, HeadlessSequenceLogsInAsGuestAndSupervisorThenListens)
     EXPECT_EQ(EtatsSansQuatre(), (QList<uint8_t>{0, 1, 2, 3, 5, 7, 8, 9, 10, 11}));
     EXPECT_TRUE(app->ServeurRelais()->GetTcpActif());
     EXPECT_EQ(Informations()->GetAdresse(), "127.0.0.1");
+    EXPECT_EQ(app->ClientRelais()->VersionAttendue(), attendue);
     // The guest with the supervisor as extended login.
     EXPECT_TRUE(Informations()->GetLogin().MemeValeurQue(QStringLiteral("INV")));
     EXPECT_TRUE(Informations()->GetLoginEtendu().MemeValeurQue(QStringLiteral("SPR")));
