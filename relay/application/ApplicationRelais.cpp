@@ -29,6 +29,7 @@
 #include "store/netbase/CommandeModification.h"
 #include "store/users/GestionBaseUtilisateurs.h"
 #include "store/users/InstanciateursBase.h"
+#include "ui/help/MonsieurFiche.h"
 #include "ui/manager/CacheImages.h"
 #include "ui/manager/ImplGestionSkin.h"
 
@@ -110,6 +111,8 @@ void TApplicationRelais::Initialiser()
         IInformationsConnexion::IID, static_cast<IInformationsConnexion*>(FInformationsConnexion.get()));
     IPtr<IStockageParametresConnexionServeur> stockage(New<TStockageParametresConnexionServeur>(parametres.get()));
     TSingletonDictionnaireExtensions::AjouterExtension(IStockageParametresConnexionServeur::IID, stockage.get());
+    IPtr<IMonsieurFiche> fiches(New<TMonsieurFiche>());
+    TSingletonDictionnaireExtensions::AjouterExtension(IMonsieurFiche::IID, fiches.get());
     // The listener receives the clients' base requests by name.
     RecenserCommandeModificationChargementBase();
     CreerModules();
@@ -209,6 +212,7 @@ void TApplicationRelais::LibererModules()
 void TApplicationRelais::Finaliser()
 {
     if (NiveauInitialisation() == 1) {
+        Retirer(IMonsieurFiche::IID);
         Retirer(IAdministrationGestionPublication::IID);
         FAdministrationEcoute = nullptr;
         SansException([this] { LibererModules(); });

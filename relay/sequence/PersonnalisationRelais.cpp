@@ -100,12 +100,12 @@ void TPersonnalisationRelais::LibererDialogueMotDePasse()
 
 void TPersonnalisationRelais::SetGestionClientDonnees(IGestionClientDonnees* AGestion)
 {
-    FGestionClientDonnees = AGestion;
+    GestionClientDonnees = AGestion;
 }
 
 TKorClientRelais* TPersonnalisationRelais::Lien() const
 {
-    return FGestionClientDonnees ? FGestionClientDonnees->GetClientRelais() : nullptr;
+    return GestionClientDonnees ? GestionClientDonnees->GetClientRelais() : nullptr;
 }
 
 void TPersonnalisationRelais::SetEtat(uint8_t AEtat)

@@ -133,7 +133,7 @@ private:
     TKorClientRelais* Lien() const;
 
     uint8_t FEtat = 0;
-    IPtr<IGestionClientDonnees> FGestionClientDonnees;
+    IPtr<IGestionClientDonnees> GestionClientDonnees;
     TActivationEcoute FActivationEcoute;
     TypeMotDePasseChiffre FMotDePasseService;
     int32_t FEchecs = 0;

@@ -13,6 +13,7 @@
 #include "store/users/TablesUtilisateurs.h"
 #include "net/roles/KorRelais.h"
 #include "platform/ServiceSystemd.h"
+#include "ui/panels/MonsieurFicheIntf.h"
 #include "relay/windows/lock/VerrouillageAdmin.h"
 #include "tests/net/roles/BancRoles.h"
 #include "tests/peers/ServeurPrincipalEssai.h"
@@ -92,6 +93,7 @@ TEST_F(ApplicationRelais, RegistersItsServicesAndLeavesTheRegistryAsItFoundIt)
     EXPECT_TRUE(TSingletonDictionnaireExtensions::GetExtension(IPersonnalisationRelais::IID));
     EXPECT_TRUE(TSingletonDictionnaireExtensions::GetExtension(IJournauxEvenements::IID));
     EXPECT_TRUE(TSingletonDictionnaireExtensions::GetExtension(IPersistanceParametresApplicatif::IID));
+    EXPECT_TRUE(TSingletonDictionnaireExtensions::GetExtension(IMonsieurFiche::IID));
     EXPECT_TRUE(AdministrationAuthentification());
     EXPECT_TRUE(VerrouillageAdministrationAuthentification());
     const IPtr<IGestionnaireInterlocuteurs> interlocuteurs = GetGestionnaireInterlocuteurs();
