@@ -227,8 +227,9 @@ bool TModuleClientRelais::SurReceptionHostServeur(TCommunicationIp* aSender, int
     if (!aSender || aSender->FProtocole != TypeDefinitionProtocole::TCP
         || aIdent != FClientRelais->GetIdentConnexionDirecte())
         return true;
-    FInfosBasePubliee->SetNomBase(QString(aHost.NomFichier));
+    // The identifier first: the name's change event carries both.
     FInfosBasePubliee->SetIdentifiantBase(QString(aHost.IdentifiantBase));
+    FInfosBasePubliee->SetNomBase(QString(aHost.NomFichier));
     // The answer to the watch's own request is not a step of the sequence.
     if (FDemandesSansReponse > 0) {
         FDemandesSansReponse = 0;

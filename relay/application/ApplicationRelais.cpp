@@ -150,6 +150,10 @@ void TApplicationRelais::CreerModules()
     TSingletonDictionnaireExtensions::AjouterExtension(IStockageParametresConnexionClient::IID, stockage.get());
 
     LierRelais(FModuleServeurRelais->ServeurRelais(), *FClientRelais);
+
+    // The listener describes the base the main server publishes.
+    GestionnaireInvocateurs().Invocateur<TInfosBasePublieeServeurChangeEvent>()->Ajouter(
+        TInfosBasePublieeServeurChangeEvent(FModuleServeurRelais.get(), &TModuleServeurRelais::SurChangementInfosBasePubliee));
 }
 
 void TApplicationRelais::CreerAdministrationEcoute()
@@ -200,6 +204,10 @@ void TApplicationRelais::LancerApplication()
 
 void TApplicationRelais::LibererModules()
 {
+    if (FModuleServeurRelais)
+        GestionnaireInvocateurs().Invocateur<TInfosBasePublieeServeurChangeEvent>()->Supprimer(
+            TInfosBasePublieeServeurChangeEvent(FModuleServeurRelais.get(),
+                                                &TModuleServeurRelais::SurChangementInfosBasePubliee));
     Retirer(IGestionClientDonnees::IID);
     // The listener's section is written back as its module goes.
     FModuleServeurRelais = nullptr;

@@ -94,6 +94,13 @@ void TModuleServeurRelais::SurChangementBasePubliee(const QString& ANomBase, con
     FNomSecondaire = ANomSecondaire;
 }
 
+void TModuleServeurRelais::SurChangementInfosBasePubliee(IInfosBasePublieeServeur* AInfos,
+                                                         TypeEventInfosBasePublieeServeur AType)
+{
+    if (AInfos && AType == TypeEventInfosBasePublieeServeur::IBPS_NomBaseChange)
+        SurChangementBasePubliee(AInfos->GetNomBase(), AInfos->GetIdentifiantBase(), false);
+}
+
 void TModuleServeurRelais::RemplirInfosHost(TypeEnvoiHostServeur& AHost)
 {
     AHost.NomFichier = FNomBase.left(50);

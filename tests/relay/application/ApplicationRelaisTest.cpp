@@ -12,6 +12,7 @@
 #include "store/users/AccesBaseUtilisateurs.h"
 #include "store/users/TablesUtilisateurs.h"
 #include "net/roles/KorRelais.h"
+#include "relay/listener/ModuleServeurRelais.h"
 #include "platform/ServiceSystemd.h"
 #include "ui/panels/MonsieurFicheIntf.h"
 #include "relay/windows/lock/VerrouillageAdmin.h"
@@ -151,6 +152,9 @@ TEST_F(ApplicationRelais, HeadlessSequenceLogsInAsGuestAndSupervisorThenListens)
     EXPECT_TRUE(app->ServeurRelais()->GetTcpActif());
     EXPECT_EQ(Informations()->GetAdresse(), "127.0.0.1");
     EXPECT_EQ(app->ClientRelais()->VersionAttendue(), attendue);
+    // The listener describes the base the main server publishes.
+    EXPECT_EQ(app->ModuleServeurRelais()->NomBase(), "Lycee.profils");
+    EXPECT_EQ(app->ModuleServeurRelais()->NomSecondaire(), "BASE-ESSAI");
     // The guest with the supervisor as extended login.
     EXPECT_TRUE(Informations()->GetLogin().MemeValeurQue(QStringLiteral("INV")));
     EXPECT_TRUE(Informations()->GetLoginEtendu().MemeValeurQue(QStringLiteral("SPR")));
