@@ -15,6 +15,7 @@
 #include "net/orders/Interlocuteurs.h"
 #include "net/usersbase/CommandeRecupererBaseUtilisateurs.h"
 #include "net/roles/KorRelais.h"
+#include "net/roles/ServeurIntf.h"
 #include "platform/ServiceSystemd.h"
 #include "relay/connection/InformationsConnexion.h"
 #include "relay/images/GestionCacheImages.h"
@@ -129,6 +130,9 @@ void TApplicationRelais::CreerModules()
     // The listener; its stored section overrides the two ports.
     FModuleServeurRelais = IPtr<TModuleServeurRelais>(New<TModuleServeurRelais>(parametres.get()));
     FModuleServeurRelais->SetIdentite(GetCodeProduit(), PortUdpRelais, PortTcpRelais, true);
+    // The rest of the program reaches the listener as the process's server.
+    TSingletonDictionnaireExtensions::AjouterExtension(
+        IServeur::IID, static_cast<IServeur*>(&FModuleServeurRelais->ServeurRelais()));
 
     // The network-event messages, shown timed when nobody can close a box.
     IPtr<IGestionMessageEvenementsReseaux> messages(New<TGestionMessageEvenementsReseaux>(
@@ -159,7 +163,7 @@ void TApplicationRelais::CreerModules()
 void TApplicationRelais::CreerAdministrationEcoute()
 {
     FAdministrationEcoute = IPtr<TAdminRelaisPublication>(New<TAdminRelaisPublication>());
-    FAdministrationEcoute->Serveur = ServeurRelais();
+    FAdministrationEcoute->Serveur = GetServeur();
     TSingletonDictionnaireExtensions::AjouterExtension(
         IAdministrationGestionPublication::IID,
         static_cast<IAdministrationGestionPublication*>(FAdministrationEcoute.get()));
@@ -222,7 +226,12 @@ void TApplicationRelais::Finaliser()
     if (NiveauInitialisation() == 1) {
         Retirer(IMonsieurFiche::IID);
         Retirer(IAdministrationGestionPublication::IID);
+        // Whoever still holds the administration must not reach the
+        // listener once its module is gone.
+        if (FAdministrationEcoute)
+            FAdministrationEcoute->Serveur = nullptr;
         FAdministrationEcoute = nullptr;
+        Retirer(IServeur::IID);
         SansException([this] { LibererModules(); });
         Retirer(IInformationsConnexion::IID);
         FInformationsConnexion = nullptr;
@@ -339,7 +348,7 @@ void TApplicationRelaisSorv::Finaliser()
 {
     if (NiveauInitialisation() == 1) {
         // The listener goes first: its clients are told, then the link.
-        if (TKorServeurRelais* ecoute = ServeurRelais()) {
+        if (IPtr<IServeur> ecoute = GetServeur()) {
             TContexteDesactivation c;
             c.FMotif = TypeModeDeconnexionApplicatif::MDA_Aucun;
             c.FVerifierClients = true;

@@ -7,7 +7,7 @@ SORV_DEFINIR_CLASSE(TAdminRelaisPublication, TObjetInterfacable, nullptr, nullpt
 
 TAdminRelaisPublication::TAdminRelaisPublication() : TObjetInterfacable(true) {}
 
-TKorServeur& TAdminRelaisPublication::Requis() const
+IServeur& TAdminRelaisPublication::Requis() const
 {
     if (!Serveur)
         throw EExceptionGestionPublication(SActivationRelaisImpossible);
@@ -22,7 +22,7 @@ void TAdminRelaisPublication::Desactiver(const TContexteDesactivation& AContexte
 
 void TAdminRelaisPublication::Activer()
 {
-    TKorServeur& s = Requis();
+    IServeur& s = Requis();
     try {
         s.Activer();
     } catch (const std::exception&) {
@@ -40,8 +40,8 @@ void TAdminRelaisPublication::DeconnecterClient(int32_t AIdentConnexion)
     Requis().DeconnecterClient(AIdentConnexion, TypeModeDeconnexionApplicatif::MDA_DeconnexionParAdministrateur);
 }
 
-bool TAdminRelaisPublication::GetActivationUDP() const { return Requis().FActivationUdp; }
-void TAdminRelaisPublication::SetActivationUDP(bool AValeur) { Requis().FActivationUdp = AValeur; }
+bool TAdminRelaisPublication::GetActivationUDP() const { return Requis().GetActivationUdp(); }
+void TAdminRelaisPublication::SetActivationUDP(bool AValeur) { Requis().SetActivationUdp(AValeur); }
 QString TAdminRelaisPublication::GetPortUDP() const { return Requis().GetPortUdp(); }
 void TAdminRelaisPublication::SetPortUDP(const QString& AValeur) { Requis().SetPortUdp(AValeur); }
 QString TAdminRelaisPublication::GetPortTCP() const { return Requis().GetPortTcp(); }

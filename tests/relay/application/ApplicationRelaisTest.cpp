@@ -12,6 +12,9 @@
 #include "store/users/AccesBaseUtilisateurs.h"
 #include "store/users/TablesUtilisateurs.h"
 #include "net/roles/KorRelais.h"
+#include "net/link/ModuleClientRelais.h"
+#include "net/roles/ServeurIntf.h"
+#include "relay/listener/AdminRelaisPublication.h"
 #include "relay/listener/ModuleServeurRelais.h"
 #include "platform/ServiceSystemd.h"
 #include "ui/panels/MonsieurFicheIntf.h"
@@ -105,10 +108,20 @@ TEST_F(ApplicationRelais, RegistersItsServicesAndLeavesTheRegistryAsItFoundIt)
         EXPECT_TRUE(i) << ident;
     }
     ASSERT_TRUE(app->ServeurRelais());
+    // The listener is the process's server, and what its administration drives.
+    EXPECT_EQ(GetServeur().get(), static_cast<IServeur*>(app->ServeurRelais()));
+    IPtr<IAdministrationGestionPublication> admin = GetAdministrationGestionPublication();
+    ASSERT_TRUE(admin);
+    auto* adapteur = dynamic_cast<TAdminRelaisPublication*>(admin.get());
+    ASSERT_TRUE(adapteur);
+    EXPECT_EQ(adapteur->Serveur.get(), GetServeur().get());
     EXPECT_EQ(app->ClientRelais()->Partenaire(), app->ServeurRelais());
     EXPECT_EQ(app->ServeurRelais()->Partenaire(), app->ClientRelais());
     Arreter();
     EXPECT_EQ(TSingletonDictionnaireExtensions::FormatterExtensions(), avant);
+    // An administration still held no longer reaches the freed listener.
+    EXPECT_FALSE(adapteur->Serveur);
+    admin = nullptr;
     // The settings document was written back.
     EXPECT_TRUE(QFileInfo::exists(dossier.filePath(QStringLiteral("relais.xcfg"))));
 }
