@@ -18,6 +18,7 @@
 
 #include "core/object/ObjetInterfacable.h"
 #include "core/services/ServicesRelaisIntf.h"
+#include "relay/windows/lock/DlgVerificationMDP.h"
 #include "store/credentials/LoginChiffre.h"
 
 #include <QTimer>
@@ -65,9 +66,11 @@ public:
     virtual bool FichePrincipaleExiste() const { return false; }
 };
 
-class TPersonnalisationRelais : public TObjetInterfacable, public virtual IPersonnalisationRelais {
+class TPersonnalisationRelais : public TObjetInterfacable,
+                                public virtual IPersonnalisationRelais,
+                                public virtual IGestionVerificationMDPReseau {
     SORV_CLASSE(TPersonnalisationRelais, TObjetInterfacable)
-    SORV_INTERFACES(IPersonnalisationRelais)
+    SORV_INTERFACES(IPersonnalisationRelais, IGestionVerificationMDPReseau)
 
     TPersonnalisationRelais();
     ~TPersonnalisationRelais() override;
@@ -97,10 +100,10 @@ class TPersonnalisationRelais : public TObjetInterfacable, public virtual IPerso
     bool VerifierVersionServeur(const TypeVersion& AVersion, bool& AEnCours) override = 0;
     void VerifierReconnexionAutomatique() override;
 
-    // The password dialog's verifier.
-    void GetUtilisateurPropose(QString& APremier, QString& ASecond, bool& AIndicateur);
-    void ValiderIdentifiants(const QString& ALogin, const QString& AMotDePasse);
-    void AnnulerIdentification();
+    // IGestionVerificationMDPReseau: the password dialog's verifier.
+    void GetUtilisateurPropose(QString& APremier, QString& ASecond, bool& AIndicateur) override;
+    void ValiderIdentifiants(const QString& ALogin, const QString& AMotDePasse) override;
+    void AnnulerIdentification() override;
 
     uint8_t Etat() const { return FEtat; }
     // Pause before the next attempt after a refused connection or login, in
