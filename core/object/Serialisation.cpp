@@ -163,7 +163,12 @@ TObject* TCustomFormatter::LireEtCreer(std::optional<GardeProfondeurLecture>& AP
     if (!meta)
         return nullptr; // "NIL": no object, no level
     AProfondeur.emplace();
-    return CreerDepuisMeta(meta.get());
+    TObject* o = CreerDepuisMeta(meta.get());
+    // A name that makes no object would leave its fields unread, the stream
+    // out of step with what follows.
+    if (!o)
+        throw Exception(Format(SMetaInfoManquante, {meta->GetNom()}));
+    return o;
 }
 
 void TCustomFormatter::ReadObjet(TClasseFormat AFormat, IPtr<IInterface>& AObjet)

@@ -131,8 +131,8 @@ void TEchangeOrdresReseau::EnvoyerOrdreReseauSynchrone(uint8_t aProtocole, const
     if (!aOrdre || !aOrdre->FReponseAttendue || ApplicationSeTermine())
         return;
     bool synchroneEnAttente = false;
-    for (const TEntree& e : std::as_const(FEnAttente))
-        synchroneEnAttente |= e.Mode == TypeModeEnvoiOrdre::MEO_Synchrone && !e.Abandonnee;
+    for (const TInfosOrdreEnAttente& e : std::as_const(FEnAttente))
+        synchroneEnAttente |= e.FMode == TypeModeEnvoiOrdre::MEO_Synchrone && !e.FAbandonnee;
     if (FEnvoiEnCours || synchroneEnAttente) {
         aResultat = NouvelleErreur(SReentrance);
         return;
@@ -149,17 +149,27 @@ void TEchangeOrdresReseau::EnvoyerOrdreReseauSynchrone(uint8_t aProtocole, const
         std::shared_ptr<bool> Vivant;
         ~TFin()
         {
+            if (!*Vivant)
+                return;
+            if (E->FApresEnvoiSynchrone) {
+                try {
+                    E->FApresEnvoiSynchrone();
+                } catch (...) {
+                }
+            }
             if (*Vivant) {
                 E->FEnvoiEnCours = false;
                 E->FAttente.reset();
             }
         }
     } fin{this, vivant};
+    if (FAvantEnvoiSynchrone)
+        FAvantEnvoiSynchrone();
 
     if (!Transport(aProtocole))
         throw Exception(SPerteConnexion); // nothing could carry it
     if (FAvecOrdresEnAttente)
-        FEnAttente.append({TypeModeEnvoiOrdre::MEO_Synchrone});
+        FEnAttente.append({TypeModeEnvoiOrdre::MEO_Synchrone, aOrdre->ClassName()});
     QByteArray octets = EcrireRequete(aOrdre);
     Envoyer(aProtocole, aInfosEchange, aOrdre, aAutorisationsSpeciales, octets);
 
@@ -204,9 +214,9 @@ void TEchangeOrdresReseau::EnvoyerOrdreReseauSynchrone(uint8_t aProtocole, const
     if (!attente->ReponseArrivee && *vivant && FAvecOrdresEnAttente) {
         // Stopped waiting (time-out, application ending): the entry stays so
         // that a late answer is matched to it and dropped.
-        for (TEntree& e : FEnAttente)
-            if (e.Mode == TypeModeEnvoiOrdre::MEO_Synchrone)
-                e.Abandonnee = true;
+        for (TInfosOrdreEnAttente& e : FEnAttente)
+            if (e.FMode == TypeModeEnvoiOrdre::MEO_Synchrone)
+                e.FAbandonnee = true;
     }
     if (attente->ReponseArrivee && !attente->Reponse.isEmpty()) {
         LireReponse(aOrdre, attente->Reponse, aResultat);
@@ -224,7 +234,7 @@ void TEchangeOrdresReseau::EnvoyerOrdreReseauAsynchrone(uint8_t aProtocole, cons
     if (!aOrdre)
         return;
     if (FAvecOrdresEnAttente && aOrdre->FReponseAttendue)
-        FEnAttente.append({TypeModeEnvoiOrdre::MEO_Asynchrone});
+        FEnAttente.append({TypeModeEnvoiOrdre::MEO_Asynchrone, aOrdre->ClassName()});
     QByteArray octets = EcrireRequete(aOrdre);
     Envoyer(aProtocole, aInfosEchange, aOrdre, aAutorisationsSpeciales, octets);
 }
@@ -271,10 +281,10 @@ void TEchangeOrdresReseau::ReceptionReponseOrdre(const TypeInfosEchange&, const 
         Signaler(QStringLiteral("Réponse reçue sans ordre en attente"));
         return;
     }
-    const TEntree entree = FEnAttente.takeFirst();
-    if (entree.Abandonnee)
+    const TInfosOrdreEnAttente entree = FEnAttente.takeFirst();
+    if (entree.FAbandonnee)
         return;
-    if (entree.Mode == TypeModeEnvoiOrdre::MEO_Synchrone) {
+    if (entree.FMode == TypeModeEnvoiOrdre::MEO_Synchrone) {
         if (FAttente && !FAttente->ReponseArrivee) {
             FAttente->Reponse = reponse;
             FAttente->Terminer();
@@ -355,6 +365,8 @@ void TEchangeOrdresReseau::ExecuterOrdreReseau(uint8_t aProtocole, const TypeInf
         ordre.reset(LireOrdreReseau(f.get(), TFSModeRequete::Format(), classe));
         ordre->FInterlocuteur = interlocuteur;
         ordre->FConnexionEmetteur = emetteur;
+        if (FInformerOrdre)
+            FInformerOrdre(ordre.get());
         reponseAttendue = ordre->FReponseAttendue;
         if (FAvantTraitementRole)
             FAvantTraitementRole(ordre.get());

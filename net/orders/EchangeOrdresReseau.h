@@ -18,6 +18,13 @@ namespace sorv {
 
 enum class TypeModeEnvoiOrdre : uint8_t { MEO_Synchrone, MEO_Asynchrone };
 
+// A sent order whose answer is awaited (answers are taken oldest first).
+struct TInfosOrdreEnAttente {
+    TypeModeEnvoiOrdre FMode = TypeModeEnvoiOrdre::MEO_Synchrone;
+    QString FNomOrdre;
+    bool FAbandonnee = false; // its synchronous sender stopped waiting
+};
+
 // Whether a received order may be processed: connection ident, order name,
 // special authorisations, interlocutor identifier.
 using TSurTraitementOrdreReseauAutorise = std::function<bool(int32_t, const QString&, uint32_t, int32_t)>;
@@ -78,7 +85,16 @@ public:
                           IInterlocuteur* AInterlocuteur);
 
     bool EnvoiEnCours() const { return FEnvoiEnCours; }
+    bool AvecOrdresEnAttente() const { return FAvecOrdresEnAttente; }
     int NombreOrdresEnAttente() const { return int(FEnAttente.size()); }
+    const QList<TInfosOrdreEnAttente>& OrdresEnAttente() const { return FEnAttente; }
+
+    // Around a synchronous send that goes out (not a refused re-entrance):
+    // the "after" one also when the send raises.
+    std::function<void()> FAvantEnvoiSynchrone;
+    std::function<void()> FApresEnvoiSynchrone;
+    // A received order once read, before it is processed.
+    std::function<void(TOrdreReseau*)> FInformerOrdre;
 
     // Asked before processing a received order.
     TSurTraitementOrdreReseauAutorise FSurTraitementOrdreReseauAutorise;
@@ -101,10 +117,6 @@ public:
     std::function<void(TOrdreReseau*)> FApresTraitementOrdre;
 
 private:
-    struct TEntree {
-        TypeModeEnvoiOrdre Mode;
-        bool Abandonnee = false; // its synchronous sender stopped waiting
-    };
     struct TAttente;
 
     QByteArray EcrireRequete(TOrdreReseau* AOrdre);
@@ -121,7 +133,7 @@ private:
     int FDelaiMaximal = 300000;
     int FDelaiFenetreAttente = DelaiFenetreAttenteDefaut;
     bool FEnvoiEnCours = false;
-    QList<TEntree> FEnAttente;
+    QList<TInfosOrdreEnAttente> FEnAttente;
     std::shared_ptr<TAttente> FAttente;    // the synchronous send that waits
     std::shared_ptr<bool> FVivant;         // false once destroyed
 };

@@ -10,6 +10,8 @@
 
 #include <QByteArray>
 
+#include <netinet/in.h>
+
 #include <vector>
 
 namespace sorv {
@@ -72,6 +74,14 @@ struct ICommuniquantReseau : virtual IInterface {
     virtual TGestionnaireInvocateursMultiples* GetGestionnaireInvocateurs() = 0;
     virtual bool GetUdpActif() = 0;
     virtual bool GetTcpActif() = 0;
+};
+
+// An order that wants to know who received it: the receiving role and the
+// sender's address are given to it once it is read, before it is processed.
+struct IInfosEmetteurOrdre : virtual IInterface {
+    SORV_IID(IInterface, "{456E8CAD-84E5-468C-91D0-CB7BE6FAA85B}")
+    virtual void SetCommuniquant(ICommuniquantReseau* ACommuniquant) = 0;
+    virtual void SetAdresseEmetteur(const sockaddr_in& AAdresse) = 0;
 };
 
 // Events a role publishes that interlocutors follow.

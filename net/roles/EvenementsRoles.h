@@ -19,6 +19,9 @@ enum class TypeGenreTableBU : uint8_t { GT_ProfilServeur, GT_Utilisateur, GT_Gro
 SORV_TYPEINFO_ENUM(TypeGenreTableBU, "GT_ProfilServeur", "GT_Utilisateur", "GT_GroupeUtilisateurs",
                    "GT_AffectationUtilisateur")
 
+// A socket error as the roles publish it.
+using TErrorEvent = TypeErreurEvenement;
+
 // Every role.
 SORV_TYPE_EVENEMENT(TEvenementChangementActivationUdp, bool AActive)
 SORV_TYPE_EVENEMENT(TEvenementChangementActivationTcp, bool AActive)
@@ -27,7 +30,7 @@ SORV_TYPE_EVENEMENT(TEvenementConnexionServeur, bool AConnecte, int32_t AIdentCo
 SORV_TYPE_EVENEMENT(TEvenementDeconnexionApplicatif, int32_t AIdentConnexion,
                     TypeModeDeconnexionApplicatif ACauseDeconnexion, double ADateDeconnexion)
 SORV_TYPE_EVENEMENT(TEvenementCommunicationTcpPrete, int32_t AIdentLocal, int32_t AIdentDirect)
-SORV_TYPE_EVENEMENT(TEvenementErreurSocketTCP, TypeErreurEvenement AErrorEvent, int32_t AErrorCode,
+SORV_TYPE_EVENEMENT(TEvenementErreurSocketTCP, TErrorEvent AErrorEvent, int32_t AErrorCode,
                     const QString& AAdresse)
 SORV_TYPE_EVENEMENT(TEvenementChangementBaseUtilisateurs, TypeGenreTableBU ATable, TypeGenreModifBU AGenre,
                     uint32_t AIdent)

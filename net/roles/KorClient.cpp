@@ -2,6 +2,8 @@
 
 #include "core/services/InformationApplicationIntf.h"
 #include "core/services/ServicesRelaisIntf.h"
+#include "net/usersbase/CommandeRecupererBaseUtilisateurs.h"
+#include "store/users/GestionBaseUtilisateurs.h"
 
 #include <QHostInfo>
 #include <QTimer>
@@ -241,6 +243,47 @@ void TKorClient::MemoriserIdentifiants(int32_t aIdent, TypeModeDeLogin aModeDeLo
     FMotDePasseEtendu = aMotDePasseEtendu;
 }
 
+namespace {
+
+// Sends the retrieval and waits for it; True when its answer came without
+// error and was read into the base.
+bool RecupererBase(bool AProfilsServeursSeulement, const std::function<void(const QString&)>& ASurErreur)
+{
+    try {
+        OrdrePossede ordre(New<TCommandeRecupererBaseUtilisateurs>(AProfilsServeursSeulement));
+        auto* commande = static_cast<TCommandeRecupererBaseUtilisateurs*>(ordre.get());
+        if (!commande->FInterlocuteur)
+            throw Exception(QStringLiteral("Serveur principal inconnu"));
+        IPtr<IResultat> r;
+        commande->Executer(TComportementSynchrone::Comportement(), 2, r);
+        if (r && r->EstErreur())
+            throw EResultat(r.get());
+        commande->ChargerBaseRecue();
+        return true;
+    } catch (const std::exception& e) {
+        if (ASurErreur)
+            ASurErreur(QString::fromUtf8(e.what()));
+        return false;
+    }
+}
+
+} // namespace
+
+bool TKorClient::DemanderInfosProfilsServeurs()
+{
+    // The profiles go into a fresh, empty base.
+    if (IPtr<IGestionNetBaseUtilisateurs> g = GetGestionNetBaseUtilisateurs()) {
+        g->Liberer();
+        g->Instancier();
+    }
+    return RecupererBase(true, FSurErreur);
+}
+
+void TKorClient::DemanderInfosUtilisateurs()
+{
+    RecupererBase(false, FSurErreur);
+}
+
 void TKorClient::DemanderLogin(int32_t aIdent, TypeStatutConnection aStatut)
 {
     const QByteArray d = TIdentificationClient::DemanderLogin(GetIdentProfilServeur(), aStatut);
@@ -387,7 +430,7 @@ bool TKorClient::TraiterReponseLogin(const sockaddr_in&, const TypeInfosEchange&
     return true;
 }
 
-void TKorClient::ExecuterOrdreReseauTcp(const sockaddr_in&, const TypeInfosEchange& aInfosEchange,
+void TKorClient::ExecuterOrdreReseauTcp(const sockaddr_in& aAdresse, const TypeInfosEchange& aInfosEchange,
                                         const QString& aNomOrdre, uint32_t aAutorisationsSpeciales,
                                         int32_t AIdentifiantInterlocuteur, const QByteArray& aParametre)
 {
@@ -414,20 +457,20 @@ void TKorClient::ExecuterOrdreReseauTcp(const sockaddr_in&, const TypeInfosEchan
         return;
     }
     if (traiter)
-        TraiterOrdreReseau(1, aInfosEchange, aNomOrdre, aAutorisationsSpeciales, AIdentifiantInterlocuteur,
-                           aParametre);
+        TraiterOrdreReseauTcp(aAdresse, aInfosEchange, aNomOrdre, aAutorisationsSpeciales, AIdentifiantInterlocuteur,
+                              aParametre);
     if (*vivant && retransmettre)
         RetransmettreOrdre(aInfosEchange, aNomOrdre, aAutorisationsSpeciales, AIdentifiantInterlocuteur, aParametre);
 }
 
-void TKorClient::ExecuterOrdreReseauUdp(const sockaddr_in&, const TypeInfosEchange& aInfosEchange,
+void TKorClient::ExecuterOrdreReseauUdp(const sockaddr_in& aAdresse, const TypeInfosEchange& aInfosEchange,
                                         const QString& aNomOrdre, uint32_t aAutorisationsSpeciales,
                                         int32_t AIdentifiantInterlocuteur, const QByteArray& aParametre)
 {
     if (aInfosEchange.Genre == TypeGenreEchange::GE_Unique
         && aInfosEchange.IdentConnexion == GetIdentConnexionDirecte() && ClasseOrdreConnue(aNomOrdre))
-        TraiterOrdreReseau(0, aInfosEchange, aNomOrdre, aAutorisationsSpeciales, AIdentifiantInterlocuteur,
-                           aParametre);
+        TraiterOrdreReseauUdp(aAdresse, aInfosEchange, aNomOrdre, aAutorisationsSpeciales, AIdentifiantInterlocuteur,
+                              aParametre);
 }
 
 } // namespace sorv

@@ -55,6 +55,12 @@ public:
                                const TypeMotDePasseChiffre& aMotDePasseEtendu);
     void SetAdresseTcpDistante(const QString& aAdresse) { CommunicationTcp()->FAdresseDistant = aAdresse; }
     void AnnulerLogin(int32_t aIdent);
+    // The users base from the main server (its interlocutor 8), for this
+    // connection: the server profiles alone into a fresh base, answering
+    // whether they came without error (a failure goes to FSurErreur); or the
+    // whole base, merged into the one in place.
+    bool DemanderInfosProfilsServeurs();
+    void DemanderInfosUtilisateurs();
 
     QString GetPortUdp() override;
     void SetPortUdp(const QString& APort) override;
@@ -85,6 +91,7 @@ public:
 
 protected:
     void SurDesactivationTcp(TCommunicationIp* aSender) override;
+    bool AvecOrdresEnAttente() override { return true; }
     bool AvecFenetreAttente() override { return bool(FSurCreerFenetreAttente); }
     void CreerFenetreAttente(IPtr<IFichePatienceVcl>& AFenetre) override
     {

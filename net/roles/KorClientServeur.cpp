@@ -19,6 +19,21 @@ TKorClientServeur::TKorClientServeur(bool AAvecOrdresEnAttente)
             CreerFenetreAttente(f);
         return f;
     };
+    FEchange->FAvantEnvoiSynchrone = [this] {
+        if (*FVivant)
+            AvantEnvoiSynchrone();
+    };
+    FEchange->FApresEnvoiSynchrone = [this] {
+        if (*FVivant)
+            ApresEnvoiSynchrone();
+    };
+    // An order that asks is told which role received it and from where.
+    FEchange->FInformerOrdre = [this](TOrdreReseau* o) {
+        if (auto* infos = dynamic_cast<IInfosEmetteurOrdre*>(o)) {
+            infos->SetCommuniquant(this);
+            infos->SetAdresseEmetteur(FAdresseEmetteur);
+        }
+    };
     FEchange->FAvantTraitementRole = [this](TOrdreReseau* o) { AvantTraitementOrdre(o); };
     FEchange->FApresTraitementRole = [this](TOrdreReseau* o) { ApresTraitementOrdre(o); };
     AjouterNotifierChangementUtilisateurs(
@@ -288,6 +303,24 @@ bool TKorClientServeur::TraiterOrdreReseau(uint8_t aProtocole, const TypeInfosEc
     FEchange->ExecuterOrdreReseau(aProtocole, aInfosEchange, aNomOrdre, aAutorisationsSpeciales,
                                   AIdentifiantInterlocuteur, aParametre);
     return true;
+}
+
+bool TKorClientServeur::TraiterOrdreReseauTcp(const sockaddr_in& aAdresse, const TypeInfosEchange& aInfosEchange,
+                                              const QString& aNomOrdre, uint32_t aAutorisationsSpeciales,
+                                              int32_t AIdentifiantInterlocuteur, const QByteArray& aParametre)
+{
+    FAdresseEmetteur = aAdresse;
+    return TraiterOrdreReseau(1, aInfosEchange, aNomOrdre, aAutorisationsSpeciales, AIdentifiantInterlocuteur,
+                              aParametre);
+}
+
+bool TKorClientServeur::TraiterOrdreReseauUdp(const sockaddr_in& aAdresse, const TypeInfosEchange& aInfosEchange,
+                                              const QString& aNomOrdre, uint32_t aAutorisationsSpeciales,
+                                              int32_t AIdentifiantInterlocuteur, const QByteArray& aParametre)
+{
+    FAdresseEmetteur = aAdresse;
+    return TraiterOrdreReseau(0, aInfosEchange, aNomOrdre, aAutorisationsSpeciales, AIdentifiantInterlocuteur,
+                              aParametre);
 }
 
 void TKorClientServeur::EnvoyerOrdreReseauSynchrone(uint8_t aProtocole, const TypeInfosEchange& aInfosEchange,

@@ -123,6 +123,12 @@ protected:
                                                   TXiGroupeUtilisateurs* aTable);
     virtual void SurChangementAffectationsUtilisateurs(TypeGenreModifBU aCommande, uint32_t aIdent,
                                                        TXiAffectationUtilisateur* aTable);
+    // Whether answers are matched to pending orders (a client) rather than
+    // only to the synchronous send that waits.
+    virtual bool AvecOrdresEnAttente() { return FEchange->AvecOrdresEnAttente(); }
+    // Around each synchronous send that goes out.
+    virtual void AvantEnvoiSynchrone() {}
+    virtual void ApresEnvoiSynchrone() {}
     // A synchronous order that lasts shows a wait window when the role has
     // one to give.
     virtual bool AvecFenetreAttente() { return false; }
@@ -161,6 +167,14 @@ protected:
     virtual bool TraiterOrdreReseau(uint8_t aProtocole, const TypeInfosEchange& aInfosEchange,
                                     const QString& aNomOrdre, uint32_t aAutorisationsSpeciales,
                                     int32_t AIdentifiantInterlocuteur, const QByteArray& aParametre);
+    // The receiving path by transport: the sender's address is what an
+    // order asking for it is told.
+    bool TraiterOrdreReseauTcp(const sockaddr_in& aAdresse, const TypeInfosEchange& aInfosEchange,
+                               const QString& aNomOrdre, uint32_t aAutorisationsSpeciales,
+                               int32_t AIdentifiantInterlocuteur, const QByteArray& aParametre);
+    bool TraiterOrdreReseauUdp(const sockaddr_in& aAdresse, const TypeInfosEchange& aInfosEchange,
+                               const QString& aNomOrdre, uint32_t aAutorisationsSpeciales,
+                               int32_t AIdentifiantInterlocuteur, const QByteArray& aParametre);
     IPtr<IInterlocuteur> TrouverInterlocuteur(int32_t AIdentifiant) const;
     // A subclass may take an order before the general path; True: handled.
     virtual bool TraiterOrdreSpecifique(const TClasse*, uint8_t, const QByteArray&, uint32_t, int32_t, const QString&,
@@ -185,6 +199,7 @@ private:
     TypeProduitKorvane FGenreProduit{};
     QString FNomApplication;
     QString FPortUdpDefaut, FPortTcpDefaut;
+    sockaddr_in FAdresseEmetteur{};
 
 protected:
     // The first non-empty port given to the setters.

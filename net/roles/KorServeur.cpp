@@ -16,7 +16,19 @@ const QString SRetransmissionImpossible =
 
 namespace {
 const QString LoginInvite = QStringLiteral("INV");
+
+// A row that never identified has no login to decipher.
+bool EstLoginInvite(const TypeLoginChiffre& ALogin)
+{
+    if (ALogin.EstVide())
+        return false;
+    try {
+        return ALogin.MemeValeurQue(LoginInvite);
+    } catch (const std::exception&) {
+        return false;
+    }
 }
+} // namespace
 
 TKorServeur::TKorServeur(TClassBlackListageClientServeur* aBlackList, TClassLimitationDemandeDePresence* aLimitation)
     : TKorClientServeur(false), FBlackList(aBlackList)
@@ -150,7 +162,7 @@ void CompterClientConnecte(const TypeClientIP& ALigne, uint32_t AIdentProfilServ
             const Cardinal utilisateur = u ? u->NumeroParIdent(ALigne.IdentUtilisateur) : 0;
             if (utilisateur != 0 && utilisateur == u->NumeroSuperviseur)
                 ++ACompte.Superviseurs;
-            else if (ALigne.Login.MemeValeurQue(LoginInvite))
+            else if (EstLoginInvite(ALigne.Login))
                 ++ACompte.Invites;
             else if (utilisateur != 0 && ABase->Affectations()->EstAdministrateur(utilisateur, profil))
                 ++ACompte.Administrateurs;
@@ -329,8 +341,6 @@ bool TKorServeur::TraiterDemandeAuthentification(const sockaddr_in&, const TypeI
 bool TKorServeur::TraiterDemandeLogin(const sockaddr_in&, const TypeInfosEchange& aInfosEchange, uint32_t,
                                       const uint8_t* aParametre, uint32_t aTaille)
 {
-    using S = TypeStatutConnection;
-    using R = TypeResultatReponseLogin;
     TypeParametresDemandeLogin demande;
     QString raison;
     if (!LireDemandeLogin(aParametre, aTaille, demande, raison))
@@ -341,31 +351,15 @@ bool TKorServeur::TraiterDemandeLogin(const sockaddr_in&, const TypeInfosEchange
     TypeClientIP ligne;
     if (!tcp->TrouverClientConnecte(ident, numero, ligne))
         return true;
-    S s = demande.Statut == S::DemandeAutomatique ? S::DemandeModif : demande.Statut;
-    R r = R::LoginOk;
-    if (uint8_t(s) < 3) {
-        s = S::NonAutorise;
-        r = R::UtilisateurDejaLogue;
-    } else if (ligne.Login.MemeValeurQue(LoginInvite) && s != S::DemandeModifRestreinte && s != S::DemandeInvite) {
-        s = S::NonAutorise;
-        r = R::MotDePasseIncorrect;
-        if (FBlackList && ligne.IdentConnexion == ligne.IdentConnexionParent)
-            FBlackList->EnregistrerResultatEvenement(QStringLiteral("Identification"), AdresseIpTexte(ligne.Adresse),
-                                                     QString(), true, QStringLiteral("Login en tant qu'invité"));
-    } else {
-        uint32_t identUtilisateur = 0;
-        uint8_t genre = 0;
-        if (!FTrouverUtilisateur || !FTrouverUtilisateur(ligne, s, identUtilisateur, genre)) {
-            s = S::NonAutorise;
-            r = R::LoginInconnu;
-        } else {
-            // Group rights need the users base; without it a known user
-            // gets modification.
-            ligne.IdentUtilisateur = identUtilisateur;
-            ligne.GenreUtilisateur = genre;
-            s = S::AutoriseModif;
-        }
-    }
+    const std::shared_ptr<bool> vivant = FVivant;
+    TypeStatutConnection s{};
+    TypeResultatReponseLogin r{};
+    DeciderLogin(numero, ligne, demande, s, r);
+    if (!*vivant)
+        return true;
+    // What the login check may still change.
+    if (FVerificationLogin && uint8_t(s) < 3)
+        FVerificationLogin(ligne.GenreClient, ligne.GenreUtilisateur, r, s);
     ligne.Statut = s;
     if (uint8_t(s) >= 3) {
         ligne.Login = TypeLoginChiffre();
@@ -377,6 +371,183 @@ bool TKorServeur::TraiterDemandeLogin(const sockaddr_in&, const TypeInfosEchange
     tcp->ModifierClientConnecteAvecNotifications(numero, ligne, true);
     RepondreLogin(ident, s, r);
     return true;
+}
+
+void TKorServeur::DeciderLogin(Cardinal aNumero, TypeClientIP& aLigne, const TypeParametresDemandeLogin& aDemande,
+                               TypeStatutConnection& aStatut, TypeResultatReponseLogin& aResultat)
+{
+    using S = TypeStatutConnection;
+    using R = TypeResultatReponseLogin;
+    using G = TypeGenreProcess;
+    TCommunicationTcpServeur* tcp = GetCommunicationTcpServeur();
+    const auto enregistrer = [&] { tcp->ModifierClientConnecteAvecNotifications(aNumero, aLigne); };
+    S& s = aStatut;
+    R& r = aResultat;
+    r = R::LoginOk;
+    s = aDemande.Statut == S::DemandeAutomatique ? S::DemandeModif : aDemande.Statut;
+    if (uint8_t(s) < 3) {
+        s = S::NonAutorise;
+        r = R::UtilisateurDejaLogue;
+        return;
+    }
+    if (uint8_t(aLigne.Statut) < 3) {
+        aLigne.Statut = s;
+        enregistrer();
+    }
+    const bool invite = EstLoginInvite(aLigne.Login);
+    if (invite && s != S::DemandeModifRestreinte && s != S::DemandeInvite) {
+        s = S::NonAutorise;
+        r = R::MotDePasseIncorrect;
+        if (FBlackList && aLigne.IdentConnexion == aLigne.IdentConnexionParent)
+            FBlackList->EnregistrerResultatEvenement(QStringLiteral("Identification"), AdresseIpTexte(aLigne.Adresse),
+                                                     QString(), true, QStringLiteral("Login en tant qu'invité"));
+        return;
+    }
+
+    // Who the login names: in the users base when there is one, else
+    // through the stand-in the program gives.
+    TBaseXiUtilisateurs* base = nullptr;
+    if (IPtr<IGestionBaseUtilisateurs> g = GetGestionBaseUtilisateurs())
+        base = g->GetBaseXi();
+    if (!base) {
+        uint32_t identUtilisateur = 0;
+        uint8_t genre = 0;
+        if (!FTrouverUtilisateur || !FTrouverUtilisateur(aLigne, s, identUtilisateur, genre)) {
+            s = S::NonAutorise;
+            r = R::LoginInconnu;
+            return;
+        }
+        // Group rights need the users base; without it a known user gets
+        // modification.
+        aLigne.IdentUtilisateur = identUtilisateur;
+        aLigne.GenreUtilisateur = genre;
+        s = S::AutoriseModif;
+        return;
+    }
+    const bool parEtendu = s == S::DemandeInvite && aLigne.GenreClient != G::GP_Client;
+    TXiUtilisateur* utilisateurs = base->Utilisateurs();
+    const TypeLoginChiffre& login = parEtendu ? aLigne.LoginEtendu : aLigne.Login;
+    Cardinal numeroUtilisateur = 0;
+    try {
+        // A row that never identified has no login; one that does not
+        // decipher names nobody.
+        if (!login.EstVide())
+            numeroUtilisateur = utilisateurs->NumeroParLogin(login);
+    } catch (const std::exception&) {
+        numeroUtilisateur = 0;
+    }
+    TypeUtilisateur u;
+    if (numeroUtilisateur == 0 || !utilisateurs->Lire(numeroUtilisateur, u)) {
+        s = S::NonAutorise;
+        r = R::LoginInconnu;
+        return;
+    }
+    if (!parEtendu) {
+        aLigne.IdentUtilisateur = u.Ident;
+        aLigne.GenreUtilisateur = uint8_t(u.GenreUtilisateur);
+    }
+
+    if (s == S::DemandeInvite) {
+        const G p = aLigne.GenreClient;
+        if ((p == G::GP_Serveur || p == G::GP_ServeurHttp || p == G::GP_Relais || p == G::GP_ServiceWeb)
+            && !u.AdminPotentiel) {
+            s = S::NonAutorise;
+            r = R::GroupeInconnu;
+            return;
+        }
+        if (!invite)
+            return;
+        bool accepte = true;
+        const uint8_t demandeOctet = uint8_t(aDemande.Statut);
+        switch (p) {
+        case G::GP_Serveur:
+            if (FSurLoginInviteServeur)
+                accepte = FSurLoginInviteServeur(demandeOctet, r);
+            break;
+        case G::GP_Client:
+            if (FSurLoginInviteClient)
+                accepte = FSurLoginInviteClient(demandeOctet, r, p, aDemande.IdentProfilServeur, aLigne.Login);
+            break;
+        case G::GP_ServeurHttp:
+        case G::GP_ServiceWeb:
+            if (FSurLoginInviteHttp)
+                accepte = FSurLoginInviteHttp(demandeOctet, r);
+            break;
+        case G::GP_Relais:
+            if (FSurLoginInviteRelais)
+                accepte = FSurLoginInviteRelais(demandeOctet, r);
+            break;
+        default:
+            break;
+        }
+        if (accepte) {
+            s = S::AutoriseModif;
+            aLigne.Statut = s;
+            enregistrer();
+        } else {
+            s = S::NonAutorise;
+        }
+        return;
+    }
+
+    if (aDemande.IdentProfilServeur != 0) {
+        const Cardinal profil = base->Profils()->NumeroParIdent(aDemande.IdentProfilServeur);
+        TypeGroupeUtilisateurs groupe;
+        if (profil == 0 || base->Affectations()->LireGroupeUtilisateur(numeroUtilisateur, profil, groupe) == 0) {
+            s = S::NonAutorise;
+            r = R::GroupeInconnu;
+            return;
+        }
+        using A = TypeGenreAutorisation;
+        if (groupe.Autorisations == A::GA_ModifRestreinte)
+            s = S::DemandeModifRestreinte;
+        else if (groupe.Autorisations == A::GA_Consult && aDemande.Statut == S::DemandeAutomatique)
+            s = S::DemandeConsult;
+        if (s == S::DemandeModif) {
+            if (groupe.Autorisations == A::GA_Consult) {
+                s = S::NonAutorise;
+                r = R::MotDePasseIncorrect;
+            }
+            // A web service works for its users whatever its own group.
+            if (aLigne.GenreClient == G::GP_ServiceWeb) {
+                s = S::AutoriseModif;
+                r = R::LoginOk;
+            } else if (s == S::DemandeModif) {
+                s = S::AutoriseModif;
+            }
+        }
+        aLigne.Statut = s;
+        aLigne.GenreBaseDemandee = TypeGenreBaseDemandee::GBD_Nul;
+        aLigne.StrBaseDemandee.clear();
+        enregistrer();
+        if (s == S::DemandeModifRestreinte) {
+            if (u.GenreUtilisateur == TypeGenreUtilisateur::GU_Invite && FVerificationModifRestreinte
+                && FVerificationModifRestreinte(aLigne.GenreClient, aDemande.IdentProfilServeur, r, aLigne.Login)) {
+                s = S::AutoriseModifRestreinte;
+            } else {
+                s = S::NonAutorise;
+                if (r == R::LoginOk)
+                    r = R::ConnexionRefusee;
+            }
+        } else if (s == S::DemandeConsult) {
+            if (groupe.Autorisations == A::GA_ModifRestreinte) {
+                s = S::NonAutorise;
+                r = R::ConnexionRefusee;
+            } else {
+                s = S::AutoriseConsult;
+            }
+        } else {
+            return;
+        }
+        aLigne.Statut = s;
+        enregistrer();
+        return;
+    }
+    s = S::AutoriseModif;
+    aLigne.Statut = s;
+    aLigne.GenreBaseDemandee = TypeGenreBaseDemandee::GBD_Nul;
+    aLigne.StrBaseDemandee.clear();
+    enregistrer();
 }
 
 bool TKorServeur::TraiterAnnulerLogin(const sockaddr_in&, const TypeInfosEchange& aInfosEchange, uint32_t,
@@ -490,7 +661,7 @@ void TKorServeur::EnvoyerRetransmissionImpossible(uint8_t aProtocole, int32_t aI
     Echange().EnvoyerException(aProtocole, aIdentConnexion, Exception(SRetransmissionImpossible), i.get());
 }
 
-void TKorServeur::ExecuterOrdreReseauTcp(const sockaddr_in&, const TypeInfosEchange& aInfosEchange,
+void TKorServeur::ExecuterOrdreReseauTcp(const sockaddr_in& aAdresse, const TypeInfosEchange& aInfosEchange,
                                          const QString& aNomOrdre, uint32_t aAutorisationsSpeciales,
                                          int32_t AIdentifiantInterlocuteur, const QByteArray& aParametre)
 {
@@ -498,8 +669,8 @@ void TKorServeur::ExecuterOrdreReseauTcp(const sockaddr_in&, const TypeInfosEcha
         return;
     const std::shared_ptr<bool> vivant = FVivant;
     if (ClasseOrdreConnue(aNomOrdre)
-        && TraiterOrdreReseau(1, aInfosEchange, aNomOrdre, aAutorisationsSpeciales, AIdentifiantInterlocuteur,
-                              aParametre))
+        && TraiterOrdreReseauTcp(aAdresse, aInfosEchange, aNomOrdre, aAutorisationsSpeciales,
+                                 AIdentifiantInterlocuteur, aParametre))
         return;
     if (!*vivant)
         return;
@@ -507,15 +678,15 @@ void TKorServeur::ExecuterOrdreReseauTcp(const sockaddr_in&, const TypeInfosEcha
         EnvoyerRetransmissionImpossible(1, aInfosEchange.IdentConnexion, AIdentifiantInterlocuteur);
 }
 
-void TKorServeur::ExecuterOrdreReseauUdp(const sockaddr_in&, const TypeInfosEchange& aInfosEchange,
+void TKorServeur::ExecuterOrdreReseauUdp(const sockaddr_in& aAdresse, const TypeInfosEchange& aInfosEchange,
                                          const QString& aNomOrdre, uint32_t aAutorisationsSpeciales,
                                          int32_t AIdentifiantInterlocuteur, const QByteArray& aParametre)
 {
     if (aInfosEchange.Genre != TypeGenreEchange::GE_Unique && aInfosEchange.Genre != TypeGenreEchange::GE_Diffusion)
         return;
     if (ClasseOrdreConnue(aNomOrdre)
-        && TraiterOrdreReseau(0, aInfosEchange, aNomOrdre, aAutorisationsSpeciales, AIdentifiantInterlocuteur,
-                              aParametre))
+        && TraiterOrdreReseauUdp(aAdresse, aInfosEchange, aNomOrdre, aAutorisationsSpeciales,
+                                 AIdentifiantInterlocuteur, aParametre))
         return;
     EnvoyerRetransmissionImpossible(0, aInfosEchange.IdentConnexion, AIdentifiantInterlocuteur);
 }

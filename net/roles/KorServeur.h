@@ -128,12 +128,30 @@ public:
     // ignored.
     TSurDemandeHandshake FSurDemandeIdentification;
     TSurDemandeHandshake FSurDemandeAuthentification;
-    // The user a row's login names, for the login decision: its ident and
-    // kind; False when no user has that login. Without it every login but
-    // the guest's is unknown.
+    // Without a users base: the user a row's login names, for the login
+    // decision (its ident and kind); False when no user has that login.
+    // Without either every login but the guest's is unknown.
     std::function<bool(const TypeClientIP& AClient, TypeStatutConnection AStatut, uint32_t& AIdentUtilisateur,
                        uint8_t& AGenreUtilisateur)>
         FTrouverUtilisateur;
+    // A guest login ("INV" asking the guest status), by the kind of program
+    // asking (the requested status byte, out the refusal's result): True
+    // lets it in. Without a handler the guest is let in.
+    std::function<bool(uint8_t aDemande, TypeResultatReponseLogin& aResultat)> FSurLoginInviteServeur,
+        FSurLoginInviteHttp, FSurLoginInviteRelais;
+    std::function<bool(uint8_t aDemande, TypeResultatReponseLogin& aResultat, TypeGenreProcess aGenre,
+                       uint32_t aIdentProfilServeur, const TypeLoginChiffre& aLogin)>
+        FSurLoginInviteClient;
+    // Whether a guest user may have restricted modification; without it
+    // nobody may.
+    std::function<bool(TypeGenreProcess aGenre, uint32_t aIdentProfilServeur, TypeResultatReponseLogin& aResultat,
+                       const TypeLoginChiffre& aLogin)>
+        FVerificationModifRestreinte;
+    // The last word on an accepted login (process kind, user kind); may
+    // change the status and the result.
+    std::function<void(TypeGenreProcess aGenre, uint8_t aGenreUtilisateur, TypeResultatReponseLogin& aResultat,
+                       TypeStatutConnection& aStatut)>
+        FVerificationLogin;
     std::function<void(int32_t aIdentConnexion, const TypeEnvoiHostClient& aHost)> FSurReceptionHostClient;
     // Fills the rest of the server's host record (file name, version, base).
     std::function<void(TCommunicationIp* aSender, int32_t aIdent, TypeEnvoiHostServeur& aHost)> FSurRemplirHostServeur;
@@ -196,6 +214,10 @@ protected:
                                      const uint8_t* aParametre, uint32_t aTaille);
 
 private:
+    // Steps of the login decision up to the status and result; the row is
+    // saved where its status changes on the way.
+    void DeciderLogin(Cardinal aNumero, TypeClientIP& aLigne, const TypeParametresDemandeLogin& aDemande,
+                      TypeStatutConnection& aStatut, TypeResultatReponseLogin& aResultat);
     void EnvoyerRetransmissionImpossible(uint8_t aProtocole, int32_t aIdentConnexion,
                                          int32_t AIdentifiantInterlocuteur);
     TClassBlackListageClientServeur* FBlackList;

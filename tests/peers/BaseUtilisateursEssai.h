@@ -49,7 +49,8 @@ inline Cardinal CreerUtilisateur(TBaseXiUtilisateurs& B, Cardinal AIdent, const 
 }
 
 // Profile 1 "Principal"; groups 1 "Administration" and 2 "Professeurs";
-// users 1 SPR, 2 INV, 3 DUPONT; DUPONT in the teachers for the profile.
+// users 1 SPR (the supervisor), 2 INV (the guest), 3 DUPONT; DUPONT in the
+// teachers for the profile.
 inline void RemplirBaseInitiale(TBaseXiUtilisateurs& B)
 {
     TypeProfilServeur p;
@@ -66,8 +67,21 @@ inline void RemplirBaseInitiale(TBaseXiUtilisateurs& B)
     g.Autorisations = TypeGenreAutorisation::GA_Modif;
     g.Droits = {1, 2, 3};
     const Cardinal profs = B.Groupes()->CreerAvecIdent(g, 2);
-    CreerUtilisateur(B, 1, QStringLiteral("SPR"), QStringLiteral("secret-spr"), QStringLiteral("Superviseur"));
-    CreerUtilisateur(B, 2, QStringLiteral("INV"), QString(), QStringLiteral("Invité"));
+    const Cardinal spr =
+        CreerUtilisateur(B, 1, QStringLiteral("SPR"), QStringLiteral("secret-spr"), QStringLiteral("Superviseur"));
+    const Cardinal inv = CreerUtilisateur(B, 2, QStringLiteral("INV"), QString(), QStringLiteral("Invité"));
+    // The supervisor may stand behind a guest login (a relay's); the guest is
+    // the guest kind.
+    TypeUtilisateur u;
+    B.Utilisateurs()->Lire(spr, u);
+    u.GenreUtilisateur = TypeGenreUtilisateur::GU_SuperUtilisateur;
+    u.AdminPotentiel = true;
+    B.Utilisateurs()->Modifier(spr, u);
+    B.Utilisateurs()->Lire(inv, u);
+    u.GenreUtilisateur = TypeGenreUtilisateur::GU_Invite;
+    B.Utilisateurs()->Modifier(inv, u);
+    B.Utilisateurs()->NumeroSuperviseur = spr;
+    B.Utilisateurs()->NumeroInvite = inv;
     const Cardinal dupont = CreerUtilisateur(B, 3, QStringLiteral("DUPONT"), QStringLiteral("prof"),
                                              QStringLiteral("Dupont"));
     TypeAffectationUtilisateur a;

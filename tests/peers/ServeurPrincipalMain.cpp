@@ -12,11 +12,16 @@
 // Its users base can be changed through lines on its standard input; each
 // change is replicated to the connection named first, as a main server
 // replicates to a relay:
-//   creer <connexion> <ident> <login> <mot de passe> <nom>
+//   creer <connexion> <ident> <login> <mot de passe> <nom>   (a teacher of
+//                                                   profile 1)
 //   modifier <connexion> <ident> <nom>
 //   supprimer <connexion> <ident>
 //   affecter-profil-inconnu <connexion> <ident>   (an assignment to a
 //                                                   profile the relay lacks)
+//   compter        prints "COMPTE" and the ten connected-client counters
+//                  (servers, HTTP servers, web services, relays, modification,
+//                  consultation, restricted modification, administrators,
+//                  guests, supervisors)
 // It answers the retrieval of its users base (interlocutor 8): the server
 // profiles to anyone, the whole base only to a directly connected relay or
 // server that has logged in.
@@ -43,6 +48,15 @@ namespace {
 
 void Executer(TServeurPrincipal& S, TBaseXiUtilisateurs& B, const QStringList& m)
 {
+    if (m.size() == 1 && m[0] == QLatin1String("compter")) {
+        TypeCompteClientsConnectes c;
+        S.Role->CompterClientsConnectes(c);
+        std::printf("COMPTE %u %u %u %u %u %u %u %u %u %u\n", c.Serveurs, c.ServeursHttp, c.ServicesWeb, c.Relais,
+                    c.ClientsModif, c.ClientsConsult, c.ClientsModifRestreinte, c.Administrateurs, c.Invites,
+                    c.Superviseurs);
+        std::fflush(stdout);
+        return;
+    }
     if (m.size() < 3)
         return;
     const int32_t cible = m[1].toInt();
@@ -51,6 +65,14 @@ void Executer(TServeurPrincipal& S, TBaseXiUtilisateurs& B, const QStringList& m
     if (m[0] == QLatin1String("creer") && m.size() == 6) {
         const Cardinal n = CreerUtilisateur(B, ident, m[3], m[4], m[5]);
         S.Utilisateurs << TUtilisateur{m[3], m[4], ident};
+        // A teacher of the profile, so that it may log in there (kept here:
+        // only the user is replicated).
+        TypeAffectationUtilisateur a;
+        B.Affectations()->InitialiserEnregistrement(a);
+        a.NumeroProfilServeur = B.Profils()->NumeroParIdent(1);
+        a.NumeroGroupeUtilisateurs = B.Groupes()->NumeroParIdent(2);
+        a.NumeroUtilisateur = n;
+        B.Affectations()->CreerIdentAuto(a);
         TypeUtilisateur u;
         t->Lire(n, u);
         OrdrePossede o(New<TOrdreModificationUtilisateur>(nullptr, u, ident, TypeGenreModifBU::GM_Creation));

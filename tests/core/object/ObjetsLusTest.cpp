@@ -256,3 +256,32 @@ TEST(ObjetsLus, NestingDepthIsBounded)
         EXPECT_NO_THROW(c.lire(r.f.get()));
     }
 }
+
+// A name the registry knows but that makes no object (no instantiator, or a
+// class without factory) would leave its fields in the stream: the reading
+// stops with the meta-information message instead of answering nothing.
+TEST(ObjetsLus, ANameThatMakesNoObjectRaisesTheMetaInformationMessage)
+{
+    // Registered by a lookup only: a meta-information without instantiator.
+    const QString sansInstanciateur = TSingletonMetaInfo::GetMetaInfoClasse(TObjetInterfacable::Classe())->GetNom();
+    // Declared with an instantiator, but its class has no factory.
+    const QString sansFabrique = DeclarerMetaInfoClasse(TObjetSerialisable::Classe())->GetNom();
+    for (const QString& nom : {sansInstanciateur, sansFabrique}) {
+        SCOPED_TRACE(nom.toStdString());
+        // The name then what would be the object's fields.
+        Lecteur r(Chaine(nom.toUtf8().constData()) + Entier(7));
+        try {
+            IPtr<IInterface> o;
+            r.f->ReadObjet(TFSComplet::Format(), o);
+            ADD_FAILURE() << "nothing raised";
+        } catch (const Exception& e) {
+            EXPECT_EQ(e.Message(),
+                      QStringLiteral("Les méta-informations de nom \"%1\" sont incomplètes ou manquantes.").arg(nom));
+        }
+        Lecteur r2(Chaine(nom.toUtf8().constData()) + Entier(7));
+        EXPECT_THROW(r2.f->ReadObject(TFSComplet::Format()), Exception);
+    }
+    // "NIL" still reads as no object.
+    Lecteur nil(Chaine("NIL"));
+    EXPECT_EQ(nil.f->ReadObject(TFSComplet::Format()), nullptr);
+}

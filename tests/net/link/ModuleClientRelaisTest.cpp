@@ -647,5 +647,30 @@ TEST_F(LienServeurPrincipal, TheWholeBaseIsRefusedToALinkThatHasNotLoggedIn)
     EXPECT_EQ(Contenu(), avant);
 }
 
+TEST_F(LienServeurPrincipal, TheClientAsksTheServerProfilesIntoAFreshBaseThenTheWholeBase)
+{
+    const QStringList principal = Contenu();
+    EnregistrerInterlocuteurs();
+    QStringList erreurs;
+    Lien()->FSurErreur = [&](const QString& m) { erreurs << m; };
+    module->FDemanderBaseUtilisateurs = [] {};
+    // Before login only the profiles are given; what the base held goes.
+    Connecter();
+    CreerUtilisateur(base.Base(), 50, QStringLiteral("LOCAL"), QStringLiteral("x"), QStringLiteral("Local"));
+    ASSERT_TRUE(Lien()->DemanderInfosProfilsServeurs()) << erreurs.join(QLatin1Char('\n')).toStdString();
+    EXPECT_EQ(Contenu(), QStringList({"p1 Principal"}));
+    // The whole base is refused to a connection not logged in.
+    Lien()->DemanderInfosUtilisateurs();
+    ASSERT_EQ(erreurs.size(), 1);
+    EXPECT_TRUE(erreurs[0].contains(SRecuperationBaseRefusee)) << erreurs[0].toStdString();
+    EXPECT_EQ(Contenu(), QStringList({"p1 Principal"}));
+
+    Roles::IdentifierClient(Lien(), QStringLiteral("SPR"), QStringLiteral("secret-spr"));
+    ASSERT_TRUE(Attendre([this] { return !application->Etats.empty() && application->Etats.back() == 9; }));
+    Lien()->DemanderInfosUtilisateurs();
+    EXPECT_EQ(erreurs.size(), 1);
+    EXPECT_EQ(Contenu(), principal);
+}
+
 } // namespace
 } // namespace sorv::essai

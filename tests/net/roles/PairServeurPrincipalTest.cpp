@@ -139,5 +139,51 @@ TEST_F(PairServeurPrincipal, ThroughTheRelay)
     clients.clear();
 }
 
+TEST_F(PairServeurPrincipal, LoginsAreDecidedOnItsUsersBaseAndItsClientsCountedByKind)
+{
+    // The relay's link: the guest login standing for the supervisor.
+    TKorServeurRelais ecoute(nullptr, nullptr);
+    TKorClientRelais lien;
+    LierRelais(ecoute, lien);
+    lien.SetGenreApplication(TypeGenreProcess::GP_Relais);
+    lien.FStatutDemande = TypeStatutConnection::DemandeInvite;
+    TReponse reponseLien;
+    lien.FSurReponseLogin = [&](int32_t id, uint8_t, uint32_t, uint32_t, TypeStatutConnection s,
+                                TypeResultatReponseLogin r) { reponseLien = {true, id, s, r}; };
+    lien.Connecter(QStringLiteral("127.0.0.1"), QString::number(port));
+    ASSERT_TRUE(Attendre([&] { return lien.GetIdentConnexionDirecte() != 0; }));
+    TypeLoginChiffre login, loginEtendu;
+    TypeMotDePasseChiffre mdp, mdpEtendu;
+    login.SetEnClair(QStringLiteral("INV"));
+    loginEtendu.SetEnClair(QStringLiteral("SPR"));
+    mdpEtendu.SetEnClair(QStringLiteral("secret-spr"));
+    lien.DemanderIdentification(0, TypeModeDeLogin::ML_ModeAdministratif, login, mdp, loginEtendu, mdpEtendu);
+    ASSERT_TRUE(Attendre([&] { return reponseLien.Recue; }));
+    EXPECT_EQ(reponseLien.Statut, TypeStatutConnection::AutoriseModif);
+    EXPECT_EQ(reponseLien.Resultat, TypeResultatReponseLogin::LoginOk);
+
+    TReponse r1, r2, r3, r4;
+    Loguer(Connecter(port, r1), r1, "DUPONT", "prof");
+    TKorClient* invite = Connecter(port, r2);
+    invite->FStatutDemande = TypeStatutConnection::DemandeInvite;
+    Loguer(invite, r2, "INV", "");
+    EXPECT_EQ(r2.Statut, TypeStatutConnection::AutoriseModif);
+    Loguer(Connecter(port, r3), r3, "SPR", "secret-spr");
+    // The guest may not ask for modification.
+    Loguer(Connecter(port, r4), r4, "INV", "");
+    EXPECT_EQ(r4.Statut, TypeStatutConnection::NonAutorise);
+    EXPECT_EQ(r4.Resultat, TypeResultatReponseLogin::MotDePasseIncorrect);
+
+    pair.write("compter\n");
+    ASSERT_TRUE(Attendre([this] { return pair.canReadLine(); }));
+    // One teacher in modification, one guest, one supervisor; the relay's
+    // row is not in service, the refused guest counts nowhere.
+    EXPECT_EQ(pair.readLine().trimmed(), QByteArray("COMPTE 0 0 0 0 1 0 0 0 1 1"));
+    versServeur.clear();
+    for (TKorClient* k : clients)
+        delete k;
+    clients.clear();
+}
+
 } // namespace
 } // namespace sorv::essai
