@@ -8,7 +8,6 @@
 #include "net/link/ModuleClientRelais.h"
 #include "net/link/InfosBasePublieeServeur.h"
 #include "net/roles/KorRelais.h"
-#include "net/usersbase/CommandeRecupererBaseUtilisateurs.h"
 #include "store/users/AccesBaseUtilisateurs.h"
 #include "store/users/TablesUtilisateurs.h"
 #include "relay/connection/InformationsConnexion.h"
@@ -176,8 +175,11 @@ bool TPersonnalisationRelais::DemanderProfilsServeurs()
     TKorClientRelais* lien = Lien();
     if (!lien)
         return false;
+    // A request that raised or came back with an error both leave the relay
+    // without the profiles its login needs.
     try {
-        RecupererBaseUtilisateurs(true);
+        if (!lien->DemanderInfosProfilsServeurs())
+            return false;
     } catch (const std::exception&) {
         return false;
     }
