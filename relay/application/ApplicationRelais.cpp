@@ -15,6 +15,7 @@
 #include "net/orders/Interlocuteurs.h"
 #include "net/usersbase/CommandeRecupererBaseUtilisateurs.h"
 #include "net/roles/KorRelais.h"
+#include "net/roles/ServeurIntf.h"
 #include "platform/ServiceSystemd.h"
 #include "relay/connection/InformationsConnexion.h"
 #include "relay/images/GestionCacheImages.h"
@@ -29,6 +30,7 @@
 #include "store/netbase/CommandeModification.h"
 #include "store/users/GestionBaseUtilisateurs.h"
 #include "store/users/InstanciateursBase.h"
+#include "ui/help/MonsieurFiche.h"
 #include "ui/manager/CacheImages.h"
 #include "ui/manager/ImplGestionSkin.h"
 
@@ -110,6 +112,10 @@ void TApplicationRelais::Initialiser()
         IInformationsConnexion::IID, static_cast<IInformationsConnexion*>(FInformationsConnexion.get()));
     IPtr<IStockageParametresConnexionServeur> stockage(New<TStockageParametresConnexionServeur>(parametres.get()));
     TSingletonDictionnaireExtensions::AjouterExtension(IStockageParametresConnexionServeur::IID, stockage.get());
+    IPtr<IMonsieurFiche> fiches(New<TMonsieurFiche>());
+    TSingletonDictionnaireExtensions::AjouterExtension(IMonsieurFiche::IID, fiches.get());
+    // The listener receives the clients' base requests by name.
+    RecenserCommandeModificationChargementBase();
     CreerModules();
 }
 
@@ -124,6 +130,9 @@ void TApplicationRelais::CreerModules()
     // The listener; its stored section overrides the two ports.
     FModuleServeurRelais = IPtr<TModuleServeurRelais>(New<TModuleServeurRelais>(parametres.get()));
     FModuleServeurRelais->SetIdentite(GetCodeProduit(), PortUdpRelais, PortTcpRelais, true);
+    // The rest of the program reaches the listener as the process's server.
+    TSingletonDictionnaireExtensions::AjouterExtension(
+        IServeur::IID, static_cast<IServeur*>(&FModuleServeurRelais->ServeurRelais()));
 
     // The network-event messages, shown timed when nobody can close a box.
     IPtr<IGestionMessageEvenementsReseaux> messages(New<TGestionMessageEvenementsReseaux>(
@@ -138,17 +147,23 @@ void TApplicationRelais::CreerModules()
         IGestionClientDonnees::IID, static_cast<IGestionClientDonnees*>(FModuleClientRelais.get()));
     FClientRelais = FModuleClientRelais->GetClientRelais();
 
+    // The relay keeps its known servers in its own settings only.
+    constexpr bool LocauxAutorises = false;
     IPtr<IStockageParametresConnexionClient> stockage(
-        New<TStockageParametresConnexionClient>(FClientRelais, parametres.get(), false, nullptr));
+        New<TStockageParametresConnexionClient>(FClientRelais, parametres.get(), LocauxAutorises, nullptr));
     TSingletonDictionnaireExtensions::AjouterExtension(IStockageParametresConnexionClient::IID, stockage.get());
 
     LierRelais(FModuleServeurRelais->ServeurRelais(), *FClientRelais);
+
+    // The listener describes the base the main server publishes.
+    GestionnaireInvocateurs().Invocateur<TInfosBasePublieeServeurChangeEvent>()->Ajouter(
+        TInfosBasePublieeServeurChangeEvent(FModuleServeurRelais.get(), &TModuleServeurRelais::SurChangementInfosBasePubliee));
 }
 
 void TApplicationRelais::CreerAdministrationEcoute()
 {
     FAdministrationEcoute = IPtr<TAdminRelaisPublication>(New<TAdminRelaisPublication>());
-    FAdministrationEcoute->Serveur = ServeurRelais();
+    FAdministrationEcoute->Serveur = GetServeur();
     TSingletonDictionnaireExtensions::AjouterExtension(
         IAdministrationGestionPublication::IID,
         static_cast<IAdministrationGestionPublication*>(FAdministrationEcoute.get()));
@@ -193,6 +208,10 @@ void TApplicationRelais::LancerApplication()
 
 void TApplicationRelais::LibererModules()
 {
+    if (FModuleServeurRelais)
+        GestionnaireInvocateurs().Invocateur<TInfosBasePublieeServeurChangeEvent>()->Supprimer(
+            TInfosBasePublieeServeurChangeEvent(FModuleServeurRelais.get(),
+                                                &TModuleServeurRelais::SurChangementInfosBasePubliee));
     Retirer(IGestionClientDonnees::IID);
     // The listener's section is written back as its module goes.
     FModuleServeurRelais = nullptr;
@@ -205,8 +224,14 @@ void TApplicationRelais::LibererModules()
 void TApplicationRelais::Finaliser()
 {
     if (NiveauInitialisation() == 1) {
+        Retirer(IMonsieurFiche::IID);
         Retirer(IAdministrationGestionPublication::IID);
+        // Whoever still holds the administration must not reach the
+        // listener once its module is gone.
+        if (FAdministrationEcoute)
+            FAdministrationEcoute->Serveur = nullptr;
         FAdministrationEcoute = nullptr;
+        Retirer(IServeur::IID);
         SansException([this] { LibererModules(); });
         Retirer(IInformationsConnexion::IID);
         FInformationsConnexion = nullptr;
@@ -254,6 +279,12 @@ void TApplicationRelaisSorv::ConfigurerServiceNT()
     SetIdentifiantServiceNT(nom);
     SetTitreServiceNT(QStringLiteral("%1 %2 %3").arg(identite->GetNomComplet(), v, crc));
     SetDescriptionServiceNT(Format(SServiceRelais, {GetCodeProduit()}));
+    // The service connects where the main window's link does. Its password
+    // never goes on the command line: installing the service puts it in the
+    // service's credentials file.
+    if (TKorClientRelais* lien = ClientRelais();
+        lien && FPersonnalisation && FPersonnalisation->Fenetres().FichePrincipaleExiste())
+        SetParametresServiceNT({lien->CommunicationTcp()->FAdresseDistant, lien->CommunicationTcp()->FPortDistant});
     SetGroupeServiceNT(GetCodeProduit());
 }
 
@@ -290,6 +321,7 @@ void TApplicationRelaisSorv::Initialiser()
     FPersonnalisation->SetGestionClientDonnees(ModuleClientRelais());
     FPersonnalisation->SetMotDePasseService(FMotDePasseService);
     FPersonnalisation->SetActivationEcoute([this] { ActiverEcoute(); });
+    FPersonnalisation->SetConfigurationService([this] { ConfigurerServiceNT(); });
     TSingletonDictionnaireExtensions::AjouterExtension(
         IPersonnalisationRelais::IID, static_cast<IPersonnalisationRelais*>(FPersonnalisation.get()));
 }
@@ -316,7 +348,7 @@ void TApplicationRelaisSorv::Finaliser()
 {
     if (NiveauInitialisation() == 1) {
         // The listener goes first: its clients are told, then the link.
-        if (TKorServeurRelais* ecoute = ServeurRelais()) {
+        if (IPtr<IServeur> ecoute = GetServeur()) {
             TContexteDesactivation c;
             c.FMotif = TypeModeDeconnexionApplicatif::MDA_Aucun;
             c.FVerifierClients = true;

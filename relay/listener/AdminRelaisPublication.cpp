@@ -7,7 +7,7 @@ SORV_DEFINIR_CLASSE(TAdminRelaisPublication, TObjetInterfacable, nullptr, nullpt
 
 TAdminRelaisPublication::TAdminRelaisPublication() : TObjetInterfacable(true) {}
 
-TKorServeur& TAdminRelaisPublication::Requis() const
+IServeur& TAdminRelaisPublication::Requis() const
 {
     if (!Serveur)
         throw EExceptionGestionPublication(SActivationRelaisImpossible);
@@ -17,18 +17,18 @@ TKorServeur& TAdminRelaisPublication::Requis() const
 void TAdminRelaisPublication::Desactiver(const TContexteDesactivation& AContexte)
 {
     Requis().Desactiver(AContexte, false);
-    FArreteParAdministrateur = true;
+    ArreteParAdministrateur = true;
 }
 
 void TAdminRelaisPublication::Activer()
 {
-    TKorServeur& s = Requis();
+    IServeur& s = Requis();
     try {
         s.Activer();
     } catch (const std::exception&) {
         // A busy port or a refused activation: reported below as one message.
     }
-    FArreteParAdministrateur = false;
+    ArreteParAdministrateur = false;
     if (!s.EstActif())
         throw EExceptionGestionPublication(SActivationRelaisImpossible);
 }
@@ -40,8 +40,8 @@ void TAdminRelaisPublication::DeconnecterClient(int32_t AIdentConnexion)
     Requis().DeconnecterClient(AIdentConnexion, TypeModeDeconnexionApplicatif::MDA_DeconnexionParAdministrateur);
 }
 
-bool TAdminRelaisPublication::GetActivationUDP() const { return Requis().FActivationUdp; }
-void TAdminRelaisPublication::SetActivationUDP(bool AValeur) { Requis().FActivationUdp = AValeur; }
+bool TAdminRelaisPublication::GetActivationUDP() const { return Requis().GetActivationUdp(); }
+void TAdminRelaisPublication::SetActivationUDP(bool AValeur) { Requis().SetActivationUdp(AValeur); }
 QString TAdminRelaisPublication::GetPortUDP() const { return Requis().GetPortUdp(); }
 void TAdminRelaisPublication::SetPortUDP(const QString& AValeur) { Requis().SetPortUdp(AValeur); }
 QString TAdminRelaisPublication::GetPortTCP() const { return Requis().GetPortTcp(); }

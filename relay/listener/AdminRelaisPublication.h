@@ -5,7 +5,7 @@
 
 #include "core/object/ObjetInterfacable.h"
 #include "core/services/ServicesRelaisIntf.h"
-#include "net/roles/KorServeur.h"
+#include "net/roles/ServeurIntf.h"
 
 namespace sorv {
 
@@ -21,8 +21,8 @@ class TAdminRelaisPublication : public TObjetInterfacable, public virtual IAdmin
 public:
     TAdminRelaisPublication();
 
-    // Not owned; set by the application once the listener exists.
-    TKorServeur* Serveur = nullptr;
+    // The relay server; set by the application once the listener exists.
+    IPtr<IServeur> Serveur;
 
     // Not forced: a listener of the server may refuse by raising, and the
     // flag then stays as it was.
@@ -40,11 +40,11 @@ public:
     void SetPortTCP(const QString& AValeur);
 
     // IAdministrationGestionPublication
-    bool GetArreteParAdministrateur() override { return FArreteParAdministrateur; }
+    bool GetArreteParAdministrateur() override { return ArreteParAdministrateur; }
 
 private:
-    TKorServeur& Requis() const;
-    bool FArreteParAdministrateur = false;
+    IServeur& Requis() const;
+    bool ArreteParAdministrateur = false;
 };
 
 } // namespace sorv

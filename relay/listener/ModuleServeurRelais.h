@@ -7,6 +7,7 @@
 
 #include "core/object/ObjetInterfacable.h"
 #include "core/services/PersistanceParametresApplicatifIntf.h"
+#include "net/link/InfosBasePublieeServeur.h"
 #include "net/admission/ParametreSecuriteClientServeur.h"
 #include "net/roles/KorRelais.h"
 
@@ -35,6 +36,8 @@ public:
 
     // The published base changed (AIgnorer: a change the listener does not show).
     void SurChangementBasePubliee(const QString& ANomBase, const QString& ANomSecondaire, bool AIgnorer);
+    // The same, as the link's published-base event gives it.
+    void SurChangementInfosBasePubliee(IInfosBasePublieeServeur* AInfos, TypeEventInfosBasePublieeServeur AType);
 
     TKorServeurRelais& ServeurRelais() const { return *FServeurRelais; }
     TClassBlackListageClientServeur& BlackListage() const { return *FBlackListage; }
@@ -56,7 +59,7 @@ public:
 private:
     void RemplirInfosHost(TypeEnvoiHostServeur& AHost);
 
-    IPtr<IPersistanceParametresApplicatif> FPersistance;
+    IPtr<IPersistanceParametresApplicatif> Persistance;
     THorlogeReseau* FHorloge;
     std::unique_ptr<TClassBlackListageClientServeur> FBlackListage;
     std::unique_ptr<TClassLimitationDemandeDePresence> FLimitationDemandeDePresence;

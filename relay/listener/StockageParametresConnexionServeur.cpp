@@ -43,9 +43,9 @@ TStockageParametresConnexionServeur::TStockageParametresConnexionServeur(IPersis
 {
 }
 
-void TStockageParametresConnexionServeur::Lire(TKorServeur& AServeur)
+void TStockageParametresConnexionServeur::Lire(IServeur* Serveur)
 {
-    if (!FPersistance)
+    if (!FPersistance || !Serveur)
         return;
     const xmlNodePtr section = Section(*FPersistance);
     if (!section)
@@ -53,27 +53,27 @@ void TStockageParametresConnexionServeur::Lire(TKorServeur& AServeur)
     QString texte;
     // Both comparisons are case-sensitive: "TRUE" is not true, "False" is not false.
     if (Enfant(section, TagDeconnexion, texte))
-        AServeur.GetCommunicationTcpServeur()->FDeconnecterClientsMorts = texte == QLatin1String("true");
+        Serveur->SetDeconnecterClientsMorts(texte == QLatin1String("true"));
     if (Enfant(section, TagActivationUdp, texte))
-        AServeur.FActivationUdp = texte != QLatin1String("false");
+        Serveur->SetActivationUdp(texte != QLatin1String("false"));
     if (Enfant(section, TagPortUdp, texte) && !texte.isEmpty())
-        AServeur.SetPortUdp(texte);
+        Serveur->SetPortUdp(texte);
     if (Enfant(section, TagPortTcp, texte) && !texte.isEmpty())
-        AServeur.SetPortTcp(texte);
+        Serveur->SetPortTcp(texte);
 }
 
-void TStockageParametresConnexionServeur::Ecrire(TKorServeur& AServeur)
+void TStockageParametresConnexionServeur::Ecrire(IServeur* Serveur)
 {
-    if (!FPersistance)
+    if (!FPersistance || !Serveur)
         return;
     xmlNodePtr section = nullptr;
     FPersistance->GetSection(SectionParametresConnexionServeur, 1, true, section);
     TNoeudXML e = nullptr;
     AjouterElementTexte(section, TagDeconnexion,
-                        Booleen(AServeur.GetCommunicationTcpServeur()->FDeconnecterClientsMorts), e);
-    AjouterElementTexte(section, TagActivationUdp, Booleen(AServeur.FActivationUdp), e);
-    AjouterElementTexte(section, TagPortUdp, AServeur.GetPortUdp(), e);
-    AjouterElementTexte(section, TagPortTcp, AServeur.GetPortTcp(), e);
+                        Booleen(Serveur->GetDeconnecterClientsMorts()), e);
+    AjouterElementTexte(section, TagActivationUdp, Booleen(Serveur->GetActivationUdp()), e);
+    AjouterElementTexte(section, TagPortUdp, Serveur->GetPortUdp(), e);
+    AjouterElementTexte(section, TagPortTcp, Serveur->GetPortTcp(), e);
     FPersistance->Sauvegarder();
 }
 

@@ -6,17 +6,20 @@
 
 #include "core/object/ObjetInterfacable.h"
 #include "core/services/PersistanceParametresApplicatifIntf.h"
+#include "net/roles/KorServeur.h"
 
 namespace sorv {
-
-class TKorServeur;
 
 inline const QString SectionParametresConnexionServeur = QStringLiteral("ParametresConnexionServeur");
 
 struct IStockageParametresConnexionServeur : virtual IInterface {
     SORV_IID(IInterface, "{2C8F3D61-5B0E-4E27-9A4C-7D1E6B3F0A92}")
-    virtual void Lire(TKorServeur& AServeur) = 0;
-    virtual void Ecrire(TKorServeur& AServeur) = 0;
+    // The values pass through the server's interface; a nil server is left.
+    virtual void Lire(IServeur* Serveur) = 0;
+    virtual void Ecrire(IServeur* Serveur) = 0;
+    // The same for a server role at hand.
+    void Lire(TKorServeur& AServeur) { Lire(static_cast<IServeur*>(&AServeur)); }
+    void Ecrire(TKorServeur& AServeur) { Ecrire(static_cast<IServeur*>(&AServeur)); }
 };
 
 class TStockageParametresConnexionServeur : public TObjetInterfacable,
@@ -28,8 +31,10 @@ public:
     explicit TStockageParametresConnexionServeur(IPersistanceParametresApplicatif* APersistance);
 
     // IStockageParametresConnexionServeur
-    void Lire(TKorServeur& AServeur) override;
-    void Ecrire(TKorServeur& AServeur) override;
+    using IStockageParametresConnexionServeur::Ecrire;
+    using IStockageParametresConnexionServeur::Lire;
+    void Lire(IServeur* Serveur) override;
+    void Ecrire(IServeur* Serveur) override;
 
 private:
     IPtr<IPersistanceParametresApplicatif> FPersistance;

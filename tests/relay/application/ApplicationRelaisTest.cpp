@@ -7,12 +7,21 @@
 #include "app/frame/ImplInformationApplication.h"
 #include "core/services/JournauxEvenementsIntf.h"
 #include "core/services/PersistanceParametresApplicatifIntf.h"
+#include "net/link/InfosBasePublieeServeur.h"
 #include "net/orders/Interlocuteurs.h"
+#include "store/users/AccesBaseUtilisateurs.h"
+#include "store/users/TablesUtilisateurs.h"
 #include "net/roles/KorRelais.h"
+#include "net/link/ModuleClientRelais.h"
+#include "net/roles/ServeurIntf.h"
+#include "relay/listener/AdminRelaisPublication.h"
+#include "relay/listener/ModuleServeurRelais.h"
 #include "platform/ServiceSystemd.h"
+#include "ui/panels/MonsieurFicheIntf.h"
 #include "relay/windows/lock/VerrouillageAdmin.h"
 #include "tests/net/roles/BancRoles.h"
 #include "tests/peers/ServeurPrincipalEssai.h"
+#include "tests/relay/support/PairServeurPrincipal.h"
 
 #include <QFileInfo>
 #include <QRegularExpression>
@@ -88,6 +97,7 @@ TEST_F(ApplicationRelais, RegistersItsServicesAndLeavesTheRegistryAsItFoundIt)
     EXPECT_TRUE(TSingletonDictionnaireExtensions::GetExtension(IPersonnalisationRelais::IID));
     EXPECT_TRUE(TSingletonDictionnaireExtensions::GetExtension(IJournauxEvenements::IID));
     EXPECT_TRUE(TSingletonDictionnaireExtensions::GetExtension(IPersistanceParametresApplicatif::IID));
+    EXPECT_TRUE(TSingletonDictionnaireExtensions::GetExtension(IMonsieurFiche::IID));
     EXPECT_TRUE(AdministrationAuthentification());
     EXPECT_TRUE(VerrouillageAdministrationAuthentification());
     const IPtr<IGestionnaireInterlocuteurs> interlocuteurs = GetGestionnaireInterlocuteurs();
@@ -98,10 +108,20 @@ TEST_F(ApplicationRelais, RegistersItsServicesAndLeavesTheRegistryAsItFoundIt)
         EXPECT_TRUE(i) << ident;
     }
     ASSERT_TRUE(app->ServeurRelais());
+    // The listener is the process's server, and what its administration drives.
+    EXPECT_EQ(GetServeur().get(), static_cast<IServeur*>(app->ServeurRelais()));
+    IPtr<IAdministrationGestionPublication> admin = GetAdministrationGestionPublication();
+    ASSERT_TRUE(admin);
+    auto* adapteur = dynamic_cast<TAdminRelaisPublication*>(admin.get());
+    ASSERT_TRUE(adapteur);
+    EXPECT_EQ(adapteur->Serveur.get(), GetServeur().get());
     EXPECT_EQ(app->ClientRelais()->Partenaire(), app->ServeurRelais());
     EXPECT_EQ(app->ServeurRelais()->Partenaire(), app->ClientRelais());
     Arreter();
     EXPECT_EQ(TSingletonDictionnaireExtensions::FormatterExtensions(), avant);
+    // An administration still held no longer reaches the freed listener.
+    EXPECT_FALSE(adapteur->Serveur);
+    admin = nullptr;
     // The settings document was written back.
     EXPECT_TRUE(QFileInfo::exists(dossier.filePath(QStringLiteral("relais.xcfg"))));
 }
@@ -129,17 +149,28 @@ TEST_F(ApplicationRelais, RefusesToStartFromARemoteDrive)
 
 TEST_F(ApplicationRelais, HeadlessSequenceLogsInAsGuestAndSupervisorThenListens)
 {
-    TServeurPrincipal serveur;
-    ASSERT_TRUE(serveur.Actif);
-    Demarrer(LigneVers(serveur.Role->GetPortTcpNum()));
+    TPairServeurPrincipal serveur;
+    ASSERT_NE(serveur.Port, 0);
+    Demarrer(LigneVers(serveur.Port));
+    const TypeVersion attendue = TypeVersion::Create({22, 0, 1, 0});
+    Informations()->SetVersion(attendue);
+    // Before identifying, the main server's profiles came ("Principal");
+    // the published base's profile is the base's single one (none here).
+    ASSERT_TRUE(Avancer([this] { return Etat() == 7; })) << Trace();
+    ASSERT_TRUE(GetXiProfilsServeur());
+    EXPECT_EQ(GetXiProfilsServeur()->GetNombreArticles(), 1);
+    EXPECT_EQ(GetNumeroProfilServeurBasePubliee(), GetXiProfilsServeur()->GetNumeroMonoProfil());
     ASSERT_TRUE(Avancer([this] { return Etat() == 11; })) << Trace();
     EXPECT_EQ(EtatsSansQuatre(), (QList<uint8_t>{0, 1, 2, 3, 5, 7, 8, 9, 10, 11}));
     EXPECT_TRUE(app->ServeurRelais()->GetTcpActif());
     EXPECT_EQ(Informations()->GetAdresse(), "127.0.0.1");
-    // The main server saw the guest with the supervisor as extended login.
-    const TypeClientIP ligne = serveur.Ligne(app->ClientRelais()->GetIdentConnexionDirecte());
-    EXPECT_TRUE(ligne.Login.MemeValeurQue(QStringLiteral("INV")));
-    EXPECT_TRUE(ligne.LoginEtendu.MemeValeurQue(QStringLiteral("SPR")));
+    EXPECT_EQ(app->ClientRelais()->VersionAttendue(), attendue);
+    // The listener describes the base the main server publishes.
+    EXPECT_EQ(app->ModuleServeurRelais()->NomBase(), "Lycee.profils");
+    EXPECT_EQ(app->ModuleServeurRelais()->NomSecondaire(), "BASE-ESSAI");
+    // The guest with the supervisor as extended login.
+    EXPECT_TRUE(Informations()->GetLogin().MemeValeurQue(QStringLiteral("INV")));
+    EXPECT_TRUE(Informations()->GetLoginEtendu().MemeValeurQue(QStringLiteral("SPR")));
     EXPECT_TRUE(Informations()->GetMotDePasse().MemeValeurQue(QString()));
     EXPECT_TRUE(Informations()->GetMotDePasseEtendu().MemeValeurQue(QStringLiteral("secret-spr")));
     EXPECT_EQ(app->ClientRelais()->FStatutDemande, TypeStatutConnection::DemandeInvite);
@@ -167,9 +198,9 @@ TEST_F(ApplicationRelais, HeadlessSequenceLogsInAsGuestAndSupervisorThenListens)
 
 TEST_F(ApplicationRelais, LoginWithoutActivationLeavesTheListenerStopped)
 {
-    TServeurPrincipal serveur;
-    ASSERT_TRUE(serveur.Actif);
-    Demarrer(LigneVers(serveur.Role->GetPortTcpNum()));
+    TPairServeurPrincipal serveur;
+    ASSERT_NE(serveur.Port, 0);
+    Demarrer(LigneVers(serveur.Port));
     Informations()->SetActiverServeurApresConnexion(false);
     ASSERT_TRUE(Avancer([this] { return Etat() == 11; })) << Trace();
     EXPECT_FALSE(etats.contains(10));
@@ -201,10 +232,10 @@ TEST_F(ApplicationRelais, RefusedConnectionWaitsLongerEachTime)
 
 TEST_F(ApplicationRelais, RefusedLoginWaitsBeforeIdentifyingAgain)
 {
-    TServeurPrincipal serveur;
-    ASSERT_TRUE(serveur.Actif);
-    serveur.Authentification = TServeurPrincipal::TAuthentification::Refusee;
-    Demarrer(LigneVers(serveur.Role->GetPortTcpNum()));
+    TPairServeurPrincipal serveur;
+    ASSERT_NE(serveur.Port, 0);
+    // The supervisor's password is wrong: the main server refuses the login.
+    Demarrer(LigneVers(serveur.Port), QStringLiteral("pas-le-bon"));
     app->Personnalisation()->FHorloge = [this] { return maintenant; };
     ASSERT_TRUE(Avancer([this] { return app->Personnalisation()->Echecs() == 1; })) << Trace();
     Avancer([] { return false; }, 300);
@@ -212,6 +243,23 @@ TEST_F(ApplicationRelais, RefusedLoginWaitsBeforeIdentifyingAgain)
     maintenant += 1000;
     ASSERT_TRUE(Avancer([this] { return app->Personnalisation()->Echecs() == 2; })) << Trace();
     EXPECT_FALSE(app->ServeurRelais()->GetTcpActif());
+}
+
+TEST_F(ApplicationRelais, ServerProfilesThatDoNotComeStartAgainAfterAPause)
+{
+    // A main server in this process answers no users-base order (its
+    // interlocutors are the relay's): the profiles never come.
+    TServeurPrincipal serveur;
+    ASSERT_TRUE(serveur.Actif);
+    Demarrer(LigneVers(serveur.Role->GetPortTcpNum()));
+    app->Personnalisation()->FHorloge = [this] { return maintenant; };
+    ASSERT_TRUE(Avancer([this] { return app->Personnalisation()->Echecs() == 1; })) << Trace();
+    Avancer([] { return false; }, 300);
+    EXPECT_EQ(Etat(), 2);
+    EXPECT_EQ(EtatsSansQuatre(), (QList<uint8_t>{0, 1, 2, 3, 5, 0, 1, 2})) << Trace();
+    maintenant += 1000;
+    ASSERT_TRUE(Avancer([this] { return app->Personnalisation()->Echecs() == 2; })) << Trace();
+    EXPECT_FALSE(etats.contains(7));
 }
 
 } // namespace
