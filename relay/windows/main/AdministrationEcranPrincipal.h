@@ -6,8 +6,11 @@
 #include <QString>
 
 #include <cstdint>
+#include <functional>
 
 namespace sorv {
+
+class TGestionnaireInvocateursMultiples;
 
 class TAdministrationEcranPrincipal {
 public:
@@ -32,6 +35,13 @@ public:
     virtual QString NomServeurWeb() { return QStringLiteral("Sorv Web"); }
     virtual QString NomRelais() { return QStringLiteral("Relais Sorv"); }
     virtual QString NomComplet() { return QStringLiteral("Relais Sorv"); }
+
+    // The application's events (the lock's changes); none: the current
+    // application's, if any.
+    virtual TGestionnaireInvocateursMultiples* GestionnaireEvenements() { return nullptr; }
+
+    // Told when the listener starts or stops (the window sets it).
+    std::function<void(bool AActif)> SurChangementActivation;
 };
 
 } // namespace sorv

@@ -61,16 +61,27 @@ TypeNombresConnexionsParGenre NombresConnexionsParGenre(TKorServeur* AServeur)
 
 TAdministrationEcranPrincipalRelais::TAdministrationEcranPrincipalRelais(TApplicationRelais* AApplication)
     : FApplication(AApplication), FServeur(AApplication ? AApplication->ServeurRelais() : nullptr),
-      FSurQueryDesactivation(this, &TAdministrationEcranPrincipalRelais::SurQueryDesactivation)
+      FSurQueryDesactivation(this, &TAdministrationEcranPrincipalRelais::SurQueryDesactivation),
+      FSurChangementActivationTcp(this, &TAdministrationEcranPrincipalRelais::SurChangementActivationTcp)
 {
-    if (FServeur)
+    if (FServeur) {
         FServeur->Evenement<TEvenementQueryDesactivation>()->Ajouter(FSurQueryDesactivation);
+        FServeur->Evenement<TEvenementChangementActivationTcp>()->Ajouter(FSurChangementActivationTcp);
+    }
 }
 
 TAdministrationEcranPrincipalRelais::~TAdministrationEcranPrincipalRelais()
 {
-    if (FServeur)
+    if (FServeur) {
+        FServeur->Evenement<TEvenementChangementActivationTcp>()->Supprimer(FSurChangementActivationTcp);
         FServeur->Evenement<TEvenementQueryDesactivation>()->Supprimer(FSurQueryDesactivation);
+    }
+}
+
+void TAdministrationEcranPrincipalRelais::SurChangementActivationTcp(bool AActif)
+{
+    if (SurChangementActivation)
+        SurChangementActivation(AActif);
 }
 
 void TAdministrationEcranPrincipalRelais::SurQueryDesactivation(const TContexteDesactivation& AContexte, bool&)
@@ -152,6 +163,11 @@ bool TAdministrationEcranPrincipalRelais::ModeService()
 QString TAdministrationEcranPrincipalRelais::TitreService()
 {
     return FApplication ? FApplication->GetTitreServiceNT() : QString();
+}
+
+TGestionnaireInvocateursMultiples* TAdministrationEcranPrincipalRelais::GestionnaireEvenements()
+{
+    return FApplication ? &FApplication->GestionnaireInvocateurs() : nullptr;
 }
 
 QString TAdministrationEcranPrincipalRelais::NomComplet()

@@ -36,17 +36,20 @@ public:
     bool ModeService() override;
     QString TitreService() override;
     QString NomComplet() override;
+    TGestionnaireInvocateursMultiples* GestionnaireEvenements() override;
 
     // The relay server asks whether it may stop: with the client check,
     // users, HTTP servers or relays still connected veto it by raising
     // EErreurArretMiseEnServiceClientsConnectes (servers and web services
     // alone never do).
     void SurQueryDesactivation(const TContexteDesactivation& AContexte, bool& AAutoriser);
+    void SurChangementActivationTcp(bool AActif);
 
 private:
     TApplicationRelais* FApplication;
     TKorServeur* FServeur;
     TEvenementQueryDesactivation FSurQueryDesactivation;
+    TEvenementChangementActivationTcp FSurChangementActivationTcp;
 };
 
 } // namespace sorv

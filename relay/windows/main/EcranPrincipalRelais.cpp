@@ -57,9 +57,12 @@ const QString STextesEtatService[8] = {
     QStringLiteral("Le service %s est suspendu ..."),
 };
 
-// The application's event manager, when an application runs.
-TGestionnaireInvocateursMultiples* GestionnaireApplication()
+// The application's event manager: the one the relay gives, else the
+// current application's.
+TGestionnaireInvocateursMultiples* GestionnaireApplication(TAdministrationEcranPrincipal* AAdministration)
 {
+    if (TGestionnaireInvocateursMultiples* g = AAdministration ? AAdministration->GestionnaireEvenements() : nullptr)
+        return g;
     return TInstanceApplicationKorvane::Existe() ? &GetApplicationKorvane()->GestionnaireInvocateurs() : nullptr;
 }
 
@@ -131,6 +134,9 @@ TEcranPrincipalRelais::TEcranPrincipalRelais(TAdministrationEcranPrincipal* AAdm
     FBtnVerrou->setObjectName(QStringLiteral("BtnVerrou"));
     FBtnVerrou->setGeometry(2, 2, 20, 20);
     FBtnVerrou->SetTransparent(true);
+    // Down while locked: a group of its own that may go all up.
+    FBtnVerrou->SetGroupIndex(3);
+    FBtnVerrou->SetAllowAllUp(true);
     FBtnVerrou->OnClick = [this](TKorFlatBoutonImage*) { BtnVerrouClick(); };
     coucheInfos->addWidget(FLabelTitreBase);
     coucheInfos->addWidget(FLabelNomBase);
@@ -201,7 +207,7 @@ TEcranPrincipalRelais::TEcranPrincipalRelais(TAdministrationEcranPrincipal* AAdm
     // button, its delay menu, the countdown in debug mode.
     FAuthentification = AdministrationAuthentification();
     FVerrouillage = VerrouillageAdministrationAuthentification();
-    if (TGestionnaireInvocateursMultiples* g = GestionnaireApplication())
+    if (TGestionnaireInvocateursMultiples* g = GestionnaireApplication(FAdministration))
         g->Invocateur<TNotificationChangementVerrouillageIU>()->Ajouter(FSurChangementVerrouillage);
     if (FVerrouillage)
         FVerrouillage->AttacherBouton(FBtnVerrou, OptionsCommunProduits().debug, true);
@@ -209,6 +215,8 @@ TEcranPrincipalRelais::TEcranPrincipalRelais(TAdministrationEcranPrincipal* AAdm
         FBtnVerrou->setVisible(false);
     // The lock keeps this window open when it closes the others.
     DefinirFichePrincipale(this);
+    if (FAdministration)
+        FAdministration->SurChangementActivation = [this](bool AActif) { SurChangementActivationTcp(AActif); };
 
     resize(800, 585);
     AppliquerService();
@@ -219,7 +227,9 @@ TEcranPrincipalRelais::TEcranPrincipalRelais(TAdministrationEcranPrincipal* AAdm
 
 TEcranPrincipalRelais::~TEcranPrincipalRelais()
 {
-    if (TGestionnaireInvocateursMultiples* g = GestionnaireApplication())
+    if (FAdministration)
+        FAdministration->SurChangementActivation = nullptr;
+    if (TGestionnaireInvocateursMultiples* g = GestionnaireApplication(FAdministration))
         g->Invocateur<TNotificationChangementVerrouillageIU>()->Supprimer(FSurChangementVerrouillage);
     if (FichePrincipale() == this)
         DefinirFichePrincipale(nullptr);

@@ -71,6 +71,40 @@ TEST(LigneCommandeRelais, FormsAndRefusals)
     EXPECT_EQ(o.Action, TActionRelais::Executer);
 }
 
+TEST(LigneCommandeRelais, WindowsOnlyWithADisplayAndNothingHeadlessAsked)
+{
+    struct Cas {
+        QStringList arguments;
+        bool affichage;
+        bool valide;
+        bool fenetres;
+    };
+    const QString f = QStringLiteral("-FichierMotDePasse");
+    const Cas cas[] = {
+        {{"10.0.0.5", "49500"}, true, true, true},
+        {{}, true, true, true},
+        {{"10.0.0.5", "49500", "-PortRelais", "0"}, true, true, true},
+        {{}, false, false, false},
+        {{"10.0.0.5", "49500"}, false, false, false},
+        // A password file or the service switch keeps the headless run.
+        {{"10.0.0.5", "49500", f, "/etc/sorv/mdp"}, true, true, false},
+        {{"10.0.0.5", "49500", "-svc"}, true, true, false},
+        {{"10.0.0.5", "49500", "-InstallerService"}, true, false, false},
+        {{"-DesinstallerService"}, true, true, false},
+        {{"10.0.0.5"}, true, false, false},
+        {{"10.0.0.256", "49500"}, true, false, false},
+    };
+    for (const Cas& c : cas) {
+        SCOPED_TRACE(c.arguments.join(QLatin1Char(' ')).toStdString());
+        TOptionsRelais o;
+        QString erreur;
+        EXPECT_EQ(LireLigneCommandeRelais(c.arguments, o, erreur, c.affichage), c.valide) << erreur.toStdString();
+        if (c.valide) {
+            EXPECT_EQ(o.Fenetres, c.fenetres);
+        }
+    }
+}
+
 class FichierMotDePasse : public ::testing::Test {
 protected:
     QString Ecrire(const char* ANom, const QByteArray& AContenu, mode_t AMode)

@@ -1,0 +1,214 @@
+// The relay in window mode in the test process, its link to a main server
+// over loopback: the main window disabled under the "Connexion" dialog, a
+// login accepted, refused then accepted, or cancelled back to the server
+// choice; pictures of each window.
+#include "tests/relay/support/BancRelais.h"
+
+#include "net/roles/KorRelais.h"
+#include "relay/windows/connection/EcranClient.h"
+#include "relay/windows/lock/DlgVerificationMDP.h"
+#include "relay/windows/lock/VerrouillageAdmin.h"
+#include "relay/windows/main/AdministrationEcranPrincipalRelais.h"
+#include "relay/windows/main/ApplicationRelaisFenetres.h"
+#include "relay/windows/main/EcranPrincipalRelais.h"
+#include "tests/peers/ServeurPrincipalEssai.h"
+#include "ui/buttons/FlatBoutonImage.h"
+
+#include <QLabel>
+#include <QPushButton>
+#include <QTest>
+
+namespace sorv::essai {
+namespace {
+
+class AppliFenetresEssai : public TApplicationRelaisFenetres {
+protected:
+    bool ExecutableSurDisqueDistant() override { return false; }
+};
+
+class FenetresRelais : public BancRelais {
+protected:
+    void SetUp() override
+    {
+        BancRelais::SetUp();
+        ForcerModeSansAffichage(0);
+        QDir().mkpath(QStringLiteral("/tmp/pictures-37"));
+    }
+    void TearDown() override
+    {
+        if (fenetres) {
+            fenetres->Finaliser();
+            fenetres->Free();
+            fenetres = nullptr;
+        }
+        BancRelais::TearDown();
+    }
+    void DemarrerFenetres(const QStringList& AArguments)
+    {
+        TCmdLine::DefinirArguments(AArguments);
+        fenetres = CreerApplicationKorvane<AppliFenetresEssai>();
+        fenetres->FichierParametres = dossier.filePath(QStringLiteral("relais.xcfg"));
+        fenetres->PortTcpRelais = QStringLiteral("0");
+        fenetres->PortUdpRelais = QStringLiteral("0");
+        fenetres->Initialiser();
+        fenetres->LancerApplication();
+    }
+    // The loop and the idle step until the condition holds.
+    bool Pas(const std::function<bool()>& ACondition, int AMs = 10000)
+    {
+        QElapsedTimer t;
+        t.start();
+        while (!ACondition()) {
+            if (t.elapsed() > AMs)
+                return false;
+            QCoreApplication::processEvents(QEventLoop::AllEvents, 5);
+            bool fait = true;
+            if (fenetres->OnInactivite)
+                fenetres->OnInactivite(fenetres, fait);
+            if (fait)
+                QCoreApplication::processEvents(QEventLoop::AllEvents | QEventLoop::WaitForMoreEvents, 5);
+        }
+        return true;
+    }
+    uint8_t EtatFenetres() const { return fenetres->Personnalisation()->Etat(); }
+    TDlgVerificationMDP* Dialogue() const { return fenetres->DialogueMotDePasse(); }
+    bool DialogueEnAttente() const
+    {
+        return EtatFenetres() == 6 && Dialogue()->isVisible() && Dialogue()->BoutonOK()->isEnabled();
+    }
+    void Taper(const QString& AMotDePasse)
+    {
+        QTest::keyClicks(Dialogue()->ChampMotDePasse(), AMotDePasse);
+    }
+    static void Photo(QWidget* AFenetre, const char* ANom)
+    {
+        AFenetre->grab().save(QStringLiteral("/tmp/pictures-37/%1.png").arg(QLatin1String(ANom)));
+    }
+    QStringList Ligne(uint16_t APort) const
+    {
+        return {QStringLiteral("sorv-relay"), QStringLiteral("127.0.0.1"), QString::number(APort)};
+    }
+
+    AppliFenetresEssai* fenetres = nullptr;
+};
+
+TEST_F(FenetresRelais, ValidLoginEnablesTheMainWindowAndStartsTheListener)
+{
+    TServeurPrincipal serveur;
+    ASSERT_TRUE(serveur.Actif);
+    DemarrerFenetres(Ligne(serveur.Role->GetPortTcpNum()));
+    ASSERT_TRUE(Pas([this] { return DialogueEnAttente(); }));
+
+    // The main window waits, disabled, under the dialog.
+    TEcranPrincipalRelais* principale = fenetres->FichePrincipale();
+    EXPECT_TRUE(principale->isVisible());
+    EXPECT_FALSE(principale->isEnabled());
+    EXPECT_FALSE(fenetres->EcranClient()->isVisible());
+    EXPECT_EQ(Dialogue()->Caption(), QStringLiteral("Connexion"));
+    EXPECT_EQ(Dialogue()->LUserName->text(), QStringLiteral("Identifiant de connexion :"));
+    EXPECT_EQ(Dialogue()->UtilisateurAffiche(), QStringLiteral("SPR"));
+    EXPECT_TRUE(Dialogue()->MotDePasseVide());
+    EXPECT_EQ(Dialogue()->LibelleBoutonOK(), QStringLiteral("Valider"));
+    EXPECT_EQ(FichePrincipale(), principale);
+    Photo(Dialogue(), "connexion");
+    Photo(principale, "principale-attente");
+
+    Taper(QStringLiteral("secret-spr"));
+    QTest::mouseClick(Dialogue()->BoutonOK(), Qt::LeftButton);
+    ASSERT_TRUE(Pas([this] { return EtatFenetres() == 11; })) << Trace();
+    EXPECT_TRUE(principale->isEnabled());
+    EXPECT_TRUE(principale->isVisible());
+    EXPECT_FALSE(Dialogue()->isVisible());
+    EXPECT_TRUE(fenetres->ServeurRelais()->GetTcpActif());
+    EXPECT_EQ(principale->LabelEtat()->text(), QStringLiteral("Relais en service"));
+    // The guest and the supervisor typed in the dialog went to the main server.
+    const TypeClientIP ligne = serveur.Ligne(fenetres->ClientRelais()->GetIdentConnexionDirecte());
+    EXPECT_TRUE(ligne.Login.MemeValeurQue(QStringLiteral("INV")));
+    EXPECT_TRUE(ligne.LoginEtendu.MemeValeurQue(QStringLiteral("SPR")));
+    Photo(principale, "principale-en-service");
+}
+
+TEST_F(FenetresRelais, RefusedLoginShowsTheDialogAgain)
+{
+    TServeurPrincipal serveur;
+    ASSERT_TRUE(serveur.Actif);
+    DemarrerFenetres(Ligne(serveur.Role->GetPortTcpNum()));
+    ASSERT_TRUE(Pas([this] { return DialogueEnAttente(); }));
+    Taper(QStringLiteral("faux"));
+    QTest::mouseClick(Dialogue()->BoutonOK(), Qt::LeftButton);
+    EXPECT_FALSE(Dialogue()->BoutonOK()->isEnabled());
+    ASSERT_TRUE(Pas([this] { return EtatFenetres() == 8; })) << Trace();
+    // Refused: the dialog again, its field empty, the listener still stopped.
+    ASSERT_TRUE(Pas([this] { return DialogueEnAttente(); })) << Trace();
+    EXPECT_TRUE(Dialogue()->MotDePasseVide());
+    EXPECT_FALSE(fenetres->FichePrincipale()->isEnabled());
+    EXPECT_FALSE(fenetres->ServeurRelais()->GetTcpActif());
+
+    Taper(QStringLiteral("secret-spr"));
+    QTest::mouseClick(Dialogue()->BoutonOK(), Qt::LeftButton);
+    ASSERT_TRUE(Pas([this] { return EtatFenetres() == 11; })) << Trace();
+    EXPECT_TRUE(fenetres->FichePrincipale()->isEnabled());
+    EXPECT_TRUE(fenetres->ServeurRelais()->GetTcpActif());
+}
+
+TEST_F(FenetresRelais, CancelReturnsToTheClientConnectionWindow)
+{
+    TServeurPrincipal serveur;
+    ASSERT_TRUE(serveur.Actif);
+    DemarrerFenetres(Ligne(serveur.Role->GetPortTcpNum()));
+    ASSERT_TRUE(Pas([this] { return DialogueEnAttente(); }));
+    QTest::mouseClick(Dialogue()->BoutonAnnuler(), Qt::LeftButton);
+    ASSERT_TRUE(Pas([this] { return EtatFenetres() == 1; })) << Trace();
+    EXPECT_TRUE(fenetres->EcranClient()->isVisible());
+    EXPECT_FALSE(fenetres->FichePrincipale()->isVisible());
+    EXPECT_FALSE(Dialogue()->isVisible());
+    EXPECT_FALSE(fenetres->ServeurRelais()->GetTcpActif());
+    // Nothing moves on without the operator.
+    EXPECT_FALSE(Pas([this] { return EtatFenetres() != 1; }, 300));
+    Photo(fenetres->EcranClient(), "ecran-client");
+}
+
+TEST_F(FenetresRelais, WithoutAServerTheChoiceWindowComesFirst)
+{
+    DemarrerFenetres({QStringLiteral("sorv-relay")});
+    ASSERT_TRUE(Pas([this] { return EtatFenetres() == 1; })) << Trace();
+    EXPECT_TRUE(fenetres->EcranClient()->isVisible());
+    EXPECT_FALSE(fenetres->FichePrincipale()->isVisible());
+    EXPECT_FALSE(Dialogue()->isVisible());
+    EXPECT_EQ(fenetres->EcranClient()->windowTitle(), QStringLiteral("Relais Sorv"));
+}
+
+TEST_F(FenetresRelais, TheLockButtonLocksAndTheWelcomePictureCoversThePages)
+{
+    TServeurPrincipal serveur;
+    ASSERT_TRUE(serveur.Actif);
+    DemarrerFenetres(Ligne(serveur.Role->GetPortTcpNum()));
+    ASSERT_TRUE(Pas([this] { return DialogueEnAttente(); }));
+    Taper(QStringLiteral("secret-spr"));
+    QTest::mouseClick(Dialogue()->BoutonOK(), Qt::LeftButton);
+    ASSERT_TRUE(Pas([this] { return EtatFenetres() == 11; })) << Trace();
+    TEcranPrincipalRelais* principale = fenetres->FichePrincipale();
+    const IPtr<IVerrouillageAdministrationAuthentification> verrou = VerrouillageAdministrationAuthentification();
+    ASSERT_TRUE(verrou);
+    EXPECT_FALSE(verrou->GetVerrouille());
+    ASSERT_TRUE(Pas([principale] { return principale->PageCourante() != nullptr; }));
+    EXPECT_TRUE(principale->BtnVerrou()->isVisible());
+
+    principale->BtnVerrou()->Click();
+    EXPECT_TRUE(verrou->GetVerrouille());
+    EXPECT_TRUE(principale->BtnVerrou()->Down());
+    EXPECT_EQ(principale->PageCourante(), nullptr);
+    EXPECT_TRUE(principale->ImageAccueil()->isVisible());
+    Photo(principale, "principale-verrouillee");
+}
+
+// The stop's veto counts the listener's connections by kind.
+TEST(ConnexionsParGenre, NoServerCountsNothing)
+{
+    const TypeNombresConnexionsParGenre n = NombresConnexionsParGenre(nullptr);
+    for (int32_t x : n)
+        EXPECT_EQ(x, 0);
+}
+
+} // namespace
+} // namespace sorv::essai
