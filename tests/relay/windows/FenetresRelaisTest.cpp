@@ -11,6 +11,7 @@
 #include "relay/windows/main/AdministrationEcranPrincipalRelais.h"
 #include "relay/windows/main/ApplicationRelaisFenetres.h"
 #include "relay/windows/main/EcranPrincipalRelais.h"
+#include "tests/net/roles/BancRoles.h"
 #include "tests/peers/ServeurPrincipalEssai.h"
 #include "ui/buttons/FlatBoutonImage.h"
 
@@ -200,6 +201,51 @@ TEST_F(FenetresRelais, TheLockButtonLocksAndTheWelcomePictureCoversThePages)
     EXPECT_EQ(principale->PageCourante(), nullptr);
     EXPECT_TRUE(principale->ImageAccueil()->isVisible());
     Photo(principale, "principale-verrouillee");
+}
+
+TEST_F(FenetresRelais, StoppingWhileAUserIsConnectedAsksFirstThenStartsAgain)
+{
+    TServeurPrincipal serveur;
+    ASSERT_TRUE(serveur.Actif);
+    DemarrerFenetres(Ligne(serveur.Role->GetPortTcpNum()));
+    ASSERT_TRUE(Pas([this] { return DialogueEnAttente(); }));
+    Taper(QStringLiteral("secret-spr"));
+    QTest::mouseClick(Dialogue()->BoutonOK(), Qt::LeftButton);
+    ASSERT_TRUE(Pas([this] { return EtatFenetres() == 11; })) << Trace();
+
+    // A teacher logs in through the relay.
+    TKorClient client;
+    client.Echange().SetDelaiMaximal(5000);
+    TReponse reponse;
+    client.FSurReponseLogin = [&reponse](int32_t i, uint8_t, uint32_t, uint32_t, TypeStatutConnection s,
+                                         TypeResultatReponseLogin r) { reponse = {true, i, s, r}; };
+    client.Connecter(QStringLiteral("127.0.0.1"), QString::number(fenetres->ServeurRelais()->GetPortTcpNum()));
+    ASSERT_TRUE(Pas([&] { return client.GetIdentConnexionDirecte() != 0; }));
+    Roles::IdentifierClient(&client, QStringLiteral("DUPONT"), QStringLiteral("prof"));
+    ASSERT_TRUE(Pas([&] { return reponse.Recue; }));
+    const TypeNombresConnexionsParGenre n = NombresConnexionsParGenre(fenetres->ServeurRelais());
+    EXPECT_EQ(n[4] + n[5] + n[6] + n[7] + n[8] + n[9], 1);
+
+    // The stop asks first (the recorder answers Yes), then goes ahead.
+    TEcranPrincipalRelais* principale = fenetres->FichePrincipale();
+    messages->Messages.clear();
+    principale->BtnActivation()->click();
+    ASSERT_EQ(messages->Messages.size(), 1) << Trace();
+    EXPECT_TRUE(messages->Messages[0].contains(QStringLiteral("Un utilisateur est connecté.")));
+    EXPECT_TRUE(messages->Messages[0].endsWith(QStringLiteral("Confirmez-vous l'arrêt du serveur ?")));
+    EXPECT_FALSE(fenetres->ServeurRelais()->GetTcpActif());
+    EXPECT_EQ(principale->LabelEtat()->text(), QStringLiteral("Relais arrêté"));
+    EXPECT_TRUE(Pas([&] { return !client.GetTcpActif(); }));
+    Photo(principale, "principale-arretee");
+
+    // Nobody connected: it starts again without a question.
+    messages->Messages.clear();
+    principale->BtnActivation()->click();
+    EXPECT_TRUE(fenetres->ServeurRelais()->GetTcpActif());
+    EXPECT_EQ(principale->LabelEtat()->text(), QStringLiteral("Relais en service"));
+    principale->BtnActivation()->click();
+    EXPECT_TRUE(messages->Messages.isEmpty()) << Trace();
+    EXPECT_FALSE(fenetres->ServeurRelais()->GetTcpActif());
 }
 
 // The stop's veto counts the listener's connections by kind.
