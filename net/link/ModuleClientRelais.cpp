@@ -63,6 +63,10 @@ TModuleClientRelais::TModuleClientRelais(TGestionnaireInvocateursMultiples* aGes
     l->SetKeepAlive(true);
     l->CommunicationTcp()->FAdresseDistant = QStringLiteral("127.0.0.1");
 
+    // Discovery lists the main servers; the connection sequence chooses
+    // which one to connect to.
+    l->FConnexionSurDecouverte = false;
+    l->FSurActivationUdp = [this](TCommunicationIp*) { SurActivationUdp(); };
     l->FSurActivationTcp = [this](TCommunicationIp* s) { SurActivationTcp(s); };
     l->FSurDesactivationTcp = [this](TCommunicationIp* s) { SurDesactivationTcp(s); };
     l->FSurConnexion = [this](TCommunicationTcp* s, int32_t a, int32_t b) { SurConnexion(s, a, b); };
@@ -120,6 +124,7 @@ TModuleClientRelais::~TModuleClientRelais()
     // The link's handlers point here: none may run while it goes.
     if (FClientRelais) {
         FClientRelais->FSurChangementServeursPresents = nullptr;
+        FClientRelais->FSurActivationUdp = nullptr;
         FClientRelais->FSurVerificationVersionServeur = nullptr;
         FClientRelais->FSurDesactivationTcp = nullptr;
         FClientRelais->FSurDeconnexion = nullptr;
@@ -201,6 +206,13 @@ void TModuleClientRelais::SurDesactivationTcp(TCommunicationIp*)
     FTimerSurveillance->stop();
     FermerPatience();
     SetEtat(0);
+}
+
+void TModuleClientRelais::SurActivationUdp()
+{
+    // A session interrupted by the main server may be resumed at once.
+    if (IPtr<IPersonnalisationRelais> p = GetPersonnalisationRelais())
+        p->VerifierReconnexionAutomatique();
 }
 
 void TModuleClientRelais::SurChangementServeursPresents()

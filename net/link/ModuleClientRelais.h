@@ -83,6 +83,7 @@ public:
     std::function<void()> FSurLienPerdu;
 
 protected:
+    void SurActivationUdp();
     void SurActivationTcp(TCommunicationIp* aSender);
     void SurDesactivationTcp(TCommunicationIp* aSender);
     void SurConnexion(TCommunicationTcp* aSender, int32_t aIdentConnexion, int32_t aIdentConnexionServeur);

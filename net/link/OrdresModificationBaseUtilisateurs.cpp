@@ -529,4 +529,10 @@ void RegisterOrdresBaseUtilisateursTypes()
         TSerializable::DeclarerMetaInfoClasseSerializable(*c);
 }
 
+void RecenserCommandeModificationChargementBase()
+{
+    TSerializable::DeclarerMetaInfoClasseSerializable(TCommandeModificationChargementBase::Classe());
+    TSerializable::DeclarerMetaInfoClasseSerializable(TCommandeSignalerDechargementBase::Classe());
+}
+
 } // namespace sorv

@@ -178,4 +178,8 @@ QString NomActionExclusive(TypeActionExclusive AAction);
 // (after RegisterOrdresReseauTypes).
 void RegisterOrdresBaseUtilisateursTypes();
 
+// Declares the two base-request commands alone, so that a listener can
+// receive them; declaring again does nothing.
+void RecenserCommandeModificationChargementBase();
+
 } // namespace sorv

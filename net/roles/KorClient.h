@@ -26,6 +26,14 @@ public:
     // Bit 1: UDP, bit 2: TCP. False when a transport did not start.
     bool Activer(uint8_t aFlags);
     void Connecter(const QString& aAdresse, const QString& aPort);
+    // With the version the caller expects of that server, kept for it (the
+    // server's own host record is what the version check judges).
+    void Connecter(const QString& aAdresse, const QString& aPort, const TypeVersion& aVersion)
+    {
+        FVersionAttendue = aVersion;
+        Connecter(aAdresse, aPort);
+    }
+    const TypeVersion& VersionAttendue() const { return FVersionAttendue; }
 
     TCommunicationUdpClient* GetCommunicationUdpClient() const;
     TCommunicationTcpClient* GetCommunicationTcpClient() const;
@@ -137,6 +145,7 @@ private:
     uint32_t FIdentUtilisateur = 0, FIdentEtendu = 0;
     TypeStatutConnection FStatut = TypeStatutConnection::NonAutorise;
     TypeVersion FVersionServeur;
+    TypeVersion FVersionAttendue;
 };
 
 } // namespace sorv

@@ -29,6 +29,7 @@
 #include "store/netbase/CommandeModification.h"
 #include "store/users/GestionBaseUtilisateurs.h"
 #include "store/users/InstanciateursBase.h"
+#include "ui/help/MonsieurFiche.h"
 #include "ui/manager/CacheImages.h"
 #include "ui/manager/ImplGestionSkin.h"
 
@@ -110,6 +111,10 @@ void TApplicationRelais::Initialiser()
         IInformationsConnexion::IID, static_cast<IInformationsConnexion*>(FInformationsConnexion.get()));
     IPtr<IStockageParametresConnexionServeur> stockage(New<TStockageParametresConnexionServeur>(parametres.get()));
     TSingletonDictionnaireExtensions::AjouterExtension(IStockageParametresConnexionServeur::IID, stockage.get());
+    IPtr<IMonsieurFiche> fiches(New<TMonsieurFiche>());
+    TSingletonDictionnaireExtensions::AjouterExtension(IMonsieurFiche::IID, fiches.get());
+    // The listener receives the clients' base requests by name.
+    RecenserCommandeModificationChargementBase();
     CreerModules();
 }
 
@@ -138,8 +143,10 @@ void TApplicationRelais::CreerModules()
         IGestionClientDonnees::IID, static_cast<IGestionClientDonnees*>(FModuleClientRelais.get()));
     FClientRelais = FModuleClientRelais->GetClientRelais();
 
+    // The relay keeps its known servers in its own settings only.
+    constexpr bool LocauxAutorises = false;
     IPtr<IStockageParametresConnexionClient> stockage(
-        New<TStockageParametresConnexionClient>(FClientRelais, parametres.get(), false, nullptr));
+        New<TStockageParametresConnexionClient>(FClientRelais, parametres.get(), LocauxAutorises, nullptr));
     TSingletonDictionnaireExtensions::AjouterExtension(IStockageParametresConnexionClient::IID, stockage.get());
 
     LierRelais(FModuleServeurRelais->ServeurRelais(), *FClientRelais);
@@ -205,6 +212,7 @@ void TApplicationRelais::LibererModules()
 void TApplicationRelais::Finaliser()
 {
     if (NiveauInitialisation() == 1) {
+        Retirer(IMonsieurFiche::IID);
         SansException([this] { DetruireFichePrincipale(); });
         Retirer(IAdministrationGestionPublication::IID);
         FAdministrationEcoute = nullptr;
@@ -255,6 +263,12 @@ void TApplicationRelaisSorv::ConfigurerServiceNT()
     SetIdentifiantServiceNT(nom);
     SetTitreServiceNT(QStringLiteral("%1 %2 %3").arg(identite->GetNomComplet(), v, crc));
     SetDescriptionServiceNT(Format(SServiceRelais, {GetCodeProduit()}));
+    // The service connects where the main window's link does. Its password
+    // never goes on the command line: installing the service puts it in the
+    // service's credentials file.
+    if (TKorClientRelais* lien = ClientRelais();
+        lien && FPersonnalisation && FPersonnalisation->Fenetres().FichePrincipaleExiste())
+        SetParametresServiceNT({lien->CommunicationTcp()->FAdresseDistant, lien->CommunicationTcp()->FPortDistant});
     SetGroupeServiceNT(GetCodeProduit());
 }
 
@@ -291,6 +305,7 @@ void TApplicationRelaisSorv::Initialiser()
     FPersonnalisation->SetGestionClientDonnees(ModuleClientRelais());
     FPersonnalisation->SetMotDePasseService(FMotDePasseService);
     FPersonnalisation->SetActivationEcoute([this] { ActiverEcoute(); });
+    FPersonnalisation->SetConfigurationService([this] { ConfigurerServiceNT(); });
     TSingletonDictionnaireExtensions::AjouterExtension(
         IPersonnalisationRelais::IID, static_cast<IPersonnalisationRelais*>(FPersonnalisation.get()));
 }

@@ -16,7 +16,7 @@ void TInformationsConnexion::OuvrirSession(bool AOuvrir)
         return;
     }
     FSessionOuverte = true;
-    FActiverServeurApresConnexion = true;
+    ActiverServeurApresConnexion = true;
     FDebutSession = QDateTimeVersTDateTime(Horloge().Maintenant());
     FDernierContact = FDebutSession;
     FDebutMs = Horloge().MonotoneMs();
@@ -31,14 +31,14 @@ void TInformationsConnexion::Toucher()
     FDernierContactMs = Horloge().MonotoneMs();
 }
 
-bool TInformationsConnexion::SessionValide(bool AReconnexion, double ADelaiMinimal, double ADureeMaximale)
+bool TInformationsConnexion::SessionValide(bool Reconnexion, double DelaiMinimal, double DureeMaximale)
 {
     if (!FSessionOuverte)
         return false;
     constexpr double MsParMinute = 60000.0;
     const int64_t maintenant = Horloge().MonotoneMs();
     const double age = double(maintenant - FDebutMs) / MsParMinute;
-    if (ADureeMaximale > 0 && age > ADureeMaximale) {
+    if (DureeMaximale > 0 && age > DureeMaximale) {
         OuvrirSession(false);
         return false;
     }
@@ -46,9 +46,9 @@ bool TInformationsConnexion::SessionValide(bool AReconnexion, double ADelaiMinim
     const double ouvertureAuContact = double(FDernierContactMs - FDebutMs) / MsParMinute;
     if (ouvertureAuContact == 0)
         return true;
-    if (ADelaiMinimal > 0 && !AReconnexion && depuisContact < ADelaiMinimal)
+    if (DelaiMinimal > 0 && !Reconnexion && depuisContact < DelaiMinimal)
         return false;
-    if (AReconnexion && depuisContact < ouvertureAuContact)
+    if (Reconnexion && depuisContact < ouvertureAuContact)
         return false;
     return true;
 }

@@ -26,8 +26,8 @@ public:
     void SetPort(const QString& AValeur) { FPort = AValeur; }
     TypeVersion GetVersion() const { return FVersion; }
     void SetVersion(const TypeVersion& AValeur) { FVersion = AValeur; }
-    uint8_t GetIndicateurA() const { return FIndicateurA; }
-    void SetIndicateurA(uint8_t AValeur) { FIndicateurA = AValeur; }
+    uint8_t GetIndicateurA() const { return IndicateurA; }
+    void SetIndicateurA(uint8_t AValeur) { IndicateurA = AValeur; }
     TypeLoginChiffre GetLogin() const { return FLogin; }
     void SetLogin(const TypeLoginChiffre& AValeur) { FLogin = AValeur; }
     TypeLoginChiffre GetLoginEtendu() const { return FLoginEtendu; }
@@ -36,16 +36,16 @@ public:
     void SetMotDePasse(const TypeMotDePasseChiffre& AValeur) { FMotDePasse = AValeur; }
     TypeMotDePasseChiffre GetMotDePasseEtendu() const { return FMotDePasseEtendu; }
     void SetMotDePasseEtendu(const TypeMotDePasseChiffre& AValeur) { FMotDePasseEtendu = AValeur; }
-    uint8_t GetIndicateurB() const { return FIndicateurB; }
-    void SetIndicateurB(uint8_t AValeur) { FIndicateurB = AValeur; }
+    uint8_t GetIndicateurB() const { return IndicateurB; }
+    void SetIndicateurB(uint8_t AValeur) { IndicateurB = AValeur; }
     QString GetTexte() const { return FTexte; }
     void SetTexte(const QString& AValeur) { FTexte = AValeur; }
 
     // Durations in minutes. A session is resumed by itself only within
-    // ADureeMaximale of its opening, and each automatic attempt only once
+    // DureeMaximale of its opening, and each automatic attempt only once
     // as long has passed since the last contact as between the opening and
     // that contact.
-    bool SessionValide(bool AReconnexion, double ADelaiMinimal, double ADureeMaximale);
+    bool SessionValide(bool Reconnexion, double DelaiMinimal, double DureeMaximale);
     void Toucher();
 
     // The local date and time of the opening and of the last contact.
@@ -55,8 +55,8 @@ public:
     // IInformationsConnexion
     bool SessionOuverte() override { return FSessionOuverte; }
     void OuvrirSession(bool AOuvrir) override;
-    bool GetActiverServeurApresConnexion() override { return FActiverServeurApresConnexion; }
-    void SetActiverServeurApresConnexion(bool AActiver) override { FActiverServeurApresConnexion = AActiver; }
+    bool GetActiverServeurApresConnexion() override { return ActiverServeurApresConnexion; }
+    void SetActiverServeurApresConnexion(bool AActiver) override { ActiverServeurApresConnexion = AActiver; }
 
 private:
     THorlogeReseau& Horloge() const { return *FHorloge; }
@@ -64,15 +64,15 @@ private:
     QString FAdresse;
     QString FPort;
     TypeVersion FVersion;
-    uint8_t FIndicateurA = 0;
+    uint8_t IndicateurA = 0;
     TypeLoginChiffre FLogin;
     TypeMotDePasseChiffre FMotDePasse;
     TypeLoginChiffre FLoginEtendu;
     TypeMotDePasseChiffre FMotDePasseEtendu;
-    uint8_t FIndicateurB = 0;
+    uint8_t IndicateurB = 0;
     QString FTexte;
     bool FSessionOuverte = false;
-    bool FActiverServeurApresConnexion = true;
+    bool ActiverServeurApresConnexion = true;
     TDateTime FDebutSession = 0;
     TDateTime FDernierContact = 0;
     // Durations run on the monotonic scale: a change of the local time

@@ -56,16 +56,16 @@ TGestionCacheImages::TGestionCacheImages() : TObjetInterfacable(true)
     DefinirTexteRemplacement(QStringLiteral("X"), QStringLiteral("CocheCroixRouge"), TClasseGraphique::Png);
     DefinirTexteRemplacement(QStringLiteral("(X)"), QStringLiteral("CocheCroixGrise"), TClasseGraphique::Png);
     auto* n = New<TNotifiableGestionCacheImages>(this);
-    FNotificationLangue = IPtr<INotifiableChangementDeLangue>(n);
-    AjouterNotifiableChangementDeLangue(FNotificationLangue.get());
+    NotificationLangue = IPtr<INotifiableChangementDeLangue>(n);
+    AjouterNotifiableChangementDeLangue(NotificationLangue.get());
 }
 
 TGestionCacheImages::~TGestionCacheImages()
 {
-    if (auto* n = dynamic_cast<TNotifiableGestionCacheImages*>(FNotificationLangue.get()))
+    if (auto* n = dynamic_cast<TNotifiableGestionCacheImages*>(NotificationLangue.get()))
         n->Detacher();
     try {
-        SupprimerNotifiableChangementDeLangue(FNotificationLangue.get());
+        SupprimerNotifiableChangementDeLangue(NotificationLangue.get());
     } catch (const std::exception&) {
     }
 }
@@ -77,25 +77,25 @@ QString TGestionCacheImages::CleImage(const QString& ANom, TClasseGraphique ACla
 
 void TGestionCacheImages::AjouterTraitement(const QString& ACle, std::unique_ptr<TTraitementImage> ATraitement)
 {
-    FTraitements[ACle] = std::move(ATraitement);
+    Traitements[ACle] = std::move(ATraitement);
 }
 
 void TGestionCacheImages::Vider()
 {
-    FClesParImage.clear();
-    FImages.clear();
+    ClesParImage.clear();
+    Images.clear();
 }
 
 QImage TGestionCacheImages::ChargerImage(TClasseGraphique AClasse, const QString& ANom, bool ACopie)
 {
     const QString cle = CleImage(ANom, AClasse);
-    auto it = FImages.find(cle);
-    if (it == FImages.end()) {
-        const auto t = FTraitements.find(cle);
-        QImage image = t != FTraitements.end() ? t->second->Traitement() : ChargerGraphiqueRessource(AClasse, ANom);
-        it = FImages.insert(cle, image);
-        if (FTextesRemplacement.contains(cle))
-            FClesParImage.insert(it->cacheKey(), cle);
+    auto it = Images.find(cle);
+    if (it == Images.end()) {
+        const auto t = Traitements.find(cle);
+        QImage image = t != Traitements.end() ? t->second->Traitement() : ChargerGraphiqueRessource(AClasse, ANom);
+        it = Images.insert(cle, image);
+        if (TextesRemplacement.contains(cle))
+            ClesParImage.insert(it->cacheKey(), cle);
     }
     if (!ACopie)
         return *it;
@@ -106,14 +106,14 @@ QImage TGestionCacheImages::ChargerImage(TClasseGraphique AClasse, const QString
 
 QString TGestionCacheImages::GetTexteRemplacement(const QImage& AImage)
 {
-    const auto cle = FClesParImage.constFind(AImage.cacheKey());
-    return cle == FClesParImage.constEnd() ? QString() : FTextesRemplacement.value(*cle);
+    const auto cle = ClesParImage.constFind(AImage.cacheKey());
+    return cle == ClesParImage.constEnd() ? QString() : TextesRemplacement.value(*cle);
 }
 
 void TGestionCacheImages::DefinirTexteRemplacement(const QString& ATexte, const QString& ANom,
                                                    TClasseGraphique AClasse)
 {
-    FTextesRemplacement.insert(CleImage(ANom, AClasse), ATexte);
+    TextesRemplacement.insert(CleImage(ANom, AClasse), ATexte);
 }
 
 } // namespace sorv

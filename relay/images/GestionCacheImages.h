@@ -39,7 +39,7 @@ public:
     void PurgerVariantesDaltonien() {}
     // Drops every picture; producers and replacement texts stay.
     void Vider();
-    int32_t NombreImages() const { return int32_t(FImages.size()); }
+    int32_t NombreImages() const { return int32_t(Images.size()); }
 
     // IGestionCacheImages
     QImage ChargerImage(TClasseGraphique AClasse, const QString& ANom, bool ACopie) override;
@@ -49,12 +49,12 @@ public:
     void DefinirTexteRemplacement(const QString& ATexte, const QString& ANom, TClasseGraphique AClasse) override;
 
 private:
-    QHash<QString, QImage> FImages;
-    std::map<QString, std::unique_ptr<TTraitementImage>> FTraitements;
-    QHash<QString, QString> FTextesRemplacement;
+    QHash<QString, QImage> Images;
+    std::map<QString, std::unique_ptr<TTraitementImage>> Traitements;
+    QHash<QString, QString> TextesRemplacement;
     // By the picture's cache key.
-    QHash<qint64, QString> FClesParImage;
-    IPtr<INotifiableChangementDeLangue> FNotificationLangue;
+    QHash<qint64, QString> ClesParImage;
+    IPtr<INotifiableChangementDeLangue> NotificationLangue;
 };
 
 } // namespace sorv

@@ -17,7 +17,7 @@ TKorServeur& TAdminRelaisPublication::Requis() const
 void TAdminRelaisPublication::Desactiver(const TContexteDesactivation& AContexte)
 {
     Requis().Desactiver(AContexte, false);
-    FArreteParAdministrateur = true;
+    ArreteParAdministrateur = true;
 }
 
 void TAdminRelaisPublication::Activer()
@@ -28,7 +28,7 @@ void TAdminRelaisPublication::Activer()
     } catch (const std::exception&) {
         // A busy port or a refused activation: reported below as one message.
     }
-    FArreteParAdministrateur = false;
+    ArreteParAdministrateur = false;
     if (!s.EstActif())
         throw EExceptionGestionPublication(SActivationRelaisImpossible);
 }

@@ -40,11 +40,11 @@ public:
     void SetPortTCP(const QString& AValeur);
 
     // IAdministrationGestionPublication
-    bool GetArreteParAdministrateur() override { return FArreteParAdministrateur; }
+    bool GetArreteParAdministrateur() override { return ArreteParAdministrateur; }
 
 private:
     TKorServeur& Requis() const;
-    bool FArreteParAdministrateur = false;
+    bool ArreteParAdministrateur = false;
 };
 
 } // namespace sorv

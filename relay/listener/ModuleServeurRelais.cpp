@@ -25,7 +25,7 @@ IPtr<IStockageParametresConnexionServeur> Stockage(IPersistanceParametresApplica
 } // namespace
 
 TModuleServeurRelais::TModuleServeurRelais(IPersistanceParametresApplicatif* APersistance, THorlogeReseau* AHorloge)
-    : TObjetInterfacable(true), FPersistance(APersistance), FHorloge(AHorloge ? AHorloge : HorlogeSysteme())
+    : TObjetInterfacable(true), Persistance(APersistance), FHorloge(AHorloge ? AHorloge : HorlogeSysteme())
 {
     FBlackListage = std::make_unique<TClassBlackListageClientServeur>(AHorloge);
     FLimitationDemandeDePresence = std::make_unique<TClassLimitationDemandeDePresence>(AHorloge);
@@ -58,7 +58,7 @@ TModuleServeurRelais::~TModuleServeurRelais()
 {
     // The section is written back at every shut-down.
     try {
-        Stockage(FPersistance.get())->Ecrire(*FServeurRelais);
+        Stockage(Persistance.get())->Ecrire(*FServeurRelais);
     } catch (const std::exception&) {
         // A settings document that cannot be written must not stop the shut-down.
     }
@@ -82,7 +82,7 @@ void TModuleServeurRelais::SetIdentite(const QString& ANom, const QString& APort
     FServeurRelais->SetPortUdp(APortUdp);
     FServeurRelais->SetPortTcp(APortTcp);
     if (ALire)
-        Stockage(FPersistance.get())->Lire(*FServeurRelais);
+        Stockage(Persistance.get())->Lire(*FServeurRelais);
 }
 
 void TModuleServeurRelais::SurChangementBasePubliee(const QString& ANomBase, const QString& ANomSecondaire,

@@ -56,7 +56,7 @@ public:
 private:
     void RemplirInfosHost(TypeEnvoiHostServeur& AHost);
 
-    IPtr<IPersistanceParametresApplicatif> FPersistance;
+    IPtr<IPersistanceParametresApplicatif> Persistance;
     THorlogeReseau* FHorloge;
     std::unique_ptr<TClassBlackListageClientServeur> FBlackListage;
     std::unique_ptr<TClassLimitationDemandeDePresence> FLimitationDemandeDePresence;

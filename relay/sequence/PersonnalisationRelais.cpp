@@ -6,8 +6,13 @@
 #include "core/services/InformationApplicationIntf.h"
 #include "core/services/MessageSimple.h"
 #include "net/link/ModuleClientRelais.h"
+#include "net/link/InfosBasePublieeServeur.h"
 #include "net/roles/KorRelais.h"
+#include "net/usersbase/CommandeRecupererBaseUtilisateurs.h"
+#include "store/users/AccesBaseUtilisateurs.h"
+#include "store/users/TablesUtilisateurs.h"
 #include "relay/connection/InformationsConnexion.h"
+#include "ui/dialogs/Messages.h"
 
 #include <QElapsedTimer>
 
@@ -78,14 +83,29 @@ bool TPersonnalisationRelais::PauseEcoulee()
     return false;
 }
 
+bool TPersonnalisationRelais::MessageAffiche() const
+{
+    return sorv::MessageAffiche();
+}
+
+void TPersonnalisationRelais::SetFenetres(std::unique_ptr<TFenetresSequence> AFenetres)
+{
+    FFenetres = AFenetres ? std::move(AFenetres) : std::make_unique<TFenetresSequence>();
+}
+
+void TPersonnalisationRelais::LibererDialogueMotDePasse()
+{
+    FFenetres->LibererDialogueMotDePasse();
+}
+
 void TPersonnalisationRelais::SetGestionClientDonnees(IGestionClientDonnees* AGestion)
 {
-    FGestionClientDonnees = AGestion;
+    GestionClientDonnees = AGestion;
 }
 
 TKorClientRelais* TPersonnalisationRelais::Lien() const
 {
-    return FGestionClientDonnees ? FGestionClientDonnees->GetClientRelais() : nullptr;
+    return GestionClientDonnees ? GestionClientDonnees->GetClientRelais() : nullptr;
 }
 
 void TPersonnalisationRelais::SetEtat(uint8_t AEtat)
@@ -148,7 +168,44 @@ void TPersonnalisationRelais::Connecter()
         return;
     if (info->SessionOuverte())
         info->Toucher();
-    lien->Connecter(info->GetAdresse(), info->GetPort());
+    lien->Connecter(info->GetAdresse(), info->GetPort(), info->GetVersion());
+}
+
+bool TPersonnalisationRelais::DemanderProfilsServeurs()
+{
+    TKorClientRelais* lien = Lien();
+    if (!lien)
+        return false;
+    try {
+        RecupererBaseUtilisateurs(true);
+    } catch (const std::exception&) {
+        return false;
+    }
+    // The answer is awaited in a nested loop: the link may have gone meanwhile.
+    if (FEtat != 6)
+        return false;
+    if (TXiProfilServeur* profils = GetXiProfilsServeur())
+        SetIdentProfilServeurBasePubliee(profils->GetNumeroMonoProfil());
+    return true;
+}
+
+void TPersonnalisationRelais::ActiverSelonModeConnexion()
+{
+    TKorClientRelais* lien = Lien();
+    if (!lien)
+        return;
+    try {
+        switch (lien->GetModeConnexion()) {
+        case TypeModeConnexion::MC_ClientServeur:
+            lien->GetCommunicationUdpClient()->Activer(false);
+            break;
+        case TypeModeConnexion::MC_ServeurClient:
+            lien->GetCommunicationTcpClient()->Activer(false);
+            break;
+        }
+    } catch (const std::exception&) {
+        // Without discovery the server is still reached by its address.
+    }
 }
 
 void TPersonnalisationRelais::Identifier()
@@ -185,12 +242,19 @@ void TPersonnalisationRelais::AvancerConnexion(TObject*, bool& ADone)
         return;
     switch (FEtat) {
     case 0:
+        Fenetres().AfficherChoixServeur();
         FEtat = 1;
         ADone = false;
         if (const IPtr<IGestionMessageEvenementsReseaux> m = GetGestionMessageEvenementsReseaux())
             m->AfficherMessageEnAttente(TypeGenreMessageReseau::GM_Deconnexion);
-        if (TKorClientRelais* lien = Lien(); lien && lien->EstActif())
-            lien->Desactiver(ContexteSilencieux(), false);
+        if (TKorClientRelais* lien = Lien(); lien && lien->EstActif()) {
+            try {
+                lien->Desactiver(ContexteSilencieux(), false);
+            } catch (const std::exception&) {
+                // A listener kept it up: the connection below replaces it.
+            }
+        }
+        ActiverSelonModeConnexion();
         break;
     case 1:
         if (SansAffichage()) {
@@ -205,6 +269,7 @@ void TPersonnalisationRelais::AvancerConnexion(TObject*, bool& ADone)
             break;
         FEtat = 3;
         ADone = false;
+        Fenetres().AfficherChoixServeur();
         Connecter();
         break;
     case 5:
@@ -212,6 +277,12 @@ void TPersonnalisationRelais::AvancerConnexion(TObject*, bool& ADone)
             break;
         FEtat = 6;
         ADone = false;
+        if (!DemanderProfilsServeurs()) {
+            // Started again after the pause, like a refused connection.
+            if (FEtat == 6)
+                SetEtat(0);
+            break;
+        }
         if (SansAffichage()) {
             TypeLoginChiffre invite, superviseur;
             TypeMotDePasseChiffre vide;
@@ -225,18 +296,32 @@ void TPersonnalisationRelais::AvancerConnexion(TObject*, bool& ADone)
             if (TKorClientRelais* lien = Lien())
                 lien->FStatutDemande = TypeStatutConnection::DemandeInvite;
             FEtat = 7;
-        } else if (info->SessionOuverte()) {
-            // The stored credentials are used again.
-            info->OuvrirSession(false);
-            FEtat = 7;
+        } else {
+            Fenetres().AfficherFichePrincipale(false);
+            if (info->SessionOuverte()) {
+                // The stored credentials are used again.
+                info->OuvrirSession(false);
+                FEtat = 7;
+            } else {
+                // The dialog's answer moves on (ValiderIdentifiants or
+                // AnnulerIdentification).
+                Fenetres().AfficherDialogueMotDePasse(true);
+            }
         }
         break;
     case 7:
+        Fenetres().AfficherFichePrincipale(false);
+        if (!SansAffichage())
+            Fenetres().AfficherDialogueMotDePasse(false);
+        if (FConfigurerServiceNT)
+            FConfigurerServiceNT();
         FEtat = 8;
         ADone = false;
         Identifier();
         break;
     case 9:
+        Fenetres().AfficherFichePrincipale(true);
+        Fenetres().MasquerDialogueMotDePasse();
         if (info->GetActiverServeurApresConnexion())
             FEtat = 10;
         else {
@@ -248,6 +333,8 @@ void TPersonnalisationRelais::AvancerConnexion(TObject*, bool& ADone)
     case 10:
         FEtat = 11;
         ADone = false;
+        Fenetres().AfficherFichePrincipale(true);
+        Fenetres().MasquerDialogueMotDePasse();
         ActiverEcoute();
         break;
     default:

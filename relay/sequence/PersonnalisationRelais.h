@@ -45,6 +45,26 @@ inline const QString SVersionDuServeur = QStringLiteral("Version du serveur : ")
 // administration service).
 using TActivationEcoute = std::function<void()>;
 
+// The windows as the sequence drives them: the main window, the
+// client-connection window (the server choice) and the password dialog.
+// The default has none (the relay without a display); window mode gives
+// its own through SetFenetres.
+class TFenetresSequence {
+public:
+    virtual ~TFenetresSequence() = default;
+    // Restore the application, hide the main window, show the
+    // client-connection window, hide the password dialog.
+    virtual void AfficherChoixServeur() {}
+    // Show the main window, enabled or not, and hide the choice window.
+    virtual void AfficherFichePrincipale(bool /*AActive*/) {}
+    // Show the password dialog, input allowed or not.
+    virtual void AfficherDialogueMotDePasse(bool /*ASaisie*/) {}
+    virtual void MasquerDialogueMotDePasse() {}
+    // The dialog is freed before the windows at the end.
+    virtual void LibererDialogueMotDePasse() {}
+    virtual bool FichePrincipaleExiste() const { return false; }
+};
+
 class TPersonnalisationRelais : public TObjetInterfacable, public virtual IPersonnalisationRelais {
     SORV_CLASSE(TPersonnalisationRelais, TObjetInterfacable)
     SORV_INTERFACES(IPersonnalisationRelais)
@@ -64,7 +84,13 @@ class TPersonnalisationRelais : public TObjetInterfacable, public virtual IPerso
     // The extended password of the service run, read by the program from its
     // protected file (never from the command line).
     void SetMotDePasseService(const TypeMotDePasseChiffre& AMotDePasse) { FMotDePasseService = AMotDePasse; }
-    void LibererDialogueMotDePasse() {}
+    void LibererDialogueMotDePasse();
+    // The windows' side of the sequence; nil for none.
+    void SetFenetres(std::unique_ptr<TFenetresSequence> AFenetres);
+    TFenetresSequence& Fenetres() const { return *FFenetres; }
+    // The refresh of the service identity once the credentials are known
+    // (the application's).
+    void SetConfigurationService(std::function<void()> AConfiguration) { FConfigurerServiceNT = std::move(AConfiguration); }
 
     // IPersonnalisationRelais
     void SetEtat(uint8_t AEtat) override;
@@ -89,7 +115,7 @@ class TPersonnalisationRelais : public TObjetInterfacable, public virtual IPerso
 protected:
     bool SansAffichage() const;
     // True when a message box is open (nothing advances then but state 0).
-    virtual bool MessageAffiche() const { return false; }
+    virtual bool MessageAffiche() const;
 
 private:
     int64_t Maintenant() const;
@@ -98,16 +124,23 @@ private:
     void Connecter();
     void Identifier();
     void ActiverEcoute();
+    // State 5: the main server's server profiles; False when asking raised
+    // (or the sequence moved meanwhile).
+    bool DemanderProfilsServeurs();
+    // State 0: the link's discovery (or its wait for the server's call) again.
+    void ActiverSelonModeConnexion();
 
     TKorClientRelais* Lien() const;
 
     uint8_t FEtat = 0;
-    IPtr<IGestionClientDonnees> FGestionClientDonnees;
+    IPtr<IGestionClientDonnees> GestionClientDonnees;
     TActivationEcoute FActivationEcoute;
     TypeMotDePasseChiffre FMotDePasseService;
     int32_t FEchecs = 0;
     int64_t FProchaineTentative = 0;
     std::unique_ptr<QTimer> FReveil;
+    std::unique_ptr<TFenetresSequence> FFenetres = std::make_unique<TFenetresSequence>();
+    std::function<void()> FConfigurerServiceNT;
 };
 
 // The product's variant: about box, titles and the version rule.

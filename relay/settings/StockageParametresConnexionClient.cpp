@@ -112,16 +112,16 @@ TStockageParametresConnexionClient::TStockageParametresConnexionClient(TKorClien
                                                                        bool ALocauxAutorises,
                                                                        IInformationApplication* AInformation,
                                                                        const QString& ADossierExecutable)
-    : TObjetInterfacable(true), FLocauxAutorises(ALocauxAutorises), FDocument(ADocument),
-      FServeurs(New<TXiCoordonneesServeurs>()), FDossierExecutable(ADossierExecutable)
+    : TObjetInterfacable(true), LocauxAutorises(ALocauxAutorises), Document(ADocument),
+      Serveurs(New<TXiCoordonneesServeurs>()), FDossierExecutable(ADossierExecutable)
 {
     xmlNodePtr section = nullptr;
     bool anterieure = false;
     int32_t version = 0;
-    FSectionARecrire = !FDocument ||
-                       !FDocument->ChercherSection(SectionParametresConnexionClient, section, anterieure, version) ||
+    FSectionARecrire = !Document ||
+                       !Document->ChercherSection(SectionParametresConnexionClient, section, anterieure, version) ||
                        anterieure;
-    if (FLocauxAutorises) {
+    if (LocauxAutorises) {
         QString dossier;
         try {
             if (AInformation)
@@ -134,14 +134,14 @@ TStockageParametresConnexionClient::TStockageParametresConnexionClient(TKorClien
             if (!dossier.endsWith(u'/'))
                 dossier += u'/';
             auto* local = New<TPersistanceParametresApplicatif>(dossier + NomDocumentParametresLocaux, nullptr);
-            FDocumentLocal = IPtr<IPersistanceParametresApplicatif>(local);
+            DocumentLocal = IPtr<IPersistanceParametresApplicatif>(local);
             try {
                 local->Charger();
-                if (FDocumentLocal->ChercherSection(SectionParametresConnexionClient, section, anterieure, version) &&
+                if (DocumentLocal->ChercherSection(SectionParametresConnexionClient, section, anterieure, version) &&
                     !anterieure)
-                    FLocauxActifs = TexteEnfant(section, TagLocauxActif) == QLatin1String("true");
+                    LocauxActifs = TexteEnfant(section, TagLocauxActif) == QLatin1String("true");
             } catch (const std::exception&) {
-                FLocauxActifs = false;
+                LocauxActifs = false;
             }
         }
     }
@@ -152,12 +152,12 @@ TStockageParametresConnexionClient::~TStockageParametresConnexionClient() = defa
 
 IPersistanceParametresApplicatif* TStockageParametresConnexionClient::Source() const
 {
-    return FLocauxActifs && FDocumentLocal ? FDocumentLocal.get() : FDocument.get();
+    return LocauxActifs && DocumentLocal ? DocumentLocal.get() : Document.get();
 }
 
 void TStockageParametresConnexionClient::Lire(TKorClient* ALien)
 {
-    FServeurs->Vider();
+    Serveurs->Vider();
     IPersistanceParametresApplicatif* source = Source();
     bool lu = false;
     try {
@@ -186,7 +186,7 @@ void TStockageParametresConnexionClient::Lire(TKorClient* ALien)
                 s.NomMachine = TexteEnfant(e, TagNomMachine);
                 s.NomPort = TexteEnfant(e, TagPortServeur);
                 s.Designation = TexteEnfant(e, TagDesignation);
-                FServeurs->Creer(s); // a duplicate key is refused and skipped
+                Serveurs->Creer(s); // a duplicate key is refused and skipped
             }
             for (xmlNodePtr e = Enfant(section, TagDansEtab) ? Enfant(section, TagDansEtab)->children : nullptr; e;
                  e = e->next) {
@@ -196,7 +196,7 @@ void TStockageParametresConnexionClient::Lire(TKorClient* ALien)
                 s.NomMachine = TexteEnfant(e, TagNomMachine);
                 s.NomPort = TexteEnfant(e, TagPortServeur);
                 s.Designation = TexteEnfant(e, TagDesignation);
-                FServeurs->Creer(s);
+                Serveurs->Creer(s);
             }
             lu = true;
         }
@@ -206,7 +206,7 @@ void TStockageParametresConnexionClient::Lire(TKorClient* ALien)
     if (!lu && ALien)
         ALien->InitialiserPorts();
     const int32_t importes = ImporterAncienFichier();
-    if (EstModifiable() && !FLocauxActifs && importes > 0)
+    if (EstModifiable() && !LocauxActifs && importes > 0)
         Ecrire(ALien);
 }
 
@@ -243,7 +243,7 @@ int32_t TStockageParametresConnexionClient::ImporterAncienFichier()
             s.Designation = valeurs[0];
             s.NomMachine = valeurs[1];
             s.NomPort = valeurs[2];
-            if (FServeurs->Creer(s) == 0)
+            if (Serveurs->Creer(s) == 0)
                 continue;
             ++ajoutes;
             CreerRaccourci(Format(QStringLiteral("Connexion au serveur %s"), {s.Designation}), executable,
@@ -266,16 +266,16 @@ void TStockageParametresConnexionClient::Ecrire(TKorClient* ALien)
     xmlNodePtr section = nullptr;
     cible->GetSection(SectionParametresConnexionClient, 1, true, section);
     TNoeudXML e = nullptr;
-    if (cible == FDocumentLocal.get())
+    if (cible == DocumentLocal.get())
         AjouterElementTexte(section, TagLocauxActif,
-                            FLocauxActifs ? QStringLiteral("true") : QStringLiteral("false"), e);
+                            LocauxActifs ? QStringLiteral("true") : QStringLiteral("false"), e);
     AjouterElementTexte(section, TagModeDeLogin, QString::number(FModeDeLogin & 0x7F), e);
     AjouterElementTexte(section, TagPortUdpServeur, ALien ? ALien->GetPortUdp() : QString(), e);
     TNoeudXML hors = nullptr;
     AjouterElementTexte(section, TagHorsEtab, QString(), hors);
-    for (const Cardinal n : FServeurs->Numeros(true)) {
+    for (const Cardinal n : Serveurs->Numeros(true)) {
         TypeCoordonneesServeur s;
-        FServeurs->LireStrict(n, s);
+        Serveurs->LireStrict(n, s);
         TNoeudXML serveur = nullptr;
         AjouterElementTexte(hors, TagServeur, QString(), serveur);
         AjouterElementTexte(serveur, TagIndice, QString::number(s.NumeroEtablissement), e);
@@ -285,9 +285,9 @@ void TStockageParametresConnexionClient::Ecrire(TKorClient* ALien)
     }
     TNoeudXML dans = nullptr;
     AjouterElementTexte(section, TagDansEtab, QString(), dans);
-    for (const Cardinal n : FServeurs->Numeros(false)) {
+    for (const Cardinal n : Serveurs->Numeros(false)) {
         TypeCoordonneesServeur s;
-        FServeurs->LireStrict(n, s);
+        Serveurs->LireStrict(n, s);
         TNoeudXML serveur = nullptr;
         AjouterElementTexte(dans, TagServeur, QString(), serveur);
         AjouterElementTexte(serveur, TagNomMachine, s.NomMachine, e);
@@ -299,10 +299,10 @@ void TStockageParametresConnexionClient::Ecrire(TKorClient* ALien)
 
 void TStockageParametresConnexionClient::SetLocauxActifs(bool AValeur, TKorClient* ALien)
 {
-    if (AValeur == FLocauxActifs || !FDocumentLocal)
+    if (AValeur == LocauxActifs || !DocumentLocal)
         return;
     Ecrire(ALien);
-    FLocauxActifs = AValeur;
+    LocauxActifs = AValeur;
     Lire(ALien);
     Ecrire(ALien);
 }

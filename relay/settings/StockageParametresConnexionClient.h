@@ -84,9 +84,9 @@ public:
     // IStockageParametresConnexionClient
     void Lire(TKorClient* ALien) override;
     void Ecrire(TKorClient* ALien) override;
-    bool EstModifiable() override { return !FLocauxAutorises || FSectionARecrire || FLocauxActifs; }
-    TXiCoordonneesServeurs* GetServeurs() override { return FServeurs.get(); }
-    bool GetLocauxActifs() override { return FLocauxActifs; }
+    bool EstModifiable() override { return !LocauxAutorises || FSectionARecrire || LocauxActifs; }
+    TXiCoordonneesServeurs* GetServeurs() override { return Serveurs.get(); }
+    bool GetLocauxActifs() override { return LocauxActifs; }
     void SetLocauxActifs(bool AValeur, TKorClient* ALien) override;
 
 private:
@@ -94,12 +94,12 @@ private:
     // The servers added from the legacy file.
     int32_t ImporterAncienFichier();
 
-    bool FLocauxAutorises;
-    IPtr<IPersistanceParametresApplicatif> FDocument;
-    IPtr<IPersistanceParametresApplicatif> FDocumentLocal;
+    bool LocauxAutorises;
+    IPtr<IPersistanceParametresApplicatif> Document;
+    IPtr<IPersistanceParametresApplicatif> DocumentLocal;
     bool FSectionARecrire = false;
-    bool FLocauxActifs = false;
-    std::unique_ptr<TXiCoordonneesServeurs> FServeurs;
+    bool LocauxActifs = false;
+    std::unique_ptr<TXiCoordonneesServeurs> Serveurs;
     uint8_t FModeDeLogin = 0;
     QString FDossierExecutable;
 };

@@ -5,16 +5,16 @@ namespace sorv {
 SORV_DEFINIR_CLASSE(TGestionUtilisateurConnecte, TObjetInterfacable, nullptr, nullptr)
 
 TGestionUtilisateurConnecte::TGestionUtilisateurConnecte(IGestionBaseUtilisateurs* AGestionBase)
-    : TObjetInterfacable(true), FGestionBase(AGestionBase)
+    : TObjetInterfacable(true), GestionBase(AGestionBase)
 {
 }
 
 TXiUtilisateur* TGestionUtilisateurConnecte::Utilisateurs() const
 {
-    if (!FGestionBase)
+    if (!GestionBase)
         return nullptr;
     try {
-        TBaseXiUtilisateurs* base = FGestionBase->GetBaseXi();
+        TBaseXiUtilisateurs* base = GestionBase->GetBaseXi();
         return base ? base->Utilisateurs() : nullptr;
     } catch (const std::exception&) {
         return nullptr;
@@ -79,7 +79,7 @@ bool TGestionUtilisateurConnecte::EstAdministrateur(Cardinal ANumeroProfilServeu
         return false;
     TBaseXiUtilisateurs* base = nullptr;
     try {
-        base = FGestionBase ? FGestionBase->GetBaseXi() : nullptr;
+        base = GestionBase ? GestionBase->GetBaseXi() : nullptr;
     } catch (const std::exception&) {
         return false;
     }

@@ -57,7 +57,7 @@ public:
 private:
     TXiUtilisateur* Utilisateurs() const;
 
-    IPtr<IGestionBaseUtilisateurs> FGestionBase;
+    IPtr<IGestionBaseUtilisateurs> GestionBase;
     TypeContexteUtilisateur FContexte;
     TypeLoginChiffre FLogin;
 };

@@ -112,36 +112,6 @@ void TFenetresRelais::LibererDialogueMotDePasse()
     delete DialogueMotDePasse.data();
 }
 
-void TFenetresRelais::AppliquerEtat(uint8_t AEtat)
-{
-    if (FEtatApplique == AEtat)
-        return;
-    FEtatApplique = AEtat;
-    switch (AEtat) {
-    case 0:
-    case 1:
-    case 2:
-    case 3:
-    case 4:
-        AfficherChoixServeur();
-        break;
-    case 5:
-    case 6:
-        AfficherFichePrincipale(false);
-        AfficherDialogueMotDePasse(true);
-        break;
-    case 7:
-    case 8:
-        AfficherFichePrincipale(false);
-        AfficherDialogueMotDePasse(false);
-        break;
-    default:
-        AfficherFichePrincipale(true);
-        MasquerDialogueMotDePasse();
-        break;
-    }
-}
-
 // ------------------------------------------------------------------ application
 
 TApplicationRelaisFenetres::TApplicationRelaisFenetres() = default;
@@ -180,16 +150,6 @@ void TApplicationRelaisFenetres::Initialiser()
 void TApplicationRelaisFenetres::LancerApplication()
 {
     TApplicationRelaisSorv::LancerApplication();
-    // After each step of the sequence, its windows.
-    TIdleEvent pas = OnInactivite;
-    OnInactivite = [this, pas](TObject* ASender, bool& ADone) {
-        if (pas)
-            pas(ASender, ADone);
-        if (TPersonnalisationRelaisSorv* sequence = Personnalisation())
-            FFenetres.AppliquerEtat(sequence->Etat());
-    };
-    if (TPersonnalisationRelaisSorv* sequence = Personnalisation())
-        FFenetres.AppliquerEtat(sequence->Etat());
     // The last window closed by the operator ends the program.
     if (auto* qt = qobject_cast<QApplication*>(QCoreApplication::instance()))
         QObject::connect(qt, &QGuiApplication::lastWindowClosed, FFichePrincipale, [this] { Terminer(); });
@@ -240,13 +200,21 @@ void TApplicationRelaisFenetres::CreerFichePrincipale()
         FDialogue->GestionReseau = FVerificationReseau;
     }
 
-    FFenetres.FichePrincipale = FFichePrincipale;
-    FFenetres.FicheClient = FEcranClient;
-    FFenetres.DialogueMotDePasse = FDialogue;
+    auto fenetres = std::make_unique<TFenetresRelais>();
+    fenetres->FichePrincipale = FFichePrincipale;
+    fenetres->FicheClient = FEcranClient;
+    fenetres->DialogueMotDePasse = FDialogue;
+    if (sequence) {
+        FFenetres = fenetres.get();
+        sequence->SetFenetres(std::move(fenetres));
+    }
 }
 
 void TApplicationRelaisFenetres::DetruireFichePrincipale()
 {
+    if (TPersonnalisationRelaisSorv* sequence = Personnalisation())
+        sequence->SetFenetres(nullptr);
+    FFenetres = nullptr;
     delete FDialogue.data();
     FVerificationReseau = nullptr;
     delete FEcranClient.data();

@@ -29,31 +29,21 @@ protected:
     void ConstruireSkins() override;
 };
 
-// The windows as the connection sequence wants them at each of its states:
-// the server choice (0, 1), the main window disabled under the password
-// dialog (5, 6: input allowed; 7, 8: waiting for the answer), the main
-// window enabled once logged in (9 to 11). Applied when the state changes.
-class TFenetresRelais {
+// The windows as the connection sequence drives them (it owns this object;
+// the windows belong to the application).
+class TFenetresRelais : public TFenetresSequence {
 public:
-    // Restore the application, hide the main window, show the
-    // client-connection window, hide the password dialog.
-    void AfficherChoixServeur();
-    // Show the main window, enabled or not, and hide the choice window.
-    void AfficherFichePrincipale(bool AActive);
-    // Show the password dialog, input allowed (an empty field) or not.
-    void AfficherDialogueMotDePasse(bool ASaisie);
-    void MasquerDialogueMotDePasse();
-    void LibererDialogueMotDePasse();
-    bool FichePrincipaleExiste() const { return !FichePrincipale.isNull(); }
-    // The windows of that state of the sequence, once per change.
-    void AppliquerEtat(uint8_t AEtat);
+    void AfficherChoixServeur() override;
+    void AfficherFichePrincipale(bool AActive) override;
+    // Input allowed: a new try, from an empty field.
+    void AfficherDialogueMotDePasse(bool ASaisie) override;
+    void MasquerDialogueMotDePasse() override;
+    void LibererDialogueMotDePasse() override;
+    bool FichePrincipaleExiste() const override { return !FichePrincipale.isNull(); }
 
     QPointer<TEcranPrincipalRelais> FichePrincipale;
     QPointer<TEcranClient> FicheClient;
     QPointer<TDlgVerificationMDP> DialogueMotDePasse;
-
-private:
-    int FEtatApplique = -1;
 };
 
 class TApplicationRelaisFenetres : public TApplicationRelaisSorv {
@@ -69,7 +59,6 @@ class TApplicationRelaisFenetres : public TApplicationRelaisSorv {
     TEcranPrincipalRelais* FichePrincipale() const;
     TEcranClient* EcranClient() const;
     TDlgVerificationMDP* DialogueMotDePasse() const;
-    TFenetresRelais& Fenetres() { return FFenetres; }
 
 protected:
     void InitialiserSkins();
@@ -81,7 +70,8 @@ private:
     IPtr<IGestionVerificationMDPReseau> FVerificationReseau;
     std::unique_ptr<TAdministrationEcranPrincipalRelais> FAdministration;
     std::unique_ptr<TLienEcranClientRelais> FLien;
-    TFenetresRelais FFenetres;
+    // Owned by the connection sequence once given.
+    TFenetresRelais* FFenetres = nullptr;
     QPointer<TEcranPrincipalRelais> FFichePrincipale;
     QPointer<TEcranClient> FEcranClient;
     QPointer<TDlgVerificationMDP> FDialogue;

@@ -7,12 +7,17 @@
 #include "app/frame/ImplInformationApplication.h"
 #include "core/services/JournauxEvenementsIntf.h"
 #include "core/services/PersistanceParametresApplicatifIntf.h"
+#include "net/link/InfosBasePublieeServeur.h"
 #include "net/orders/Interlocuteurs.h"
+#include "store/users/AccesBaseUtilisateurs.h"
+#include "store/users/TablesUtilisateurs.h"
 #include "net/roles/KorRelais.h"
 #include "platform/ServiceSystemd.h"
+#include "ui/panels/MonsieurFicheIntf.h"
 #include "relay/windows/lock/VerrouillageAdmin.h"
 #include "tests/net/roles/BancRoles.h"
 #include "tests/peers/ServeurPrincipalEssai.h"
+#include "tests/relay/support/PairServeurPrincipal.h"
 
 #include <QFileInfo>
 #include <QRegularExpression>
@@ -88,6 +93,7 @@ TEST_F(ApplicationRelais, RegistersItsServicesAndLeavesTheRegistryAsItFoundIt)
     EXPECT_TRUE(TSingletonDictionnaireExtensions::GetExtension(IPersonnalisationRelais::IID));
     EXPECT_TRUE(TSingletonDictionnaireExtensions::GetExtension(IJournauxEvenements::IID));
     EXPECT_TRUE(TSingletonDictionnaireExtensions::GetExtension(IPersistanceParametresApplicatif::IID));
+    EXPECT_TRUE(TSingletonDictionnaireExtensions::GetExtension(IMonsieurFiche::IID));
     EXPECT_TRUE(AdministrationAuthentification());
     EXPECT_TRUE(VerrouillageAdministrationAuthentification());
     const IPtr<IGestionnaireInterlocuteurs> interlocuteurs = GetGestionnaireInterlocuteurs();
@@ -129,17 +135,25 @@ TEST_F(ApplicationRelais, RefusesToStartFromARemoteDrive)
 
 TEST_F(ApplicationRelais, HeadlessSequenceLogsInAsGuestAndSupervisorThenListens)
 {
-    TServeurPrincipal serveur;
-    ASSERT_TRUE(serveur.Actif);
-    Demarrer(LigneVers(serveur.Role->GetPortTcpNum()));
+    TPairServeurPrincipal serveur;
+    ASSERT_NE(serveur.Port, 0);
+    Demarrer(LigneVers(serveur.Port));
+    const TypeVersion attendue = TypeVersion::Create({22, 0, 1, 0});
+    Informations()->SetVersion(attendue);
+    // Before identifying, the main server's profiles came ("Principal");
+    // the published base's profile is the base's single one (none here).
+    ASSERT_TRUE(Avancer([this] { return Etat() == 7; })) << Trace();
+    ASSERT_TRUE(GetXiProfilsServeur());
+    EXPECT_EQ(GetXiProfilsServeur()->GetNombreArticles(), 1);
+    EXPECT_EQ(GetNumeroProfilServeurBasePubliee(), GetXiProfilsServeur()->GetNumeroMonoProfil());
     ASSERT_TRUE(Avancer([this] { return Etat() == 11; })) << Trace();
     EXPECT_EQ(EtatsSansQuatre(), (QList<uint8_t>{0, 1, 2, 3, 5, 7, 8, 9, 10, 11}));
     EXPECT_TRUE(app->ServeurRelais()->GetTcpActif());
     EXPECT_EQ(Informations()->GetAdresse(), "127.0.0.1");
-    // The main server saw the guest with the supervisor as extended login.
-    const TypeClientIP ligne = serveur.Ligne(app->ClientRelais()->GetIdentConnexionDirecte());
-    EXPECT_TRUE(ligne.Login.MemeValeurQue(QStringLiteral("INV")));
-    EXPECT_TRUE(ligne.LoginEtendu.MemeValeurQue(QStringLiteral("SPR")));
+    EXPECT_EQ(app->ClientRelais()->VersionAttendue(), attendue);
+    // The guest with the supervisor as extended login.
+    EXPECT_TRUE(Informations()->GetLogin().MemeValeurQue(QStringLiteral("INV")));
+    EXPECT_TRUE(Informations()->GetLoginEtendu().MemeValeurQue(QStringLiteral("SPR")));
     EXPECT_TRUE(Informations()->GetMotDePasse().MemeValeurQue(QString()));
     EXPECT_TRUE(Informations()->GetMotDePasseEtendu().MemeValeurQue(QStringLiteral("secret-spr")));
     EXPECT_EQ(app->ClientRelais()->FStatutDemande, TypeStatutConnection::DemandeInvite);
@@ -167,9 +181,9 @@ TEST_F(ApplicationRelais, HeadlessSequenceLogsInAsGuestAndSupervisorThenListens)
 
 TEST_F(ApplicationRelais, LoginWithoutActivationLeavesTheListenerStopped)
 {
-    TServeurPrincipal serveur;
-    ASSERT_TRUE(serveur.Actif);
-    Demarrer(LigneVers(serveur.Role->GetPortTcpNum()));
+    TPairServeurPrincipal serveur;
+    ASSERT_NE(serveur.Port, 0);
+    Demarrer(LigneVers(serveur.Port));
     Informations()->SetActiverServeurApresConnexion(false);
     ASSERT_TRUE(Avancer([this] { return Etat() == 11; })) << Trace();
     EXPECT_FALSE(etats.contains(10));
@@ -201,10 +215,10 @@ TEST_F(ApplicationRelais, RefusedConnectionWaitsLongerEachTime)
 
 TEST_F(ApplicationRelais, RefusedLoginWaitsBeforeIdentifyingAgain)
 {
-    TServeurPrincipal serveur;
-    ASSERT_TRUE(serveur.Actif);
-    serveur.Authentification = TServeurPrincipal::TAuthentification::Refusee;
-    Demarrer(LigneVers(serveur.Role->GetPortTcpNum()));
+    TPairServeurPrincipal serveur;
+    ASSERT_NE(serveur.Port, 0);
+    // The supervisor's password is wrong: the main server refuses the login.
+    Demarrer(LigneVers(serveur.Port), QStringLiteral("pas-le-bon"));
     app->Personnalisation()->FHorloge = [this] { return maintenant; };
     ASSERT_TRUE(Avancer([this] { return app->Personnalisation()->Echecs() == 1; })) << Trace();
     Avancer([] { return false; }, 300);
@@ -212,6 +226,23 @@ TEST_F(ApplicationRelais, RefusedLoginWaitsBeforeIdentifyingAgain)
     maintenant += 1000;
     ASSERT_TRUE(Avancer([this] { return app->Personnalisation()->Echecs() == 2; })) << Trace();
     EXPECT_FALSE(app->ServeurRelais()->GetTcpActif());
+}
+
+TEST_F(ApplicationRelais, ServerProfilesThatDoNotComeStartAgainAfterAPause)
+{
+    // A main server in this process answers no users-base order (its
+    // interlocutors are the relay's): the profiles never come.
+    TServeurPrincipal serveur;
+    ASSERT_TRUE(serveur.Actif);
+    Demarrer(LigneVers(serveur.Role->GetPortTcpNum()));
+    app->Personnalisation()->FHorloge = [this] { return maintenant; };
+    ASSERT_TRUE(Avancer([this] { return app->Personnalisation()->Echecs() == 1; })) << Trace();
+    Avancer([] { return false; }, 300);
+    EXPECT_EQ(Etat(), 2);
+    EXPECT_EQ(EtatsSansQuatre(), (QList<uint8_t>{0, 1, 2, 3, 5, 0, 1, 2})) << Trace();
+    maintenant += 1000;
+    ASSERT_TRUE(Avancer([this] { return app->Personnalisation()->Echecs() == 2; })) << Trace();
+    EXPECT_FALSE(etats.contains(7));
 }
 
 } // namespace

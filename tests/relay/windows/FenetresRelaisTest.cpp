@@ -13,6 +13,7 @@
 #include "relay/windows/main/EcranPrincipalRelais.h"
 #include "tests/net/roles/BancRoles.h"
 #include "tests/peers/ServeurPrincipalEssai.h"
+#include "tests/relay/support/PairServeurPrincipal.h"
 #include "ui/buttons/FlatBoutonImage.h"
 
 #include <QLabel>
@@ -95,9 +96,9 @@ protected:
 
 TEST_F(FenetresRelais, ValidLoginEnablesTheMainWindowAndStartsTheListener)
 {
-    TServeurPrincipal serveur;
-    ASSERT_TRUE(serveur.Actif);
-    DemarrerFenetres(Ligne(serveur.Role->GetPortTcpNum()));
+    TPairServeurPrincipal serveur;
+    ASSERT_NE(serveur.Port, 0);
+    DemarrerFenetres(Ligne(serveur.Port));
     ASSERT_TRUE(Pas([this] { return DialogueEnAttente(); }));
 
     // The main window waits, disabled, under the dialog.
@@ -122,18 +123,19 @@ TEST_F(FenetresRelais, ValidLoginEnablesTheMainWindowAndStartsTheListener)
     EXPECT_FALSE(Dialogue()->isVisible());
     EXPECT_TRUE(fenetres->ServeurRelais()->GetTcpActif());
     EXPECT_EQ(principale->LabelEtat()->text(), QStringLiteral("Relais en service"));
-    // The guest and the supervisor typed in the dialog went to the main server.
-    const TypeClientIP ligne = serveur.Ligne(fenetres->ClientRelais()->GetIdentConnexionDirecte());
-    EXPECT_TRUE(ligne.Login.MemeValeurQue(QStringLiteral("INV")));
-    EXPECT_TRUE(ligne.LoginEtendu.MemeValeurQue(QStringLiteral("SPR")));
+    // The guest and the supervisor typed in the dialog identified the link.
+    TInformationsConnexion* info = InformationsConnexionRelais();
+    EXPECT_TRUE(info->GetLogin().MemeValeurQue(QStringLiteral("INV")));
+    EXPECT_TRUE(info->GetLoginEtendu().MemeValeurQue(QStringLiteral("SPR")));
+    EXPECT_TRUE(info->GetMotDePasseEtendu().MemeValeurQue(QStringLiteral("secret-spr")));
     Photo(principale, "principale-en-service");
 }
 
 TEST_F(FenetresRelais, RefusedLoginShowsTheDialogAgain)
 {
-    TServeurPrincipal serveur;
-    ASSERT_TRUE(serveur.Actif);
-    DemarrerFenetres(Ligne(serveur.Role->GetPortTcpNum()));
+    TPairServeurPrincipal serveur;
+    ASSERT_NE(serveur.Port, 0);
+    DemarrerFenetres(Ligne(serveur.Port));
     ASSERT_TRUE(Pas([this] { return DialogueEnAttente(); }));
     Taper(QStringLiteral("faux"));
     QTest::mouseClick(Dialogue()->BoutonOK(), Qt::LeftButton);
@@ -154,9 +156,9 @@ TEST_F(FenetresRelais, RefusedLoginShowsTheDialogAgain)
 
 TEST_F(FenetresRelais, CancelReturnsToTheClientConnectionWindow)
 {
-    TServeurPrincipal serveur;
-    ASSERT_TRUE(serveur.Actif);
-    DemarrerFenetres(Ligne(serveur.Role->GetPortTcpNum()));
+    TPairServeurPrincipal serveur;
+    ASSERT_NE(serveur.Port, 0);
+    DemarrerFenetres(Ligne(serveur.Port));
     ASSERT_TRUE(Pas([this] { return DialogueEnAttente(); }));
     QTest::mouseClick(Dialogue()->BoutonAnnuler(), Qt::LeftButton);
     ASSERT_TRUE(Pas([this] { return EtatFenetres() == 1; })) << Trace();
@@ -181,9 +183,9 @@ TEST_F(FenetresRelais, WithoutAServerTheChoiceWindowComesFirst)
 
 TEST_F(FenetresRelais, TheLockButtonLocksAndTheWelcomePictureCoversThePages)
 {
-    TServeurPrincipal serveur;
-    ASSERT_TRUE(serveur.Actif);
-    DemarrerFenetres(Ligne(serveur.Role->GetPortTcpNum()));
+    TPairServeurPrincipal serveur;
+    ASSERT_NE(serveur.Port, 0);
+    DemarrerFenetres(Ligne(serveur.Port));
     ASSERT_TRUE(Pas([this] { return DialogueEnAttente(); }));
     Taper(QStringLiteral("secret-spr"));
     QTest::mouseClick(Dialogue()->BoutonOK(), Qt::LeftButton);
@@ -205,9 +207,9 @@ TEST_F(FenetresRelais, TheLockButtonLocksAndTheWelcomePictureCoversThePages)
 
 TEST_F(FenetresRelais, StoppingWhileAUserIsConnectedAsksFirstThenStartsAgain)
 {
-    TServeurPrincipal serveur;
-    ASSERT_TRUE(serveur.Actif);
-    DemarrerFenetres(Ligne(serveur.Role->GetPortTcpNum()));
+    TPairServeurPrincipal serveur;
+    ASSERT_NE(serveur.Port, 0);
+    DemarrerFenetres(Ligne(serveur.Port));
     ASSERT_TRUE(Pas([this] { return DialogueEnAttente(); }));
     Taper(QStringLiteral("secret-spr"));
     QTest::mouseClick(Dialogue()->BoutonOK(), Qt::LeftButton);

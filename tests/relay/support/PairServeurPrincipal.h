@@ -1,0 +1,43 @@
+#pragma once
+// The main-server test peer in its own process (its registries and
+// interlocutors are its own, so it answers the users-base orders the relay
+// sends), for the relay's tests: started on a free port, stopped by closing
+// its input.
+
+#include "tests/support/AttenteBoucle.h"
+
+#include <QProcess>
+
+namespace sorv::essai {
+
+class TPairServeurPrincipal {
+public:
+    TPairServeurPrincipal()
+    {
+        FProcessus.start(QStringLiteral(SORV_PAIR_SERVEUR_PRINCIPAL), {});
+        if (!FProcessus.waitForStarted(5000))
+            return;
+        Attendre([this] { return FProcessus.canReadLine() || FProcessus.state() == QProcess::NotRunning; });
+        const QList<QByteArray> ligne = FProcessus.readLine().trimmed().split(' ');
+        if (ligne.size() == 2 && ligne[0] == "TCP")
+            Port = ligne[1].toUShort();
+    }
+    ~TPairServeurPrincipal()
+    {
+        if (FProcessus.state() == QProcess::NotRunning)
+            return;
+        FProcessus.closeWriteChannel();
+        if (!FProcessus.waitForFinished(5000))
+            FProcessus.kill();
+    }
+    TPairServeurPrincipal(const TPairServeurPrincipal&) = delete;
+    TPairServeurPrincipal& operator=(const TPairServeurPrincipal&) = delete;
+
+    // 0 when the peer did not start.
+    uint16_t Port = 0;
+
+private:
+    QProcess FProcessus;
+};
+
+} // namespace sorv::essai
