@@ -40,8 +40,13 @@ public:
     // application's, if any.
     virtual TGestionnaireInvocateursMultiples* GestionnaireEvenements() { return nullptr; }
 
-    // Told when the listener starts or stops (the window sets it).
+    // The name of the base the main server publishes (empty before it said).
+    virtual QString NomBase() { return {}; }
+
+    // Told when the listener starts or stops, and when the published base's
+    // name changes (the window sets them).
     std::function<void(bool AActif)> SurChangementActivation;
+    std::function<void(const QString& ANomBase)> SurChangementNomBase;
 };
 
 } // namespace sorv

@@ -4,6 +4,7 @@
 #include "core/services/DictionnaireExtensions.h"
 #include "core/services/InformationApplicationIntf.h"
 #include "core/services/MessageSimple.h"
+#include "net/link/ModuleClientRelais.h"
 #include "net/roles/KorRelais.h"
 #include "relay/application/ApplicationRelais.h"
 #include "relay/connection/InformationsConnexion.h"
@@ -62,20 +63,40 @@ TypeNombresConnexionsParGenre NombresConnexionsParGenre(TKorServeur* AServeur)
 TAdministrationEcranPrincipalRelais::TAdministrationEcranPrincipalRelais(TApplicationRelais* AApplication)
     : FApplication(AApplication), FServeur(AApplication ? AApplication->ServeurRelais() : nullptr),
       FSurQueryDesactivation(this, &TAdministrationEcranPrincipalRelais::SurQueryDesactivation),
-      FSurChangementActivationTcp(this, &TAdministrationEcranPrincipalRelais::SurChangementActivationTcp)
+      FSurChangementActivationTcp(this, &TAdministrationEcranPrincipalRelais::SurChangementActivationTcp),
+      FSurChangementInfosBase(this, &TAdministrationEcranPrincipalRelais::SurChangementInfosBase)
 {
     if (FServeur) {
         FServeur->Evenement<TEvenementQueryDesactivation>()->Ajouter(FSurQueryDesactivation);
         FServeur->Evenement<TEvenementChangementActivationTcp>()->Ajouter(FSurChangementActivationTcp);
     }
+    if (FApplication)
+        FApplication->GestionnaireInvocateurs().Invocateur<TInfosBasePublieeServeurChangeEvent>()->Ajouter(
+            FSurChangementInfosBase);
 }
 
 TAdministrationEcranPrincipalRelais::~TAdministrationEcranPrincipalRelais()
 {
+    if (FApplication)
+        FApplication->GestionnaireInvocateurs().Invocateur<TInfosBasePublieeServeurChangeEvent>()->Supprimer(
+            FSurChangementInfosBase);
     if (FServeur) {
         FServeur->Evenement<TEvenementChangementActivationTcp>()->Supprimer(FSurChangementActivationTcp);
         FServeur->Evenement<TEvenementQueryDesactivation>()->Supprimer(FSurQueryDesactivation);
     }
+}
+
+void TAdministrationEcranPrincipalRelais::SurChangementInfosBase(IInfosBasePublieeServeur* AInfos,
+                                                                 TypeEventInfosBasePublieeServeur AGenre)
+{
+    if (AInfos && AGenre == TypeEventInfosBasePublieeServeur::IBPS_NomBaseChange && SurChangementNomBase)
+        SurChangementNomBase(AInfos->GetNomBase());
+}
+
+QString TAdministrationEcranPrincipalRelais::NomBase()
+{
+    TModuleClientRelais* module = FApplication ? FApplication->ModuleClientRelais() : nullptr;
+    return module && module->GetInfosBasePubliee() ? module->GetInfosBasePubliee()->GetNomBase() : QString();
 }
 
 void TAdministrationEcranPrincipalRelais::SurChangementActivationTcp(bool AActif)

@@ -4,6 +4,7 @@
 // the client check is vetoed while clients are connected), the
 // administrator lock, and the service created or removed from the window.
 
+#include "net/link/InfosBasePublieeServeur.h"
 #include "net/roles/EvenementsRoles.h"
 #include "net/wire/ExceptionsReseau.h"
 #include "relay/windows/main/AdministrationEcranPrincipal.h"
@@ -37,6 +38,7 @@ public:
     QString TitreService() override;
     QString NomComplet() override;
     TGestionnaireInvocateursMultiples* GestionnaireEvenements() override;
+    QString NomBase() override;
 
     // The relay server asks whether it may stop: with the client check,
     // users, HTTP servers or relays still connected veto it by raising
@@ -44,12 +46,15 @@ public:
     // alone never do).
     void SurQueryDesactivation(const TContexteDesactivation& AContexte, bool& AAutoriser);
     void SurChangementActivationTcp(bool AActif);
+    // The main server announced another published base.
+    void SurChangementInfosBase(IInfosBasePublieeServeur* AInfos, TypeEventInfosBasePublieeServeur AGenre);
 
 private:
     TApplicationRelais* FApplication;
     TKorServeur* FServeur;
     TEvenementQueryDesactivation FSurQueryDesactivation;
     TEvenementChangementActivationTcp FSurChangementActivationTcp;
+    TInfosBasePublieeServeurChangeEvent FSurChangementInfosBase;
 };
 
 } // namespace sorv

@@ -215,8 +215,11 @@ TEcranPrincipalRelais::TEcranPrincipalRelais(TAdministrationEcranPrincipal* AAdm
         FBtnVerrou->setVisible(false);
     // The lock keeps this window open when it closes the others.
     DefinirFichePrincipale(this);
-    if (FAdministration)
+    if (FAdministration) {
         FAdministration->SurChangementActivation = [this](bool AActif) { SurChangementActivationTcp(AActif); };
+        FAdministration->SurChangementNomBase = [this](const QString& ANom) { SurChangementInfosBase(ANom); };
+        FLabelNomBase->setText(FAdministration->NomBase());
+    }
 
     resize(800, 585);
     AppliquerService();
@@ -227,8 +230,10 @@ TEcranPrincipalRelais::TEcranPrincipalRelais(TAdministrationEcranPrincipal* AAdm
 
 TEcranPrincipalRelais::~TEcranPrincipalRelais()
 {
-    if (FAdministration)
+    if (FAdministration) {
         FAdministration->SurChangementActivation = nullptr;
+        FAdministration->SurChangementNomBase = nullptr;
+    }
     if (TGestionnaireInvocateursMultiples* g = GestionnaireApplication(FAdministration))
         g->Invocateur<TNotificationChangementVerrouillageIU>()->Supprimer(FSurChangementVerrouillage);
     if (FichePrincipale() == this)

@@ -123,6 +123,8 @@ TEST_F(FenetresRelais, ValidLoginEnablesTheMainWindowAndStartsTheListener)
     EXPECT_FALSE(Dialogue()->isVisible());
     EXPECT_TRUE(fenetres->ServeurRelais()->GetTcpActif());
     EXPECT_EQ(principale->LabelEtat()->text(), QStringLiteral("Relais en service"));
+    // The base the main server announced.
+    EXPECT_FALSE(principale->LabelNomBase()->text().isEmpty());
     // The guest and the supervisor typed in the dialog identified the link.
     TInformationsConnexion* info = InformationsConnexionRelais();
     EXPECT_TRUE(info->GetLogin().MemeValeurQue(QStringLiteral("INV")));
