@@ -11,11 +11,14 @@
 #include "relay/windows/main/AdministrationEcranPrincipalRelais.h"
 #include "relay/windows/main/ApplicationRelaisFenetres.h"
 #include "relay/windows/main/EcranPrincipalRelais.h"
+#include "tests/app/DossiersServices.h"
 #include "tests/net/roles/BancRoles.h"
 #include "tests/peers/ServeurPrincipalEssai.h"
 #include "tests/relay/support/PairServeurPrincipal.h"
 #include "ui/buttons/FlatBoutonImage.h"
 
+#include <QAction>
+#include <QFile>
 #include <QLabel>
 #include <QPushButton>
 #include <QTest>
@@ -250,6 +253,43 @@ TEST_F(FenetresRelais, StoppingWhileAUserIsConnectedAsksFirstThenStartsAgain)
     principale->BtnActivation()->click();
     EXPECT_TRUE(messages->Messages.isEmpty()) << Trace();
     EXPECT_FALSE(fenetres->ServeurRelais()->GetTcpActif());
+}
+
+TEST_F(FenetresRelais, TheFileMenuCreatesTheServiceWithThePasswordInItsCredentialsOnly)
+{
+    test::DossiersServices dossiers;
+    TPairServeurPrincipal serveur;
+    ASSERT_NE(serveur.Port, 0);
+    DemarrerFenetres(Ligne(serveur.Port));
+    ASSERT_TRUE(Pas([this] { return DialogueEnAttente(); }));
+    Taper(QStringLiteral("secret-spr"));
+    QTest::mouseClick(Dialogue()->BoutonOK(), Qt::LeftButton);
+    ASSERT_TRUE(Pas([this] { return EtatFenetres() == 11; })) << Trace();
+    TEcranPrincipalRelais* principale = fenetres->FichePrincipale();
+    EXPECT_TRUE(principale->CmdEnregistrerLeService()->isEnabled());
+    EXPECT_FALSE(principale->CmdDesEnregistrerLeService()->isEnabled());
+
+    principale->CmdEnregistrerLeService()->trigger();
+    const QString nom = fenetres->GetIdentifiantServiceNT();
+    QFile unite(dossiers.Unites() + QLatin1Char('/') + nom + QStringLiteral(".service"));
+    ASSERT_TRUE(unite.open(QIODevice::ReadOnly)) << Trace();
+    const QString texte = QString::fromUtf8(unite.readAll());
+    EXPECT_TRUE(texte.contains(QStringLiteral("\"127.0.0.1\" \"%1\" \"-svc\"").arg(serveur.Port))) << texte.toStdString();
+    EXPECT_FALSE(texte.contains(QStringLiteral("secret-spr")));
+    QFile secret(dossiers.Secrets() + QLatin1Char('/') + nom + QStringLiteral(".cred"));
+    ASSERT_TRUE(secret.open(QIODevice::ReadOnly));
+    TypeMotDePasseChiffre lu;
+    lu.DepuisChaineHexa(QString::fromLatin1(secret.readAll()).trimmed());
+    EXPECT_TRUE(lu.MemeValeurQue(QStringLiteral("secret-spr")));
+    EXPECT_FALSE(principale->CmdEnregistrerLeService()->isEnabled());
+    EXPECT_TRUE(principale->CmdDesEnregistrerLeService()->isEnabled());
+
+    messages->Messages.clear();
+    principale->CmdDesEnregistrerLeService()->trigger();
+    EXPECT_FALSE(QFile::exists(unite.fileName()));
+    ASSERT_EQ(messages->Messages.size(), 1);
+    EXPECT_TRUE(messages->Messages[0].contains(QStringLiteral("a été supprimé"))) << Trace();
+    EXPECT_TRUE(principale->CmdEnregistrerLeService()->isEnabled());
 }
 
 // The stop's veto counts the listener's connections by kind.
