@@ -313,6 +313,18 @@ TEST_F(ProgrammeRelais, RelaysAClientAndStopsCleanlyOnSigterm)
     EXPECT_TRUE(QFileInfo::exists(parametres));
 }
 
+TEST_F(ProgrammeRelais, OnlyTheExactConfigurationWordStartsTheTool)
+{
+    // In lower case it is the relay's line, and not a valid address.
+    int code = -1;
+    Lancer({QStringLiteral("config_admin_windows"), QStringLiteral("x")}, code);
+    EXPECT_EQ(code, 2);
+    EXPECT_TRUE(erreurs.contains(QStringLiteral("Adresse du serveur principal incorrecte"))) << erreurs.toStdString();
+    // With a third argument it is no longer the tool's line either.
+    Lancer({QStringLiteral("CONFIG_ADMIN_WINDOWS"), QStringLiteral("x"), QStringLiteral("y")}, code);
+    EXPECT_EQ(code, 2);
+}
+
 TEST_F(ProgrammeRelais, ABadCommandLineStartsNothing)
 {
     int code = -1;
