@@ -37,7 +37,6 @@ protected:
     {
         BancRelais::SetUp();
         ForcerModeSansAffichage(0);
-        QDir().mkpath(QStringLiteral("/tmp/pictures-37"));
     }
     void TearDown() override
     {
@@ -85,9 +84,12 @@ protected:
     {
         QTest::keyClicks(Dialogue()->ChampMotDePasse(), AMotDePasse);
     }
+    // Pictures for the eye, when a folder is given.
     static void Photo(QWidget* AFenetre, const char* ANom)
     {
-        AFenetre->grab().save(QStringLiteral("/tmp/pictures-37/%1.png").arg(QLatin1String(ANom)));
+        const QByteArray dossier = qgetenv("SORV_DOSSIER_IMAGES");
+        if (!dossier.isEmpty())
+            AFenetre->grab().save(QString::fromLocal8Bit(dossier) + QStringLiteral("/%1.png").arg(QLatin1String(ANom)));
     }
     QStringList Ligne(uint16_t APort) const
     {
