@@ -14,13 +14,15 @@
 
 namespace sorv {
 
-TypeNombresConnexionsParGenre NombresConnexionsParGenre(TKorServeur* AServeur)
+TypeNombresConnexionsParGenre NombresConnexionsParGenre(IServeur* AServeur)
 {
     TypeNombresConnexionsParGenre n{};
-    TCommunicationTcpServeur* tcp = AServeur ? AServeur->GetCommunicationTcpServeur() : nullptr;
-    if (!tcp || !tcp->GetTableClientConnecte())
+    TXiClientConnecte* table = AServeur ? AServeur->GetTableClientConnecte() : nullptr;
+    if (!table)
         return n;
-    for (const TypeClientIP& c : tcp->GetTableClientConnecte()->Articles()) {
+    // Counted from the rows alone: the stop must be decided even when a
+    // row's user cannot be read from the users base.
+    for (const TypeClientIP& c : table->Articles()) {
         switch (c.GenreClient) {
         case TypeGenreProcess::GP_Serveur:
             ++n[0];
@@ -58,6 +60,14 @@ TypeNombresConnexionsParGenre NombresConnexionsParGenre(TKorServeur* AServeur)
         }
     }
     return n;
+}
+
+bool ConnexionsEmpechentArret(const TypeNombresConnexionsParGenre& ANombres)
+{
+    int64_t utilisateurs = 0;
+    for (size_t i = 4; i < ANombres.size(); ++i)
+        utilisateurs += ANombres[i];
+    return utilisateurs > 0 || ANombres[1] > 0 || ANombres[3] > 0;
 }
 
 TAdministrationEcranPrincipalRelais::TAdministrationEcranPrincipalRelais(TApplicationRelais* AApplication)
@@ -110,10 +120,7 @@ void TAdministrationEcranPrincipalRelais::SurQueryDesactivation(const TContexteD
     if (!AContexte.FVerifierClients)
         return;
     const TypeNombresConnexionsParGenre n = NombresConnexionsParGenre(FServeur);
-    int64_t utilisateurs = 0;
-    for (size_t i = 4; i < n.size(); ++i)
-        utilisateurs += n[i];
-    if (utilisateurs > 0 || n[1] > 0 || n[3] > 0)
+    if (ConnexionsEmpechentArret(n))
         throw EErreurArretMiseEnServiceClientsConnectes(n);
 }
 

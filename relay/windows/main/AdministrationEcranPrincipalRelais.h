@@ -6,6 +6,7 @@
 
 #include "net/link/InfosBasePublieeServeur.h"
 #include "net/roles/EvenementsRoles.h"
+#include "net/roles/ServeurIntf.h"
 #include "net/wire/ExceptionsReseau.h"
 #include "relay/windows/main/AdministrationEcranPrincipal.h"
 
@@ -14,11 +15,13 @@ namespace sorv {
 class TApplicationRelais;
 class TKorServeur;
 
-// The connections of a server counted by kind: 0 servers, 1 HTTP servers,
-// 2 web services, 3 relays, 4 to 9 the users by the status they hold
-// (modification, consultation, restricted modification, administration,
-// guest, other).
-TypeNombresConnexionsParGenre NombresConnexionsParGenre(TKorServeur* AServeur);
+// The connections of a server counted by kind, as the stop's veto carries
+// them: 0 servers, 1 HTTP servers, 2 web services, 3 relays, 4 to 9 the six
+// user kinds.
+TypeNombresConnexionsParGenre NombresConnexionsParGenre(IServeur* AServeur);
+// Whether these connections veto a stop checked for clients: any user, HTTP
+// server or relay (servers and web services alone never do).
+bool ConnexionsEmpechentArret(const TypeNombresConnexionsParGenre& ANombres);
 
 class TAdministrationEcranPrincipalRelais : public TAdministrationEcranPrincipal {
 public:

@@ -295,6 +295,26 @@ TEST_F(FenetresRelais, TheFileMenuCreatesTheServiceWithThePasswordInItsCredentia
 }
 
 // The stop's veto counts the listener's connections by kind.
+TEST(ConnexionsParGenre, UsersHttpServersAndRelaysVetoTheStop)
+{
+    struct Cas {
+        TypeNombresConnexionsParGenre nombres;
+        bool veto;
+    };
+    const Cas cas[] = {
+        {{0, 0, 0, 0, 0, 0, 0, 0, 0, 0}, false},
+        {{3, 0, 0, 0, 0, 0, 0, 0, 0, 0}, false},  // servers
+        {{0, 0, 2, 0, 0, 0, 0, 0, 0, 0}, false},  // web services
+        {{2, 0, 5, 0, 0, 0, 0, 0, 0, 0}, false},
+        {{0, 1, 0, 0, 0, 0, 0, 0, 0, 0}, true},   // an HTTP server
+        {{0, 0, 0, 1, 0, 0, 0, 0, 0, 0}, true},   // a relay
+        {{0, 0, 0, 0, 1, 0, 0, 0, 0, 0}, true},   // a user in modification
+        {{0, 0, 0, 0, 0, 0, 0, 0, 0, 1}, true},   // the supervisor
+    };
+    for (const Cas& c : cas)
+        EXPECT_EQ(ConnexionsEmpechentArret(c.nombres), c.veto);
+}
+
 TEST(ConnexionsParGenre, NoServerCountsNothing)
 {
     const TypeNombresConnexionsParGenre n = NombresConnexionsParGenre(nullptr);
