@@ -2,6 +2,7 @@
 
 #include "app/frame/ApplicationKorvane.h"
 #include "app/httpconfig/ParamConfigAdminWindows.h"
+#include "app/options/OptionsDeveloppeur.h"
 #include "core/services/MessageSimple.h"
 #include "core/services/OptionsCommunProduits.h"
 #include "relay/windows/lock/VerrouillageAdmin.h"
@@ -9,6 +10,7 @@
 #include "ui/buttons/FlatBoutonImage.h"
 #include "ui/configuration/ConfigAdminWindows.h"
 #include "ui/menus/KorMainMenu.h"
+#include "ui/options/FicheParametrageKorvane.h"
 
 #include <QCloseEvent>
 #include <QHBoxLayout>
@@ -109,7 +111,19 @@ TEcranPrincipalRelais::TEcranPrincipalRelais(TAdministrationEcranPrincipal* AAdm
                                         "QToolButton:checked { color: #FFFF00; }"));
         static const char* const noms[3] = {"BtnAccesClient", "BtnParametresConnexion", "BtnParametresSecurite"};
         b->setObjectName(QLatin1String(noms[i]));
-        connect(b, &QToolButton::clicked, this, [this, i] { ChoisirPage(TPage(i)); });
+        connect(b, &QToolButton::clicked, this, [this, i] {
+            switch (TPage(i)) {
+            case PageUtilisateurs:
+                BtnAccesClientClick();
+                break;
+            case PageParametresConnexion:
+                BtnParametresConnexionClick();
+                break;
+            case PageParametresSecurite:
+                BtnParametresSecuriteClick();
+                break;
+            }
+        });
         coucheTitre->addWidget(b);
         FBoutons[size_t(i)] = b;
     }
@@ -193,6 +207,14 @@ TEcranPrincipalRelais::TEcranPrincipalRelais(TAdministrationEcranPrincipal* AAdm
     QMenu* aide = FMenu->AjouterMenu(QStringLiteral("Aide"));
     QAction* apropos = aide->addAction(QStringLiteral("A propos..."));
     apropos->setObjectName(QStringLiteral("Apropos1"));
+    // The developers' menu, only in debug mode.
+    if (OptionsCommunProduits().debug) {
+        QMenu* korvane = FMenu->AjouterMenu(QStringLiteral("Korvane"));
+        korvane->setObjectName(QStringLiteral("CmdMenuKorvane"));
+        FCmdOptionsDebug = korvane->addAction(QStringLiteral("Options dynamiques"));
+        FCmdOptionsDebug->setObjectName(QStringLiteral("CmdOptionsDebug"));
+        connect(FCmdOptionsDebug, &QAction::triggered, this, [this] { CmdOptionsDebugClick(); });
+    }
     // The bar in the band's colour (BGR), its items in white.
     FMenu->Style().Color = 0x782C58;
     FMenu->TransmettreStyle();
@@ -275,6 +297,14 @@ void TEcranPrincipalRelais::CmdConfigurationAdminWindowsClick()
     param.Affichages = 6;
     param.Titre = SConfigAdminWindows;
     ExecuterConfigAdminWindows(this, param);
+}
+
+void TEcranPrincipalRelais::CmdOptionsDebugClick()
+{
+    std::vector<std::unique_ptr<TOptionsWrapper>> options;
+    options.push_back(std::make_unique<TOptionsWrapperCommunProduits>());
+    options.push_back(std::make_unique<TOptionsWrapperLibrairies>());
+    AfficherFicheParametrage(std::move(options), QStringLiteral("Options dynamiques"), nullptr, true);
 }
 
 void TEcranPrincipalRelais::AProposClick()
@@ -499,6 +529,11 @@ void TEcranPrincipalRelais::DesenregistrerService()
 void TEcranPrincipalRelais::showEvent(QShowEvent* AEvenement)
 {
     QMainWindow::showEvent(AEvenement);
+    FormShow();
+}
+
+void TEcranPrincipalRelais::FormShow()
+{
     if (FVerrouillage)
         FVerrouillage->ActiverControle(!FVerrouillage->GetVerrouille());
     AppliquerEtatServeur();
@@ -510,6 +545,11 @@ void TEcranPrincipalRelais::showEvent(QShowEvent* AEvenement)
 void TEcranPrincipalRelais::hideEvent(QHideEvent* AEvenement)
 {
     QMainWindow::hideEvent(AEvenement);
+    FormHide();
+}
+
+void TEcranPrincipalRelais::FormHide()
+{
     if (FVerrouillage)
         FVerrouillage->ActiverControle(false);
 }
@@ -518,7 +558,12 @@ void TEcranPrincipalRelais::changeEvent(QEvent* AEvenement)
 {
     QMainWindow::changeEvent(AEvenement);
     if (AEvenement->type() == QEvent::ActivationChange && isActiveWindow())
-        resize(800, 585);
+        FormActivate();
+}
+
+void TEcranPrincipalRelais::FormActivate()
+{
+    resize(800, 585);
 }
 
 bool TEcranPrincipalRelais::FormCloseQuery()
@@ -536,11 +581,16 @@ void TEcranPrincipalRelais::closeEvent(QCloseEvent* AEvenement)
         }
         FFermetureConfirmee = true;
     }
+    AEvenement->accept();
+    FormClose();
+}
+
+void TEcranPrincipalRelais::FormClose()
+{
     delete FPageCourante;
     FPageCourante = nullptr;
     // Whatever connected meanwhile: the stop is forced, nothing asked again.
     ArreterServeurAvecConfirmation(true);
-    AEvenement->accept();
     if (SurFermeture)
         SurFermeture();
 }

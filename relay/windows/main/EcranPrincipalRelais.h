@@ -69,6 +69,13 @@ public:
     void CmdEnregistrerLeServiceClick() { EnregistrerService(); }
     void CmdDesEnregistrerLeServiceClick() { DesenregistrerService(); }
     void CmdConfigurationAdminWindowsClick();
+    // The developer options editor (the "Korvane" menu, shown in debug mode).
+    void CmdOptionsDebugClick();
+    QAction* CmdOptionsDebug() const { return FCmdOptionsDebug; }
+    // The page buttons.
+    void BtnAccesClientClick() { ChoisirPage(PageUtilisateurs); }
+    void BtnParametresConnexionClick() { ChoisirPage(PageParametresConnexion); }
+    void BtnParametresSecuriteClick() { ChoisirPage(PageParametresSecurite); }
     void AProposClick();
     void ServeurMenuQuitter() { close(); }
 
@@ -108,6 +115,13 @@ protected:
     void changeEvent(QEvent* AEvenement) override;
 
 private:
+    // The form's own moments: shown, hidden, activated, closed.
+    void FormShow();
+    void FormHide();
+    void FormActivate();
+    void FormClose();
+
+private:
     void AfficherPage(const TFabriquePage& AFabrique);
     void AfficherImageAccueil(bool AAfficher);
     void AppliquerEtatServeur();
@@ -134,6 +148,7 @@ private:
     QAction* FCmdDesenregistrer;
     QAction* FCmdQuitter;
     QAction* FCmdConfigurationAdminWindows;
+    QAction* FCmdOptionsDebug = nullptr;
     IPtr<IAdministrationAuthentification> FAuthentification;
     IPtr<IVerrouillageAdministrationAuthentification> FVerrouillage;
     TNotificationChangementVerrouillageIU FSurChangementVerrouillage;
