@@ -303,9 +303,7 @@ int ExecuterProgrammeRelais(const QStringList& AArguments)
         ~TRetrait() { TSingletonDictionnaireExtensions::SupprimerExtension(IPileGestionMessageSimple::IID); }
     } retrait;
 
-    TApplicationRelaisSorv* application = options.Fenetres
-                                              ? CreerApplicationKorvane<TApplicationRelaisFenetres>()
-                                              : CreerApplicationKorvane<TApplicationRelaisSorv>();
+    auto* application = static_cast<TApplicationRelaisSorv*>(CreerInstanceApplication(AArguments, options.Fenetres));
     DefinirApplicationKorvane(application);
 
     if (options.Action == TActionRelais::Desinstaller) {
@@ -394,6 +392,16 @@ int ExecuterProgrammeRelais(const QStringList& AArguments)
     return 0;
 }
 
+TApplicationKorvane* CreerInstanceApplication(const QStringList& AArguments, bool AFenetres)
+{
+    QString parametres;
+    if (ArgumentsConfigAdminWindows(AArguments, parametres))
+        return CreerApplicationKorvane<TApplicationConfigAdminWindows>(parametres);
+    if (AFenetres)
+        return CreerApplicationKorvane<TApplicationRelaisFenetres>();
+    return CreerApplicationKorvane<TApplicationRelaisSorv>();
+}
+
 int LancerProgrammeRelais(int& AArgc, char** AArgv)
 {
     QStringList arguments;
@@ -402,7 +410,7 @@ int LancerProgrammeRelais(int& AArgc, char** AArgv)
     QString parametres;
     if (ArgumentsConfigAdminWindows(arguments, parametres)) {
         // The tool makes its own widget application.
-        auto* outil = CreerApplicationKorvane<TApplicationConfigAdminWindows>(parametres);
+        TApplicationKorvane* outil = CreerInstanceApplication(arguments, false);
         DefinirApplicationKorvane(outil);
         outil->Executer();
         return 0;

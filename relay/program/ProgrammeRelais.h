@@ -84,6 +84,12 @@ private:
 // The Qt application must exist (a widget one for the window mode).
 int ExecuterProgrammeRelais(const QStringList& AArguments);
 
+// The program's application object for its arguments: the configuration
+// tool for exactly "CONFIG_ADMIN_WINDOWS" and one parameter, otherwise the
+// relay (with its windows when AFenetres). Not yet registered.
+class TApplicationKorvane;
+TApplicationKorvane* CreerInstanceApplication(const QStringList& AArguments, bool AFenetres);
+
 // The entry point: the configuration tool when the arguments ask for it,
 // otherwise the relay, with the Qt application its mode needs.
 int LancerProgrammeRelais(int& AArgc, char** AArgv);

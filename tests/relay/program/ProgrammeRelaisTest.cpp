@@ -105,6 +105,29 @@ TEST(LigneCommandeRelais, WindowsOnlyWithADisplayAndNothingHeadlessAsked)
     }
 }
 
+TEST(LigneCommandeRelais, TheExactConfigurationWordMakesTheConfigurationTool)
+{
+    struct Cas {
+        QStringList arguments;
+        bool fenetres;
+        const char* classe;
+    };
+    const Cas cas[] = {
+        {{"CONFIG_ADMIN_WINDOWS", "CAW1;"}, false, "TApplicationConfigAdminWindows"},
+        {{"CONFIG_ADMIN_WINDOWS", "CAW1;"}, true, "TApplicationConfigAdminWindows"},
+        {{"config_admin_windows", "CAW1;"}, false, "TApplicationRelaisSorv"},
+        {{"CONFIG_ADMIN_WINDOWS", "a", "b"}, false, "TApplicationRelaisSorv"},
+        {{"10.0.0.5", "49500"}, true, "TApplicationRelaisFenetres"},
+    };
+    for (const Cas& c : cas) {
+        SCOPED_TRACE(c.arguments.join(QLatin1Char(' ')).toStdString());
+        TApplicationKorvane* a = CreerInstanceApplication(c.arguments, c.fenetres);
+        ASSERT_NE(a, nullptr);
+        EXPECT_EQ(a->ClassName(), QString::fromLatin1(c.classe));
+        a->Free();
+    }
+}
+
 class FichierMotDePasse : public ::testing::Test {
 protected:
     QString Ecrire(const char* ANom, const QByteArray& AContenu, mode_t AMode)
