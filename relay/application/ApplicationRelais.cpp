@@ -225,6 +225,7 @@ void TApplicationRelais::Finaliser()
 {
     if (NiveauInitialisation() == 1) {
         Retirer(IMonsieurFiche::IID);
+        SansException([this] { DetruireFichePrincipale(); });
         Retirer(IAdministrationGestionPublication::IID);
         // Whoever still holds the administration must not reach the
         // listener once its module is gone.
@@ -334,6 +335,7 @@ void TApplicationRelaisSorv::LancerApplication()
         verrou->SetVerrouille(EstLanceCommeService() || ModeSansAffichage());
     // Headless, the listener's administration comes without the main window.
     CreerAdministrationEcoute();
+    CreerFichePrincipale();
     // A start with an address and a port connects at the first idle step.
     if (TCmdLine::ParamCount() == 2 && InformationsConnexion()) {
         InformationsConnexion()->SetAdresse(TCmdLine::ParamStr(1));

@@ -9,6 +9,12 @@
 #include "net/roles/KorRelais.h"
 #include "platform/ServiceSystemd.h"
 #include "relay/application/ApplicationRelais.h"
+#include "relay/windows/main/ApplicationRelaisFenetres.h"
+#include "ui/configuration/ApplicationConfigAdminWindows.h"
+#include "ui/configuration/ConfigAdminWindows.h"
+#include "ui/dialogs/GestionMessageSimpleSkin.h"
+
+#include <QApplication>
 
 #include <QCoreApplication>
 #include <QFile>
@@ -37,6 +43,7 @@ const QString SUsage = QStringLiteral(
     "  sorv-relay ADRESSE PORT -svc [options]                         relais en service\n"
     "  sorv-relay ADRESSE PORT -FichierMotDePasse FICHIER -InstallerService [options]\n"
     "  sorv-relay -DesinstallerService\n"
+    "  sorv-relay [ADRESSE PORT] [options]                              avec un affichage : les fenêtres\n"
     "Options : -Parametres FICHIER, -PortRelais PORT, -PortUdpRelais PORT\n"
     "Le fichier du mot de passe de SPR (une ligne) appartient à l'utilisateur et n'est lisible que par lui "
     "(chmod 600).\n");
@@ -96,7 +103,13 @@ QString UsageRelais()
     return SUsage;
 }
 
-bool LireLigneCommandeRelais(const QStringList& AArguments, TOptionsRelais& AOptions, QString& AErreur)
+bool AffichageDisponible()
+{
+    return !qEnvironmentVariableIsEmpty("DISPLAY") || !qEnvironmentVariableIsEmpty("WAYLAND_DISPLAY");
+}
+
+bool LireLigneCommandeRelais(const QStringList& AArguments, TOptionsRelais& AOptions, QString& AErreur,
+                             bool AAffichage)
 {
     AOptions = TOptionsRelais();
     QStringList positions;
@@ -159,6 +172,12 @@ bool LireLigneCommandeRelais(const QStringList& AArguments, TOptionsRelais& AOpt
         }
         return true;
     }
+    // With a display and nothing that asks for the headless run, the windows:
+    // the password is typed in the dialog, the server may be chosen there.
+    AOptions.Fenetres = AAffichage && AOptions.Action == TActionRelais::Executer && !AOptions.Service &&
+                        AOptions.FichierMotDePasse.isEmpty();
+    if (AOptions.Fenetres && positions.isEmpty())
+        return true;
     if (positions.size() != 2) {
         AErreur = QStringLiteral("L'adresse et le port du serveur principal sont attendus");
         return false;
@@ -177,7 +196,7 @@ bool LireLigneCommandeRelais(const QStringList& AArguments, TOptionsRelais& AOpt
         AErreur = QStringLiteral("-InstallerService et -svc ne vont pas ensemble");
         return false;
     }
-    if (!AOptions.Service && AOptions.FichierMotDePasse.isEmpty()) {
+    if (!AOptions.Service && !AOptions.Fenetres && AOptions.FichierMotDePasse.isEmpty()) {
         AErreur = QStringLiteral("Le mot de passe de SPR est lu dans un fichier : -FichierMotDePasse FICHIER");
         return false;
     }
@@ -260,25 +279,31 @@ int ExecuterProgrammeRelais(const QStringList& AArguments)
 {
     TOptionsRelais options;
     QString erreur;
-    if (!LireLigneCommandeRelais(AArguments, options, erreur)) {
+    const bool affichage = qobject_cast<QApplication*>(QCoreApplication::instance()) != nullptr;
+    if (!LireLigneCommandeRelais(AArguments, options, erreur, affichage)) {
         Ecrire(stderr, QStringLiteral("sorv-relay : %1\n%2").arg(erreur, UsageRelais()));
         return 2;
     }
     // Headless: nothing waits on a dialog, nothing is downloaded.
-    ForcerModeSansAffichage(1);
+    ForcerModeSansAffichage(options.Fenetres ? 0 : 1);
     RegisterCoreTypes();
     ChargerOptionsDeveloppeur();
     RegisterOrdresReseauTypes();
     AppliquerHooksTraductionAuDemarrage();
     InscrireVerificationModuleRessources();
 
-    IPtr<IPileGestionMessageSimple> pile(New<TPileGestionMessageSimple>(New<TGestionMessageConsole>()));
+    IPtr<IGestionMessageSimple> gestion;
+    if (options.Fenetres)
+        gestion = IPtr<IGestionMessageSimple>(New<TGestionMessageSimpleSkin>(true));
+    else
+        gestion = IPtr<IGestionMessageSimple>(New<TGestionMessageConsole>());
+    IPtr<IPileGestionMessageSimple> pile(New<TPileGestionMessageSimple>(gestion.get()));
     TSingletonDictionnaireExtensions::AjouterExtension(IPileGestionMessageSimple::IID, pile.get());
     struct TRetrait {
         ~TRetrait() { TSingletonDictionnaireExtensions::SupprimerExtension(IPileGestionMessageSimple::IID); }
     } retrait;
 
-    auto* application = CreerApplicationKorvane<TApplicationRelaisSorv>();
+    auto* application = static_cast<TApplicationRelaisSorv*>(CreerInstanceApplication(AArguments, options.Fenetres));
     DefinirApplicationKorvane(application);
 
     if (options.Action == TActionRelais::Desinstaller) {
@@ -289,7 +314,8 @@ int ExecuterProgrammeRelais(const QStringList& AArguments)
         return ok ? 0 : 1;
     }
 
-    // The password: from the named file, or the service's credential.
+    // The password: from the named file, or the service's credential; in
+    // the windows, from the dialog.
     TypeMotDePasseChiffre motDePasse;
     if (!options.FichierMotDePasse.isEmpty()) {
         QString clair;
@@ -298,7 +324,7 @@ int ExecuterProgrammeRelais(const QStringList& AArguments)
             return 1;
         }
         motDePasse.SetEnClair(clair);
-    } else {
+    } else if (!options.Fenetres) {
         QByteArray secret;
         bool lu = platform::LireSecretService(application->GetIdentifiantServiceNT(), secret);
         if (lu) {
@@ -364,6 +390,41 @@ int ExecuterProgrammeRelais(const QStringList& AArguments)
     application->Executer();
     arret.reset();
     return 0;
+}
+
+TApplicationKorvane* CreerInstanceApplication(const QStringList& AArguments, bool AFenetres)
+{
+    QString parametres;
+    if (ArgumentsConfigAdminWindows(AArguments, parametres))
+        return CreerApplicationKorvane<TApplicationConfigAdminWindows>(parametres);
+    if (AFenetres)
+        return CreerApplicationKorvane<TApplicationRelaisFenetres>();
+    return CreerApplicationKorvane<TApplicationRelaisSorv>();
+}
+
+int LancerProgrammeRelais(int& AArgc, char** AArgv)
+{
+    QStringList arguments;
+    for (int i = 1; i < AArgc; ++i)
+        arguments << QString::fromLocal8Bit(AArgv[i]);
+    QString parametres;
+    if (ArgumentsConfigAdminWindows(arguments, parametres)) {
+        // The tool makes its own widget application.
+        TApplicationKorvane* outil = CreerInstanceApplication(arguments, false);
+        DefinirApplicationKorvane(outil);
+        outil->Executer();
+        return 0;
+    }
+    TOptionsRelais options;
+    QString erreur;
+    const bool fenetres = AffichageDisponible() && LireLigneCommandeRelais(arguments, options, erreur, true) &&
+                          options.Fenetres;
+    std::unique_ptr<QCoreApplication> qt;
+    if (fenetres)
+        qt = std::make_unique<QApplication>(AArgc, AArgv);
+    else
+        qt = std::make_unique<QCoreApplication>(AArgc, AArgv);
+    return ExecuterProgrammeRelais(arguments);
 }
 
 } // namespace sorv

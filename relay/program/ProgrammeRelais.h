@@ -5,10 +5,12 @@
 // since nothing may wait on a dialog, and the service unit installed or
 // removed.
 //
-//   sorv-relay HOST PORT [-FichierMotDePasse FILE] [options]   run in the foreground
-//   sorv-relay HOST PORT -svc [options]                        run as the service
+//   sorv-relay HOST PORT -FichierMotDePasse FILE [options]   run headless in the foreground
+//   sorv-relay HOST PORT -svc [options]                      run as the service
 //   sorv-relay HOST PORT -FichierMotDePasse FILE -InstallerService
 //   sorv-relay -DesinstallerService
+//   sorv-relay [HOST PORT] [options]                         with a display: the windows
+//   sorv-relay CONFIG_ADMIN_WINDOWS PARAMETERS               the configuration tool
 // options: -Parametres FILE, -PortRelais PORT, -PortUdpRelais PORT
 
 #include "core/object/ObjetInterfacable.h"
@@ -32,6 +34,8 @@ struct TOptionsRelais {
     QString FichierParametres;
     QString PortRelais;
     QString PortUdpRelais;
+    // The windows: the operator types the password in the "Connexion" dialog.
+    bool Fenetres = false;
 };
 
 // A host name (letters, digits, hyphens, dots; 253 at most) or a dotted IPv4
@@ -41,8 +45,13 @@ bool AdresseValide(const QString& AAdresse);
 bool PortValide(const QString& APort, bool AZeroPermis = false);
 
 // AArguments without the program's path. False with the reason when the
-// line is not one of the program's forms.
-bool LireLigneCommandeRelais(const QStringList& AArguments, TOptionsRelais& AOptions, QString& AErreur);
+// line is not one of the program's forms. With AAffichage (a display is
+// there), a run without -svc and without a password file is the window
+// mode, also without address and port (the server is chosen in a window).
+bool LireLigneCommandeRelais(const QStringList& AArguments, TOptionsRelais& AOptions, QString& AErreur,
+                             bool AAffichage = false);
+// Whether the session has a display the windows can use (X11 or Wayland).
+bool AffichageDisponible();
 QString UsageRelais();
 
 // The first line of a regular file owned by this user and readable by it
@@ -72,6 +81,17 @@ private:
 
 // The program: checks, identity, password, then the run or the unit action.
 // The exit status: 0, 1 when the action failed, 2 for a bad command line.
+// The Qt application must exist (a widget one for the window mode).
 int ExecuterProgrammeRelais(const QStringList& AArguments);
+
+// The program's application object for its arguments: the configuration
+// tool for exactly "CONFIG_ADMIN_WINDOWS" and one parameter, otherwise the
+// relay (with its windows when AFenetres). Not yet registered.
+class TApplicationKorvane;
+TApplicationKorvane* CreerInstanceApplication(const QStringList& AArguments, bool AFenetres);
+
+// The entry point: the configuration tool when the arguments ask for it,
+// otherwise the relay, with the Qt application its mode needs.
+int LancerProgrammeRelais(int& AArgc, char** AArgv);
 
 } // namespace sorv

@@ -111,6 +111,41 @@ void TDlgVerificationMDP::AutoriserSaisie()
     EditMotDePasse->setFocus();
 }
 
+void TDlgVerificationMDP::ViderMotDePasse()
+{
+    EditMotDePasse->clear();
+}
+
+bool TDlgVerificationMDP::MotDePasseVide() const
+{
+    return EditMotDePasse->text().isEmpty();
+}
+
+QWidget* TDlgVerificationMDP::ChampMotDePasse() const
+{
+    return EditMotDePasse;
+}
+
+QWidget* TDlgVerificationMDP::BoutonOK() const
+{
+    return BtnOK;
+}
+
+QWidget* TDlgVerificationMDP::BoutonAnnuler() const
+{
+    return BtnCancel;
+}
+
+QString TDlgVerificationMDP::UtilisateurAffiche() const
+{
+    return PUserName->text();
+}
+
+QString TDlgVerificationMDP::LibelleBoutonOK() const
+{
+    return BtnOK->Caption();
+}
+
 void TDlgVerificationMDP::InterdireSaisie()
 {
     BtnOK->setEnabled(false);
@@ -122,6 +157,8 @@ void TDlgVerificationMDP::InterdireSaisie()
 void TDlgVerificationMDP::showEvent(QShowEvent* AEvent)
 {
     TKorSkinFormArrondie::showEvent(AEvent);
+    // Shown again without a modal loop (network mode): a new cancel is told.
+    FAnnulationSignalee = false;
     Label1->setText(QStringLiteral("Mot de passe :"));
     BtnOK->SetCaption(QStringLiteral("Valider"));
     BtnCancel->SetCaption(QStringLiteral("Annuler"));

@@ -44,6 +44,16 @@ public:
 
     void AutoriserSaisie();
     void InterdireSaisie();
+    // Empties the password field (a new try).
+    void ViderMotDePasse();
+    bool MotDePasseVide() const;
+    // The fields and buttons as widgets (for focus and input), where their
+    // own headers cannot be included.
+    QWidget* ChampMotDePasse() const;
+    QWidget* BoutonOK() const;
+    QWidget* BoutonAnnuler() const;
+    QString UtilisateurAffiche() const;
+    QString LibelleBoutonOK() const;
 
     // Network mode when set; not owned beyond the dialog's life.
     IPtr<IGestionVerificationMDPReseau> GestionReseau;

@@ -6,8 +6,11 @@
 #include <QString>
 
 #include <cstdint>
+#include <functional>
 
 namespace sorv {
+
+class TGestionnaireInvocateursMultiples;
 
 class TAdministrationEcranPrincipal {
 public:
@@ -32,6 +35,18 @@ public:
     virtual QString NomServeurWeb() { return QStringLiteral("Sorv Web"); }
     virtual QString NomRelais() { return QStringLiteral("Relais Sorv"); }
     virtual QString NomComplet() { return QStringLiteral("Relais Sorv"); }
+
+    // The application's events (the lock's changes); none: the current
+    // application's, if any.
+    virtual TGestionnaireInvocateursMultiples* GestionnaireEvenements() { return nullptr; }
+
+    // The name of the base the main server publishes (empty before it said).
+    virtual QString NomBase() { return {}; }
+
+    // Told when the listener starts or stops, and when the published base's
+    // name changes (the window sets them).
+    std::function<void(bool AActif)> SurChangementActivation;
+    std::function<void(const QString& ANomBase)> SurChangementNomBase;
 };
 
 } // namespace sorv

@@ -71,6 +71,63 @@ TEST(LigneCommandeRelais, FormsAndRefusals)
     EXPECT_EQ(o.Action, TActionRelais::Executer);
 }
 
+TEST(LigneCommandeRelais, WindowsOnlyWithADisplayAndNothingHeadlessAsked)
+{
+    struct Cas {
+        QStringList arguments;
+        bool affichage;
+        bool valide;
+        bool fenetres;
+    };
+    const QString f = QStringLiteral("-FichierMotDePasse");
+    const Cas cas[] = {
+        {{"10.0.0.5", "49500"}, true, true, true},
+        {{}, true, true, true},
+        {{"10.0.0.5", "49500", "-PortRelais", "0"}, true, true, true},
+        {{}, false, false, false},
+        {{"10.0.0.5", "49500"}, false, false, false},
+        // A password file or the service switch keeps the headless run.
+        {{"10.0.0.5", "49500", f, "/etc/sorv/mdp"}, true, true, false},
+        {{"10.0.0.5", "49500", "-svc"}, true, true, false},
+        {{"10.0.0.5", "49500", "-InstallerService"}, true, false, false},
+        {{"-DesinstallerService"}, true, true, false},
+        {{"10.0.0.5"}, true, false, false},
+        {{"10.0.0.256", "49500"}, true, false, false},
+    };
+    for (const Cas& c : cas) {
+        SCOPED_TRACE(c.arguments.join(QLatin1Char(' ')).toStdString());
+        TOptionsRelais o;
+        QString erreur;
+        EXPECT_EQ(LireLigneCommandeRelais(c.arguments, o, erreur, c.affichage), c.valide) << erreur.toStdString();
+        if (c.valide) {
+            EXPECT_EQ(o.Fenetres, c.fenetres);
+        }
+    }
+}
+
+TEST(LigneCommandeRelais, TheExactConfigurationWordMakesTheConfigurationTool)
+{
+    struct Cas {
+        QStringList arguments;
+        bool fenetres;
+        const char* classe;
+    };
+    const Cas cas[] = {
+        {{"CONFIG_ADMIN_WINDOWS", "CAW1;"}, false, "TApplicationConfigAdminWindows"},
+        {{"CONFIG_ADMIN_WINDOWS", "CAW1;"}, true, "TApplicationConfigAdminWindows"},
+        {{"config_admin_windows", "CAW1;"}, false, "TApplicationRelaisSorv"},
+        {{"CONFIG_ADMIN_WINDOWS", "a", "b"}, false, "TApplicationRelaisSorv"},
+        {{"10.0.0.5", "49500"}, true, "TApplicationRelaisFenetres"},
+    };
+    for (const Cas& c : cas) {
+        SCOPED_TRACE(c.arguments.join(QLatin1Char(' ')).toStdString());
+        TApplicationKorvane* a = CreerInstanceApplication(c.arguments, c.fenetres);
+        ASSERT_NE(a, nullptr);
+        EXPECT_EQ(a->ClassName(), QString::fromLatin1(c.classe));
+        a->Free();
+    }
+}
+
 class FichierMotDePasse : public ::testing::Test {
 protected:
     QString Ecrire(const char* ANom, const QByteArray& AContenu, mode_t AMode)
@@ -277,6 +334,18 @@ TEST_F(ProgrammeRelais, RelaysAClientAndStopsCleanlyOnSigterm)
     Arreter();
     // The settings document was written back at the stop.
     EXPECT_TRUE(QFileInfo::exists(parametres));
+}
+
+TEST_F(ProgrammeRelais, OnlyTheExactConfigurationWordStartsTheTool)
+{
+    // In lower case it is the relay's line, and not a valid address.
+    int code = -1;
+    Lancer({QStringLiteral("config_admin_windows"), QStringLiteral("x")}, code);
+    EXPECT_EQ(code, 2);
+    EXPECT_TRUE(erreurs.contains(QStringLiteral("Adresse du serveur principal incorrecte"))) << erreurs.toStdString();
+    // With a third argument it is no longer the tool's line either.
+    Lancer({QStringLiteral("CONFIG_ADMIN_WINDOWS"), QStringLiteral("x"), QStringLiteral("y")}, code);
+    EXPECT_EQ(code, 2);
 }
 
 TEST_F(ProgrammeRelais, ABadCommandLineStartsNothing)

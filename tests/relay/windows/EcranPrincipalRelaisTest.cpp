@@ -3,9 +3,11 @@
 
 #include "core/services/DictionnaireExtensions.h"
 #include "core/services/MessageSimple.h"
+#include "core/services/OptionsCommunProduits.h"
 #include "ui/menus/KorMainMenu.h"
 
 #include <QAction>
+#include <QApplication>
 #include <QLabel>
 #include <QPushButton>
 #include <QTest>
@@ -251,6 +253,32 @@ TEST(EcranPrincipalRelais, ServiceIsCreatedAndRemovedFromTheFileMenu)
     EXPECT_EQ(banc.messages, QStringList{QStringLiteral("Le service SorvRelais a été supprimé, il n'est plus "
                                                         "enregistré comme service Windows.")});
     EXPECT_TRUE(ecran.CmdEnregistrerLeService()->isEnabled());
+}
+
+TEST(EcranPrincipalRelais, AssistanceAndDebugMenus)
+{
+    BancEcranPrincipal banc;
+    {
+        TEcranPrincipalRelais ecran(&banc.administration);
+        int configurations = 0;
+        ecran.SurConfigurationAdminWindows = [&configurations] { ++configurations; };
+        EXPECT_EQ(ecran.CmdConfigurationAdminWindows()->text(), QStringLiteral("Configuration administrateur Windows ..."));
+        ecran.CmdConfigurationAdminWindows()->trigger();
+        EXPECT_EQ(configurations, 1);
+        // Outside debug mode no developers' menu.
+        EXPECT_EQ(ecran.CmdOptionsDebug(), nullptr);
+    }
+    OptionsCommunProduits().debug = true;
+    TEcranPrincipalRelais ecran(&banc.administration);
+    OptionsCommunProduits().debug = false;
+    ASSERT_NE(ecran.CmdOptionsDebug(), nullptr);
+    ecran.CmdOptionsDebug()->trigger();
+    QWidget* editeur = nullptr;
+    for (QWidget* w : QApplication::topLevelWidgets())
+        if (w->isVisible() && w->windowTitle() == QStringLiteral("Options dynamiques"))
+            editeur = w;
+    ASSERT_NE(editeur, nullptr);
+    delete editeur;
 }
 
 } // namespace

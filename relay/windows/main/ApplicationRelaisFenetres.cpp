@@ -1,0 +1,226 @@
+#include "relay/windows/main/ApplicationRelaisFenetres.h"
+
+#include "core/services/DictionnaireExtensions.h"
+#include "net/roles/KorRelais.h"
+#include "relay/listener/AdminRelaisPublication.h"
+#include "relay/settings/StockageParametresConnexionClient.h"
+#include "relay/windows/about/AboutBox.h"
+#include "relay/windows/connection/EcranClient.h"
+#include "relay/windows/connection/LienEcranClientRelais.h"
+#include "relay/windows/lock/DlgVerificationMDP.h"
+#include "relay/windows/main/AdministrationEcranPrincipalRelais.h"
+#include "relay/windows/main/EcranPrincipalRelais.h"
+#include "relay/windows/pages/FicheParametresConnexion.h"
+#include "relay/windows/pages/FrameUtilisateursConnectesServeur.h"
+#include "ui/skin/JeuxCouleurs.h"
+
+#include <QAction>
+#include <QApplication>
+
+namespace sorv {
+
+SORV_DEFINIR_CLASSE(TGestionSkinRelais, TGestionSkin, nullptr, nullptr)
+SORV_DEFINIR_CLASSE(TApplicationRelaisFenetres, TApplicationRelaisSorv, nullptr, nullptr)
+
+namespace {
+
+// The password dialog's network verifier: the connection sequence.
+class TVerificationReseauRelais : public TObjetInterfacable, public virtual IGestionVerificationMDPReseau {
+public:
+    using inherited = TObjetInterfacable;
+    SORV_INTERFACES(IGestionVerificationMDPReseau)
+
+    explicit TVerificationReseauRelais(TPersonnalisationRelais* ASequence)
+        : TObjetInterfacable(true), FSequence(ASequence)
+    {
+    }
+    void GetUtilisateurPropose(QString& ACaption, QString& AUtilisateur, bool& AModifiable) override
+    {
+        FSequence->GetUtilisateurPropose(ACaption, AUtilisateur, AModifiable);
+    }
+    void ValiderIdentifiants(const QString& AUtilisateur, const QString& AMotDePasse) override
+    {
+        FSequence->ValiderIdentifiants(AUtilisateur, AMotDePasse);
+    }
+    void AnnulerIdentification() override { FSequence->AnnulerIdentification(); }
+
+private:
+    IPtr<TPersonnalisationRelais> FSequence;
+};
+
+} // namespace
+
+// ------------------------------------------------------------------ skins
+
+void TGestionSkinRelais::ConstruireSkins()
+{
+    InstallerSkin(0, ChargerSkinCommun());
+    InstallerSkin(1, ChargerSkinCommun());
+    SetJeuxCouleurs(0, JeuCouleursViolette());
+    SetJeuxCouleurs(1, JeuCouleursSouris());
+}
+
+// ------------------------------------------------------------------ windows of the sequence
+
+void TFenetresRelais::AfficherChoixServeur()
+{
+    if (FichePrincipale)
+        FichePrincipale->hide();
+    if (FicheClient) {
+        FicheClient->show();
+        FicheClient->raise();
+    }
+    if (DialogueMotDePasse)
+        DialogueMotDePasse->hide();
+}
+
+void TFenetresRelais::AfficherFichePrincipale(bool AActive)
+{
+    if (FichePrincipale) {
+        FichePrincipale->setEnabled(AActive);
+        FichePrincipale->show();
+    }
+    if (FicheClient)
+        FicheClient->hide();
+}
+
+void TFenetresRelais::AfficherDialogueMotDePasse(bool ASaisie)
+{
+    if (!DialogueMotDePasse)
+        return;
+    if (ASaisie) {
+        // A new try starts from an empty field.
+        DialogueMotDePasse->ViderMotDePasse();
+        DialogueMotDePasse->show();
+        DialogueMotDePasse->AutoriserSaisie();
+    } else {
+        DialogueMotDePasse->show();
+        DialogueMotDePasse->InterdireSaisie();
+    }
+    DialogueMotDePasse->raise();
+    DialogueMotDePasse->activateWindow();
+}
+
+void TFenetresRelais::MasquerDialogueMotDePasse()
+{
+    if (DialogueMotDePasse)
+        DialogueMotDePasse->hide();
+}
+
+void TFenetresRelais::LibererDialogueMotDePasse()
+{
+    delete DialogueMotDePasse.data();
+}
+
+// ------------------------------------------------------------------ application
+
+TApplicationRelaisFenetres::TApplicationRelaisFenetres() = default;
+
+TApplicationRelaisFenetres::~TApplicationRelaisFenetres() = default;
+
+TEcranPrincipalRelais* TApplicationRelaisFenetres::FichePrincipale() const
+{
+    return FFichePrincipale;
+}
+
+TEcranClient* TApplicationRelaisFenetres::EcranClient() const
+{
+    return FEcranClient;
+}
+
+TDlgVerificationMDP* TApplicationRelaisFenetres::DialogueMotDePasse() const
+{
+    return FDialogue;
+}
+
+void TApplicationRelaisFenetres::InitialiserSkins()
+{
+    FGestionSkin = NewGestionSkin<TGestionSkinRelais>();
+    TSingletonDictionnaireExtensions::AjouterExtension(IGestionSkin::IID, FGestionSkin.get());
+}
+
+void TApplicationRelaisFenetres::Initialiser()
+{
+    // The lock takes its colours from skin 0: the skins come first.
+    if (NiveauInitialisation() == 0)
+        InitialiserSkins();
+    TApplicationRelaisSorv::Initialiser();
+}
+
+void TApplicationRelaisFenetres::LancerApplication()
+{
+    TApplicationRelaisSorv::LancerApplication();
+    // The last window closed by the operator ends the program.
+    if (auto* qt = qobject_cast<QApplication*>(QCoreApplication::instance()))
+        QObject::connect(qt, &QGuiApplication::lastWindowClosed, FFichePrincipale, [this] { Terminer(); });
+}
+
+void TApplicationRelaisFenetres::Finaliser()
+{
+    TApplicationRelaisSorv::Finaliser();
+    if (NiveauInitialisation() == 0 && FGestionSkin) {
+        TSingletonDictionnaireExtensions::SupprimerExtension(IGestionSkin::IID);
+        FGestionSkin = nullptr;
+    }
+}
+
+void TApplicationRelaisFenetres::CreerFichePrincipale()
+{
+    TPersonnalisationRelaisSorv* sequence = Personnalisation();
+    TKorServeurRelais* serveur = ServeurRelais();
+    TKorbsSkinData* skin1 = FGestionSkin ? FGestionSkin->GetSkinData(1) : nullptr;
+
+    FAdministration = std::make_unique<TAdministrationEcranPrincipalRelais>(this);
+    FFichePrincipale = new TEcranPrincipalRelais(FAdministration.get());
+    FFichePrincipale->setWindowTitle(sequence ? sequence->GetTitreFichePrincipale() : QString());
+    FFichePrincipale->DefinirTitre(QStringLiteral("Relais Sorv"));
+    FFichePrincipale->DefinirPage(TEcranPrincipalRelais::PageUtilisateurs, [serveur](QWidget* AParent) -> QWidget* {
+        return new TFrameUtilisateursConnectesServeur(serveur, AParent);
+    });
+    FFichePrincipale->DefinirPage(TEcranPrincipalRelais::PageParametresConnexion,
+                                  [serveur](QWidget* AParent) -> QWidget* {
+                                      const IPtr<IAdministrationGestionPublication> a =
+                                          GetExtensionTypee<IAdministrationGestionPublication>();
+                                      return new TFicheParametresConnexion(
+                                          serveur, dynamic_cast<TAdminRelaisPublication*>(a.get()), AParent);
+                                  });
+    FFichePrincipale->SurAPropos = [] { AfficherAPropos(); };
+    FFichePrincipale->SurFermeture = [this] { Terminer(); };
+
+    FLien = std::make_unique<TLienEcranClientRelais>(ClientRelais());
+    const IPtr<IStockageParametresConnexionClient> stockage = StockageParametresConnexionClient();
+    FEcranClient = new TEcranClient(FLien.get(), stockage.get(), 5);
+    FEcranClient->setWindowTitle(QStringLiteral("Relais Sorv"));
+    FEcranClient->SurAPropos = [] { AfficherAPropos(); };
+    QObject::connect(FEcranClient->CmdQuitter(), &QAction::triggered, [this] { Terminer(); });
+
+    FDialogue = new TDlgVerificationMDP(nullptr, skin1);
+    if (sequence) {
+        FVerificationReseau = IPtr<IGestionVerificationMDPReseau>(New<TVerificationReseauRelais>(sequence));
+        FDialogue->GestionReseau = FVerificationReseau;
+    }
+
+    auto fenetres = std::make_unique<TFenetresRelais>();
+    fenetres->FichePrincipale = FFichePrincipale;
+    fenetres->FicheClient = FEcranClient;
+    fenetres->DialogueMotDePasse = FDialogue;
+    if (sequence) {
+        FFenetres = fenetres.get();
+        sequence->SetFenetres(std::move(fenetres));
+    }
+}
+
+void TApplicationRelaisFenetres::DetruireFichePrincipale()
+{
+    if (TPersonnalisationRelaisSorv* sequence = Personnalisation())
+        sequence->SetFenetres(nullptr);
+    FFenetres = nullptr;
+    delete FDialogue.data();
+    FVerificationReseau = nullptr;
+    delete FEcranClient.data();
+    FLien.reset();
+    delete FFichePrincipale.data();
+    FAdministration.reset();
+}
+
+} // namespace sorv

@@ -1,0 +1,80 @@
+#pragma once
+// The relay with its windows: the main window, the client-connection window
+// and the password dialog, made at launch, shown and hidden by the
+// connection sequence, and freed at the end before the network modules.
+// Also the relay's skins (skin 0 in "Violette", skin 1 in "Souris").
+
+#include "relay/application/ApplicationRelais.h"
+#include "relay/sequence/PersonnalisationRelais.h"
+#include "relay/windows/lock/DlgVerificationMDP.h"
+#include "ui/manager/ImplGestionSkin.h"
+
+#include <QPointer>
+
+#include <memory>
+
+namespace sorv {
+
+class TAdministrationEcranPrincipalRelais;
+class TEcranClient;
+class TEcranPrincipalRelais;
+class TLienEcranClientRelais;
+
+// The relay's skin manager.
+class TGestionSkinRelais : public TGestionSkin {
+    SORV_CLASSE(TGestionSkinRelais, TGestionSkin)
+    using TGestionSkin::TGestionSkin;
+
+protected:
+    void ConstruireSkins() override;
+};
+
+// The windows as the connection sequence drives them (it owns this object;
+// the windows belong to the application).
+class TFenetresRelais : public TFenetresSequence {
+public:
+    void AfficherChoixServeur() override;
+    void AfficherFichePrincipale(bool AActive) override;
+    // Input allowed: a new try, from an empty field.
+    void AfficherDialogueMotDePasse(bool ASaisie) override;
+    void MasquerDialogueMotDePasse() override;
+    void LibererDialogueMotDePasse() override;
+    bool FichePrincipaleExiste() const override { return !FichePrincipale.isNull(); }
+
+    QPointer<TEcranPrincipalRelais> FichePrincipale;
+    QPointer<TEcranClient> FicheClient;
+    QPointer<TDlgVerificationMDP> DialogueMotDePasse;
+};
+
+class TApplicationRelaisFenetres : public TApplicationRelaisSorv {
+    SORV_CLASSE(TApplicationRelaisFenetres, TApplicationRelaisSorv)
+
+    TApplicationRelaisFenetres();
+    ~TApplicationRelaisFenetres() override;
+
+    void Initialiser() override;
+    void LancerApplication() override;
+    void Finaliser() override;
+
+    TEcranPrincipalRelais* FichePrincipale() const;
+    TEcranClient* EcranClient() const;
+    TDlgVerificationMDP* DialogueMotDePasse() const;
+
+protected:
+    void InitialiserSkins();
+    void CreerFichePrincipale() override;
+    void DetruireFichePrincipale() override;
+
+private:
+    IPtr<TGestionSkinRelais> FGestionSkin;
+    IPtr<IGestionVerificationMDPReseau> FVerificationReseau;
+    std::unique_ptr<TAdministrationEcranPrincipalRelais> FAdministration;
+    std::unique_ptr<TLienEcranClientRelais> FLien;
+    // Owned by the connection sequence once given.
+    TFenetresRelais* FFenetres = nullptr;
+    QPointer<TEcranPrincipalRelais> FFichePrincipale;
+    QPointer<TEcranClient> FEcranClient;
+    QPointer<TDlgVerificationMDP> FDialogue;
+};
+
+} // namespace sorv
