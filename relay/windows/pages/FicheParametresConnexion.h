@@ -3,6 +3,7 @@
 // TCP listening ports, editable only while the listener is stopped, and
 // the local IPv4 addresses under which clients reach it.
 
+#include "relay/windows/pages/AffichageTemporaire.h"
 #include "ui/panels/Frame.h"
 
 #include <QStringList>
@@ -15,13 +16,14 @@ namespace sorv {
 
 class TAdminRelaisPublication;
 class TKorServeur;
+class TKorSkinPanel;
 class TKorSkinPanelTitre;
 class TKorSkinGroupBox;
 class TKorbsSkinButton;
 class TKorbsSkinPanelEdit;
 class TKorbsSkinListBox;
 
-class TFicheParametresConnexion : public TKorSkinFrame {
+class TFicheParametresConnexion : public TKorSkinFrame, public IAffichageTemporaire {
 public:
     // Neither is owned; both must outlive the page. The addresses default to
     // the local host's.
@@ -30,12 +32,32 @@ public:
     // Writes the listener's ports to the settings.
     ~TFicheParametresConnexion() override;
 
-    void Actualiser();
+    // IAffichageTemporaire
+    void Actualiser() override;
+
+    // The texts of the page, replaced at creation.
+    void InitialiserTextes();
     // A click on a port field: ATag 0 UDP, 1 TCP.
     void PanelSaisiePortClick(int ATag);
+    // A mouse press on a port field while an in-place entry runs cancels it.
+    void SortieSiEnSaisie();
     void BtnDefautClick();
     void ListAdressesIpListBoxClick();
+    // The reset button keeps to the top band's right edge.
+    void PanelHautPreResize();
 
+    QWidget* PanelParametresConnexion = nullptr;
+    TKorSkinPanelTitre* PanelTitreConnections = nullptr;
+    TKorSkinPanel* SorvPanelListeOmbre = nullptr;
+    QWidget* PanelHaut = nullptr;
+    QWidget* PanelCentre = nullptr;
+    TKorSkinGroupBox* GroupBoxPortUDP = nullptr;
+    TKorSkinGroupBox* GroupBoxPortTCP = nullptr;
+    QLabel* LabelPortDEcouteUDP = nullptr;
+    QLabel* LabelCommentaireUDP = nullptr;
+    QLabel* LabelPortDEcouteTCP = nullptr;
+    QLabel* LabelCommentaireTCP = nullptr;
+    QLabel* LabelPortTCP = nullptr;
     QLabel* LabelMessage = nullptr;
     TKorbsSkinButton* BtnDefaut = nullptr;
     TKorbsSkinPanelEdit* PanelSaisiePortDEcouteUDP = nullptr;
@@ -49,13 +71,11 @@ public:
 
 protected:
     bool eventFilter(QObject* AObjet, QEvent* AEvent) override;
-    void resizeEvent(QResizeEvent* AEvent) override;
 
 private:
     TKorServeur* FServeur;
     TAdminRelaisPublication* FAdmin;
-    TKorSkinPanelTitre* FTitre = nullptr;
-    QWidget* FPanelHaut = nullptr;
+    std::function<QStringList()> FAdresses;
 };
 
 } // namespace sorv

@@ -4,7 +4,7 @@
 
 #include "relay/listener/AdminRelaisPublication.h"
 #include "relay/listener/ModuleServeurRelais.h"
-#include "relay/windows/pages/SaisiePort.h"
+#include "relay/windows/pages/VclSaisiePort.h"
 #include "tests/relay/windows/pages/RepondeurMessages.h"
 #include "tests/support/PersistanceMemoire.h"
 #include "ui/buttons/SkinButton.h"
