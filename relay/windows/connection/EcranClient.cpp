@@ -226,6 +226,7 @@ void TEcranClient::AppliquerCouleurs()
     if (skin) {
         PanelClient->KorSkinInformations().SetKorSkinData(skin);
         SkinPanelArrondi->KorSkinInformations().SetKorSkinData(skin);
+        TransmettreSkinAuxFils(this, skin);
     }
     FGroupeDeTravail->SetJeuxCouleurs(jeu);
     QPalette p = PanelClient->palette();
@@ -411,6 +412,8 @@ void TEcranClient::ActiverAffichage(const QString& AAffichage)
         FFrameCourante = new TFrameParamConnexionHorsEtab(FGestionClientDonnees, FStockage, SkinPanelArrondi);
     }
     SkinPanelArrondi->layout()->addWidget(FFrameCourante);
+    if (TKorbsSkinData* skin = SkinPanelArrondi->KorSkinInformations().GetKorSkinData())
+        TransmettreSkinAuxFils(FFrameCourante, skin);
     FFrameCourante->show();
     if (TOnglet* o = FGroupeDeTravail->GetOnglets()->Items(0))
         if (TAffichage* a = o->GetAffichages()->GetItemFromID(AAffichage);

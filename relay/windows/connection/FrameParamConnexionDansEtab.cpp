@@ -107,6 +107,10 @@ TFrameParamConnexionDansEtab::TFrameParamConnexionDansEtab(TLienEcranClient* ALi
     FTextePortUdp->setFont(gras);
     FTextePortUdp->setGeometry(4, 2, 55, 17);
     FTextePortUdp->setAttribute(Qt::WA_TransparentForMouseEvents);
+    QPalette pal = FTextePortUdp->palette();
+    pal.setColor(QPalette::Disabled, QPalette::WindowText, QColor(150, 150, 150));
+    FTextePortUdp->setPalette(pal);
+    FPanelSaisiePortDEnvoiUDP->setFrameShape(QFrame::Box);
     FPanelSaisiePortDEnvoiUDP->installEventFilter(this);
     FBtnDefaut = Bouton(QStringLiteral("Réinitialiser le port UDP"), FPanelPrincipal);
     FBtnDefaut->OnClick = [this](QObject*) { BtnDefautClick(); };

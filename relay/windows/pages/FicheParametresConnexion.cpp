@@ -58,6 +58,11 @@ TKorbsSkinPanelEdit* ChampPort(QWidget* AParent, int ATag, QLabel*& ATexte)
     ATexte->setFont(f);
     ATexte->setGeometry(4, 2, 55, 17);
     ATexte->setAttribute(Qt::WA_TransparentForMouseEvents);
+    // The field's own black text would stay black when disabled.
+    QPalette pal = ATexte->palette();
+    pal.setColor(QPalette::Disabled, QPalette::WindowText, QColor(150, 150, 150));
+    ATexte->setPalette(pal);
+    c->setFrameShape(QFrame::Box);
     return c;
 }
 
