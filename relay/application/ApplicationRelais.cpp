@@ -205,6 +205,7 @@ void TApplicationRelais::LibererModules()
 void TApplicationRelais::Finaliser()
 {
     if (NiveauInitialisation() == 1) {
+        SansException([this] { DetruireFichePrincipale(); });
         Retirer(IAdministrationGestionPublication::IID);
         FAdministrationEcoute = nullptr;
         SansException([this] { LibererModules(); });
@@ -302,6 +303,7 @@ void TApplicationRelaisSorv::LancerApplication()
         verrou->SetVerrouille(EstLanceCommeService() || ModeSansAffichage());
     // Headless, the listener's administration comes without the main window.
     CreerAdministrationEcoute();
+    CreerFichePrincipale();
     // A start with an address and a port connects at the first idle step.
     if (TCmdLine::ParamCount() == 2 && InformationsConnexion()) {
         InformationsConnexion()->SetAdresse(TCmdLine::ParamStr(1));

@@ -72,6 +72,11 @@ class TApplicationRelais : public TApplicationCommuneKorvane {
 protected:
     void CreerModules();
     virtual void LibererModules();
+    // The windows of window mode, made at launch once the listener's
+    // administration exists and freed at the end before the modules; none
+    // headless.
+    virtual void CreerFichePrincipale() {}
+    virtual void DetruireFichePrincipale() {}
     // Whether the executable's folder lies on a remote drive.
     virtual bool ExecutableSurDisqueDistant() { return GetEstSurDisqueDistant(); }
     TInformationsConnexion* InformationsConnexion() const { return FInformationsConnexion.get(); }

@@ -1,7 +1,13 @@
 #include "relay/windows/main/EcranPrincipalRelais.h"
 
+#include "app/frame/ApplicationKorvane.h"
+#include "app/httpconfig/ParamConfigAdminWindows.h"
 #include "core/services/MessageSimple.h"
+#include "core/services/OptionsCommunProduits.h"
+#include "relay/windows/lock/VerrouillageAdmin.h"
 #include "relay/windows/main/AdministrationEcranPrincipal.h"
+#include "ui/buttons/FlatBoutonImage.h"
+#include "ui/configuration/ConfigAdminWindows.h"
 #include "ui/menus/KorMainMenu.h"
 
 #include <QCloseEvent>
@@ -51,29 +57,21 @@ const QString STextesEtatService[8] = {
     QStringLiteral("Le service %s est suspendu ..."),
 };
 
-// A padlock drawn once: body and shackle.
-QPixmap ImageCadenas()
+// The application's event manager, when an application runs.
+TGestionnaireInvocateursMultiples* GestionnaireApplication()
 {
-    QPixmap image(16, 16);
-    image.fill(Qt::transparent);
-    QPainter p(&image);
-    p.setRenderHint(QPainter::Antialiasing);
-    p.setPen(QPen(QColor(60, 30, 80), 2));
-    p.drawArc(QRectF(4, 1, 8, 10), 0, 180 * 16);
-    p.drawLine(QPointF(4, 6), QPointF(4, 8));
-    p.drawLine(QPointF(12, 6), QPointF(12, 8));
-    p.setPen(Qt::NoPen);
-    p.setBrush(QColor(230, 180, 40));
-    p.drawRoundedRect(QRectF(2, 7, 12, 8), 2, 2);
-    return image;
+    return TInstanceApplicationKorvane::Existe() ? &GetApplicationKorvane()->GestionnaireInvocateurs() : nullptr;
 }
 
 } // namespace
 
 TEcranPrincipalRelais::TEcranPrincipalRelais(TAdministrationEcranPrincipal* AAdministration, QWidget* AParent)
-    : QMainWindow(AParent), FAdministration(AAdministration)
+    : QMainWindow(AParent), FAdministration(AAdministration),
+      FSurChangementVerrouillage(this, &TEcranPrincipalRelais::SurChangementVerrouillage)
 {
+    setObjectName(QStringLiteral("EcranPrincipalRelais"));
     auto* fond = new QWidget(this);
+    fond->setObjectName(QStringLiteral("PanelServeur"));
     setCentralWidget(fond);
     auto* couche = new QVBoxLayout(fond);
     couche->setContentsMargins(0, 0, 0, 0);
@@ -81,6 +79,7 @@ TEcranPrincipalRelais::TEcranPrincipalRelais(TAdministrationEcranPrincipal* AAdm
 
     // Title band with the page buttons at its right.
     auto* titre = new QWidget(fond);
+    titre->setObjectName(QStringLiteral("SorvPanelTitre"));
     titre->setFixedHeight(46);
     Colorer(titre, CouleurFoncee);
     auto* coucheTitre = new QHBoxLayout(titre);
@@ -105,6 +104,8 @@ TEcranPrincipalRelais::TEcranPrincipalRelais(TAdministrationEcranPrincipal* AAdm
         b->setPalette(blanc);
         b->setStyleSheet(QStringLiteral("QToolButton { color: white; border: none; background: transparent; }"
                                         "QToolButton:checked { color: #FFFF00; }"));
+        static const char* const noms[3] = {"BtnAccesClient", "BtnParametresConnexion", "BtnParametresSecurite"};
+        b->setObjectName(QLatin1String(noms[i]));
         connect(b, &QToolButton::clicked, this, [this, i] { ChoisirPage(TPage(i)); });
         coucheTitre->addWidget(b);
         FBoutons[size_t(i)] = b;
@@ -114,6 +115,7 @@ TEcranPrincipalRelais::TEcranPrincipalRelais(TAdministrationEcranPrincipal* AAdm
 
     // The published base and the lock.
     auto* infos = new QWidget(fond);
+    infos->setObjectName(QStringLiteral("SorvPanelInfosBase"));
     infos->setFixedHeight(27);
     Colorer(infos, CouleurMoyen1);
     auto* coucheInfos = new QHBoxLayout(infos);
@@ -121,36 +123,40 @@ TEcranPrincipalRelais::TEcranPrincipalRelais(TAdministrationEcranPrincipal* AAdm
     FLabelTitreBase = new QLabel(QStringLiteral(" Base : "), infos);
     FLabelNomBase = new QLabel(infos);
     FLabelNomBase->setFont(Gras(font()));
-    FBtnVerrou = new QToolButton(infos);
-    FBtnVerrou->setFixedSize(20, 20);
-    FBtnVerrou->setAutoRaise(true);
-    FBtnVerrou->setIcon(QIcon(ImageCadenas()));
-    FBtnVerrou->setToolTip(QStringLiteral("Verrouiller"));
-    connect(FBtnVerrou, &QToolButton::clicked, this, [this] {
-        if (SurVerrou)
-            SurVerrou();
-    });
+    // The lock button sits in its own panel, which the countdown widens.
+    auto* panelVerrou = new QWidget(infos);
+    panelVerrou->setObjectName(QStringLiteral("PanelVerrou"));
+    panelVerrou->setFixedSize(24, 24);
+    FBtnVerrou = new TKorFlatBoutonImage(panelVerrou);
+    FBtnVerrou->setObjectName(QStringLiteral("BtnVerrou"));
+    FBtnVerrou->setGeometry(2, 2, 20, 20);
+    FBtnVerrou->SetTransparent(true);
+    FBtnVerrou->OnClick = [this](TKorFlatBoutonImage*) { BtnVerrouClick(); };
     coucheInfos->addWidget(FLabelTitreBase);
     coucheInfos->addWidget(FLabelNomBase);
     coucheInfos->addStretch();
-    coucheInfos->addWidget(FBtnVerrou);
+    coucheInfos->addWidget(panelVerrou);
     couche->addWidget(infos);
 
     // The page host, the welcome picture when no page is shown.
     FPanelGeneral = new QWidget(fond);
+    FPanelGeneral->setObjectName(QStringLiteral("SorvPanelGeneral"));
     auto* general = new QVBoxLayout(FPanelGeneral);
     general->setContentsMargins(0, 0, 0, 0);
     FImage = new QLabel(FPanelGeneral);
+    FImage->setObjectName(QStringLiteral("SorvPanelImage"));
     FImage->setAlignment(Qt::AlignCenter);
     general->addWidget(FImage);
     couche->addWidget(FPanelGeneral, 1);
 
     // The state and its command.
     auto* bordure = new QWidget(fond);
+    bordure->setObjectName(QStringLiteral("BordureSuperrieure"));
     bordure->setFixedHeight(1);
     Colorer(bordure, CouleurMoyen1);
     couche->addWidget(bordure);
     auto* statut = new QWidget(fond);
+    statut->setObjectName(QStringLiteral("PanelStatus"));
     statut->setFixedHeight(45);
     auto* coucheStatut = new QHBoxLayout(statut);
     FLabelEtat = new QLabel(statut);
@@ -160,7 +166,8 @@ TEcranPrincipalRelais::TEcranPrincipalRelais(TAdministrationEcranPrincipal* AAdm
     coucheStatut->addWidget(FLabelEtat, 1);
     coucheStatut->addWidget(FBtnActivation);
     couche->addWidget(statut);
-    connect(FBtnActivation, &QPushButton::clicked, this, [this] { BasculerActivation(); });
+    FBtnActivation->setObjectName(QStringLiteral("BtnActivation"));
+    connect(FBtnActivation, &QPushButton::clicked, this, [this] { BtnActivationClick(); });
 
     // Menus.
     FMenu = new TKorMainMenu(this);
@@ -172,25 +179,36 @@ TEcranPrincipalRelais::TEcranPrincipalRelais(TAdministrationEcranPrincipal* AAdm
     FCmdDesenregistrer = fichier->addAction(QStringLiteral("Supprimer le service Windows associé"));
     fichier->addSeparator();
     FCmdQuitter = fichier->addAction(QStringLiteral("Quitter"));
+    fichier->setObjectName(QStringLiteral("FileMenu"));
     QMenu* assistance = FMenu->AjouterMenu(QStringLiteral("Assistance"));
-    QAction* config = assistance->addAction(QStringLiteral("Configuration administrateur Windows ..."));
+    assistance->setObjectName(QStringLiteral("CmdAssistance"));
+    FCmdConfigurationAdminWindows = assistance->addAction(SConfigAdminWindowsMenu);
+    FCmdConfigurationAdminWindows->setObjectName(QStringLiteral("CmdConfigurationAdminWindows"));
     QMenu* aide = FMenu->AjouterMenu(QStringLiteral("Aide"));
     QAction* apropos = aide->addAction(QStringLiteral("A propos..."));
+    apropos->setObjectName(QStringLiteral("Apropos1"));
     // The bar in the band's colour (BGR), its items in white.
     FMenu->Style().Color = 0x782C58;
     FMenu->TransmettreStyle();
     connect(FCmdActiverServeur, &QAction::triggered, this, [this] { BasculerActivation(); });
-    connect(FCmdEnregistrer, &QAction::triggered, this, [this] { EnregistrerService(); });
-    connect(FCmdDesenregistrer, &QAction::triggered, this, [this] { DesenregistrerService(); });
-    connect(FCmdQuitter, &QAction::triggered, this, [this] { close(); });
-    connect(config, &QAction::triggered, this, [this] {
-        if (SurConfigurationAdminWindows)
-            SurConfigurationAdminWindows();
-    });
-    connect(apropos, &QAction::triggered, this, [this] {
-        if (SurAPropos)
-            SurAPropos();
-    });
+    connect(FCmdEnregistrer, &QAction::triggered, this, [this] { CmdEnregistrerLeServiceClick(); });
+    connect(FCmdDesenregistrer, &QAction::triggered, this, [this] { CmdDesEnregistrerLeServiceClick(); });
+    connect(FCmdQuitter, &QAction::triggered, this, [this] { ServeurMenuQuitter(); });
+    connect(FCmdConfigurationAdminWindows, &QAction::triggered, this, [this] { CmdConfigurationAdminWindowsClick(); });
+    connect(apropos, &QAction::triggered, this, [this] { AProposClick(); });
+
+    // The administrator lock, when the application registered one: its
+    // button, its delay menu, the countdown in debug mode.
+    FAuthentification = AdministrationAuthentification();
+    FVerrouillage = VerrouillageAdministrationAuthentification();
+    if (TGestionnaireInvocateursMultiples* g = GestionnaireApplication())
+        g->Invocateur<TNotificationChangementVerrouillageIU>()->Ajouter(FSurChangementVerrouillage);
+    if (FVerrouillage)
+        FVerrouillage->AttacherBouton(FBtnVerrou, OptionsCommunProduits().debug, true);
+    else
+        FBtnVerrou->setVisible(false);
+    // The lock keeps this window open when it closes the others.
+    DefinirFichePrincipale(this);
 
     resize(800, 585);
     AppliquerService();
@@ -199,7 +217,56 @@ TEcranPrincipalRelais::TEcranPrincipalRelais(TAdministrationEcranPrincipal* AAdm
     RafraichirEtat();
 }
 
-TEcranPrincipalRelais::~TEcranPrincipalRelais() = default;
+TEcranPrincipalRelais::~TEcranPrincipalRelais()
+{
+    if (TGestionnaireInvocateursMultiples* g = GestionnaireApplication())
+        g->Invocateur<TNotificationChangementVerrouillageIU>()->Supprimer(FSurChangementVerrouillage);
+    if (FichePrincipale() == this)
+        DefinirFichePrincipale(nullptr);
+}
+
+void TEcranPrincipalRelais::SurChangementVerrouillage()
+{
+    const bool verrouille = FVerrouillage && FVerrouillage->GetVerrouille();
+    if (verrouille)
+        AfficherImageAccueil(true);
+    else if (FPageCourante)
+        FImage->setVisible(false);
+    if (FVerrouillage)
+        FVerrouillage->ActualiserBouton(FBtnVerrou);
+}
+
+void TEcranPrincipalRelais::BtnVerrouClick()
+{
+    if (!FVerrouillage)
+        return;
+    if (FVerrouillage->GetVerrouille()) {
+        if (FAdministration ? FAdministration->VerifierAdministrateur()
+                            : (!FAuthentification || FAuthentification->VerifierAdministrateur()))
+            ReouvrirPage();
+    } else {
+        FVerrouillage->SetVerrouille(true);
+    }
+    FVerrouillage->ActualiserBouton(FBtnVerrou);
+}
+
+void TEcranPrincipalRelais::CmdConfigurationAdminWindowsClick()
+{
+    if (SurConfigurationAdminWindows) {
+        SurConfigurationAdminWindows();
+        return;
+    }
+    TypeParamConfigAdminWindows param;
+    param.Affichages = 6;
+    param.Titre = SConfigAdminWindows;
+    ExecuterConfigAdminWindows(this, param);
+}
+
+void TEcranPrincipalRelais::AProposClick()
+{
+    if (SurAPropos)
+        SurAPropos();
+}
 
 void TEcranPrincipalRelais::DefinirPage(TPage APage, TFabriquePage AFabrique)
 {
@@ -417,17 +484,38 @@ void TEcranPrincipalRelais::DesenregistrerService()
 void TEcranPrincipalRelais::showEvent(QShowEvent* AEvenement)
 {
     QMainWindow::showEvent(AEvenement);
+    if (FVerrouillage)
+        FVerrouillage->ActiverControle(!FVerrouillage->GetVerrouille());
     AppliquerEtatServeur();
     if (FAdministration && FAdministration->ServeurActif() && !FPageCourante)
         ChoisirPage(PageUtilisateurs);
     RafraichirEtat();
 }
 
+void TEcranPrincipalRelais::hideEvent(QHideEvent* AEvenement)
+{
+    QMainWindow::hideEvent(AEvenement);
+    if (FVerrouillage)
+        FVerrouillage->ActiverControle(false);
+}
+
+void TEcranPrincipalRelais::changeEvent(QEvent* AEvenement)
+{
+    QMainWindow::changeEvent(AEvenement);
+    if (AEvenement->type() == QEvent::ActivationChange && isActiveWindow())
+        resize(800, 585);
+}
+
+bool TEcranPrincipalRelais::FormCloseQuery()
+{
+    return !FAdministration ||
+           (FAdministration->VerifierAdministrateur() && ArreterServeurAvecConfirmation(false));
+}
+
 void TEcranPrincipalRelais::closeEvent(QCloseEvent* AEvenement)
 {
     if (!FFermetureConfirmee) {
-        if (FAdministration &&
-            (!FAdministration->VerifierAdministrateur() || !ArreterServeurAvecConfirmation(false))) {
+        if (!FormCloseQuery()) {
             AEvenement->ignore();
             return;
         }
@@ -438,6 +526,8 @@ void TEcranPrincipalRelais::closeEvent(QCloseEvent* AEvenement)
     // Whatever connected meanwhile: the stop is forced, nothing asked again.
     ArreterServeurAvecConfirmation(true);
     AEvenement->accept();
+    if (SurFermeture)
+        SurFermeture();
 }
 
 } // namespace sorv

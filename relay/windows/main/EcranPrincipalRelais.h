@@ -4,7 +4,9 @@
 // / "Relais arrêté" with its start/stop button, and the menus. Stopping (and
 // closing) while clients are connected asks for confirmation first.
 
+#include "core/object/Interfaces.h"
 #include "net/wire/ExceptionsReseau.h"
+#include "relay/windows/lock/ControleurActiviteUtilisateur.h"
 
 #include <QLabel>
 #include <QMainWindow>
@@ -21,7 +23,10 @@ class QToolButton;
 namespace sorv {
 
 class TAdministrationEcranPrincipal;
+class TKorFlatBoutonImage;
 class TKorMainMenu;
+struct IAdministrationAuthentification;
+struct IVerrouillageAdministrationAuthentification;
 
 class TEcranPrincipalRelais : public QMainWindow {
 public:
@@ -48,8 +53,9 @@ public:
     void SurChangementActivationTcp(bool AActif);
     void RafraichirEtat();
 
-    // The start/stop command.
+    // The start/stop command (button and menu item).
     void BasculerActivation();
+    void BtnActivationClick() { BasculerActivation(); }
     // Stops the listener, asking first while clients are connected (unless
     // AForce). False when the operator answers No or the stop fails.
     bool ArreterServeurAvecConfirmation(bool AForce);
@@ -60,13 +66,27 @@ public:
 
     void EnregistrerService();
     void DesenregistrerService();
+    void CmdEnregistrerLeServiceClick() { EnregistrerService(); }
+    void CmdDesEnregistrerLeServiceClick() { DesenregistrerService(); }
+    void CmdConfigurationAdminWindowsClick();
+    void AProposClick();
+    void ServeurMenuQuitter() { close(); }
+
+    // The lock: its button locks at once, or asks the password to unlock
+    // and reopens the page.
+    void BtnVerrouClick();
+    // The lock changed: the welcome picture covers the pages while locked.
+    void SurChangementVerrouillage();
+    // Whether the window may close: the administrator, then the stop
+    // (confirmed while clients are connected).
+    bool FormCloseQuery();
 
     QLabel* LabelTitreRelais() const { return FLabelTitreRelais; }
     QLabel* LabelTitreBase() const { return FLabelTitreBase; }
     QLabel* LabelNomBase() const { return FLabelNomBase; }
     QLabel* LabelEtat() const { return FLabelEtat; }
     QPushButton* BtnActivation() const { return FBtnActivation; }
-    QToolButton* BtnVerrou() const { return FBtnVerrou; }
+    TKorFlatBoutonImage* BtnVerrou() const { return FBtnVerrou; }
     QToolButton* BoutonPage(TPage APage) const { return FBoutons[APage]; }
     QWidget* ImageAccueil() const { return FImage; }
     TKorMainMenu* MenuCharge() const { return FMenu; }
@@ -74,14 +94,18 @@ public:
     QAction* CmdEnregistrerLeService() const { return FCmdEnregistrer; }
     QAction* CmdDesEnregistrerLeService() const { return FCmdDesenregistrer; }
     QAction* CmdQuitter() const { return FCmdQuitter; }
+    QAction* CmdConfigurationAdminWindows() const { return FCmdConfigurationAdminWindows; }
 
     std::function<void()> SurAPropos;
-    std::function<void()> SurVerrou;
+    // After the window closed (the application ends then).
+    std::function<void()> SurFermeture;
     std::function<void()> SurConfigurationAdminWindows;
 
 protected:
     void closeEvent(QCloseEvent* AEvenement) override;
     void showEvent(QShowEvent* AEvenement) override;
+    void hideEvent(QHideEvent* AEvenement) override;
+    void changeEvent(QEvent* AEvenement) override;
 
 private:
     void AfficherPage(const TFabriquePage& AFabrique);
@@ -97,7 +121,7 @@ private:
     TPage FBoutonCourant = PageUtilisateurs;
     QLabel* FLabelTitreBase;
     QLabel* FLabelNomBase;
-    QToolButton* FBtnVerrou;
+    TKorFlatBoutonImage* FBtnVerrou;
     QWidget* FPanelGeneral;
     QLabel* FImage;
     QPixmap FImageAccueil;
@@ -109,6 +133,10 @@ private:
     QAction* FCmdEnregistrer;
     QAction* FCmdDesenregistrer;
     QAction* FCmdQuitter;
+    QAction* FCmdConfigurationAdminWindows;
+    IPtr<IAdministrationAuthentification> FAuthentification;
+    IPtr<IVerrouillageAdministrationAuthentification> FVerrouillage;
+    TNotificationChangementVerrouillageIU FSurChangementVerrouillage;
     // The close asked once already: the stop that follows asks nothing.
     bool FFermetureConfirmee = false;
 };
