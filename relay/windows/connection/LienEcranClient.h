@@ -56,7 +56,8 @@ public:
     virtual QDateTime FinSuspension() = 0;
     // Stores address, port and version (the server's of that index in
     // ServeursPresents, the relay's own for -1), moves the connection
-    // sequence on and opens the session.
+    // sequence on and opens the session. An empty address (callback mode)
+    // keeps the stored one.
     virtual void Connecter(const QString& AAdresse, const QString& APort, int32_t AIndiceServeur) = 0;
     // Writes the settings (with the link's ports).
     virtual void EcrireParametres() = 0;

@@ -139,6 +139,13 @@ void TLienEcranClientRelais::Connecter(const QString& AAdresse, const QString& A
     TInformationsConnexion* info = InformationsConnexionRelais();
     if (!info)
         return;
+    // Callback mode: the main server calls in, the stored address stays.
+    if (AAdresse.isEmpty()) {
+        if (const IPtr<IPersonnalisationRelais> sequence = GetPersonnalisationRelais())
+            sequence->SetEtat(2);
+        info->OuvrirSession(false);
+        return;
+    }
     info->SetAdresse(AAdresse);
     info->SetPort(APort);
     // A discovered server's own version; the relay's for an address typed in.

@@ -4,6 +4,7 @@
 
 #include "net/roles/KorRelais.h"
 #include "net/transport/CommunicationUdpClient.h"
+#include "relay/connection/InformationsConnexion.h"
 
 #include <gtest/gtest.h>
 
@@ -47,6 +48,22 @@ TEST(LienEcranClientRelais, WithoutALinkNothingHappens)
     EXPECT_FALSE(adaptateur.UdpActif());
     EXPECT_EQ(adaptateur.PortUdp(), QString());
     EXPECT_TRUE(adaptateur.ServeursPresents().empty());
+}
+
+TEST(LienEcranClientRelais, CallbackModeKeepsTheStoredAddress)
+{
+    IPtr<TInformationsConnexion> info(New<TInformationsConnexion>());
+    TSingletonDictionnaireExtensions::AjouterExtension(IInformationsConnexion::IID, info.get());
+    info->SetAdresse(QStringLiteral("10.0.0.1"));
+    info->SetPort(QStringLiteral("49500"));
+    TLienEcranClientRelais adaptateur(nullptr);
+    adaptateur.Connecter(QString(), QString(), -1);
+    EXPECT_EQ(info->GetAdresse(), QStringLiteral("10.0.0.1"));
+    EXPECT_EQ(info->GetPort(), QStringLiteral("49500"));
+    adaptateur.Connecter(QStringLiteral("10.0.0.2"), QStringLiteral("49600"), -1);
+    EXPECT_EQ(info->GetAdresse(), QStringLiteral("10.0.0.2"));
+    EXPECT_EQ(info->GetPort(), QStringLiteral("49600"));
+    TSingletonDictionnaireExtensions::SupprimerExtension(IInformationsConnexion::IID);
 }
 
 } // namespace
