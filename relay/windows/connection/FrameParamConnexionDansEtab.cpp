@@ -136,6 +136,9 @@ TFrameParamConnexionDansEtab::TFrameParamConnexionDansEtab(TLienEcranClient* ALi
                                               QStringLiteral("Désignation du serveur")},
                                              {140, 97, 297});
     FListeConnexionsDirectes->installEventFilter(this);
+    // A hand over the data cells, as over every list here.
+    FListeConnexions->viewport()->setCursor(Qt::PointingHandCursor);
+    FListeConnexionsDirectes->viewport()->setCursor(Qt::PointingHandCursor);
     principal->addWidget(FListeConnexionsDirectes);
 
     auto* boutons = new QHBoxLayout;

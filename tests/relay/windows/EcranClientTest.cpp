@@ -7,6 +7,7 @@
 #include "ui/contracts/PanelArrondi.h"
 #include "ui/display/ControleOngletsEtAffichages.h"
 #include "ui/inputs/ChampsSkin.h"
+#include "ui/inputs/Saisies.h"
 #include "ui/manager/GestionSkinRelais.h"
 #include "ui/menus/KorMainMenu.h"
 #include "ui/panels/PuceTitre.h"
@@ -603,6 +604,28 @@ TEST(EcranClient, TheDataClientComesAndGoes)
         EXPECT_EQ(EcranClient(), &autre);
     }
     EXPECT_EQ(EcranClient(), nullptr);
+}
+
+TEST(EcranClient, ClosingDuringAnInPlaceEditOnlyCancelsTheEdit)
+{
+    BancEcranClient banc;
+    TEcranClient ecran(&banc.lien, banc.stockage.get());
+    int fins = 0;
+    ecran.SurFermeture = [&] { ++fins; };
+    ecran.show();
+    const TypeRequeteSaisieEnCours avant = RequeteSaisieEnCours();
+    RequeteSaisieEnCours() = [] { return true; };
+    EtatSaisie() = 0;
+    EXPECT_FALSE(ecran.close());
+    EXPECT_TRUE(ecran.isVisible());
+    EXPECT_EQ(EtatSaisie() & ES_Annuler, ES_Annuler);
+    EXPECT_EQ(fins, 0);
+    RequeteSaisieEnCours() = avant;
+    EtatSaisie() = 0;
+    EXPECT_TRUE(ecran.close());
+    EXPECT_EQ(fins, 1);
+    // Hidden: discovery stops.
+    EXPECT_FALSE(banc.lien.Udp);
 }
 
 } // namespace
