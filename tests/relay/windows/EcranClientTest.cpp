@@ -26,6 +26,7 @@
 #include <QLineEdit>
 #include <QTableWidget>
 #include <QTemporaryDir>
+#include <QTimer>
 #include <QTest>
 #include <gtest/gtest.h>
 
@@ -534,8 +535,13 @@ TEST(EcranClient, TheDiscoveryPortIsEnteredCheckedAndRestartsTheTransport)
         EXPECT_EQ(banc.lien.Ecritures, 1);
         EXPECT_EQ(banc.messages.size(), 1);
     }
-    Sauver(ecran, QStringLiteral("ecran-client-port-udp"));
-    f->PanelSaisiePortDEnvoiUDP()->grab().save(QStringLiteral("/tmp/pictures-37c/panel-port-udp.png"));
+    // The real in-place entry over the field, pictured, then cancelled.
+    QTimer::singleShot(100, &ecran, [&] {
+        Sauver(ecran, QStringLiteral("ecran-client-port-udp"));
+        TerminerSaisieEnCours(true);
+    });
+    f->PanelSaisiePortDEnvoiUDPClick();
+    EXPECT_EQ(banc.lien.PortUdp(), QStringLiteral("55300"));
     // A cancelled entry changes nothing.
     {
         SaisieTapee saisie(nullptr);
