@@ -24,6 +24,7 @@
 #include <QRect>
 #include <QRegularExpression>
 #include <QTest>
+#include <QTimer>
 
 #include <gtest/gtest.h>
 
@@ -105,6 +106,14 @@ TEST_F(PageParametres, TypedPortsReachTheListenerOrAreRefused)
     }
     EXPECT_EQ(page->LabelValeurPortTCP->text(), QStringLiteral("5000"));
     Sauver(QStringLiteral("page-parametres-arrete"));
+    // The real in-place entry over the UDP field, pictured, then cancelled.
+    SaisieTexteSurPlace() = ancienne;
+    QTimer::singleShot(100, page.get(), [this] {
+        Sauver(QStringLiteral("page-parametres-saisie"));
+        TerminerSaisieEnCours(true);
+    });
+    page->PanelSaisiePortClick(0);
+    EXPECT_EQ(admin->GetPortUDP(), QStringLiteral("50001"));
 }
 
 TEST_F(PageParametres, ReadOnlyWhileTheListenerRuns)
