@@ -68,9 +68,22 @@ TKorbsSkinPanelEdit* ChampPort(QWidget* AParent, int ATag, QLabel*& ATexte)
 
 } // namespace
 
+TFicheParametresConnexion::TFicheParametresConnexion(QWidget* AOwner, std::function<QStringList()> AAdresses)
+    : TKorSkinFrame(AOwner), FServeur(GetServeur()), FAdmin(nullptr), FAdresses(std::move(AAdresses))
+{
+    TryGetExtensionTypee(FGardeAdmin);
+    FAdmin = dynamic_cast<TAdminRelaisPublication*>(FGardeAdmin.get());
+    Construire();
+}
+
 TFicheParametresConnexion::TFicheParametresConnexion(TKorServeur* AServeur, TAdminRelaisPublication* AAdmin,
                                                      QWidget* AOwner, std::function<QStringList()> AAdresses)
     : TKorSkinFrame(AOwner), FServeur(AServeur), FAdmin(AAdmin), FAdresses(std::move(AAdresses))
+{
+    Construire();
+}
+
+void TFicheParametresConnexion::Construire()
 {
     auto* racine = new QVBoxLayout(this);
     racine->setContentsMargins(0, 0, 0, 0);
@@ -179,9 +192,10 @@ TFicheParametresConnexion::~TFicheParametresConnexion()
 {
     // Every accepted change reaches the settings when the page is left.
     IPtr<IStockageParametresConnexionServeur> stockage;
-    if (FServeur && TryGetExtensionTypee(stockage)) {
+    auto* serveur = dynamic_cast<TKorServeur*>(FServeur.get());
+    if (serveur && TryGetExtensionTypee(stockage)) {
         try {
-            stockage->Ecrire(*FServeur);
+            stockage->Ecrire(*serveur);
         } catch (const std::exception&) {
             // A destructor raises nothing; the listener keeps its values.
         }

@@ -3,6 +3,8 @@
 // TCP listening ports, editable only while the listener is stopped, and
 // the local IPv4 addresses under which clients reach it.
 
+#include "net/roles/ServeurIntf.h"
+#include "relay/listener/AdminRelaisPublication.h"
 #include "relay/windows/pages/AffichageTemporaire.h"
 #include "ui/panels/Frame.h"
 
@@ -25,8 +27,10 @@ class TKorbsSkinListBox;
 
 class TFicheParametresConnexion : public TKorSkinFrame, public IAffichageTemporaire {
 public:
-    // Neither is owned; both must outlive the page. The addresses default to
-    // the local host's.
+    // The listener (GetServeur) and its administration, both found in the
+    // extension registry. The addresses default to the local host's.
+    explicit TFicheParametresConnexion(QWidget* AOwner = nullptr, std::function<QStringList()> AAdresses = {});
+    // Given ones; neither is owned and both must outlive the page.
     TFicheParametresConnexion(TKorServeur* AServeur, TAdminRelaisPublication* AAdmin, QWidget* AOwner = nullptr,
                               std::function<QStringList()> AAdresses = {});
     // Writes the listener's ports to the settings.
@@ -43,6 +47,7 @@ public:
     void SortieSiEnSaisie();
     void BtnDefautClick();
     void ListAdressesIpListBoxClick();
+    IServeur* Serveur() const { return FServeur.get(); }
     // The reset button keeps to the top band's right edge.
     void PanelHautPreResize();
 
@@ -73,8 +78,11 @@ protected:
     bool eventFilter(QObject* AObjet, QEvent* AEvent) override;
 
 private:
-    TKorServeur* FServeur;
+    void Construire();
+
+    IPtr<IServeur> FServeur;
     TAdminRelaisPublication* FAdmin;
+    IPtr<IAdministrationGestionPublication> FGardeAdmin;
     std::function<QStringList()> FAdresses;
 };
 

@@ -235,5 +235,39 @@ TEST_F(PageParametres, APressOnAPortFieldCancelsTheRunningEntry)
     RequeteSaisieEnCours() = avant;
 }
 
+TEST_F(PageParametres, FindsTheListenerAndItsAdministrationInTheRegistry)
+{
+    IServeur* serveur = &module->ServeurRelais();
+    TSingletonDictionnaireExtensions::AjouterExtension(IServeur::IID, serveur);
+    TSingletonDictionnaireExtensions::AjouterExtension(IAdministrationGestionPublication::IID,
+                                                       static_cast<IAdministrationGestionPublication*>(admin.get()));
+    module->ServeurRelais().SetPortTcp(QStringLiteral("0"));
+    page = std::make_unique<TFicheParametresConnexion>(nullptr, [] { return QStringList{}; });
+    EXPECT_EQ(page->Serveur(), serveur);
+    EXPECT_TRUE(page->BtnDefaut->isEnabled());
+    Taper(QStringLiteral("50002"));
+    page->PanelSaisiePortClick(0);
+    EXPECT_EQ(admin->GetPortUDP(), QStringLiteral("50002"));
+    // Started from the main window: the page turns read-only on refresh.
+    ASSERT_TRUE(module->ServeurRelais().Activer());
+    page->Actualiser();
+    EXPECT_FALSE(page->BtnDefaut->isEnabled());
+    EXPECT_FALSE(page->LabelMessage->isHidden());
+    // No address at all reads as one.
+    EXPECT_EQ(page->LabelAdresseIP->text(), QStringLiteral("Adresse IP :"));
+    page.reset();
+    TSingletonDictionnaireExtensions::SupprimerExtension(IAdministrationGestionPublication::IID);
+    TSingletonDictionnaireExtensions::SupprimerExtension(IServeur::IID);
+}
+
+TEST_F(PageParametres, WithoutAListenerThePageStillShows)
+{
+    page = std::make_unique<TFicheParametresConnexion>(nullptr, [] { return QStringList{}; });
+    EXPECT_EQ(page->Serveur(), nullptr);
+    page->PanelSaisiePortClick(0);
+    page->BtnDefautClick();
+    EXPECT_TRUE(page->LabelMessage->isHidden());
+}
+
 } // namespace
 } // namespace sorv
