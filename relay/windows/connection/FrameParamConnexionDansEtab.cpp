@@ -4,12 +4,16 @@
 #include "relay/settings/Raccourci.h"
 #include "relay/settings/StockageParametresConnexionClient.h"
 #include "relay/windows/connection/LienEcranClient.h"
+#include "relay/windows/pages/VclSaisiePort.h"
+#include "ui/buttons/SkinButton.h"
+#include "ui/inputs/ChampsSkin.h"
+#include "ui/inputs/Saisies.h"
 
 #include <QCoreApplication>
 #include <QHeaderView>
 #include <QKeyEvent>
 #include <QLabel>
-#include <QPushButton>
+#include <QMouseEvent>
 #include <QTableWidget>
 #include <QVBoxLayout>
 
@@ -38,11 +42,19 @@ void Message(const QString& ATexte)
     AfficherMessageSimple(true, ATexte, QString(), GenreErreur, BoutonOk);
 }
 
+// A port the port entry accepts (number in range or service name).
 bool PortCorrect(const QString& APort)
 {
-    bool ok = false;
-    const uint v = APort.toUInt(&ok);
-    return ok && v >= 1 && v <= 65535;
+    int64_t port = 0;
+    return !APort.isEmpty() && ClasseAcceptee(ClasserPort(APort, 1, port));
+}
+
+TKorbsSkinButton* Bouton(const QString& ACaption, QWidget* AParent)
+{
+    auto* b = new TKorbsSkinButton(AParent);
+    b->SetCaption(ACaption);
+    b->setFixedSize(b->fontMetrics().horizontalAdvance(ACaption) + 24, 25);
+    return b;
 }
 
 QTableWidgetItem* Cellule(const QString& ATexte, bool AModifiable)
@@ -85,10 +97,25 @@ TFrameParamConnexionDansEtab::TFrameParamConnexionDansEtab(TLienEcranClient* ALi
 
     auto* ligneTitre = new QHBoxLayout;
     FTitreDecouverte = new QLabel(QStringLiteral("Serveurs du réseau accessibles au n° de port"), FPanelPrincipal);
-    FPortUdp = new QLabel(FPanelPrincipal);
-    FBtnDefaut = new QPushButton(QStringLiteral("Réinitialiser le port UDP"), FPanelPrincipal);
+    QFont gras = FTitreDecouverte->font();
+    gras.setBold(true);
+    FTitreDecouverte->setFont(gras);
+    FPanelSaisiePortDEnvoiUDP = new TKorbsSkinPanelEdit(FPanelPrincipal);
+    FPanelSaisiePortDEnvoiUDP->setFixedSize(63, 21);
+    FTextePortUdp = new QLabel(FPanelSaisiePortDEnvoiUDP);
+    FTextePortUdp->setTextFormat(Qt::PlainText);
+    FTextePortUdp->setFont(gras);
+    FTextePortUdp->setGeometry(4, 2, 55, 17);
+    FTextePortUdp->setAttribute(Qt::WA_TransparentForMouseEvents);
+    QPalette pal = FTextePortUdp->palette();
+    pal.setColor(QPalette::Disabled, QPalette::WindowText, QColor(150, 150, 150));
+    FTextePortUdp->setPalette(pal);
+    FPanelSaisiePortDEnvoiUDP->setFrameShape(QFrame::Box);
+    FPanelSaisiePortDEnvoiUDP->installEventFilter(this);
+    FBtnDefaut = Bouton(QStringLiteral("Réinitialiser le port UDP"), FPanelPrincipal);
+    FBtnDefaut->OnClick = [this](QObject*) { BtnDefautClick(); };
     ligneTitre->addWidget(FTitreDecouverte);
-    ligneTitre->addWidget(FPortUdp);
+    ligneTitre->addWidget(FPanelSaisiePortDEnvoiUDP);
     ligneTitre->addStretch();
     ligneTitre->addWidget(FBtnDefaut);
     ligneTitre->addSpacing(20);
@@ -102,18 +129,22 @@ TFrameParamConnexionDansEtab::TFrameParamConnexionDansEtab(TLienEcranClient* ALi
 
     FTitreDirecte =
         new QLabel(QStringLiteral("Serveurs accessibles par adresse IP ou nom de domaine"), FPanelPrincipal);
+    FTitreDirecte->setFont(gras);
     principal->addWidget(FTitreDirecte);
     FListeConnexionsDirectes = NouvelleListe(FPanelPrincipal,
                                              {QStringLiteral("Adresse IP ou domaine"), QStringLiteral("Port TCP"),
                                               QStringLiteral("Désignation du serveur")},
                                              {140, 97, 297});
     FListeConnexionsDirectes->installEventFilter(this);
+    // A hand over the data cells, as over every list here.
+    FListeConnexions->viewport()->setCursor(Qt::PointingHandCursor);
+    FListeConnexionsDirectes->viewport()->setCursor(Qt::PointingHandCursor);
     principal->addWidget(FListeConnexionsDirectes);
 
     auto* boutons = new QHBoxLayout;
     boutons->addStretch();
-    FBtnCreerRaccourci = new QPushButton(QStringLiteral("Créer un raccourci"), FPanelPrincipal);
-    FBtnConnexion = new QPushButton(QStringLiteral("Se connecter"), FPanelPrincipal);
+    FBtnCreerRaccourci = Bouton(QStringLiteral("Créer un raccourci"), FPanelPrincipal);
+    FBtnConnexion = Bouton(QStringLiteral("Se connecter"), FPanelPrincipal);
     boutons->addWidget(FBtnCreerRaccourci);
     boutons->addWidget(FBtnConnexion);
     principal->addLayout(boutons);
@@ -125,8 +156,12 @@ TFrameParamConnexionDansEtab::TFrameParamConnexionDansEtab(TLienEcranClient* ALi
     connect(FListeConnexionsDirectes, &QTableWidget::itemChanged, this,
             [this](QTableWidgetItem* i) { SurCelluleModifiee(i); });
     connect(FListeConnexions, &QTableWidget::cellDoubleClicked, this, [this](int, int) { Connecter(); });
-    connect(FBtnConnexion, &QPushButton::clicked, this, [this] { Connecter(); });
-    connect(FBtnCreerRaccourci, &QPushButton::clicked, this, [this] { CreerRaccourciServeur(); });
+    connect(FListeConnexionsDirectes, &QTableWidget::cellDoubleClicked, this, [this](int ALigne, int AColonne) {
+        if (AColonne == 1)
+            SaisirPortServeurDirect(ALigne);
+    });
+    FBtnConnexion->OnClick = [this](QObject*) { Connecter(); };
+    FBtnCreerRaccourci->OnClick = [this](QObject*) { BtnCreerRaccourciClick(); };
 
     if (FLien)
         FLien->SurChangementServeurs = [this] { ConstruireListeDecouverte(); AppliquerEtats(); };
@@ -153,19 +188,21 @@ void TFrameParamConnexionDansEtab::ActualiserSurChangementActivation()
 {
     const bool modifiable = FStockage && FStockage->EstModifiable();
     FBtnDefaut->setVisible(modifiable);
-    FPortUdp->setEnabled(modifiable);
+    FPanelSaisiePortDEnvoiUDP->setEnabled(modifiable);
     // In callback mode nothing here applies.
     FPanelPrincipal->setEnabled(!FLien || FLien->ModeDecouverte());
 }
 
 void TFrameParamConnexionDansEtab::Actualiser()
 {
+    // The creation row comes and goes with the right to change settings.
+    ActualiserSurChangementActivation();
     ActualiserSurActivation();
 }
 
 void TFrameParamConnexionDansEtab::ConstruireListeDecouverte()
 {
-    FPortUdp->setText(FLien ? QStringLiteral("%1").arg(FLien->PortUdp()) : QString());
+    FTextePortUdp->setText(FLien ? FLien->PortUdp() : QString());
     FListeConnexions->clearContents();
     FListeConnexions->setRowCount(0);
     if (!FLien)
@@ -229,7 +266,7 @@ void TFrameParamConnexionDansEtab::ConstruireListeDirecte()
         nouveau->setData(Qt::DisplayRole, QString());
         nouveau->setToolTip(QStringLiteral("Saisie d'un nouveau serveur Sorv"));
         FListeConnexionsDirectes->setItem(0, 0, nouveau);
-        FListeConnexionsDirectes->setItem(0, 1, Cellule(QString(), true));
+        FListeConnexionsDirectes->setItem(0, 1, Cellule(QString(), false));
         FListeConnexionsDirectes->setItem(0, 2, Cellule(QString(), true));
         FListeConnexionsDirectes->setVerticalHeaderItem(0, new QTableWidgetItem(QStringLiteral("Nouveau")));
         FListeConnexionsDirectes->item(0, 0)->setData(Qt::UserRole + 1, QStringLiteral("Nouveau"));
@@ -245,7 +282,8 @@ void TFrameParamConnexionDansEtab::ConstruireListeDirecte()
             const int ligne = FListeConnexionsDirectes->rowCount();
             FListeConnexionsDirectes->insertRow(ligne);
             FListeConnexionsDirectes->setItem(ligne, 0, Cellule(s.NomMachine, modifiable));
-            FListeConnexionsDirectes->setItem(ligne, 1, Cellule(s.NomPort, modifiable));
+            // The port goes through the port entry (double click).
+            FListeConnexionsDirectes->setItem(ligne, 1, Cellule(s.NomPort, false));
             FListeConnexionsDirectes->setItem(ligne, 2, Cellule(s.Designation, modifiable));
             for (int c = 0; c < 3; ++c)
                 FListeConnexionsDirectes->item(ligne, c)->setToolTip(s.Designation);
@@ -257,6 +295,17 @@ void TFrameParamConnexionDansEtab::ConstruireListeDirecte()
 
 bool TFrameParamConnexionDansEtab::eventFilter(QObject* AObjet, QEvent* AEvenement)
 {
+    if (AObjet == FPanelSaisiePortDEnvoiUDP) {
+        // A press while an in-place edit runs ends that edit, cancelled.
+        if (AEvenement->type() == QEvent::MouseButtonPress && RequeteSaisieEnCours()())
+            EtatSaisie() |= ES_Annuler;
+        else if (AEvenement->type() == QEvent::MouseButtonRelease &&
+                 static_cast<QMouseEvent*>(AEvenement)->button() == Qt::LeftButton &&
+                 FPanelSaisiePortDEnvoiUDP->isEnabled()) {
+            PanelSaisiePortDEnvoiUDPClick();
+            return true;
+        }
+    }
     if (AObjet == FListeConnexionsDirectes && AEvenement->type() == QEvent::KeyPress &&
         static_cast<QKeyEvent*>(AEvenement)->key() == Qt::Key_Delete && FStockage && FStockage->EstModifiable()) {
         const int ligne = FListeConnexionsDirectes->currentRow();
@@ -383,6 +432,64 @@ void TFrameParamConnexionDansEtab::SupprimerServeurDirect(int ALigne)
     AppliquerEtats();
 }
 
+void TFrameParamConnexionDansEtab::SaisirPortServeurDirect(int ALigne)
+{
+    if (!FStockage || !FStockage->EstModifiable())
+        return;
+    const bool creation = ALigne == 0 && PremiereLigneDirecte() == 1;
+    if (creation && FAdresseEnAttente.isEmpty())
+        return;
+    if (!creation && NumeroDirect(ALigne) == 0)
+        return;
+    QTableWidgetItem* item = FListeConnexionsDirectes->item(ALigne, 1);
+    QString texte = item ? item->text() : QString();
+    bool annule = false;
+    if (!SaisirPortDansCellule(texte, 1, FListeConnexionsDirectes, ALigne, 1, annule))
+        return;
+    if (creation) {
+        FPortEnAttente = texte;
+        FConstruction = true;
+        item->setText(texte);
+        FConstruction = false;
+    } else {
+        ModifierServeurDirect(ALigne, 1, texte);
+    }
+}
+
+void TFrameParamConnexionDansEtab::PanelSaisiePortDEnvoiUDPClick()
+{
+    if (!FLien)
+        return;
+    QString texte = FLien->PortUdp();
+    bool annule = false;
+    if (!SaisirPortSurRect(texte, 0, FPanelSaisiePortDEnvoiUDP, FPanelSaisiePortDEnvoiUDP->contentsRect(), annule))
+        return;
+    FTextePortUdp->setText(texte);
+    // Discovery starts again on the new port: the list is rebuilt from the
+    // servers that answer there.
+    FLien->DesactiverTransport(TransportLienUdp);
+    FLien->SetPortUdp(texte);
+    FLien->ActiverTransport(TransportLienUdp);
+    ConstruireListeDecouverte();
+    if (SurChangementClient)
+        SurChangementClient();
+    FLien->EcrireParametres();
+    AppliquerEtats();
+}
+
+void TFrameParamConnexionDansEtab::BtnDefautClick()
+{
+    if (!FLien)
+        return;
+    FLien->ReprendrePortsParDefaut();
+    FLien->DesactiverTransport(TransportLienUdp);
+    FLien->ActiverTransport(TransportLienUdp);
+    FLien->EcrireParametres();
+    if (SurChangementClient)
+        SurChangementClient();
+    Actualiser();
+}
+
 void TFrameParamConnexionDansEtab::SurSelection(QTableWidget* AListe)
 {
     QTableWidget* autre = AListe == FListeConnexions ? FListeConnexionsDirectes : FListeConnexions;
@@ -455,7 +562,7 @@ void TFrameParamConnexionDansEtab::Connecter()
     FLien->Connecter(QString(), QString(), -1);
 }
 
-void TFrameParamConnexionDansEtab::CreerRaccourciServeur()
+void TFrameParamConnexionDansEtab::BtnCreerRaccourciClick()
 {
     QString titre, adresse, port;
     const int decouverte = LigneChoisie(FListeConnexions);

@@ -4,6 +4,8 @@
 // (with a creation row "Nouveau" when the settings may be changed), the
 // connection and the desktop shortcut towards the chosen one.
 
+#include "relay/windows/connection/ActualisableClient.h"
+
 #include <QWidget>
 
 #include <cstdint>
@@ -11,29 +13,39 @@
 #include <vector>
 
 class QLabel;
-class QPushButton;
 class QTableWidget;
 class QTableWidgetItem;
 
 namespace sorv {
 
+class TKorbsSkinButton;
+class TKorbsSkinPanelEdit;
 class TLienEcranClient;
 struct IStockageParametresConnexionClient;
 
-class TFrameParamConnexionDansEtab : public QWidget {
+class TFrameParamConnexionDansEtab : public QWidget, public IActualisableClient {
 public:
     TFrameParamConnexionDansEtab(TLienEcranClient* ALien, IStockageParametresConnexionClient* AStockage,
                                  QWidget* AParent = nullptr);
     ~TFrameParamConnexionDansEtab() override;
 
-    void ActualiserSurActivation();
-    void ActualiserSurChangementActivation();
-    void Actualiser();
+    // IActualisableClient
+    void ActualiserSurActivation() override;
+    void ActualiserSurChangementActivation() override;
+    void Actualiser() override;
 
     // Exactly one row chosen in either list and the link's UDP active.
     bool ConnexionPossible() const;
     void Connecter();
-    void CreerRaccourciServeur();
+    void BtnCreerRaccourciClick();
+    // The discovery port: entered over its field, checked, then the link's
+    // UDP transport restarts on it and the settings are written.
+    void PanelSaisiePortDEnvoiUDPClick();
+    // The link's default ports again.
+    void BtnDefautClick();
+    // The port of a direct row (or of the creation row) through the port
+    // entry over its cell.
+    void SaisirPortServeurDirect(int ALigne);
 
     // Creation-row entry: address, then port, then designation adds the
     // server. False when the table refuses (the message is shown).
@@ -44,12 +56,18 @@ public:
 
     QTableWidget* ListeConnexions() const { return FListeConnexions; }
     QTableWidget* ListeConnexionsDirectes() const { return FListeConnexionsDirectes; }
-    QPushButton* BtnConnexion() const { return FBtnConnexion; }
-    QPushButton* BtnCreerRaccourci() const { return FBtnCreerRaccourci; }
+    TKorbsSkinButton* BtnConnexion() const { return FBtnConnexion; }
+    TKorbsSkinButton* BtnCreerRaccourci() const { return FBtnCreerRaccourci; }
+    TKorbsSkinButton* BtnDefaut() const { return FBtnDefaut; }
+    TKorbsSkinPanelEdit* PanelSaisiePortDEnvoiUDP() const { return FPanelSaisiePortDEnvoiUDP; }
+    QLabel* TextePortDEnvoiUDP() const { return FTextePortUdp; }
     QWidget* PanelPrincipal() const { return FPanelPrincipal; }
 
     // The window's connect item follows the buttons.
     std::function<void(bool)> SurConnexionPossible;
+    // The link's discovery transport was restarted: the window's client
+    // item is refreshed.
+    std::function<void()> SurChangementClient;
 
 protected:
     bool eventFilter(QObject* AObjet, QEvent* AEvenement) override;
@@ -69,12 +87,13 @@ private:
     QWidget* FPanelPrincipal;
     QLabel* FTitreDecouverte;
     QLabel* FTitreDirecte;
-    QLabel* FPortUdp;
-    QPushButton* FBtnDefaut;
+    TKorbsSkinPanelEdit* FPanelSaisiePortDEnvoiUDP;
+    QLabel* FTextePortUdp;
+    TKorbsSkinButton* FBtnDefaut;
     QTableWidget* FListeConnexions;
     QTableWidget* FListeConnexionsDirectes;
-    QPushButton* FBtnConnexion;
-    QPushButton* FBtnCreerRaccourci;
+    TKorbsSkinButton* FBtnConnexion;
+    TKorbsSkinButton* FBtnCreerRaccourci;
     std::vector<uint32_t> FNumerosDirects;
     bool FConstruction = false;
     // The creation row's pending values.

@@ -2,16 +2,30 @@
 
 #include "relay/settings/StockageParametresConnexionClient.h"
 #include "relay/windows/connection/LienEcranClient.h"
+#include "ui/buttons/SkinButton.h"
+#include "ui/inputs/ChampsSkin.h"
+#include "ui/panels/GroupBox.h"
 
 #include <QEvent>
 #include <QGridLayout>
-#include <QGroupBox>
 #include <QLabel>
-#include <QLineEdit>
-#include <QPushButton>
 #include <QVBoxLayout>
 
 namespace sorv {
+
+namespace {
+
+constexpr int LongueurAdresseMax = 122;
+constexpr int LongueurDesignationMax = 50;
+
+QLabel* Libelle(const QString& ATexte, QWidget* AParent)
+{
+    auto* l = new QLabel(ATexte, AParent);
+    l->setTextFormat(Qt::PlainText);
+    return l;
+}
+
+} // namespace
 
 TFrameParamConnexionHorsEtab::TFrameParamConnexionHorsEtab(TLienEcranClient* ALien,
                                                            IStockageParametresConnexionClient* AStockage,
@@ -19,32 +33,51 @@ TFrameParamConnexionHorsEtab::TFrameParamConnexionHorsEtab(TLienEcranClient* ALi
     : QWidget(AParent), FLien(ALien), FStockage(AStockage)
 {
     auto* couche = new QVBoxLayout(this);
-    FCommentaire = new QLabel(this);
+    couche->setContentsMargins(10, 10, 10, 10);
+    couche->setSpacing(12);
+    FCommentaire = Libelle(QString(), this);
+    QFont gras = FCommentaire->font();
+    gras.setBold(true);
+    FCommentaire->setFont(gras);
     couche->addWidget(FCommentaire);
     const QString titres[2] = {QStringLiteral("Premier établissement"), QStringLiteral("Deuxième établissement")};
+    TKorbsSkinEdit** adresses[2] = {&EditAdresseIP1, &EditAdresseIP2};
+    TKorbsSkinEdit** ports[2] = {&EditPortTCP1, &EditPortTCP2};
+    TKorbsSkinEdit** descriptions[2] = {&EditDescription1, &EditDescription2};
+    TKorbsSkinButton** boutons[2] = {&ButtonConnecter1, &ButtonConnecter2};
     for (int i = 0; i < 2; ++i) {
-        auto* boite = new QGroupBox(titres[i], this);
+        auto* boite = new TKorSkinGroupBox(this);
+        boite->SetCaption(titres[i]);
+        boite->setMinimumHeight(90);
         auto* grille = new QGridLayout(boite);
-        grille->addWidget(new QLabel(QStringLiteral("Adresse IP ou nom de domaine"), boite), 0, 0);
-        grille->addWidget(new QLabel(QStringLiteral("Port TCP"), boite), 0, 1);
-        grille->addWidget(new QLabel(QStringLiteral("Description"), boite), 0, 2);
-        FAdresse[i] = new QLineEdit(boite);
-        FAdresse[i]->setMaxLength(122);
-        FPort[i] = new QLineEdit(boite);
-        FPort[i]->setMaxLength(5);
-        FDescription[i] = new QLineEdit(boite);
-        FDescription[i]->setMaxLength(50);
-        FConnecter[i] = new QPushButton(QStringLiteral("Se connecter"), boite);
-        grille->addWidget(FAdresse[i], 1, 0);
-        grille->addWidget(FPort[i], 1, 1);
-        grille->addWidget(FDescription[i], 1, 2);
-        grille->addWidget(FConnecter[i], 1, 3);
-        for (QLineEdit* e : {FAdresse[i], FPort[i], FDescription[i]}) {
+        grille->setContentsMargins(12, 26, 12, 12);
+        grille->addWidget(Libelle(QStringLiteral("Adresse IP ou nom de domaine"), boite), 0, 0);
+        grille->addWidget(Libelle(QStringLiteral("Port TCP"), boite), 0, 1);
+        grille->addWidget(Libelle(QStringLiteral("Description"), boite), 0, 2);
+        auto* adresse = *adresses[i] = new TKorbsSkinEdit(boite);
+        adresse->setMaxLength(LongueurAdresseMax);
+        auto* port = *ports[i] = new TKorbsSkinEdit(boite);
+        port->setMaxLength(30);
+        port->setFixedWidth(70);
+        auto* description = *descriptions[i] = new TKorbsSkinEdit(boite);
+        description->setMaxLength(LongueurDesignationMax);
+        auto* bouton = *boutons[i] = new TKorbsSkinButton(boite);
+        bouton->SetCaption(QStringLiteral("Se connecter"));
+        bouton->setFixedSize(bouton->fontMetrics().horizontalAdvance(bouton->Caption()) + 24, 25);
+        bouton->setProperty("Tag", i + 1);
+        grille->addWidget(adresse, 1, 0);
+        grille->addWidget(port, 1, 1);
+        grille->addWidget(description, 1, 2);
+        grille->addWidget(bouton, 1, 3);
+        grille->setColumnStretch(0, 3);
+        grille->setColumnStretch(2, 2);
+        for (QLineEdit* e : {static_cast<QLineEdit*>(adresse), static_cast<QLineEdit*>(port),
+                             static_cast<QLineEdit*>(description)}) {
             e->installEventFilter(this);
             connect(e, &QLineEdit::editingFinished, this, [this] { Enregistrer(); });
         }
-        connect(FAdresse[i], &QLineEdit::textChanged, this, [this] { AppliquerBoutons(); });
-        connect(FConnecter[i], &QPushButton::clicked, this, [this, i] { Connecter(i + 1); });
+        connect(adresse, &QLineEdit::textChanged, this, [this] { AppliquerBoutons(); });
+        bouton->OnClick = [this](QObject* ASender) { ButtonConnecterClick(ASender); };
         couche->addWidget(boite);
     }
     couche->addStretch();
@@ -57,15 +90,15 @@ void TFrameParamConnexionHorsEtab::Actualiser()
     FCommentaire->setText(modifiable
                               ? QStringLiteral("Coordonnées des serveurs auxquels vous souhaitez vous connecter")
                               : QStringLiteral("Serveurs de l'établissement auxquels vous pouvez vous connecter."));
-    for (int i = 0; i < 2; ++i) {
+    for (int n = 1; n <= 2; ++n) {
         TypeCoordonneesServeur s;
         if (FStockage)
-            FStockage->GetServeurs()->TrouverHorsEtablissement(i + 1, s);
-        const QSignalBlocker b0(FAdresse[i]), b1(FPort[i]), b2(FDescription[i]);
-        FAdresse[i]->setText(s.NomMachine);
-        FPort[i]->setText(s.NomPort);
-        FDescription[i]->setText(s.Designation);
-        for (QLineEdit* e : {FAdresse[i], FPort[i], FDescription[i]})
+            FStockage->GetServeurs()->TrouverHorsEtablissement(n, s);
+        const QSignalBlocker b0(EditAdresseIP(n)), b1(EditPortTCP(n)), b2(EditDescription(n));
+        EditAdresseIP(n)->setText(s.NomMachine);
+        EditPortTCP(n)->setText(s.NomPort);
+        EditDescription(n)->setText(s.Designation);
+        for (QLineEdit* e : {EditAdresseIP(n), EditPortTCP(n), EditDescription(n)})
             e->setEnabled(modifiable);
     }
     AppliquerBoutons();
@@ -73,18 +106,18 @@ void TFrameParamConnexionHorsEtab::Actualiser()
 
 void TFrameParamConnexionHorsEtab::AppliquerBoutons()
 {
-    for (int i = 0; i < 2; ++i)
-        FConnecter[i]->setEnabled(!FAdresse[i]->text().trimmed().isEmpty());
+    for (int n = 1; n <= 2; ++n)
+        ButtonConnecter(n)->setEnabled(!EditAdresseIP(n)->text().trimmed().isEmpty());
 }
 
 void TFrameParamConnexionHorsEtab::Enregistrer()
 {
     if (!FStockage || !FStockage->EstModifiable())
         return;
-    for (int i = 0; i < 2; ++i)
-        FStockage->GetServeurs()->DefinirHorsEtablissement(i + 1, FAdresse[i]->text().trimmed(),
-                                                           FPort[i]->text().trimmed(),
-                                                           FDescription[i]->text().trimmed());
+    for (int n = 1; n <= 2; ++n)
+        FStockage->GetServeurs()->DefinirHorsEtablissement(n, EditAdresseIP(n)->text().trimmed(),
+                                                           EditPortTCP(n)->text().trimmed(),
+                                                           EditDescription(n)->text().trimmed());
     if (FLien)
         FLien->EcrireParametres();
     AppliquerBoutons();
@@ -92,18 +125,20 @@ void TFrameParamConnexionHorsEtab::Enregistrer()
 
 bool TFrameParamConnexionHorsEtab::eventFilter(QObject* AObjet, QEvent* AEvenement)
 {
+    // Entering an empty port edit offers the link's port.
     if (AEvenement->type() == QEvent::FocusIn && FLien)
-        for (QLineEdit* port : FPort)
+        for (QLineEdit* port : {EditPortTCP1, EditPortTCP2})
             if (AObjet == port && port->text().isEmpty())
                 port->setText(FLien->PortTcp());
     return QWidget::eventFilter(AObjet, AEvenement);
 }
 
-void TFrameParamConnexionHorsEtab::Connecter(int ANumero)
+void TFrameParamConnexionHorsEtab::ButtonConnecterClick(QObject* ASender)
 {
-    if (!FLien || ANumero < 1 || ANumero > 2)
+    const int n = ASender ? ASender->property("Tag").toInt() : 0;
+    if (!FLien || n < 1 || n > 2)
         return;
-    FLien->Connecter(FAdresse[ANumero - 1]->text().trimmed(), FPort[ANumero - 1]->text().trimmed(), -1);
+    FLien->Connecter(EditAdresseIP(n)->text().trimmed(), EditPortTCP(n)->text().trimmed(), -1);
 }
 
 } // namespace sorv

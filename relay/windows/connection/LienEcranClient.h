@@ -7,6 +7,7 @@
 #include <QDateTime>
 #include <QString>
 
+#include <cstdint>
 #include <functional>
 #include <vector>
 
@@ -24,6 +25,10 @@ struct TServeurPresent {
     bool Visible = true;
 };
 
+// The link's transports, numbered as its activation numbers them.
+constexpr uint8_t TransportLienUdp = 1;
+constexpr uint8_t TransportLienTcp = 2;
+
 class TLienEcranClient {
 public:
     virtual ~TLienEcranClient() = default;
@@ -32,13 +37,27 @@ public:
     virtual bool UdpActif() = 0;
     // True while the link discovers servers (client-server mode).
     virtual bool ModeDecouverte() = 0;
+    // Client-server mode (discovery) when true, server-client (callback)
+    // otherwise; the transports are left as they are.
+    virtual void DefinirModeDecouverte(bool ADecouverte) = 0;
+    // Opens the transport (TransportLienUdp or TransportLienTcp).
+    virtual void ActiverTransport(uint8_t ATransport) = 0;
+    // Closes it silently, not forced.
+    virtual void DesactiverTransport(uint8_t ATransport) = 0;
     virtual QString PortUdp() = 0;
+    virtual void SetPortUdp(const QString& APort) = 0;
+    // The port the main server is reached on.
     virtual QString PortTcp() = 0;
+    // The TCP transport's own local port ("0": none, no callback).
+    virtual QString PortTcpLocal() = 0;
+    // The link's default ports again.
+    virtual void ReprendrePortsParDefaut() = 0;
     // The end of a suspension after too many failed identifications.
     virtual QDateTime FinSuspension() = 0;
     // Stores address, port and version (the server's of that index in
     // ServeursPresents, the relay's own for -1), moves the connection
-    // sequence on and opens the session.
+    // sequence on and opens the session. An empty address (callback mode)
+    // keeps the stored one.
     virtual void Connecter(const QString& AAdresse, const QString& APort, int32_t AIndiceServeur) = 0;
     // Writes the settings (with the link's ports).
     virtual void EcrireParametres() = 0;

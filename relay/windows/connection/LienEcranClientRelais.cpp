@@ -66,9 +66,60 @@ bool TLienEcranClientRelais::ModeDecouverte()
     return FLien && FLien->GetModeConnexion() == TypeModeConnexion::MC_ClientServeur;
 }
 
+void TLienEcranClientRelais::DefinirModeDecouverte(bool ADecouverte)
+{
+    if (FLien)
+        FLien->SetModeConnexion(ADecouverte ? TypeModeConnexion::MC_ClientServeur
+                                            : TypeModeConnexion::MC_ServeurClient);
+}
+
+void TLienEcranClientRelais::ActiverTransport(uint8_t ATransport)
+{
+    if (!FLien)
+        return;
+    try {
+        FLien->Activer(ATransport);
+    } catch (const std::exception&) {
+        // A port that cannot be opened leaves the transport closed; the
+        // window shows it through the client item.
+    }
+}
+
+void TLienEcranClientRelais::DesactiverTransport(uint8_t ATransport)
+{
+    if (!FLien)
+        return;
+    TContexteDesactivation c;
+    c.FMotif = TypeModeDeconnexionApplicatif::MDA_Silencieux;
+    c.FProtocoles = TypeEnsembleProtocoles{ATransport == TransportLienUdp ? TypeDefinitionProtocole::UDP
+                                                                          : TypeDefinitionProtocole::TCP};
+    try {
+        FLien->Desactiver(c, false);
+    } catch (const std::exception&) {
+        // Not forced: a listener may keep the transport open.
+    }
+}
+
 QString TLienEcranClientRelais::PortUdp()
 {
     return FLien ? FLien->GetPortUdp() : QString();
+}
+
+void TLienEcranClientRelais::SetPortUdp(const QString& APort)
+{
+    if (FLien)
+        FLien->SetPortUdp(APort);
+}
+
+QString TLienEcranClientRelais::PortTcpLocal()
+{
+    return FLien ? FLien->GetPortTcpLocal() : QString();
+}
+
+void TLienEcranClientRelais::ReprendrePortsParDefaut()
+{
+    if (FLien)
+        FLien->InitialiserPorts();
 }
 
 QString TLienEcranClientRelais::PortTcp()
@@ -88,6 +139,13 @@ void TLienEcranClientRelais::Connecter(const QString& AAdresse, const QString& A
     TInformationsConnexion* info = InformationsConnexionRelais();
     if (!info)
         return;
+    // Callback mode: the main server calls in, the stored address stays.
+    if (AAdresse.isEmpty()) {
+        if (const IPtr<IPersonnalisationRelais> sequence = GetPersonnalisationRelais())
+            sequence->SetEtat(2);
+        info->OuvrirSession(false);
+        return;
+    }
     info->SetAdresse(AAdresse);
     info->SetPort(APort);
     // A discovered server's own version; the relay's for an address typed in.

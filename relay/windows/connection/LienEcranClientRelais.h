@@ -21,8 +21,14 @@ public:
     std::vector<TServeurPresent> ServeursPresents() override;
     bool UdpActif() override;
     bool ModeDecouverte() override;
+    void DefinirModeDecouverte(bool ADecouverte) override;
+    void ActiverTransport(uint8_t ATransport) override;
+    void DesactiverTransport(uint8_t ATransport) override;
     QString PortUdp() override;
+    void SetPortUdp(const QString& APort) override;
     QString PortTcp() override;
+    QString PortTcpLocal() override;
+    void ReprendrePortsParDefaut() override;
     QDateTime FinSuspension() override;
     void Connecter(const QString& AAdresse, const QString& APort, int32_t AIndiceServeur) override;
     void EcrireParametres() override;

@@ -4,12 +4,14 @@
 #include "net/wire/UtilitairesReseau.h"
 #include "relay/listener/AdminRelaisPublication.h"
 #include "relay/listener/StockageParametresConnexionServeur.h"
-#include "relay/windows/pages/SaisiePort.h"
+#include "relay/windows/pages/VclSaisiePort.h"
 #include "ui/buttons/SkinButton.h"
 #include "ui/inputs/ChampsSkin.h"
 #include "ui/inputs/ListesEtBarresSkin.h"
 #include "ui/panels/GroupBox.h"
 #include "ui/panels/PanelTitre.h"
+#include "ui/panels/SkinPanel.h"
+#include "ui/inputs/Saisies.h"
 
 #include <QApplication>
 #include <QClipboard>
@@ -56,96 +58,144 @@ TKorbsSkinPanelEdit* ChampPort(QWidget* AParent, int ATag, QLabel*& ATexte)
     ATexte->setFont(f);
     ATexte->setGeometry(4, 2, 55, 17);
     ATexte->setAttribute(Qt::WA_TransparentForMouseEvents);
+    // The field's own black text would stay black when disabled.
+    QPalette pal = ATexte->palette();
+    pal.setColor(QPalette::Disabled, QPalette::WindowText, QColor(150, 150, 150));
+    ATexte->setPalette(pal);
+    c->setFrameShape(QFrame::Box);
     return c;
 }
 
 } // namespace
 
+TFicheParametresConnexion::TFicheParametresConnexion(QWidget* AOwner, std::function<QStringList()> AAdresses)
+    : TKorSkinFrame(AOwner), FServeur(GetServeur()), FAdmin(nullptr), FAdresses(std::move(AAdresses))
+{
+    TryGetExtensionTypee(FGardeAdmin);
+    FAdmin = dynamic_cast<TAdminRelaisPublication*>(FGardeAdmin.get());
+    Construire();
+}
+
 TFicheParametresConnexion::TFicheParametresConnexion(TKorServeur* AServeur, TAdminRelaisPublication* AAdmin,
                                                      QWidget* AOwner, std::function<QStringList()> AAdresses)
-    : TKorSkinFrame(AOwner), FServeur(AServeur), FAdmin(AAdmin)
+    : TKorSkinFrame(AOwner), FServeur(AServeur), FAdmin(AAdmin), FAdresses(std::move(AAdresses))
 {
-    auto* d = new QVBoxLayout(this);
+    Construire();
+}
+
+void TFicheParametresConnexion::Construire()
+{
+    auto* racine = new QVBoxLayout(this);
+    racine->setContentsMargins(0, 0, 0, 0);
+    PanelParametresConnexion = new QWidget(this);
+    racine->addWidget(PanelParametresConnexion);
+    auto* d = new QVBoxLayout(PanelParametresConnexion);
     d->setContentsMargins(0, 0, 0, 0);
-    d->setSpacing(6);
-    FTitre = new TKorSkinPanelTitre(this);
-    FTitre->setFixedHeight(24);
+    d->setSpacing(0);
+    PanelTitreConnections = new TKorSkinPanelTitre(PanelParametresConnexion);
+    PanelTitreConnections->setFixedHeight(24);
     QFont ft(QStringLiteral("Arial"));
     ft.setPointSize(10);
     ft.setBold(true);
-    FTitre->setFont(ft);
-    FTitre->SetCaption(QStringLiteral(" ") + STitre);
-    d->addWidget(FTitre);
+    PanelTitreConnections->setFont(ft);
+    d->addWidget(PanelTitreConnections);
+    SorvPanelListeOmbre = new TKorSkinPanel(PanelParametresConnexion);
+    d->addWidget(SorvPanelListeOmbre, 1);
+    auto* corps = new QVBoxLayout(SorvPanelListeOmbre);
+    corps->setContentsMargins(0, 0, 0, 0);
+    corps->setSpacing(6);
 
-    FPanelHaut = new QWidget(this);
-    FPanelHaut->setFixedHeight(44);
-    LabelMessage = Libelle(SMessageArret, FPanelHaut);
+    PanelHaut = new QWidget(SorvPanelListeOmbre);
+    PanelHaut->setFixedHeight(44);
+    PanelHaut->installEventFilter(this);
+    LabelMessage = Libelle(QString(), PanelHaut);
     LabelMessage->setStyleSheet(QStringLiteral("color: red"));
     LabelMessage->move(8, 14);
-    BtnDefaut = new TKorbsSkinButton(FPanelHaut);
-    BtnDefaut->SetCaption(SReinitialiser);
-    BtnDefaut->resize(BtnDefaut->fontMetrics().horizontalAdvance(SReinitialiser) + 24, 24);
+    BtnDefaut = new TKorbsSkinButton(PanelHaut);
     BtnDefaut->OnClick = [this](QObject*) { BtnDefautClick(); };
-    d->addWidget(FPanelHaut);
+    corps->addWidget(PanelHaut);
 
-    auto* centre = new QWidget(this);
-    auto* dc = new QVBoxLayout(centre);
+    PanelCentre = new QWidget(SorvPanelListeOmbre);
+    auto* dc = new QVBoxLayout(PanelCentre);
     dc->setContentsMargins(8, 0, 8, 8);
-    auto* groupeUDP = new TKorSkinGroupBox(centre);
-    groupeUDP->SetCaption(QStringLiteral("UDP"));
-    auto* gu = new QGridLayout(groupeUDP);
+    GroupBoxPortUDP = new TKorSkinGroupBox(PanelCentre);
+    GroupBoxPortUDP->SetCaption(QStringLiteral("UDP"));
+    auto* gu = new QGridLayout(GroupBoxPortUDP);
     gu->setContentsMargins(10, 22, 10, 10);
-    gu->addWidget(Libelle(SPortUDP, groupeUDP), 0, 0);
-    PanelSaisiePortDEcouteUDP = ChampPort(groupeUDP, 0, TextePortUDP);
+    LabelPortDEcouteUDP = Libelle(QString(), GroupBoxPortUDP);
+    gu->addWidget(LabelPortDEcouteUDP, 0, 0);
+    PanelSaisiePortDEcouteUDP = ChampPort(GroupBoxPortUDP, 0, TextePortUDP);
     gu->addWidget(PanelSaisiePortDEcouteUDP, 0, 1, Qt::AlignLeft);
-    auto* commentaireUDP = Libelle(SCommentaireUDP, groupeUDP);
-    commentaireUDP->setWordWrap(true);
-    gu->addWidget(commentaireUDP, 1, 0, 1, 2);
+    LabelCommentaireUDP = Libelle(QString(), GroupBoxPortUDP);
+    LabelCommentaireUDP->setWordWrap(true);
+    gu->addWidget(LabelCommentaireUDP, 1, 0, 1, 2);
     gu->setColumnStretch(1, 1);
-    dc->addWidget(groupeUDP);
+    dc->addWidget(GroupBoxPortUDP);
 
-    auto* groupeTCP = new TKorSkinGroupBox(centre);
-    groupeTCP->SetCaption(QStringLiteral("TCP"));
-    auto* gt = new QGridLayout(groupeTCP);
+    GroupBoxPortTCP = new TKorSkinGroupBox(PanelCentre);
+    GroupBoxPortTCP->SetCaption(QStringLiteral("TCP"));
+    auto* gt = new QGridLayout(GroupBoxPortTCP);
     gt->setContentsMargins(10, 22, 10, 10);
-    gt->addWidget(Libelle(SPortEcouteTCP, groupeTCP), 0, 0);
-    PanelSaisiePortDEcouteTCP = ChampPort(groupeTCP, 1, TextePortTCP);
+    LabelPortDEcouteTCP = Libelle(QString(), GroupBoxPortTCP);
+    gt->addWidget(LabelPortDEcouteTCP, 0, 0);
+    PanelSaisiePortDEcouteTCP = ChampPort(GroupBoxPortTCP, 1, TextePortTCP);
     gt->addWidget(PanelSaisiePortDEcouteTCP, 0, 1, Qt::AlignLeft);
-    auto* commentaireTCP = Libelle(SCommentaireTCP, groupeTCP);
-    commentaireTCP->setWordWrap(true);
-    gt->addWidget(commentaireTCP, 1, 0, 1, 2);
-    const QStringList adresses = AAdresses ? AAdresses() : GetAdressesIPLocales();
-    LabelAdresseIP = Libelle(adresses.size() < 2 ? SAdresseIP : SAdressesIP, groupeTCP);
+    LabelCommentaireTCP = Libelle(QString(), GroupBoxPortTCP);
+    LabelCommentaireTCP->setWordWrap(true);
+    gt->addWidget(LabelCommentaireTCP, 1, 0, 1, 2);
+    LabelAdresseIP = Libelle(QString(), GroupBoxPortTCP);
     gt->addWidget(LabelAdresseIP, 2, 0, Qt::AlignTop);
-    ListAdressesIp = new TKorbsSkinListBox(groupeTCP);
-    ListAdressesIp->addItems(adresses);
+    ListAdressesIp = new TKorbsSkinListBox(GroupBoxPortTCP);
     ListAdressesIp->setFixedSize(140, 60);
     QObject::connect(ListAdressesIp, &QListWidget::itemClicked, this, [this] { ListAdressesIpListBoxClick(); });
     gt->addWidget(ListAdressesIp, 2, 1, Qt::AlignLeft);
-    gt->addWidget(Libelle(SPortTCP, groupeTCP), 3, 0);
-    LabelValeurPortTCP = Libelle(QString(), groupeTCP);
+    LabelPortTCP = Libelle(QString(), GroupBoxPortTCP);
+    gt->addWidget(LabelPortTCP, 3, 0);
+    LabelValeurPortTCP = Libelle(QString(), GroupBoxPortTCP);
     gt->addWidget(LabelValeurPortTCP, 3, 1);
     gt->setColumnStretch(1, 1);
-    dc->addWidget(groupeTCP);
+    dc->addWidget(GroupBoxPortTCP);
 
-    GroupBoxOptions = new TKorSkinGroupBox(centre);
-    GroupBoxOptions->SetCaption(SOptions);
+    GroupBoxOptions = new TKorSkinGroupBox(PanelCentre);
     GroupBoxOptions->hide();
     dc->addStretch(1);
-    d->addWidget(centre, 1);
+    corps->addWidget(PanelCentre, 1);
 
     PanelSaisiePortDEcouteUDP->installEventFilter(this);
     PanelSaisiePortDEcouteTCP->installEventFilter(this);
+    InitialiserTextes();
     Actualiser();
+}
+
+void TFicheParametresConnexion::InitialiserTextes()
+{
+    PanelTitreConnections->SetCaption(QStringLiteral(" ") + STitre);
+    LabelMessage->setText(SMessageArret);
+    LabelMessage->adjustSize();
+    LabelPortDEcouteUDP->setText(SPortUDP);
+    LabelCommentaireUDP->setText(SCommentaireUDP);
+    LabelPortDEcouteTCP->setText(SPortEcouteTCP);
+    const QStringList adresses = FAdresses ? FAdresses() : GetAdressesIPLocales();
+    ListAdressesIp->clear();
+    ListAdressesIp->addItems(adresses);
+    LabelAdresseIP->setText(adresses.size() < 2 ? SAdresseIP : SAdressesIP);
+    LabelPortTCP->setText(SPortTCP);
+    LabelCommentaireTCP->setText(SCommentaireTCP);
+    BtnDefaut->SetCaption(SReinitialiser);
+    BtnDefaut->resize(BtnDefaut->fontMetrics().horizontalAdvance(SReinitialiser) + 24, 24);
+    GroupBoxOptions->SetCaption(SOptions);
+    GroupBoxOptions->hide();
+    PanelHautPreResize();
 }
 
 TFicheParametresConnexion::~TFicheParametresConnexion()
 {
     // Every accepted change reaches the settings when the page is left.
     IPtr<IStockageParametresConnexionServeur> stockage;
-    if (FServeur && TryGetExtensionTypee(stockage)) {
+    auto* serveur = dynamic_cast<TKorServeur*>(FServeur.get());
+    if (serveur && TryGetExtensionTypee(stockage)) {
         try {
-            stockage->Ecrire(*FServeur);
+            stockage->Ecrire(*serveur);
         } catch (const std::exception&) {
             // A destructor raises nothing; the listener keeps its values.
         }
@@ -201,8 +251,24 @@ void TFicheParametresConnexion::ListAdressesIpListBoxClick()
         QApplication::clipboard()->setText(ListAdressesIp->currentItem()->text());
 }
 
+void TFicheParametresConnexion::SortieSiEnSaisie()
+{
+    if (RequeteSaisieEnCours()())
+        EtatSaisie() |= ES_Annuler;
+}
+
+void TFicheParametresConnexion::PanelHautPreResize()
+{
+    BtnDefaut->move(PanelHaut->width() - BtnDefaut->width(), 10);
+}
+
 bool TFicheParametresConnexion::eventFilter(QObject* AObjet, QEvent* AEvent)
 {
+    if (AObjet == PanelHaut && AEvent->type() == QEvent::Resize)
+        PanelHautPreResize();
+    if (AEvent->type() == QEvent::MouseButtonPress &&
+        (AObjet == PanelSaisiePortDEcouteUDP || AObjet == PanelSaisiePortDEcouteTCP))
+        SortieSiEnSaisie();
     if (AEvent->type() == QEvent::MouseButtonRelease &&
         static_cast<QMouseEvent*>(AEvent)->button() == Qt::LeftButton) {
         auto* w = qobject_cast<QWidget*>(AObjet);
@@ -214,12 +280,6 @@ bool TFicheParametresConnexion::eventFilter(QObject* AObjet, QEvent* AEvent)
         }
     }
     return TKorSkinFrame::eventFilter(AObjet, AEvent);
-}
-
-void TFicheParametresConnexion::resizeEvent(QResizeEvent* AEvent)
-{
-    TKorSkinFrame::resizeEvent(AEvent);
-    BtnDefaut->move(FPanelHaut->width() - BtnDefaut->width() - 8, 10);
 }
 
 } // namespace sorv

@@ -2,6 +2,16 @@
 #include "relay/windows/connection/FrameParamConnexionDansEtab.h"
 #include "relay/windows/connection/FrameParamConnexionHorsEtab.h"
 #include "relay/windows/connection/LienEcranClient.h"
+#include "relay/windows/pages/VclSaisiePort.h"
+#include "ui/buttons/SkinButton.h"
+#include "ui/contracts/PanelArrondi.h"
+#include "ui/display/ControleOngletsEtAffichages.h"
+#include "ui/inputs/ChampsSkin.h"
+#include "ui/inputs/Saisies.h"
+#include "ui/manager/GestionSkinRelais.h"
+#include "ui/menus/KorMainMenu.h"
+#include "ui/panels/PuceTitre.h"
+#include "ui/panels/SkinPanel.h"
 
 #include "core/services/DictionnaireExtensions.h"
 #include "core/services/MessageSimple.h"
@@ -14,9 +24,9 @@
 #include <QFile>
 #include <QLabel>
 #include <QLineEdit>
-#include <QPushButton>
 #include <QTableWidget>
 #include <QTemporaryDir>
+#include <QTimer>
 #include <QTest>
 #include <gtest/gtest.h>
 
@@ -31,12 +41,40 @@ public:
     QDateTime Suspension;
     QStringList Connexions;
     int Ecritures = 0;
+    QString Udp_ = QStringLiteral("55200");
+    QString TcpLocal = QStringLiteral("49501");
+    // The transport and mode changes, in order: "mode:1", "on:1", "off:2"...
+    QStringList Transports;
 
     std::vector<TServeurPresent> ServeursPresents() override { return Serveurs; }
     bool UdpActif() override { return Udp; }
     bool ModeDecouverte() override { return Decouverte; }
-    QString PortUdp() override { return QStringLiteral("55200"); }
+    void DefinirModeDecouverte(bool ADecouverte) override
+    {
+        Decouverte = ADecouverte;
+        Transports << QStringLiteral("mode:%1").arg(int(ADecouverte));
+    }
+    void ActiverTransport(uint8_t ATransport) override
+    {
+        if (ATransport == TransportLienUdp)
+            Udp = true;
+        Transports << QStringLiteral("on:%1").arg(ATransport);
+    }
+    void DesactiverTransport(uint8_t ATransport) override
+    {
+        if (ATransport == TransportLienUdp)
+            Udp = false;
+        Transports << QStringLiteral("off:%1").arg(ATransport);
+    }
+    QString PortUdp() override { return Udp_; }
+    void SetPortUdp(const QString& APort) override { Udp_ = APort; }
     QString PortTcp() override { return QStringLiteral("49500"); }
+    QString PortTcpLocal() override { return TcpLocal; }
+    void ReprendrePortsParDefaut() override
+    {
+        Udp_ = QStringLiteral("55200");
+        Transports << QStringLiteral("defaut");
+    }
     QDateTime FinSuspension() override { return Suspension; }
     void Connecter(const QString& AAdresse, const QString& APort, int32_t AIndice) override
     {
@@ -64,6 +102,7 @@ struct BancEcranClient {
     IPtr<TPersistanceMemoire> doc{New<TPersistanceMemoire>(ChargerXML(QByteArray("<PARAMETRES></PARAMETRES>")))};
     IPtr<TStockageParametresConnexionClient> stockage{
         New<TStockageParametresConnexionClient>(nullptr, doc.get(), false, nullptr, dossierExe.path())};
+    IPtr<TGestionSkinRelais> skins{NewGestionSkin<TGestionSkinRelais>()};
     TLienFictif lien;
     QStringList messages;
     IPtr<IPileGestionMessageSimple> pile{New<TPileGestionMessageSimple>(New<essai::TMessagesNotes>(&messages))};
@@ -71,6 +110,7 @@ struct BancEcranClient {
     BancEcranClient()
     {
         TSingletonDictionnaireExtensions::AjouterExtension(IPileGestionMessageSimple::IID, pile.get());
+        TSingletonDictionnaireExtensions::AjouterExtension(IGestionSkin::IID, skins.get());
         lien.Serveurs = {Serveur(QStringLiteral("10.0.0.5"), QStringLiteral("SRV-CDI"), QStringLiteral("Lycée Nord"), 0),
                          Serveur(QStringLiteral("10.0.0.6"), QString(), QString(), 0),
                          Serveur(QStringLiteral("10.0.0.7"), QStringLiteral("SRV-NEUF"), QStringLiteral("Collège"), 1),
@@ -79,13 +119,18 @@ struct BancEcranClient {
         cache.Visible = false;
         lien.Serveurs.push_back(cache);
     }
-    ~BancEcranClient() { TSingletonDictionnaireExtensions::SupprimerExtension(IPileGestionMessageSimple::IID); }
+    ~BancEcranClient()
+    {
+        TSingletonDictionnaireExtensions::SupprimerExtension(IGestionSkin::IID);
+        TSingletonDictionnaireExtensions::SupprimerExtension(IPileGestionMessageSimple::IID);
+    }
     TXiCoordonneesServeurs& Table() { return *stockage->GetServeurs(); }
 };
 
 void Sauver(QWidget& AFenetre, const QString& ANom)
 {
-    AFenetre.grab().save(QStringLiteral("/tmp/%1.png").arg(ANom));
+    QDir().mkpath(QStringLiteral("/tmp/pictures-37c"));
+    AFenetre.grab().save(QStringLiteral("/tmp/pictures-37c/%1.png").arg(ANom));
 }
 
 TEST(EcranClient, ShowsTheRelayTitleTheTabAndBothListsWithTheCreationRow)
@@ -93,10 +138,12 @@ TEST(EcranClient, ShowsTheRelayTitleTheTabAndBothListsWithTheCreationRow)
     BancEcranClient banc;
     banc.Table().Creer(TypeCoordonneesServeur{false, 0, QStringLiteral("relais.exemple.fr"), QStringLiteral("49500"),
                                               QStringLiteral("Annexe")});
+    banc.Table().DefinirHorsEtablissement(1, QStringLiteral("sorv.academie.fr"), QStringLiteral("49500"),
+                                          QStringLiteral("Rectorat"));
     TEcranClient ecran(&banc.lien, banc.stockage.get());
     ecran.show();
     QCoreApplication::processEvents();
-    EXPECT_EQ(ecran.LabelTitre()->text(), QStringLiteral("Relais Sorv"));
+    EXPECT_EQ(ecran.LabelTitre->text(), QStringLiteral("Relais Sorv"));
     ASSERT_NE(ecran.FrameDansEtab(), nullptr);
     QTableWidget* decouverte = ecran.FrameDansEtab()->ListeConnexions();
     // The hidden server is left out.
@@ -172,8 +219,11 @@ TEST(EcranClient, ConnectsToTheChosenServerOrExplainsWhyNot)
 TEST(EcranClient, CallbackModeDisablesTheListsAndConnectsDirectly)
 {
     BancEcranClient banc;
-    banc.lien.Decouverte = false;
     TEcranClient ecran(&banc.lien, banc.stockage.get());
+    // The sequence puts the link in callback mode; the window follows when shown.
+    banc.lien.Decouverte = false;
+    ecran.show();
+    QCoreApplication::processEvents();
     TFrameParamConnexionDansEtab* f = ecran.FrameDansEtab();
     EXPECT_FALSE(f->PanelPrincipal()->isEnabled());
     f->Connecter();
@@ -260,10 +310,10 @@ TEST(EcranClient, ShortcutToTheChosenServerOnTheDesktop)
     BancEcranClient banc;
     TEcranClient ecran(&banc.lien, banc.stockage.get());
     TFrameParamConnexionDansEtab* f = ecran.FrameDansEtab();
-    f->CreerRaccourciServeur();
+    f->BtnCreerRaccourciClick();
     f->ListeConnexions()->selectRow(0);
-    f->CreerRaccourciServeur();
-    f->CreerRaccourciServeur();
+    f->BtnCreerRaccourciClick();
+    f->BtnCreerRaccourciClick();
     EXPECT_EQ(banc.messages, (QStringList{QStringLiteral("modal||Aucun serveur sélectionné !"),
                                           QStringLiteral("modal||Raccourci créé !"),
                                           QStringLiteral("modal||Le raccourci existe déjà !")}));
@@ -292,7 +342,7 @@ TEST(EcranClient, OutsideServersAreStoredAndConnected)
     TypeCoordonneesServeur s;
     ASSERT_NE(banc.Table().TrouverHorsEtablissement(2, s), 0u);
     EXPECT_EQ(s.NomMachine, QStringLiteral("distant.exemple.fr"));
-    f->ButtonConnecter(2)->click();
+    f->ButtonConnecter(2)->Click();
     EXPECT_EQ(banc.lien.Connexions, QStringList{QStringLiteral("distant.exemple.fr:49501:-1")});
 }
 
@@ -322,6 +372,266 @@ TEST(EcranClient, DiscoveryListFollowsTheServersPresentAndEmptyListsKeepButtonsO
     // A frame gone no longer listens.
     ecran.ActiverAffichage(AffichageHorsEtab);
     EXPECT_FALSE(banc.lien.SurChangementServeurs);
+}
+
+} // namespace
+} // namespace sorv
+
+namespace sorv {
+namespace {
+
+// The next in-place entry types ATexte (cancelled when null).
+struct SaisieTapee {
+    TSaisieTexteSurPlace ancienne = SaisieTexteSurPlace();
+    explicit SaisieTapee(const char* ATexte)
+    {
+        SaisieTexteSurPlace() = [ATexte](QWidget*, const QRect&, QString& t) {
+            if (!ATexte)
+                return false;
+            t = QString::fromUtf8(ATexte);
+            return true;
+        };
+    }
+    ~SaisieTapee() { SaisieTexteSurPlace() = ancienne; }
+};
+
+TEST(EcranClient, StartsInDiscoveryAndSwitchesToCallbackWhenTheLinkSaysSo)
+{
+    BancEcranClient banc;
+    TEcranClient ecran(&banc.lien, banc.stockage.get());
+    EXPECT_EQ(EcranClient(), &ecran);
+    // Discovery: client-server mode, TCP closed, UDP opened.
+    EXPECT_EQ(banc.lien.Transports,
+              (QStringList{QStringLiteral("mode:1"), QStringLiteral("off:2"), QStringLiteral("on:1")}));
+    EXPECT_TRUE(ecran.ModeDecouverte());
+    EXPECT_FALSE(ecran.CmdActiverClient->isVisible());
+    EXPECT_EQ(ecran.CmdActiverClient->text(), QStringLiteral("Désactiver le client"));
+
+    // The sequence put the link in callback mode while the window was away.
+    banc.lien.Transports.clear();
+    banc.lien.Decouverte = false;
+    ecran.show();
+    QCoreApplication::processEvents();
+    EXPECT_EQ(banc.lien.Transports,
+              (QStringList{QStringLiteral("mode:0"), QStringLiteral("off:1"), QStringLiteral("on:2")}));
+    EXPECT_FALSE(ecran.ModeDecouverte());
+    EXPECT_EQ(ecran.CmdActiverClient->text(), QStringLiteral("Activer le client"));
+    EXPECT_FALSE(ecran.FrameDansEtab()->PanelPrincipal()->isEnabled());
+
+    // Without a local TCP port there is nothing to call back on.
+    ecran.hide();
+    banc.lien.Transports.clear();
+    banc.lien.Decouverte = true;
+    banc.lien.TcpLocal = QStringLiteral("0");
+    ecran.show();
+    QCoreApplication::processEvents();
+    EXPECT_EQ(banc.lien.Transports,
+              (QStringList{QStringLiteral("mode:1"), QStringLiteral("off:2"), QStringLiteral("on:1")}));
+    ecran.hide();
+    EXPECT_EQ(banc.lien.Transports.last(), QStringLiteral("off:1"));
+
+    ecran.CmdActiverClientClick();
+    EXPECT_TRUE(banc.lien.Udp);
+    EXPECT_EQ(ecran.CmdActiverClient->text(), QStringLiteral("Désactiver le client"));
+    ecran.CmdActiverClientClick();
+    EXPECT_FALSE(banc.lien.Udp);
+    EXPECT_EQ(ecran.CmdActiverClient->text(), QStringLiteral("Activer le client"));
+}
+
+TEST(EcranClient, MenusNameTheirCommandsAndCallTheApplication)
+{
+    BancEcranClient banc;
+    TEcranClient ecran(&banc.lien, banc.stockage.get());
+    EXPECT_EQ(ecran.MenuConnexion->title(), QStringLiteral("&Connexion"));
+    EXPECT_EQ(ecran.CmdAssistance->title(), QStringLiteral("Assistance"));
+    EXPECT_EQ(ecran.MenuAide->title(), QStringLiteral("Aide"));
+    EXPECT_EQ(ecran.CmdConfigurationAdminWindows->text(), QStringLiteral("Configuration administrateur Windows ..."));
+    EXPECT_EQ(ecran.cmdApropos->text(), QStringLiteral("A propos"));
+    EXPECT_TRUE(ecran.cmdConnexion->isVisible());
+    EXPECT_FALSE(ecran.cmdConnexion->isEnabled());
+    int configurations = 0, apropos = 0;
+    ecran.SurConfigurationAdminWindows = [&] { ++configurations; };
+    ecran.SurAPropos = [&] { ++apropos; };
+    ecran.CmdConfigurationAdminWindows->trigger();
+    ecran.cmdApropos->trigger();
+    EXPECT_EQ(configurations, 1);
+    EXPECT_EQ(apropos, 1);
+
+    // The automatic-update item: on by default, hidden off a local volume.
+    ecran.ExecutableLocal = [] { return true; };
+    ecran.ActualiserItemMiseAJourAuto();
+    EXPECT_TRUE(ecran.CmdActivationMiseAJourAutoAvantConnexion->isVisible());
+    EXPECT_EQ(ecran.CmdActivationMiseAJourAutoAvantConnexion->text(),
+              QStringLiteral("Désactiver la mise à jour automatique"));
+    ecran.ExecutableLocal = [] { return false; };
+    ecran.ActualiserItemMiseAJourAuto();
+    EXPECT_FALSE(ecran.CmdActivationMiseAJourAutoAvantConnexion->isVisible());
+
+    // The connect item lives with the in-school display.
+    ecran.ActiverAffichage(AffichageHorsEtab);
+    EXPECT_FALSE(ecran.cmdConnexion->isVisible());
+    ecran.ActiverAffichage(AffichageDansEtab);
+    EXPECT_TRUE(ecran.cmdConnexion->isVisible());
+}
+
+TEST(EcranClient, TheStripShowsTheTabAndItsDisplaysAndSwitchesFrames)
+{
+    BancEcranClient banc;
+    TEcranClient ecran(&banc.lien, banc.stockage.get());
+    ecran.show();
+    QCoreApplication::processEvents();
+    TOnglet* onglet = ecran.GroupeDeTravail()->GetOnglets()->Items(0);
+    ASSERT_NE(onglet, nullptr);
+    EXPECT_EQ(onglet->ID(), QStringLiteral("PARAMCONNEX"));
+    EXPECT_EQ(onglet->Libelle(), QStringLiteral("Paramètres de connexion"));
+    EXPECT_EQ(ecran.GroupeDeTravail()->ID(), QStringLiteral("PRINCIPAL"));
+    ASSERT_EQ(onglet->GetAffichages()->Nombre(), 2);
+    EXPECT_EQ(onglet->GetAffichages()->Items(1)->Libelle(), QStringLiteral("Hors établissement"));
+    EXPECT_EQ(ecran.FrameCourante()->parentWidget(), ecran.SkinPanelArrondi);
+    EXPECT_EQ(ecran.FrameCourante()->size(), ecran.SkinPanelArrondi->size());
+
+    // The rounded panels: the container 2 pixels up into the strip, the
+    // frame's host inside its rounded border.
+    EXPECT_EQ(ecran.PanelContainer->y(), ecran.ControleOnglets->geometry().bottom() + 1 - 2);
+    EXPECT_EQ(ecran.PanelContainer->geometry().right(), ecran.PanelClient->width() - 8 - 1);
+    const int rayon = ecran.PanelContainer->Arrondi().GetRayonCourbure();
+    EXPECT_EQ(ecran.SkinPanelArrondi->geometry(),
+              QRect(rayon, 0, ecran.PanelContainer->width() - 2 * rayon, ecran.PanelContainer->height() - rayon));
+
+    // A click on the second display's button.
+    const QList<TKorFlatBoutonImageOptim*>& boutons = ecran.ControleOnglets->Boutons();
+    ASSERT_EQ(boutons.size(), 2);
+    QTest::mouseClick(boutons[1], Qt::LeftButton, {}, boutons[1]->rect().center());
+    QTRY_VERIFY(ecran.FrameHorsEtab() != nullptr);
+    EXPECT_EQ(ecran.AffichageCourant(), AffichageHorsEtab);
+    QTest::mouseClick(boutons[0], Qt::LeftButton, {}, boutons[0]->rect().center());
+    QTRY_VERIFY(ecran.FrameDansEtab() != nullptr);
+}
+
+TEST(EcranClient, TheDiscoveryPortIsEnteredCheckedAndRestartsTheTransport)
+{
+    BancEcranClient banc;
+    TEcranClient ecran(&banc.lien, banc.stockage.get());
+    ecran.resize(800, 585);
+    ecran.show();
+    QCoreApplication::processEvents();
+    TFrameParamConnexionDansEtab* f = ecran.FrameDansEtab();
+    EXPECT_EQ(f->TextePortDEnvoiUDP()->text(), QStringLiteral("55200"));
+    EXPECT_EQ(ecran.GetPortUDPClient(), QStringLiteral("55200"));
+    {
+        SaisieTapee saisie("70000");
+        banc.lien.Transports.clear();
+        QTest::mouseClick(f->PanelSaisiePortDEnvoiUDP(), Qt::LeftButton);
+        EXPECT_TRUE(banc.lien.Transports.isEmpty());
+        EXPECT_EQ(banc.messages.value(0), QStringLiteral("modal||70000 n'est pas un numéro de port valide."));
+        EXPECT_EQ(banc.lien.PortUdp(), QStringLiteral("55200"));
+    }
+    {
+        SaisieTapee saisie("5 5 3 0 0");
+        QTest::mouseClick(f->PanelSaisiePortDEnvoiUDP(), Qt::LeftButton);
+        EXPECT_EQ(banc.lien.PortUdp(), QStringLiteral("55300"));
+        EXPECT_EQ(f->TextePortDEnvoiUDP()->text(), QStringLiteral("55300"));
+        EXPECT_EQ(banc.lien.Transports, (QStringList{QStringLiteral("off:1"), QStringLiteral("on:1")}));
+        EXPECT_EQ(banc.lien.Ecritures, 1);
+        EXPECT_EQ(banc.messages.size(), 1);
+    }
+    // The real in-place entry over the field, pictured, then cancelled.
+    QTimer::singleShot(100, &ecran, [&] {
+        Sauver(ecran, QStringLiteral("ecran-client-port-udp"));
+        TerminerSaisieEnCours(true);
+    });
+    f->PanelSaisiePortDEnvoiUDPClick();
+    EXPECT_EQ(banc.lien.PortUdp(), QStringLiteral("55300"));
+    // A cancelled entry changes nothing.
+    {
+        SaisieTapee saisie(nullptr);
+        f->PanelSaisiePortDEnvoiUDPClick();
+        EXPECT_EQ(banc.lien.PortUdp(), QStringLiteral("55300"));
+    }
+    banc.lien.Transports.clear();
+    f->BtnDefaut()->Click();
+    EXPECT_EQ(banc.lien.Transports,
+              (QStringList{QStringLiteral("defaut"), QStringLiteral("off:1"), QStringLiteral("on:1")}));
+    EXPECT_EQ(f->TextePortDEnvoiUDP()->text(), QStringLiteral("55200"));
+    EXPECT_EQ(banc.lien.Ecritures, 2);
+}
+
+TEST(EcranClient, ADirectRowsPortGoesThroughThePortEntry)
+{
+    BancEcranClient banc;
+    banc.Table().Creer(TypeCoordonneesServeur{false, 0, QStringLiteral("relais.exemple.fr"), QStringLiteral("49600"),
+                                              QStringLiteral("Annexe")});
+    TEcranClient ecran(&banc.lien, banc.stockage.get());
+    TFrameParamConnexionDansEtab* f = ecran.FrameDansEtab();
+    QTableWidget* directe = f->ListeConnexionsDirectes();
+    {
+        SaisieTapee saisie("0");
+        f->SaisirPortServeurDirect(1);
+        EXPECT_EQ(directe->item(1, 1)->text(), QStringLiteral("49600"));
+    }
+    {
+        SaisieTapee saisie("5 0 0 0");
+        f->SaisirPortServeurDirect(1);
+        EXPECT_EQ(directe->item(1, 1)->text(), QStringLiteral("5000"));
+    }
+    ASSERT_EQ(banc.messages.size(), 2);
+    EXPECT_EQ(banc.messages[0], QStringLiteral("modal||0 n'est pas un numéro de port valide."));
+    EXPECT_TRUE(banc.messages[1].startsWith(QStringLiteral("modal||5000 est un numéro de port TCP réservé.")));
+    TypeCoordonneesServeur s;
+    ASSERT_TRUE(banc.Table().Lire(banc.Table().Numeros(false).front(), s));
+    EXPECT_EQ(s.NomPort, QStringLiteral("5000"));
+    // The creation row takes a port only once its address is typed.
+    {
+        SaisieTapee saisie("49900");
+        f->SaisirPortServeurDirect(0);
+        EXPECT_EQ(directe->item(0, 1)->text(), QString());
+        directe->item(0, 0)->setText(QStringLiteral("10.1.1.1"));
+        f->SaisirPortServeurDirect(0);
+        EXPECT_EQ(directe->item(0, 1)->text(), QStringLiteral("49900"));
+    }
+    directe->item(0, 2)->setText(QStringLiteral("Labo"));
+    QCoreApplication::processEvents();
+    ASSERT_EQ(directe->rowCount(), 3);
+}
+
+TEST(EcranClient, TheDataClientComesAndGoes)
+{
+    BancEcranClient banc;
+    TEcranClient ecran(&banc.lien, banc.stockage.get());
+    EXPECT_EQ(ecran.GestionClientDonnees(), &banc.lien);
+    ecran.DefinirGestionClientDonnees(nullptr);
+    EXPECT_EQ(ecran.GetPortUDPClient(), QString());
+    EXPECT_FALSE(banc.lien.SurChangementServeurs);
+    ecran.DefinirGestionClientDonnees(&banc.lien);
+    ASSERT_NE(ecran.FrameDansEtab(), nullptr);
+    EXPECT_EQ(ecran.FrameDansEtab()->ListeConnexions()->rowCount(), 4);
+    {
+        TEcranClient autre(&banc.lien, banc.stockage.get());
+        EXPECT_EQ(EcranClient(), &autre);
+    }
+    EXPECT_EQ(EcranClient(), nullptr);
+}
+
+TEST(EcranClient, ClosingDuringAnInPlaceEditOnlyCancelsTheEdit)
+{
+    BancEcranClient banc;
+    TEcranClient ecran(&banc.lien, banc.stockage.get());
+    int fins = 0;
+    ecran.SurFermeture = [&] { ++fins; };
+    ecran.show();
+    const TypeRequeteSaisieEnCours avant = RequeteSaisieEnCours();
+    RequeteSaisieEnCours() = [] { return true; };
+    EtatSaisie() = 0;
+    EXPECT_FALSE(ecran.close());
+    EXPECT_TRUE(ecran.isVisible());
+    EXPECT_EQ(EtatSaisie() & ES_Annuler, ES_Annuler);
+    EXPECT_EQ(fins, 0);
+    RequeteSaisieEnCours() = avant;
+    EtatSaisie() = 0;
+    EXPECT_TRUE(ecran.close());
+    EXPECT_EQ(fins, 1);
+    // Hidden: discovery stops.
+    EXPECT_FALSE(banc.lien.Udp);
 }
 
 } // namespace

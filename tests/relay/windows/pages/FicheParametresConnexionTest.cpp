@@ -4,14 +4,27 @@
 
 #include "relay/listener/AdminRelaisPublication.h"
 #include "relay/listener/ModuleServeurRelais.h"
-#include "relay/windows/pages/SaisiePort.h"
+#include "relay/windows/pages/VclSaisiePort.h"
 #include "tests/relay/windows/pages/RepondeurMessages.h"
 #include "tests/support/PersistanceMemoire.h"
 #include "ui/buttons/SkinButton.h"
+#include "ui/contracts/Skinnable.h"
 #include "ui/inputs/ChampsSkin.h"
+#include "ui/inputs/ListesEtBarresSkin.h"
+#include "ui/inputs/Saisies.h"
+#include "ui/manager/GestionSkinRelais.h"
+#include "ui/panels/GroupBox.h"
+#include "ui/panels/PanelTitre.h"
 
+#include <QApplication>
+#include <QClipboard>
+#include <QDir>
+#include <QFile>
 #include <QLabel>
 #include <QRect>
+#include <QRegularExpression>
+#include <QTest>
+#include <QTimer>
 
 #include <gtest/gtest.h>
 
@@ -42,7 +55,15 @@ protected:
     {
         page = std::make_unique<TFicheParametresConnexion>(&module->ServeurRelais(), admin.get(), nullptr,
                                                            [AAdresses] { return AAdresses; });
+        // The main window hands its skin to the page.
+        TransmettreSkinAuxFils(page.get(), skins->GetSkinData(0));
         page->resize(620, 420);
+    }
+    void Sauver(const QString& ANom)
+    {
+        page->show();
+        QDir().mkpath(QStringLiteral("/tmp/pictures-37c"));
+        page->grab().save(QStringLiteral("/tmp/pictures-37c/%1.png").arg(ANom));
     }
     void Taper(const QString& ATexte)
     {
@@ -53,6 +74,7 @@ protected:
     }
 
     essai::TCaptureMessagesPages capture;
+    IPtr<TGestionSkinRelais> skins{NewGestionSkin<TGestionSkinRelais>()};
     TSaisieTexteSurPlace ancienne;
     IPtr<TPersistanceMemoire> doc;
     IPtr<TModuleServeurRelais> module;
@@ -83,8 +105,15 @@ TEST_F(PageParametres, TypedPortsReachTheListenerOrAreRefused)
         EXPECT_EQ(capture.Repondeur->Messages.size(), c.NbMessages) << c.Tape;
     }
     EXPECT_EQ(page->LabelValeurPortTCP->text(), QStringLiteral("5000"));
-    page->show();
-    page->grab().save(QStringLiteral("/tmp/sorv-page-parametres-arrete.png"));
+    Sauver(QStringLiteral("page-parametres-arrete"));
+    // The real in-place entry over the UDP field, pictured, then cancelled.
+    SaisieTexteSurPlace() = ancienne;
+    QTimer::singleShot(100, page.get(), [this] {
+        Sauver(QStringLiteral("page-parametres-saisie"));
+        TerminerSaisieEnCours(true);
+    });
+    page->PanelSaisiePortClick(0);
+    EXPECT_EQ(admin->GetPortUDP(), QStringLiteral("50001"));
 }
 
 TEST_F(PageParametres, ReadOnlyWhileTheListenerRuns)
@@ -104,8 +133,7 @@ TEST_F(PageParametres, ReadOnlyWhileTheListenerRuns)
     Taper(QStringLiteral("50000"));
     page->PanelSaisiePortClick(0);
     EXPECT_EQ(admin->GetPortUDP(), QStringLiteral("49600"));
-    page->show();
-    page->grab().save(QStringLiteral("/tmp/sorv-page-parametres-actif.png"));
+    Sauver(QStringLiteral("page-parametres-actif"));
 }
 
 TEST_F(PageParametres, ResetRestoresTheListenerDefaultsAndOneAddressIsSingular)
@@ -118,6 +146,127 @@ TEST_F(PageParametres, ResetRestoresTheListenerDefaultsAndOneAddressIsSingular)
     page->BtnDefautClick();
     EXPECT_EQ(admin->GetPortUDP(), QStringLiteral("49600"));
     EXPECT_EQ(page->TextePortUDP->text(), QStringLiteral("49600"));
+}
+
+// The first "name port/tcp" entry of the services file, if any.
+bool PremierServiceTcp(QString& ANom, int& APort)
+{
+    QFile f(QStringLiteral("/etc/services"));
+    if (!f.open(QIODevice::ReadOnly))
+        return false;
+    static const QRegularExpression ligne(QStringLiteral("^([A-Za-z][\\w-]*)\\s+(\\d+)/tcp"));
+    while (!f.atEnd()) {
+        const auto m = ligne.match(QString::fromLatin1(f.readLine()));
+        if (m.hasMatch()) {
+            ANom = m.captured(1);
+            APort = m.captured(2).toInt();
+            return true;
+        }
+    }
+    return false;
+}
+
+TEST_F(PageParametres, AServiceNameIsClassedByItsPortAndKeptAsTyped)
+{
+    QString nom;
+    int port = 0;
+    if (!PremierServiceTcp(nom, port))
+        GTEST_SKIP() << "no services file";
+    Creer();
+    Taper(nom);
+    page->PanelSaisiePortClick(1);
+    EXPECT_EQ(admin->GetPortTCP(), nom);
+    EXPECT_EQ(page->LabelValeurPortTCP->text(), nom);
+    // Its port is classed like a number: a reserved one is accepted with the warning.
+    ASSERT_EQ(capture.Repondeur->Messages.size(), port <= 49151 ? 1 : 0);
+    if (port <= 49151) {
+        EXPECT_TRUE(capture.Repondeur->Messages[0].startsWith(
+            QStringLiteral("0|8|%1 est un numéro de port TCP réservé.").arg(port)));
+    }
+}
+
+TEST_F(PageParametres, TextsAndLayoutNames)
+{
+    Creer();
+    page->show();
+    EXPECT_EQ(page->PanelTitreConnections->Caption(), QStringLiteral(" Paramètres de connexion"));
+    EXPECT_EQ(page->LabelMessage->text(),
+              QStringLiteral("La modification des paramètres de connexion nécessite l'arrêt du relais."));
+    EXPECT_EQ(page->LabelPortDEcouteUDP->text(), QStringLiteral("Port d'écoute UDP du relais :"));
+    EXPECT_EQ(page->LabelCommentaireUDP->text(),
+              QStringLiteral("A saisir dans le client pour une recherche automatique des relais accessibles."));
+    EXPECT_TRUE(page->LabelCommentaireUDP->wordWrap());
+    EXPECT_EQ(page->LabelPortDEcouteTCP->text(), QStringLiteral("Port d'écoute TCP du relais :"));
+    EXPECT_EQ(page->LabelPortTCP->text(), QStringLiteral("Port TCP :"));
+    EXPECT_EQ(page->BtnDefaut->Caption(), QStringLiteral("Réinitialiser les paramètres"));
+    EXPECT_EQ(page->GroupBoxOptions->Caption(), QStringLiteral("Options"));
+    EXPECT_TRUE(page->GroupBoxOptions->isHidden());
+    EXPECT_EQ(page->GroupBoxPortUDP->parentWidget(), page->PanelCentre);
+    EXPECT_EQ(page->GroupBoxPortTCP->parentWidget(), page->PanelCentre);
+    EXPECT_EQ(page->PanelSaisiePortDEcouteUDP->size(), QSize(63, 21));
+    // The reset button keeps its size at the top band's right edge, 10 down.
+    const QSize taille = page->BtnDefaut->size();
+    page->resize(800, 420);
+    QCoreApplication::processEvents();
+    EXPECT_EQ(page->BtnDefaut->size(), taille);
+    EXPECT_EQ(page->BtnDefaut->geometry().right() + 1, page->PanelHaut->width());
+    EXPECT_EQ(page->BtnDefaut->y(), 10);
+    // A click on an address copies it.
+    page->ListAdressesIp->setCurrentRow(0);
+    page->ListAdressesIpListBoxClick();
+    EXPECT_EQ(QApplication::clipboard()->text(), QStringLiteral("192.0.2.10"));
+}
+
+TEST_F(PageParametres, APressOnAPortFieldCancelsTheRunningEntry)
+{
+    Creer();
+    page->show();
+    bool enCours = true;
+    const TypeRequeteSaisieEnCours avant = RequeteSaisieEnCours();
+    RequeteSaisieEnCours() = [&enCours] { return enCours; };
+    EtatSaisie() = 0;
+    QTest::mousePress(page->PanelSaisiePortDEcouteTCP, Qt::LeftButton);
+    EXPECT_EQ(EtatSaisie() & ES_Annuler, ES_Annuler);
+    // No entry running: nothing set.
+    EtatSaisie() = 0;
+    enCours = false;
+    page->SortieSiEnSaisie();
+    EXPECT_EQ(EtatSaisie(), 0);
+    RequeteSaisieEnCours() = avant;
+}
+
+TEST_F(PageParametres, FindsTheListenerAndItsAdministrationInTheRegistry)
+{
+    IServeur* serveur = &module->ServeurRelais();
+    TSingletonDictionnaireExtensions::AjouterExtension(IServeur::IID, serveur);
+    TSingletonDictionnaireExtensions::AjouterExtension(IAdministrationGestionPublication::IID,
+                                                       static_cast<IAdministrationGestionPublication*>(admin.get()));
+    module->ServeurRelais().SetPortTcp(QStringLiteral("0"));
+    page = std::make_unique<TFicheParametresConnexion>(nullptr, [] { return QStringList{}; });
+    EXPECT_EQ(page->Serveur(), serveur);
+    EXPECT_TRUE(page->BtnDefaut->isEnabled());
+    Taper(QStringLiteral("50002"));
+    page->PanelSaisiePortClick(0);
+    EXPECT_EQ(admin->GetPortUDP(), QStringLiteral("50002"));
+    // Started from the main window: the page turns read-only on refresh.
+    ASSERT_TRUE(module->ServeurRelais().Activer());
+    page->Actualiser();
+    EXPECT_FALSE(page->BtnDefaut->isEnabled());
+    EXPECT_FALSE(page->LabelMessage->isHidden());
+    // No address at all reads as one.
+    EXPECT_EQ(page->LabelAdresseIP->text(), QStringLiteral("Adresse IP :"));
+    page.reset();
+    TSingletonDictionnaireExtensions::SupprimerExtension(IAdministrationGestionPublication::IID);
+    TSingletonDictionnaireExtensions::SupprimerExtension(IServeur::IID);
+}
+
+TEST_F(PageParametres, WithoutAListenerThePageStillShows)
+{
+    page = std::make_unique<TFicheParametresConnexion>(nullptr, [] { return QStringList{}; });
+    EXPECT_EQ(page->Serveur(), nullptr);
+    page->PanelSaisiePortClick(0);
+    page->BtnDefautClick();
+    EXPECT_TRUE(page->LabelMessage->isHidden());
 }
 
 } // namespace

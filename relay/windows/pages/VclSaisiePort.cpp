@@ -1,4 +1,4 @@
-#include "relay/windows/pages/SaisiePort.h"
+#include "relay/windows/pages/VclSaisiePort.h"
 
 #include "core/services/MessageSimple.h"
 #include "net/wire/UtilitairesReseau.h"
@@ -84,6 +84,8 @@ bool VerifierPort(const QString& ATexte, uint8_t AProtocole, bool AModal)
 
 #include "ui/inputs/ChampsSaisie.h"
 
+#include <QAbstractItemView>
+
 namespace sorv {
 
 TSaisieTexteSurPlace& SaisieTexteSurPlace()
@@ -94,7 +96,7 @@ TSaisieTexteSurPlace& SaisieTexteSurPlace()
     return saisie;
 }
 
-bool SaisirPortSurRect(QString& ATexte, uint8_t AProtocole, QWidget* AControle, const QRect& ARect, bool& AAnnule)
+bool SaisirPort(QString& ATexte, uint8_t AProtocole, QWidget* AControle, const QRect& ARect, bool& AAnnule)
 {
     QString texte = ATexte;
     AAnnule = !SaisieTexteSurPlace()(AControle, ARect, texte);
@@ -105,6 +107,21 @@ bool SaisirPortSurRect(QString& ATexte, uint8_t AProtocole, QWidget* AControle, 
         return false;
     ATexte = texte;
     return true;
+}
+
+bool SaisirPortSurRect(QString& ATexte, uint8_t AProtocole, QWidget* AControle, const QRect& ARect, bool& AAnnule)
+{
+    return SaisirPort(ATexte, AProtocole, AControle, ARect, AAnnule);
+}
+
+bool SaisirPortDansCellule(QString& ATexte, uint8_t AProtocole, QAbstractItemView* AListe, int ALigne, int AColonne,
+                           bool& AAnnule)
+{
+    QWidget* hote = AListe ? AListe->viewport() : nullptr;
+    QRect rect;
+    if (AListe && AListe->model())
+        rect = AListe->visualRect(AListe->model()->index(ALigne, AColonne));
+    return SaisirPort(ATexte, AProtocole, hote, rect, AAnnule);
 }
 
 } // namespace sorv

@@ -32,6 +32,7 @@ bool VerifierPort(const QString& ATexte, uint8_t AProtocole, bool AModal);
 
 #include <functional>
 
+class QAbstractItemView;
 class QWidget;
 class QRect;
 
@@ -45,6 +46,10 @@ TSaisieTexteSurPlace& SaisieTexteSurPlace();
 // An in-place entry over ARect of AControle (at most 30 characters); on
 // validation the spaces are removed and the port checked. AAnnule tells a
 // cancelled entry. ATexte gets the entered text only when accepted.
+bool SaisirPort(QString& ATexte, uint8_t AProtocole, QWidget* AControle, const QRect& ARect, bool& AAnnule);
+// The same over a control's rectangle, or over a list cell's.
 bool SaisirPortSurRect(QString& ATexte, uint8_t AProtocole, QWidget* AControle, const QRect& ARect, bool& AAnnule);
+bool SaisirPortDansCellule(QString& ATexte, uint8_t AProtocole, QAbstractItemView* AListe, int ALigne, int AColonne,
+                           bool& AAnnule);
 
 } // namespace sorv

@@ -1,6 +1,6 @@
 // Classing and entering a listening port: numbers by range, service names
 // from the system's services file, spaces typed inside a number.
-#include "relay/windows/pages/SaisiePort.h"
+#include "relay/windows/pages/VclSaisiePort.h"
 
 #include "tests/relay/windows/pages/RepondeurMessages.h"
 
