@@ -1,19 +1,30 @@
 #include "relay/windows/pages/ActionUtilisateursConnectesServeur.h"
 
+#include "app/frame/ApplicationKorvane.h"
 #include "net/roles/KorServeur.h"
 
 namespace sorv {
 
 TActionUtilisateursConnectesServeur::TActionUtilisateursConnectesServeur(TKorServeur* AServeur,
                                                                          IActualisable* AActualisable,
-                                                                         bool ASansPresences)
+                                                                         bool ASansPresences,
+                                                                         TGestionnaireInvocateursMultiples* AEvenementsApplication)
     : FServeur(AServeur), FActualisable(AActualisable), FSansPresences(ASansPresences),
       FGestionConnectes(this, &TActionUtilisateursConnectesServeur::SurChangementClientsConnectes),
-      FGestionPresents(this, &TActionUtilisateursConnectesServeur::SurChangementClientsPresents)
+      FGestionPresents(this, &TActionUtilisateursConnectesServeur::SurChangementClientsPresents),
+      FGestionModeExclusif(this, &TActionUtilisateursConnectesServeur::SurChangementModeExclusif),
+      FGestionVerrouModeExclusif(this, &TActionUtilisateursConnectesServeur::SurChangementModeExclusif),
+      FEvenementsApplication(AEvenementsApplication)
 {
+    if (!FEvenementsApplication && TInstanceApplicationKorvane::Existe())
+        FEvenementsApplication = &GetApplicationKorvane()->GestionnaireInvocateurs();
     if (FServeur) {
         FServeur->Evenement<TEvenementChangementClientsConnectes>()->Ajouter(FGestionConnectes);
         FServeur->Evenement<TEvenementChangementClientsPresents>()->Ajouter(FGestionPresents);
+    }
+    if (FEvenementsApplication) {
+        FEvenementsApplication->Invocateur<TEvenementChangementModeExclusif>()->Ajouter(FGestionModeExclusif);
+        FEvenementsApplication->Invocateur<TEvenementChangementVerrouModeExclusif>()->Ajouter(FGestionVerrouModeExclusif);
     }
 }
 
@@ -22,6 +33,11 @@ TActionUtilisateursConnectesServeur::~TActionUtilisateursConnectesServeur()
     if (FServeur) {
         FServeur->Evenement<TEvenementChangementClientsConnectes>()->Supprimer(FGestionConnectes);
         FServeur->Evenement<TEvenementChangementClientsPresents>()->Supprimer(FGestionPresents);
+    }
+    if (FEvenementsApplication) {
+        FEvenementsApplication->Invocateur<TEvenementChangementModeExclusif>()->Supprimer(FGestionModeExclusif);
+        FEvenementsApplication->Invocateur<TEvenementChangementVerrouModeExclusif>()->Supprimer(
+            FGestionVerrouModeExclusif);
     }
 }
 
@@ -38,6 +54,12 @@ void TActionUtilisateursConnectesServeur::DeconnecterClient(uint32_t AIdentConne
 }
 
 void TActionUtilisateursConnectesServeur::SurChangementClientsConnectes(TypeGenreChangementClientsConnectes, int32_t)
+{
+    if (FActualisable)
+        FActualisable->Actualiser();
+}
+
+void TActionUtilisateursConnectesServeur::SurChangementModeExclusif()
 {
     if (FActualisable)
         FActualisable->Actualiser();

@@ -3,6 +3,7 @@
 // fills the display table, disconnects clients, and has the list refreshed
 // whenever the role's connected or present clients change.
 
+#include "core/services/ConsultationEtatModeExclusifIntf.h"
 #include "net/roles/EvenementsRoles.h"
 #include "relay/windows/pages/AffichageListeUtilisateurConnecte.h"
 
@@ -19,6 +20,13 @@ public:
     virtual void Actualiser() = 0;
 };
 
+// A page the main window refreshes whenever it refreshes its relay state.
+class IAffichageTemporaire {
+public:
+    virtual ~IAffichageTemporaire() = default;
+    virtual void Actualiser() = 0;
+};
+
 class IActionAffichageUtilisateurConnecte {
 public:
     virtual ~IActionAffichageUtilisateurConnecte() = default;
@@ -31,8 +39,10 @@ public:
 
 class TActionUtilisateursConnectesServeur : public IActionAffichageUtilisateurConnecte {
 public:
-    // The server is not owned and must outlive the action.
-    TActionUtilisateursConnectesServeur(TKorServeur* AServeur, IActualisable* AActualisable, bool ASansPresences);
+    // The server is not owned and must outlive the action. The exclusive-mode
+    // events come from the application's invoker manager unless one is given.
+    TActionUtilisateursConnectesServeur(TKorServeur* AServeur, IActualisable* AActualisable, bool ASansPresences,
+                                        TGestionnaireInvocateursMultiples* AEvenementsApplication = nullptr);
     ~TActionUtilisateursConnectesServeur() override;
 
     void Remplir(TAffichageListeUtilisateurConnecte& ATable) override;
@@ -43,12 +53,16 @@ public:
 private:
     void SurChangementClientsConnectes(TypeGenreChangementClientsConnectes, int32_t);
     void SurChangementClientsPresents();
+    void SurChangementModeExclusif();
 
     TKorServeur* FServeur;
     IActualisable* FActualisable;
     bool FSansPresences;
     TEvenementChangementClientsConnectes FGestionConnectes;
     TEvenementChangementClientsPresents FGestionPresents;
+    TEvenementChangementModeExclusif FGestionModeExclusif;
+    TEvenementChangementVerrouModeExclusif FGestionVerrouModeExclusif;
+    TGestionnaireInvocateursMultiples* FEvenementsApplication;
 };
 
 } // namespace sorv

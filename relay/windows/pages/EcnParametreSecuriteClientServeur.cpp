@@ -302,6 +302,15 @@ void TFicheParametreSecuriteClientServeur::Changement()
         FSurChangement();
 }
 
+void TFicheParametreSecuriteClientServeur::Actualiser()
+{
+    try {
+        ChargerSecurite();
+    } catch (const Exception& e) {
+        AfficherMessageSimple(true, e.Message(), QString(), GMS_Erreur, BMS_OK);
+    }
+}
+
 void TFicheParametreSecuriteClientServeur::ChargerSecurite()
 {
     FSurChangement = nullptr;

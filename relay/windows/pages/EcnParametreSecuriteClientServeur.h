@@ -6,6 +6,7 @@
 // while the listener is stopped; a second tab holds the security monitor.
 
 #include "net/admission/ParametreSecuriteClientServeur.h"
+#include "relay/windows/pages/ActionUtilisateursConnectesServeur.h"
 #include "relay/windows/pages/TexteParametreSecurite.h"
 #include "ui/inputs/Saisies.h"
 #include "ui/lists/ListeTypes.h"
@@ -30,15 +31,16 @@ class TKorbsSkinSlider;
 class TKorbsSkinTabSheet;
 class TSorvStringList;
 
-class TFicheParametreSecuriteClientServeur : public TKorSkinFrame {
+class TFicheParametreSecuriteClientServeur : public TKorSkinFrame, public IAffichageTemporaire {
 public:
     // The security object and the listener are looked up in the extension
     // registry; without a security object the page edits nothing.
     explicit TFicheParametreSecuriteClientServeur(QWidget* AOwner = nullptr);
     ~TFicheParametreSecuriteClientServeur() override;
 
-    // Called by the main window after each start or stop: reloads all.
-    void Actualiser() { ChargerSecurite(); }
+    // Called by the main window after each start or stop: reloads all; a
+    // damaged stored level is shown as an error, never raised to the window.
+    void Actualiser() override;
     // Raises EConvertError when the stored level is not a number; the page
     // is still loaded as far as the text went and follows the listener.
     void ChargerSecurite();

@@ -5,6 +5,7 @@
 // unblocking every suspended address. It never refreshes by itself: its
 // page gives it the monitor text.
 
+#include "relay/windows/pages/ActionUtilisateursConnectesServeur.h"
 #include "relay/windows/pages/SurveillanceSecurite.h"
 #include "ui/lists/ListeTypes.h"
 #include "ui/panels/Frame.h"
@@ -20,13 +21,13 @@ class TKorbsSkinButton;
 class TSorvStringList;
 struct TListSorvDrawState;
 
-class TFichePanneauControleSecuriteClientServeur : public TKorSkinFrame {
+class TFichePanneauControleSecuriteClientServeur : public TKorSkinFrame, public IAffichageTemporaire {
 public:
     explicit TFichePanneauControleSecuriteClientServeur(QWidget* AOwner = nullptr);
     ~TFichePanneauControleSecuriteClientServeur() override;
 
     // Nothing to refresh on its own.
-    void Actualiser() {}
+    void Actualiser() override {}
     void LireTexteSurveillance(const QString& ATexte);
     void AfficherListesSurveillance();
     void ActualiserRappelNiveau();
