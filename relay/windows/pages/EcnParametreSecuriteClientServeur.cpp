@@ -31,8 +31,7 @@ const QString ColIp2 = QStringLiteral("ColIp2");
 constexpr int LongueurAdresse = 15;
 constexpr int LignesFixes = 2;
 
-using P = TypeParametreSecuriteClientServeur;
-constexpr uint32_t G(P AGenre) { return uint32_t(AGenre); }
+using namespace GenresAdresse;
 
 QLabel* Libelle(QWidget* AParent, const QString& ATexte = {})
 {
@@ -145,14 +144,14 @@ TFicheParametreSecuriteClientServeur::TFicheParametreSecuriteClientServeur(QWidg
     GroupBoxPrivilegiees = new TKorSkinGroupBox(TabSheetTouteConnexion);
     auto* gp = new QVBoxLayout(GroupBoxPrivilegiees);
     gp->setContentsMargins(4, 4, 4, 4);
-    SorvStringListAdressesPrivilegieesClient = nouvelleListe(GroupBoxPrivilegiees, G(P::ParametreSecuriteClientServeur_AdressePrivilegiee));
+    SorvStringListAdressesPrivilegieesClient = nouvelleListe(GroupBoxPrivilegiees, AdressePrivilegiee);
     gp->addWidget(SorvStringListAdressesPrivilegieesClient);
     ga->addWidget(GroupBoxPrivilegiees, 0, 0);
 
     GroupBoxAdressesControlees = new TKorSkinGroupBox(TabSheetTouteConnexion);
     auto* gc = new QVBoxLayout(GroupBoxAdressesControlees);
     gc->setContentsMargins(4, 4, 4, 4);
-    SorvStringListAdresseInterditeCLient = nouvelleListe(GroupBoxAdressesControlees, G(P::ParametreSecuriteClientServeur_AdresseInderdite));
+    SorvStringListAdresseInterditeCLient = nouvelleListe(GroupBoxAdressesControlees, AdresseInderdite);
     gc->addWidget(SorvStringListAdresseInterditeCLient);
     RadioButtonadresseautorisation = new TKorSkinRadioButton(GroupBoxAdressesControlees);
     RadioButtonadresseinterdiction = new TKorSkinRadioButton(GroupBoxAdressesControlees);
@@ -165,13 +164,13 @@ TFicheParametreSecuriteClientServeur::TFicheParametreSecuriteClientServeur(QWidg
     gf->setContentsMargins(4, 4, 4, 4);
     LabelautoriserOstranenet = Libelle(GroupBoxadresseostranenet);
     gf->addWidget(LabelautoriserOstranenet);
-    SorvStringListSaisissezIPPosteNet = nouvelleListe(GroupBoxadresseostranenet, G(P::ParametreSecuriteClientServeur_AdresseServeurHttp));
+    SorvStringListSaisissezIPPosteNet = nouvelleListe(GroupBoxadresseostranenet, AdresseServeurHttp);
     gf->addWidget(SorvStringListSaisissezIPPosteNet);
     CheckBoxOstraneNetInterdireClient = new TKorSkinCheckBox(GroupBoxadresseostranenet);
     gf->addWidget(CheckBoxOstraneNetInterdireClient);
     LabelautoriserRelais = Libelle(GroupBoxadresseostranenet);
     gf->addWidget(LabelautoriserRelais);
-    SorvStringListSaisissezIPPosteRelais = nouvelleListe(GroupBoxadresseostranenet, G(P::ParametreSecuriteClientServeur_AdresseRelais));
+    SorvStringListSaisissezIPPosteRelais = nouvelleListe(GroupBoxadresseostranenet, AdresseRelais);
     gf->addWidget(SorvStringListSaisissezIPPosteRelais);
     CheckBoxRelaisInterdireClient = new TKorSkinCheckBox(GroupBoxadresseostranenet);
     gf->addWidget(CheckBoxRelaisInterdireClient);
@@ -186,10 +185,10 @@ TFicheParametreSecuriteClientServeur::TFicheParametreSecuriteClientServeur(QWidg
     gv->addWidget(PanelVoirLesConnexions);
 
     QObject::connect(TrackBarNiveauSecurite, &QSlider::valueChanged, this, [this] { ChangerLeNiveauDeSecurite(); });
-    GroupBoxadresseostranenet->OnCBClick = [this](QObject*) { SurChangement(); };
+    GroupBoxadresseostranenet->OnCBClick = [this](QObject*) { SurCheckBoxClick(); };
     for (TKorCustomCBRB* c : std::initializer_list<TKorCustomCBRB*>{CheckBoxOstraneNetInterdireClient, CheckBoxRelaisInterdireClient,
                                                                    RadioButtonadresseinterdiction, RadioButtonadresseautorisation})
-        c->OnClick = [this](QObject*) { SurChangement(); };
+        c->OnClick = [this](QObject*) { SurModificationCheckBox(); };
     PageControlSecurite->OnChange = [this](int) { PageControlSecuriteChange(); };
 
     InitialiserTextesSecurite();
@@ -289,9 +288,9 @@ uint32_t TFicheParametreSecuriteClientServeur::GenreListe(const TKorSkinListe* A
 QColor TFicheParametreSecuriteClientServeur::CouleurListe(const TKorSkinListe* AListe) const
 {
     switch (GenreListe(AListe)) {
-    case G(P::ParametreSecuriteClientServeur_AdressePrivilegiee): return QColor(0, 0, 255);
-    case G(P::ParametreSecuriteClientServeur_AdresseInderdite): return QColor(255, 0, 0);
-    case G(P::ParametreSecuriteClientServeur_AdresseControlee): return QColor(0, 128, 0);
+    case AdressePrivilegiee: return QColor(0, 0, 255);
+    case AdresseInderdite: return QColor(255, 0, 0);
+    case AdresseControlee: return QColor(0, 128, 0);
     default: return GroupBoxadresseostranenet->CBChecked() ? QColor(0, 128, 0) : QColor(128, 128, 128);
     }
 }
@@ -403,8 +402,8 @@ void TFicheParametreSecuriteClientServeur::ActualiserActivation()
                                                        LabelautoriserOstranenet, LabelautoriserRelais})
         w->setEnabled(filtrage);
     SorvStringListAdresseInterditeCLient->setProperty(
-        "Tag", RadioButtonadresseinterdiction->Checked() ? G(P::ParametreSecuriteClientServeur_AdresseInderdite)
-                                                         : G(P::ParametreSecuriteClientServeur_AdresseControlee));
+        "Tag", RadioButtonadresseinterdiction->Checked() ? AdresseInderdite
+                                                         : AdresseControlee);
 }
 
 void TFicheParametreSecuriteClientServeur::AutoriserModification(bool AValeur)
@@ -523,7 +522,7 @@ void TFicheParametreSecuriteClientServeur::SaisirAdresse(TKorSkinListe* AListe, 
         r.IP1 = FPremiereAdresse;
         r.IP2 = normale;
         r.TypeAdresse = GenreListe(AListe);
-        r.Interdiction = G(P::ParametreSecuriteClientServeur_Aucune);
+        r.Interdiction = Aucune;
         FParametres.Regles.Ajouter(r);
         FPremiereAdresse.clear();
         ConstruireListes();

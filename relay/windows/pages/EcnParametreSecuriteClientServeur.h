@@ -51,6 +51,8 @@ public:
     void ChangerLeNiveauDeSecurite();
     // The filtering group, either box, either radio button.
     void SurChangement();
+    void SurCheckBoxClick() { SurChangement(); }
+    void SurModificationCheckBox() { SurChangement(); }
     void ActualiserActivation();
     void AutoriserModification(bool AValeur);
     void ConstruireListes();

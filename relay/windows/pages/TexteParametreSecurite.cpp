@@ -12,8 +12,6 @@ namespace {
 
 constexpr uint32_t GenreInconnu = 127;
 
-uint32_t Genre(TypeParametre AGenre) { return uint32_t(AGenre); }
-
 QString NomEcrit(uint32_t AGenre, const QString& ANomLu)
 {
     const QString nom = NomParametreSecurite(AGenre);
@@ -41,7 +39,7 @@ std::vector<int> TXiEnregistrementParametreSecuriteClientServeur::ReglesAffichee
     std::vector<int> r;
     for (int i = 0; i < Nombre(); ++i)
         if (FRegles[size_t(i)].TypeAdresse == AGenre &&
-            FRegles[size_t(i)].Interdiction == Genre(TypeParametre::ParametreSecuriteClientServeur_Aucune))
+            FRegles[size_t(i)].Interdiction == GenresAdresse::Aucune)
             r.push_back(i);
     return r;
 }
@@ -88,14 +86,14 @@ QString ConstruireTexte(const TypeParametresSecuritePage& AParametres)
                             NomEcrit(r.Interdiction, r.NomInterdiction));
         champ = true;
     }
-    const QString client = NomParametreSecurite(Genre(TypeParametre::ParametreSecuriteClientServeur_AdresseClient));
+    const QString client = NomParametreSecurite(GenresAdresse::AdresseClient);
     if (AParametres.InterdireClientServeurHttp) {
-        texte += ChampRegle({}, {}, NomParametreSecurite(Genre(TypeParametre::ParametreSecuriteClientServeur_AdresseServeurHttp)),
+        texte += ChampRegle({}, {}, NomParametreSecurite(GenresAdresse::AdresseServeurHttp),
                             client);
         champ = true;
     }
     if (AParametres.InterdireClientRelais) {
-        texte += ChampRegle({}, {}, NomParametreSecurite(Genre(TypeParametre::ParametreSecuriteClientServeur_AdresseRelais)),
+        texte += ChampRegle({}, {}, NomParametreSecurite(GenresAdresse::AdresseRelais),
                             client);
         champ = true;
     }
@@ -134,10 +132,10 @@ void AppliquerTexte(const QString& ATexte, TypeParametresSecuritePage& AParametr
             r.Interdiction = GenreParametreSecurite(r.NomInterdiction);
             if (r.IP1.isEmpty() && r.IP2.isEmpty()) {
                 // A box, not a rule: kept out of the lists, so rows never shift.
-                if (r.Interdiction == Genre(TypeParametre::ParametreSecuriteClientServeur_AdresseClient)) {
-                    if (r.TypeAdresse == Genre(TypeParametre::ParametreSecuriteClientServeur_AdresseServeurHttp))
+                if (r.Interdiction == GenresAdresse::AdresseClient) {
+                    if (r.TypeAdresse == GenresAdresse::AdresseServeurHttp)
                         AParametres.InterdireClientServeurHttp = true;
-                    else if (r.TypeAdresse == Genre(TypeParametre::ParametreSecuriteClientServeur_AdresseRelais))
+                    else if (r.TypeAdresse == GenresAdresse::AdresseRelais)
                         AParametres.InterdireClientRelais = true;
                 }
                 continue;

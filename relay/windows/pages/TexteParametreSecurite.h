@@ -16,6 +16,17 @@ namespace sorv {
 
 using TypeParametre = TypeParametreSecuriteClientServeur;
 
+// The kinds a rule holds, by their short names.
+namespace GenresAdresse {
+constexpr uint32_t Aucune = 1;
+constexpr uint32_t AdresseControlee = 2;
+constexpr uint32_t AdressePrivilegiee = 3;
+constexpr uint32_t AdresseInderdite = 4;
+constexpr uint32_t AdresseServeurHttp = 6;
+constexpr uint32_t AdresseRelais = 7;
+constexpr uint32_t AdresseClient = 9;
+} // namespace GenresAdresse
+
 struct TypeEnregistrementParametreSecuriteClientServeur {
     QString IP1;
     QString IP2;

@@ -199,7 +199,8 @@ TEST_F(PageUtilisateurs, LoadingBarCoversAQuarterOfTheStateCell)
 {
     frame->show();
     const QImage image = frame->grab().toImage();
-    image.save(QStringLiteral("/tmp/sorv-page-utilisateurs-liste.png"));
+    QDir().mkpath(QStringLiteral("/tmp/pictures-38"));
+    image.save(QStringLiteral("/tmp/pictures-38/utilisateurs-liste.png"));
     TSorvStringList* l = frame->ListeConnections()->Liste();
     // The state column's cell of the first data row, in frame coordinates.
     const QPoint origine = l->mapTo(frame.get(), QPoint(0, 0));
@@ -316,7 +317,8 @@ TEST(PageUtilisateursRelais, ConnectedClientShowsAndIsDisconnected)
         EXPECT_TRUE(l.Poste.startsWith(QStringLiteral("127.0.0.1:"))) << l.Poste.toStdString();
         EXPECT_EQ(l.Protocole, TypeDefinitionProtocole::TCP);
         page.show();
-        page.grab().save(QStringLiteral("/tmp/sorv-page-utilisateurs-relais.png"));
+        QDir().mkpath(QStringLiteral("/tmp/pictures-38"));
+        page.grab().save(QStringLiteral("/tmp/pictures-38/utilisateurs-relais.png"));
 
         if (PeutDeconnecter(l, 0, true)) {
             page.FrameListe()->ListeConnections()->SelectionnerLigne(1);
