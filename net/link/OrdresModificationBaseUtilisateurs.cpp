@@ -452,14 +452,18 @@ bool TOrdreModificationAffectationUtilisateur::Appliquer(Cardinal& ANumero)
 namespace {
 
 // The server role that received the command, when it did.
-TKorServeur* ServeurRecepteur(IInterlocuteur* AInterlocuteur)
+// The registered listener; without one, the role the command came in by
+// when it is a server.
+IPtr<IServeur> ServeurRecepteur(IInterlocuteur* AInterlocuteur)
 {
+    if (IPtr<IServeur> s = GetServeur())
+        return s;
     IPtr<IInterlocuteurReseau> i = Query<IInterlocuteurReseau>(AInterlocuteur);
     if (!i)
-        return nullptr;
+        return {};
     IPtr<ICommuniquantReseau> c;
     i->GetCommuniquant(c);
-    return dynamic_cast<TKorServeur*>(c.get());
+    return Query<IServeur>(c.get());
 }
 
 } // namespace
@@ -488,14 +492,13 @@ void TCommandeModificationChargementBase::DeserialiserRequete(IFormatter* AForma
 void TCommandeModificationChargementBase::Traiter(IPtr<IResultat>& AResultat)
 {
     AResultat = nullptr;
-    TKorServeur* s = ServeurRecepteur(FInterlocuteur.get());
+    IPtr<IServeur> s = ServeurRecepteur(FInterlocuteur.get());
     if (!s)
         return;
     // A connection speaks for itself or for a connection it carries, never
     // for another client.
-    Cardinal n = 0;
     TypeClientIP c;
-    if (!s->TrouverClientConnecteDIdent(FIdentConnexion, n, c)
+    if (!s->GetClientConnecte(FIdentConnexion, c)
         || (c.IdentConnexion != FConnexionEmetteur && c.IdentConnexionParent != FConnexionEmetteur))
         return;
     s->SurChangementBaseDemandee(FIdentConnexion, FGenreBase, FNomBase);
@@ -504,7 +507,7 @@ void TCommandeModificationChargementBase::Traiter(IPtr<IResultat>& AResultat)
 void TCommandeSignalerDechargementBase::Traiter(IPtr<IResultat>& AResultat)
 {
     AResultat = nullptr;
-    if (TKorServeur* s = ServeurRecepteur(FInterlocuteur.get()))
+    if (IPtr<IServeur> s = ServeurRecepteur(FInterlocuteur.get()))
         s->SurChangementBaseDemandee(FConnexionEmetteur, TypeGenreBaseDemandee::GBD_Nul, QString());
 }
 

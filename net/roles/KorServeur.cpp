@@ -5,6 +5,7 @@
 #include "core/services/ConsultationEtatModeExclusifIntf.h"
 #include "net/orders/Interlocuteurs.h"
 #include "net/orders/ServicesInvocablesReseau.h"
+#include "store/users/AccesBaseUtilisateurs.h"
 
 namespace sorv {
 
@@ -109,6 +110,77 @@ void TKorServeur::SetIdentProfilServeurClient(int32_t aIdent, uint32_t aIdentPro
         return;
     c.IdentProfilServeur = aIdentProfilServeur;
     GetCommunicationTcpServeur()->ModifierClientConnecteAvecNotifications(n, c);
+}
+
+void CompterClientConnecte(const TypeClientIP& ALigne, uint32_t AIdentProfilServeur, TBaseXiUtilisateurs* ABase,
+                           TypeCompteClientsConnectes& ACompte)
+{
+    if (ALigne.IdentProfilServeur != AIdentProfilServeur || uint8_t(ALigne.Statut) >= 3)
+        return;
+    const Cardinal profil = ABase ? ABase->Profils()->NumeroParIdent(AIdentProfilServeur) : 0;
+    switch (ALigne.GenreClient) {
+    case TypeGenreProcess::GP_Serveur: {
+        TypeProfilServeur p;
+        if (profil != 0 && ABase->Profils()->Lire(profil, p) && p.EnService)
+            ++ACompte.Serveurs;
+        break;
+    }
+    case TypeGenreProcess::GP_ServeurHttp:
+        if (ALigne.EnService)
+            ++ACompte.ServeursHttp;
+        break;
+    case TypeGenreProcess::GP_ServiceWeb:
+        if (ALigne.EnService)
+            ++ACompte.ServicesWeb;
+        break;
+    case TypeGenreProcess::GP_Relais:
+        if (ALigne.EnService)
+            ++ACompte.Relais;
+        break;
+    case TypeGenreProcess::GP_Client:
+        switch (ALigne.Statut) {
+        case TypeStatutConnection::AutoriseModifRestreinte:
+            ++ACompte.ClientsModifRestreinte;
+            break;
+        case TypeStatutConnection::AutoriseConsult:
+            ++ACompte.ClientsConsult;
+            break;
+        default: {
+            TXiUtilisateur* u = ABase ? ABase->Utilisateurs() : nullptr;
+            const Cardinal utilisateur = u ? u->NumeroParIdent(ALigne.IdentUtilisateur) : 0;
+            if (utilisateur != 0 && utilisateur == u->NumeroSuperviseur)
+                ++ACompte.Superviseurs;
+            else if (ALigne.Login.MemeValeurQue(LoginInvite))
+                ++ACompte.Invites;
+            else if (utilisateur != 0 && ABase->Affectations()->EstAdministrateur(utilisateur, profil))
+                ++ACompte.Administrateurs;
+            else
+                ++ACompte.ClientsModif;
+            break;
+        }
+        }
+        break;
+    default:
+        break;
+    }
+}
+
+void TKorServeur::CompterClientsConnectes(TypeCompteClientsConnectes& ACompte)
+{
+    ACompte = TypeCompteClientsConnectes();
+    TXiClientConnecte* table = GetTableClientConnecte();
+    if (!table)
+        return;
+    IPtr<IGestionBaseUtilisateurs> gestion = GetGestionBaseUtilisateurs();
+    TBaseXiUtilisateurs* base = gestion ? gestion->GetBaseXi() : nullptr;
+    for (const TypeClientIP& c : table->Articles())
+        CompterClientConnecte(c, GetIdentProfilServeur(), base, ACompte);
+}
+
+void TKorServeur::EffacerBlacklist()
+{
+    if (FBlackList)
+        FBlackList->EffacerBlacklist();
 }
 
 int32_t TKorServeur::TrouverClientConnecteDUtilisateur(uint32_t aIdentUtilisateur) const

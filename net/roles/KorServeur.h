@@ -8,10 +8,13 @@
 #include "net/admission/LimitationDemandeDePresence.h"
 #include "net/handshake/ParametresIdentification.h"
 #include "net/roles/KorClientServeur.h"
+#include "net/roles/ServeurIntf.h"
 #include "net/transport/CommunicationTcpServeur.h"
 #include "net/transport/CommunicationUdpServeur.h"
 
 namespace sorv {
+
+class TBaseXiUtilisateurs;
 
 // The text carried back for an order nobody here can take.
 extern const QString SRetransmissionImpossible;
@@ -19,16 +22,61 @@ extern const QString SRetransmissionImpossible;
 // A request of the handshake received for a connection: its ident and bytes.
 using TSurDemandeHandshake = std::function<void(int32_t aIdentConnexion, const uint8_t* aParametre, uint32_t aTaille)>;
 
-class TKorServeur : public TKorClientServeur {
+// Counts one row of the connected clients for a server profile: rows of
+// another profile and rows not logged in count nowhere. Without a users
+// base, servers, administrators and supervisors cannot be told apart and
+// count as nothing special (servers not at all).
+void CompterClientConnecte(const TypeClientIP& ALigne, uint32_t AIdentProfilServeur, TBaseXiUtilisateurs* ABase,
+                           TypeCompteClientsConnectes& ACompte);
+
+class TKorServeur : public TKorClientServeur, public virtual IServeur {
     SORV_CLASSE(TKorServeur, TKorClientServeur)
+    SORV_INTERFACES(IServeur)
 
 public:
     // Neither is owned; both may be absent.
     TKorServeur(TClassBlackListageClientServeur* aBlackList, TClassLimitationDemandeDePresence* aLimitation);
     ~TKorServeur() override;
 
+    // IServeur
+    bool EstActif() override { return TKorClientServeur::EstActif(); }
+    bool GetTcpActif() override { return TKorClientServeur::GetTcpActif(); }
+    void CompterClientsConnectes(TypeCompteClientsConnectes& ACompte) override;
+    void SetNomApplication(const QString& ANom) override { TKorClientServeur::SetNomApplication(ANom); }
+    TGestionnaireInvocateursMultiples* GetGestionnaireInvocateurs() override
+    {
+        return TKorClientServeur::GetGestionnaireInvocateurs();
+    }
+    uint32_t GetIdentProfilServeur() const override { return TKorClientServeur::GetIdentProfilServeur(); }
+    void SetIdentProfilServeur(uint32_t AIdent) override { TKorClientServeur::SetIdentProfilServeur(AIdent); }
+    QString GetPortUdpLocal() const override { return TKorClientServeur::GetPortUdpLocal(); }
+    void SetPortUdpLocal(const QString& APort) override { TKorClientServeur::SetPortUdpLocal(APort); }
+    QString GetPortTcpLocal() const override { return TKorClientServeur::GetPortTcpLocal(); }
+    void SetPortTcpLocal(const QString& APort) override { TKorClientServeur::SetPortTcpLocal(APort); }
+    TXiClientConnecte* GetTableClientConnecte() const override
+    {
+        return GetCommunicationTcpServeur()->GetTableClientConnecte();
+    }
+    TXiClientPresent* GetTableClientPresent() const override
+    {
+        return GetCommunicationUdpServeur()->GetTableClientPresent();
+    }
+    TXiClientAContacter* GetTableClientAContacter() const override
+    {
+        return GetCommunicationTcpServeur()->GetTableClientAContacter();
+    }
+    void AjouterClientAContacter(const TypeDefClientAContacter& AClient) override
+    {
+        GetCommunicationTcpServeur()->AjouterClientAContacter(AClient);
+    }
+    void EffacerBlacklist() override;
+    void Desactiver(const TContexteDesactivation& AContexte, bool AForcer) override
+    {
+        TKorClientServeur::Desactiver(AContexte, AForcer);
+    }
+
     // Starts the transports whose activation flags are set.
-    bool Activer();
+    bool Activer() override;
 
     TCommunicationTcpServeur* GetCommunicationTcpServeur() const;
     TCommunicationUdpServeur* GetCommunicationUdpServeur() const;
@@ -42,11 +90,11 @@ public:
 
     bool TrouverClientConnecteDIdent(int32_t aIdent, Cardinal& aNumero, TypeClientIP& aClient) const;
     // The row with that ident; False when there is none.
-    bool GetClientConnecte(int32_t aIdent, TypeClientIP& aClient) const;
+    bool GetClientConnecte(int32_t aIdent, TypeClientIP& aClient) const override;
     // Sets a row's server profile and saves it with notification.
-    void SetIdentProfilServeurClient(int32_t aIdent, uint32_t aIdentProfilServeur);
+    void SetIdentProfilServeurClient(int32_t aIdent, uint32_t aIdentProfilServeur) override;
     // A connection of that user with an authorised status, 0 when none.
-    int32_t TrouverClientConnecteDUtilisateur(uint32_t aIdentUtilisateur) const;
+    int32_t TrouverClientConnecteDUtilisateur(uint32_t aIdentUtilisateur) const override;
 
     // Handlers installed on the transports.
     void SetSurDemandeCreationInfosDistant(std::function<bool(const sockaddr_in& aAdresse)> AHandler)
@@ -58,16 +106,19 @@ public:
         GetCommunicationTcpServeur()->FSurChangementClientsAContacter = std::move(AHandler);
     }
     // A connection asks for a base (or none): the request is recorded.
-    virtual void SurChangementBaseDemandee(int32_t aIdent, TypeGenreBaseDemandee aGenre, const QString& aNomBase);
+    void SurChangementBaseDemandee(int32_t aIdent, TypeGenreBaseDemandee aGenre, const QString& aNomBase) override;
 
-    bool GetActivationUdp() const { return FActivationUdp; }
-    void SetActivationUdp(bool AValeur) { FActivationUdp = AValeur; }
-    bool GetActivationTcp() const { return FActivationTcp; }
-    void SetActivationTcp(bool AValeur) { FActivationTcp = AValeur; }
-    bool GetDeconnecterClientsMorts() const { return GetCommunicationTcpServeur()->FDeconnecterClientsMorts; }
-    void SetDeconnecterClientsMorts(bool AValeur) { GetCommunicationTcpServeur()->FDeconnecterClientsMorts = AValeur; }
+    bool GetActivationUdp() const override { return FActivationUdp; }
+    void SetActivationUdp(bool AValeur) override { FActivationUdp = AValeur; }
+    bool GetActivationTcp() const override { return FActivationTcp; }
+    void SetActivationTcp(bool AValeur) override { FActivationTcp = AValeur; }
+    bool GetDeconnecterClientsMorts() const override { return GetCommunicationTcpServeur()->FDeconnecterClientsMorts; }
+    void SetDeconnecterClientsMorts(bool AValeur) override
+    {
+        GetCommunicationTcpServeur()->FDeconnecterClientsMorts = AValeur;
+    }
     void RepondreLogin(int32_t aIdent, TypeStatutConnection aStatut, TypeResultatReponseLogin aResultat);
-    void DeconnecterClient(int32_t aIdent, TypeModeDeconnexionApplicatif aSignal);
+    void DeconnecterClient(int32_t aIdent, TypeModeDeconnexionApplicatif aSignal) override;
 
     bool FActivationUdp = true;
     bool FActivationTcp = true;

@@ -394,5 +394,34 @@ TEST_F(BaseDemandee, AClientSetsItsRequestedBaseAndReleasesIt)
     EXPECT_EQ(serveur.Ligne(ib).GenreBaseDemandee, TypeGenreBaseDemandee::GBD_BaseArchive);
 }
 
+TEST_F(BaseDemandee, TheRegisteredListenerTakesTheRequestWhateverRoleItCameBy)
+{
+    TReponse ra;
+    TKorClient* a = Logue(ra);
+    const int32_t ia = a->GetIdentConnexionDirecte();
+    TSingletonDictionnaireExtensions::AjouterExtension(IServeur::IID, static_cast<IServeur*>(serveur.Role.get()));
+    struct TRetirer {
+        ~TRetirer() { TSingletonDictionnaireExtensions::SupprimerExtension(IServeur::IID); }
+    } retirer;
+    // Processed here, as by a receiver whose interlocutor is not a server.
+    OrdrePossede demande(Demande(ia, "Lycee2026", TypeGenreBaseDemandee::GBD_BasePubliee));
+    demande->FConnexionEmetteur = ia;
+    IPtr<IResultat> r;
+    demande->Traiter(r);
+    EXPECT_FALSE(r);
+    EXPECT_EQ(serveur.Ligne(ia).GenreBaseDemandee, TypeGenreBaseDemandee::GBD_BasePubliee);
+    EXPECT_EQ(serveur.Ligne(ia).StrBaseDemandee, QStringLiteral("Lycee2026"));
+    // Another sender cannot speak for it.
+    OrdrePossede autre(Demande(ia, "Autre", TypeGenreBaseDemandee::GBD_BaseArchive));
+    autre->FConnexionEmetteur = ia + 100;
+    autre->Traiter(r);
+    EXPECT_EQ(serveur.Ligne(ia).StrBaseDemandee, QStringLiteral("Lycee2026"));
+    OrdrePossede fin(New<TCommandeSignalerDechargementBase>(false));
+    fin->FConnexionEmetteur = ia;
+    fin->Traiter(r);
+    EXPECT_EQ(serveur.Ligne(ia).GenreBaseDemandee, TypeGenreBaseDemandee::GBD_Nul);
+    EXPECT_TRUE(serveur.Ligne(ia).StrBaseDemandee.isEmpty());
+}
+
 } // namespace
 } // namespace sorv::essai
