@@ -1,11 +1,12 @@
 #include "relay/windows/pages/ActionUtilisateursConnectesServeur.h"
 
 #include "app/frame/ApplicationKorvane.h"
-#include "net/roles/KorServeur.h"
+#include "net/roles/EvenementsRoles.h"
+#include "net/roles/ServeurIntf.h"
 
 namespace sorv {
 
-TActionUtilisateursConnectesServeur::TActionUtilisateursConnectesServeur(TKorServeur* AServeur,
+TActionUtilisateursConnectesServeur::TActionUtilisateursConnectesServeur(IServeur* AServeur,
                                                                          IActualisable* AActualisable,
                                                                          bool ASansPresences,
                                                                          TGestionnaireInvocateursMultiples* AEvenementsApplication)
@@ -18,9 +19,10 @@ TActionUtilisateursConnectesServeur::TActionUtilisateursConnectesServeur(TKorSer
 {
     if (!FEvenementsApplication && TInstanceApplicationKorvane::Existe())
         FEvenementsApplication = &GetApplicationKorvane()->GestionnaireInvocateurs();
-    if (FServeur) {
-        FServeur->Evenement<TEvenementChangementClientsConnectes>()->Ajouter(FGestionConnectes);
-        FServeur->Evenement<TEvenementChangementClientsPresents>()->Ajouter(FGestionPresents);
+    // A server without an invoker manager raises no change.
+    if (TGestionnaireInvocateursMultiples* g = FServeur ? FServeur->GetGestionnaireInvocateurs() : nullptr) {
+        g->Invocateur<TEvenementChangementClientsConnectes>()->Ajouter(FGestionConnectes);
+        g->Invocateur<TEvenementChangementClientsPresents>()->Ajouter(FGestionPresents);
     }
     if (FEvenementsApplication) {
         FEvenementsApplication->Invocateur<TEvenementChangementModeExclusif>()->Ajouter(FGestionModeExclusif);
@@ -30,9 +32,9 @@ TActionUtilisateursConnectesServeur::TActionUtilisateursConnectesServeur(TKorSer
 
 TActionUtilisateursConnectesServeur::~TActionUtilisateursConnectesServeur()
 {
-    if (FServeur) {
-        FServeur->Evenement<TEvenementChangementClientsConnectes>()->Supprimer(FGestionConnectes);
-        FServeur->Evenement<TEvenementChangementClientsPresents>()->Supprimer(FGestionPresents);
+    if (TGestionnaireInvocateursMultiples* g = FServeur ? FServeur->GetGestionnaireInvocateurs() : nullptr) {
+        g->Invocateur<TEvenementChangementClientsConnectes>()->Supprimer(FGestionConnectes);
+        g->Invocateur<TEvenementChangementClientsPresents>()->Supprimer(FGestionPresents);
     }
     if (FEvenementsApplication) {
         FEvenementsApplication->Invocateur<TEvenementChangementModeExclusif>()->Supprimer(FGestionModeExclusif);

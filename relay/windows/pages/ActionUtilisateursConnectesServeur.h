@@ -11,7 +11,7 @@
 
 namespace sorv {
 
-class TKorServeur;
+struct IServeur;
 
 // What asks for a refresh when the data changes.
 class IActualisable {
@@ -39,9 +39,9 @@ public:
 
 class TActionUtilisateursConnectesServeur : public IActionAffichageUtilisateurConnecte {
 public:
-    // The server is not owned and must outlive the action. The exclusive-mode
+    // The server role is not owned and must outlive the action. The exclusive-mode
     // events come from the application's invoker manager unless one is given.
-    TActionUtilisateursConnectesServeur(TKorServeur* AServeur, IActualisable* AActualisable, bool ASansPresences,
+    TActionUtilisateursConnectesServeur(IServeur* AServeur, IActualisable* AActualisable, bool ASansPresences,
                                         TGestionnaireInvocateursMultiples* AEvenementsApplication = nullptr);
     ~TActionUtilisateursConnectesServeur() override;
 
@@ -55,7 +55,7 @@ private:
     void SurChangementClientsPresents();
     void SurChangementModeExclusif();
 
-    TKorServeur* FServeur;
+    IServeur* FServeur;
     IActualisable* FActualisable;
     bool FSansPresences;
     TEvenementChangementClientsConnectes FGestionConnectes;

@@ -2,6 +2,7 @@
 
 #include "core/services/InformationApplicationIntf.h"
 #include "core/services/MessageSimple.h"
+#include "net/roles/ServeurIntf.h"
 #include "net/wire/IPAddress.h"
 #include "relay/windows/pages/FichePanneauControleSecuriteClientServeur.h"
 #include "ui/buttons/CheckBox.h"
@@ -199,7 +200,10 @@ TFicheParametreSecuriteClientServeur::TFicheParametreSecuriteClientServeur(QWidg
     ds->addWidget(FSurveillance);
     FSurveillance->RequeteRafraichissement = [this] { RafraichirSurveillance(); };
 
-    ServeurActif = [] { return false; };
+    ServeurActif = [] {
+        const IPtr<IServeur> serveur = GetServeur();
+        return serveur && serveur->EstActif();
+    };
     try {
         ChargerSecurite();
     } catch (const std::exception&) {

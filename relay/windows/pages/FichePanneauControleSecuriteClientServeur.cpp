@@ -1,6 +1,7 @@
 #include "relay/windows/pages/FichePanneauControleSecuriteClientServeur.h"
 
 #include "core/text/Chaine.h"
+#include "net/roles/ServeurIntf.h"
 #include "net/wire/HorlogeReseau.h"
 #include "ui/buttons/SkinButton.h"
 #include "ui/lists/TexteCellule.h"
@@ -41,6 +42,12 @@ QLabel* Libelle(QWidget* AParent, bool AGras)
     return l;
 }
 
+void ViderBlacklistDuServeur()
+{
+    if (IPtr<IServeur> serveur = GetServeur())
+        serveur->EffacerBlacklist();
+}
+
 TKorbsSkinButton* Bouton(QWidget* AParent, const QString& ATexte)
 {
     auto* b = new TKorbsSkinButton(AParent);
@@ -60,7 +67,7 @@ void Gras(QPainter* APainter, bool AGras, bool AItalique = false)
 } // namespace
 
 TFichePanneauControleSecuriteClientServeur::TFichePanneauControleSecuriteClientServeur(QWidget* AOwner)
-    : TKorSkinFrame(AOwner)
+    : TKorSkinFrame(AOwner), ViderBlacklist(&ViderBlacklistDuServeur)
 {
     auto* d = new QVBoxLayout(this);
     d->setContentsMargins(6, 6, 6, 6);

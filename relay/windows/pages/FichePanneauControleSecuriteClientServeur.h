@@ -56,8 +56,8 @@ public:
     QLabel* Labeltitredernieresaturation = nullptr;
     TKorSkinListe* SorvStringListSaturation = nullptr;
 
-    // Empties the listener's blacklist; by default through the registered
-    // server role, skipped when none is.
+    // Empties the listener's blacklist; by default the registered server
+    // role's, skipped when none is.
     std::function<void()> ViderBlacklist;
 
 private:

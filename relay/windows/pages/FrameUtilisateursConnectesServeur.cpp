@@ -1,6 +1,7 @@
 #include "relay/windows/pages/FrameUtilisateursConnectesServeur.h"
 
 #include "core/services/MessageSimple.h"
+#include "net/roles/ServeurIntf.h"
 #include "ui/colour/UtilitairesCouleur.h"
 #include "ui/lists/TexteCellule.h"
 #include "ui/manager/CacheImages.h"
@@ -355,7 +356,12 @@ void TFrameUtilisateurConnecte::ListeConnectionsSurSuppression()
             FAction->DeconnecterClient(it->IdentConnexion, TypeModeDeconnexionApplicatif::MDA_DeconnexionParAdministrateur);
 }
 
-TFrameUtilisateursConnectesServeur::TFrameUtilisateursConnectesServeur(TKorServeur* AServeur, QWidget* AOwner)
+TFrameUtilisateursConnectesServeur::TFrameUtilisateursConnectesServeur(QWidget* AOwner)
+    : TFrameUtilisateursConnectesServeur(GetServeur().get(), AOwner)
+{
+}
+
+TFrameUtilisateursConnectesServeur::TFrameUtilisateursConnectesServeur(IServeur* AServeur, QWidget* AOwner)
     : TKorSkinFrame(AOwner)
 {
     FTitre = new TKorSkinPanelTitre(this);

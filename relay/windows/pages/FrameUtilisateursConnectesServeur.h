@@ -15,7 +15,7 @@ class QMenu;
 
 namespace sorv {
 
-class TKorServeur;
+struct IServeur;
 class TKorSkinListe;
 class TKorSkinPanelTitre;
 class TSorvStringList;
@@ -82,8 +82,10 @@ private:
 
 class TFrameUtilisateursConnectesServeur : public TKorSkinFrame, public IAffichageTemporaire {
 public:
-    // The server is not owned and must outlive the page.
-    explicit TFrameUtilisateursConnectesServeur(TKorServeur* AServeur, QWidget* AOwner = nullptr);
+    // Over the registered server role.
+    explicit TFrameUtilisateursConnectesServeur(QWidget* AOwner = nullptr);
+    // The server role is not owned and must outlive the page.
+    TFrameUtilisateursConnectesServeur(IServeur* AServeur, QWidget* AOwner);
     ~TFrameUtilisateursConnectesServeur() override;
 
     // Called by the main window at each refresh of its relay state.

@@ -3,6 +3,7 @@
 #include "core/services/InformationApplicationIntf.h"
 #include "core/services/MessageSimple.h"
 #include "net/roles/KorServeur.h"
+#include "net/roles/ServeurIntf.h"
 #include "relay/listener/AdminRelaisPublication.h"
 
 namespace sorv {
@@ -57,13 +58,13 @@ QString TexteConfirmationArret(const TypeNombresConnexionsParGenre& ANombres, co
     return texte;
 }
 
-bool ArreterServeurPublication(TAdminRelaisPublication* AAdmin, TKorServeur* AServeur,
+bool ArreterServeurPublication(TAdminRelaisPublication* AAdmin, IServeur* AServeur,
                                TypeModeDeconnexionApplicatif AMotif, bool AForce)
 {
     TContexteDesactivation contexte;
     contexte.FMotif = AMotif;
     contexte.FVerifierClients = !AForce;
-    TKorServeur* serveur = AAdmin ? AAdmin->Serveur : AServeur;
+    IServeur* serveur = AAdmin ? static_cast<IServeur*>(AAdmin->Serveur) : AServeur;
     for (;;) {
         try {
             if (AAdmin)

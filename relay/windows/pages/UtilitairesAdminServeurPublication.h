@@ -10,7 +10,7 @@
 namespace sorv {
 
 class TAdminRelaisPublication;
-class TKorServeur;
+struct IServeur;
 
 // The question for the connections in use by kind; empty when none counts.
 // The names default to the application identity's product titles.
@@ -22,7 +22,7 @@ QString TexteConfirmationArret(const TypeNombresConnexionsParGenre& ANombres, co
 // server role (neither: nothing to stop, True). Connected clients are asked
 // about unless forced; a client in exclusive mode ends it silently with
 // False; any other error is shown and gives False.
-bool ArreterServeurPublication(TAdminRelaisPublication* AAdmin, TKorServeur* AServeur,
+bool ArreterServeurPublication(TAdminRelaisPublication* AAdmin, IServeur* AServeur,
                                TypeModeDeconnexionApplicatif AMotif, bool AForce);
 bool ArreterServeurAvecConfirmation(TAdminRelaisPublication* AAdmin, TypeModeDeconnexionApplicatif AMotif,
                                     bool AForce);

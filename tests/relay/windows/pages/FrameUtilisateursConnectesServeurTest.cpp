@@ -3,6 +3,7 @@
 #include "relay/windows/pages/FrameUtilisateursConnectesServeur.h"
 
 #include "net/roles/KorClient.h"
+#include "net/roles/ServeurIntf.h"
 #include "relay/listener/ModuleServeurRelais.h"
 #include "tests/relay/support/Attente.h"
 #include "tests/relay/windows/pages/RepondeurMessages.h"
@@ -297,8 +298,10 @@ TEST(PageUtilisateursRelais, ConnectedClientShowsAndIsDisconnected)
     serveur.FActivationUdp = false;
     serveur.Echange().FTrouverInterlocuteur = [](int32_t) { return IPtr<IInterlocuteur>(); };
     ASSERT_TRUE(serveur.Activer());
+    // The page finds the listener in the registry.
+    TSingletonDictionnaireExtensions::AjouterExtension(IServeur::IID, static_cast<IServeur*>(&serveur));
     {
-        TFrameUtilisateursConnectesServeur page(&serveur);
+        TFrameUtilisateursConnectesServeur page;
         page.resize(780, 200);
         EXPECT_EQ(page.PanelTitreConnections()->Caption(), QStringLiteral("Liste des utilisateurs connectés"));
         EXPECT_EQ(page.FrameListe()->Table().NombreLignesAffichees(), 0);
@@ -327,6 +330,7 @@ TEST(PageUtilisateursRelais, ConnectedClientShowsAndIsDisconnected)
             EXPECT_EQ(motifs[0], TypeModeDeconnexionApplicatif::MDA_DeconnexionParAdministrateur);
         }
     }
+    TSingletonDictionnaireExtensions::SupprimerExtension(IServeur::IID);
     serveur.Desactiver(TContexteDesactivation(), true);
 }
 

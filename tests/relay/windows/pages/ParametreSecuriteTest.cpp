@@ -3,6 +3,7 @@
 // listener's state; the security monitor over a real blacklist.
 #include "relay/windows/pages/EcnParametreSecuriteClientServeur.h"
 
+#include "net/roles/ServeurIntf.h"
 #include "relay/listener/ModuleServeurRelais.h"
 #include "relay/windows/pages/FichePanneauControleSecuriteClientServeur.h"
 #include "tests/relay/windows/pages/RepondeurMessages.h"
@@ -366,6 +367,32 @@ TEST_F(PageSecurite, MonitorShowsTheBlacklistAndUnblocks)
 
     page->PageControlSecurite->SetActivePageIndex(0);
     EXPECT_FALSE(page->GroupBoxNiveauSecurite->isHidden());
+}
+
+// Through the registered listener: the page follows its state, the
+// monitor's button empties its blacklist.
+TEST_F(PageSecurite, TheRegisteredListenerDecides)
+{
+    TKorServeur& serveur = module->ServeurRelais();
+    module->SetIdentite(QStringLiteral("SORV"), QStringLiteral("0"), QStringLiteral("0"), false);
+    serveur.FActivationUdp = false;
+    ASSERT_TRUE(serveur.Activer());
+    TSingletonDictionnaireExtensions::AjouterExtension(IServeur::IID, static_cast<IServeur*>(&serveur));
+    {
+        TFicheParametreSecuriteClientServeur p;
+        EXPECT_FALSE(p.TrackBarNiveauSecurite->isEnabled());
+        for (int i = 0; i < 200 && !p.GetTexteSurveillance().contains(QStringLiteral("En Black-Liste")); ++i)
+            module->BlackListage().EnregistrerResultatEvenement(QStringLiteral("Authentification"),
+                                                                QStringLiteral("198.51.100.3"), {}, true, {});
+        p.PageControlSecurite->SetActivePageIndex(1);
+        ASSERT_TRUE(p.Surveillance()->TexteIPPosteConnecte.contains(QStringLiteral("En Black-Liste")));
+        p.Surveillance()->KorbsSkinButtonViderListeIPSuspendues1Click();
+        EXPECT_TRUE(p.Surveillance()->Postes().empty());
+        serveur.Desactiver(TContexteDesactivation(), true);
+        p.Actualiser();
+        EXPECT_TRUE(p.TrackBarNiveauSecurite->isEnabled());
+    }
+    TSingletonDictionnaireExtensions::SupprimerExtension(IServeur::IID);
 }
 
 TEST(Surveillance, EmptyTextLeavesTheTitleRows)
