@@ -46,8 +46,10 @@ void Style(QLabel* ALabel, bool AGras, const QColor& ACouleur = Qt::black)
     QFont f = ALabel->font();
     f.setBold(AGras);
     ALabel->setFont(f);
+    // A disabled page keeps the greyed look.
     QPalette p = ALabel->palette();
-    p.setColor(QPalette::WindowText, ACouleur);
+    p.setColor(QPalette::Active, QPalette::WindowText, ACouleur);
+    p.setColor(QPalette::Inactive, QPalette::WindowText, ACouleur);
     ALabel->setPalette(p);
 }
 

@@ -12,6 +12,7 @@
 #include "ui/buttons/RadioButton.h"
 #include "ui/buttons/SkinButton.h"
 #include "ui/inputs/ListesEtBarresSkin.h"
+#include "ui/inputs/Saisies.h"
 #include "ui/pages/KorbsSkinPageControl.h"
 #include "ui/panels/GroupBox.h"
 #include "ui/skinlist/SkinListe.h"
@@ -19,6 +20,7 @@
 #include <QDir>
 #include <QLabel>
 #include <QTest>
+#include <QTimer>
 
 #include <deque>
 
@@ -209,6 +211,40 @@ TEST_F(PageSecurite, TwoAddressesMakeOneRule)
     EXPECT_EQ(page->SorvStringListAdresseInterditeCLient->RowCount(), 3);
     SauverImage(page.get(), QStringLiteral("securite-adresses"));
     EXPECT_TRUE(capture.Repondeur->Messages.isEmpty());
+}
+
+// The same through the list's own in-place editor: each editor that opens
+// gets the next text and Return.
+TEST_F(PageSecurite, TheInPlaceEditorEntersBothAddresses)
+{
+    TFicheParametreSecuriteClientServeur p;
+    p.ServeurActif = [] { return false; };
+    p.resize(820, 600);
+    p.show();
+    QStringList textes{QStringLiteral("172.16.0.1"), QStringLiteral("172.16.0.9")};
+    QObject* dernier = nullptr;
+    QTimer minuterie;
+    int tours = 0;
+    QObject::connect(&minuterie, &QTimer::timeout, [&] {
+        auto* e = dynamic_cast<QWidget*>(ControleDynamiqueSaisie());
+        if (!e || e == dernier)
+            return;
+        dernier = e;
+        // Never left waiting: past the texts, or too long, an Escape ends it.
+        if (textes.isEmpty() || ++tours > 10) {
+            QTest::keyClick(e, Qt::Key_Escape);
+            return;
+        }
+        QTest::keyClicks(e, textes.takeFirst());
+        QTest::keyClick(e, Qt::Key_Return);
+    });
+    minuterie.start(10);
+    TSorvStringList* l = p.SorvStringListAdressesPrivilegieesClient->Liste();
+    QTest::mouseClick(l, Qt::LeftButton, {}, l->CellRect(0, 1).center() + l->ZoneClient().topLeft());
+    minuterie.stop();
+    EXPECT_TRUE(textes.isEmpty());
+    EXPECT_EQ(p.NombreAdresses(3), 2);
+    EXPECT_TRUE(Texte().contains(QStringLiteral("IP:172.16.0.1:172.16.0.9:") + Privilegiee));
 }
 
 TEST_F(PageSecurite, AnInvalidAddressIsRefused)
