@@ -2,9 +2,15 @@
 // The exclusive mode of the record store, as the server side knows it. The
 // relay registers no implementation: its callers then see none.
 
+#include "core/invoke/InvocateurMultiple.h"
 #include "core/services/DictionnaireExtensions.h"
 
 namespace sorv {
+
+// Fired in the application's invoker manager when a client's exclusive
+// mode, or what keeps a client from it, changes.
+SORV_TYPE_EVENEMENT(TEvenementChangementModeExclusif)
+SORV_TYPE_EVENEMENT(TEvenementChangementVerrouModeExclusif)
 
 struct IConsultationEtatModeExclusif : virtual IInterface {
     SORV_IID(IInterface, "{19A0488E-871A-4A51-95C1-8135CB9E4BCD}")

@@ -10,6 +10,7 @@ SORV_DEFINIR_CLASSE(EConversionPortImpossible, EExceptionReseau, nullptr, nullpt
 SORV_DEFINIR_CLASSE(EActivationImpossible, EExceptionReseau, nullptr, nullptr)
 SORV_DEFINIR_CLASSE(EErreurReseau, EExceptionReseau, nullptr, nullptr)
 SORV_DEFINIR_CLASSE(EErreurArretMiseEnServiceClientsConnectes, EExceptionReseau, nullptr, nullptr)
+SORV_DEFINIR_CLASSE(EErreurArretMiseEnServiceClientEnModeExclusif, EExceptionReseau, nullptr, nullptr)
 
 EConversionPortImpossible::EConversionPortImpossible(const QString& APort) : FPort(APort)
 {

@@ -69,4 +69,7 @@ class EErreurArretMiseEnServiceClientsConnectes : public EExceptionReseau {
     TypeNombresConnexionsParGenre FNombres{};
 };
 
+// Vetoes a stop while a client holds the base in exclusive mode.
+SORV_DECLARER_EXCEPTION_SIMPLE(EErreurArretMiseEnServiceClientEnModeExclusif, EExceptionReseau)
+
 } // namespace sorv

@@ -1,27 +1,45 @@
 #include "relay/windows/pages/ActionUtilisateursConnectesServeur.h"
 
-#include "net/roles/KorServeur.h"
+#include "app/frame/ApplicationKorvane.h"
+#include "net/roles/EvenementsRoles.h"
+#include "net/roles/ServeurIntf.h"
 
 namespace sorv {
 
-TActionUtilisateursConnectesServeur::TActionUtilisateursConnectesServeur(TKorServeur* AServeur,
+TActionUtilisateursConnectesServeur::TActionUtilisateursConnectesServeur(IServeur* AServeur,
                                                                          IActualisable* AActualisable,
-                                                                         bool ASansPresences)
+                                                                         bool ASansPresences,
+                                                                         TGestionnaireInvocateursMultiples* AEvenementsApplication)
     : FServeur(AServeur), FActualisable(AActualisable), FSansPresences(ASansPresences),
       FGestionConnectes(this, &TActionUtilisateursConnectesServeur::SurChangementClientsConnectes),
-      FGestionPresents(this, &TActionUtilisateursConnectesServeur::SurChangementClientsPresents)
+      FGestionPresents(this, &TActionUtilisateursConnectesServeur::SurChangementClientsPresents),
+      FGestionModeExclusif(this, &TActionUtilisateursConnectesServeur::SurChangementModeExclusif),
+      FGestionVerrouModeExclusif(this, &TActionUtilisateursConnectesServeur::SurChangementModeExclusif),
+      FEvenementsApplication(AEvenementsApplication)
 {
-    if (FServeur) {
-        FServeur->Evenement<TEvenementChangementClientsConnectes>()->Ajouter(FGestionConnectes);
-        FServeur->Evenement<TEvenementChangementClientsPresents>()->Ajouter(FGestionPresents);
+    if (!FEvenementsApplication && TInstanceApplicationKorvane::Existe())
+        FEvenementsApplication = &GetApplicationKorvane()->GestionnaireInvocateurs();
+    // A server without an invoker manager raises no change.
+    if (TGestionnaireInvocateursMultiples* g = FServeur ? FServeur->GetGestionnaireInvocateurs() : nullptr) {
+        g->Invocateur<TEvenementChangementClientsConnectes>()->Ajouter(FGestionConnectes);
+        g->Invocateur<TEvenementChangementClientsPresents>()->Ajouter(FGestionPresents);
+    }
+    if (FEvenementsApplication) {
+        FEvenementsApplication->Invocateur<TEvenementChangementModeExclusif>()->Ajouter(FGestionModeExclusif);
+        FEvenementsApplication->Invocateur<TEvenementChangementVerrouModeExclusif>()->Ajouter(FGestionVerrouModeExclusif);
     }
 }
 
 TActionUtilisateursConnectesServeur::~TActionUtilisateursConnectesServeur()
 {
-    if (FServeur) {
-        FServeur->Evenement<TEvenementChangementClientsConnectes>()->Supprimer(FGestionConnectes);
-        FServeur->Evenement<TEvenementChangementClientsPresents>()->Supprimer(FGestionPresents);
+    if (TGestionnaireInvocateursMultiples* g = FServeur ? FServeur->GetGestionnaireInvocateurs() : nullptr) {
+        g->Invocateur<TEvenementChangementClientsConnectes>()->Supprimer(FGestionConnectes);
+        g->Invocateur<TEvenementChangementClientsPresents>()->Supprimer(FGestionPresents);
+    }
+    if (FEvenementsApplication) {
+        FEvenementsApplication->Invocateur<TEvenementChangementModeExclusif>()->Supprimer(FGestionModeExclusif);
+        FEvenementsApplication->Invocateur<TEvenementChangementVerrouModeExclusif>()->Supprimer(
+            FGestionVerrouModeExclusif);
     }
 }
 
@@ -38,6 +56,12 @@ void TActionUtilisateursConnectesServeur::DeconnecterClient(uint32_t AIdentConne
 }
 
 void TActionUtilisateursConnectesServeur::SurChangementClientsConnectes(TypeGenreChangementClientsConnectes, int32_t)
+{
+    if (FActualisable)
+        FActualisable->Actualiser();
+}
+
+void TActionUtilisateursConnectesServeur::SurChangementModeExclusif()
 {
     if (FActualisable)
         FActualisable->Actualiser();

@@ -3,14 +3,16 @@
 // fills the display table, disconnects clients, and has the list refreshed
 // whenever the role's connected or present clients change.
 
+#include "core/services/ConsultationEtatModeExclusifIntf.h"
 #include "net/roles/EvenementsRoles.h"
 #include "relay/windows/pages/AffichageListeUtilisateurConnecte.h"
+#include "relay/windows/pages/AffichageTemporaire.h"
 
 #include <QPointer>
 
 namespace sorv {
 
-class TKorServeur;
+struct IServeur;
 
 // What asks for a refresh when the data changes.
 class IActualisable {
@@ -31,8 +33,10 @@ public:
 
 class TActionUtilisateursConnectesServeur : public IActionAffichageUtilisateurConnecte {
 public:
-    // The server is not owned and must outlive the action.
-    TActionUtilisateursConnectesServeur(TKorServeur* AServeur, IActualisable* AActualisable, bool ASansPresences);
+    // The server role is not owned and must outlive the action. The exclusive-mode
+    // events come from the application's invoker manager unless one is given.
+    TActionUtilisateursConnectesServeur(IServeur* AServeur, IActualisable* AActualisable, bool ASansPresences,
+                                        TGestionnaireInvocateursMultiples* AEvenementsApplication = nullptr);
     ~TActionUtilisateursConnectesServeur() override;
 
     void Remplir(TAffichageListeUtilisateurConnecte& ATable) override;
@@ -43,12 +47,16 @@ public:
 private:
     void SurChangementClientsConnectes(TypeGenreChangementClientsConnectes, int32_t);
     void SurChangementClientsPresents();
+    void SurChangementModeExclusif();
 
-    TKorServeur* FServeur;
+    IServeur* FServeur;
     IActualisable* FActualisable;
     bool FSansPresences;
     TEvenementChangementClientsConnectes FGestionConnectes;
     TEvenementChangementClientsPresents FGestionPresents;
+    TEvenementChangementModeExclusif FGestionModeExclusif;
+    TEvenementChangementVerrouModeExclusif FGestionVerrouModeExclusif;
+    TGestionnaireInvocateursMultiples* FEvenementsApplication;
 };
 
 } // namespace sorv

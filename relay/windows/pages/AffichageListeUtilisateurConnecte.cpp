@@ -1,7 +1,7 @@
 #include "relay/windows/pages/AffichageListeUtilisateurConnecte.h"
 
 #include "core/services/ConsultationEtatModeExclusifIntf.h"
-#include "net/roles/KorServeur.h"
+#include "net/roles/ServeurIntf.h"
 #include "store/xi/Xi.h"
 
 #include <arpa/inet.h>
@@ -121,15 +121,25 @@ QString TexteAdresseClient(const TypeClientIP& AClient)
     return texte;
 }
 
-void RemplirAffichageUtilisateurs(TKorServeur* AServeur, bool ASansPresences, TAffichageListeUtilisateurConnecte& ATable)
+// The server role's tables; none when it has none.
+TXiClientConnecte* GetTableClientsConnectes(IServeur* AServeur)
+{
+    return AServeur ? AServeur->GetTableClientConnecte() : nullptr;
+}
+
+TXiClientPresent* GetTableClientsPresents(IServeur* AServeur)
+{
+    return AServeur ? AServeur->GetTableClientPresent() : nullptr;
+}
+
+void RemplirAffichageUtilisateurs(IServeur* AServeur, bool ASansPresences, TAffichageListeUtilisateurConnecte& ATable)
 {
     ATable.Vider();
     if (!AServeur)
         return;
     IPtr<IConsultationEtatModeExclusif> exclusif;
     const bool avecExclusif = TryGetConsultationEtatModeExclusif(exclusif);
-    TXiClientConnecte* connectes =
-        AServeur->GetCommunicationTcpServeur() ? AServeur->GetCommunicationTcpServeur()->GetTableClientConnecte() : nullptr;
+    TXiClientConnecte* connectes = GetTableClientsConnectes(AServeur);
     if (connectes) {
         for (const TypeClientIP& c : connectes->Articles()) {
             TypeAffUtilisateurConnecte l;
@@ -153,9 +163,7 @@ void RemplirAffichageUtilisateurs(TKorServeur* AServeur, bool ASansPresences, TA
             ATable.AjouterUtilisateur(std::move(l));
         }
     }
-    TXiClientPresent* presents = AServeur->GetCommunicationUdpServeur()
-                                     ? AServeur->GetCommunicationUdpServeur()->GetTableClientPresent()
-                                     : nullptr;
+    TXiClientPresent* presents = GetTableClientsPresents(AServeur);
     if (!ASansPresences && presents) {
         for (const TypeClientIP& c : presents->Articles()) {
             TypeAffUtilisateurConnecte l;

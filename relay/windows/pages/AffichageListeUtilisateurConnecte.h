@@ -16,7 +16,7 @@
 
 namespace sorv {
 
-class TKorServeur;
+struct IServeur;
 
 struct TypeAffUtilisateurConnecte {
     uint32_t IdentConnexion = 0;
@@ -65,7 +65,7 @@ private:
 
 // Fills the table from the server's connected clients then, unless left out,
 // its presences on the discovery port. A missing table lists nothing.
-void RemplirAffichageUtilisateurs(TKorServeur* AServeur, bool ASansPresences, TAffichageListeUtilisateurConnecte& ATable);
+void RemplirAffichageUtilisateurs(IServeur* AServeur, bool ASansPresences, TAffichageListeUtilisateurConnecte& ATable);
 
 // "host : port" when the host name is known, else "address:port"; a carried
 // connection keeps only what is before the first ":".

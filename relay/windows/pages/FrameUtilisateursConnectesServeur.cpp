@@ -1,6 +1,7 @@
 #include "relay/windows/pages/FrameUtilisateursConnectesServeur.h"
 
 #include "core/services/MessageSimple.h"
+#include "net/roles/ServeurIntf.h"
 #include "ui/colour/UtilitairesCouleur.h"
 #include "ui/lists/TexteCellule.h"
 #include "ui/manager/CacheImages.h"
@@ -26,6 +27,8 @@ struct TColonne {
     int Largeur;
     const char* Titre;
 };
+const QString SHintIcone = QStringLiteral("Type d'application connectée");
+
 const TColonne Colonnes[] = {
     {"Poste", 130, "Poste"},      {"EtatCnx", 160, "État"},     {"Base", 171, "Base"},
     {"Mode", 80, "Mode"},         {"NomUtil", 155, "Utilisateur"}, {"DureeCnx", 55, "Durée"},
@@ -59,22 +62,18 @@ TFrameUtilisateurConnecte::TFrameUtilisateurConnecte(QWidget* AOwner)
     police.setPointSize(8);
     l->setFont(police);
     CreerColonnes();
-    FListe->SurRequeteModification = [this](TKorSkinListe*, TListCoord c) {
-        BasculerDeploiement(FListe->Liste()->LigneDonnee(c.Y) - 1);
-        return false; // never an in-place edit
+    FListe->SurRequeteModification = [this](TKorSkinListe* l, TListCoord c) {
+        return ListeConnectionsSurRequeteModification(l, c);
     };
     FListe->SurSuppression = [this](TKorSkinListe*) { ListeConnectionsSurSuppression(); };
-    FListe->SurAccederInfoFantome = [this](TKorSkinListe*, int, int) {
-        const auto s = PositionsSelectionnees();
-        if (s.empty())
-            return QStringLiteral("???");
-        return NomConnexion(FTable.Ligne([&] {
-                                Cardinal a = 0;
-                                TypeAffUtilisateurConnecte l;
-                                FTable.LireLigneAffichee(s.front(), a, l);
-                                return a;
-                            }()),
-                            CodeProduit);
+    FListe->SurAccederInfoFantome = [this](TKorSkinListe* l, int c, int r) {
+        return ListeConnectionsSurAccederInfoFantome(l, c, r);
+    };
+    FListe->SurAutoriserHint = [this](TKorSkinListe* l, int r, const QString& c) {
+        return ListeConnectionsSurAutoriserHint(l, r, c);
+    };
+    FListe->SurAccederHint = [this](QObject* l, int c, int r, QString& n, int& sup) {
+        return ListeConnectionsSurAccederHint(l, c, r, n, sup);
     };
     QObject::connect(FListe->GetMenuContextuel(), &QMenu::aboutToShow, this,
                      [this] { InitialiserMenuDeconnexion(FListe->GetMenuContextuel()); });
@@ -88,6 +87,18 @@ void TFrameUtilisateurConnecte::CreerColonnes()
     l->ViderColonnes();
     l->SetFixedCols(0);
     l->SetFixedRows(NbLignesTitre);
+    if (!FImagesGenreProcess.empty()) {
+        l->AjouterColonne(
+            QStringLiteral("Icone"), 20,
+            TSorvDrawCellProcObj([this](TSorvStringList*, int, int r, QRect& rc, TListSorvDrawState) {
+                DessinerTitre(QStringLiteral("Icone"), r, rc);
+            }),
+            {},
+            TSorvDrawCellProcObj([this](TSorvStringList*, int, int r, QRect& rc, TListSorvDrawState e) {
+                DessinerCellule(QStringLiteral("Icone"), r, rc, e);
+            }),
+            {}, SHintIcone);
+    }
     for (const TColonne& c : Colonnes) {
         const QString nom = QString::fromLatin1(c.Nom);
         l->AjouterColonne(
@@ -141,6 +152,8 @@ void TFrameUtilisateurConnecte::DessinerTitre(const QString& AColonne, int ARow,
     // The merged first-row cell, or the cell stretched over both title rows.
     if (l->GetRectCelluleTitre(AColonne, rang, ARect, ARow, true) != 0) {
         texte = QStringLiteral("Connexion");
+    } else if (AColonne == QLatin1String("Icone")) {
+        texte = QStringLiteral("T");
     } else {
         for (const TColonne& c : Colonnes)
             if (AColonne == QLatin1String(c.Nom))
@@ -176,6 +189,14 @@ void TFrameUtilisateurConnecte::DessinerCellule(const QString& AColonne, int ARo
         texte = TexteCelluleMode(l);
     } else if (AColonne == QLatin1String("DureeCnx")) {
         texte = TexteCelluleDuree(l, Maintenant());
+    } else if (AColonne == QLatin1String("Icone")) {
+        p->fillRect(ARect, p->brush());
+        for (const TypePNGImagesGenreProcess& i : FImagesGenreProcess)
+            if (i.GenreProcess == l.GenreClient) {
+                p->drawImage(ARect.topLeft() + QPoint(2, 1), i.Image);
+                break;
+            }
+        return;
     } else if (AColonne == QLatin1String("EtatCnx")) {
         bool chargement = false;
         texte = TexteCelluleEtat(l, FTable.EnConsultationTemporaire, chargement);
@@ -264,6 +285,45 @@ QString TFrameUtilisateurConnecte::TexteHint(int APosition, const QString& AColo
     return {};
 }
 
+void TFrameUtilisateurConnecte::SetImagesGenreProcess(std::vector<TypePNGImagesGenreProcess> AImages)
+{
+    FImagesGenreProcess = std::move(AImages);
+    CreerColonnes();
+    FListe->SetNombreLignes(FTable.NombreLignesAffichees());
+}
+
+bool TFrameUtilisateurConnecte::ListeConnectionsSurAutoriserHint(TKorSkinListe*, int ALigne, const QString& AColonne)
+{
+    if (AColonne != QLatin1String("EtatCnx") || ALigne < 1 || ALigne > FTable.NombreLignesAffichees())
+        return false;
+    Cardinal article = 0;
+    TypeAffUtilisateurConnecte l;
+    FTable.LireLigneAffichee(ALigne - 1, article, l);
+    return l.ModeExclusifVerrouille;
+}
+
+QString TFrameUtilisateurConnecte::ListeConnectionsSurAccederHint(QObject*, int, int ALigne, QString& AColonne, int&)
+{
+    return TexteHint(ALigne - 1, AColonne);
+}
+
+QString TFrameUtilisateurConnecte::ListeConnectionsSurAccederInfoFantome(TKorSkinListe*, int, int)
+{
+    const auto s = PositionsSelectionnees();
+    if (s.empty())
+        return QStringLiteral("???");
+    Cardinal article = 0;
+    TypeAffUtilisateurConnecte l;
+    FTable.LireLigneAffichee(s.front(), article, l);
+    return NomConnexion(l, CodeProduit);
+}
+
+bool TFrameUtilisateurConnecte::ListeConnectionsSurRequeteModification(TKorSkinListe*, TListCoord ACellule)
+{
+    BasculerDeploiement(FListe->Liste()->LigneDonnee(ACellule.Y) - 1);
+    return false; // never an in-place edit
+}
+
 void TFrameUtilisateurConnecte::ListeConnectionsSurSuppression()
 {
     if (!FAction)
@@ -296,7 +356,12 @@ void TFrameUtilisateurConnecte::ListeConnectionsSurSuppression()
             FAction->DeconnecterClient(it->IdentConnexion, TypeModeDeconnexionApplicatif::MDA_DeconnexionParAdministrateur);
 }
 
-TFrameUtilisateursConnectesServeur::TFrameUtilisateursConnectesServeur(TKorServeur* AServeur, QWidget* AOwner)
+TFrameUtilisateursConnectesServeur::TFrameUtilisateursConnectesServeur(QWidget* AOwner)
+    : TFrameUtilisateursConnectesServeur(GetServeur().get(), AOwner)
+{
+}
+
+TFrameUtilisateursConnectesServeur::TFrameUtilisateursConnectesServeur(IServeur* AServeur, QWidget* AOwner)
     : TKorSkinFrame(AOwner)
 {
     FTitre = new TKorSkinPanelTitre(this);

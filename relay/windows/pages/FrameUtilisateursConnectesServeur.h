@@ -4,7 +4,10 @@
 // port, from which the administrator disconnects TCP clients.
 
 #include "relay/windows/pages/ActionUtilisateursConnectesServeur.h"
+#include "ui/lists/ListeTypes.h"
 #include "ui/panels/Frame.h"
+
+#include <QImage>
 
 #include <memory>
 
@@ -12,11 +15,17 @@ class QMenu;
 
 namespace sorv {
 
-class TKorServeur;
+struct IServeur;
 class TKorSkinListe;
 class TKorSkinPanelTitre;
 class TSorvStringList;
 struct TListSorvDrawState;
+
+// The picture of a kind of program in the list's first column.
+struct TypePNGImagesGenreProcess {
+    TypeGenreProcess GenreProcess = TypeGenreProcess::GP_Inconnu;
+    QImage Image;
+};
 
 // The list frame: paints the rows, expands and collapses relays and offers
 // the disconnection (Delete key and pop-up menu).
@@ -41,6 +50,17 @@ public:
     void InitialiserMenuDeconnexion(QMenu* AMenu);
     QString TexteHint(int APosition, const QString& AColonne) const;
 
+    // The list's events.
+    bool ListeConnectionsSurAutoriserHint(TKorSkinListe* AListe, int ALigne, const QString& AColonne);
+    QString ListeConnectionsSurAccederHint(QObject* AListe, int ACol, int ALigne, QString& AColonne, int& ALargeurSup);
+    QString ListeConnectionsSurAccederInfoFantome(TKorSkinListe* AListe, int ACol, int ARow);
+    bool ListeConnectionsSurRequeteModification(TKorSkinListe* AListe, TListCoord ACellule);
+
+    // Pictures by kind of program: with any, a first column shows them.
+    // The relay has none. Set before the columns are made (SetImagesGenreProcess).
+    void SetImagesGenreProcess(std::vector<TypePNGImagesGenreProcess> AImages);
+    const std::vector<TypePNGImagesGenreProcess>& ImagesGenreProcess() const { return FImagesGenreProcess; }
+
     // Replaceable for tests: the clock (days) and the product code.
     std::function<TDateTime()> Maintenant;
     QString CodeProduit;
@@ -57,16 +77,19 @@ private:
     TAffichageListeUtilisateurConnecte FTable;
     IActionAffichageUtilisateurConnecte* FAction = nullptr;
     uint32_t FIdentPropre = 0;
+    std::vector<TypePNGImagesGenreProcess> FImagesGenreProcess;
 };
 
-class TFrameUtilisateursConnectesServeur : public TKorSkinFrame {
+class TFrameUtilisateursConnectesServeur : public TKorSkinFrame, public IAffichageTemporaire {
 public:
-    // The server is not owned and must outlive the page.
-    explicit TFrameUtilisateursConnectesServeur(TKorServeur* AServeur, QWidget* AOwner = nullptr);
+    // Over the registered server role.
+    explicit TFrameUtilisateursConnectesServeur(QWidget* AOwner = nullptr);
+    // The server role is not owned and must outlive the page.
+    TFrameUtilisateursConnectesServeur(IServeur* AServeur, QWidget* AOwner);
     ~TFrameUtilisateursConnectesServeur() override;
 
     // Called by the main window at each refresh of its relay state.
-    void Actualiser();
+    void Actualiser() override;
     TFrameUtilisateurConnecte* FrameListe() const { return FFrame; }
     TKorSkinPanelTitre* PanelTitreConnections() const { return FTitre; }
 

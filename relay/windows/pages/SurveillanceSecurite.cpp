@@ -66,13 +66,27 @@ TSurveillanceSecurite LireTexteSurveillance(const QString& ATexte)
         else if (nom == QLatin1String("DateHeureSaturation"))
             saturations = valeur;
     }
-    for (const QString& s : saturations.split(u';', Qt::SkipEmptyParts)) {
+    r.Saturations = LireSaturations(saturations);
+    r.Postes = LirePostes(postes);
+    return r;
+}
+
+TXiPointeurAffichageDateHeureSaturation LireSaturations(const QString& AValeur)
+{
+    TXiPointeurAffichageDateHeureSaturation r;
+    for (const QString& s : AValeur.split(u';', Qt::SkipEmptyParts)) {
         const QDateTime d = QDateTime::fromString(s.trimmed(), QStringLiteral("dd/MM/yyyy HH:mm:ss"));
         if (d.isValid())
-            r.Saturations.push_back(QDateTimeVersTDateTime(d));
+            r.push_back({QDateTimeVersTDateTime(d)});
     }
-    std::sort(r.Saturations.begin(), r.Saturations.end());
-    const QStringList champs = postes.split(u';');
+    std::sort(r.begin(), r.end(), [](const auto& a, const auto& b) { return a.DateHeureSaturation < b.DateHeureSaturation; });
+    return r;
+}
+
+TXiPointeurAffichageIPPosteConnecte LirePostes(const QString& AValeur)
+{
+    TXiPointeurAffichageIPPosteConnecte postes;
+    const QStringList champs = AValeur.split(u';');
     for (qsizetype i = 0; i + 6 <= champs.size(); i += 6) {
         TypePointeurAffichageIPPosteConnecte p;
         p.EnBlackListe = champs[i] == QLatin1String("En Black-Liste");
@@ -81,28 +95,27 @@ TSurveillanceSecurite LireTexteSurveillance(const QString& ATexte)
         p.Heure = LireHeure(champs[i + 3]);
         p.NombreSuspension = champs[i + 4].trimmed().toUInt();
         p.PointBlackList = champs[i + 5];
-        r.Postes.push_back(p);
+        postes.push_back(p);
     }
     // An address shown once, with its identified station.
-    const auto ordre = IndexParTri(r.Postes, 1);
-    std::vector<bool> retire(r.Postes.size(), false);
+    const auto ordre = IndexParTri(postes, 1);
+    std::vector<bool> retire(postes.size(), false);
     for (size_t i : ordre) {
-        const auto& p = r.Postes[i];
-        if (p.IdentifiantMachine.isEmpty() && NbMemeAdresse(r.Postes, p) == 2) {
+        const auto& p = postes[i];
+        if (p.IdentifiantMachine.isEmpty() && NbMemeAdresse(postes, p) == 2) {
             bool autreRetire = false;
-            for (size_t j = 0; j < r.Postes.size(); ++j)
-                if (j != i && retire[j] && r.Postes[j].MemeAdresse(p))
+            for (size_t j = 0; j < postes.size(); ++j)
+                if (j != i && retire[j] && postes[j].MemeAdresse(p))
                     autreRetire = true;
             if (!autreRetire)
                 retire[i] = true;
         }
     }
-    std::vector<TypePointeurAffichageIPPosteConnecte> gardes;
-    for (size_t i = 0; i < r.Postes.size(); ++i)
+    TXiPointeurAffichageIPPosteConnecte gardes;
+    for (size_t i = 0; i < postes.size(); ++i)
         if (!retire[i])
-            gardes.push_back(r.Postes[i]);
-    r.Postes = std::move(gardes);
-    return r;
+            gardes.push_back(postes[i]);
+    return gardes;
 }
 
 std::vector<size_t> IndexParTri(const std::vector<TypePointeurAffichageIPPosteConnecte>& APostes, int AMode)

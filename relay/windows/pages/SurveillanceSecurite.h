@@ -28,9 +28,16 @@ struct TypePointeurAffichageIPPosteConnecte {
     }
 };
 
+struct TypePointeurAffichageDateHeureSaturation {
+    TDateTime DateHeureSaturation = 0;
+};
+
+using TXiPointeurAffichageIPPosteConnecte = std::vector<TypePointeurAffichageIPPosteConnecte>;
+using TXiPointeurAffichageDateHeureSaturation = std::vector<TypePointeurAffichageDateHeureSaturation>;
+
 struct TSurveillanceSecurite {
-    std::vector<TypePointeurAffichageIPPosteConnecte> Postes;
-    std::vector<TDateTime> Saturations; // ascending
+    TXiPointeurAffichageIPPosteConnecte Postes;
+    TXiPointeurAffichageDateHeureSaturation Saturations; // ascending
 };
 
 // Sections "name?value?" (IPPosteConnecte, PosteConnecteIdentifie,
@@ -38,6 +45,9 @@ struct TSurveillanceSecurite {
 // last group ignored; an address seen twice, once without station, is kept
 // once with its station.
 TSurveillanceSecurite LireTexteSurveillance(const QString& ATexte);
+// The two values of that text, each read on its own.
+TXiPointeurAffichageDateHeureSaturation LireSaturations(const QString& AValeur);
+TXiPointeurAffichageIPPosteConnecte LirePostes(const QString& AValeur);
 
 // Sort modes: 1 time, 2 address, 3 suspended first, 4 most suspended first.
 std::vector<size_t> IndexParTri(const std::vector<TypePointeurAffichageIPPosteConnecte>& APostes, int AMode);

@@ -3,6 +3,7 @@
 #include "relay/windows/pages/FrameUtilisateursConnectesServeur.h"
 
 #include "net/roles/KorClient.h"
+#include "net/roles/ServeurIntf.h"
 #include "relay/listener/ModuleServeurRelais.h"
 #include "tests/relay/support/Attente.h"
 #include "tests/relay/windows/pages/RepondeurMessages.h"
@@ -12,6 +13,7 @@
 #include "ui/colour/UtilitairesCouleur.h"
 #include "ui/lists/SorvStringList.h"
 
+#include <QDir>
 #include <QMenu>
 
 #include <arpa/inet.h>
@@ -198,7 +200,8 @@ TEST_F(PageUtilisateurs, LoadingBarCoversAQuarterOfTheStateCell)
 {
     frame->show();
     const QImage image = frame->grab().toImage();
-    image.save(QStringLiteral("/tmp/sorv-page-utilisateurs-liste.png"));
+    QDir().mkpath(QStringLiteral("/tmp/pictures-38"));
+    image.save(QStringLiteral("/tmp/pictures-38/utilisateurs-liste.png"));
     TSorvStringList* l = frame->ListeConnections()->Liste();
     // The state column's cell of the first data row, in frame coordinates.
     const QPoint origine = l->mapTo(frame.get(), QPoint(0, 0));
@@ -211,6 +214,75 @@ TEST_F(PageUtilisateurs, LoadingBarCoversAQuarterOfTheStateCell)
     EXPECT_EQ(image.pixelColor(cellule.left() + quart - 2, y), moyen);
     EXPECT_EQ(image.pixelColor(cellule.left() + quart + 2, y), QColor(Qt::white));
     EXPECT_EQ(image.pixelColor(cellule.right() - 2, y), QColor(Qt::white));
+}
+
+TEST_F(PageUtilisateurs, HintsOnlyWhereTheListAllowsThem)
+{
+    action.Lignes[0].ModeExclusifVerrouille = true;
+    frame->Actualiser();
+    TKorSkinListe* l = frame->ListeConnections();
+    EXPECT_TRUE(frame->ListeConnectionsSurAutoriserHint(l, 1, QStringLiteral("EtatCnx")));
+    EXPECT_FALSE(frame->ListeConnectionsSurAutoriserHint(l, 1, QStringLiteral("Base")));
+    EXPECT_FALSE(frame->ListeConnectionsSurAutoriserHint(l, 2, QStringLiteral("EtatCnx")));
+    EXPECT_FALSE(frame->ListeConnectionsSurAutoriserHint(l, 99, QStringLiteral("EtatCnx")));
+    QString colonne = QStringLiteral("EtatCnx");
+    int sup = 0;
+    EXPECT_EQ(frame->ListeConnectionsSurAccederHint(l, 2, 1, colonne, sup),
+              QStringLiteral("L'état de la connexion de ce client empêche le passage en mode exclusif"));
+    colonne = QStringLiteral("NomUtil");
+    EXPECT_EQ(frame->ListeConnectionsSurAccederHint(l, 5, 1, colonne, sup), QStringLiteral("M. <b>Durand</b>"));
+    colonne = QStringLiteral("Poste");
+    EXPECT_TRUE(frame->ListeConnectionsSurAccederHint(l, 1, 1, colonne, sup).isEmpty());
+    // The text dragged with the selection.
+    Selectionner({});
+    EXPECT_EQ(frame->ListeConnectionsSurAccederInfoFantome(l, 0, 0), QStringLiteral("???"));
+    Selectionner({5, 0});
+    EXPECT_EQ(frame->ListeConnectionsSurAccederInfoFantome(l, 0, 0), QStringLiteral("M. <b>Durand</b>"));
+    // A modification request on a relay row folds it; never an edit.
+    EXPECT_FALSE(frame->ListeConnectionsSurRequeteModification(l, TListCoord{0, 1 + 2}));
+    EXPECT_EQ(frame->Table().NombreLignesAffichees(), 5);
+}
+
+TEST_F(PageUtilisateurs, KindPicturesTakeAFirstColumn)
+{
+    EXPECT_EQ(frame->ListeConnections()->Liste()->NombreColonnes(), 6) << "the relay has no pictures";
+    QImage image(14, 14, QImage::Format_RGB32);
+    image.fill(QColor(0, 0, 255));
+    frame->SetImagesGenreProcess({{P::GP_Client, image}});
+    TSorvStringList* l = frame->ListeConnections()->Liste();
+    ASSERT_EQ(l->NombreColonnes(), 7);
+    EXPECT_EQ(l->NomColParRangAffiche(1), QStringLiteral("Icone"));
+    frame->show();
+    const QImage rendu = frame->grab().toImage();
+    QDir().mkpath(QStringLiteral("/tmp/pictures-38"));
+    rendu.save(QStringLiteral("/tmp/pictures-38/utilisateurs-icones.png"));
+    const QRect cellule = l->CellRect(0, 2).translated(l->mapTo(frame.get(), QPoint()) + l->ZoneClient().topLeft());
+    EXPECT_EQ(rendu.pixelColor(cellule.left() + 6, cellule.top() + 6), QColor(0, 0, 255));
+}
+
+// Refreshes asked for by the application's exclusive-mode events.
+TEST(ActionUtilisateurs, ExclusiveModeEventsRefresh)
+{
+    struct TCompteur : IActualisable {
+        void Actualiser() override { ++N; }
+        int N = 0;
+    } compteur;
+    TGestionnaireInvocateursMultiples evenements;
+    const auto publier = [&] {
+        TEvenementChangementModeExclusif m;
+        evenements.Invocateur<TEvenementChangementModeExclusif>()->GetInvocateur(m);
+        m();
+        TEvenementChangementVerrouModeExclusif v;
+        evenements.Invocateur<TEvenementChangementVerrouModeExclusif>()->GetInvocateur(v);
+        v();
+    };
+    {
+        TActionUtilisateursConnectesServeur action(nullptr, &compteur, false, &evenements);
+        publier();
+        EXPECT_EQ(compteur.N, 2);
+    }
+    publier();
+    EXPECT_EQ(compteur.N, 2) << "unsubscribed with the action";
 }
 
 // End to end: a client connected to the relay over loopback shows on the
@@ -226,8 +298,10 @@ TEST(PageUtilisateursRelais, ConnectedClientShowsAndIsDisconnected)
     serveur.FActivationUdp = false;
     serveur.Echange().FTrouverInterlocuteur = [](int32_t) { return IPtr<IInterlocuteur>(); };
     ASSERT_TRUE(serveur.Activer());
+    // The page finds the listener in the registry.
+    TSingletonDictionnaireExtensions::AjouterExtension(IServeur::IID, static_cast<IServeur*>(&serveur));
     {
-        TFrameUtilisateursConnectesServeur page(&serveur);
+        TFrameUtilisateursConnectesServeur page;
         page.resize(780, 200);
         EXPECT_EQ(page.PanelTitreConnections()->Caption(), QStringLiteral("Liste des utilisateurs connectés"));
         EXPECT_EQ(page.FrameListe()->Table().NombreLignesAffichees(), 0);
@@ -246,7 +320,8 @@ TEST(PageUtilisateursRelais, ConnectedClientShowsAndIsDisconnected)
         EXPECT_TRUE(l.Poste.startsWith(QStringLiteral("127.0.0.1:"))) << l.Poste.toStdString();
         EXPECT_EQ(l.Protocole, TypeDefinitionProtocole::TCP);
         page.show();
-        page.grab().save(QStringLiteral("/tmp/sorv-page-utilisateurs-relais.png"));
+        QDir().mkpath(QStringLiteral("/tmp/pictures-38"));
+        page.grab().save(QStringLiteral("/tmp/pictures-38/utilisateurs-relais.png"));
 
         if (PeutDeconnecter(l, 0, true)) {
             page.FrameListe()->ListeConnections()->SelectionnerLigne(1);
@@ -255,6 +330,7 @@ TEST(PageUtilisateursRelais, ConnectedClientShowsAndIsDisconnected)
             EXPECT_EQ(motifs[0], TypeModeDeconnexionApplicatif::MDA_DeconnexionParAdministrateur);
         }
     }
+    TSingletonDictionnaireExtensions::SupprimerExtension(IServeur::IID);
     serveur.Desactiver(TContexteDesactivation(), true);
 }
 

@@ -34,7 +34,7 @@ TEST(SurveillanceSecurite, ReadsStationsAndSaturations)
     const auto s = LireTexteSurveillance(Texte);
     ASSERT_EQ(s.Postes.size(), 5u) << "the anonymous line of 192.0.2.7 merged into its station";
     ASSERT_EQ(s.Saturations.size(), 2u);
-    EXPECT_LT(s.Saturations[0], s.Saturations[1]);
+    EXPECT_LT(s.Saturations[0].DateHeureSaturation, s.Saturations[1].DateHeureSaturation);
     const auto& cdi = s.Postes[2];
     EXPECT_EQ(cdi.TexteAdresse(), QStringLiteral("192.0.2.9"));
     EXPECT_TRUE(cdi.EnBlackListe);
