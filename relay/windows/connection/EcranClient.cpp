@@ -9,6 +9,7 @@
 #include "relay/windows/connection/FrameParamConnexionHorsEtab.h"
 #include "relay/windows/connection/LienEcranClient.h"
 #include "ui/contracts/PanelArrondi.h"
+#include "ui/skin/KorbsSkinData.h"
 #include "ui/display/ControleOngletsEtAffichages.h"
 #include "ui/inputs/Saisies.h"
 #include "ui/manager/CacheImages.h"
@@ -44,9 +45,13 @@ constexpr int MargePanel = 8;
 std::shared_ptr<const QImage> ImageAffichage(const QString& ANom, bool ADansEtab)
 {
     if (IPtr<IGestionCacheImages> cache = GestionCacheImages()) {
-        const QImage img = cache->ChargerImage(TClasseGraphique::Png, ANom, false);
-        if (!img.isNull())
-            return std::make_shared<const QImage>(img);
+        try {
+            const QImage img = cache->ChargerImage(TClasseGraphique::Png, ANom, false);
+            if (!img.isNull())
+                return std::make_shared<const QImage>(img);
+        } catch (const EResNotFound&) {
+            // The relay's cache raises for a picture it has no file of.
+        }
     }
     const TJeuxCouleurs& jeu = JeuCouleursViolette();
     auto img = std::make_shared<QImage>(96, 16, QImage::Format_RGB32);

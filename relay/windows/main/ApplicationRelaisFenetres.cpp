@@ -10,6 +10,7 @@
 #include "relay/windows/lock/DlgVerificationMDP.h"
 #include "relay/windows/main/AdministrationEcranPrincipalRelais.h"
 #include "relay/windows/main/EcranPrincipalRelais.h"
+#include "relay/windows/pages/EcnParametreSecuriteClientServeur.h"
 #include "relay/windows/pages/FicheParametresConnexion.h"
 #include "relay/windows/pages/FrameUtilisateursConnectesServeur.h"
 #include "ui/skin/JeuxCouleurs.h"
@@ -19,7 +20,7 @@
 
 namespace sorv {
 
-SORV_DEFINIR_CLASSE(TGestionSkinRelais, TGestionSkin, nullptr, nullptr)
+SORV_DEFINIR_CLASSE(TGestionSkinRelaisFenetres, TGestionSkinRelais, nullptr, nullptr)
 SORV_DEFINIR_CLASSE(TApplicationRelaisFenetres, TApplicationRelaisSorv, nullptr, nullptr)
 
 namespace {
@@ -52,10 +53,9 @@ private:
 
 // ------------------------------------------------------------------ skins
 
-void TGestionSkinRelais::ConstruireSkins()
+void TGestionSkinRelaisFenetres::ConstruireSkins()
 {
-    InstallerSkin(0, ChargerSkinCommun());
-    InstallerSkin(1, ChargerSkinCommun());
+    TGestionSkinRelais::ConstruireSkins();
     SetJeuxCouleurs(0, JeuCouleursViolette());
     SetJeuxCouleurs(1, JeuCouleursSouris());
 }
@@ -135,7 +135,7 @@ TDlgVerificationMDP* TApplicationRelaisFenetres::DialogueMotDePasse() const
 
 void TApplicationRelaisFenetres::InitialiserSkins()
 {
-    FGestionSkin = NewGestionSkin<TGestionSkinRelais>();
+    FGestionSkin = NewGestionSkin<TGestionSkinRelaisFenetres>();
     TSingletonDictionnaireExtensions::AjouterExtension(IGestionSkin::IID, FGestionSkin.get());
 }
 
@@ -184,15 +184,17 @@ void TApplicationRelaisFenetres::CreerFichePrincipale()
                                       return new TFicheParametresConnexion(
                                           serveur, dynamic_cast<TAdminRelaisPublication*>(a.get()), AParent);
                                   });
+    FFichePrincipale->DefinirPage(TEcranPrincipalRelais::PageParametresSecurite, [](QWidget* AParent) -> QWidget* {
+        return new TFicheParametreSecuriteClientServeur(AParent);
+    });
     FFichePrincipale->SurAPropos = [] { AfficherAPropos(); };
     FFichePrincipale->SurFermeture = [this] { Terminer(); };
 
     FLien = std::make_unique<TLienEcranClientRelais>(ClientRelais());
     const IPtr<IStockageParametresConnexionClient> stockage = StockageParametresConnexionClient();
     FEcranClient = new TEcranClient(FLien.get(), stockage.get(), 5);
-    FEcranClient->setWindowTitle(QStringLiteral("Relais Sorv"));
     FEcranClient->SurAPropos = [] { AfficherAPropos(); };
-    QObject::connect(FEcranClient->CmdQuitter(), &QAction::triggered, [this] { Terminer(); });
+    QObject::connect(FEcranClient->CmdQuitter, &QAction::triggered, [this] { Terminer(); });
 
     FDialogue = new TDlgVerificationMDP(nullptr, skin1);
     if (sequence) {

@@ -7,7 +7,7 @@
 #include "relay/application/ApplicationRelais.h"
 #include "relay/sequence/PersonnalisationRelais.h"
 #include "relay/windows/lock/DlgVerificationMDP.h"
-#include "ui/manager/ImplGestionSkin.h"
+#include "ui/manager/GestionSkinRelais.h"
 
 #include <QPointer>
 
@@ -20,10 +20,10 @@ class TEcranClient;
 class TEcranPrincipalRelais;
 class TLienEcranClientRelais;
 
-// The relay's skin manager.
-class TGestionSkinRelais : public TGestionSkin {
-    SORV_CLASSE(TGestionSkinRelais, TGestionSkin)
-    using TGestionSkin::TGestionSkin;
+// The relay's skins with the windows' colour sets.
+class TGestionSkinRelaisFenetres : public TGestionSkinRelais {
+    SORV_CLASSE(TGestionSkinRelaisFenetres, TGestionSkinRelais)
+    using TGestionSkinRelais::TGestionSkinRelais;
 
 protected:
     void ConstruireSkins() override;
@@ -66,7 +66,7 @@ protected:
     void DetruireFichePrincipale() override;
 
 private:
-    IPtr<TGestionSkinRelais> FGestionSkin;
+    IPtr<TGestionSkinRelaisFenetres> FGestionSkin;
     IPtr<IGestionVerificationMDPReseau> FVerificationReseau;
     std::unique_ptr<TAdministrationEcranPrincipalRelais> FAdministration;
     std::unique_ptr<TLienEcranClientRelais> FLien;

@@ -64,7 +64,7 @@ bool ArreterServeurPublication(TAdminRelaisPublication* AAdmin, IServeur* AServe
     TContexteDesactivation contexte;
     contexte.FMotif = AMotif;
     contexte.FVerifierClients = !AForce;
-    IServeur* serveur = AAdmin ? static_cast<IServeur*>(AAdmin->Serveur) : AServeur;
+    IServeur* serveur = AAdmin ? AAdmin->Serveur.get() : AServeur;
     for (;;) {
         try {
             if (AAdmin)

@@ -185,7 +185,8 @@ TEST_F(FenetresRelais, WithoutAServerTheChoiceWindowComesFirst)
     EXPECT_TRUE(fenetres->EcranClient()->isVisible());
     EXPECT_FALSE(fenetres->FichePrincipale()->isVisible());
     EXPECT_FALSE(Dialogue()->isVisible());
-    EXPECT_EQ(fenetres->EcranClient()->windowTitle(), QStringLiteral("Relais Sorv"));
+    EXPECT_EQ(fenetres->EcranClient()->LabelTitre->text(), QStringLiteral("Relais Sorv"));
+    EXPECT_TRUE(fenetres->EcranClient()->windowTitle().startsWith(QStringLiteral("Relais Sorv")));
 }
 
 TEST_F(FenetresRelais, TheLockButtonLocksAndTheWelcomePictureCoversThePages)
