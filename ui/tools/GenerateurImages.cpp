@@ -526,8 +526,76 @@ QImage AProposSorv(bool AReseau)
     return i;
 }
 
+// The relay window's own tints: its title band and its information band.
+const QColor RelaisFonce(88, 44, 120);
+const QColor RelaisMoyen(160, 120, 190);
+const QColor RelaisLeger(230, 220, 240);
+
+// A page button of the relay's title band, 80 x 26: the band's colour, the
+// page's glyph at the left, the rest left plain for the button's white text.
+QImage BandeauRelais(int APage)
+{
+    QImage i(80, 26, QImage::Format_RGB32);
+    i.fill(RelaisFonce);
+    Pinceau p(&i);
+    p.Rect(2, 2, 22, 22, RelaisMoyen, RelaisLeger);
+    const QColor blanc = Blanc;
+    const QColor sombre = RelaisFonce;
+    switch (APage) {
+    case 0: // connected users: two heads and shoulders
+        p.Disque(6, 5, 6, 6, sombre);
+        p.fillRect(5, 12, 8, 8, sombre);
+        p.Disque(13, 7, 6, 6, blanc);
+        p.fillRect(12, 14, 8, 7, blanc);
+        break;
+    case 1: // connection parameters: two posts linked
+        p.Rect(5, 6, 7, 6, blanc, sombre);
+        p.Rect(14, 14, 7, 6, blanc, sombre);
+        p.Ligne(8, 12, 8, 17, sombre);
+        p.Ligne(8, 17, 14, 17, sombre);
+        break;
+    default: // security parameters: a shield
+        p.Poly({{7, 5}, {19, 5}, {19, 13}, {13, 21}, {7, 13}}, blanc);
+        p.Poly({{13, 7}, {17, 7}, {17, 13}, {13, 18}}, sombre);
+        break;
+    }
+    return i;
+}
+
+// The relay window's welcome picture, for its page area: clients on the
+// left, the relay in the middle, the main server on the right.
+QImage AccueilRelais()
+{
+    QImage i(792, 424, QImage::Format_RGB32);
+    i.fill(RelaisLeger);
+    Pinceau p(&i);
+    for (int k = 0; k < 8; ++k)
+        p.fillRect(0, 344 + 10 * k, 792, 10, k % 2 ? RelaisMoyen : RelaisLeger);
+    const auto poste = [&](int x, int y) {
+        p.Rect(x, y, 70, 48, C(0x33CCFF), RelaisFonce);
+        p.fillRect(x + 27, y + 48, 16, 8, RelaisFonce);
+        p.fillRect(x + 12, y + 56, 46, 6, RelaisFonce);
+    };
+    for (int k = 0; k < 4; ++k) {
+        poste(60, 30 + 76 * k);
+        p.Ligne(140, 60 + 76 * k, 330, 170, RelaisFonce, 3);
+    }
+    p.Disque(330, 110, 130, 130, RelaisFonce);
+    p.Disque(348, 128, 94, 94, RelaisMoyen);
+    p.Disque(372, 152, 46, 46, Blanc);
+    p.Ligne(460, 175, 600, 175, RelaisFonce, 3);
+    p.Rect(600, 60, 110, 230, RelaisMoyen, RelaisFonce);
+    for (int y = 85; y < 270; y += 30)
+        p.fillRect(620, y, 70, 10, RelaisFonce);
+    return i;
+}
+
 void AjouterImagesRelais(std::map<QString, Dessin>& m)
 {
+    m["BandeauRelaisConnectes"] = [] { return BandeauRelais(0); };
+    m["BandeauRelaisConnexion"] = [] { return BandeauRelais(1); };
+    m["BandeauRelaisSecurite"] = [] { return BandeauRelais(2); };
+    m["AccueilSorvRelais"] = AccueilRelais;
     m["VerrouillerApplication"] = [] { return BandeBoutons(Cadenas(false)); };
     m["VerrouillerApplicationDeverrouiller"] = [] { return BandeBoutons(Cadenas(true)); };
     m["AProposSorvReseau"] = [] { return AProposSorv(true); };

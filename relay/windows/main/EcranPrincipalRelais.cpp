@@ -11,6 +11,7 @@
 #include "ui/configuration/ConfigAdminWindows.h"
 #include "ui/menus/KorMainMenu.h"
 #include "ui/options/FicheParametrageKorvane.h"
+#include "ui/skin/KorbsSkinData.h"
 
 #include <QCloseEvent>
 #include <QHBoxLayout>
@@ -30,6 +31,9 @@ const QColor CouleurLegere(170, 150, 190);
 const QString SEnService = QStringLiteral("Relais en service");
 const QString SArrete = QStringLiteral("Relais arrêté");
 const QString SCrLf = QStringLiteral("\r\n");
+// The page buttons' pictures, left to right.
+const char* const SImagesBoutonsPages[3] = {"BandeauRelaisConnectes", "BandeauRelaisConnexion",
+                                            "BandeauRelaisSecurite"};
 
 void Colorer(QWidget* AWidget, const QColor& AFond)
 {
@@ -75,9 +79,17 @@ TEcranPrincipalRelais::TEcranPrincipalRelais(TAdministrationEcranPrincipal* AAdm
       FSurChangementVerrouillage(this, &TEcranPrincipalRelais::SurChangementVerrouillage)
 {
     setObjectName(QStringLiteral("EcranPrincipalRelais"));
-    auto* fond = new QWidget(this);
-    fond->setObjectName(QStringLiteral("PanelServeur"));
-    setCentralWidget(fond);
+    FPanelServeur = new QWidget(this);
+    FPanelServeur->setObjectName(QStringLiteral("PanelServeur"));
+    setCentralWidget(FPanelServeur);
+    auto* coucheServeur = new QVBoxLayout(FPanelServeur);
+    coucheServeur->setContentsMargins(0, 0, 0, 0);
+    coucheServeur->setSpacing(0);
+    // The bands and the page host above the state panel.
+    FPanelFond = new QWidget(FPanelServeur);
+    FPanelFond->setObjectName(QStringLiteral("PanelFond"));
+    coucheServeur->addWidget(FPanelFond, 1);
+    QWidget* fond = FPanelFond;
     auto* couche = new QVBoxLayout(fond);
     couche->setContentsMargins(0, 0, 0, 0);
     couche->setSpacing(0);
@@ -98,17 +110,32 @@ TEcranPrincipalRelais::TEcranPrincipalRelais(TAdministrationEcranPrincipal* AAdm
     coucheTitre->addStretch();
     const QString textes[3] = {QStringLiteral("Utilisateurs connectés"), QStringLiteral("Paramètres de connexion"),
                                QStringLiteral("Paramètres de sécurité")};
+    // Each button shows its picture with a short caption in its plain part;
+    // without the picture, the whole text.
+    const QString legendes[3] = {QStringLiteral("Connectés"), QStringLiteral("Connexion"),
+                                 QStringLiteral("Sécurité")};
     for (int i = 0; i < 3; ++i) {
         auto* b = new QToolButton(titre);
-        b->setText(textes[i]);
         b->setToolTip(textes[i]);
         b->setCheckable(true);
         b->setAutoRaise(true);
-        b->setMinimumSize(80, 26);
         b->setSizePolicy(QSizePolicy::Fixed, QSizePolicy::Fixed);
         b->setPalette(blanc);
-        b->setStyleSheet(QStringLiteral("QToolButton { color: white; border: none; background: transparent; }"
-                                        "QToolButton:checked { color: #FFFF00; }"));
+        const QString image = QLatin1String(SImagesBoutonsPages[i]);
+        if (RessourceImageExiste(image)) {
+            b->setText(legendes[i]);
+            b->setFixedSize(80, 26);
+            b->setStyleSheet(QStringLiteral("QToolButton { color: white; border: none; padding-left: 24px;"
+                                            " background-image: url(:/images/%1.png);"
+                                            " background-repeat: no-repeat; }"
+                                            "QToolButton:checked, QToolButton:pressed { color: #FFFF00; }")
+                                 .arg(image));
+        } else {
+            b->setText(textes[i]);
+            b->setMinimumSize(80, 26);
+            b->setStyleSheet(QStringLiteral("QToolButton { color: white; border: none; background: transparent; }"
+                                            "QToolButton:checked, QToolButton:pressed { color: #FFFF00; }"));
+        }
         static const char* const noms[3] = {"BtnAccesClient", "BtnParametresConnexion", "BtnParametresSecurite"};
         b->setObjectName(QLatin1String(noms[i]));
         connect(b, &QToolButton::clicked, this, [this, i] {
@@ -124,14 +151,15 @@ TEcranPrincipalRelais::TEcranPrincipalRelais(TAdministrationEcranPrincipal* AAdm
                 break;
             }
         });
+        connect(b, &QToolButton::pressed, this, [this, b] { BtnSpeedBoutonMouseDown(b); });
         coucheTitre->addWidget(b);
-        FBoutons[size_t(i)] = b;
+        FBoutonsPages[size_t(i)] = b;
     }
     coucheTitre->addSpacing(4);
     couche->addWidget(titre);
 
     // The published base and the lock.
-    auto* infos = new QWidget(fond);
+    auto* infos = FSorvPanelInfosBase = new QWidget(fond);
     infos->setObjectName(QStringLiteral("SorvPanelInfosBase"));
     infos->setFixedHeight(27);
     Colorer(infos, CouleurMoyen1);
@@ -141,7 +169,7 @@ TEcranPrincipalRelais::TEcranPrincipalRelais(TAdministrationEcranPrincipal* AAdm
     FLabelNomBase = new QLabel(infos);
     FLabelNomBase->setFont(Gras(font()));
     // The lock button sits in its own panel, which the countdown widens.
-    auto* panelVerrou = new QWidget(infos);
+    auto* panelVerrou = FPanelVerrou = new QWidget(infos);
     panelVerrou->setObjectName(QStringLiteral("PanelVerrou"));
     panelVerrou->setFixedSize(24, 24);
     FBtnVerrou = new TKorFlatBoutonImage(panelVerrou);
@@ -159,23 +187,25 @@ TEcranPrincipalRelais::TEcranPrincipalRelais(TAdministrationEcranPrincipal* AAdm
     couche->addWidget(infos);
 
     // The page host, the welcome picture when no page is shown.
-    FPanelGeneral = new QWidget(fond);
-    FPanelGeneral->setObjectName(QStringLiteral("SorvPanelGeneral"));
-    auto* general = new QVBoxLayout(FPanelGeneral);
+    FSorvPanelGeneral = new QWidget(fond);
+    FSorvPanelGeneral->setObjectName(QStringLiteral("SorvPanelGeneral"));
+    auto* general = new QVBoxLayout(FSorvPanelGeneral);
     general->setContentsMargins(0, 0, 0, 0);
-    FImage = new QLabel(FPanelGeneral);
-    FImage->setObjectName(QStringLiteral("SorvPanelImage"));
-    FImage->setAlignment(Qt::AlignCenter);
-    general->addWidget(FImage);
-    couche->addWidget(FPanelGeneral, 1);
+    FSorvPanelImage = new QLabel(FSorvPanelGeneral);
+    FSorvPanelImage->setObjectName(QStringLiteral("SorvPanelImage"));
+    FSorvPanelImage->setAlignment(Qt::AlignCenter);
+    FSorvPanelImage->setMinimumSize(1, 1);
+    FSorvPanelImage->installEventFilter(this);
+    general->addWidget(FSorvPanelImage);
+    couche->addWidget(FSorvPanelGeneral, 1);
 
     // The state and its command.
-    auto* bordure = new QWidget(fond);
+    auto* bordure = FBordureSuperrieure = new QWidget(FPanelServeur);
     bordure->setObjectName(QStringLiteral("BordureSuperrieure"));
     bordure->setFixedHeight(1);
     Colorer(bordure, CouleurMoyen1);
-    couche->addWidget(bordure);
-    auto* statut = new QWidget(fond);
+    coucheServeur->addWidget(bordure);
+    auto* statut = FPanelStatus = new QWidget(FPanelServeur);
     statut->setObjectName(QStringLiteral("PanelStatus"));
     statut->setFixedHeight(45);
     auto* coucheStatut = new QHBoxLayout(statut);
@@ -185,7 +215,7 @@ TEcranPrincipalRelais::TEcranPrincipalRelais(TAdministrationEcranPrincipal* AAdm
     FBtnActivation = new QPushButton(QStringLiteral("Activer le relais"), statut);
     coucheStatut->addWidget(FLabelEtat, 1);
     coucheStatut->addWidget(FBtnActivation);
-    couche->addWidget(statut);
+    coucheServeur->addWidget(statut);
     FBtnActivation->setObjectName(QStringLiteral("BtnActivation"));
     connect(FBtnActivation, &QPushButton::clicked, this, [this] { BtnActivationClick(); });
 
@@ -200,16 +230,17 @@ TEcranPrincipalRelais::TEcranPrincipalRelais(TAdministrationEcranPrincipal* AAdm
     fichier->addSeparator();
     FCmdQuitter = fichier->addAction(QStringLiteral("Quitter"));
     fichier->setObjectName(QStringLiteral("FileMenu"));
+    FFileMenu = fichier;
     QMenu* assistance = FMenu->AjouterMenu(QStringLiteral("Assistance"));
     assistance->setObjectName(QStringLiteral("CmdAssistance"));
     FCmdConfigurationAdminWindows = assistance->addAction(SConfigAdminWindowsMenu);
     FCmdConfigurationAdminWindows->setObjectName(QStringLiteral("CmdConfigurationAdminWindows"));
     QMenu* aide = FMenu->AjouterMenu(QStringLiteral("Aide"));
-    QAction* apropos = aide->addAction(QStringLiteral("A propos..."));
+    QAction* apropos = FApropos1 = aide->addAction(QStringLiteral("A propos..."));
     apropos->setObjectName(QStringLiteral("Apropos1"));
     // The developers' menu, only in debug mode.
     if (OptionsCommunProduits().debug) {
-        QMenu* korvane = FMenu->AjouterMenu(QStringLiteral("Korvane"));
+        QMenu* korvane = FCmdMenuKorvane = FMenu->AjouterMenu(QStringLiteral("Korvane"));
         korvane->setObjectName(QStringLiteral("CmdMenuKorvane"));
         FCmdOptionsDebug = korvane->addAction(QStringLiteral("Options dynamiques"));
         FCmdOptionsDebug->setObjectName(QStringLiteral("CmdOptionsDebug"));
@@ -243,6 +274,11 @@ TEcranPrincipalRelais::TEcranPrincipalRelais(TAdministrationEcranPrincipal* AAdm
         FLabelNomBase->setText(FAdministration->NomBase());
     }
 
+    // The welcome picture, when the resources have it.
+    if (RessourceImageExiste(QStringLiteral("AccueilSorvRelais")))
+        DefinirImage(QPixmap::fromImage(ChargerGraphiqueRessource(TClasseGraphique::Png,
+                                                                  QStringLiteral("AccueilSorvRelais"))));
+
     resize(800, 585);
     AppliquerService();
     ColorerBoutons();
@@ -252,6 +288,13 @@ TEcranPrincipalRelais::TEcranPrincipalRelais(TAdministrationEcranPrincipal* AAdm
 
 TEcranPrincipalRelais::~TEcranPrincipalRelais()
 {
+    FormDestroy();
+}
+
+void TEcranPrincipalRelais::FormDestroy()
+{
+    if (FSorvPanelImage)
+        FSorvPanelImage->removeEventFilter(this);
     if (FAdministration) {
         FAdministration->SurChangementActivation = nullptr;
         FAdministration->SurChangementNomBase = nullptr;
@@ -268,7 +311,7 @@ void TEcranPrincipalRelais::SurChangementVerrouillage()
     if (verrouille)
         AfficherImageAccueil(true);
     else if (FPageCourante)
-        FImage->setVisible(false);
+        FSorvPanelImage->setVisible(false);
     if (FVerrouillage)
         FVerrouillage->ActualiserBouton(FBtnVerrou);
 }
@@ -327,9 +370,9 @@ void TEcranPrincipalRelais::AfficherPage(const TFabriquePage& AFabrique)
         return;
     }
     AfficherImageAccueil(false);
-    FPageCourante = AFabrique(FPanelGeneral);
+    FPageCourante = AFabrique(FSorvPanelGeneral);
     if (FPageCourante) {
-        FPanelGeneral->layout()->addWidget(FPageCourante);
+        FSorvPanelGeneral->layout()->addWidget(FPageCourante);
         FPageCourante->show();
     }
 }
@@ -340,7 +383,7 @@ void TEcranPrincipalRelais::AfficherImageAccueil(bool AAfficher)
         delete FPageCourante;
         FPageCourante = nullptr;
     }
-    FImage->setVisible(AAfficher);
+    FSorvPanelImage->setVisible(AAfficher);
 }
 
 bool TEcranPrincipalRelais::ChoisirPage(TPage APage)
@@ -364,12 +407,12 @@ void TEcranPrincipalRelais::ReouvrirPage()
 
 void TEcranPrincipalRelais::ColorerBoutons()
 {
-    for (size_t i = 0; i < FBoutons.size(); ++i) {
+    for (size_t i = 0; i < FBoutonsPages.size(); ++i) {
         const bool courant = int(i) == FBoutonCourant;
-        FBoutons[i]->setChecked(courant);
-        QPalette p = FBoutons[i]->palette();
+        FBoutonsPages[i]->setChecked(courant);
+        QPalette p = FBoutonsPages[i]->palette();
         p.setColor(QPalette::ButtonText, courant ? QColor(255, 255, 0) : QColor(Qt::white));
-        FBoutons[i]->setPalette(p);
+        FBoutonsPages[i]->setPalette(p);
     }
 }
 
@@ -381,7 +424,37 @@ void TEcranPrincipalRelais::DefinirTitre(const QString& ATitre)
 void TEcranPrincipalRelais::DefinirImage(const QPixmap& AImage)
 {
     FImageAccueil = AImage;
-    FImage->setPixmap(AImage);
+    AjusterImageAccueil();
+}
+
+void TEcranPrincipalRelais::AjusterImageAccueil()
+{
+    // Stretched proportionally to the page area, centred.
+    if (FImageAccueil.isNull()) {
+        FSorvPanelImage->setPixmap(QPixmap());
+        return;
+    }
+    const QSize taille = FSorvPanelImage->size();
+    FSorvPanelImage->setPixmap(taille.isEmpty() ? FImageAccueil
+                                                : FImageAccueil.scaled(taille, Qt::KeepAspectRatio,
+                                                                       Qt::SmoothTransformation));
+}
+
+bool TEcranPrincipalRelais::eventFilter(QObject* AObjet, QEvent* AEvenement)
+{
+    if (AObjet == FSorvPanelImage && AEvenement->type() == QEvent::Resize)
+        AjusterImageAccueil();
+    return QMainWindow::eventFilter(AObjet, AEvenement);
+}
+
+void TEcranPrincipalRelais::BtnSpeedBoutonMouseDown(QToolButton* ABouton)
+{
+    // The pressed button turns yellow at once, the others plain white.
+    for (QToolButton* b : FBoutonsPages) {
+        QPalette p = b->palette();
+        p.setColor(QPalette::ButtonText, b == ABouton ? QColor(255, 255, 0) : QColor(Qt::white));
+        b->setPalette(p);
+    }
 }
 
 void TEcranPrincipalRelais::SurChangementInfosBase(const QString& ANomBase, bool AIgnorer)
@@ -402,8 +475,8 @@ void TEcranPrincipalRelais::AppliquerEtatServeur()
 {
     const bool actif = FAdministration && FAdministration->ServeurActif();
     if (!FPageCourante)
-        FImage->setVisible(!actif);
-    FBoutons[PageParametresConnexion]->setVisible(!actif);
+        FSorvPanelImage->setVisible(!actif);
+    FBoutonsPages[PageParametresConnexion]->setVisible(!actif);
 }
 
 void TEcranPrincipalRelais::AppliquerService()

@@ -17,6 +17,7 @@
 
 class QAction;
 class QLabel;
+class QMenu;
 class QPushButton;
 class QToolButton;
 
@@ -94,8 +95,28 @@ public:
     QLabel* LabelEtat() const { return FLabelEtat; }
     QPushButton* BtnActivation() const { return FBtnActivation; }
     TKorFlatBoutonImage* BtnVerrou() const { return FBtnVerrou; }
-    QToolButton* BoutonPage(TPage APage) const { return FBoutons[APage]; }
-    QWidget* ImageAccueil() const { return FImage; }
+    QToolButton* BoutonPage(TPage APage) const { return FBoutonsPages[APage]; }
+    QToolButton* BtnAccesClient() const { return FBoutonsPages[PageUtilisateurs]; }
+    QToolButton* BtnParametresConnexion() const { return FBoutonsPages[PageParametresConnexion]; }
+    QToolButton* BtnParametresSecurite() const { return FBoutonsPages[PageParametresSecurite]; }
+    // The three page buttons, left to right (owned by the title band).
+    const std::array<QToolButton*, 3>& BoutonsPages() const { return FBoutonsPages; }
+    QWidget* ImageAccueil() const { return FSorvPanelImage; }
+    // The welcome picture as given (shown scaled to the page area).
+    const QPixmap& ImageAccueilSource() const { return FImageAccueil; }
+    QWidget* PanelServeur() const { return FPanelServeur; }
+    QWidget* PanelFond() const { return FPanelFond; }
+    QWidget* SorvPanelInfosBase() const { return FSorvPanelInfosBase; }
+    QWidget* PanelVerrou() const { return FPanelVerrou; }
+    QWidget* SorvPanelGeneral() const { return FSorvPanelGeneral; }
+    QLabel* SorvPanelImage() const { return FSorvPanelImage; }
+    QWidget* BordureSuperrieure() const { return FBordureSuperrieure; }
+    QWidget* PanelStatus() const { return FPanelStatus; }
+    QMenu* FileMenu() const { return FFileMenu; }
+    // Null unless debug mode.
+    QMenu* CmdMenuKorvane() const { return FCmdMenuKorvane; }
+    QAction* Apropos1() const { return FApropos1; }
+    IAdministrationAuthentification* Authentification() const { return FAuthentification.get(); }
     TKorMainMenu* MenuCharge() const { return FMenu; }
     QAction* CmdActiverServeur() const { return FCmdActiverServeur; }
     QAction* CmdEnregistrerLeService() const { return FCmdEnregistrer; }
@@ -113,6 +134,7 @@ protected:
     void showEvent(QShowEvent* AEvenement) override;
     void hideEvent(QHideEvent* AEvenement) override;
     void changeEvent(QEvent* AEvenement) override;
+    bool eventFilter(QObject* AObjet, QEvent* AEvenement) override;
 
 private:
     // The form's own moments: shown, hidden, activated, closed.
@@ -120,6 +142,10 @@ private:
     void FormHide();
     void FormActivate();
     void FormClose();
+    void FormDestroy();
+    // A page button goes down: it turns yellow, the others white.
+    void BtnSpeedBoutonMouseDown(QToolButton* ABouton);
+    void AjusterImageAccueil();
 
 private:
     void AfficherPage(const TFabriquePage& AFabrique);
@@ -130,16 +156,22 @@ private:
 
     TAdministrationEcranPrincipal* FAdministration;
     QLabel* FLabelTitreRelais;
-    std::array<QToolButton*, 3> FBoutons{};
+    QWidget* FPanelServeur;
+    QWidget* FPanelFond;
+    std::array<QToolButton*, 3> FBoutonsPages{};
     std::array<TFabriquePage, 3> FPages;
     TPage FBoutonCourant = PageUtilisateurs;
     QLabel* FLabelTitreBase;
     QLabel* FLabelNomBase;
     TKorFlatBoutonImage* FBtnVerrou;
-    QWidget* FPanelGeneral;
-    QLabel* FImage;
+    QWidget* FSorvPanelInfosBase;
+    QWidget* FPanelVerrou;
+    QWidget* FSorvPanelGeneral;
+    QLabel* FSorvPanelImage;
     QPixmap FImageAccueil;
     QPointer<QWidget> FPageCourante;
+    QWidget* FBordureSuperrieure;
+    QWidget* FPanelStatus;
     QLabel* FLabelEtat;
     QPushButton* FBtnActivation;
     TKorMainMenu* FMenu;
@@ -149,6 +181,9 @@ private:
     QAction* FCmdQuitter;
     QAction* FCmdConfigurationAdminWindows;
     QAction* FCmdOptionsDebug = nullptr;
+    QMenu* FFileMenu;
+    QMenu* FCmdMenuKorvane = nullptr;
+    QAction* FApropos1;
     IPtr<IAdministrationAuthentification> FAuthentification;
     IPtr<IVerrouillageAdministrationAuthentification> FVerrouillage;
     TNotificationChangementVerrouillageIU FSurChangementVerrouillage;

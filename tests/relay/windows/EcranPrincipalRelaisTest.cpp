@@ -4,11 +4,13 @@
 #include "core/services/DictionnaireExtensions.h"
 #include "core/services/MessageSimple.h"
 #include "core/services/OptionsCommunProduits.h"
+#include "ui/buttons/FlatBoutonImage.h"
 #include "ui/menus/KorMainMenu.h"
 
 #include <QAction>
 #include <QApplication>
 #include <QLabel>
+#include <QMenu>
 #include <QPushButton>
 #include <QTest>
 #include <QToolButton>
@@ -126,6 +128,53 @@ TEST(EcranPrincipalRelais, ShowsTheStateTheBaseAndTheMenus)
     EXPECT_EQ(ecran.BtnActivation()->text(), QStringLiteral("Arrêter le Relais"));
     EXPECT_FALSE(ecran.BoutonPage(TEcranPrincipalRelais::PageParametresConnexion)->isVisible());
     ecran.grab().save(QStringLiteral("/tmp/ecran-principal-en-service.png"));
+}
+
+TEST(EcranPrincipalRelais, ShowsItsPicturesAndNamesItsParts)
+{
+    BancEcranPrincipal banc;
+    TEcranPrincipalRelais ecran(&banc.administration);
+    ecran.show();
+    QCoreApplication::processEvents();
+    // The welcome picture comes from the resources, scaled into the page
+    // area without distortion.
+    ASSERT_FALSE(ecran.ImageAccueilSource().isNull());
+    const QPixmap affichee = ecran.SorvPanelImage()->pixmap();
+    ASSERT_FALSE(affichee.isNull());
+    EXPECT_LE(affichee.width(), ecran.SorvPanelImage()->width());
+    EXPECT_LE(affichee.height(), ecran.SorvPanelImage()->height());
+    const double source = double(ecran.ImageAccueilSource().width()) / ecran.ImageAccueilSource().height();
+    EXPECT_NEAR(double(affichee.width()) / affichee.height(), source, 0.02);
+
+    // The page buttons carry their pictures: 80 x 26 with a short caption,
+    // the whole text as their hint.
+    for (QToolButton* b : ecran.BoutonsPages()) {
+        EXPECT_EQ(b->size(), QSize(80, 26)) << b->objectName().toStdString();
+        EXPECT_TRUE(b->styleSheet().contains(QStringLiteral("BandeauRelais")));
+    }
+    EXPECT_EQ(ecran.BtnAccesClient()->toolTip(), QStringLiteral("Utilisateurs connectés"));
+    EXPECT_EQ(ecran.BtnParametresConnexion()->toolTip(), QStringLiteral("Paramètres de connexion"));
+    EXPECT_EQ(ecran.BtnParametresSecurite()->toolTip(), QStringLiteral("Paramètres de sécurité"));
+
+    // A pressed button turns yellow at once, the others stay white.
+    QTest::mousePress(ecran.BtnParametresSecurite(), Qt::LeftButton);
+    EXPECT_EQ(ecran.BtnParametresSecurite()->palette().color(QPalette::ButtonText), QColor(255, 255, 0));
+    EXPECT_EQ(ecran.BtnAccesClient()->palette().color(QPalette::ButtonText), QColor(Qt::white));
+    QTest::mouseRelease(ecran.BtnParametresSecurite(), Qt::LeftButton);
+
+    // The parts by their names, where the window puts them.
+    EXPECT_EQ(ecran.PanelServeur(), ecran.centralWidget());
+    EXPECT_EQ(ecran.PanelFond()->parentWidget(), ecran.PanelServeur());
+    EXPECT_EQ(ecran.PanelStatus()->parentWidget(), ecran.PanelServeur());
+    EXPECT_EQ(ecran.BordureSuperrieure()->height(), 1);
+    EXPECT_EQ(ecran.PanelStatus()->height(), 45);
+    EXPECT_EQ(ecran.SorvPanelInfosBase()->height(), 27);
+    EXPECT_EQ(ecran.BtnVerrou()->parentWidget(), ecran.PanelVerrou());
+    EXPECT_EQ(ecran.SorvPanelImage()->parentWidget(), ecran.SorvPanelGeneral());
+    EXPECT_EQ(ecran.FileMenu()->objectName(), QStringLiteral("FileMenu"));
+    EXPECT_TRUE(ecran.FileMenu()->actions().contains(ecran.CmdQuitter()));
+    EXPECT_EQ(ecran.Apropos1()->text(), QStringLiteral("A propos..."));
+    EXPECT_EQ(ecran.CmdMenuKorvane() != nullptr, OptionsCommunProduits().debug);
 }
 
 TEST(EcranPrincipalRelais, PagesAreBuiltByTheirFactoryAndNeedTheAdministrator)
