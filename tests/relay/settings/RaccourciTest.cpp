@@ -1,4 +1,5 @@
 #include "relay/settings/Raccourci.h"
+#include "tests/relay/support/BureauEssai.h"
 
 #include <QDir>
 #include <QFile>
@@ -39,27 +40,9 @@ TEST(Raccourci, ValuesAndCommandLineAreEscaped)
               QStringLiteral("\"p\" \"a\\\\\"b\\\\`c\\\\$d\\\\\\\\e%%f\""));
 }
 
-struct Dossier {
-    QTemporaryDir racine;
-    QByteArray ancien = qgetenv("XDG_CONFIG_HOME");
-    QString bureau;
-    Dossier()
-    {
-        bureau = racine.path() + QStringLiteral("/Desktop");
-        QDir().mkpath(racine.path() + QStringLiteral("/config"));
-        QFile f(racine.path() + QStringLiteral("/config/user-dirs.dirs"));
-        EXPECT_TRUE(f.open(QIODevice::WriteOnly));
-        f.write("XDG_DESKTOP_DIR=\"" + bureau.toUtf8() + "\"\n");
-        f.close();
-        qputenv("XDG_CONFIG_HOME", (racine.path() + QStringLiteral("/config")).toUtf8());
-    }
-    ~Dossier()
-    {
-        if (ancien.isEmpty())
-            qunsetenv("XDG_CONFIG_HOME");
-        else
-            qputenv("XDG_CONFIG_HOME", ancien);
-    }
+// The shortcut code makes the desktop folder itself.
+struct Dossier : essai::BureauEssai {
+    Dossier() : BureauEssai(false) {}
 };
 
 TEST(Raccourci, CreatedOnceThenLeftUntouched)

@@ -1,4 +1,5 @@
 #include "relay/settings/StockageParametresConnexionClient.h"
+#include "tests/relay/support/BureauEssai.h"
 
 #include "net/roles/KorClient.h"
 #include "relay/settings/Raccourci.h"
@@ -17,36 +18,7 @@
 namespace sorv {
 namespace {
 
-// A desktop folder of its own for the test's life (through the XDG user
-// folders file, as the desktop finds it).
-struct BureauEssai {
-    QTemporaryDir racine;
-    QByteArray ancien = qgetenv("XDG_CONFIG_HOME");
-    QString bureau;
-    BureauEssai()
-    {
-        bureau = racine.path() + QStringLiteral("/Bureau");
-        QDir().mkpath(bureau);
-        QDir().mkpath(racine.path() + QStringLiteral("/config"));
-        QFile f(racine.path() + QStringLiteral("/config/user-dirs.dirs"));
-        EXPECT_TRUE(f.open(QIODevice::WriteOnly));
-        f.write("XDG_DESKTOP_DIR=\"" + bureau.toUtf8() + "\"\n");
-        f.close();
-        qputenv("XDG_CONFIG_HOME", (racine.path() + QStringLiteral("/config")).toUtf8());
-    }
-    ~BureauEssai()
-    {
-        if (ancien.isEmpty())
-            qunsetenv("XDG_CONFIG_HOME");
-        else
-            qputenv("XDG_CONFIG_HOME", ancien);
-    }
-    QString Lire(const QString& ANom) const
-    {
-        QFile f(bureau + u'/' + ANom);
-        return f.open(QIODevice::ReadOnly) ? QString::fromUtf8(f.readAll()) : QString();
-    }
-};
+using essai::BureauEssai;
 
 struct Banc {
     QTemporaryDir dossierExe;

@@ -1,4 +1,5 @@
 #include "relay/windows/connection/EcranClient.h"
+#include "tests/relay/support/BureauEssai.h"
 #include "relay/windows/connection/FrameParamConnexionDansEtab.h"
 #include "relay/windows/connection/FrameParamConnexionHorsEtab.h"
 #include "relay/windows/connection/LienEcranClient.h"
@@ -279,30 +280,7 @@ TEST(EcranClient, CreationRowTakesAddressThenPortThenDesignation)
     EXPECT_EQ(directe->item(1, 2)->text(), QStringLiteral("Salle B"));
 }
 
-// A desktop folder of its own (through the XDG user folders file).
-struct BureauEcranClient {
-    QTemporaryDir racine;
-    QByteArray ancien = qgetenv("XDG_CONFIG_HOME");
-    QString bureau;
-    BureauEcranClient()
-    {
-        bureau = racine.path() + QStringLiteral("/Bureau");
-        QDir().mkpath(bureau);
-        QDir().mkpath(racine.path() + QStringLiteral("/config"));
-        QFile f(racine.path() + QStringLiteral("/config/user-dirs.dirs"));
-        EXPECT_TRUE(f.open(QIODevice::WriteOnly));
-        f.write("XDG_DESKTOP_DIR=\"" + bureau.toUtf8() + "\"\n");
-        f.close();
-        qputenv("XDG_CONFIG_HOME", (racine.path() + QStringLiteral("/config")).toUtf8());
-    }
-    ~BureauEcranClient()
-    {
-        if (ancien.isEmpty())
-            qunsetenv("XDG_CONFIG_HOME");
-        else
-            qputenv("XDG_CONFIG_HOME", ancien);
-    }
-};
+using BureauEcranClient = essai::BureauEssai;
 
 TEST(EcranClient, ShortcutToTheChosenServerOnTheDesktop)
 {
