@@ -1,5 +1,7 @@
 // Admission checks against a blacklist holding 1,000 address rules and
-// 10,000 scored entries.
+// 10,000 scored entries: addresses spread over the rules (the common case)
+// and addresses in the last ranges of the list (the worst case of a walk in
+// address order).
 #include "net/admission/BlackListageClientServeur.h"
 
 #include <QCoreApplication>
@@ -16,6 +18,8 @@ struct TListeChargee {
     THorlogeManuelle horloge{QDateTime(QDate(2024, 3, 5), QTime(12, 0))};
     TClassBlackListageClientServeur bl{&horloge};
     QStringList adresses;
+    // Every address of the last 8 controlled ranges, in address order.
+    QStringList adressesDernieres;
 
     explicit TListeChargee(bool AParInterdiction)
     {
@@ -35,12 +39,21 @@ struct TListeChargee {
                 bl.AutorisationPlageIP(base + QStringLiteral("0"), base + QStringLiteral("15"),
                                        P::ParametreSecuriteClientServeur_AdresseControlee);
         }
-        // 10,000 entries.
+        for (int i = 999; i >= 0 && adressesDernieres.size() < 8 * 16; --i) {
+            if (i % 10 < 2)
+                continue;
+            const QString base = QStringLiteral("10.%1.%2.").arg(i / 64).arg((i % 64) * 4);
+            for (int j = 15; j >= 0; --j)
+                adressesDernieres.prepend(base + QString::number(j));
+        }
+        // 10,000 entries, and one for each address of the worst case.
         for (int i = 0; i < 10000; ++i) {
             const QString ip = QStringLiteral("10.%1.%2.%3").arg(i / 4096).arg((i / 16) % 256).arg(i % 16);
             adresses << ip;
             bl.EnregistrerResultatEvenement(QStringLiteral("Connexion"), ip, QString(), true, QString());
         }
+        for (const QString& ip : adressesDernieres)
+            bl.EnregistrerResultatEvenement(QStringLiteral("Connexion"), ip, QString(), true, QString());
     }
 };
 
@@ -69,6 +82,48 @@ void AdmissionParAutorisation(benchmark::State& state)
     state.SetItemsProcessed(state.iterations());
 }
 BENCHMARK(AdmissionParAutorisation);
+
+// By authorisation, the address in one of the last allowed ranges.
+void AdmissionParAutorisationDernieresPlages(benchmark::State& state)
+{
+    TListeChargee l(false);
+    TDateTime delai = 0;
+    qsizetype i = 0;
+    for (auto _ : state) {
+        benchmark::DoNotOptimize(l.bl.AutoriserEvenement(l.adressesDernieres[i], QStringLiteral("POSTE"), delai));
+        i = (i + 1) % l.adressesDernieres.size();
+    }
+    if (!l.bl.AutoriserEvenement(l.adressesDernieres.last(), QString(), delai))
+        state.SkipWithError("the last allowed address is refused");
+    state.SetItemsProcessed(state.iterations());
+}
+BENCHMARK(AdmissionParAutorisationDernieresPlages);
+
+// The membership test alone, common case and worst case.
+void ListeAutoriseeCommun(benchmark::State& state)
+{
+    TListeChargee l(false);
+    qsizetype i = 0;
+    for (auto _ : state) {
+        benchmark::DoNotOptimize(l.bl.EstDansListe(l.adresses[i], P::ParametreSecuriteClientServeur_AdresseControlee));
+        i = (i + 7919) % l.adresses.size();
+    }
+    state.SetItemsProcessed(state.iterations());
+}
+BENCHMARK(ListeAutoriseeCommun);
+
+void ListeAutoriseeDernieresPlages(benchmark::State& state)
+{
+    TListeChargee l(false);
+    qsizetype i = 0;
+    for (auto _ : state) {
+        benchmark::DoNotOptimize(
+            l.bl.EstDansListe(l.adressesDernieres[i], P::ParametreSecuriteClientServeur_AdresseControlee));
+        i = (i + 1) % l.adressesDernieres.size();
+    }
+    state.SetItemsProcessed(state.iterations());
+}
+BENCHMARK(ListeAutoriseeDernieresPlages);
 
 } // namespace
 
