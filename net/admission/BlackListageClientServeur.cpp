@@ -2,6 +2,7 @@
 
 #include "core/services/JournauxEvenementsIntf.h"
 #include "net/admission/EchappementHTML.h"
+#include "net/admission/IndexPlagesIP.h"
 #include "net/wire/IPAddress.h"
 
 #include <algorithm>
@@ -91,6 +92,7 @@ void TXiBlackListageCSPrivilegeIP::AfterConstruction()
                                         QStringLiteral("IP_3"), QStringLiteral("IP_4")});
     FIndexForme = DeclarerIndex(false, {QStringLiteral("Debut"), QStringLiteral("Fin"), QStringLiteral("IP_1"),
                                         QStringLiteral("IP_2"), QStringLiteral("IP_3"), QStringLiteral("IP_4")});
+    FIndexPlages = new TIndexPlagesIP(this);
 }
 
 // ------------------------------------------------------------------ object
@@ -190,13 +192,33 @@ bool TClassBlackListageClientServeur::EstDansListe(const QString& AIp, TypeParam
     return Liste(Octets(AIp), Cardinal(AGenre));
 }
 
-bool TClassBlackListageClientServeur::Liste(const TOctets& AIp, Cardinal AGenre) const
+bool TClassBlackListageClientServeur::EstDansListeParParcours(const QString& AIp,
+                                                               TypeParametreSecuriteClientServeur AGenre) const
+{
+    return ListeParParcours(Octets(AIp), Cardinal(AGenre));
+}
+
+bool TClassBlackListageClientServeur::Marque(const TOctets& AIp, Cardinal AGenre) const
 {
     if (AGenre >= Cardinal(NombreParametresSecuriteClientServeur))
         return false;
     for (int p = 0; p < 4; ++p)
         if (!FTableHashCodingIP[p][AIp[std::size_t(p)]][AGenre])
             return false;
+    return true;
+}
+
+bool TClassBlackListageClientServeur::Liste(const TOctets& AIp, Cardinal AGenre) const
+{
+    // The walk below costs one row per rule of the kind below the address;
+    // the index answers the same in one binary search.
+    return Marque(AIp, AGenre) && FTableBlackListageCSPrivilegeIP->FIndexPlages->Contient(AGenre, AIp);
+}
+
+bool TClassBlackListageClientServeur::ListeParParcours(const TOctets& AIp, Cardinal AGenre) const
+{
+    if (!Marque(AIp, AGenre))
+        return false;
     // Single addresses and range starts of the kind, in address order.
     auto& t = *FTableBlackListageCSPrivilegeIP;
     auto* index = t.FIndexRegle;

@@ -14,6 +14,8 @@
 
 namespace sorv {
 
+class TIndexPlagesIP;
+
 enum class TypeGenreEntiteABlacklister : uint8_t { EntiteIP = 0, EntiteMachine = 1 };
 
 enum class TypeParametreSecuriteClientServeur : uint8_t {
@@ -101,6 +103,8 @@ public:
     void AfterConstruction() override;
     TIndexComparaison<TypeBlackListageCSPrivilegeIP>* FIndexRegle = nullptr;
     TIndexComparaison<TypeBlackListageCSPrivilegeIP>* FIndexForme = nullptr;
+    // The listed addresses of each kind, for the membership test.
+    TIndexPlagesIP* FIndexPlages = nullptr;
 };
 
 // Owned by the listener module; the transports reach it through
@@ -144,8 +148,12 @@ public:
     TDateTime GetDelaiSortieBlackList(TypeGenreEntiteABlacklister AEntite) const { return FDelaiSortieBlackList[Ix(AEntite)]; }
     void SetDelaiSortieBlackList(TypeGenreEntiteABlacklister AEntite, TDateTime AValeur) { FDelaiSortieBlackList[Ix(AEntite)] = AValeur; }
 
-    // Is the address listed in the list of this kind (the marks, then the rules).
+    // Is the address listed in the list of this kind (the marks, then the
+    // address index of the rules).
     bool EstDansListe(const QString& AIp, TypeParametreSecuriteClientServeur AGenre) const;
+    // The same answer from the marks and a walk of the kind's rows in rule
+    // order, without the address index: the reference the index must match.
+    bool EstDansListeParParcours(const QString& AIp, TypeParametreSecuriteClientServeur AGenre) const;
 
     bool FBLackListageUniquementParIP = false;
     bool FModePasDeBlacklistage = false;
@@ -171,6 +179,8 @@ private:
     static int Ix(TypeGenreEntiteABlacklister AEntite) { return AEntite == TypeGenreEntiteABlacklister::EntiteIP ? 0 : 1; }
     static TOctets Octets(const QString& AIp);
     bool Liste(const TOctets& AIp, Cardinal AGenre) const;
+    bool Marque(const TOctets& AIp, Cardinal AGenre) const;
+    bool ListeParParcours(const TOctets& AIp, Cardinal AGenre) const;
     bool TestParGenre(const TOctets& AIp, TypeParametreSecuriteClientServeur AGenre) const;
     bool EstBlacklistee(TypeGenreEntiteABlacklister AEntite, const TOctets& AIp, const QString& AIdentifiant);
     void MettreAJourPoints(TypeGenreEntiteABlacklister AEntite, const TOctets& AIp, QString AIdentifiant,
