@@ -23,18 +23,22 @@ void InitialiserInfosFlux(TypeInfosFluxDonnees& AInfos)
     AInfos.Format[FluxReception].Format = FormatTrameCompresse;
 }
 
-// libdeflate, which works on whole buffers, compresses every message and
-// inflates the larger ones; zlib's stream inflates the small ones, reads
-// a header before the whole, and takes what libdeflate cannot size. Each
-// is set up on first use.
+// libdeflate, which works on whole buffers, compresses and inflates the
+// larger messages; zlib's streams take the small ones, read a header
+// before the whole, and inflate what libdeflate cannot size. Each is set
+// up on first use.
 struct TCodecTrame::TFlux {
+    z_stream Deflate{};
     z_stream Inflate{};
+    bool DeflatePret = false;
     bool InflatePret = false;
     libdeflate_compressor* Compresseur = nullptr;
     libdeflate_decompressor* Decompresseur = nullptr;
 
     ~TFlux()
     {
+        if (DeflatePret)
+            deflateEnd(&Deflate);
         if (InflatePret)
             inflateEnd(&Inflate);
         libdeflate_free_compressor(Compresseur);
@@ -102,8 +106,10 @@ void VerifierTailleMessage(int64_t ATaille)
 
 // zlib's default level: the level peers expect, whichever library writes.
 constexpr int NiveauCompression = 6;
-// Below this many compressed bytes zlib inflates as fast: reading the
-// header first costs about what libdeflate saves.
+// Below these sizes zlib is faster: libdeflate clears more tables per
+// message than zlib's kept stream, and reading the header before inflating
+// costs about what libdeflate saves. Message bytes, then compressed bytes.
+constexpr int64_t TailleMinCompressionLibdeflate = 1024;
 constexpr int64_t TailleMinInflationLibdeflate = 1024;
 
 // The total size a message's header declares, read by inflating the first
@@ -184,15 +190,37 @@ QByteArray TCodecTrame::ConstruireMessage(uint8_t AVersion, uint32_t AOrdreId, c
 QByteArray TCodecTrame::CompresserMessage(const QByteArray& AMessage)
 {
     VerifierTailleMessage(AMessage.size());
-    libdeflate_compressor*& c = FFlux->Compresseur;
-    if (!c && !(c = libdeflate_alloc_compressor(NiveauCompression)))
-        throw std::bad_alloc();
-    const auto borne = int64_t(libdeflate_zlib_compress_bound(c, size_t(AMessage.size())));
-    QByteArray trame(TailleEnteteTrame + borne, Qt::Uninitialized);
-    const auto l = int64_t(libdeflate_zlib_compress(c, AMessage.constData(), size_t(AMessage.size()),
-                                                    trame.data() + TailleEnteteTrame, size_t(borne)));
-    if (l == 0)
-        throw EErreurDecodageTrame(QStringLiteral("Erreur de compression"));
+    int64_t l = 0;
+    QByteArray trame;
+    if (AMessage.size() >= TailleMinCompressionLibdeflate) {
+        libdeflate_compressor*& c = FFlux->Compresseur;
+        if (!c && !(c = libdeflate_alloc_compressor(NiveauCompression)))
+            throw std::bad_alloc();
+        const auto borne = int64_t(libdeflate_zlib_compress_bound(c, size_t(AMessage.size())));
+        trame = QByteArray(TailleEnteteTrame + borne, Qt::Uninitialized);
+        l = int64_t(libdeflate_zlib_compress(c, AMessage.constData(), size_t(AMessage.size()),
+                                             trame.data() + TailleEnteteTrame, size_t(borne)));
+        if (l == 0)
+            throw EErreurDecodageTrame(QStringLiteral("Erreur de compression"));
+    } else {
+        z_stream& z = FFlux->Deflate;
+        if (!FFlux->DeflatePret) {
+            if (deflateInit(&z, NiveauCompression) != Z_OK)
+                throw std::bad_alloc();
+            FFlux->DeflatePret = true;
+        } else if (deflateReset(&z) != Z_OK) {
+            throw EErreurDecodageTrame(QStringLiteral("Erreur de compression"));
+        }
+        const auto borne = int64_t(deflateBound(&z, uLong(AMessage.size())));
+        trame = QByteArray(TailleEnteteTrame + borne, Qt::Uninitialized);
+        z.next_in = reinterpret_cast<Bytef*>(const_cast<char*>(AMessage.constData()));
+        z.avail_in = uInt(AMessage.size());
+        z.next_out = reinterpret_cast<Bytef*>(trame.data() + TailleEnteteTrame);
+        z.avail_out = uInt(borne);
+        if (deflate(&z, Z_FINISH) != Z_STREAM_END)
+            throw EErreurDecodageTrame(QStringLiteral("Erreur de compression"));
+        l = int64_t(z.total_out);
+    }
     if (l > TailleMaxTrame)
         TailleErronee();
     trame.truncate(TailleEnteteTrame + l);
