@@ -1,12 +1,16 @@
 // The per-message codec (build, compress, encipher; decipher, inflate,
 // parse) against its floor: what any correct codec must do on the same
-// bytes, with reused streams and cipher contexts (zlib at the same level,
-// a random vector and the MD5 of each block, AES-128-CBC). Each direction
-// is measured apart, then the round trip.
+// bytes, with reused contexts (libdeflate at the same level, inflating
+// into a buffer of the known size, a random vector and the MD5 of each
+// block, AES-128-CBC). Each direction is measured apart, then the round
+// trip. Then the codec's compression and inflation alone, beside raw zlib
+// and raw libdeflate on the same message, so the choice between them can
+// be checked per size.
 #include "net/wire/TrameReseau.h"
 
 #include <benchmark/benchmark.h>
 
+#include <libdeflate.h>
 #include <openssl/evp.h>
 #include <openssl/rand.h>
 #include <zlib.h>
@@ -95,21 +99,20 @@ void CodecAllerRetour(benchmark::State& state)
     state.SetBytesProcessed(int64_t(state.iterations()) * state.range(0));
 }
 
-// The floor: the same bytes through zlib, MD5 and AES with kept contexts.
+// The floor: the same bytes through libdeflate, MD5 and AES with kept
+// contexts.
 struct Plancher {
     explicit Plancher(int64_t ATaille)
         // The bytes the codec deflates: the message, its 15-byte header included.
         : charge(TCodecTrame::ConstruireMessage(0, 0x00070003, KInfos, {Charge(ATaille)}))
     {
-        deflateInit(&d, Z_DEFAULT_COMPRESSION);
-        inflateInit(&i);
         unsigned char cle[16];
         RAND_bytes(cle, 16);
         // Keyed once, like the codec's kept contexts: only the vector is set
         // per block.
         EVP_EncryptInit_ex2(chiffre, EVP_aes_128_cbc(), cle, nullptr, nullptr);
         EVP_DecryptInit_ex2(dechiffre, EVP_aes_128_cbc(), cle, nullptr, nullptr);
-        z.resize(int(deflateBound(&d, uLong(charge.size()))));
+        z.resize(int64_t(libdeflate_zlib_compress_bound(d, size_t(charge.size()))));
         c.resize(z.size() + 32);
         p.resize(c.size());
         sortie.resize(charge.size());
@@ -119,8 +122,8 @@ struct Plancher {
         EVP_CIPHER_CTX_free(chiffre);
         EVP_CIPHER_CTX_free(dechiffre);
         EVP_MD_CTX_free(md);
-        deflateEnd(&d);
-        inflateEnd(&i);
+        libdeflate_free_compressor(d);
+        libdeflate_free_decompressor(i);
     }
     void Empreinte(const void* ADonnees, size_t ATaille)
     {
@@ -131,13 +134,7 @@ struct Plancher {
     }
     void Emettre()
     {
-        deflateReset(&d);
-        d.next_in = reinterpret_cast<Bytef*>(const_cast<char*>(charge.constData()));
-        d.avail_in = uInt(charge.size());
-        d.next_out = reinterpret_cast<Bytef*>(z.data());
-        d.avail_out = uInt(z.size());
-        deflate(&d, Z_FINISH);
-        const int lz = int(d.total_out);
+        const int lz = int(libdeflate_zlib_compress(d, charge.constData(), size_t(charge.size()), z.data(), size_t(z.size())));
         RAND_bytes(iv, 16);
         Empreinte(z.constData(), size_t(lz));
         int n1 = 0, n2 = 0;
@@ -155,18 +152,15 @@ struct Plancher {
                           reinterpret_cast<const unsigned char*>(c.constData()), lc);
         EVP_DecryptFinal_ex(dechiffre, reinterpret_cast<unsigned char*>(p.data()) + n1, &n2);
         Empreinte(p.constData(), size_t(n1 + n2));
-        inflateReset(&i);
-        i.next_in = reinterpret_cast<Bytef*>(p.data());
-        i.avail_in = uInt(n1 + n2);
-        i.next_out = reinterpret_cast<Bytef*>(sortie.data());
-        i.avail_out = uInt(sortie.size());
-        const bool ok = inflate(&i, Z_FINISH) == Z_STREAM_END;
+        const bool ok = libdeflate_zlib_decompress(i, p.constData(), size_t(n1 + n2), sortie.data(), size_t(sortie.size()),
+                                                   nullptr)
+            == LIBDEFLATE_SUCCESS;
         benchmark::DoNotOptimize(sortie.data());
         return ok;
     }
     const QByteArray charge;
-    z_stream d{};
-    z_stream i{};
+    libdeflate_compressor* d = libdeflate_alloc_compressor(6);
+    libdeflate_decompressor* i = libdeflate_alloc_decompressor();
     EVP_CIPHER_CTX* chiffre = EVP_CIPHER_CTX_new();
     EVP_CIPHER_CTX* dechiffre = EVP_CIPHER_CTX_new();
     EVP_MD_CTX* md = EVP_MD_CTX_new();
@@ -207,14 +201,162 @@ void PlancherAllerRetour(benchmark::State& state)
     state.SetBytesProcessed(int64_t(state.iterations()) * state.range(0));
 }
 
+// Whole-message compression and inflation alone: the codec's own calls,
+// then zlib and libdeflate at the default level with kept state.
+struct Compression {
+    explicit Compression(int64_t ATaille)
+        : message(TCodecTrame::ConstruireMessage(0, 0x00070003, KInfos, {Charge(ATaille)}))
+    {
+        deflateInit(&d, Z_DEFAULT_COMPRESSION);
+        inflateInit(&i);
+        z.resize(int(deflateBound(&d, uLong(message.size()))));
+        sortie.resize(message.size());
+        // The same message as each library writes it.
+        parZlib = Deflater();
+        parLibdeflate = Compresser();
+    }
+    ~Compression()
+    {
+        deflateEnd(&d);
+        inflateEnd(&i);
+        libdeflate_free_compressor(lc);
+        libdeflate_free_decompressor(ld);
+    }
+    QByteArray Deflater()
+    {
+        deflateReset(&d);
+        d.next_in = reinterpret_cast<Bytef*>(const_cast<char*>(message.constData()));
+        d.avail_in = uInt(message.size());
+        d.next_out = reinterpret_cast<Bytef*>(z.data());
+        d.avail_out = uInt(z.size());
+        deflate(&d, Z_FINISH);
+        return z.left(int64_t(d.total_out));
+    }
+    QByteArray Compresser()
+    {
+        const size_t n = libdeflate_zlib_compress(lc, message.constData(), size_t(message.size()), z.data(), size_t(z.size()));
+        return z.left(int64_t(n));
+    }
+    bool Inflater(const QByteArray& AFlux)
+    {
+        inflateReset(&i);
+        i.next_in = reinterpret_cast<Bytef*>(const_cast<char*>(AFlux.constData()));
+        i.avail_in = uInt(AFlux.size());
+        i.next_out = reinterpret_cast<Bytef*>(sortie.data());
+        i.avail_out = uInt(sortie.size());
+        return inflate(&i, Z_FINISH) == Z_STREAM_END;
+    }
+    bool Decompresser(const QByteArray& AFlux)
+    {
+        size_t n = 0;
+        return libdeflate_zlib_decompress(ld, AFlux.constData(), size_t(AFlux.size()), sortie.data(),
+                                          size_t(sortie.size()), &n) == LIBDEFLATE_SUCCESS
+            && n == size_t(message.size());
+    }
+    const QByteArray message;
+    z_stream d{};
+    z_stream i{};
+    libdeflate_compressor* lc = libdeflate_alloc_compressor(6);
+    libdeflate_decompressor* ld = libdeflate_alloc_decompressor();
+    QByteArray z, sortie, parZlib, parLibdeflate;
+};
+
+void Debit(benchmark::State& state)
+{
+    state.SetBytesProcessed(int64_t(state.iterations()) * state.range(0));
+}
+
+void CodecCompression(benchmark::State& state)
+{
+    Compression f(state.range(0));
+    TCodecTrame codec;
+    for (auto _ : state)
+        benchmark::DoNotOptimize(codec.CompresserMessage(f.message).data());
+    state.counters["octets"] = double(codec.CompresserMessage(f.message).size());
+    Debit(state);
+}
+
+void ZlibCompression(benchmark::State& state)
+{
+    Compression f(state.range(0));
+    for (auto _ : state)
+        benchmark::DoNotOptimize(f.Deflater().data());
+    state.counters["octets"] = double(f.parZlib.size());
+    Debit(state);
+}
+
+void LibdeflateCompression(benchmark::State& state)
+{
+    Compression f(state.range(0));
+    for (auto _ : state)
+        benchmark::DoNotOptimize(f.Compresser().data());
+    state.counters["octets"] = double(f.parLibdeflate.size());
+    Debit(state);
+}
+
+// The codec inflating what zlib wrote (what older peers send).
+void CodecInflation(benchmark::State& state)
+{
+    Compression f(state.range(0));
+    TCodecTrame codec;
+    for (auto _ : state)
+        if (codec.Decompresser(f.parZlib.constData(), f.parZlib.size()).size() != f.message.size())
+            state.SkipWithError("codec");
+    Debit(state);
+}
+
+void ZlibInflation(benchmark::State& state)
+{
+    Compression f(state.range(0));
+    for (auto _ : state)
+        if (!f.Inflater(f.parZlib))
+            state.SkipWithError("zlib");
+    Debit(state);
+}
+
+void LibdeflateInflation(benchmark::State& state)
+{
+    Compression f(state.range(0));
+    for (auto _ : state)
+        if (!f.Decompresser(f.parZlib))
+            state.SkipWithError("libdeflate");
+    Debit(state);
+}
+
+// Reading the message header alone with zlib: what the codec pays to learn
+// the size before inflating the whole stream at once.
+void ZlibEnteteSeul(benchmark::State& state)
+{
+    Compression f(state.range(0));
+    char entete[TailleEnteteMessage];
+    for (auto _ : state) {
+        inflateReset(&f.i);
+        f.i.next_in = reinterpret_cast<Bytef*>(const_cast<char*>(f.parZlib.constData()));
+        f.i.avail_in = uInt(f.parZlib.size());
+        f.i.next_out = reinterpret_cast<Bytef*>(entete);
+        f.i.avail_out = uInt(sizeof entete);
+        inflate(&f.i, Z_NO_FLUSH);
+        benchmark::DoNotOptimize(entete);
+    }
+}
+
 } // namespace
 
 #define TAILLES ->Arg(300)->Arg(4 << 10)->Arg(64 << 10)->Arg(1 << 20)
+// Finer around the size where the codec changes library.
+#define TAILLES_FINES ->Arg(300)->Arg(1 << 10)->Arg(2 << 10)->Arg(4 << 10)->Arg(8 << 10)->Arg(64 << 10)->Arg(1 << 20)
 BENCHMARK(CodecEmission) TAILLES;
 BENCHMARK(PlancherEmission) TAILLES;
 BENCHMARK(CodecReception) TAILLES;
 BENCHMARK(PlancherReception) TAILLES;
 BENCHMARK(CodecAllerRetour) TAILLES;
 BENCHMARK(PlancherAllerRetour) TAILLES;
+BENCHMARK(CodecCompression) TAILLES_FINES;
+BENCHMARK(ZlibCompression) TAILLES_FINES;
+BENCHMARK(LibdeflateCompression) TAILLES_FINES;
+BENCHMARK(CodecInflation) TAILLES_FINES;
+BENCHMARK(ZlibInflation) TAILLES_FINES;
+BENCHMARK(LibdeflateInflation) TAILLES_FINES;
+BENCHMARK(ZlibEnteteSeul) TAILLES_FINES;
 
 BENCHMARK_MAIN();

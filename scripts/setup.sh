@@ -5,7 +5,7 @@ set -euo pipefail
 cd "$(dirname "$0")/.."
 
 PACKAGES=(cmake ninja-build g++ clang libclang-rt-14-dev qt6-base-dev libxml2-dev zlib1g-dev
-          libssl-dev libgtest-dev libgmock-dev libbenchmark-dev
+          libssl-dev libdeflate-dev libgtest-dev libgmock-dev libbenchmark-dev
           libx11-dev xvfb xauth x11-utils libxtst6 openbox fonts-liberation2)
 
 missing=()

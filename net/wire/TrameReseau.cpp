@@ -4,11 +4,13 @@
 
 #include <QtEndian>
 
+#include <libdeflate.h>
 #include <zlib.h>
 
 #include <algorithm>
 #include <cstring>
 #include <new>
+#include <optional>
 
 namespace sorv {
 
@@ -21,11 +23,17 @@ void InitialiserInfosFlux(TypeInfosFluxDonnees& AInfos)
     AInfos.Format[FluxReception].Format = FormatTrameCompresse;
 }
 
+// libdeflate, which works on whole buffers, compresses and inflates the
+// larger messages; zlib's streams take the small ones, read a header
+// before the whole, and inflate what libdeflate cannot size. Each is set
+// up on first use.
 struct TCodecTrame::TFlux {
     z_stream Deflate{};
     z_stream Inflate{};
     bool DeflatePret = false;
     bool InflatePret = false;
+    libdeflate_compressor* Compresseur = nullptr;
+    libdeflate_decompressor* Decompresseur = nullptr;
 
     ~TFlux()
     {
@@ -33,6 +41,8 @@ struct TCodecTrame::TFlux {
             deflateEnd(&Deflate);
         if (InflatePret)
             inflateEnd(&Inflate);
+        libdeflate_free_compressor(Compresseur);
+        libdeflate_free_decompressor(Decompresseur);
     }
 };
 
@@ -94,6 +104,56 @@ void VerifierTailleMessage(int64_t ATaille)
         throw EErreurDecodageTrame(QStringLiteral("Message trop grand (%1 octets)").arg(ATaille));
 }
 
+// zlib's default level: the level peers expect, whichever library writes.
+constexpr int NiveauCompression = 6;
+// Below these sizes zlib is faster: libdeflate clears more tables per
+// message than zlib's kept stream, and reading the header before inflating
+// costs about what libdeflate saves. Message bytes, then compressed bytes.
+constexpr int64_t TailleMinCompressionLibdeflate = 1024;
+constexpr int64_t TailleMinInflationLibdeflate = 1024;
+
+// The total size a message's header declares, read by inflating the first
+// bytes of the stream with zlib; -1 when the stream ends or fails first
+// (the zlib path then gives its own answer).
+int64_t TailleAnnoncee(z_stream& z, const char* ADonnees, int64_t ATaille)
+{
+    char entete[TailleEnteteMessage];
+    z.next_in = reinterpret_cast<Bytef*>(const_cast<char*>(ADonnees));
+    z.avail_in = uInt(ATaille);
+    z.next_out = reinterpret_cast<Bytef*>(entete);
+    z.avail_out = uInt(sizeof entete);
+    const int ret = inflate(&z, Z_NO_FLUSH);
+    if (ret == Z_MEM_ERROR)
+        throw std::bad_alloc();
+    if (ret != Z_OK || z.avail_out != 0)
+        return -1;
+    return TailleEnteteMessage + int64_t(qFromLittleEndian<uint32_t>(entete + 11));
+}
+
+// The whole stream inflated at once into the size its header declares,
+// when that size is within the limit and what the input can produce.
+// Empty when the stream is longer than declared, corrupt, or the header
+// cannot be read: the zlib path handles those, with its own errors.
+std::optional<QByteArray> InflerEnUneFois(libdeflate_decompressor* ADecompresseur, z_stream& z,
+                                          const char* ADonnees, int64_t ATaille, int64_t ATailleMax)
+{
+    const int64_t annonce = TailleAnnoncee(z, ADonnees, ATaille);
+    if (annonce < 0 || annonce > ATailleMax || annonce > ExpansionMaxDeflate * (ATaille + MargeInflater))
+        return std::nullopt;
+    QByteArray r(annonce, Qt::Uninitialized);
+    size_t produit = 0;
+    // Bytes after the end of the stream are ignored, as zlib does.
+    if (libdeflate_zlib_decompress(ADecompresseur, ADonnees, size_t(ATaille), r.data(), size_t(annonce), &produit)
+        != LIBDEFLATE_SUCCESS)
+        return std::nullopt;
+    // A header that declared more than the stream holds: keep no more room
+    // than twice the output.
+    if (int64_t(produit) * 2 < annonce)
+        return QByteArray(r.constData(), int64_t(produit));
+    r.truncate(int64_t(produit));
+    return r;
+}
+
 } // namespace
 
 QByteArray TCodecTrame::ConstruireMessage(uint8_t AVersion, uint32_t AOrdreId, const TypeInfosEchange& AInfosEchange,
@@ -130,23 +190,37 @@ QByteArray TCodecTrame::ConstruireMessage(uint8_t AVersion, uint32_t AOrdreId, c
 QByteArray TCodecTrame::CompresserMessage(const QByteArray& AMessage)
 {
     VerifierTailleMessage(AMessage.size());
-    z_stream& z = FFlux->Deflate;
-    if (!FFlux->DeflatePret) {
-        if (deflateInit(&z, Z_DEFAULT_COMPRESSION) != Z_OK)
+    int64_t l = 0;
+    QByteArray trame;
+    if (AMessage.size() >= TailleMinCompressionLibdeflate) {
+        libdeflate_compressor*& c = FFlux->Compresseur;
+        if (!c && !(c = libdeflate_alloc_compressor(NiveauCompression)))
             throw std::bad_alloc();
-        FFlux->DeflatePret = true;
-    } else if (deflateReset(&z) != Z_OK) {
-        throw EErreurDecodageTrame(QStringLiteral("Erreur de compression"));
+        const auto borne = int64_t(libdeflate_zlib_compress_bound(c, size_t(AMessage.size())));
+        trame = QByteArray(TailleEnteteTrame + borne, Qt::Uninitialized);
+        l = int64_t(libdeflate_zlib_compress(c, AMessage.constData(), size_t(AMessage.size()),
+                                             trame.data() + TailleEnteteTrame, size_t(borne)));
+        if (l == 0)
+            throw EErreurDecodageTrame(QStringLiteral("Erreur de compression"));
+    } else {
+        z_stream& z = FFlux->Deflate;
+        if (!FFlux->DeflatePret) {
+            if (deflateInit(&z, NiveauCompression) != Z_OK)
+                throw std::bad_alloc();
+            FFlux->DeflatePret = true;
+        } else if (deflateReset(&z) != Z_OK) {
+            throw EErreurDecodageTrame(QStringLiteral("Erreur de compression"));
+        }
+        const auto borne = int64_t(deflateBound(&z, uLong(AMessage.size())));
+        trame = QByteArray(TailleEnteteTrame + borne, Qt::Uninitialized);
+        z.next_in = reinterpret_cast<Bytef*>(const_cast<char*>(AMessage.constData()));
+        z.avail_in = uInt(AMessage.size());
+        z.next_out = reinterpret_cast<Bytef*>(trame.data() + TailleEnteteTrame);
+        z.avail_out = uInt(borne);
+        if (deflate(&z, Z_FINISH) != Z_STREAM_END)
+            throw EErreurDecodageTrame(QStringLiteral("Erreur de compression"));
+        l = int64_t(z.total_out);
     }
-    const auto borne = int64_t(deflateBound(&z, uLong(AMessage.size())));
-    QByteArray trame(TailleEnteteTrame + borne, Qt::Uninitialized);
-    z.next_in = reinterpret_cast<Bytef*>(const_cast<char*>(AMessage.constData()));
-    z.avail_in = uInt(AMessage.size());
-    z.next_out = reinterpret_cast<Bytef*>(trame.data() + TailleEnteteTrame);
-    z.avail_out = uInt(borne);
-    if (deflate(&z, Z_FINISH) != Z_STREAM_END)
-        throw EErreurDecodageTrame(QStringLiteral("Erreur de compression"));
-    const auto l = int64_t(z.total_out);
     if (l > TailleMaxTrame)
         TailleErronee();
     trame.truncate(TailleEnteteTrame + l);
@@ -192,6 +266,15 @@ QByteArray TCodecTrame::Decompresser(const char* ADonnees, int64_t ATaille, int6
         FFlux->InflatePret = true;
     } else if (inflateReset(&z) != Z_OK) {
         throw EErreurDecodageTrame(QStringLiteral("Erreur de décompression"));
+    }
+    if (ATaille >= TailleMinInflationLibdeflate && ATailleMax >= TailleEnteteMessage) {
+        libdeflate_decompressor*& d = FFlux->Decompresseur;
+        if (!d && !(d = libdeflate_alloc_decompressor()))
+            throw std::bad_alloc();
+        if (std::optional<QByteArray> r = InflerEnUneFois(d, z, ADonnees, ATaille, ATailleMax))
+            return std::move(*r);
+        if (inflateReset(&z) != Z_OK)
+            throw EErreurDecodageTrame(QStringLiteral("Erreur de décompression"));
     }
     // A first guess bounded by the input: most messages inflate in one pass.
     const int64_t plafond = std::max<int64_t>(ATailleMax, 1);

@@ -139,7 +139,8 @@ public:
     QByteArray PreparerTrameEmission(const QByteArray& ATrame, const TypeFormatFluxDonnees& AEmission);
 
     // The inflated body, at most ATailleMax bytes; raises on a corrupt or
-    // oversized stream. The output grows with what is produced,
+    // oversized stream. The output grows with what is produced, or is the
+    // size the message header declares when the input can inflate to it,
     // so a bomb costs no more than twice what it really inflates to.
     QByteArray Decompresser(const char* ADonnees, int64_t ATaille, int64_t ATailleMax = TailleMaxMessage);
     // Order, addressing record and parameters of an inflated message; bytes

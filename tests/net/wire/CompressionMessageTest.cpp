@@ -1,0 +1,337 @@
+// Whole messages written and read by zlib and by libdeflate: each side reads
+// what the other writes, at every size, and a damaged, padded or lying
+// stream gets the same answer whichever library reads it.
+#include "tests/net/TrameReseauTestCommun.h"
+
+#include <gtest/gtest.h>
+
+#include <libdeflate.h>
+#include <zlib.h>
+
+#include <QtEndian>
+
+#include <memory>
+
+using namespace sorv;
+
+namespace {
+
+const TypeInfosEchange KInfos{9, TypeGenreEchange::GE_Unique};
+
+QByteArray Bruit(int64_t ATaille, uint32_t AGraine)
+{
+    QByteArray r(ATaille, Qt::Uninitialized);
+    for (char& o : r) {
+        AGraine = AGraine * 1103515245u + 12345u;
+        o = char(AGraine >> 24);
+    }
+    return r;
+}
+
+// Text-like parameters that compress about as much as orders do.
+QByteArray Texte(int64_t ATaille)
+{
+    static const char* const mots[] = {"client ", "ordre ", "base ", "utilisateur ", "1234 ", "relais "};
+    QByteArray r;
+    uint32_t g = 99;
+    while (r.size() < ATaille) {
+        g = g * 1103515245u + 12345u;
+        r.append(mots[(g >> 16) % 6]);
+    }
+    r.truncate(ATaille);
+    return r;
+}
+
+struct CasTaille {
+    const char* nom;
+    QByteArray parametres;
+};
+
+QList<CasTaille> Tailles()
+{
+    return {
+        {"sans paramètres", QByteArray()},
+        {"300 o", Texte(300)},
+        {"4 Kio", Texte(4 << 10)},
+        {"64 Kio", Texte(64 << 10)},
+        {"1 Mio", Texte(1 << 20)},
+        {"64 Kio aléatoires", Bruit(64 << 10, 5)},
+        {"1 Mio aléatoire", Bruit(1 << 20, 6)},
+        {"1 Mio de zéros", QByteArray(1 << 20, '\0')},
+    };
+}
+
+QByteArray Message(const QByteArray& AParametres)
+{
+    return TCodecTrame::ConstruireMessage(0, 0x00070003, KInfos, {AParametres});
+}
+
+QByteArray ZlibDeflate(const QByteArray& AOctets, int ANiveau = Z_DEFAULT_COMPRESSION)
+{
+    uLongf n = compressBound(uLong(AOctets.size()));
+    QByteArray z(int64_t(n), Qt::Uninitialized);
+    EXPECT_EQ(compress2(reinterpret_cast<Bytef*>(z.data()), &n, reinterpret_cast<const Bytef*>(AOctets.constData()),
+                        uLong(AOctets.size()), ANiveau),
+              Z_OK);
+    z.truncate(int64_t(n));
+    return z;
+}
+
+QByteArray LibdeflateDeflate(const QByteArray& AOctets, int ANiveau)
+{
+    libdeflate_compressor* c = libdeflate_alloc_compressor(ANiveau);
+    QByteArray z(int64_t(libdeflate_zlib_compress_bound(c, size_t(AOctets.size()))), Qt::Uninitialized);
+    const size_t n = libdeflate_zlib_compress(c, AOctets.constData(), size_t(AOctets.size()), z.data(), size_t(z.size()));
+    libdeflate_free_compressor(c);
+    EXPECT_GT(n, 0u);
+    z.truncate(int64_t(n));
+    return z;
+}
+
+// What plain zlib makes of a stream, the reference: the inflated bytes, or
+// the text the codec gives for zlib's complaint.
+struct AvisZlib {
+    bool ok = false;
+    QByteArray octets;
+    QString erreur;
+};
+
+AvisZlib InflateZlib(const QByteArray& AFlux, int64_t AMax = 8 << 20)
+{
+    AvisZlib a;
+    z_stream z{};
+    EXPECT_EQ(inflateInit(&z), Z_OK);
+    QByteArray sortie(AMax, Qt::Uninitialized);
+    z.next_in = reinterpret_cast<Bytef*>(const_cast<char*>(AFlux.constData()));
+    z.avail_in = uInt(AFlux.size());
+    z.next_out = reinterpret_cast<Bytef*>(sortie.data());
+    z.avail_out = uInt(sortie.size());
+    const int ret = inflate(&z, Z_FINISH);
+    if (ret == Z_STREAM_END) {
+        a.ok = true;
+        a.octets = sortie.left(int64_t(z.total_out));
+    } else {
+        a.erreur = QStringLiteral("Flux compressé invalide (%1)").arg(QString::fromLatin1(z.msg ? z.msg : "incomplet"));
+    }
+    inflateEnd(&z);
+    return a;
+}
+
+QString ErreurCodec(TCodecTrame& ACodec, const QByteArray& AFlux, int64_t AMax = TailleMaxMessage)
+{
+    try {
+        ACodec.Decompresser(AFlux.constData(), AFlux.size(), AMax);
+    } catch (const EErreurDecodageTrame& e) {
+        return e.Message();
+    }
+    return {};
+}
+
+} // namespace
+
+TEST(CompressionMessage, ZlibEtLibdeflateLisentCeQueLeCodecEcrit)
+{
+    TCodecTrame codec;
+    libdeflate_decompressor* d = libdeflate_alloc_decompressor();
+    for (const CasTaille& c : Tailles()) {
+        const QByteArray message = Message(c.parametres);
+        const QByteArray trame = codec.CompresserMessage(message);
+        // Version 1, format 1, the body's length; a zlib header of the
+        // default level (78 9C) whichever library wrote it.
+        ASSERT_GT(trame.size(), 8) << c.nom;
+        EXPECT_EQ(trame.left(2), Hex("0101")) << c.nom;
+        EXPECT_EQ(qFromLittleEndian<int32_t>(trame.constData() + 2), trame.size() - 6) << c.nom;
+        EXPECT_EQ(trame.mid(6, 2), Hex("789C")) << c.nom;
+        const QByteArray corps = trame.mid(6);
+
+        const AvisZlib z = InflateZlib(corps);
+        EXPECT_TRUE(z.ok) << c.nom << " " << z.erreur.toStdString();
+        EXPECT_EQ(z.octets, message) << c.nom;
+
+        QByteArray sortie(message.size(), Qt::Uninitialized);
+        size_t n = 0;
+        EXPECT_EQ(libdeflate_zlib_decompress(d, corps.constData(), size_t(corps.size()), sortie.data(),
+                                             size_t(sortie.size()), &n),
+                  LIBDEFLATE_SUCCESS)
+            << c.nom;
+        EXPECT_EQ(sortie.left(int64_t(n)), message) << c.nom;
+    }
+    libdeflate_free_decompressor(d);
+}
+
+TEST(CompressionMessage, LeCodecLitCeQueChaqueBibliothequeEcrit)
+{
+    // zlib at the default level (what peers send), zlib at its extremes, and
+    // libdeflate at several levels: one reused codec reads them all.
+    const struct {
+        const char* nom;
+        QByteArray (*deflater)(const QByteArray&);
+    } ecrivains[] = {
+        {"zlib 6", [](const QByteArray& m) { return ZlibDeflate(m); }},
+        {"zlib 0", [](const QByteArray& m) { return ZlibDeflate(m, 0); }},
+        {"zlib 1", [](const QByteArray& m) { return ZlibDeflate(m, 1); }},
+        {"zlib 9", [](const QByteArray& m) { return ZlibDeflate(m, 9); }},
+        {"libdeflate 1", [](const QByteArray& m) { return LibdeflateDeflate(m, 1); }},
+        {"libdeflate 6", [](const QByteArray& m) { return LibdeflateDeflate(m, 6); }},
+        {"libdeflate 12", [](const QByteArray& m) { return LibdeflateDeflate(m, 12); }},
+    };
+    TCodecTrame codec;
+    for (const auto& e : ecrivains) {
+        for (const CasTaille& c : Tailles()) {
+            const QByteArray message = Message(c.parametres);
+            const QByteArray corps = e.deflater(message);
+            EXPECT_EQ(codec.Decompresser(corps.constData(), corps.size()), message) << e.nom << ", " << c.nom;
+
+            auto* b = new TBufferDynamique;
+            b->Put(Trame(1, corps));
+            TMessageRecu m;
+            QString raison;
+            EXPECT_EQ(codec.ExtraireMessage(*b, FluxFormat(1), m, raison), TypeExtraction::Message) << e.nom << ", " << c.nom;
+            EXPECT_EQ(m.OrdreId, 0x00070003u);
+            EXPECT_EQ(m.InfosEchange.IdentConnexion, 9);
+            EXPECT_EQ(m.Parametres, c.parametres) << e.nom << ", " << c.nom;
+            b->ReleaseRef();
+        }
+    }
+}
+
+TEST(CompressionMessage, FluxEndommageCommeZlibLeDit)
+{
+    // Every damage to streams of every size gets zlib's own answer: the same
+    // bytes when it still inflates, else the same text.
+    TCodecTrame codec;
+    for (const CasTaille& c : Tailles()) {
+        const QByteArray message = Message(c.parametres);
+        const QByteArray corps = ZlibDeflate(message);
+        QList<std::pair<QString, QByteArray>> abimes;
+        const qsizetype n = corps.size();
+        for (const qsizetype l : QList<qsizetype>{0, 1, 2, 5, n / 2, n - 4, n - 1})
+            abimes.append({QStringLiteral("coupé à %1").arg(l), corps.left(l)});
+        QByteArray somme = corps;
+        somme[somme.size() - 1] = char(somme.back() ^ 1);
+        abimes.append({QStringLiteral("somme de contrôle"), somme});
+        QByteArray dictionnaire = corps;
+        dictionnaire[1] = char(0xBB); // FDICT set, header check still valid
+        abimes.append({QStringLiteral("dictionnaire demandé"), dictionnaire});
+        uint32_t g = 17;
+        for (int k = 0; k < 24; ++k) {
+            g = g * 1103515245u + 12345u;
+            QByteArray b = corps;
+            const qsizetype i = 2 + qsizetype(g >> 8) % std::max<qsizetype>(1, b.size() - 6);
+            b[i] = char(b[i] ^ char(1 << (g >> 29)));
+            abimes.append({QStringLiteral("bit changé à %1").arg(i), b});
+        }
+        for (const auto& [nom, flux] : abimes) {
+            const AvisZlib z = InflateZlib(flux, 2 * message.size() + 1024);
+            if (z.ok) {
+                EXPECT_EQ(codec.Decompresser(flux.constData(), flux.size()), z.octets) << c.nom << ", " << nom.toStdString();
+            } else {
+                EXPECT_EQ(ErreurCodec(codec, flux), z.erreur) << c.nom << ", " << nom.toStdString();
+            }
+        }
+    }
+    // Texts written out, for the cases whose answer is known.
+    const QByteArray corps = ZlibDeflate(Message(Texte(64 << 10)));
+    EXPECT_EQ(ErreurCodec(codec, corps.left(corps.size() / 2)), QStringLiteral("Flux compressé invalide (incomplet)"));
+    QByteArray somme = corps;
+    somme[somme.size() - 1] = char(somme.back() ^ 1);
+    EXPECT_EQ(ErreurCodec(codec, somme), QStringLiteral("Flux compressé invalide (incorrect data check)"));
+}
+
+TEST(CompressionMessage, OctetsApresLaFinDuFluxIgnores)
+{
+    // Bytes after the end of the stream are left unread at every size, as
+    // zlib always did.
+    TCodecTrame codec;
+    for (const CasTaille& c : Tailles()) {
+        const QByteArray message = Message(c.parametres);
+        for (const QByteArray& suite : {Hex("00"), Hex("DEADBEEF"), Bruit(5000, 3), ZlibDeflate(Message(Texte(100)))}) {
+            const QByteArray flux = ZlibDeflate(message) + suite;
+            EXPECT_EQ(codec.Decompresser(flux.constData(), flux.size()), message) << c.nom;
+        }
+    }
+}
+
+TEST(CompressionMessage, FluxPlusLongQueLeMessageAnnonce)
+{
+    // A stream that inflates past the size its header declares: all of it
+    // comes back within the limit, the parameters are the n declared bytes,
+    // and past the limit it is refused.
+    TCodecTrame codec;
+    for (const int64_t reel : {int64_t(300), int64_t(4 << 10), int64_t(64 << 10), int64_t(1 << 20)}) {
+        const QByteArray parametres = Texte(reel);
+        QByteArray message = Message(parametres);
+        qToLittleEndian<uint32_t>(100, message.data() + 11);
+        const QByteArray flux = ZlibDeflate(message);
+        EXPECT_EQ(codec.Decompresser(flux.constData(), flux.size()), message) << reel;
+
+        auto* b = new TBufferDynamique;
+        b->Put(Trame(1, flux));
+        TMessageRecu m;
+        QString raison;
+        ASSERT_EQ(codec.ExtraireMessage(*b, FluxFormat(1), m, raison), TypeExtraction::Message) << reel;
+        EXPECT_EQ(m.Parametres, parametres.left(100)) << reel;
+        b->ReleaseRef();
+
+        EXPECT_EQ(ErreurCodec(codec, flux, message.size() - 1), QStringLiteral("Message décompressé trop grand")) << reel;
+        EXPECT_EQ(codec.Decompresser(flux.constData(), flux.size(), message.size()), message) << reel;
+    }
+}
+
+TEST(CompressionMessage, FluxPlusCourtQueLeMessageAnnonce)
+{
+    // A header that declares more than the stream holds: the bytes that are
+    // there come back, in no more room than twice their size, and the
+    // message is refused when read (the small ones keep zlib's first room).
+    TCodecTrame codec;
+    for (const int64_t reel : {int64_t(0), int64_t(300), int64_t(4 << 10), int64_t(64 << 10), int64_t(1 << 20)}) {
+        for (const uint32_t annonce : {uint32_t(reel + 1), uint32_t(2 * reel + 1000), uint32_t(TailleMaxTrame)}) {
+            QByteArray message = Message(Texte(reel));
+            qToLittleEndian<uint32_t>(annonce, message.data() + 11);
+            const QByteArray flux = ZlibDeflate(message);
+            const QByteArray sortie = codec.Decompresser(flux.constData(), flux.size());
+            EXPECT_EQ(sortie, message) << reel << " " << annonce;
+            EXPECT_LE(sortie.capacity(), std::max<qsizetype>(256, 2 * sortie.size()) + 64) << reel << " " << annonce;
+
+            auto* b = new TBufferDynamique;
+            b->Put(Trame(1, flux));
+            TMessageRecu m;
+            QString raison;
+            EXPECT_EQ(codec.ExtraireMessage(*b, FluxFormat(1), m, raison), TypeExtraction::MauvaisFormat);
+            EXPECT_EQ(raison, QStringLiteral("Exception (Taille des paramètres erronée (%1 pour %2 octets)) pendant le "
+                                             "décodége de l'ordre")
+                                  .arg(annonce)
+                                  .arg(reel));
+            b->ReleaseRef();
+        }
+    }
+}
+
+TEST(CompressionMessage, LimitesDeTailleAuDelaDuPremierTampon)
+{
+    // The limit holds at and around the declared size for streams large
+    // enough to be read at once, including limits below a header's size.
+    TCodecTrame codec;
+    const QByteArray message = Message(Texte(64 << 10));
+    const QByteArray flux = ZlibDeflate(message);
+    const struct {
+        int64_t limite;
+        bool accepte;
+    } cas[] = {
+        {message.size(), true},
+        {message.size() + 1, true},
+        {message.size() - 1, false},
+        {TailleEnteteMessage, false},
+        {TailleEnteteMessage - 1, false},
+        {1, false},
+        {0, false},
+    };
+    for (const auto& k : cas) {
+        if (k.accepte)
+            EXPECT_EQ(codec.Decompresser(flux.constData(), flux.size(), k.limite), message) << k.limite;
+        else
+            EXPECT_EQ(ErreurCodec(codec, flux, k.limite), QStringLiteral("Message décompressé trop grand")) << k.limite;
+    }
+    // The codec is reused after each refusal.
+    EXPECT_EQ(codec.Decompresser(flux.constData(), flux.size()), message);
+}
