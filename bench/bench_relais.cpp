@@ -2,7 +2,8 @@
 // test peer and the sorv-relay program each in its own process, the clients
 // here. Orders per second (synchronous and pipelined), round-trip latency
 // percentiles, memory per idle client, handshakes per second, many clients
-// at once, and a soak run on request.
+// at once (driven from processes of their own: this program started again
+// with --pilote=...), and a soak run on request.
 //
 // Run from a Release build: build/release/bench/bench_relais
 // (--benchmark_filter=Ordres|Latence|Memoire|Poignees|Nombreux to pick one
@@ -17,7 +18,9 @@
 #include <QElapsedTimer>
 #include <QFile>
 #include <QProcess>
+#include <QSocketNotifier>
 #include <QTemporaryDir>
+#include <QTimer>
 
 #include <benchmark/benchmark.h>
 
@@ -33,20 +36,26 @@
 
 #include <sys/resource.h>
 #include <sys/stat.h>
+#include <unistd.h>
 
 using namespace sorv;
 using namespace sorv::essai;
 
 namespace {
 
+// Sleeps in the event loop between looks at the condition: processEvents
+// with a time limit never waits, and a busy client process would take the
+// cores the relay needs.
 bool Attendre(const std::function<bool()>& ACondition, int AMs = 20000)
 {
     QElapsedTimer t;
     t.start();
+    QTimer reveil;
+    reveil.start(10);
     while (!ACondition()) {
         if (t.elapsed() > AMs)
             return false;
-        QCoreApplication::processEvents(QEventLoop::AllEvents | QEventLoop::WaitForMoreEvents, 20);
+        QCoreApplication::processEvents(QEventLoop::AllEvents | QEventLoop::WaitForMoreEvents);
     }
     return true;
 }
@@ -391,8 +400,7 @@ void BM_MemoireParClient(benchmark::State& AState)
         // Let the relay settle (sockets of earlier clients closed).
         QElapsedTimer t;
         t.start();
-        while (t.elapsed() < 1000)
-            QCoreApplication::processEvents(QEventLoop::AllEvents, 50);
+        Attendre([&t] { return t.elapsed() >= 1000; });
         const long avant = MemoireResidente(banc->PidRelais());
         // Connect in batches of 50 so the relay's accept queue never overflows.
         for (int i = 0; i < ClientsInactifs; i += 50) {
@@ -421,8 +429,7 @@ void BM_MemoireParClient(benchmark::State& AState)
             }
         }
         t.restart();
-        while (t.elapsed() < 1000)
-            QCoreApplication::processEvents(QEventLoop::AllEvents, 50);
+        Attendre([&t] { return t.elapsed() >= 1000; });
         const long apres = MemoireResidente(banc->PidRelais());
         AState.counters["rss_before_KiB"] = double(avant);
         AState.counters["rss_after_KiB"] = double(apres);
@@ -438,12 +445,13 @@ BENCHMARK(BM_MemoireParClient)->Iterations(1)->Unit(benchmark::kMillisecond)->Us
 // Connects and logs in AClients.size() more clients through the relay, in
 // batches so that the accept queue never overflows; false when one of them
 // is refused or never answered.
-bool ConnecterEnLots(std::vector<std::unique_ptr<TClient>>& AClients, size_t ANombre, size_t ALot = 100)
+bool ConnecterEnLots(std::vector<std::unique_ptr<TClient>>& AClients, size_t ANombre, uint16_t APort,
+                     size_t ALot = 100)
 {
     for (size_t i = 0; i < ANombre; i += ALot) {
         const size_t debut = AClients.size();
         for (size_t j = 0; j < ALot && i + j < ANombre; ++j)
-            AClients.push_back(TBanc::Connecter(banc->Port(true)));
+            AClients.push_back(TBanc::Connecter(APort));
         if (!Attendre([&] {
                 for (size_t k = debut; k < AClients.size(); ++k)
                     if (AClients[k]->Role->GetIdentConnexionDirecte() == 0)
@@ -464,52 +472,221 @@ bool ConnecterEnLots(std::vector<std::unique_ptr<TClient>>& AClients, size_t ANo
     return true;
 }
 
-// Many clients logged in through one relay, each sending an order now and
-// then (Arg(1) orders per second in all, for 10 s), while a probe client
-// times small synchronous orders: its longest round trip bounds the
-// relay's longest event-loop stall from above. Every order must be answered
-// and every client still connected at the end.
-void BM_ClientsNombreux(benchmark::State& AState)
-{
-    const auto nombre = size_t(AState.range(0));
-    const int parSeconde = int(AState.range(1));
-    TClient* sonde = ClientDe(true);
-    if (!sonde) {
-        AState.SkipWithError("client not logged in");
-        return;
-    }
-    for (auto _ : AState) {
+// A driver process (bench_relais --pilote=PORT,CLIENTS,ORDERS_PER_S,SECONDS,
+// SEED,BATCH): connects and logs in its share of the many clients through the
+// relay at PORT, says "CONNECTES <n>" (or "ECHEC <reason>") on its output,
+// waits for "GO" on its input, sends its orders for SECONDS, waits for their
+// answers, says "RESULTAT <sent> <unanswered> <still connected>" and keeps
+// its clients connected until its input says "FIN" or closes.
+class TPilote {
+public:
+    int Executer(const char* AArguments)
+    {
+        const QList<QByteArray> a = QByteArray(AArguments).split(',');
+        if (a.size() != 6) {
+            Dire("ECHEC arguments");
+            return 2;
+        }
+        const auto port = uint16_t(a[0].toUInt());
+        const auto nombre = size_t(a[1].toUInt());
+        const int parSeconde = a[2].toInt();
+        const int secondes = a[3].toInt();
+        const uint32_t graine = a[4].toUInt();
+        const auto lot = size_t(std::max(1u, a[5].toUInt()));
+        if (port == 0 || nombre == 0) {
+            Dire("ECHEC arguments");
+            return 2;
+        }
+
+        QSocketNotifier entree(STDIN_FILENO, QSocketNotifier::Read);
+        QObject::connect(&entree, &QSocketNotifier::activated, [this, &entree] {
+            char tampon[256];
+            const ssize_t n = ::read(STDIN_FILENO, tampon, sizeof tampon);
+            if (n <= 0) {
+                FFin = true;
+                entree.setEnabled(false);
+                return;
+            }
+            FEntree.append(tampon, n);
+            FGo = FGo || FEntree.contains("GO\n");
+            FFin = FFin || FEntree.contains("FIN\n");
+        });
+
         std::vector<std::unique_ptr<TClient>> clients;
         clients.reserve(nombre);
-        QElapsedTimer t;
-        t.start();
-        if (!ConnecterEnLots(clients, nombre)) {
-            AState.SkipWithError("a client was refused or not answered");
-            return;
+        if (!ConnecterEnLots(clients, nombre, port, lot)) {
+            Dire("ECHEC connexion");
+            return 1;
         }
-        AState.counters["connect_login_s"] = double(t.elapsed()) / 1000.0;
-        AState.counters["rss_relay_MiB"] = double(MemoireResidente(banc->PidRelais())) / 1024.0;
+        Dire("CONNECTES " + QByteArray::number(qulonglong(clients.size())));
+        if (!Attendre([this] { return FGo || FFin; }, 3600 * 1000) || !FGo)
+            return 1;
 
-        std::mt19937 g{29};
+        // The orders due since the start, spread over this driver's clients.
+        std::mt19937 g{graine};
         std::uniform_int_distribution<size_t> quel(0, nombre - 1);
         const QString texte = Texte(300);
         std::vector<OrdrePossede> envoyes;
-        std::vector<double> sondes;
-        int64_t envoyesTotal = 0;
-        t.restart();
-        QElapsedTimer tick;
-        tick.start();
         int64_t dus = 0;
-        while (t.elapsed() < 10000) {
-            // The orders due since the start, spread over the clients.
+        QElapsedTimer t;
+        t.start();
+        // Wakes the loop for the orders falling due.
+        QTimer reveil;
+        reveil.start(2);
+        while (t.elapsed() < int64_t(secondes) * 1000) {
             const int64_t cible = t.elapsed() * parSeconde / 1000;
             for (; dus < cible; ++dus) {
                 TClient* c = clients[quel(g)].get();
                 envoyes.push_back(Ordre(c, texte));
                 IPtr<IResultat> r;
                 envoyes.back()->Executer(TComportementAsynchrone::Comportement(), 0, r);
-                ++envoyesTotal;
             }
+            QCoreApplication::processEvents(QEventLoop::AllEvents | QEventLoop::WaitForMoreEvents);
+        }
+        Attendre([&] {
+            for (const auto& c : clients)
+                if (c->Role->Echange().NombreOrdresEnAttente() != 0)
+                    return false;
+            return true;
+        });
+        int64_t enAttente = 0;
+        int connectes = 0;
+        for (const auto& c : clients) {
+            enAttente += c->Role->Echange().NombreOrdresEnAttente();
+            connectes += c->Role->GetTcpActif() && c->Role->GetIdentConnexionDirecte() != 0 ? 1 : 0;
+        }
+        Dire("RESULTAT " + QByteArray::number(qlonglong(dus)) + ' ' + QByteArray::number(qlonglong(enAttente)) + ' '
+             + QByteArray::number(connectes));
+        Attendre([this] { return FFin; }, 600 * 1000);
+        envoyes.clear();
+        clients.clear();
+        return 0;
+    }
+
+private:
+    static void Dire(const QByteArray& ALigne)
+    {
+        std::fprintf(stdout, "%s\n", ALigne.constData());
+        std::fflush(stdout);
+    }
+
+    QByteArray FEntree;
+    bool FGo = false;
+    bool FFin = false;
+};
+
+// The drivers of BM_ClientsNombreux, each in its own process.
+class TPilotes {
+public:
+    ~TPilotes()
+    {
+        for (auto& p : FProcessus) {
+            if (p->state() == QProcess::NotRunning)
+                continue;
+            p->closeWriteChannel();
+            if (!p->waitForFinished(20000))
+                p->kill();
+        }
+    }
+
+    void Demarrer(int ANombre, uint16_t APort, size_t AClients, int AParSeconde, int ASecondes, size_t ALot)
+    {
+        for (int i = 0; i < ANombre; ++i) {
+            const size_t part = AClients / size_t(ANombre) + (size_t(i) < AClients % size_t(ANombre) ? 1 : 0);
+            const int rythme = AParSeconde / ANombre + (i < AParSeconde % ANombre ? 1 : 0);
+            auto p = std::make_unique<QProcess>();
+            p->setProcessChannelMode(QProcess::ForwardedErrorChannel);
+            p->start(QCoreApplication::applicationFilePath(),
+                     {QStringLiteral("--pilote=%1,%2,%3,%4,%5,%6")
+                          .arg(APort)
+                          .arg(part)
+                          .arg(rythme)
+                          .arg(ASecondes)
+                          .arg(29 + i)
+                          .arg(ALot)});
+            FProcessus.push_back(std::move(p));
+        }
+    }
+
+    // Every driver's next line starting with APrefixe (its other words), or
+    // an empty list for a driver that failed or ended.
+    std::vector<QList<QByteArray>> Attendre(const QByteArray& APrefixe, int AMs)
+    {
+        std::vector<QList<QByteArray>> r(FProcessus.size());
+        std::vector<bool> fait(FProcessus.size(), false);
+        ::Attendre(
+            [&] {
+                bool tous = true;
+                for (size_t i = 0; i < FProcessus.size(); ++i) {
+                    QProcess& p = *FProcessus[i];
+                    while (!fait[i] && p.canReadLine()) {
+                        const QList<QByteArray> mots = p.readLine().trimmed().split(' ');
+                        if (mots.value(0) == "ECHEC") {
+                            fait[i] = true;
+                            std::fprintf(stderr, "driver %zu: %s\n", i, mots.join(' ').constData());
+                        } else if (mots.value(0) == APrefixe) {
+                            fait[i] = true;
+                            r[i] = mots.mid(1);
+                        }
+                    }
+                    if (!fait[i] && p.state() == QProcess::NotRunning)
+                        fait[i] = true;
+                    tous = tous && fait[i];
+                }
+                return tous;
+            },
+            AMs);
+        return r;
+    }
+
+    void Ecrire(const QByteArray& ALigne)
+    {
+        for (auto& p : FProcessus)
+            p->write(ALigne);
+    }
+
+private:
+    std::vector<std::unique_ptr<QProcess>> FProcessus;
+};
+
+// Many clients logged in through one relay, driven from Arg(2) processes of
+// their own, each sending an order now and then (Arg(1) orders per second in
+// all, for 10 s), while a probe client here, alone in this process, times
+// small synchronous orders: its longest round trip bounds the relay's longest
+// event-loop stall from above. Every order must be answered and every client
+// still connected at the end.
+void BM_ClientsNombreux(benchmark::State& AState)
+{
+    const auto nombre = size_t(AState.range(0));
+    const int parSeconde = int(AState.range(1));
+    const int pilotes = int(AState.range(2));
+    constexpr int Secondes = 10;
+    TClient* sonde = ClientDe(true);
+    if (!sonde) {
+        AState.SkipWithError("client not logged in");
+        return;
+    }
+    for (auto _ : AState) {
+        TPilotes p;
+        QElapsedTimer t;
+        t.start();
+        // Batches small enough that all drivers together never overflow the
+        // relay's accept queue.
+        p.Demarrer(pilotes, banc->Port(true), nombre, parSeconde, Secondes, std::max<size_t>(1, 100 / size_t(pilotes)));
+        size_t connectesAuDebut = 0;
+        for (const auto& l : p.Attendre("CONNECTES", 3600 * 1000))
+            connectesAuDebut += l.isEmpty() ? 0 : l[0].toULongLong();
+        AState.counters["connect_login_s"] = double(t.elapsed()) / 1000.0;
+        AState.counters["rss_relay_MiB"] = double(MemoireResidente(banc->PidRelais())) / 1024.0;
+        if (connectesAuDebut != nombre) {
+            AState.SkipWithError("a client was refused or not answered");
+            return;
+        }
+
+        p.Ecrire("GO\n");
+        std::vector<double> sondes;
+        t.restart();
+        while (t.elapsed() < Secondes * 1000) {
             const auto debut = std::chrono::steady_clock::now();
             if (!Synchrone(sonde, Texte(64))) {
                 AState.SkipWithError("probe order failed");
@@ -518,36 +695,33 @@ void BM_ClientsNombreux(benchmark::State& AState)
             sondes.push_back(
                 std::chrono::duration<double, std::micro>(std::chrono::steady_clock::now() - debut).count());
         }
-        // Every order answered.
-        const bool tousRepondus = Attendre([&] {
-            for (const auto& c : clients)
-                if (c->Role->Echange().NombreOrdresEnAttente() != 0)
-                    return false;
-            return true;
-        });
-        int64_t enAttente = 0;
-        for (const auto& c : clients)
-            enAttente += c->Role->Echange().NombreOrdresEnAttente();
-        int connectes = 0;
-        for (const auto& c : clients)
-            connectes += c->Role->GetTcpActif() && c->Role->GetIdentConnexionDirecte() != 0 ? 1 : 0;
+        int64_t envoyes = 0, enAttente = 0, connectes = 0;
+        bool tousRapportes = true;
+        for (const auto& l : p.Attendre("RESULTAT", 120 * 1000)) {
+            tousRapportes = tousRapportes && l.size() == 3;
+            envoyes += l.value(0).toLongLong();
+            enAttente += l.value(1).toLongLong();
+            connectes += l.value(2).toLongLong();
+        }
+        AState.counters["rss_relay_end_MiB"] = double(MemoireResidente(banc->PidRelais())) / 1024.0;
+        p.Ecrire("FIN\n");
         std::sort(sondes.begin(), sondes.end());
         AState.counters["clients"] = double(nombre);
-        AState.counters["still_connected"] = connectes;
-        AState.counters["orders_sent"] = double(envoyesTotal);
+        AState.counters["drivers"] = pilotes;
+        AState.counters["still_connected"] = double(connectes);
+        AState.counters["orders_sent"] = double(envoyes);
         AState.counters["orders_unanswered"] = double(enAttente);
+        AState.counters["probe_orders"] = double(sondes.size());
         AState.counters["probe_p50_us"] = sondes[sondes.size() / 2];
         AState.counters["probe_p99_us"] = sondes[sondes.size() * 99 / 100];
         AState.counters["probe_max_us"] = sondes.back();
-        if (!tousRepondus || connectes != int(nombre))
+        if (!tousRapportes || enAttente != 0 || connectes != int64_t(nombre))
             AState.SkipWithError("orders or clients lost");
-        envoyes.clear();
-        clients.clear();
     }
 }
 BENCHMARK(BM_ClientsNombreux)
-    ->ArgNames({"clients", "orders_per_s"})
-    ->Args({10000, 1000})
+    ->ArgNames({"clients", "orders_per_s", "drivers"})
+    ->Args({10000, 1000, 4})
     ->Iterations(1)
     ->Unit(benchmark::kMillisecond)
     ->UseRealTime();
@@ -566,7 +740,7 @@ void Endurance(benchmark::State& AState, int ASecondes)
     }
     for (auto _ : AState) {
         std::vector<std::unique_ptr<TClient>> clients;
-        if (!ConnecterEnLots(clients, Nombre)) {
+        if (!ConnecterEnLots(clients, Nombre, banc->Port(true))) {
             AState.SkipWithError("a client was refused or not answered");
             return;
         }
@@ -647,6 +821,9 @@ int main(int argc, char** argv)
     QCoreApplication app(argc, argv);
     RegisterCoreTypes();
     DeclarerOrdresEssai();
+    // A driver of BM_ClientsNombreux, started by this program.
+    if (argc == 2 && std::strncmp(argv[1], "--pilote=", 9) == 0)
+        return TPilote().Executer(argv[1] + 9);
     // --soak=SECONDS adds the soak run (pick it with --benchmark_filter=Endurance).
     int endurance = 0;
     for (int i = 1; i < argc; ++i)

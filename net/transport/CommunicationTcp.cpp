@@ -10,7 +10,10 @@
 #include <QTimer>
 
 #include <algorithm>
+#include <cerrno>
 #include <cstring>
+
+#include <sys/socket.h>
 
 namespace sorv {
 
@@ -43,6 +46,14 @@ TCommunicationTcp::TCommunicationTcp(IBlackListageEvenements* aBlackList)
     FProtocole = TypeDefinitionProtocole::TCP;
     FTimerKeepAlive->setInterval(IntervalleKeepAliveDefaut);
     QObject::connect(FTimerKeepAlive.get(), &QTimer::timeout, Contexte(), [this] {
+        const qint64 reste =
+            FDerniereEmission.isValid() ? FIntervalleKeepAlive - FDerniereEmission.elapsed() : 0;
+        if (reste > 0) {
+            FTimerKeepAlive->start(int(reste));
+            return;
+        }
+        if (FTimerKeepAlive->interval() != FIntervalleKeepAlive)
+            FTimerKeepAlive->setInterval(FIntervalleKeepAlive);
         try {
             SendHeartBeat();
         } catch (const std::exception&) {
@@ -67,6 +78,7 @@ void TCommunicationTcp::SetKeepAlive(bool aValeur)
 
 void TCommunicationTcp::SetIntervalleKeepAlive(int aMs)
 {
+    FIntervalleKeepAlive = aMs;
     FTimerKeepAlive->setInterval(aMs);
 }
 
@@ -77,10 +89,24 @@ bool TCommunicationTcp::KeepAliveActif() const
 
 void TCommunicationTcp::DemarrerKeepAlive()
 {
-    if (FKeepAlive && FActif)
-        FTimerKeepAlive->start();
-    else
+    if (FKeepAlive && FActif) {
+        FDerniereEmission.start();
+        FTimerKeepAlive->start(FIntervalleKeepAlive);
+    } else {
         FTimerKeepAlive->stop();
+    }
+}
+
+void TCommunicationTcp::NoterEmission()
+{
+    if (!FKeepAlive || !FActif) {
+        if (FTimerKeepAlive->isActive())
+            FTimerKeepAlive->stop();
+        return;
+    }
+    FDerniereEmission.start();
+    if (!FTimerKeepAlive->isActive())
+        FTimerKeepAlive->start(FIntervalleKeepAlive);
 }
 
 void TCommunicationTcp::EnvoyerOrdreNul(int32_t aIdentConnexion)
@@ -320,10 +346,28 @@ void TCommunicationTcp::TraiterLecture(const QPointer<QTcpSocket>& aSocket)
 
 int64_t TCommunicationTcp::EcrireMorceau(QTcpSocket* aSocket, const char* aDonnees, int64_t aTaille)
 {
-    const int64_t place = FFenetreEmission - aSocket->bytesToWrite();
+    const int64_t enAttente = aSocket->bytesToWrite();
+    const int64_t place = FFenetreEmission - enAttente;
     if (place <= 0)
         return 0;
-    const qint64 n = aSocket->write(aDonnees, std::min(aTaille, place));
+    const int64_t morceau = std::min(aTaille, place);
+    // Nothing waits in the socket's buffer: the bytes go to the system at
+    // once. Through the buffer they would wait for the loop's next turn (one
+    // more wake-up, and the write notifier armed then disarmed) at every hop.
+    if (enAttente == 0 && aSocket->state() == QAbstractSocket::ConnectedState) {
+        const qintptr descripteur = aSocket->socketDescriptor();
+        if (descripteur >= 0) {
+            ssize_t n;
+            do
+                n = ::send(int(descripteur), aDonnees, size_t(morceau), MSG_NOSIGNAL | MSG_DONTWAIT);
+            while (n < 0 && errno == EINTR);
+            if (n > 0)
+                return n;
+            // Full or failed: the socket's buffer takes the bytes, and its
+            // notifier reports what the system says of them.
+        }
+    }
+    const qint64 n = aSocket->write(aDonnees, morceau);
     return std::max<qint64>(n, 0);
 }
 
@@ -338,19 +382,17 @@ void TCommunicationTcp::ViderFile(QTcpSocket* aSocket, TBufferDynamique& aFile)
 
 void TCommunicationTcp::EvenementEcriture(QTcpSocket* aSocket)
 {
-    FTimerKeepAlive->stop();
     TInfosConnexion infos;
     if (GetInfosConnexion(aSocket, FluxEmission, infos))
         ViderFile(aSocket, *infos.Buffer);
-    DemarrerKeepAlive();
+    NoterEmission();
 }
 
 void TCommunicationTcp::EnvoyerDonnees(QTcpSocket* aSocket, const QByteArray& aDonnees)
 {
-    FTimerKeepAlive->stop();
     TInfosConnexion infos;
     if (!aSocket || !GetInfosConnexion(aSocket, FluxEmission, infos)) {
-        DemarrerKeepAlive();
+        NoterEmission();
         return;
     }
     TBufferDynamique& file = *infos.Buffer;
@@ -377,7 +419,7 @@ void TCommunicationTcp::EnvoyerDonnees(QTcpSocket* aSocket, const QByteArray& aD
             FermerSocket(aSocket, TypeModeDeconnexionApplicatif::MDA_Aucun);
         }
     }
-    DemarrerKeepAlive();
+    NoterEmission();
 }
 
 void TCommunicationTcp::EvenementErreur(QAbstractSocket* aSocket, QAbstractSocket::SocketError aErreur)

@@ -11,6 +11,7 @@
 #include "net/wire/TraceSimple.h"
 
 #include <QAbstractSocket>
+#include <QElapsedTimer>
 #include <QPointer>
 
 #include <exception>
@@ -175,6 +176,8 @@ protected:
     // bytes are out, cutting it after FDelaiFermetureMax at most.
     void FermerEnDouceur(QTcpSocket* aSocket);
     void DemarrerKeepAlive();
+    // Bytes left: the heartbeat waits a whole interval from now.
+    void NoterEmission();
     // The read event, queued out of readyRead; also what a nested wait asks
     // for frames already received behind the one being handled.
     void PlanifierLecture(QTcpSocket* aSocket);
@@ -194,6 +197,11 @@ private:
     int64_t EcrireMorceau(QTcpSocket* aSocket, const char* aDonnees, int64_t aTaille);
 
     std::unique_ptr<QTimer> FTimerKeepAlive;
+    // The loop keeps every timer of the thread (one per connection) in one
+    // list that a restart walks: a send only notes its time, and an expiry
+    // that comes early is set again for what is left.
+    int FIntervalleKeepAlive = IntervalleKeepAliveDefaut;
+    QElapsedTimer FDerniereEmission;
     std::unique_ptr<TTraceSimple> FTraceDebugME;
 };
 

@@ -6,6 +6,7 @@
 #include "net/wire/TraceSimple.h"
 #include "net/wire/UtilitairesReseau.h"
 
+#include <QElapsedTimer>
 #include <QHostAddress>
 #include <QSet>
 #include <QTcpServer>
@@ -33,6 +34,38 @@ std::shared_ptr<T> PartageLibereParBoucle(T* AObjet)
         o->deleteLater();
     });
 }
+
+// A connection's inactivity timer. The loop keeps every timer of the thread
+// (one per connection) in one list that a restart walks, so a read only
+// notes its time, and an expiry that comes before a whole interval of
+// silence is set again for what is left.
+class TTimerInactivite : public QTimer {
+public:
+    TTimerInactivite(QObject* AParent, int AIntervalle) : QTimer(AParent), FIntervalle(AIntervalle)
+    {
+        setInterval(AIntervalle);
+        FActivite.start();
+    }
+
+    void NoterActivite() { FActivite.start(); }
+
+    // True once a whole interval has passed since the last activity.
+    bool Expire()
+    {
+        const qint64 reste = FIntervalle - FActivite.elapsed();
+        if (reste > 0) {
+            start(int(reste));
+            return false;
+        }
+        if (interval() != FIntervalle)
+            setInterval(FIntervalle);
+        return true;
+    }
+
+private:
+    int FIntervalle;
+    QElapsedTimer FActivite;
+};
 
 bool EstConnecte(const TypeClientIP& AClient)
 {
@@ -296,9 +329,11 @@ TypeClientIP TCommunicationTcpServeur::NouveauClient(const sockaddr_in& aAdresse
     c.HeureConnexion = QDateTimeVersTDateTime(QDateTime::currentDateTime());
     c.Proto = TypeDefinitionProtocole::TCP;
     c.Statut = TypeStatutConnection::NonAutorise;
-    auto timer = PartageLibereParBoucle(new QTimer(Contexte()));
-    timer->setInterval(FIntervalleInactivite);
-    QObject::connect(timer.get(), &QTimer::timeout, Contexte(), [this, aIdent] {
+    auto* inactivite = new TTimerInactivite(Contexte(), FIntervalleInactivite);
+    auto timer = PartageLibereParBoucle<QTimer>(inactivite);
+    QObject::connect(timer.get(), &QTimer::timeout, Contexte(), [this, aIdent, inactivite] {
+        if (!inactivite->Expire())
+            return;
         try {
             DeconnecterClientSurInactivite(aIdent);
         } catch (const std::exception&) {
@@ -567,7 +602,9 @@ bool TCommunicationTcpServeur::GetInfosConnexion(QTcpSocket* aSocket, int aSens,
     aInfos.Adresse = c.Adresse;
     if (aSens == FluxReception) {
         FIdentLecture = c.IdentConnexion;
-        if (c.TimerInactivite)
+        if (auto* t = dynamic_cast<TTimerInactivite*>(c.TimerInactivite.get()))
+            t->NoterActivite();
+        else if (c.TimerInactivite)
             c.TimerInactivite->start();
     }
     return bool(aInfos.Buffer);

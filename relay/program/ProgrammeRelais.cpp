@@ -9,6 +9,7 @@
 #include "net/roles/KorRelais.h"
 #include "platform/ServiceSystemd.h"
 #include "relay/application/ApplicationRelais.h"
+#include "relay/program/DistributeurEvenementsEpoll.h"
 #include "relay/windows/main/ApplicationRelaisFenetres.h"
 #include "ui/configuration/ApplicationConfigAdminWindows.h"
 #include "ui/configuration/ConfigAdminWindows.h"
@@ -420,10 +421,17 @@ int LancerProgrammeRelais(int& AArgc, char** AArgv)
     const bool fenetres = AffichageDisponible() && LireLigneCommandeRelais(arguments, options, erreur, true) &&
                           options.Fenetres;
     std::unique_ptr<QCoreApplication> qt;
-    if (fenetres)
+    if (fenetres) {
         qt = std::make_unique<QApplication>(AArgc, AArgv);
-    else
+    } else {
+        // Headless, thousands of clients: a loop whose turn costs what is
+        // ready, not every socket and timer. The windows keep Qt's, which
+        // also reads the display's events.
+        auto distributeur = std::make_unique<TDistributeurEvenementsEpoll>();
+        if (distributeur->EstValide())
+            QCoreApplication::setEventDispatcher(distributeur.release());
         qt = std::make_unique<QCoreApplication>(AArgc, AArgv);
+    }
     return ExecuterProgrammeRelais(arguments);
 }
 

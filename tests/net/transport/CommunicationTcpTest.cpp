@@ -273,6 +273,29 @@ TEST(CommunicationTcpServeur, ClientsSilencieuxDeconnectesSeulementSurDemande)
     EXPECT_TRUE(p->Recus.isEmpty());
 }
 
+TEST(CommunicationTcpServeur, UnClientQuiParleNEstPasCoupePourInactivite)
+{
+    BancServeur b(false);
+    b.s.FIntervalleInactivite = 400;
+    b.s.FDeconnecterClientsMorts = true;
+    ASSERT_TRUE(b.s.Activer());
+    auto p = b.NouveauPair();
+    // Bytes every 20 ms for more than two intervals: the client stays.
+    QElapsedTimer t;
+    t.start();
+    while (t.elapsed() < 1000) {
+        p->Envoyer(CM_HEART_BIT, 1);
+        LaisserTourner(20);
+    }
+    EXPECT_EQ(b.Lignes(), 1);
+    EXPECT_EQ(p->Socket()->state(), QAbstractSocket::ConnectedState);
+    // Silent from now on: cut once a whole interval has passed.
+    t.restart();
+    EXPECT_TRUE(p->AttendreFermeture());
+    EXPECT_GE(t.elapsed(), 350);
+    EXPECT_TRUE(AttendreQue([&] { return b.Lignes() == 0; }));
+}
+
 TEST(CommunicationTcpServeur, ConnexionsPortees)
 {
     BancServeur b;
@@ -805,6 +828,35 @@ TEST(CommunicationTcpClient, BattementEtAdressage)
     p.Envoyer(CM_DEMANDER_HOST, 0);
     ASSERT_TRUE(p.AttendreOrdre(CM_ENVOYER_HOST));
     EXPECT_TRUE(rapports.isEmpty());
+}
+
+TEST(CommunicationTcpClient, BattementSeulementApresUnIntervalleSansEmission)
+{
+    TServeurBrut serveur;
+    TCommunicationTcpClient client;
+    client.FAdresseDistant = QStringLiteral("127.0.0.1");
+    client.FPortDistant = QString::number(serveur.Port());
+    client.SetIntervalleKeepAlive(400);
+    client.SetKeepAlive(true);
+    ASSERT_TRUE(client.Activer());
+    ASSERT_TRUE(serveur.AttendrePair());
+    TPairBrut& p = *serveur.Pair();
+    // A send every 20 ms for more than two intervals: no heartbeat.
+    QElapsedTimer t;
+    t.start();
+    int envois = 0;
+    while (t.elapsed() < 1000) {
+        client.EnvoyerOrdre(client.DuClient(0), CM_DEMANDER_HOST);
+        ++envois;
+        LaisserTourner(20);
+    }
+    ASSERT_TRUE(p.AttendreOrdre(CM_DEMANDER_HOST, envois));
+    EXPECT_TRUE(p.DOrdre(CM_HEART_BIT).isEmpty());
+    EXPECT_TRUE(client.KeepAliveActif());
+    // Silent from now on: the heartbeat goes once a whole interval passed.
+    t.restart();
+    ASSERT_TRUE(p.AttendreOrdre(CM_HEART_BIT));
+    EXPECT_GE(t.elapsed(), 350);
 }
 
 TEST(CommunicationTcpClient, DonneesMalformeesCoupentLeLien)

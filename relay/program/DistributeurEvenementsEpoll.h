@@ -1,0 +1,76 @@
+#pragma once
+// The headless relay's event dispatcher, on epoll. Qt's own dispatchers hand
+// every socket to poll() and walk every timer at each turn of the loop, so
+// with thousands of clients connected each message costs a walk of them all;
+// here a turn costs what is ready, and a timer is started or stopped in
+// logarithmic time. Timers fire on time (no coarse grouping); a periodic
+// timer whose handler is still running (a nested loop) is not fired again
+// inside it, as with Qt's.
+
+#include <QAbstractEventDispatcher>
+
+#include <atomic>
+#include <cstdint>
+#include <map>
+#include <set>
+#include <unordered_map>
+#include <utility>
+
+class QSocketNotifier;
+
+namespace sorv {
+
+class TDistributeurEvenementsEpoll : public QAbstractEventDispatcher {
+public:
+    explicit TDistributeurEvenementsEpoll(QObject* AParent = nullptr);
+    ~TDistributeurEvenementsEpoll() override;
+
+    bool processEvents(QEventLoop::ProcessEventsFlags AFlags) override;
+
+    void registerSocketNotifier(QSocketNotifier* ANotifier) override;
+    void unregisterSocketNotifier(QSocketNotifier* ANotifier) override;
+
+    void registerTimer(int ATimerId, qint64 AIntervalle, Qt::TimerType AType, QObject* AObjet) override;
+    bool unregisterTimer(int ATimerId) override;
+    bool unregisterTimers(QObject* AObjet) override;
+    QList<TimerInfo> registeredTimers(QObject* AObjet) const override;
+    int remainingTime(int ATimerId) override;
+
+    void wakeUp() override;
+    void interrupt() override;
+
+    // False when the system refused the epoll or eventfd descriptor.
+    bool EstValide() const { return FEpoll >= 0 && FReveil >= 0; }
+
+private:
+    struct TTimer {
+        qint64 Intervalle = 0;
+        Qt::TimerType Type = Qt::CoarseTimer;
+        QObject* Objet = nullptr;
+        int64_t Echeance = 0; // ms on the monotonic clock
+        bool EnCours = false;
+    };
+    // Read, write, exception.
+    struct TDescripteur {
+        QSocketNotifier* Notificateurs[3] = {nullptr, nullptr, nullptr};
+    };
+
+    static int64_t Maintenant();
+    void MettreAJourDescripteur(int ADescripteur, const TDescripteur& AD, bool AExistait);
+    // -1: no timer; otherwise ms until the first one falls due.
+    int DelaiAvantTimer() const;
+    bool ActiverTimers();
+    bool ActiverNotificateurs(const void* AEvenements, int ANombre);
+    void Activer(int ADescripteur, int AType);
+    void ViderReveil();
+
+    int FEpoll = -1;
+    int FReveil = -1;
+    std::atomic<bool> FReveille{false};
+    std::atomic<bool> FInterrompu{false};
+    std::unordered_map<int, TTimer> FTimers;
+    std::set<std::pair<int64_t, int>> FEcheances;
+    std::unordered_map<int, TDescripteur> FDescripteurs;
+};
+
+} // namespace sorv
