@@ -1,6 +1,7 @@
 #include "net/transport/CommunicationTcp.h"
 
 #include "core/services/JournauxEvenementsIntf.h"
+#include "net/transport/PoolCodec.h"
 #include "net/wire/IPAddress.h"
 #include "net/wire/TraceSimple.h"
 #include "net/wire/UtilitairesReseau.h"
@@ -17,6 +18,47 @@ namespace sorv {
 namespace {
 
 const char* const ProprieteLecturePlanifiee = "sorvLecturePlanifiee";
+// A frame of the socket is in the pool: nothing more is read or decoded
+// until its message has been processed.
+const char* const ProprieteDecodageEnCours = "sorvDecodageEnCours";
+
+bool DecodageEnCours(const QTcpSocket* aSocket)
+{
+    return aSocket->property(ProprieteDecodageEnCours).toBool();
+}
+
+// What a worker makes of a message for several sockets: the frame is
+// compressed once, then prepared under each socket's emission entry.
+struct TEmissionParallele {
+    QByteArray Message;
+    std::vector<TypeFormatFluxDonnees> Emissions;
+    std::vector<QByteArray> Octets;
+    std::vector<std::exception_ptr> Erreurs;
+
+    void Executer(TCodecTrame& ACodec)
+    {
+        Octets.resize(Emissions.size());
+        Erreurs.resize(Emissions.size());
+        QByteArray trame;
+        try {
+            trame = ACodec.CompresserMessage(Message);
+        } catch (const Exception&) {
+            // A message that cannot be compressed is not sent.
+            return;
+        } catch (...) {
+            std::fill(Erreurs.begin(), Erreurs.end(), std::current_exception());
+            return;
+        }
+        Message.clear();
+        for (size_t i = 0; i < Emissions.size(); ++i) {
+            try {
+                Octets[i] = ACodec.PreparerTrameEmission(trame, Emissions[i]);
+            } catch (...) {
+                Erreurs[i] = std::current_exception();
+            }
+        }
+    }
+};
 
 } // namespace
 
@@ -155,6 +197,8 @@ void TCommunicationTcp::LibererSocket()
     FSocketValide = false;
 }
 
+void TCommunicationTcp::ChoisirDestinataires(const TypeInfosEchange&, std::vector<TDestinataire>&) {}
+
 TypeInfosFluxDonnees TCommunicationTcp::GetInfosFlux(QTcpSocket*)
 {
     TypeInfosFluxDonnees f;
@@ -280,12 +324,100 @@ void TCommunicationTcp::PlanifierLecture(QTcpSocket* aSocket)
     PlanifierTraitement([this, s = QPointer<QTcpSocket>(aSocket)] { TraiterLecture(s); });
 }
 
+// A frame's body deciphered and inflated by a worker, and where it came from.
+struct TCommunicationTcp::TReceptionParallele {
+    uint8_t Format = 0;
+    QByteArray Corps;
+    TypeFormatFluxDonnees Reception;
+    TypeExtraction Resultat = TypeExtraction::Attente;
+    TMessageRecu Message;
+    QString Raison;
+    bool ManqueMemoire = false;
+    sockaddr_in Adresse{};
+    QString Host;
+};
+
+bool TCommunicationTcp::ConfierTrame(QTcpSocket* aSocket, int32_t aIdentConnexion, TBufferDynamique& aBuffer,
+                                     const TypeFormatFluxDonnees& aReception)
+{
+    if (DecodageEnCours(aSocket))
+        return true;
+    uint8_t format = 0;
+    QByteArray corps;
+    if (!TCodecTrame::CouperTrame(aBuffer, TailleMinCodecParallele(), format, corps))
+        return false;
+    TInfosConnexion infos;
+    if (!GetInfosConnexion(aSocket, FluxReception, infos))
+        return false;
+    auto tache = std::make_shared<TReceptionParallele>();
+    tache->Format = format;
+    tache->Corps = std::move(corps);
+    tache->Reception = aReception;
+    tache->Adresse = infos.Adresse;
+    tache->Host = infos.Host;
+    aSocket->setProperty(ProprieteDecodageEnCours, true);
+    PoolCodec()->Soumettre(
+        [tache](TCodecTrame& ACodec) {
+            try {
+                tache->Resultat = ACodec.DecoderCorpsTrame(tache->Format, std::move(tache->Corps), tache->Reception,
+                                                           tache->Message, tache->Raison);
+            } catch (const std::bad_alloc&) {
+                tache->ManqueMemoire = true;
+            }
+        },
+        [this, vivant = QPointer<QObject>(Contexte()), socket = QPointer<QTcpSocket>(aSocket), aIdentConnexion,
+         buffer = TRefBufferDynamique(&aBuffer), tache] {
+            if (vivant)
+                TerminerDecodage(socket, aIdentConnexion, buffer, tache);
+        });
+    return true;
+}
+
+void TCommunicationTcp::TerminerDecodage(const QPointer<QTcpSocket>& aSocket, int32_t aIdentConnexion,
+                                         const TRefBufferDynamique& aBuffer,
+                                         const std::shared_ptr<TReceptionParallele>& aTache)
+{
+    if (!aSocket)
+        return;
+    aSocket->setProperty(ProprieteDecodageEnCours, false);
+    // A connection gone or replaced meanwhile drops the message, as its
+    // buffer would have been dropped.
+    TInfosConnexion infos;
+    if (!FActif || aBuffer->EstAbandonne() || !GetInfosConnexion(aSocket, FluxReception, infos)
+        || infos.IdentConnexion != aIdentConnexion || infos.Buffer.get() != aBuffer.get())
+        return;
+    const QPointer<QObject> vivant(Contexte());
+    try {
+        if (aTache->ManqueMemoire) {
+            aBuffer->Clear();
+            throw std::bad_alloc();
+        }
+        if (aTache->Resultat == TypeExtraction::MauvaisFormat) {
+            aBuffer->Clear();
+            SignalerMauvaisFormat(aTache->Adresse, aTache->Host, aTache->Raison);
+            return;
+        }
+        if (!TraiterOrdreReseau(aTache->Adresse, aTache->Host, aTache->Message))
+            return;
+    } catch (const std::exception& e) {
+        if (vivant && aSocket)
+            GestionExceptionErreurCommunication(aSocket, e);
+        return;
+    }
+    // The frames behind it, and the bytes left in the socket.
+    if (vivant && aSocket && FActif)
+        PlanifierLecture(aSocket);
+}
+
 void TCommunicationTcp::TraiterLecture(const QPointer<QTcpSocket>& aSocket)
 {
     if (!aSocket)
         return;
     aSocket->setProperty(ProprieteLecturePlanifiee, false);
     if (!FActif)
+        return;
+    // Its message's end reads on.
+    if (DecodageEnCours(aSocket))
         return;
     const QPointer<QObject> vivant(Contexte());
     try {
@@ -300,16 +432,25 @@ void TCommunicationTcp::TraiterLecture(const QPointer<QTcpSocket>& aSocket)
         if (place > 0)
             buffer.LireSocket(aSocket, place);
         const int32_t ident = infos.IdentConnexion;
-        TraiterDonneesRecues(buffer, infos.Adresse, infos.Host, [this, aSocket, ident](TypeFormatFluxDonnees& r) {
-            TInfosConnexion courant;
-            if (!aSocket || !GetInfosConnexion(aSocket, FluxReception, courant) || courant.IdentConnexion != ident)
-                return false;
-            r = courant.Flux;
-            return true;
-        });
+        TConfierTrame confier;
+        if (PoolCodec())
+            confier = [this, aSocket, ident](TBufferDynamique& b, const TypeFormatFluxDonnees& r) {
+                return aSocket && ConfierTrame(aSocket, ident, b, r);
+            };
+        TraiterDonneesRecues(
+            buffer, infos.Adresse, infos.Host,
+            [this, aSocket, ident](TypeFormatFluxDonnees& r) {
+                TInfosConnexion courant;
+                if (!aSocket || !GetInfosConnexion(aSocket, FluxReception, courant) || courant.IdentConnexion != ident)
+                    return false;
+                r = courant.Flux;
+                return true;
+            },
+            confier);
         // Bytes left in the socket because the buffer was full are read once
         // frames have made room; a stalled pass waits for the next bytes.
-        if (vivant && aSocket && FActif && aSocket->bytesAvailable() > 0 && !buffer.EstAbandonne()
+        if (vivant && aSocket && FActif && !DecodageEnCours(aSocket) && aSocket->bytesAvailable() > 0
+            && !buffer.EstAbandonne()
             && buffer.GetSize() < FTailleMaxReception && (place > 0 || buffer.GetSize() < avant))
             PlanifierLecture(aSocket);
     } catch (const std::exception& e) {
@@ -345,7 +486,118 @@ void TCommunicationTcp::EvenementEcriture(QTcpSocket* aSocket)
     DemarrerKeepAlive();
 }
 
+bool TCommunicationTcp::EmettreMessageParallele(const TypeInfosEchange& aInfosEchange, const QByteArray& aMessage)
+{
+    std::vector<TDestinataire> destinataires;
+    ChoisirDestinataires(aInfosEchange, destinataires);
+    auto tache = std::make_shared<TEmissionParallele>();
+    std::vector<QPointer<QTcpSocket>> sockets;
+    std::vector<std::shared_ptr<TCaseEmission>> cases;
+    for (const TDestinataire& d : destinataires) {
+        if (!d.Socket)
+            continue;
+        TFileEmissionParallele* f = FileParallele(d.Socket);
+        if (!f) {
+            // Sockets freed with slots left are forgotten first.
+            std::erase_if(FFilesParalleles, [](const auto& e) { return e.second.Socket.isNull(); });
+            f = &FFilesParalleles[d.Socket.data()];
+            f->Socket = d.Socket;
+        }
+        // A socket closing takes nothing new, as its row is gone.
+        if (f->Fermeture)
+            continue;
+        cases.push_back(std::make_shared<TCaseEmission>());
+        f->Cases.push_back(cases.back());
+        sockets.push_back(d.Socket);
+        tache->Emissions.push_back(d.Emission);
+    }
+    if (cases.empty())
+        return true;
+    tache->Message = aMessage;
+    PoolCodec()->Soumettre([tache](TCodecTrame& ACodec) { tache->Executer(ACodec); },
+                           [this, vivant = QPointer<QObject>(Contexte()), tache, sockets, cases] {
+                               if (!vivant)
+                                   return;
+                               for (size_t i = 0; i < cases.size(); ++i) {
+                                   cases[i]->Octets = std::move(tache->Octets[i]);
+                                   cases[i]->Erreur = tache->Erreurs[i];
+                                   cases[i]->Prete = true;
+                               }
+                               for (const QPointer<QTcpSocket>& s : sockets)
+                                   if (vivant && s)
+                                       ViderFileParallele(s);
+                           });
+    return true;
+}
+
+TCommunicationTcp::TFileEmissionParallele* TCommunicationTcp::FileParallele(QTcpSocket* aSocket)
+{
+    const auto it = FFilesParalleles.find(aSocket);
+    if (it == FFilesParalleles.end())
+        return nullptr;
+    // A socket freed and another made at its address.
+    if (it->second.Socket != aSocket) {
+        FFilesParalleles.erase(it);
+        return nullptr;
+    }
+    return &it->second;
+}
+
+void TCommunicationTcp::ViderFileParallele(QTcpSocket* aSocket)
+{
+    const QPointer<QTcpSocket> socket(aSocket);
+    const QPointer<QObject> vivant(Contexte());
+    while (vivant && socket) {
+        TFileEmissionParallele* f = FileParallele(socket);
+        if (!f)
+            return;
+        if (f->Cases.empty()) {
+            const bool fermer = f->Fermeture;
+            FFilesParalleles.erase(socket.data());
+            if (fermer)
+                socket->disconnectFromHost();
+            return;
+        }
+        if (!f->Cases.front()->Prete)
+            return;
+        const std::shared_ptr<TCaseEmission> c = std::move(f->Cases.front());
+        f->Cases.pop_front();
+        if (f->Fermeture) {
+            if (!c->Erreur && !c->Octets.isEmpty() && socket->state() != QAbstractSocket::UnconnectedState)
+                socket->write(c->Octets);
+            continue;
+        }
+        if (c->Erreur) {
+            try {
+                std::rethrow_exception(c->Erreur);
+            } catch (const std::exception& e) {
+                GestionExceptionErreurCommunication(socket, e);
+            } catch (...) {
+                GestionExceptionErreurCommunication(socket, std::runtime_error("codec"));
+            }
+            continue;
+        }
+        if (!c->Octets.isEmpty())
+            EcrireDonnees(socket, c->Octets);
+    }
+}
+
 void TCommunicationTcp::EnvoyerDonnees(QTcpSocket* aSocket, const QByteArray& aDonnees)
+{
+    // Behind a message still in the pool, the bytes wait their turn.
+    if (TFileEmissionParallele* f = aSocket ? FileParallele(aSocket) : nullptr) {
+        if (f->Fermeture)
+            return;
+        auto c = std::make_shared<TCaseEmission>();
+        c->Prete = true;
+        c->Octets = aDonnees;
+        f->Cases.push_back(std::move(c));
+        return;
+    }
+    EcrireDonnees(aSocket, aDonnees);
+}
+
+void TCommunicationTcp::EcrireDonnees(QTcpSocket* aSocket, const QByteArray& aDonnees)
 {
     FTimerKeepAlive->stop();
     TInfosConnexion infos;
@@ -424,6 +676,7 @@ void TCommunicationTcp::FermerEnDouceur(QTcpSocket* aSocket)
     // Whatever the loop has not freed when the transport goes, goes with it.
     aSocket->setParent(Contexte());
     if (aSocket->state() == QAbstractSocket::UnconnectedState) {
+        FFilesParalleles.erase(aSocket);
         aSocket->deleteLater();
         return;
     }
@@ -433,6 +686,11 @@ void TCommunicationTcp::FermerEnDouceur(QTcpSocket* aSocket)
         aSocket->abort();
         aSocket->deleteLater();
     });
+    // Messages still in the pool go out first.
+    if (TFileEmissionParallele* f = FileParallele(aSocket)) {
+        f->Fermeture = true;
+        return;
+    }
     aSocket->disconnectFromHost();
 }
 
