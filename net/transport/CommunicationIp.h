@@ -126,7 +126,8 @@ public:
 
     // Codec work of messages and frames of at least ATailleMin bytes goes to
     // the pool (shared between transports); a null pool keeps all of it on
-    // the event loop, as by default. Each connection's order is kept.
+    // the event loop, as by default. Each connection's order is kept. Set
+    // before connections open: frames left in a pool that goes are lost.
     void DefinirCodecParallele(std::shared_ptr<TPoolCodec> APool, int64_t ATailleMin);
     TPoolCodec* PoolCodec() const { return FPoolCodec.get(); }
     int64_t TailleMinCodecParallele() const { return FTailleMinCodecParallele; }

@@ -337,7 +337,8 @@ struct TCommunicationTcp::TReceptionParallele {
     QString Host;
 };
 
-bool TCommunicationTcp::ConfierTrame(QTcpSocket* aSocket, int32_t aIdentConnexion, TBufferDynamique& aBuffer,
+bool TCommunicationTcp::ConfierTrame(QTcpSocket* aSocket, int32_t aIdentConnexion, const sockaddr_in& aAdresse,
+                                     const QString& aHost, TBufferDynamique& aBuffer,
                                      const TypeFormatFluxDonnees& aReception)
 {
     if (DecodageEnCours(aSocket))
@@ -346,15 +347,12 @@ bool TCommunicationTcp::ConfierTrame(QTcpSocket* aSocket, int32_t aIdentConnexio
     QByteArray corps;
     if (!TCodecTrame::CouperTrame(aBuffer, TailleMinCodecParallele(), format, corps))
         return false;
-    TInfosConnexion infos;
-    if (!GetInfosConnexion(aSocket, FluxReception, infos))
-        return false;
     auto tache = std::make_shared<TReceptionParallele>();
     tache->Format = format;
     tache->Corps = std::move(corps);
     tache->Reception = aReception;
-    tache->Adresse = infos.Adresse;
-    tache->Host = infos.Host;
+    tache->Adresse = aAdresse;
+    tache->Host = aHost;
     aSocket->setProperty(ProprieteDecodageEnCours, true);
     PoolCodec()->Soumettre(
         [tache](TCodecTrame& ACodec) {
@@ -434,8 +432,9 @@ void TCommunicationTcp::TraiterLecture(const QPointer<QTcpSocket>& aSocket)
         const int32_t ident = infos.IdentConnexion;
         TConfierTrame confier;
         if (PoolCodec())
-            confier = [this, aSocket, ident](TBufferDynamique& b, const TypeFormatFluxDonnees& r) {
-                return aSocket && ConfierTrame(aSocket, ident, b, r);
+            confier = [this, aSocket, ident, adresse = infos.Adresse, host = infos.Host](
+                          TBufferDynamique& b, const TypeFormatFluxDonnees& r) {
+                return aSocket && ConfierTrame(aSocket, ident, adresse, host, b, r);
             };
         TraiterDonneesRecues(
             buffer, infos.Adresse, infos.Host,

@@ -228,8 +228,8 @@ private:
     void ViderFileParallele(QTcpSocket* aSocket);
     // Cuts a large frame off the buffer and hands it to the pool; the
     // socket is read no further until its message has been processed.
-    bool ConfierTrame(QTcpSocket* aSocket, int32_t aIdentConnexion, TBufferDynamique& aBuffer,
-                      const TypeFormatFluxDonnees& aReception);
+    bool ConfierTrame(QTcpSocket* aSocket, int32_t aIdentConnexion, const sockaddr_in& aAdresse,
+                      const QString& aHost, TBufferDynamique& aBuffer, const TypeFormatFluxDonnees& aReception);
     struct TReceptionParallele;
     void TerminerDecodage(const QPointer<QTcpSocket>& aSocket, int32_t aIdentConnexion,
                           const TRefBufferDynamique& aBuffer, const std::shared_ptr<TReceptionParallele>& aTache);
