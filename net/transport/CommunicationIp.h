@@ -201,6 +201,8 @@ public:
 protected:
     // Parent of the transport's timers and queued calls; gone with it.
     QObject* Contexte() const { return FContexte.get(); }
+    // The event loop's codec.
+    TCodecTrame& Codec() { return FCodec; }
     virtual QString PortDuServeur() = 0;
     virtual void SignalerMauvaisFormat(const sockaddr_in& aAdresse, const QString& aIdentMachine,
                                        const QString& aRaison);

@@ -18,14 +18,6 @@ namespace sorv {
 namespace {
 
 const char* const ProprieteLecturePlanifiee = "sorvLecturePlanifiee";
-// A frame of the socket is in the pool: nothing more is read or decoded
-// until its message has been processed.
-const char* const ProprieteDecodageEnCours = "sorvDecodageEnCours";
-
-bool DecodageEnCours(const QTcpSocket* aSocket)
-{
-    return aSocket->property(ProprieteDecodageEnCours).toBool();
-}
 
 // What a worker makes of a message for several sockets: the frame is
 // compressed once, then prepared under each socket's emission entry.
@@ -328,83 +320,160 @@ void TCommunicationTcp::PlanifierLecture(QTcpSocket* aSocket)
 struct TCommunicationTcp::TReceptionParallele {
     uint8_t Format = 0;
     QByteArray Corps;
+    // The entry at the cut, which the worker decodes with.
     TypeFormatFluxDonnees Reception;
+    sockaddr_in Adresse{};
+    QString Host;
+    // Written by the worker, read once Prete.
     TypeExtraction Resultat = TypeExtraction::Attente;
     TMessageRecu Message;
     QString Raison;
     bool ManqueMemoire = false;
-    sockaddr_in Adresse{};
-    QString Host;
+    bool Prete = false;
 };
+
+namespace {
+
+bool MemeFlux(const TypeFormatFluxDonnees& A, const TypeFormatFluxDonnees& B)
+{
+    return A.Format == B.Format && std::memcmp(A.Cle.Octets, B.Cle.Octets, sizeof A.Cle.Octets) == 0;
+}
+
+} // namespace
+
+TCommunicationTcp::TFileReceptionParallele* TCommunicationTcp::FileReception(QTcpSocket* aSocket)
+{
+    const auto it = FReceptionsParalleles.find(aSocket);
+    if (it == FReceptionsParalleles.end())
+        return nullptr;
+    if (it->second.Socket != aSocket) {
+        FReceptionsParalleles.erase(it);
+        return nullptr;
+    }
+    return &it->second;
+}
 
 bool TCommunicationTcp::ConfierTrame(QTcpSocket* aSocket, int32_t aIdentConnexion, const sockaddr_in& aAdresse,
                                      const QString& aHost, TBufferDynamique& aBuffer,
                                      const TypeFormatFluxDonnees& aReception)
 {
-    if (DecodageEnCours(aSocket))
-        return true;
-    uint8_t format = 0;
-    QByteArray corps;
-    if (!TCodecTrame::CouperTrame(aBuffer, TailleMinCodecParallele(), format, corps))
-        return false;
-    auto tache = std::make_shared<TReceptionParallele>();
-    tache->Format = format;
-    tache->Corps = std::move(corps);
-    tache->Reception = aReception;
-    tache->Adresse = aAdresse;
-    tache->Host = aHost;
-    aSocket->setProperty(ProprieteDecodageEnCours, true);
-    PoolCodec()->Soumettre(
-        [tache](TCodecTrame& ACodec) {
-            try {
-                tache->Resultat = ACodec.DecoderCorpsTrame(tache->Format, std::move(tache->Corps), tache->Reception,
-                                                           tache->Message, tache->Raison);
-            } catch (const std::bad_alloc&) {
-                tache->ManqueMemoire = true;
-            }
-        },
-        [this, vivant = QPointer<QObject>(Contexte()), socket = QPointer<QTcpSocket>(aSocket), aIdentConnexion,
-         buffer = TRefBufferDynamique(&aBuffer), tache] {
-            if (vivant)
-                TerminerDecodage(socket, aIdentConnexion, buffer, tache);
-        });
-    return true;
+    TFileReceptionParallele* f = FileReception(aSocket);
+    // Frames of an earlier connection on the socket are not this one's.
+    if (f && (f->IdentConnexion != aIdentConnexion || f->Buffer.get() != &aBuffer)) {
+        FReceptionsParalleles.erase(aSocket);
+        f = nullptr;
+    }
+    // Once a frame is in the pool, the ones behind it follow it there
+    // whatever their size, so that they are processed after it.
+    for (;;) {
+        const bool enFile = f && !f->Trames.empty();
+        if (enFile && f->Trames.size() >= TramesEnVolMax)
+            break;
+        uint8_t format = 0;
+        QByteArray corps;
+        if (!TCodecTrame::CouperTrame(aBuffer, enFile ? 0 : TailleMinCodecParallele(), format, corps))
+            break;
+        if (!f) {
+            std::erase_if(FReceptionsParalleles, [](const auto& e) { return e.second.Socket.isNull(); });
+            f = &FReceptionsParalleles[aSocket];
+            f->Socket = aSocket;
+            f->IdentConnexion = aIdentConnexion;
+            f->Buffer = TRefBufferDynamique(&aBuffer);
+        }
+        auto tache = std::make_shared<TReceptionParallele>();
+        tache->Format = format;
+        tache->Corps = std::move(corps);
+        tache->Reception = aReception;
+        tache->Adresse = aAdresse;
+        tache->Host = aHost;
+        f->Trames.push_back(tache);
+        f->Octets += tache->Corps.size();
+        // The worker decodes ahead under the entry of now; the entry at the
+        // frame's turn is checked before its message is used.
+        PoolCodec()->Soumettre(
+            [tache, corps = tache->Corps, format, reception = aReception](TCodecTrame& ACodec) mutable {
+                try {
+                    tache->Resultat = ACodec.DecoderCorpsTrame(format, std::move(corps), reception, tache->Message,
+                                                               tache->Raison);
+                } catch (const std::bad_alloc&) {
+                    tache->ManqueMemoire = true;
+                }
+            },
+            [this, vivant = QPointer<QObject>(Contexte()), socket = QPointer<QTcpSocket>(aSocket), tache] {
+                tache->Prete = true;
+                if (vivant && socket)
+                    AvancerReception(socket);
+            });
+    }
+    return f && !f->Trames.empty();
 }
 
-void TCommunicationTcp::TerminerDecodage(const QPointer<QTcpSocket>& aSocket, int32_t aIdentConnexion,
-                                         const TRefBufferDynamique& aBuffer,
-                                         const std::shared_ptr<TReceptionParallele>& aTache)
+void TCommunicationTcp::AvancerReception(QTcpSocket* aSocket)
 {
-    if (!aSocket)
-        return;
-    aSocket->setProperty(ProprieteDecodageEnCours, false);
-    // A connection gone or replaced meanwhile drops the message, as its
-    // buffer would have been dropped.
-    TInfosConnexion infos;
-    if (!FActif || aBuffer->EstAbandonne() || !GetInfosConnexion(aSocket, FluxReception, infos)
-        || infos.IdentConnexion != aIdentConnexion || infos.Buffer.get() != aBuffer.get())
-        return;
+    const QPointer<QTcpSocket> socket(aSocket);
     const QPointer<QObject> vivant(Contexte());
-    try {
-        if (aTache->ManqueMemoire) {
-            aBuffer->Clear();
-            throw std::bad_alloc();
-        }
-        if (aTache->Resultat == TypeExtraction::MauvaisFormat) {
-            aBuffer->Clear();
-            SignalerMauvaisFormat(aTache->Adresse, aTache->Host, aTache->Raison);
+    // Re-entered from a handler's nested loop, it goes on with the frames
+    // behind, as the receive loop does.
+    while (vivant && socket) {
+        TFileReceptionParallele* f = FileReception(socket);
+        if (!f)
+            return;
+        if (f->Trames.empty()) {
+            FReceptionsParalleles.erase(socket.data());
+            // The frames left in the buffer and the bytes left in the socket.
+            if (FActif)
+                PlanifierLecture(socket);
             return;
         }
-        if (!TraiterOrdreReseau(aTache->Adresse, aTache->Host, aTache->Message))
+        if (!f->Trames.front()->Prete)
             return;
-    } catch (const std::exception& e) {
-        if (vivant && aSocket)
-            GestionExceptionErreurCommunication(aSocket, e);
-        return;
+        const std::shared_ptr<TReceptionParallele> t = std::move(f->Trames.front());
+        f->Trames.pop_front();
+        f->Octets -= t->Corps.size();
+        const TRefBufferDynamique buffer = f->Buffer;
+        const int32_t ident = f->IdentConnexion;
+        // A connection gone or replaced meanwhile drops its frames, as its
+        // buffer would have been dropped.
+        TInfosConnexion infos;
+        if (!FActif || buffer->EstAbandonne() || !GetInfosConnexion(socket, FluxReception, infos)
+            || infos.IdentConnexion != ident || infos.Buffer.get() != buffer.get()) {
+            FReceptionsParalleles.erase(socket.data());
+            return;
+        }
+        try {
+            // A message before it changed the entry: decoded again under
+            // the entry of its turn, as the receive loop would have.
+            if (!MemeFlux(t->Reception, infos.Flux)) {
+                t->ManqueMemoire = false;
+                t->Resultat = Codec().DecoderCorpsTrame(t->Format, QByteArray(t->Corps), infos.Flux, t->Message,
+                                                        t->Raison);
+            }
+            if (t->ManqueMemoire)
+                throw std::bad_alloc();
+            if (t->Resultat == TypeExtraction::MauvaisFormat) {
+                buffer->Clear();
+                FReceptionsParalleles.erase(socket.data());
+                SignalerMauvaisFormat(t->Adresse, t->Host, t->Raison);
+                return;
+            }
+            // A handler that stops the loop leaves the rest for the next read.
+            if (!TraiterOrdreReseau(t->Adresse, t->Host, t->Message))
+                return;
+        } catch (const std::bad_alloc& e) {
+            buffer->Clear();
+            FReceptionsParalleles.erase(socket.data());
+            if (vivant && socket)
+                GestionExceptionErreurCommunication(socket, e);
+            return;
+        } catch (const std::exception& e) {
+            if (vivant && socket)
+                GestionExceptionErreurCommunication(socket, e);
+            return;
+        }
+        // Room was made: more frames may be read and cut meanwhile.
+        if (vivant && socket && FActif && socket->bytesAvailable() > 0)
+            PlanifierLecture(socket);
     }
-    // The frames behind it, and the bytes left in the socket.
-    if (vivant && aSocket && FActif)
-        PlanifierLecture(aSocket);
 }
 
 void TCommunicationTcp::TraiterLecture(const QPointer<QTcpSocket>& aSocket)
@@ -414,9 +483,6 @@ void TCommunicationTcp::TraiterLecture(const QPointer<QTcpSocket>& aSocket)
     aSocket->setProperty(ProprieteLecturePlanifiee, false);
     if (!FActif)
         return;
-    // Its message's end reads on.
-    if (DecodageEnCours(aSocket))
-        return;
     const QPointer<QObject> vivant(Contexte());
     try {
         TInfosConnexion infos;
@@ -425,11 +491,14 @@ void TCommunicationTcp::TraiterLecture(const QPointer<QTcpSocket>& aSocket)
         if (!AutoriserLecture(infos.Adresse, infos.Host, infos.IdentConnexion))
             return;
         TBufferDynamique& buffer = *infos.Buffer;
+        const int32_t ident = infos.IdentConnexion;
+        // Frames in the pool count against the connection's reception bound.
+        const TFileReceptionParallele* f = FileReception(aSocket);
+        const int64_t enVol = f && f->IdentConnexion == ident && f->Buffer.get() == &buffer ? f->Octets : 0;
         const int64_t avant = buffer.GetSize();
-        const int64_t place = FTailleMaxReception - avant;
+        const int64_t place = FTailleMaxReception - avant - enVol;
         if (place > 0)
             buffer.LireSocket(aSocket, place);
-        const int32_t ident = infos.IdentConnexion;
         TConfierTrame confier;
         if (PoolCodec())
             confier = [this, aSocket, ident, adresse = infos.Adresse, host = infos.Host](
@@ -446,10 +515,18 @@ void TCommunicationTcp::TraiterLecture(const QPointer<QTcpSocket>& aSocket)
                 return true;
             },
             confier);
+        if (!vivant || !aSocket)
+            return;
+        // Frames in the pool read on as their messages are processed; one
+        // left ready by a handler that stopped the loop goes now.
+        if (TFileReceptionParallele* enFile = FileReception(aSocket)) {
+            if (!enFile->Trames.empty() && enFile->Trames.front()->Prete)
+                AvancerReception(aSocket);
+            return;
+        }
         // Bytes left in the socket because the buffer was full are read once
         // frames have made room; a stalled pass waits for the next bytes.
-        if (vivant && aSocket && FActif && !DecodageEnCours(aSocket) && aSocket->bytesAvailable() > 0
-            && !buffer.EstAbandonne()
+        if (FActif && aSocket->bytesAvailable() > 0 && !buffer.EstAbandonne()
             && buffer.GetSize() < FTailleMaxReception && (place > 0 || buffer.GetSize() < avant))
             PlanifierLecture(aSocket);
     } catch (const std::exception& e) {

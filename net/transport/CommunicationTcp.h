@@ -226,14 +226,28 @@ private:
     TFileEmissionParallele* FileParallele(QTcpSocket* aSocket);
     // Writes the ready slots at the front of the socket's queue.
     void ViderFileParallele(QTcpSocket* aSocket);
-    // Cuts a large frame off the buffer and hands it to the pool; the
-    // socket is read no further until its message has been processed.
+    // Cuts the frames at the front of the buffer off for the pool, from
+    // the first one of at least TailleMinCodecParallele bytes on; True
+    // while the connection has frames there (the receive loop then stops:
+    // their messages come first).
     bool ConfierTrame(QTcpSocket* aSocket, int32_t aIdentConnexion, const sockaddr_in& aAdresse,
                       const QString& aHost, TBufferDynamique& aBuffer, const TypeFormatFluxDonnees& aReception);
+    // Processes the messages of the connection's frames decoded so far, in
+    // arrival order.
+    void AvancerReception(QTcpSocket* aSocket);
     struct TReceptionParallele;
-    void TerminerDecodage(const QPointer<QTcpSocket>& aSocket, int32_t aIdentConnexion,
-                          const TRefBufferDynamique& aBuffer, const std::shared_ptr<TReceptionParallele>& aTache);
+    struct TFileReceptionParallele {
+        QPointer<QTcpSocket> Socket;
+        int32_t IdentConnexion = 0;
+        TRefBufferDynamique Buffer;
+        std::deque<std::shared_ptr<TReceptionParallele>> Trames;
+        // Body bytes cut and not yet processed.
+        int64_t Octets = 0;
+    };
+    TFileReceptionParallele* FileReception(QTcpSocket* aSocket);
+    static constexpr size_t TramesEnVolMax = 32;
 
+    std::unordered_map<const QTcpSocket*, TFileReceptionParallele> FReceptionsParalleles;
     std::unordered_map<const QTcpSocket*, TFileEmissionParallele> FFilesParalleles;
 
     std::unique_ptr<QTimer> FTimerKeepAlive;
