@@ -59,10 +59,11 @@ class TApplicationRelais : public TApplicationCommuneKorvane {
     QString FichierParametres;
     // Threads sharing the codec work of the listener and the link (0: all
     // of it on the event loop; negative: the pool's advice), and the
-    // smallest message or frame they take. Read when the modules are made.
+    // smallest message or frame they take (below it the hand-over costs
+    // more than it saves). Read when the modules are made.
     int NombreThreadsCodec = -1;
     int64_t TailleMinCodecParallele = TailleMinCodecParalleleDefaut;
-    static constexpr int64_t TailleMinCodecParalleleDefaut = 1024;
+    static constexpr int64_t TailleMinCodecParalleleDefaut = 8192;
 
     // The listener module, its server facing the relay's clients, and the
     // link to the main server.
