@@ -41,7 +41,8 @@ struct TEmissionParallele {
             std::fill(Erreurs.begin(), Erreurs.end(), std::current_exception());
             return;
         }
-        Message.clear();
+        // Released here, not through the library, so the release is seen as one.
+        Message = QByteArray();
         for (size_t i = 0; i < Emissions.size(); ++i) {
             try {
                 Octets[i] = ACodec.PreparerTrameEmission(trame, Emissions[i]);

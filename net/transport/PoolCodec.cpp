@@ -1,14 +1,22 @@
 #include "net/transport/PoolCodec.h"
 
-#include <QCoreApplication>
-#include <QObject>
+#include <QSocketNotifier>
+
+#include <sys/eventfd.h>
+#include <unistd.h>
 
 #include <algorithm>
+#include <new>
 
 namespace sorv {
 
-TPoolCodec::TPoolCodec(int ANombreThreads) : FRecepteur(std::make_unique<QObject>())
+TPoolCodec::TPoolCodec(int ANombreThreads)
 {
+    FEveil = ::eventfd(0, EFD_NONBLOCK | EFD_CLOEXEC);
+    if (FEveil < 0)
+        throw std::bad_alloc();
+    FNotificateur = std::make_unique<QSocketNotifier>(FEveil, QSocketNotifier::Read);
+    QObject::connect(FNotificateur.get(), &QSocketNotifier::activated, FNotificateur.get(), [this] { Distribuer(); });
     const int n = std::max(1, ANombreThreads);
     FThreads.reserve(size_t(n));
     for (int i = 0; i < n; ++i)
@@ -26,14 +34,15 @@ TPoolCodec::~TPoolCodec()
     FCondition.notify_all();
     for (std::thread& t : FThreads)
         t.join();
-    // Ends posted and not yet delivered are dropped. An end that let the
-    // pool go is still running in the receiver's event: the receiver goes
-    // once that event is over.
-    QCoreApplication::removePostedEvents(FRecepteur.get());
+    // Ends not yet run are dropped. An end that let the pool go is still
+    // running in the notifier's signal: the notifier goes once it is over.
+    FNotificateur->setEnabled(false);
     if (FProfondeurFins > 0)
-        FRecepteur.release()->deleteLater();
+        FNotificateur.release()->deleteLater();
     else
-        FRecepteur.reset();
+        FNotificateur.reset();
+    ::close(FEveil);
+    FTerminees.clear();
     FFins.clear();
 }
 
@@ -52,6 +61,13 @@ void TPoolCodec::Soumettre(TTravail ATravail, TFin AFin)
         FJobs.push_back({numero, std::move(ATravail)});
     }
     FCondition.notify_one();
+}
+
+void TPoolCodec::Reveiller()
+{
+    const uint64_t un = 1;
+    // A full counter already wakes the loop.
+    [[maybe_unused]] const ssize_t n = ::write(FEveil, &un, sizeof un);
 }
 
 void TPoolCodec::Boucle()
@@ -73,14 +89,31 @@ void TPoolCodec::Boucle()
             // The work reports its own failures to its end.
         }
         job.Travail = nullptr;
-        const uint64_t numero = job.Numero;
-        QMetaObject::invokeMethod(FRecepteur.get(), [this, numero] { Terminer(numero); }, Qt::QueuedConnection);
+        {
+            std::lock_guard<std::mutex> v(FVerrou);
+            FTerminees.push_back(job.Numero);
+        }
+        Reveiller();
     }
 }
 
-void TPoolCodec::Terminer(uint64_t ANumero)
+void TPoolCodec::Distribuer()
 {
-    const auto it = FFins.find(ANumero);
+    uint64_t compte = 0;
+    [[maybe_unused]] const ssize_t lu = ::read(FEveil, &compte, sizeof compte);
+    uint64_t numero = 0;
+    {
+        std::lock_guard<std::mutex> v(FVerrou);
+        if (FTerminees.empty())
+            return;
+        numero = FTerminees.front();
+        FTerminees.pop_front();
+        // One end per wake-up: an end that runs a nested event loop lets
+        // the next ones run in it.
+        if (!FTerminees.empty())
+            Reveiller();
+    }
+    const auto it = FFins.find(numero);
     if (it == FFins.end())
         return;
     TFin fin = std::move(it->second);

@@ -18,7 +18,7 @@
 #include <unordered_map>
 #include <vector>
 
-class QObject;
+class QSocketNotifier;
 
 namespace sorv {
 
@@ -54,7 +54,9 @@ private:
         TTravail Travail;
     };
     void Boucle();
-    void Terminer(uint64_t ANumero);
+    // One finished job's end, from the wake-up of the event loop.
+    void Distribuer();
+    void Reveiller();
 
     std::mutex FVerrou;
     std::condition_variable FCondition;
@@ -67,8 +69,12 @@ private:
     // Ends running now (nested event loops included).
     int FProfondeurFins = 0;
     std::shared_ptr<bool> FVivant = std::make_shared<bool>(true);
-    // Receives the ends posted by the workers; outlives them.
-    std::unique_ptr<QObject> FRecepteur;
+    // Jobs whose work is done, under FVerrou; the workers wake the event
+    // loop through an event descriptor, which also orders their writes
+    // before the ends' reads.
+    std::deque<uint64_t> FTerminees;
+    int FEveil = -1;
+    std::unique_ptr<QSocketNotifier> FNotificateur;
 };
 
 } // namespace sorv
