@@ -1,5 +1,7 @@
 #include "net/transport/CommunicationIp.h"
 
+#include "net/transport/PoolCodec.h"
+
 #include "core/services/InformationApplicationIntf.h"
 #include "net/wire/IPAddress.h"
 #include "net/wire/TraceSimple.h"
@@ -218,6 +220,8 @@ void TCommunicationIp::TracerEnvoi(const char* AOperation, const char* ALibelle,
 void TCommunicationIp::EnvoyerMessage(const TypeInfosEchange& aInfosEchange, uint32_t aOrdreID,
                                       const QByteArray& aMessage)
 {
+    if (FPoolCodec && aMessage.size() >= FTailleMinCodecParallele && EmettreMessageParallele(aInfosEchange, aMessage))
+        return;
     QByteArray trame;
     try {
         trame = FCodec.CompresserMessage(aMessage);
@@ -355,6 +359,17 @@ bool TCommunicationIp::AccepterExpediteur(const TypeInfosEchange&)
 
 void TCommunicationIp::EmettreTrame(const QByteArray&, const TypeInfosEchange&) {}
 
+bool TCommunicationIp::EmettreMessageParallele(const TypeInfosEchange&, const QByteArray&)
+{
+    return false;
+}
+
+void TCommunicationIp::DefinirCodecParallele(std::shared_ptr<TPoolCodec> APool, int64_t ATailleMin)
+{
+    FPoolCodec = std::move(APool);
+    FTailleMinCodecParallele = std::max<int64_t>(ATailleMin, 0);
+}
+
 bool TCommunicationIp::TraiterEnvoyerHost(const sockaddr_in&, const TypeInfosEchange&, uint32_t, const uint8_t*,
                                           uint32_t)
 {
@@ -437,7 +452,8 @@ void TCommunicationIp::TraiterDonneesRecues(TBufferDynamique& aBuffer, const soc
 }
 
 void TCommunicationIp::TraiterDonneesRecues(TBufferDynamique& aBuffer, const sockaddr_in& aAdresse,
-                                            const QString& aIdentMachine, const TLectureFluxReception& aLireFlux)
+                                            const QString& aIdentMachine, const TLectureFluxReception& aLireFlux,
+                                            const TConfierTrame& aConfier)
 {
     // A handler may drop the connection's row or the transport itself: the
     // buffer, the sender and the transport's liveness are held by the loop.
@@ -450,6 +466,8 @@ void TCommunicationIp::TraiterDonneesRecues(TBufferDynamique& aBuffer, const soc
     TypeFormatFluxDonnees reception;
     for (;;) {
         if (!vivant || !FActif || buffer->EstAbandonne() || !aLireFlux(reception))
+            return;
+        if (aConfier && aConfier(*buffer, reception))
             return;
         switch (FCodec.ExtraireMessage(*buffer, reception, message, raison)) {
         case TypeExtraction::Attente:

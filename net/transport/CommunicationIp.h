@@ -20,6 +20,8 @@
 
 namespace sorv {
 
+class TPoolCodec;
+
 using TFonctionTraitementOrdre = bool (*)(void* AObjet, const sockaddr_in& aAdresseDistant,
                                           const TypeInfosEchange& aInfosEchange, uint32_t aOrdreId,
                                           const uint8_t* aParametre, uint32_t aTaille);
@@ -122,9 +124,21 @@ public:
     // The bytes to send to one connection under its emission entry.
     QByteArray PreparerTrameEmission(const QByteArray& aTrame, const TypeInfosFluxDonnees& aInfosFlux);
 
+    // Codec work of messages and frames of at least ATailleMin bytes goes to
+    // the pool (shared between transports); a null pool keeps all of it on
+    // the event loop, as by default. Each connection's order is kept. Set
+    // before connections open: frames left in a pool that goes are lost.
+    void DefinirCodecParallele(std::shared_ptr<TPoolCodec> APool, int64_t ATailleMin);
+    TPoolCodec* PoolCodec() const { return FPoolCodec.get(); }
+    int64_t TailleMinCodecParallele() const { return FTailleMinCodecParallele; }
+
     // Gives the connection's reception entry as it is now; False when the
     // connection is gone.
     using TLectureFluxReception = std::function<bool(TypeFormatFluxDonnees& AReception)>;
+    // Called before each frame with the entry just read: True when the
+    // frame was handed over (or the connection waits for one handed over
+    // earlier), which ends the loop.
+    using TConfierTrame = std::function<bool(TBufferDynamique& ABuffer, const TypeFormatFluxDonnees& AReception)>;
     // Runs the receive loop over bytes the transport appended to the
     // connection's buffer; the reception entry is read before each frame,
     // so a key installed by a handler applies to the next one. The buffer
@@ -133,7 +147,7 @@ public:
     // destroyed the transport. Transports call it from a queued call
     // (PlanifierTraitement), never from the socket's ready-read handler.
     void TraiterDonneesRecues(TBufferDynamique& aBuffer, const sockaddr_in& aAdresse, const QString& aIdentMachine,
-                              const TLectureFluxReception& aLireFlux);
+                              const TLectureFluxReception& aLireFlux, const TConfierTrame& aConfier = {});
     // The same with an entry that outlives the call.
     void TraiterDonneesRecues(TBufferDynamique& aBuffer, const sockaddr_in& aAdresse, const QString& aIdentMachine,
                               const TypeInfosFluxDonnees& aInfosFlux);
@@ -187,6 +201,8 @@ public:
 protected:
     // Parent of the transport's timers and queued calls; gone with it.
     QObject* Contexte() const { return FContexte.get(); }
+    // The event loop's codec.
+    TCodecTrame& Codec() { return FCodec; }
     virtual QString PortDuServeur() = 0;
     virtual void SignalerMauvaisFormat(const sockaddr_in& aAdresse, const QString& aIdentMachine,
                                        const QString& aRaison);
@@ -196,6 +212,10 @@ protected:
     // message names; a refusal is reported as malformed data.
     virtual bool AccepterExpediteur(const TypeInfosEchange& aInfosEchange);
     virtual void EmettreTrame(const QByteArray& aTrame, const TypeInfosEchange& aInfosEchange);
+    // A message for the pool: compressed and prepared off the event loop,
+    // its bytes sent in the order of the calls. False leaves it to the
+    // event loop.
+    virtual bool EmettreMessageParallele(const TypeInfosEchange& aInfosEchange, const QByteArray& aMessage);
     virtual bool TraiterEnvoyerHost(const sockaddr_in& aAdresseDistant, const TypeInfosEchange& aInfosEchange,
                                     uint32_t aOrdreId, const uint8_t* aParametre, uint32_t aTaille);
     virtual bool TraiterDeconnexion(const sockaddr_in& aAdresseDistant, const TypeInfosEchange& aInfosEchange,
@@ -216,6 +236,8 @@ private:
     std::unique_ptr<TXiOrdreReseau> FTableOrdreReseau;
     QStringList FNomsApplicationsCompatibles;
     TCodecTrame FCodec;
+    std::shared_ptr<TPoolCodec> FPoolCodec;
+    int64_t FTailleMinCodecParallele = 0;
     // Context of the queued calls and timers; gone with the transport.
     std::unique_ptr<QObject> FContexte;
 };

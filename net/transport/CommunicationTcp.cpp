@@ -1,6 +1,7 @@
 #include "net/transport/CommunicationTcp.h"
 
 #include "core/services/JournauxEvenementsIntf.h"
+#include "net/transport/PoolCodec.h"
 #include "net/wire/IPAddress.h"
 #include "net/wire/TraceSimple.h"
 #include "net/wire/UtilitairesReseau.h"
@@ -20,6 +21,40 @@ namespace sorv {
 namespace {
 
 const char* const ProprieteLecturePlanifiee = "sorvLecturePlanifiee";
+
+// What a worker makes of a message for several sockets: the frame is
+// compressed once, then prepared under each socket's emission entry.
+struct TEmissionParallele {
+    QByteArray Message;
+    std::vector<TypeFormatFluxDonnees> Emissions;
+    std::vector<QByteArray> Octets;
+    std::vector<std::exception_ptr> Erreurs;
+
+    void Executer(TCodecTrame& ACodec)
+    {
+        Octets.resize(Emissions.size());
+        Erreurs.resize(Emissions.size());
+        QByteArray trame;
+        try {
+            trame = ACodec.CompresserMessage(Message);
+        } catch (const Exception&) {
+            // A message that cannot be compressed is not sent.
+            return;
+        } catch (...) {
+            std::fill(Erreurs.begin(), Erreurs.end(), std::current_exception());
+            return;
+        }
+        // Released here, not through the library, so the release is seen as one.
+        Message = QByteArray();
+        for (size_t i = 0; i < Emissions.size(); ++i) {
+            try {
+                Octets[i] = ACodec.PreparerTrameEmission(trame, Emissions[i]);
+            } catch (...) {
+                Erreurs[i] = std::current_exception();
+            }
+        }
+    }
+};
 
 } // namespace
 
@@ -181,6 +216,8 @@ void TCommunicationTcp::LibererSocket()
     FSocketValide = false;
 }
 
+void TCommunicationTcp::ChoisirDestinataires(const TypeInfosEchange&, std::vector<TDestinataire>&) {}
+
 TypeInfosFluxDonnees TCommunicationTcp::GetInfosFlux(QTcpSocket*)
 {
     TypeInfosFluxDonnees f;
@@ -306,6 +343,166 @@ void TCommunicationTcp::PlanifierLecture(QTcpSocket* aSocket)
     PlanifierTraitement([this, s = QPointer<QTcpSocket>(aSocket)] { TraiterLecture(s); });
 }
 
+// A frame's body deciphered and inflated by a worker, and where it came from.
+struct TCommunicationTcp::TReceptionParallele {
+    uint8_t Format = 0;
+    QByteArray Corps;
+    // The entry at the cut, which the worker decodes with.
+    TypeFormatFluxDonnees Reception;
+    sockaddr_in Adresse{};
+    QString Host;
+    // Written by the worker, read once Prete.
+    TypeExtraction Resultat = TypeExtraction::Attente;
+    TMessageRecu Message;
+    QString Raison;
+    bool ManqueMemoire = false;
+    bool Prete = false;
+};
+
+namespace {
+
+bool MemeFlux(const TypeFormatFluxDonnees& A, const TypeFormatFluxDonnees& B)
+{
+    return A.Format == B.Format && std::memcmp(A.Cle.Octets, B.Cle.Octets, sizeof A.Cle.Octets) == 0;
+}
+
+} // namespace
+
+TCommunicationTcp::TFileReceptionParallele* TCommunicationTcp::FileReception(QTcpSocket* aSocket)
+{
+    const auto it = FReceptionsParalleles.find(aSocket);
+    if (it == FReceptionsParalleles.end())
+        return nullptr;
+    if (it->second.Socket != aSocket) {
+        FReceptionsParalleles.erase(it);
+        return nullptr;
+    }
+    return &it->second;
+}
+
+bool TCommunicationTcp::ConfierTrame(QTcpSocket* aSocket, int32_t aIdentConnexion, const sockaddr_in& aAdresse,
+                                     const QString& aHost, TBufferDynamique& aBuffer,
+                                     const TypeFormatFluxDonnees& aReception)
+{
+    TFileReceptionParallele* f = FileReception(aSocket);
+    // Frames of an earlier connection on the socket are not this one's.
+    if (f && (f->IdentConnexion != aIdentConnexion || f->Buffer.get() != &aBuffer)) {
+        FReceptionsParalleles.erase(aSocket);
+        f = nullptr;
+    }
+    // Once a frame is in the pool, the ones behind it follow it there
+    // whatever their size, so that they are processed after it.
+    for (;;) {
+        const bool enFile = f && !f->Trames.empty();
+        if (enFile && f->Trames.size() >= TramesEnVolMax)
+            break;
+        uint8_t format = 0;
+        QByteArray corps;
+        if (!TCodecTrame::CouperTrame(aBuffer, enFile ? 0 : TailleMinCodecParallele(), format, corps))
+            break;
+        if (!f) {
+            std::erase_if(FReceptionsParalleles, [](const auto& e) { return e.second.Socket.isNull(); });
+            f = &FReceptionsParalleles[aSocket];
+            f->Socket = aSocket;
+            f->IdentConnexion = aIdentConnexion;
+            f->Buffer = TRefBufferDynamique(&aBuffer);
+        }
+        auto tache = std::make_shared<TReceptionParallele>();
+        tache->Format = format;
+        tache->Corps = std::move(corps);
+        tache->Reception = aReception;
+        tache->Adresse = aAdresse;
+        tache->Host = aHost;
+        f->Trames.push_back(tache);
+        f->Octets += tache->Corps.size();
+        // The worker decodes ahead under the entry of now; the entry at the
+        // frame's turn is checked before its message is used.
+        PoolCodec()->Soumettre(
+            [tache, corps = tache->Corps, format, reception = aReception](TCodecTrame& ACodec) mutable {
+                try {
+                    tache->Resultat = ACodec.DecoderCorpsTrame(format, std::move(corps), reception, tache->Message,
+                                                               tache->Raison);
+                } catch (const std::bad_alloc&) {
+                    tache->ManqueMemoire = true;
+                }
+            },
+            [this, vivant = QPointer<QObject>(Contexte()), socket = QPointer<QTcpSocket>(aSocket), tache] {
+                tache->Prete = true;
+                if (vivant && socket)
+                    AvancerReception(socket);
+            });
+    }
+    return f && !f->Trames.empty();
+}
+
+void TCommunicationTcp::AvancerReception(QTcpSocket* aSocket)
+{
+    const QPointer<QTcpSocket> socket(aSocket);
+    const QPointer<QObject> vivant(Contexte());
+    // Re-entered from a handler's nested loop, it goes on with the frames
+    // behind, as the receive loop does.
+    while (vivant && socket) {
+        TFileReceptionParallele* f = FileReception(socket);
+        if (!f)
+            return;
+        if (f->Trames.empty()) {
+            FReceptionsParalleles.erase(socket.data());
+            // The frames left in the buffer and the bytes left in the socket.
+            if (FActif)
+                PlanifierLecture(socket);
+            return;
+        }
+        if (!f->Trames.front()->Prete)
+            return;
+        const std::shared_ptr<TReceptionParallele> t = std::move(f->Trames.front());
+        f->Trames.pop_front();
+        f->Octets -= t->Corps.size();
+        const TRefBufferDynamique buffer = f->Buffer;
+        const int32_t ident = f->IdentConnexion;
+        // A connection gone or replaced meanwhile drops its frames, as its
+        // buffer would have been dropped.
+        TInfosConnexion infos;
+        if (!FActif || buffer->EstAbandonne() || !GetInfosConnexion(socket, FluxReception, infos)
+            || infos.IdentConnexion != ident || infos.Buffer.get() != buffer.get()) {
+            FReceptionsParalleles.erase(socket.data());
+            return;
+        }
+        try {
+            // A message before it changed the entry: decoded again under
+            // the entry of its turn, as the receive loop would have.
+            if (!MemeFlux(t->Reception, infos.Flux)) {
+                t->ManqueMemoire = false;
+                t->Resultat = Codec().DecoderCorpsTrame(t->Format, QByteArray(t->Corps), infos.Flux, t->Message,
+                                                        t->Raison);
+            }
+            if (t->ManqueMemoire)
+                throw std::bad_alloc();
+            if (t->Resultat == TypeExtraction::MauvaisFormat) {
+                buffer->Clear();
+                FReceptionsParalleles.erase(socket.data());
+                SignalerMauvaisFormat(t->Adresse, t->Host, t->Raison);
+                return;
+            }
+            // A handler that stops the loop leaves the rest for the next read.
+            if (!TraiterOrdreReseau(t->Adresse, t->Host, t->Message))
+                return;
+        } catch (const std::bad_alloc& e) {
+            buffer->Clear();
+            FReceptionsParalleles.erase(socket.data());
+            if (vivant && socket)
+                GestionExceptionErreurCommunication(socket, e);
+            return;
+        } catch (const std::exception& e) {
+            if (vivant && socket)
+                GestionExceptionErreurCommunication(socket, e);
+            return;
+        }
+        // Room was made: more frames may be read and cut meanwhile.
+        if (vivant && socket && FActif && socket->bytesAvailable() > 0)
+            PlanifierLecture(socket);
+    }
+}
+
 void TCommunicationTcp::TraiterLecture(const QPointer<QTcpSocket>& aSocket)
 {
     if (!aSocket)
@@ -321,21 +518,42 @@ void TCommunicationTcp::TraiterLecture(const QPointer<QTcpSocket>& aSocket)
         if (!AutoriserLecture(infos.Adresse, infos.Host, infos.IdentConnexion))
             return;
         TBufferDynamique& buffer = *infos.Buffer;
+        const int32_t ident = infos.IdentConnexion;
+        // Frames in the pool count against the connection's reception bound.
+        const TFileReceptionParallele* f = FileReception(aSocket);
+        const int64_t enVol = f && f->IdentConnexion == ident && f->Buffer.get() == &buffer ? f->Octets : 0;
         const int64_t avant = buffer.GetSize();
-        const int64_t place = FTailleMaxReception - avant;
+        const int64_t place = FTailleMaxReception - avant - enVol;
         if (place > 0)
             buffer.LireSocket(aSocket, place);
-        const int32_t ident = infos.IdentConnexion;
-        TraiterDonneesRecues(buffer, infos.Adresse, infos.Host, [this, aSocket, ident](TypeFormatFluxDonnees& r) {
-            TInfosConnexion courant;
-            if (!aSocket || !GetInfosConnexion(aSocket, FluxReception, courant) || courant.IdentConnexion != ident)
-                return false;
-            r = courant.Flux;
-            return true;
-        });
+        TConfierTrame confier;
+        if (PoolCodec())
+            confier = [this, aSocket, ident, adresse = infos.Adresse, host = infos.Host](
+                          TBufferDynamique& b, const TypeFormatFluxDonnees& r) {
+                return aSocket && ConfierTrame(aSocket, ident, adresse, host, b, r);
+            };
+        TraiterDonneesRecues(
+            buffer, infos.Adresse, infos.Host,
+            [this, aSocket, ident](TypeFormatFluxDonnees& r) {
+                TInfosConnexion courant;
+                if (!aSocket || !GetInfosConnexion(aSocket, FluxReception, courant) || courant.IdentConnexion != ident)
+                    return false;
+                r = courant.Flux;
+                return true;
+            },
+            confier);
+        if (!vivant || !aSocket)
+            return;
+        // Frames in the pool read on as their messages are processed; one
+        // left ready by a handler that stopped the loop goes now.
+        if (TFileReceptionParallele* enFile = FileReception(aSocket)) {
+            if (!enFile->Trames.empty() && enFile->Trames.front()->Prete)
+                AvancerReception(aSocket);
+            return;
+        }
         // Bytes left in the socket because the buffer was full are read once
         // frames have made room; a stalled pass waits for the next bytes.
-        if (vivant && aSocket && FActif && aSocket->bytesAvailable() > 0 && !buffer.EstAbandonne()
+        if (FActif && aSocket->bytesAvailable() > 0 && !buffer.EstAbandonne()
             && buffer.GetSize() < FTailleMaxReception && (place > 0 || buffer.GetSize() < avant))
             PlanifierLecture(aSocket);
     } catch (const std::exception& e) {
@@ -388,7 +606,118 @@ void TCommunicationTcp::EvenementEcriture(QTcpSocket* aSocket)
     NoterEmission();
 }
 
+bool TCommunicationTcp::EmettreMessageParallele(const TypeInfosEchange& aInfosEchange, const QByteArray& aMessage)
+{
+    std::vector<TDestinataire> destinataires;
+    ChoisirDestinataires(aInfosEchange, destinataires);
+    auto tache = std::make_shared<TEmissionParallele>();
+    std::vector<QPointer<QTcpSocket>> sockets;
+    std::vector<std::shared_ptr<TCaseEmission>> cases;
+    for (const TDestinataire& d : destinataires) {
+        if (!d.Socket)
+            continue;
+        TFileEmissionParallele* f = FileParallele(d.Socket);
+        if (!f) {
+            // Sockets freed with slots left are forgotten first.
+            std::erase_if(FFilesParalleles, [](const auto& e) { return e.second.Socket.isNull(); });
+            f = &FFilesParalleles[d.Socket.data()];
+            f->Socket = d.Socket;
+        }
+        // A socket closing takes nothing new, as its row is gone.
+        if (f->Fermeture)
+            continue;
+        cases.push_back(std::make_shared<TCaseEmission>());
+        f->Cases.push_back(cases.back());
+        sockets.push_back(d.Socket);
+        tache->Emissions.push_back(d.Emission);
+    }
+    if (cases.empty())
+        return true;
+    tache->Message = aMessage;
+    PoolCodec()->Soumettre([tache](TCodecTrame& ACodec) { tache->Executer(ACodec); },
+                           [this, vivant = QPointer<QObject>(Contexte()), tache, sockets, cases] {
+                               if (!vivant)
+                                   return;
+                               for (size_t i = 0; i < cases.size(); ++i) {
+                                   cases[i]->Octets = std::move(tache->Octets[i]);
+                                   cases[i]->Erreur = tache->Erreurs[i];
+                                   cases[i]->Prete = true;
+                               }
+                               for (const QPointer<QTcpSocket>& s : sockets)
+                                   if (vivant && s)
+                                       ViderFileParallele(s);
+                           });
+    return true;
+}
+
+TCommunicationTcp::TFileEmissionParallele* TCommunicationTcp::FileParallele(QTcpSocket* aSocket)
+{
+    const auto it = FFilesParalleles.find(aSocket);
+    if (it == FFilesParalleles.end())
+        return nullptr;
+    // A socket freed and another made at its address.
+    if (it->second.Socket != aSocket) {
+        FFilesParalleles.erase(it);
+        return nullptr;
+    }
+    return &it->second;
+}
+
+void TCommunicationTcp::ViderFileParallele(QTcpSocket* aSocket)
+{
+    const QPointer<QTcpSocket> socket(aSocket);
+    const QPointer<QObject> vivant(Contexte());
+    while (vivant && socket) {
+        TFileEmissionParallele* f = FileParallele(socket);
+        if (!f)
+            return;
+        if (f->Cases.empty()) {
+            const bool fermer = f->Fermeture;
+            FFilesParalleles.erase(socket.data());
+            if (fermer)
+                socket->disconnectFromHost();
+            return;
+        }
+        if (!f->Cases.front()->Prete)
+            return;
+        const std::shared_ptr<TCaseEmission> c = std::move(f->Cases.front());
+        f->Cases.pop_front();
+        if (f->Fermeture) {
+            if (!c->Erreur && !c->Octets.isEmpty() && socket->state() != QAbstractSocket::UnconnectedState)
+                socket->write(c->Octets);
+            continue;
+        }
+        if (c->Erreur) {
+            try {
+                std::rethrow_exception(c->Erreur);
+            } catch (const std::exception& e) {
+                GestionExceptionErreurCommunication(socket, e);
+            } catch (...) {
+                GestionExceptionErreurCommunication(socket, std::runtime_error("codec"));
+            }
+            continue;
+        }
+        if (!c->Octets.isEmpty())
+            EcrireDonnees(socket, c->Octets);
+    }
+}
+
 void TCommunicationTcp::EnvoyerDonnees(QTcpSocket* aSocket, const QByteArray& aDonnees)
+{
+    // Behind a message still in the pool, the bytes wait their turn.
+    if (TFileEmissionParallele* f = aSocket ? FileParallele(aSocket) : nullptr) {
+        if (f->Fermeture)
+            return;
+        auto c = std::make_shared<TCaseEmission>();
+        c->Prete = true;
+        c->Octets = aDonnees;
+        f->Cases.push_back(std::move(c));
+        return;
+    }
+    EcrireDonnees(aSocket, aDonnees);
+}
+
+void TCommunicationTcp::EcrireDonnees(QTcpSocket* aSocket, const QByteArray& aDonnees)
 {
     TInfosConnexion infos;
     if (!aSocket || !GetInfosConnexion(aSocket, FluxEmission, infos)) {
@@ -466,6 +795,7 @@ void TCommunicationTcp::FermerEnDouceur(QTcpSocket* aSocket)
     // Whatever the loop has not freed when the transport goes, goes with it.
     aSocket->setParent(Contexte());
     if (aSocket->state() == QAbstractSocket::UnconnectedState) {
+        FFilesParalleles.erase(aSocket);
         aSocket->deleteLater();
         return;
     }
@@ -475,6 +805,11 @@ void TCommunicationTcp::FermerEnDouceur(QTcpSocket* aSocket)
         aSocket->abort();
         aSocket->deleteLater();
     });
+    // Messages still in the pool go out first.
+    if (TFileEmissionParallele* f = FileParallele(aSocket)) {
+        f->Fermeture = true;
+        return;
+    }
     aSocket->disconnectFromHost();
 }
 

@@ -14,9 +14,12 @@
 #include <QElapsedTimer>
 #include <QPointer>
 
+#include <deque>
 #include <exception>
 #include <functional>
 #include <memory>
+#include <unordered_map>
+#include <vector>
 
 class QTcpSocket;
 class QTimer;
@@ -121,6 +124,13 @@ public:
     int FDelaiFermetureMax = 5000;
 
 protected:
+    // A socket a message goes to, with its emission entry at the time of
+    // the send.
+    struct TDestinataire {
+        QPointer<QTcpSocket> Socket;
+        TypeFormatFluxDonnees Emission;
+    };
+
     // A connection's state for one direction.
     struct TInfosConnexion {
         int32_t IdentConnexion = 0;
@@ -154,6 +164,8 @@ protected:
     virtual TypeInfosEchange DuClientOuATousLesClientsLoguesAvecBasePublieeDemandee(int32_t aIdentClient) = 0;
     virtual TypeInfosEchange DuClientOuATousLesClientsConnectes(int32_t aIdentClient) = 0;
     virtual TypeInfosEchange DuClientOuAuClient(int32_t aIdentClient) = 0;
+    // The sockets a message so addressed goes to.
+    virtual void ChoisirDestinataires(const TypeInfosEchange& aInfosEchange, std::vector<TDestinataire>& aDestinataires);
     virtual TypeInfosFluxDonnees GetInfosFlux(QTcpSocket* aSocket);
     virtual void SetInfosFlux(QTcpSocket* aSocket, const TypeInfosFluxDonnees& aInfosFlux);
     virtual void VerrouillerMaJBase();
@@ -163,6 +175,7 @@ protected:
     bool DesactiverCommunication(TypeModeDeconnexionApplicatif aMode) override;
     bool TraiterDeconnexion(const sockaddr_in& aAdresseDistant, const TypeInfosEchange& aInfosEchange,
                             uint32_t aOrdreId, const uint8_t* aParametre, uint32_t aTaille) override;
+    bool EmettreMessageParallele(const TypeInfosEchange& aInfosEchange, const QByteArray& aMessage) override;
 
     // Wires a connection's read, write and error events; connect and close
     // are the subclass's.
@@ -195,6 +208,50 @@ private:
     // Writes what the window allows of the queue.
     void ViderFile(QTcpSocket* aSocket, TBufferDynamique& aFile);
     int64_t EcrireMorceau(QTcpSocket* aSocket, const char* aDonnees, int64_t aTaille);
+    // EnvoyerDonnees once the bytes have their turn.
+    void EcrireDonnees(QTcpSocket* aSocket, const QByteArray& aDonnees);
+
+    // The sends of a socket asked while a message of its is in the pool, in
+    // the order they were asked; a slot is ready once its bytes are known.
+    struct TCaseEmission {
+        bool Prete = false;
+        QByteArray Octets;
+        std::exception_ptr Erreur;
+    };
+    struct TFileEmissionParallele {
+        QPointer<QTcpSocket> Socket;
+        std::deque<std::shared_ptr<TCaseEmission>> Cases;
+        // Closed gently meanwhile: the slots go straight to the socket,
+        // which is closed once they are out.
+        bool Fermeture = false;
+    };
+    // The socket's slots, when it has some waiting.
+    TFileEmissionParallele* FileParallele(QTcpSocket* aSocket);
+    // Writes the ready slots at the front of the socket's queue.
+    void ViderFileParallele(QTcpSocket* aSocket);
+    // Cuts the frames at the front of the buffer off for the pool, from
+    // the first one of at least TailleMinCodecParallele bytes on; True
+    // while the connection has frames there (the receive loop then stops:
+    // their messages come first).
+    bool ConfierTrame(QTcpSocket* aSocket, int32_t aIdentConnexion, const sockaddr_in& aAdresse,
+                      const QString& aHost, TBufferDynamique& aBuffer, const TypeFormatFluxDonnees& aReception);
+    // Processes the messages of the connection's frames decoded so far, in
+    // arrival order.
+    void AvancerReception(QTcpSocket* aSocket);
+    struct TReceptionParallele;
+    struct TFileReceptionParallele {
+        QPointer<QTcpSocket> Socket;
+        int32_t IdentConnexion = 0;
+        TRefBufferDynamique Buffer;
+        std::deque<std::shared_ptr<TReceptionParallele>> Trames;
+        // Body bytes cut and not yet processed.
+        int64_t Octets = 0;
+    };
+    TFileReceptionParallele* FileReception(QTcpSocket* aSocket);
+    static constexpr size_t TramesEnVolMax = 32;
+
+    std::unordered_map<const QTcpSocket*, TFileReceptionParallele> FReceptionsParalleles;
+    std::unordered_map<const QTcpSocket*, TFileEmissionParallele> FFilesParalleles;
 
     std::unique_ptr<QTimer> FTimerKeepAlive;
     // The loop keeps every timer of the thread (one per connection) in one

@@ -272,6 +272,15 @@ bool TCommunicationTcpClient::GetInfosConnexion(QTcpSocket* aSocket, int aSens, 
 
 void TCommunicationTcpClient::EmettreTrame(const QByteArray& aTrame, const TypeInfosEchange& aInfosEchange)
 {
+    std::vector<TDestinataire> d;
+    ChoisirDestinataires(aInfosEchange, d);
+    if (!d.empty())
+        EnvoyerDonnees(d.front().Socket, PreparerTrameEmission(aTrame, FInfosFluxDonnees));
+}
+
+void TCommunicationTcpClient::ChoisirDestinataires(const TypeInfosEchange& aInfosEchange,
+                                                   std::vector<TDestinataire>& aDestinataires)
+{
     if ((uint8_t(aInfosEchange.Genre) & 0x7F) != uint8_t(TypeGenreEchange::GE_Unique))
         return;
     QTcpSocket* s = SocketCourant();
@@ -279,7 +288,7 @@ void TCommunicationTcpClient::EmettreTrame(const QByteArray& aTrame, const TypeI
         SocketNonConnecte();
         return;
     }
-    EnvoyerDonnees(s, PreparerTrameEmission(aTrame, FInfosFluxDonnees));
+    aDestinataires.push_back({s, FInfosFluxDonnees.Format[FluxEmission]});
 }
 
 void TCommunicationTcpClient::DemanderIdentConnexion(int32_t aIdentLocal, const sockaddr_in& aAdresseLocale)

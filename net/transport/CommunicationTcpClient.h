@@ -93,6 +93,8 @@ protected:
     bool ActiverCommunication() override;
     bool DesactiverCommunication(TypeModeDeconnexionApplicatif aMode) override;
     void EmettreTrame(const QByteArray& aTrame, const TypeInfosEchange& aInfosEchange) override;
+    void ChoisirDestinataires(const TypeInfosEchange& aInfosEchange,
+                              std::vector<TDestinataire>& aDestinataires) override;
     TypeInfosEchange AToutLeMondeConnecte() override { return DuClient(0); }
     void SignalerMauvaisFormat(const sockaddr_in& aAdresse, const QString& aIdentMachine,
                                const QString& aRaison) override;

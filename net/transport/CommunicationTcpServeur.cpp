@@ -811,16 +811,12 @@ bool TCommunicationTcpServeur::TraiterDeconnexion(const sockaddr_in& aAdresseDis
     return ident != 0 && FIdentLecture != 0 && ident != FIdentLecture;
 }
 
-void TCommunicationTcpServeur::EmettreTrame(const QByteArray& aTrame, const TypeInfosEchange& aInfosEchange)
+void TCommunicationTcpServeur::ChoisirDestinataires(const TypeInfosEchange& aInfosEchange,
+                                                    std::vector<TDestinataire>& envois)
 {
     if (!FTableClientConnecte)
         return;
     const auto genre = uint8_t(aInfosEchange.Genre) & 0x7F;
-    struct Envoi {
-        QPointer<QTcpSocket> Socket;
-        TypeFormatFluxDonnees Emission;
-    };
-    std::vector<Envoi> envois;
     if (genre == uint8_t(TypeGenreEchange::GE_Unique)) {
         Cardinal n = 0;
         TypeClientIP c;
@@ -842,8 +838,14 @@ void TCommunicationTcpServeur::EmettreTrame(const QByteArray& aTrame, const Type
             envois.push_back({c.SocketClient, c.InfosFluxDonnees.Format[FluxEmission]});
         }
     }
+}
+
+void TCommunicationTcpServeur::EmettreTrame(const QByteArray& aTrame, const TypeInfosEchange& aInfosEchange)
+{
     // Sends may close rows: the addressees are chosen first.
-    for (const Envoi& e : envois) {
+    std::vector<TDestinataire> envois;
+    ChoisirDestinataires(aInfosEchange, envois);
+    for (const TDestinataire& e : envois) {
         if (!e.Socket)
             continue;
         try {

@@ -115,6 +115,8 @@ protected:
     bool ActiverCommunication() override;
     bool DesactiverCommunication(TypeModeDeconnexionApplicatif aMode) override;
     void EmettreTrame(const QByteArray& aTrame, const TypeInfosEchange& aInfosEchange) override;
+    void ChoisirDestinataires(const TypeInfosEchange& aInfosEchange,
+                              std::vector<TDestinataire>& aDestinataires) override;
     bool AccepterExpediteur(const TypeInfosEchange& aInfosEchange) override;
     bool TraiterEnvoyerHost(const sockaddr_in& aAdresseDistant, const TypeInfosEchange& aInfosEchange,
                             uint32_t aOrdreId, const uint8_t* aParametre, uint32_t aTaille) override;

@@ -337,6 +337,15 @@ void TCodecTrame::DecoderTrameCompressee(const char* ACorps, int64_t ATaille, TM
     LireMessage(Decompresser(ACorps, ATaille), AMessage);
 }
 
+namespace {
+
+QString TexteExceptionDecodage(const QString& AMessage)
+{
+    return QStringLiteral("Exception (%1) pendant le décodége de l'ordre").arg(AMessage);
+}
+
+} // namespace
+
 TypeExtraction TCodecTrame::ExtraireMessage(TBufferDynamique& ABuffer, const TypeFormatFluxDonnees& AReception,
                                             TMessageRecu& AMessage, QString& ARaison)
 {
@@ -377,8 +386,55 @@ TypeExtraction TCodecTrame::ExtraireMessage(TBufferDynamique& ABuffer, const Typ
         QByteArray corps(l, Qt::Uninitialized);
         ABuffer.Get(corps.data(), l);
         ABuffer.ReInitSauvegarde();
+        const TypeExtraction r = DecoderCorpsTrame(format, std::move(corps), AReception, AMessage, ARaison);
+        if (r == TypeExtraction::MauvaisFormat)
+            return malforme(ARaison);
+        return r;
+    } catch (const std::bad_alloc&) {
+        ABuffer.Clear();
+        throw;
+    } catch (const Exception& e) {
+        return malforme(TexteExceptionDecodage(e.Message()));
+    } catch (const std::exception& e) {
+        return malforme(TexteExceptionDecodage(QString::fromLocal8Bit(e.what())));
+    }
+}
 
-        if (format != FormatTrameChiffre) {
+bool TCodecTrame::CouperTrame(TBufferDynamique& ABuffer, int64_t ATailleMin, uint8_t& AFormat, QByteArray& ACorps)
+{
+    if (ABuffer.GetSize() < TailleEnteteTrame)
+        return false;
+    ABuffer.Sauver();
+    uint8_t entete[TailleEnteteTrame];
+    ABuffer.Get(entete, TailleEnteteTrame);
+    const int64_t l = qFromLittleEndian<int32_t>(entete + 2);
+    if (entete[0] != VersionProtocoleTrame || entete[1] > FormatTrameChiffre || l < 0 || l > TailleMaxTrame
+        || l < ATailleMin || ABuffer.GetSize() < l) {
+        ABuffer.Restaurer();
+        return false;
+    }
+    QByteArray corps(l, Qt::Uninitialized);
+    ABuffer.Get(corps.data(), l);
+    ABuffer.ReInitSauvegarde();
+    AFormat = entete[1];
+    ACorps = std::move(corps);
+    return true;
+}
+
+TypeExtraction TCodecTrame::DecoderCorpsTrame(uint8_t AFormat, QByteArray&& ACorps,
+                                              const TypeFormatFluxDonnees& AReception, TMessageRecu& AMessage,
+                                              QString& ARaison)
+{
+    AMessage = TMessageRecu{};
+    const auto malforme = [&](const QString& ARaisonTexte) {
+        AMessage.Parametres.clear();
+        ARaison = ARaisonTexte;
+        return TypeExtraction::MauvaisFormat;
+    };
+    try {
+        QByteArray corps = std::move(ACorps);
+        const int64_t l = corps.size();
+        if (AFormat != FormatTrameChiffre) {
             DecoderTrameCompressee(corps.constData(), l, AMessage);
             return TypeExtraction::Message;
         }
@@ -410,13 +466,11 @@ TypeExtraction TCodecTrame::ExtraireMessage(TBufferDynamique& ABuffer, const Typ
         DecoderTrameCompressee(interne.constData() + TailleEnteteTrame, li, AMessage);
         return TypeExtraction::Message;
     } catch (const std::bad_alloc&) {
-        ABuffer.Clear();
         throw;
     } catch (const Exception& e) {
-        return malforme(QStringLiteral("Exception (%1) pendant le décodége de l'ordre").arg(e.Message()));
+        return malforme(TexteExceptionDecodage(e.Message()));
     } catch (const std::exception& e) {
-        return malforme(
-            QStringLiteral("Exception (%1) pendant le décodége de l'ordre").arg(QString::fromLocal8Bit(e.what())));
+        return malforme(TexteExceptionDecodage(QString::fromLocal8Bit(e.what())));
     }
 }
 

@@ -155,6 +155,18 @@ public:
     TypeExtraction ExtraireMessage(TBufferDynamique& ABuffer, const TypeFormatFluxDonnees& AReception,
                                    TMessageRecu& AMessage, QString& ARaison);
 
+    // Takes a whole frame whose body is at least ATailleMin bytes off the
+    // front of the buffer: its format and body. False, nothing consumed,
+    // when the frame is not complete, smaller, or its header is malformed
+    // (ExtraireMessage then handles it as usual).
+    static bool CouperTrame(TBufferDynamique& ABuffer, int64_t ATailleMin, uint8_t& AFormat, QByteArray& ACorps);
+    // The message of a frame cut by CouperTrame, under the reception entry
+    // given; the results and texts of ExtraireMessage, except that the
+    // caller clears its buffer on MauvaisFormat. Out-of-memory conditions
+    // propagate.
+    TypeExtraction DecoderCorpsTrame(uint8_t AFormat, QByteArray&& ACorps, const TypeFormatFluxDonnees& AReception,
+                                     TMessageRecu& AMessage, QString& ARaison);
+
 private:
     TChiffreurClientServeur& Chiffreur(int ASens, const TChampNonAligne<TypeChaineCourte60>& ACle);
     void DecoderTrameCompressee(const char* ACorps, int64_t ATaille, TMessageRecu& AMessage);

@@ -16,6 +16,7 @@
 #include "net/usersbase/CommandeRecupererBaseUtilisateurs.h"
 #include "net/roles/KorRelais.h"
 #include "net/roles/ServeurIntf.h"
+#include "net/transport/PoolCodec.h"
 #include "platform/ServiceSystemd.h"
 #include "relay/connection/InformationsConnexion.h"
 #include "relay/images/GestionCacheImages.h"
@@ -155,6 +156,16 @@ void TApplicationRelais::CreerModules()
 
     LierRelais(FModuleServeurRelais->ServeurRelais(), *FClientRelais);
 
+    // The relay decodes and encodes every order in both directions: that
+    // work is spread over a few cores, each connection kept in order.
+    const int threads = NombreThreadsCodec < 0 ? TPoolCodec::NombreThreadsConseille() : NombreThreadsCodec;
+    if (threads > 0) {
+        FPoolCodec = std::make_shared<TPoolCodec>(threads);
+        FModuleServeurRelais->ServeurRelais().GetCommunicationTcpServeur()->DefinirCodecParallele(
+            FPoolCodec, TailleMinCodecParallele);
+        FClientRelais->GetCommunicationTcpClient()->DefinirCodecParallele(FPoolCodec, TailleMinCodecParallele);
+    }
+
     // The listener describes the base the main server publishes.
     GestionnaireInvocateurs().Invocateur<TInfosBasePublieeServeurChangeEvent>()->Ajouter(
         TInfosBasePublieeServeurChangeEvent(FModuleServeurRelais.get(), &TModuleServeurRelais::SurChangementInfosBasePubliee));
@@ -219,6 +230,8 @@ void TApplicationRelais::LibererModules()
     FClientRelais = nullptr;
     FModuleClientRelais.reset();
     Retirer(IGestionMessageEvenementsReseaux::IID);
+    // Whatever the transports left in the pool is dropped with it.
+    FPoolCodec.reset();
 }
 
 void TApplicationRelais::Finaliser()

@@ -22,6 +22,7 @@ class TModuleClientRelais;
 class TKorServeurRelais;
 class TModuleServeurRelais;
 class TPersonnalisationRelaisSorv;
+class TPoolCodec;
 class TInformationsConnexion;
 
 inline const QString SExecutionDistante =
@@ -56,6 +57,13 @@ class TApplicationRelais : public TApplicationCommuneKorvane {
     QString PortTcpRelais;
     // The settings file; empty for the default one beside the executable.
     QString FichierParametres;
+    // Threads sharing the codec work of the listener and the link (0: all
+    // of it on the event loop; negative: the pool's advice), and the
+    // smallest message or frame they take (below it the hand-over costs
+    // more than it saves). Read when the modules are made.
+    int NombreThreadsCodec = -1;
+    int64_t TailleMinCodecParallele = TailleMinCodecParalleleDefaut;
+    static constexpr int64_t TailleMinCodecParalleleDefaut = 8192;
 
     // The listener module, its server facing the relay's clients, and the
     // link to the main server.
@@ -89,6 +97,7 @@ private:
     TKorClientRelais* FClientRelais = nullptr;
     IPtr<TInformationsConnexion> FInformationsConnexion;
     IPtr<TAdminRelaisPublication> FAdministrationEcoute;
+    std::shared_ptr<TPoolCodec> FPoolCodec;
 };
 
 class TApplicationRelaisSorv : public TApplicationRelais {

@@ -366,6 +366,14 @@ int ExecuterProgrammeRelais(const QStringList& AArguments)
         application->PortTcpRelais = options.PortRelais;
     if (!options.PortUdpRelais.isEmpty())
         application->PortUdpRelais = options.PortUdpRelais;
+    // Measures compare the relay with and without its codec threads.
+    bool defini = false;
+    const int threads = qEnvironmentVariableIntValue("SORV_RELAIS_THREADS_CODEC", &defini);
+    if (defini)
+        application->NombreThreadsCodec = threads;
+    const int tailleMin = qEnvironmentVariableIntValue("SORV_RELAIS_TAILLE_MIN_CODEC", &defini);
+    if (defini)
+        application->TailleMinCodecParallele = tailleMin;
     application->SetMotDePasseService(motDePasse);
     application->SurEcouteActive = [](uint16_t APort) {
         Ecrire(stdout, QStringLiteral("ECOUTE TCP %1\n").arg(APort));

@@ -1,0 +1,80 @@
+#pragma once
+// A small pool of threads for the codec work of the transports (compress
+// and encipher, decipher and inflate), so that large frames and busy
+// connections do not hold the event loop. Each worker has its own codec,
+// a codec being not reentrant. A job's work runs on a worker; its end runs
+// on the main thread from the event loop. Transports keep each
+// connection's order themselves.
+
+#include "net/wire/TrameReseau.h"
+
+#include <condition_variable>
+#include <cstdint>
+#include <deque>
+#include <functional>
+#include <memory>
+#include <mutex>
+#include <thread>
+#include <unordered_map>
+#include <vector>
+
+class QSocketNotifier;
+
+namespace sorv {
+
+class TPoolCodec {
+public:
+    // Work on a worker: only the job's own data, never an object of the
+    // main thread.
+    using TTravail = std::function<void(TCodecTrame& ACodec)>;
+    // The job's end, on the main thread.
+    using TFin = std::function<void()>;
+
+    // Created on the main thread, with at least one worker.
+    explicit TPoolCodec(int ANombreThreads);
+    // Waits for the jobs running; the others are dropped, their ends never run.
+    ~TPoolCodec();
+    TPoolCodec(const TPoolCodec&) = delete;
+    TPoolCodec& operator=(const TPoolCodec&) = delete;
+
+    int NombreThreads() const { return int(FThreads.size()); }
+    // From the main thread. Ends run in the order the works finish, each
+    // from its own event, so a nested event loop in one end lets the next
+    // ones run.
+    void Soumettre(TTravail ATravail, TFin AFin);
+    // Jobs whose end has not run yet.
+    size_t EnCours() const { return FFins.size(); }
+
+    // Cores less one for the event loop, between 1 and 4.
+    static int NombreThreadsConseille();
+
+private:
+    struct TJob {
+        uint64_t Numero = 0;
+        TTravail Travail;
+    };
+    void Boucle();
+    // One finished job's end, from the wake-up of the event loop.
+    void Distribuer();
+    void Reveiller();
+
+    std::mutex FVerrou;
+    std::condition_variable FCondition;
+    std::deque<TJob> FJobs;
+    bool FArret = false;
+    std::vector<std::thread> FThreads;
+    // Main thread only.
+    std::unordered_map<uint64_t, TFin> FFins;
+    uint64_t FNumero = 0;
+    // Ends running now (nested event loops included).
+    int FProfondeurFins = 0;
+    std::shared_ptr<bool> FVivant = std::make_shared<bool>(true);
+    // Jobs whose work is done, under FVerrou; the workers wake the event
+    // loop through an event descriptor, which also orders their writes
+    // before the ends' reads.
+    std::deque<uint64_t> FTerminees;
+    int FEveil = -1;
+    std::unique_ptr<QSocketNotifier> FNotificateur;
+};
+
+} // namespace sorv

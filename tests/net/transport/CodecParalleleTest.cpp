@@ -1,0 +1,502 @@
+// Codec work on the pool: the pool itself, cutting frames for it, and the
+// TCP transports with it over loopback (order kept on every connection,
+// reception keys changed by a message, malformed frames, connections and
+// transports that go while their frames are in the pool).
+#include "tests/net/transport/TransportTestCommun.h"
+
+#include "net/transport/CommunicationTcpClient.h"
+#include "net/transport/CommunicationTcpServeur.h"
+#include "net/transport/PoolCodec.h"
+
+#include <gtest/gtest.h>
+
+#include <QThread>
+#include <QtEndian>
+
+#include <atomic>
+#include <chrono>
+#include <thread>
+
+using namespace sorv;
+
+namespace {
+
+constexpr uint32_t OrdreEcho = 0x00700001;
+constexpr uint32_t OrdreReponse = 0x00700002;
+constexpr uint32_t OrdreCle = 0x00700003;
+
+TypeFormatFluxDonnees FluxFormat(uint8_t AFormat, const char* ACle = "")
+{
+    TypeFormatFluxDonnees f;
+    f.Format = AFormat;
+    f.Cle = TypeChaineCourte60(QString::fromLatin1(ACle));
+    return f;
+}
+
+// Bytes that deflate poorly, numbered in their first four bytes.
+QByteArray Charge(int ANumero, int ATaille)
+{
+    QByteArray b(std::max(ATaille, 4), Qt::Uninitialized);
+    uint32_t g = uint32_t(ANumero) * 2654435761u + 1;
+    for (char& o : b) {
+        g = g * 1103515245u + 12345u;
+        o = char(g >> 24);
+    }
+    qToLittleEndian<int32_t>(ANumero, b.data());
+    return b;
+}
+
+int Numero(const QByteArray& AParametres)
+{
+    return AParametres.size() >= 4 ? qFromLittleEndian<int32_t>(AParametres.constData()) : -1;
+}
+
+// Sizes on both sides of any threshold, small and large mixed.
+int TailleDe(int i)
+{
+    static const int tailles[] = {10, 70000, 300, 5000, 200000, 40, 1024, 1023, 16000, 4};
+    return tailles[i % 10];
+}
+
+TEST(PoolCodec, WorkRunsOnWorkersAndEndsOnTheMainThread)
+{
+    TPoolCodec pool(3);
+    EXPECT_EQ(pool.NombreThreads(), 3);
+    const auto principal = std::this_thread::get_id();
+    std::atomic<int> surPrincipal{0};
+    QList<int> fins;
+    for (int i = 0; i < 50; ++i)
+        pool.Soumettre(
+            [&surPrincipal, principal](TCodecTrame& ACodec) {
+                if (std::this_thread::get_id() == principal)
+                    ++surPrincipal;
+                ACodec.CompresserMessage(Charge(1, 2000));
+            },
+            [&fins, i, principal] {
+                EXPECT_EQ(std::this_thread::get_id(), principal);
+                fins << i;
+            });
+    ASSERT_TRUE(AttendreQue([&] { return fins.size() == 50; }));
+    EXPECT_EQ(surPrincipal.load(), 0);
+    EXPECT_EQ(pool.EnCours(), 0u);
+    std::sort(fins.begin(), fins.end());
+    for (int i = 0; i < 50; ++i)
+        EXPECT_EQ(fins[i], i);
+}
+
+TEST(PoolCodec, AdviceKeepsACoreForTheEventLoop)
+{
+    const int n = TPoolCodec::NombreThreadsConseille();
+    EXPECT_GE(n, 1);
+    EXPECT_LE(n, 4);
+    EXPECT_EQ(TPoolCodec(0).NombreThreads(), 1);
+}
+
+TEST(PoolCodec, EndsOfAPoolGoneNeverRun)
+{
+    auto pool = std::make_unique<TPoolCodec>(1);
+    std::atomic<bool> lacher{false};
+    std::atomic<int> travaux{0};
+    int fins = 0;
+    pool->Soumettre(
+        [&](TCodecTrame&) {
+            while (!lacher)
+                std::this_thread::sleep_for(std::chrono::milliseconds(1));
+            ++travaux;
+        },
+        [&fins] { ++fins; });
+    for (int i = 0; i < 10; ++i)
+        pool->Soumettre([&travaux](TCodecTrame&) { ++travaux; }, [&fins] { ++fins; });
+    lacher = true;
+    pool.reset();
+    LaisserTourner(50);
+    EXPECT_EQ(fins, 0);
+}
+
+TEST(PoolCodec, AnEndMayLetThePoolGo)
+{
+    auto pool = std::make_shared<TPoolCodec>(2);
+    int fins = 0;
+    pool->Soumettre([](TCodecTrame&) {}, [&] {
+        ++fins;
+        pool.reset();
+    });
+    pool->Soumettre([](TCodecTrame&) {}, [&] { ++fins; });
+    ASSERT_TRUE(AttendreQue([&] { return !pool; }));
+    LaisserTourner(30);
+    EXPECT_LE(fins, 2);
+    EXPECT_GE(fins, 1);
+}
+
+TEST(CouperTrame, TakesOnlyAWholeWellFormedFrameOfTheSizeAsked)
+{
+    TCodecTrame codec;
+    const QByteArray trame = codec.CompresserMessage(TCodecTrame::ConstruireMessage(0, 7, {}, {Charge(1, 100)}));
+    const int64_t corps = trame.size() - TailleEnteteTrame;
+    struct Cas {
+        const char* Nom;
+        QByteArray Octets;
+        int64_t TailleMin;
+        bool Coupee;
+    };
+    const Cas cas[] = {
+        {"header cut", trame.left(5), 0, false},
+        {"body cut", trame.left(trame.size() - 1), 0, false},
+        {"version 2", Hex("02 01 00000000"), 0, false},
+        {"format 3", Hex("01 03 00000000"), 0, false},
+        {"negative length", Hex("01 01 FFFFFFFF"), 0, false},
+        {"smaller than asked", trame, corps + 1, false},
+        {"exactly the size asked", trame, corps, true},
+        {"with the next frame behind", trame + trame.left(3), 0, true},
+    };
+    for (const Cas& c : cas) {
+        SCOPED_TRACE(c.Nom);
+        TRefBufferDynamique b = TRefBufferDynamique::Creer();
+        b->Put(c.Octets);
+        uint8_t format = 0;
+        QByteArray lu;
+        EXPECT_EQ(TCodecTrame::CouperTrame(*b, c.TailleMin, format, lu), c.Coupee);
+        if (c.Coupee) {
+            EXPECT_EQ(format, FormatTrameCompresse);
+            EXPECT_EQ(lu, trame.mid(TailleEnteteTrame));
+            EXPECT_EQ(b->GetSize(), c.Octets.size() - trame.size());
+        } else {
+            // Left whole for the ordinary extraction.
+            EXPECT_EQ(b->GetSize(), c.Octets.size());
+        }
+    }
+}
+
+TEST(CouperTrame, DecodingTheCutBodyGivesWhatExtractionGives)
+{
+    TCodecTrame emetteur;
+    const QByteArray message = TCodecTrame::ConstruireMessage(0, 7, {3, TypeGenreEchange::GE_Unique}, {Charge(5, 900)});
+    const QByteArray trame = emetteur.CompresserMessage(message);
+    // Enciphered frames whose inner header is wrong, a body that is no
+    // deflate stream, and good frames in clear and enciphered.
+    const QByteArray interneVersion = Hex("07 01 00000000");
+    const QByteArray interneFormat = Hex("01 05 00000000");
+    struct Cas {
+        const char* Nom;
+        QByteArray Octets;
+        TypeFormatFluxDonnees Reception;
+    };
+    const Cas cas[] = {
+        {"clear", trame, FluxFormat(1)},
+        {"enciphered", emetteur.PreparerTrameEmission(trame, FluxFormat(2, "k")), FluxFormat(2, "k")},
+        {"enciphered, reception in clear", emetteur.PreparerTrameEmission(trame, FluxFormat(2, "k")), FluxFormat(1)},
+        {"wrong key", emetteur.PreparerTrameEmission(trame, FluxFormat(2, "k")), FluxFormat(2, "autre")},
+        {"inner version", emetteur.PreparerTrameEmission(interneVersion, FluxFormat(2, "k")), FluxFormat(2, "k")},
+        {"inner format", emetteur.PreparerTrameEmission(interneFormat, FluxFormat(2, "k")), FluxFormat(2, "k")},
+        {"not deflate", Hex("01 01 04000000 DEADBEEF"), FluxFormat(1)},
+        {"inflates short", emetteur.CompresserMessage(QByteArray(3, 'x')), FluxFormat(1)},
+    };
+    for (const Cas& c : cas) {
+        SCOPED_TRACE(c.Nom);
+        TCodecTrame ordinaire, parallele;
+        TRefBufferDynamique b1 = TRefBufferDynamique::Creer();
+        b1->Put(c.Octets);
+        TMessageRecu m1, m2;
+        QString r1, r2;
+        const TypeExtraction e1 = ordinaire.ExtraireMessage(*b1, c.Reception, m1, r1);
+        TRefBufferDynamique b2 = TRefBufferDynamique::Creer();
+        b2->Put(c.Octets);
+        uint8_t format = 0;
+        QByteArray corps;
+        ASSERT_TRUE(TCodecTrame::CouperTrame(*b2, 0, format, corps));
+        const TypeExtraction e2 = parallele.DecoderCorpsTrame(format, std::move(corps), c.Reception, m2, r2);
+        EXPECT_EQ(e1, e2);
+        EXPECT_EQ(r1, r2);
+        EXPECT_EQ(m1.OrdreId, m2.OrdreId);
+        EXPECT_EQ(m1.InfosEchange.IdentConnexion, m2.InfosEchange.IdentConnexion);
+        EXPECT_EQ(m1.Parametres, m2.Parametres);
+    }
+}
+
+// A listening transport that echoes order OrdreEcho back to its sender
+// and, on OrdreCle, enciphers that connection's reception from then on.
+struct BancEcho {
+    QStringList rapports;
+    std::shared_ptr<TPoolCodec> pool;
+    TCommunicationTcpServeur s;
+    int recus = 0;
+
+    explicit BancEcho(int AThreads = 2, int64_t ATailleMin = 0)
+    {
+        if (AThreads > 0) {
+            pool = std::make_shared<TPoolCodec>(AThreads);
+            s.DefinirCodecParallele(pool, ATailleMin);
+        }
+        s.FPortLocal = QStringLiteral("0");
+        s.FAdresseLocal = QStringLiteral("127.0.0.1");
+        s.FSurMauvaisFormatEchangeDonnees = [this](const QString&, const QString&, const QString& r) { rapports << r; };
+        // The role's part: each connection is told its ident.
+        s.FSurCommunicationPrete = [this](int32_t l, int32_t d) {
+            if (l == 0)
+                s.EnvoyerIdentConnexion(d, 0, d, 0, 0);
+        };
+        s.DefinirOrdreReseau(OrdreEcho, QStringLiteral("ECHO"), 0, 0xFFFFFFF,
+                             TypeTraitementOrdre::Methode<&BancEcho::Echo>(this));
+        s.DefinirOrdreReseau(OrdreCle, QStringLiteral("CLE"), 0, 100, TypeTraitementOrdre::Methode<&BancEcho::Cle>(this));
+        EXPECT_TRUE(s.Activer());
+    }
+    uint16_t Port() const { return s.GetPortNum(); }
+    int Lignes() const { return s.GetTableClientConnecte() ? s.GetTableClientConnecte()->GetNombreArticles() : -1; }
+
+    bool Echo(const sockaddr_in&, const TypeInfosEchange& i, uint32_t, const uint8_t* p, uint32_t n)
+    {
+        ++recus;
+        s.EnvoyerOrdre(TCommunicationTcpServeur::AuClient(i.IdentConnexion), OrdreReponse,
+                       {QByteArray(reinterpret_cast<const char*>(p), n)});
+        return true;
+    }
+    bool Cle(const sockaddr_in&, const TypeInfosEchange& i, uint32_t, const uint8_t* p, uint32_t n)
+    {
+        Cardinal k = 0;
+        TypeClientIP c;
+        if (s.TrouverClientConnecte(i.IdentConnexion, k, c)) {
+            c.InfosFluxDonnees.Format[FluxReception] =
+                FluxFormat(2, QByteArray(reinterpret_cast<const char*>(p), n).constData());
+            s.GetTableClientConnecte()->Modifier(k, c);
+        }
+        return true;
+    }
+};
+
+// A client transport that keeps the numbers of the answers it gets.
+struct ClientEcho {
+    std::shared_ptr<TPoolCodec> pool;
+    TCommunicationTcpClient c;
+    QList<QByteArray> reponses;
+
+    ClientEcho(uint16_t APort, std::shared_ptr<TPoolCodec> APool, int64_t ATailleMin = 0) : pool(std::move(APool))
+    {
+        if (pool)
+            c.DefinirCodecParallele(pool, ATailleMin);
+        c.FAdresseDistant = QStringLiteral("127.0.0.1");
+        c.FPortDistant = QString::number(APort);
+        c.DefinirOrdreReseau(OrdreReponse, QStringLiteral("REPONSE"), 0, 0xFFFFFFF,
+                             TypeTraitementOrdre::Methode<&ClientEcho::Reponse>(this));
+    }
+    bool Connecter() { return c.Activer() && AttendreQue([this] { return c.IdentConnexionDirecte() != 0; }); }
+    void Envoyer(const QByteArray& AParametres) { c.EnvoyerOrdre(c.DuClient(0), OrdreEcho, {AParametres}); }
+    bool Reponse(const sockaddr_in&, const TypeInfosEchange&, uint32_t, const uint8_t* p, uint32_t n)
+    {
+        reponses << QByteArray(reinterpret_cast<const char*>(p), n);
+        return true;
+    }
+};
+
+class CodecParallele : public ::testing::TestWithParam<std::tuple<int, int64_t>> {};
+
+TEST_P(CodecParallele, PipelinedOrdersOfMixedSizesOnSeveralConnectionsComeBackInOrder)
+{
+    const auto [threads, tailleMin] = GetParam();
+    BancEcho serveur(threads, tailleMin);
+    auto poolClients = threads > 0 ? std::make_shared<TPoolCodec>(threads) : nullptr;
+    std::vector<std::unique_ptr<ClientEcho>> clients;
+    for (int k = 0; k < 3; ++k) {
+        clients.push_back(std::make_unique<ClientEcho>(serveur.Port(), poolClients, tailleMin));
+        ASSERT_TRUE(clients.back()->Connecter());
+    }
+    ASSERT_TRUE(AttendreQue([&] { return serveur.Lignes() == 3; }));
+    constexpr int N = 60;
+    for (int i = 0; i < N; ++i)
+        for (size_t k = 0; k < clients.size(); ++k)
+            clients[k]->Envoyer(Charge(i * 10 + int(k), TailleDe(i + int(k))));
+    ASSERT_TRUE(AttendreQue(
+        [&] {
+            for (const auto& c : clients)
+                if (c->reponses.size() < N)
+                    return false;
+            return true;
+        },
+        30000))
+        << serveur.recus << " " << clients[0]->reponses.size() << " " << clients[1]->reponses.size() << " "
+        << clients[2]->reponses.size() << " " << serveur.rapports.join(u'|').toStdString();
+    for (size_t k = 0; k < clients.size(); ++k)
+        for (int i = 0; i < N; ++i) {
+            const QByteArray& r = clients[k]->reponses[i];
+            ASSERT_EQ(Numero(r), i * 10 + int(k)) << "connection " << k << " answer " << i;
+            ASSERT_EQ(r, Charge(i * 10 + int(k), TailleDe(i + int(k))));
+        }
+    EXPECT_TRUE(serveur.rapports.isEmpty()) << serveur.rapports.join(u'\n').toStdString();
+}
+
+TEST_P(CodecParallele, AKeyInstalledByAMessageAppliesToTheFramesBehindIt)
+{
+    // The frame behind the key change was sent enciphered and arrives in
+    // the same read: it must not be decoded before the change is made.
+    const auto [threads, tailleMin] = GetParam();
+    BancEcho serveur(threads, tailleMin);
+    TPairBrut pair;
+    ASSERT_TRUE(pair.Connecter(serveur.Port()));
+    ASSERT_TRUE(AttendreQue([&] { return serveur.Lignes() == 1; }));
+    TCodecTrame codec;
+    const auto trame = [&](uint32_t AOrdre, const QByteArray& AParametres) {
+        return codec.CompresserMessage(TCodecTrame::ConstruireMessage(0, AOrdre, {1, TypeGenreEchange::GE_Unique}, {AParametres}));
+    };
+    pair.EcrireBrut(trame(OrdreEcho, Charge(1, 50000)) + trame(OrdreCle, "secret")
+                    + codec.PreparerTrameEmission(trame(OrdreEcho, Charge(2, 30000)), FluxFormat(2, "secret"))
+                    + codec.PreparerTrameEmission(trame(OrdreEcho, Charge(3, 10)), FluxFormat(2, "secret")));
+    ASSERT_TRUE(pair.AttendreOrdre(OrdreReponse, 3, 10000)) << pair.Recus.size();
+    const QList<TMessageRecu> r = pair.DOrdre(OrdreReponse);
+    EXPECT_EQ(Numero(r[0].Parametres), 1);
+    EXPECT_EQ(Numero(r[1].Parametres), 2);
+    EXPECT_EQ(Numero(r[2].Parametres), 3);
+    EXPECT_TRUE(serveur.rapports.isEmpty());
+}
+
+TEST_P(CodecParallele, MalformedFramesAreReportedWithTheSameTexts)
+{
+    const auto [threads, tailleMin] = GetParam();
+    TCodecTrame codec;
+    const QByteArray bon = codec.CompresserMessage(
+        TCodecTrame::ConstruireMessage(0, OrdreEcho, {1, TypeGenreEchange::GE_Unique}, {Charge(1, 40000)}));
+    const QByteArray pasDeflate = Hex("01 01 00100000") + QByteArray(4096, 'z');
+    const QByteArray cases[] = {pasDeflate, codec.CompresserMessage(QByteArray(5000, 'x')), Hex("05 01 00000000")};
+    for (const QByteArray& mauvais : cases) {
+        BancEcho serveur(threads, tailleMin);
+        TPairBrut pair;
+        ASSERT_TRUE(pair.Connecter(serveur.Port()));
+        ASSERT_TRUE(AttendreQue([&] { return serveur.Lignes() == 1; }));
+        // A good frame, then the bad one.
+        pair.EcrireBrut(bon + mauvais);
+        ASSERT_TRUE(AttendreQue([&] { return !serveur.rapports.isEmpty(); }));
+        ASSERT_TRUE(pair.AttendreOrdre(OrdreReponse, 1));
+        LaisserTourner(50);
+        EXPECT_EQ(serveur.recus, 1);
+        // The same as on the event loop alone.
+        BancEcho temoin(0);
+        TPairBrut pairTemoin;
+        ASSERT_TRUE(pairTemoin.Connecter(temoin.Port()));
+        ASSERT_TRUE(AttendreQue([&] { return temoin.Lignes() == 1; }));
+        pairTemoin.EcrireBrut(bon + mauvais);
+        ASSERT_TRUE(AttendreQue([&] { return !temoin.rapports.isEmpty(); }));
+        LaisserTourner(50);
+        EXPECT_EQ(serveur.rapports, temoin.rapports);
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P(PoolEtSeuil, CodecParallele,
+                         ::testing::Values(std::make_tuple(0, int64_t(0)), std::make_tuple(1, int64_t(0)),
+                                           std::make_tuple(3, int64_t(0)), std::make_tuple(2, int64_t(1024))));
+
+TEST(CodecParalleleTcp, ASynchronousOrderThroughThePool)
+{
+    // The long-processing request and its answer both go through the pool
+    // while the client waits in its nested loop.
+    auto pool = std::make_shared<TPoolCodec>(2);
+    BancEcho serveur(0);
+    serveur.s.DefinirCodecParallele(pool, 0);
+    TCommunicationTcpClient client;
+    client.DefinirCodecParallele(pool, 0);
+    client.FAdresseDistant = QStringLiteral("127.0.0.1");
+    client.FPortDistant = QString::number(serveur.Port());
+    serveur.s.FSurCommunicationPrete = [&](int32_t l, int32_t d) {
+        if (l == 0)
+            serveur.s.EnvoyerIdentConnexion(d, 0, d, 50, 60);
+    };
+    ASSERT_TRUE(client.Activer());
+    ASSERT_TRUE(AttendreQue([&] { return client.IdentConnexionDirecte() != 0; }));
+    EXPECT_TRUE(client.EnvoyerDemandeTraitementLong(client.DuClient(0), true, TypeChaineCourte200(), 5000));
+    EXPECT_TRUE(client.FTraitementLongAccepte);
+    EXPECT_TRUE(client.EnvoyerDemandeTraitementLong(client.DuClient(0), false, TypeChaineCourte200(), 5000));
+}
+
+TEST(CodecParalleleTcp, AGentleCloseSendsWhatThePoolStillHeld)
+{
+    BancEcho serveur(2);
+    TPairBrut pair;
+    ASSERT_TRUE(pair.Connecter(serveur.Port()));
+    ASSERT_TRUE(AttendreQue([&] { return serveur.Lignes() == 1; }));
+    // Large messages, a small one behind them, then the close at once.
+    for (int i = 0; i < 5; ++i)
+        serveur.s.EnvoyerOrdre(TCommunicationTcpServeur::AuClient(1), OrdreReponse, {Charge(i, 300000)});
+    serveur.s.EnvoyerOrdreRecord(TCommunicationTcpServeur::AuClient(1), OrdreReponse, "\x05\0\0\0", 4);
+    serveur.s.DeconnecterClient(1, TypeModeDeconnexionApplicatif::MDA_Aucun);
+    EXPECT_EQ(serveur.Lignes(), 0);
+    ASSERT_TRUE(pair.AttendreOrdre(OrdreReponse, 6, 10000)) << pair.Recus.size();
+    for (int i = 0; i < 6; ++i)
+        EXPECT_EQ(Numero(pair.DOrdre(OrdreReponse)[i].Parametres), i);
+    EXPECT_TRUE(pair.AttendreFermeture());
+}
+
+TEST(CodecParalleleTcp, AConnectionThatGoesWhileItsFramesAreInThePool)
+{
+    BancEcho serveur(2);
+    {
+        ClientEcho client(serveur.Port(), std::make_shared<TPoolCodec>(2));
+        ASSERT_TRUE(client.Connecter());
+        ASSERT_TRUE(AttendreQue([&] { return serveur.Lignes() == 1; }));
+        for (int i = 0; i < 20; ++i)
+            client.Envoyer(Charge(i, 200000));
+        // Some frames reach the server, whose answers meet a closed socket.
+        ASSERT_TRUE(AttendreQue([&] { return serveur.recus >= 1; }, 10000));
+    }
+    ASSERT_TRUE(AttendreQue([&] { return serveur.Lignes() == 0; }));
+    LaisserTourner(100);
+    // The server serves the next one as usual.
+    ClientEcho suivant(serveur.Port(), nullptr);
+    ASSERT_TRUE(suivant.Connecter());
+    suivant.Envoyer(Charge(7, 100000));
+    ASSERT_TRUE(AttendreQue([&] { return suivant.reponses.size() == 1; }, 10000));
+    EXPECT_EQ(Numero(suivant.reponses[0]), 7);
+}
+
+TEST(CodecParalleleTcp, ATransportDestroyedWhileItsWorkIsInThePool)
+{
+    auto pool = std::make_shared<TPoolCodec>(2);
+    TPairBrut pair;
+    {
+        auto serveur = std::make_unique<BancEcho>(0);
+        serveur->s.DefinirCodecParallele(pool, 0);
+        ASSERT_TRUE(pair.Connecter(serveur->Port()));
+        ASSERT_TRUE(AttendreQue([&] { return serveur->Lignes() == 1; }));
+        TCodecTrame codec;
+        QByteArray trames;
+        for (int i = 0; i < 10; ++i)
+            trames += codec.CompresserMessage(
+                TCodecTrame::ConstruireMessage(0, OrdreEcho, {1, TypeGenreEchange::GE_Unique}, {Charge(i, 300000)}));
+        pair.EcrireBrut(trames);
+        ASSERT_TRUE(AttendreQue([&] { return serveur->recus >= 1; }, 10000));
+        for (int i = 0; i < 5; ++i)
+            serveur->s.EnvoyerOrdre(TCommunicationTcpServeur::ATousLesClientsConnectes(), OrdreReponse,
+                                    {Charge(i, 300000)});
+    }
+    // The pool's work ends with nobody to take it.
+    LaisserTourner(200);
+    EXPECT_TRUE(pair.AttendreFermeture());
+}
+
+TEST(CodecParalleleTcp, ABroadcastIsCompressedOnceAndReachesEveryone)
+{
+    BancEcho serveur(2);
+    std::vector<std::unique_ptr<TPairBrut>> pairs;
+    for (int k = 0; k < 4; ++k) {
+        pairs.push_back(std::make_unique<TPairBrut>());
+        ASSERT_TRUE(pairs.back()->Connecter(serveur.Port()));
+    }
+    ASSERT_TRUE(AttendreQue([&] { return serveur.Lignes() == 4; }));
+    // One connection enciphers: the same message under its own key.
+    Cardinal n = 0;
+    TypeClientIP c;
+    ASSERT_TRUE(serveur.s.TrouverClientConnecte(2, n, c));
+    c.InfosFluxDonnees.Format[FluxEmission] = FluxFormat(2, "cle");
+    serveur.s.GetTableClientConnecte()->Modifier(n, c);
+    for (int i = 0; i < 10; ++i)
+        serveur.s.EnvoyerOrdre(TCommunicationTcpServeur::ATousLesClientsConnectes(), OrdreReponse,
+                               {Charge(i, TailleDe(i))});
+    for (int k = 0; k < 4; ++k) {
+        if (k == 1)
+            continue;
+        ASSERT_TRUE(pairs[size_t(k)]->AttendreOrdre(OrdreReponse, 10, 10000)) << k;
+        for (int i = 0; i < 10; ++i)
+            EXPECT_EQ(pairs[size_t(k)]->DOrdre(OrdreReponse)[i].Parametres, Charge(i, TailleDe(i)));
+    }
+    // The enciphered peer's raw reader, in clear, takes them as dropped
+    // frames.
+    EXPECT_TRUE(AttendreQue([&] { return pairs[1]->DOrdre(CM_HEART_BIT).size() == 10; }));
+}
+
+} // namespace
