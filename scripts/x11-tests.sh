@@ -10,11 +10,6 @@ for tool in Xvfb openbox; do
   command -v "$tool" > /dev/null || { echo "x11 tests: $tool is missing (scripts/setup.sh installs it)" >&2; exit 1; }
 done
 
-# A free display number.
-n=99
-while [ -e "/tmp/.X${n}-lock" ] || [ -e "/tmp/.X11-unix/X${n}" ]; do n=$((n + 1)); done
-export DISPLAY=":${n}"
-
 work="$(mktemp -d)"
 xvfb_pid=""
 wm_pid=""
@@ -26,14 +21,18 @@ cleanup() {
 }
 trap cleanup EXIT
 
-# 96 dpi, 24-bit colour, as the rendering of the tests expects.
-Xvfb "$DISPLAY" -screen 0 1024x768x24 -dpi 96 -nolisten tcp > "$work/xvfb.log" 2>&1 &
+# 96 dpi, 24-bit colour, as the rendering of the tests expects. Xvfb picks
+# a free display itself and names it once it accepts connections, so runs
+# side by side never race for one number.
+Xvfb -displayfd 3 -screen 0 1024x768x24 -dpi 96 -nolisten tcp 3> "$work/display" > "$work/xvfb.log" 2>&1 &
 xvfb_pid=$!
-for _ in $(seq 1 100); do
-  [ -e "/tmp/.X11-unix/X${n}" ] && break
+for _ in $(seq 1 200); do
+  [ -s "$work/display" ] && break
   kill -0 "$xvfb_pid" 2> /dev/null || { cat "$work/xvfb.log" >&2; exit 1; }
   sleep 0.05
 done
+[ -s "$work/display" ] || { echo "x11 tests: Xvfb did not start" >&2; cat "$work/xvfb.log" >&2; exit 1; }
+export DISPLAY=":$(head -n 1 "$work/display")"
 
 HOME="$work" openbox --sm-disable > "$work/openbox.log" 2>&1 &
 wm_pid=$!
