@@ -398,8 +398,10 @@ bool FermerAutresFenetres(QWidget* AFiche)
         if (w == garder || !w->isVisible() || w->isAncestorOf(garder))
             continue;
         ferme = true;
-        if (auto* dlg = dynamic_cast<TDlgVerificationMDP*>(w)) {
-            dlg->Fermer(mrCancelMDP);
+        // Our own modal forms (the password dialog, the about box) close
+        // with Cancel.
+        if (auto* modale = dynamic_cast<TKorSkinFormArrondieModale*>(w)) {
+            modale->Fermer(mrCancelModal);
             continue;
         }
         if (w->windowModality() == Qt::NonModal && !w->isModal()) {
