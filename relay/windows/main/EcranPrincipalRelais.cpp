@@ -173,7 +173,9 @@ TEcranPrincipalRelais::TEcranPrincipalRelais(TAdministrationEcranPrincipal* AAdm
     // The lock button sits in its own panel, which the countdown widens.
     auto* panelVerrou = FPanelVerrou = new QWidget(infos);
     panelVerrou->setObjectName(QStringLiteral("PanelVerrou"));
-    panelVerrou->setFixedSize(24, 24);
+    // Its width is fixed once the lock has widened it for the countdown.
+    panelVerrou->setFixedHeight(24);
+    panelVerrou->resize(24, 24);
     FBtnVerrou = new TKorFlatBoutonImage(panelVerrou);
     FBtnVerrou->setObjectName(QStringLiteral("BtnVerrou"));
     FBtnVerrou->setGeometry(2, 2, 20, 20);
@@ -268,6 +270,7 @@ TEcranPrincipalRelais::TEcranPrincipalRelais(TAdministrationEcranPrincipal* AAdm
         FVerrouillage->AttacherBouton(FBtnVerrou, OptionsCommunProduits().debug, true);
     else
         FBtnVerrou->setVisible(false);
+    FPanelVerrou->setFixedWidth(FPanelVerrou->width());
     // The lock keeps this window open when it closes the others.
     DefinirFichePrincipale(this);
     if (FAdministration) {
