@@ -368,13 +368,24 @@ void TFrameParamConnexionDansEtab::CurseurSurCellule(TKorSkinListe* AListe, QPoi
 void TFrameParamConnexionDansEtab::ConstruireListeDecouverte()
 {
     FTextePortUdp->setText(FLien ? FLien->PortUdp() : QString());
+    // The chosen server stays chosen while it still answers, wherever its
+    // row goes.
+    QString choisi;
+    if (const int ligne = LigneDecouverteChoisie(); ligne >= 0) {
+        const TServeurPresent& s = FServeursDecouverts[size_t(FIndicesDecouverte[size_t(ligne)])];
+        choisi = s.Adresse + u':' + QString::number(s.PortTcp);
+    }
     FIndicesDecouverte.clear();
     FServeursDecouverts = FLien ? FLien->ServeursPresents() : std::vector<TServeurPresent>();
-    for (size_t i = 0; i < FServeursDecouverts.size(); ++i)
-        if (FServeursDecouverts[i].Visible)
-            FIndicesDecouverte.push_back(int(i));
-    // The rows change: a choice no longer means the same server.
     FListeConnexions->ViderSelection();
+    for (size_t i = 0; i < FServeursDecouverts.size(); ++i) {
+        const TServeurPresent& s = FServeursDecouverts[i];
+        if (!s.Visible)
+            continue;
+        FIndicesDecouverte.push_back(int(i));
+        if (!choisi.isEmpty() && s.Adresse + u':' + QString::number(s.PortTcp) == choisi)
+            FListeConnexions->SelectionnerLigne(uint32_t(FIndicesDecouverte.size()));
+    }
     FListeConnexions->SetNombreLignes(int(FIndicesDecouverte.size()));
     FListeConnexions->Invalidate();
 }

@@ -373,6 +373,19 @@ TEST(EcranClient, DiscoveryListFollowsTheServersPresentAndEmptyListsKeepButtonsO
     banc.lien.SurChangementServeurs();
     EXPECT_EQ(f->NombreServeursDecouverts(), 4);
     EXPECT_EQ(f->ListeConnexions()->RowCount(), 5);
+    // A chosen server stays chosen when another one arrives before it, and
+    // the choice goes with it when it leaves.
+    f->ChoisirServeurDecouvert(2);
+    banc.lien.Serveurs.insert(banc.lien.Serveurs.begin(),
+                              Serveur(QStringLiteral("10.0.0.2"), QStringLiteral("SRV-A"), QStringLiteral("A"), 0));
+    banc.lien.SurChangementServeurs();
+    EXPECT_EQ(f->LigneDecouverteChoisie(), 3);
+    EXPECT_EQ(f->CelluleDecouverte(3, 0).Texte, QStringLiteral("SRV-NEUF : 49500"));
+    EXPECT_TRUE(f->BtnConnexion()->isEnabled());
+    banc.lien.Serveurs.erase(banc.lien.Serveurs.begin() + 3);
+    banc.lien.SurChangementServeurs();
+    EXPECT_EQ(f->LigneDecouverteChoisie(), -1);
+    EXPECT_FALSE(f->BtnConnexion()->isEnabled());
     // A frame gone no longer listens.
     ecran.ActiverAffichage(AffichageHorsEtab);
     EXPECT_FALSE(banc.lien.SurChangementServeurs);
@@ -718,6 +731,12 @@ TEST(EcranClientListes, AClickChoosesInOneListOnlyAndADoubleClickConnects)
     QTest::mouseClick(decouverte->Liste(), Qt::LeftButton, {}, Centre(decouverte, 1, 2));
     EXPECT_EQ(directe->GetNombreLignesSelectionnees(), 0);
     EXPECT_EQ(b.f->LigneDecouverteChoisie(), 1);
+
+    // A hand over the data cells, an arrow over the titles.
+    QTest::mouseMove(decouverte->Liste(), Centre(decouverte, 1, 2));
+    EXPECT_EQ(decouverte->Liste()->cursor().shape(), Qt::PointingHandCursor);
+    QTest::mouseMove(decouverte->Liste(), Centre(decouverte, 1, 0));
+    EXPECT_EQ(decouverte->Liste()->cursor().shape(), Qt::ArrowCursor);
 
     // A double click on a discovery row connects to that server.
     QTest::mouseDClick(decouverte->Liste(), Qt::LeftButton, {}, Centre(decouverte, 1, 3));
