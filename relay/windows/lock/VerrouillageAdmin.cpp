@@ -165,20 +165,33 @@ QDateTime TVerrouillageAdmin::GetHeureVerrouillage()
     return FControleur->GetHeureVerrouillage();
 }
 
+const TMappingCardinalString& MappingDelais()
+{
+    static const TMappingCardinalString delais = [] {
+        TMappingCardinalString m;
+        for (const TChoixDelai& c : ChoixDelais)
+            m.Affecter(c.Secondes, QString::fromUtf8(c.Libelle));
+        return m;
+    }();
+    return delais;
+}
+
 void TVerrouillageAdmin::ConstruireMenuDelais()
 {
     FMenu->clear();
     const uint32_t courant = GetDelai();
-    for (const TChoixDelai& c : ChoixDelais) {
-        QAction* a = FMenu->addAction(QString::fromUtf8(c.Libelle));
-        a->setData(c.Secondes);
-        if (c.Secondes == courant) {
+    const TMappingCardinalString& delais = MappingDelais();
+    TIterateurMappingClef it = delais.Cles();
+    uint32_t secondes = 0;
+    while (it.Suivant(secondes)) {
+        QAction* a = FMenu->addAction(delais.Valeur(secondes));
+        a->setData(secondes);
+        if (secondes == courant) {
             if (FCoche)
                 a->setIcon(*FCoche);
             a->setCheckable(true);
             a->setChecked(true);
         }
-        const uint32_t secondes = c.Secondes;
         QObject::connect(a, &QAction::triggered, FMenu, [this, secondes] {
             try {
                 MenuDelaiClick(secondes);
