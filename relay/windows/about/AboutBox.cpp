@@ -101,6 +101,9 @@ TAboutBox::TAboutBox(QWidget* AOwner, TKorbsSkinData* ASkin) : TKorSkinFormArron
     TypeInfosKorvane infos;
     InfosKorvane(infos, GetPaysDistribution());
     AfficherContacts(infos);
+    // Laid out before the first show too: a size that changes while the
+    // window appears can leave its shape a step behind on a real display.
+    FormShow();
 }
 
 void TAboutBox::AfficherContacts(const TypeInfosKorvane& AInfos)

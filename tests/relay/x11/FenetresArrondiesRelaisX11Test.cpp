@@ -23,7 +23,8 @@ struct Fond : QWidget {
         pal.setColor(QPalette::Window, Qt::green);
         setPalette(pal);
         setAutoFillBackground(true);
-        setGeometry(0, 0, 700, 600);
+        // The whole screen: the window manager may place a form anywhere.
+        setGeometry(QGuiApplication::primaryScreen()->geometry());
         show();
     }
 };
