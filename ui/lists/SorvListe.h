@@ -344,6 +344,13 @@ private:
 
 public:
     QCursor NormalCursor() const { return FNormalCursor; }
+    // The cursor outside sizing zones and hinted title cells.
+    void SetNormalCursor(const QCursor& ACurseur)
+    {
+        FNormalCursor = ACurseur;
+        if (!FCurseurHint)
+            setCursor(ACurseur);
+    }
     QCursor HintCursor;
 };
 

@@ -10,7 +10,6 @@
 #include "ui/skin/KorbsSkinData.h"
 
 #include <QDesktopServices>
-#include <QEventLoop>
 #include <QKeyEvent>
 #include <QLabel>
 #include <QMouseEvent>
@@ -51,7 +50,7 @@ QLabel* Lien(QWidget* AParent, const QString& ANom)
 
 } // namespace
 
-TAboutBox::TAboutBox(QWidget* AOwner, TKorbsSkinData* ASkin) : TKorSkinFormArrondie(AOwner, ASkin)
+TAboutBox::TAboutBox(QWidget* AOwner, TKorbsSkinData* ASkin) : TKorSkinFormArrondieModale(AOwner, ASkin)
 {
     setObjectName(QStringLiteral("AboutBox"));
     QWidget* c = Client();
@@ -83,9 +82,12 @@ TAboutBox::TAboutBox(QWidget* AOwner, TKorbsSkinData* ASkin) : TKorSkinFormArron
     BtnOk = new TKorbsSkinButton(c);
     BtnOk->setObjectName(QStringLiteral("BtnOk"));
     BtnOk->SetCancel(true);
-    BtnOk->SetModalResult(2);
+    BtnOk->SetModalResult(mrCancelModal);
     BtnOk->resize(90, 25);
-    BtnOk->OnClick = [this](QObject*) { Fermer(2); };
+    BtnOk->OnClick = [this](QObject*) {
+        BtnOKClick();
+        Fermer(BtnOk->ModalResult());
+    };
 
     // What the form does at creation.
     SetCaption(SAPropos);
@@ -99,6 +101,9 @@ TAboutBox::TAboutBox(QWidget* AOwner, TKorbsSkinData* ASkin) : TKorSkinFormArron
     TypeInfosKorvane infos;
     InfosKorvane(infos, GetPaysDistribution());
     AfficherContacts(infos);
+    // Laid out before the first show too: a size that changes while the
+    // window appears can leave its shape a step behind on a real display.
+    FormShow();
 }
 
 void TAboutBox::AfficherContacts(const TypeInfosKorvane& AInfos)
@@ -148,7 +153,7 @@ void TAboutBox::AfficherContacts(const TypeInfosKorvane& AInfos)
 
 void TAboutBox::showEvent(QShowEvent* AEvent)
 {
-    TKorSkinFormArrondie::showEvent(AEvent);
+    TKorSkinFormArrondieModale::showEvent(AEvent);
     FormShow();
 }
 
@@ -167,41 +172,13 @@ void TAboutBox::FormShow()
     BtnOk->setFocus();
 }
 
-int32_t TAboutBox::ShowModal()
-{
-    FResultat = 2;
-    if (ModeSansAffichage())
-        return FResultat;
-    setWindowModality(Qt::ApplicationModal);
-    QEventLoop boucle;
-    FFinModal = [&boucle] { boucle.quit(); };
-    show();
-    if (isVisible())
-        boucle.exec();
-    FFinModal = nullptr;
-    return FResultat;
-}
-
-void TAboutBox::Fermer(int32_t AResultat)
-{
-    FResultat = AResultat;
-    hide();
-}
-
-void TAboutBox::hideEvent(QHideEvent* AEvent)
-{
-    TKorSkinFormArrondie::hideEvent(AEvent);
-    if (FFinModal)
-        FFinModal();
-}
-
 void TAboutBox::keyPressEvent(QKeyEvent* AEvent)
 {
     if (AEvent->key() == Qt::Key_Escape) {
-        Fermer(2);
+        Fermer(mrCancelModal);
         return;
     }
-    TKorSkinFormArrondie::keyPressEvent(AEvent);
+    TKorSkinFormArrondieModale::keyPressEvent(AEvent);
 }
 
 bool TAboutBox::eventFilter(QObject* AObjet, QEvent* AEvent)
@@ -213,7 +190,7 @@ bool TAboutBox::eventFilter(QObject* AObjet, QEvent* AEvent)
         else if (AObjet == LabelEMail)
             LabelMailClick();
     }
-    return TKorSkinFormArrondie::eventFilter(AObjet, AEvent);
+    return TKorSkinFormArrondieModale::eventFilter(AObjet, AEvent);
 }
 
 void TAboutBox::LabelWebClick()

@@ -3,7 +3,7 @@
 // contact details for the distribution country, with e-mail and web links.
 
 #include "app/frame/ImplInformationApplication.h"
-#include "ui/dialogs/FormeArrondie.h"
+#include "ui/dialogs/FormeArrondieModale.h"
 
 #include <functional>
 
@@ -18,14 +18,12 @@ inline const QString SNoticeEditeur =
     QStringLiteral("Ce logiciel est protégé par le droit d'auteur. Toute reproduction ou diffusion non autorisée "
                    "est interdite.");
 
-class TAboutBox : public TKorSkinFormArrondie {
+class TAboutBox : public TKorSkinFormArrondieModale {
 public:
     explicit TAboutBox(QWidget* AOwner = nullptr, TKorbsSkinData* ASkin = nullptr);
 
-    // Shows the box and waits: 1 for OK, 2 (Cancel) for the close button,
-    // Escape and the title bar's close.
-    int32_t ShowModal();
-    void Fermer(int32_t AResultat);
+    // ShowModal answers 2 (Cancel) for the close button, Escape and the
+    // title bar's close.
 
     // Fills the contact labels and lays their rows out.
     void AfficherContacts(const TypeInfosKorvane& AInfos);
@@ -36,6 +34,8 @@ public:
     void FormShow();
     void LabelWebClick();
     void LabelMailClick();
+    // Nothing to do: the button's modal result closes the box.
+    void BtnOKClick() {}
 
     QLabel* Image1 = nullptr;
     QWidget* PanelNotice = nullptr;
@@ -51,13 +51,8 @@ public:
 
 protected:
     void showEvent(QShowEvent*) override;
-    void hideEvent(QHideEvent*) override;
     void keyPressEvent(QKeyEvent*) override;
     bool eventFilter(QObject*, QEvent*) override;
-
-private:
-    int32_t FResultat = 2;
-    std::function<void()> FFinModal;
 };
 
 // Creates the box with skin 1, shows it modally and frees it; true only

@@ -9,13 +9,17 @@
 #include "ui/inputs/ChampsSkin.h"
 #include "ui/inputs/Saisies.h"
 
+#include "ui/lists/TexteCellule.h"
+#include "ui/skinlist/SkinListe.h"
+
 #include <QCoreApplication>
-#include <QHeaderView>
-#include <QKeyEvent>
 #include <QLabel>
 #include <QMouseEvent>
-#include <QTableWidget>
+#include <QPainter>
+#include <QPointer>
 #include <QVBoxLayout>
+
+#include <algorithm>
 
 namespace sorv {
 
@@ -25,6 +29,15 @@ constexpr uint8_t GenreErreur = 3;
 constexpr uint8_t BoutonOk = 8;
 constexpr int LongueurAdresseMax = 122;
 constexpr int LongueurDesignationMax = 50;
+// The discovery list's columns, then the direct list's.
+const QString ColPoste = QStringLiteral("Poste");
+const QString ColBase = QStringLiteral("NomBase");
+const QString ColVersion = QStringLiteral("Version");
+const QString ColAdresse = QStringLiteral("Adresse");
+const QString ColPort = QStringLiteral("PortTCP");
+const QString ColDesignation = QStringLiteral("Designation");
+const QString SNouveau = QStringLiteral("Nouveau");
+const QString SNouveauLong = QStringLiteral("Saisie d'un nouveau serveur Sorv");
 
 const QString SAucunServeur = QStringLiteral("Aucun serveur sélectionné!");
 const QString SAucunServeurRaccourci = QStringLiteral("Aucun serveur sélectionné !");
@@ -57,27 +70,19 @@ TKorbsSkinButton* Bouton(const QString& ACaption, QWidget* AParent)
     return b;
 }
 
-QTableWidgetItem* Cellule(const QString& ATexte, bool AModifiable)
+bool SaisieParDefaut(TSorvStringList* AListe, int ACol, int ARow, QString& ATexte, int ALongueurMax)
 {
-    auto* item = new QTableWidgetItem(ATexte);
-    Qt::ItemFlags f = Qt::ItemIsEnabled | Qt::ItemIsSelectable;
-    if (AModifiable)
-        f |= Qt::ItemIsEditable;
-    item->setFlags(f);
-    return item;
+    return SaisirDansCellule(AListe, ACol, ARow, ATexte, ALongueurMax);
 }
 
-QTableWidget* NouvelleListe(QWidget* AParent, const QStringList& ATitres, const QList<int>& ALargeurs)
+TKorSkinListe* NouvelleListe(QWidget* AParent)
 {
-    auto* l = new QTableWidget(0, int(ATitres.size()), AParent);
-    l->setHorizontalHeaderLabels(ATitres);
-    for (int i = 0; i < ALargeurs.size(); ++i)
-        l->setColumnWidth(i, ALargeurs[i]);
-    l->horizontalHeader()->setStretchLastSection(true);
-    l->verticalHeader()->hide();
-    l->setSelectionBehavior(QAbstractItemView::SelectRows);
-    l->setSelectionMode(QAbstractItemView::SingleSelection);
-    l->setEditTriggers(QAbstractItemView::DoubleClicked | QAbstractItemView::EditKeyPressed);
+    auto* l = new TKorSkinListe(AParent);
+    TSorvStringList* i = l->Liste();
+    i->SetFixedCols(0);
+    i->SetDefaultRowHeight(18);
+    l->SetScrollBars(TScrollStyle::ssVertical);
+    l->setMinimumHeight(80);
     return l;
 }
 
@@ -86,7 +91,7 @@ QTableWidget* NouvelleListe(QWidget* AParent, const QStringList& ATitres, const 
 TFrameParamConnexionDansEtab::TFrameParamConnexionDansEtab(TLienEcranClient* ALien,
                                                            IStockageParametresConnexionClient* AStockage,
                                                            QWidget* AParent)
-    : QWidget(AParent), FLien(ALien), FStockage(AStockage)
+    : QWidget(AParent), Saisir(&SaisieParDefaut), FLien(ALien), FStockage(AStockage)
 {
     auto* couche = new QVBoxLayout(this);
     couche->setContentsMargins(0, 5, 0, 0);
@@ -120,26 +125,17 @@ TFrameParamConnexionDansEtab::TFrameParamConnexionDansEtab(TLienEcranClient* ALi
     ligneTitre->addWidget(FBtnDefaut);
     ligneTitre->addSpacing(20);
     principal->addLayout(ligneTitre);
-    FListeConnexions = NouvelleListe(FPanelPrincipal,
-                                     {QStringLiteral("Poste"), QStringLiteral("Nom de la base"),
-                                      QStringLiteral("Version")},
-                                     {162, 425, 150});
-    FListeConnexions->setEditTriggers(QAbstractItemView::NoEditTriggers);
-    principal->addWidget(FListeConnexions);
+    FListeConnexions = NouvelleListe(FPanelPrincipal);
+    FListeConnexions->setObjectName(QStringLiteral("ListeConnexions"));
+    principal->addWidget(FListeConnexions, 1);
 
     FTitreDirecte =
         new QLabel(QStringLiteral("Serveurs accessibles par adresse IP ou nom de domaine"), FPanelPrincipal);
     FTitreDirecte->setFont(gras);
     principal->addWidget(FTitreDirecte);
-    FListeConnexionsDirectes = NouvelleListe(FPanelPrincipal,
-                                             {QStringLiteral("Adresse IP ou domaine"), QStringLiteral("Port TCP"),
-                                              QStringLiteral("Désignation du serveur")},
-                                             {140, 97, 297});
-    FListeConnexionsDirectes->installEventFilter(this);
-    // A hand over the data cells, as over every list here.
-    FListeConnexions->viewport()->setCursor(Qt::PointingHandCursor);
-    FListeConnexionsDirectes->viewport()->setCursor(Qt::PointingHandCursor);
-    principal->addWidget(FListeConnexionsDirectes);
+    FListeConnexionsDirectes = NouvelleListe(FPanelPrincipal);
+    FListeConnexionsDirectes->setObjectName(QStringLiteral("ListeConnexionsDirectes"));
+    principal->addWidget(FListeConnexionsDirectes, 1);
 
     auto* boutons = new QHBoxLayout;
     boutons->addStretch();
@@ -148,21 +144,10 @@ TFrameParamConnexionDansEtab::TFrameParamConnexionDansEtab(TLienEcranClient* ALi
     boutons->addWidget(FBtnCreerRaccourci);
     boutons->addWidget(FBtnConnexion);
     principal->addLayout(boutons);
-
-    connect(FListeConnexions, &QTableWidget::itemSelectionChanged, this,
-            [this] { SurSelection(FListeConnexions); });
-    connect(FListeConnexionsDirectes, &QTableWidget::itemSelectionChanged, this,
-            [this] { SurSelection(FListeConnexionsDirectes); });
-    connect(FListeConnexionsDirectes, &QTableWidget::itemChanged, this,
-            [this](QTableWidgetItem* i) { SurCelluleModifiee(i); });
-    connect(FListeConnexions, &QTableWidget::cellDoubleClicked, this, [this](int, int) { Connecter(); });
-    connect(FListeConnexionsDirectes, &QTableWidget::cellDoubleClicked, this, [this](int ALigne, int AColonne) {
-        if (AColonne == 1)
-            SaisirPortServeurDirect(ALigne);
-    });
     FBtnConnexion->OnClick = [this](QObject*) { Connecter(); };
     FBtnCreerRaccourci->OnClick = [this](QObject*) { BtnCreerRaccourciClick(); };
 
+    CreerListes();
     if (FLien)
         FLien->SurChangementServeurs = [this] { ConstruireListeDecouverte(); AppliquerEtats(); };
     ActualiserSurChangementActivation();
@@ -177,11 +162,139 @@ TFrameParamConnexionDansEtab::~TFrameParamConnexionDansEtab()
         SurConnexionPossible(false);
 }
 
+void TFrameParamConnexionDansEtab::CreerListes()
+{
+    // Discovery: read-only; a double click on a row connects to it (the
+    // columns' edit procedure).
+    TSorvStringList* d = FListeConnexions->Liste();
+    d->SetSorvOptions(Opt(TSorvOption::AvecModification));
+    d->Editable = true;
+    struct TTitre {
+        const QString* Nom;
+        const char* Texte;
+        int Largeur;
+    };
+    const TTitre decouverte[] = {{&ColPoste, "Poste", 162}, {&ColBase, "Nom de la base", 425},
+                                 {&ColVersion, "Version", 150}};
+    for (int c = 0; c < 3; ++c) {
+        const QString titre = QString::fromUtf8(decouverte[c].Texte);
+        d->AjouterColonne(
+            *decouverte[c].Nom, decouverte[c].Largeur,
+            TSorvDrawCellProcObj([this, titre](TSorvStringList* l, int, int, QRect& r, TListSorvDrawState) {
+                DessinerTitre(l, titre, r);
+            }),
+            {},
+            TSorvDrawCellProcObj([this, c](TSorvStringList* l, int, int row, QRect& r, TListSorvDrawState) {
+                DessinerCellule(l, CelluleDecouverte(l->LigneDonnee(row) - 1, c), r);
+            }),
+            TSorvEditCellProcObj([this](TSorvStringList*, int, int, TypeToucheDeValidation&, bool& suite) {
+                suite = false;
+                Connecter();
+            }));
+    }
+    FListeConnexions->SurSelection = [this](TKorSkinListe* l) { SurSelection(l); };
+    FListeConnexions->OnMouseMove = [this](TKorSkinListe* l, QMouseEvent* e) {
+        CurseurSurCellule(l, e->position().toPoint());
+    };
+
+    // Direct: the columns are laid by ColonnesDirectes (creation row or not).
+    FListeConnexionsDirectes->SurSelection = [this](TKorSkinListe* l) { SurSelection(l); };
+    FListeConnexionsDirectes->OnMouseMove = [this](TKorSkinListe* l, QMouseEvent* e) {
+        CurseurSurCellule(l, e->position().toPoint());
+    };
+    FListeConnexionsDirectes->SurRequeteSuppression = [this](TKorSkinListe*, TListCoord c) {
+        return FDirecteModifiable && NumeroDirect(LigneDirecte(c.Y)) != 0;
+    };
+    FListeConnexionsDirectes->SurSuppression = [this](TKorSkinListe* l) {
+        if (l->GetNombreLignesSelectionnees() == 1)
+            SupprimerServeurDirect(int(l->GetLigneSelectionnee(1)) - 1);
+    };
+    FListeConnexionsDirectes->SurAccederHint = [this](QObject*, int, int ALigne, QString&, int&) {
+        return HintServeurDirect(ALigne - 1);
+    };
+    FListeConnexionsDirectes->SurAutoriserHint = [this](TKorSkinListe*, int ALigne, const QString&) {
+        return !HintServeurDirect(ALigne - 1).isEmpty();
+    };
+    FListeConnexionsDirectes->SurTerminerCreation() = [](TSorvStringList*) { return false; };
+    FListeConnexionsDirectes->SurContinuerEdition() = [this](TSorvStringList* l, TListCoord c,
+                                                             TypeToucheDeValidation t, TListCoord& offset) {
+        const bool creation = l->EstLigneCreation(c.Y);
+        offset = TSorvStringList::ContinuationParDefaut(creation, t);
+        // Refused by the table: the creation starts again at the address.
+        if (creation && FRetourAdresse) {
+            FRetourAdresse = false;
+            offset = {1 - int32_t(l->OrdreEditionCreation().size()), 0};
+        }
+    };
+    ColonnesDirectes();
+}
+
+void TFrameParamConnexionDansEtab::ColonnesDirectes()
+{
+    TSorvStringList* l = FListeConnexionsDirectes->Liste();
+    FDirecteModifiable = FStockage && FStockage->EstModifiable();
+    // Never while an entry runs in this list: it would lose its columns.
+    if (l->SaisieCelluleEnCours() || l->Mode() != MODE_AUCUN)
+        return;
+    FListeConnexionsDirectes->ViderColonnes(false);
+    ViderEnAttente();
+    if (FDirecteModifiable) {
+        if (l->RowCount() < 3)
+            l->SetRowCount(3);
+        l->SetFixedRows(2);
+        l->SetSorvOptions(Opt(TSorvOption::AvecCreation) | Opt(TSorvOption::AvecSuppression) |
+                          Opt(TSorvOption::AvecModification));
+        l->Editable = true;
+        l->LibelleCreationCourt = SNouveau;
+        l->LibelleCreationLong = SNouveauLong;
+    } else {
+        l->SetSorvOptions(0);
+        l->SetFixedRows(1);
+        l->Editable = false;
+        l->LibelleCreationCourt.clear();
+        l->LibelleCreationLong.clear();
+    }
+    struct TColonne {
+        const QString* Nom;
+        const char* Titre;
+        int Largeur;
+        void (TFrameParamConnexionDansEtab::*Edition)(int, int, bool&);
+    };
+    const TColonne colonnes[] = {
+        {&ColAdresse, "Adresse IP ou domaine", 140, &TFrameParamConnexionDansEtab::EditerAdresse},
+        {&ColPort, "Port TCP", 97, &TFrameParamConnexionDansEtab::EditerPort},
+        {&ColDesignation, "Désignation du serveur", 297, &TFrameParamConnexionDansEtab::EditerDesignation}};
+    for (int c = 0; c < 3; ++c) {
+        const QString titre = QString::fromUtf8(colonnes[c].Titre);
+        const auto edition = colonnes[c].Edition;
+        TSorvEditCellProcObj editer;
+        if (FDirecteModifiable)
+            editer = [this, edition](TSorvStringList*, int col, int row, TypeToucheDeValidation&, bool& suite) {
+                (this->*edition)(col, row, suite);
+            };
+        l->AjouterColonne(
+            *colonnes[c].Nom, colonnes[c].Largeur,
+            TSorvDrawCellProcObj([this, titre](TSorvStringList* li, int, int row, QRect& r, TListSorvDrawState) {
+                if (row == 0)
+                    DessinerTitre(li, titre, r);
+            }),
+            TSorvDrawCellProcObj([this, c](TSorvStringList* li, int, int, QRect& r, TListSorvDrawState) {
+                DessinerCellule(li, CelluleDirecte(-1, c), r);
+            }),
+            TSorvDrawCellProcObj([this, c](TSorvStringList* li, int, int row, QRect& r, TListSorvDrawState) {
+                DessinerCellule(li, CelluleDirecte(LigneDirecte(row), c), r);
+            }),
+            editer);
+    }
+    Disposer();
+}
+
 void TFrameParamConnexionDansEtab::ActualiserSurActivation()
 {
     ConstruireListeDecouverte();
     ConstruireListeDirecte();
     AppliquerEtats();
+    Disposer();
 }
 
 void TFrameParamConnexionDansEtab::ActualiserSurChangementActivation()
@@ -197,158 +310,285 @@ void TFrameParamConnexionDansEtab::Actualiser()
 {
     // The creation row comes and goes with the right to change settings.
     ActualiserSurChangementActivation();
+    ColonnesDirectes();
     ActualiserSurActivation();
+}
+
+void TFrameParamConnexionDansEtab::resizeEvent(QResizeEvent* AEvenement)
+{
+    QWidget::resizeEvent(AEvenement);
+    Disposer();
+}
+
+void TFrameParamConnexionDansEtab::Disposer()
+{
+    // The third column of each list takes what its width leaves.
+    for (TKorSkinListe* l : {FListeConnexions, FListeConnexionsDirectes}) {
+        const QString nom = l == FListeConnexions ? ColVersion : ColDesignation;
+        const int ideale = l->LargeurColIdealeParNom(nom);
+        if (l->isVisible() && ideale > 40)
+            l->SetLargeurColParNom(nom, ideale);
+    }
+}
+
+void TFrameParamConnexionDansEtab::DessinerTitre(TSorvStringList* AListe, const QString& ATexte, QRect& ARect)
+{
+    QPainter* p = AListe->CanvasDessin();
+    if (!p)
+        return;
+    QFont f = p->font();
+    f.setBold(true);
+    p->setFont(f);
+    DessinerTexteCellule(p, ARect, 0, 2, ATexte, Qt::AlignHCenter | Qt::AlignTop);
+}
+
+void TFrameParamConnexionDansEtab::DessinerCellule(TSorvStringList* AListe, const TCelluleServeur& ACellule,
+                                                   QRect& ARect)
+{
+    QPainter* p = AListe->CanvasDessin();
+    if (!p)
+        return;
+    QFont f = p->font();
+    f.setItalic(ACellule.Italique);
+    p->setFont(f);
+    if (ACellule.Couleur.isValid())
+        p->setPen(ACellule.Couleur);
+    // Names from peers and from the settings are drawn as they stand.
+    DessinerTexteCellule(p, ARect, 5, 2, ACellule.Texte, Qt::AlignLeft | Qt::AlignTop | Qt::TextSingleLine);
+}
+
+void TFrameParamConnexionDansEtab::CurseurSurCellule(TKorSkinListe* AListe, QPoint APosition)
+{
+    TSorvStringList* l = AListe->Liste();
+    const TListCoord c = l->MouseToCell(APosition - l->ZoneClient().topLeft());
+    // A hand over the data cells.
+    l->SetNormalCursor(c.X >= 0 && c.Y >= l->FixedRows() ? Qt::PointingHandCursor : Qt::ArrowCursor);
 }
 
 void TFrameParamConnexionDansEtab::ConstruireListeDecouverte()
 {
     FTextePortUdp->setText(FLien ? FLien->PortUdp() : QString());
-    FListeConnexions->clearContents();
-    FListeConnexions->setRowCount(0);
-    if (!FLien)
-        return;
-    const std::vector<TServeurPresent> serveurs = FLien->ServeursPresents();
-    for (size_t i = 0; i < serveurs.size(); ++i) {
-        const TServeurPresent& s = serveurs[i];
+    // The chosen server stays chosen while it still answers, wherever its
+    // row goes.
+    QString choisi;
+    if (const int ligne = LigneDecouverteChoisie(); ligne >= 0) {
+        const TServeurPresent& s = FServeursDecouverts[size_t(FIndicesDecouverte[size_t(ligne)])];
+        choisi = s.Adresse + u':' + QString::number(s.PortTcp);
+    }
+    FIndicesDecouverte.clear();
+    FServeursDecouverts = FLien ? FLien->ServeursPresents() : std::vector<TServeurPresent>();
+    FListeConnexions->ViderSelection();
+    for (size_t i = 0; i < FServeursDecouverts.size(); ++i) {
+        const TServeurPresent& s = FServeursDecouverts[i];
         if (!s.Visible)
             continue;
-        const int ligne = FListeConnexions->rowCount();
-        FListeConnexions->insertRow(ligne);
-        if (s.Fichier.isEmpty()) {
-            // Answered discovery, base name not received yet.
-            auto* poste = Cellule(s.Adresse, false);
-            auto* reste = Cellule(QStringLiteral("Serveur indéterminé ..."), false);
-            QFont f = FListeConnexions->font();
-            f.setItalic(true);
-            poste->setFont(f);
-            reste->setFont(f);
-            FListeConnexions->setItem(ligne, 0, poste);
-            FListeConnexions->setItem(ligne, 1, reste);
-            FListeConnexions->setSpan(ligne, 1, 1, 2);
-        } else {
-            FListeConnexions->setItem(ligne, 0,
-                                      Cellule(QStringLiteral("%1 : %2").arg(s.NomHote).arg(s.PortTcp), false));
-            FListeConnexions->setItem(ligne, 1, Cellule(s.Fichier, false));
-            auto* version = Cellule(s.TitreVersion, false);
-            if (s.ComparaisonVersion > 0)
-                version->setForeground(QColor(255, 128, 0));
-            else if (s.ComparaisonVersion < 0)
-                version->setForeground(QColor(255, 0, 0));
-            FListeConnexions->setItem(ligne, 2, version);
-        }
-        FListeConnexions->item(ligne, 0)->setData(Qt::UserRole, int(i));
+        FIndicesDecouverte.push_back(int(i));
+        if (!choisi.isEmpty() && s.Adresse + u':' + QString::number(s.PortTcp) == choisi)
+            FListeConnexions->SelectionnerLigne(uint32_t(FIndicesDecouverte.size()));
     }
+    FListeConnexions->SetNombreLignes(int(FIndicesDecouverte.size()));
+    FListeConnexions->Invalidate();
 }
 
-int TFrameParamConnexionDansEtab::PremiereLigneDirecte() const
+TFrameParamConnexionDansEtab::TCelluleServeur TFrameParamConnexionDansEtab::CelluleDecouverte(int ALigne,
+                                                                                              int AColonne) const
 {
-    return FStockage && FStockage->EstModifiable() ? 1 : 0;
+    TCelluleServeur c;
+    if (ALigne < 0 || ALigne >= int(FIndicesDecouverte.size()))
+        return c;
+    const TServeurPresent& s = FServeursDecouverts[size_t(FIndicesDecouverte[size_t(ALigne)])];
+    if (s.Fichier.isEmpty()) {
+        // Answered discovery, base name not received yet.
+        c.Italique = true;
+        if (AColonne == 0)
+            c.Texte = s.Adresse;
+        else if (AColonne == 1)
+            c.Texte = QStringLiteral("Serveur indéterminé ...");
+        return c;
+    }
+    switch (AColonne) {
+    case 0:
+        c.Texte = QStringLiteral("%1 : %2").arg(s.NomHote).arg(s.PortTcp);
+        break;
+    case 1:
+        c.Texte = s.Fichier;
+        break;
+    default:
+        c.Texte = s.TitreVersion;
+        if (s.ComparaisonVersion > 0)
+            c.Couleur = QColor(255, 128, 0);
+        else if (s.ComparaisonVersion < 0)
+            c.Couleur = QColor(255, 0, 0);
+        break;
+    }
+    return c;
+}
+
+int TFrameParamConnexionDansEtab::LigneDirecte(int ARow) const
+{
+    return FListeConnexionsDirectes->Liste()->LigneDonnee(ARow) - 1;
 }
 
 uint32_t TFrameParamConnexionDansEtab::NumeroDirect(int ALigne) const
 {
-    const int i = ALigne - PremiereLigneDirecte();
-    return i >= 0 && i < int(FNumerosDirects.size()) ? FNumerosDirects[size_t(i)] : 0;
+    return ALigne >= 0 && ALigne < int(FNumerosDirects.size()) ? FNumerosDirects[size_t(ALigne)] : 0;
+}
+
+void TFrameParamConnexionDansEtab::ViderEnAttente()
+{
+    FAdresseEnAttente.clear();
+    FPortEnAttente.clear();
+    FRetourAdresse = false;
 }
 
 void TFrameParamConnexionDansEtab::ConstruireListeDirecte()
 {
-    FConstruction = true;
-    FListeConnexionsDirectes->clearContents();
-    FListeConnexionsDirectes->setRowCount(0);
     FNumerosDirects.clear();
-    FAdresseEnAttente.clear();
-    FPortEnAttente.clear();
-    const bool modifiable = FStockage && FStockage->EstModifiable();
-    if (modifiable) {
-        FListeConnexionsDirectes->insertRow(0);
-        auto* nouveau = Cellule(QString(), true);
-        nouveau->setData(Qt::DisplayRole, QString());
-        nouveau->setToolTip(QStringLiteral("Saisie d'un nouveau serveur Sorv"));
-        FListeConnexionsDirectes->setItem(0, 0, nouveau);
-        FListeConnexionsDirectes->setItem(0, 1, Cellule(QString(), false));
-        FListeConnexionsDirectes->setItem(0, 2, Cellule(QString(), true));
-        FListeConnexionsDirectes->setVerticalHeaderItem(0, new QTableWidgetItem(QStringLiteral("Nouveau")));
-        FListeConnexionsDirectes->item(0, 0)->setData(Qt::UserRole + 1, QStringLiteral("Nouveau"));
-        FListeConnexionsDirectes->item(0, 0)->setText(QStringLiteral("Nouveau"));
-        FListeConnexionsDirectes->item(0, 0)->setForeground(QColor(128, 128, 128));
-    }
     if (FStockage) {
         TXiCoordonneesServeurs* table = FStockage->GetServeurs();
         for (uint32_t n : table->Numeros(false)) {
             TypeCoordonneesServeur s;
-            if (!table->Lire(n, s))
-                continue;
-            const int ligne = FListeConnexionsDirectes->rowCount();
-            FListeConnexionsDirectes->insertRow(ligne);
-            FListeConnexionsDirectes->setItem(ligne, 0, Cellule(s.NomMachine, modifiable));
-            // The port goes through the port entry (double click).
-            FListeConnexionsDirectes->setItem(ligne, 1, Cellule(s.NomPort, false));
-            FListeConnexionsDirectes->setItem(ligne, 2, Cellule(s.Designation, modifiable));
-            for (int c = 0; c < 3; ++c)
-                FListeConnexionsDirectes->item(ligne, c)->setToolTip(s.Designation);
-            FNumerosDirects.push_back(n);
+            if (table->Lire(n, s))
+                FNumerosDirects.push_back(n);
         }
     }
-    FConstruction = false;
+    TSorvStringList* l = FListeConnexionsDirectes->Liste();
+    // Rows are numbers in the table: a choice beyond the end goes.
+    if (l->GetNombreLignesSelectionnees() > 0 &&
+        int(l->GetLigneSelectionnee(1)) > int(FNumerosDirects.size()))
+        l->ViderSelection();
+    FListeConnexionsDirectes->SetNombreLignes(int(FNumerosDirects.size()));
+    FListeConnexionsDirectes->Invalidate();
 }
 
-bool TFrameParamConnexionDansEtab::eventFilter(QObject* AObjet, QEvent* AEvenement)
+TFrameParamConnexionDansEtab::TCelluleServeur TFrameParamConnexionDansEtab::CelluleDirecte(int ALigne,
+                                                                                           int AColonne) const
 {
-    if (AObjet == FPanelSaisiePortDEnvoiUDP) {
-        // A press while an in-place edit runs ends that edit, cancelled.
-        if (AEvenement->type() == QEvent::MouseButtonPress && RequeteSaisieEnCours()())
-            EtatSaisie() |= ES_Annuler;
-        else if (AEvenement->type() == QEvent::MouseButtonRelease &&
-                 static_cast<QMouseEvent*>(AEvenement)->button() == Qt::LeftButton &&
-                 FPanelSaisiePortDEnvoiUDP->isEnabled()) {
-            PanelSaisiePortDEnvoiUDPClick();
-            return true;
-        }
+    TCelluleServeur c;
+    if (ALigne < 0) {
+        // The creation row while an entry runs: what was typed so far.
+        c.Texte = AColonne == 0 ? FAdresseEnAttente : AColonne == 1 ? FPortEnAttente : QString();
+        return c;
     }
-    if (AObjet == FListeConnexionsDirectes && AEvenement->type() == QEvent::KeyPress &&
-        static_cast<QKeyEvent*>(AEvenement)->key() == Qt::Key_Delete && FStockage && FStockage->EstModifiable()) {
-        const int ligne = FListeConnexionsDirectes->currentRow();
-        if (NumeroDirect(ligne) != 0) {
-            SupprimerServeurDirect(ligne);
-            return true;
-        }
-    }
-    return QWidget::eventFilter(AObjet, AEvenement);
+    TypeCoordonneesServeur s;
+    const uint32_t n = NumeroDirect(ALigne);
+    if (n == 0 || !FStockage || !FStockage->GetServeurs()->Lire(n, s))
+        return c;
+    c.Texte = AColonne == 0 ? s.NomMachine : AColonne == 1 ? s.NomPort : s.Designation;
+    return c;
 }
 
-void TFrameParamConnexionDansEtab::SurCelluleModifiee(QTableWidgetItem* AItem)
+QString TFrameParamConnexionDansEtab::HintServeurDirect(int ALigne) const
 {
-    if (FConstruction)
-        return;
-    const int ligne = AItem->row();
-    const int colonne = AItem->column();
-    const QString texte = AItem->text();
-    if (ligne == 0 && PremiereLigneDirecte() == 1) {
-        // The creation row: address, then port, then designation.
-        if (colonne == 0) {
-            if (texte == QStringLiteral("Nouveau"))
+    return ALigne >= 0 ? CelluleDirecte(ALigne, 2).Texte : QString();
+}
+
+void TFrameParamConnexionDansEtab::EditerAdresse(int ACol, int ARow, bool& AContinuer)
+{
+    TSorvStringList* l = FListeConnexionsDirectes->Liste();
+    const bool creation = l->EstLigneCreation(ARow);
+    const int ligne = LigneDirecte(ARow);
+    QString texte = creation ? FAdresseEnAttente : CelluleDirecte(ligne, 0).Texte;
+    QPointer<TFrameParamConnexionDansEtab> moi(this);
+    for (;;) {
+        if (!Saisir || !Saisir(l, ACol, ARow, texte, LongueurAdresseMax) || !moi) {
+            if (moi && creation)
+                ViderEnAttente();
+            AContinuer = false;
+            return;
+        }
+        texte = texte.trimmed().left(LongueurAdresseMax);
+        if (creation) {
+            if (texte.isEmpty()) {
+                ViderEnAttente();
+                AContinuer = false;
                 return;
-            FAdresseEnAttente = texte.trimmed().left(LongueurAdresseMax);
+            }
+            // The port proposed is the link's.
+            FAdresseEnAttente = texte;
             FPortEnAttente = FLien ? FLien->PortTcp() : QString();
-            FConstruction = true;
-            FListeConnexionsDirectes->item(0, 1)->setText(FPortEnAttente);
-            FConstruction = false;
-        } else if (colonne == 1) {
-            FPortEnAttente = texte.trimmed();
-        } else if (!FAdresseEnAttente.isEmpty()) {
-            const QString adresse = FAdresseEnAttente;
-            const QString port = FPortEnAttente;
-            // The list is rebuilt on success: leave this handler first.
-            QMetaObject::invokeMethod(
-                this, [this, adresse, port, texte] { CreerServeurDirect(adresse, port, texte); },
-                Qt::QueuedConnection);
+            AContinuer = true;
+            return;
         }
+        // Refused: the message is shown and the entry stays open.
+        if (ModifierServeurDirect(ligne, 0, texte)) {
+            AContinuer = true;
+            return;
+        }
+    }
+}
+
+void TFrameParamConnexionDansEtab::EditerPort(int ACol, int ARow, bool& AContinuer)
+{
+    TSorvStringList* l = FListeConnexionsDirectes->Liste();
+    const bool creation = l->EstLigneCreation(ARow);
+    const int ligne = LigneDirecte(ARow);
+    if (creation && FAdresseEnAttente.isEmpty()) {
+        AContinuer = false;
         return;
     }
-    QMetaObject::invokeMethod(
-        this, [this, ligne, colonne, texte] { ModifierServeurDirect(ligne, colonne, texte); },
-        Qt::QueuedConnection);
+    QString texte = creation ? FPortEnAttente : CelluleDirecte(ligne, 1).Texte;
+    QPointer<TFrameParamConnexionDansEtab> moi(this);
+    for (;;) {
+        bool annule = false;
+        const QRect r = l->CellRect(ACol, ARow).translated(l->ZoneClient().topLeft());
+        const bool accepte = SaisirPortSurRect(texte, 1, l, r, annule);
+        if (!moi)
+            return;
+        if (!accepte) {
+            // A port the entry refuses has had its message; the entry ends.
+            if (creation)
+                ViderEnAttente();
+            AContinuer = false;
+            l->update();
+            return;
+        }
+        if (creation) {
+            FPortEnAttente = texte;
+            AContinuer = true;
+            return;
+        }
+        if (ModifierServeurDirect(ligne, 1, texte)) {
+            AContinuer = true;
+            return;
+        }
+    }
+}
+
+void TFrameParamConnexionDansEtab::EditerDesignation(int ACol, int ARow, bool& AContinuer)
+{
+    TSorvStringList* l = FListeConnexionsDirectes->Liste();
+    const bool creation = l->EstLigneCreation(ARow);
+    const int ligne = LigneDirecte(ARow);
+    QString texte = creation ? QString() : CelluleDirecte(ligne, 2).Texte;
+    QPointer<TFrameParamConnexionDansEtab> moi(this);
+    for (;;) {
+        if (!Saisir || !Saisir(l, ACol, ARow, texte, LongueurDesignationMax) || !moi) {
+            if (moi && creation)
+                ViderEnAttente();
+            AContinuer = false;
+            return;
+        }
+        if (creation) {
+            if (FAdresseEnAttente.isEmpty()) {
+                AContinuer = false;
+                return;
+            }
+            if (CreerServeurDirect(FAdresseEnAttente, FPortEnAttente, texte)) {
+                AContinuer = false;
+                return;
+            }
+            // Refused (the message is shown): the creation goes on at the
+            // address, with what was typed.
+            FRetourAdresse = true;
+            AContinuer = true;
+            return;
+        }
+        if (ModifierServeurDirect(ligne, 2, texte)) {
+            AContinuer = true;
+            return;
+        }
+    }
 }
 
 bool TFrameParamConnexionDansEtab::CreerServeurDirect(const QString& AAdresse, const QString& APort,
@@ -378,10 +618,11 @@ bool TFrameParamConnexionDansEtab::CreerServeurDirect(const QString& AAdresse, c
     }
     if (FLien)
         FLien->EcrireParametres();
+    ViderEnAttente();
     ConstruireListeDirecte();
     for (size_t i = 0; i < FNumerosDirects.size(); ++i)
         if (FNumerosDirects[i] == n)
-            FListeConnexionsDirectes->selectRow(int(i) + PremiereLigneDirecte());
+            ChoisirServeurDirect(int(i));
     AppliquerEtats();
     return true;
 }
@@ -411,13 +652,12 @@ bool TFrameParamConnexionDansEtab::ModifierServeurDirect(int ALigne, int AColonn
     }
     if (!correct || !table->Modifier(n, s)) {
         Message(SModificationRefusee);
-        ConstruireListeDirecte();
+        FListeConnexionsDirectes->Invalidate();
         return false;
     }
     if (FLien)
         FLien->EcrireParametres();
     ConstruireListeDirecte();
-    FListeConnexionsDirectes->selectRow(ALigne);
     return true;
 }
 
@@ -428,32 +668,37 @@ void TFrameParamConnexionDansEtab::SupprimerServeurDirect(int ALigne)
         return;
     if (FStockage->GetServeurs()->Supprimer(n) && FLien)
         FLien->EcrireParametres();
+    FListeConnexionsDirectes->ViderSelection();
     ConstruireListeDirecte();
     AppliquerEtats();
 }
 
 void TFrameParamConnexionDansEtab::SaisirPortServeurDirect(int ALigne)
 {
-    if (!FStockage || !FStockage->EstModifiable())
+    if (!FDirecteModifiable)
         return;
-    const bool creation = ALigne == 0 && PremiereLigneDirecte() == 1;
-    if (creation && FAdresseEnAttente.isEmpty())
+    TSorvStringList* l = FListeConnexionsDirectes->Liste();
+    const int row = ALigne < 0 ? l->FixedRows() - 1 : l->RowDeLigne(ALigne + 1);
+    if (ALigne >= 0 && NumeroDirect(ALigne) == 0)
         return;
-    if (!creation && NumeroDirect(ALigne) == 0)
-        return;
-    QTableWidgetItem* item = FListeConnexionsDirectes->item(ALigne, 1);
-    QString texte = item ? item->text() : QString();
-    bool annule = false;
-    if (!SaisirPortDansCellule(texte, 1, FListeConnexionsDirectes, ALigne, 1, annule))
-        return;
-    if (creation) {
-        FPortEnAttente = texte;
-        FConstruction = true;
-        item->setText(texte);
-        FConstruction = false;
-    } else {
-        ModifierServeurDirect(ALigne, 1, texte);
+    bool suite = false;
+    EditerPort(std::max(0, l->RangAfficheColParNum(l->NumColParNom(ColPort)) - 1), row, suite);
+}
+
+bool TFrameParamConnexionDansEtab::eventFilter(QObject* AObjet, QEvent* AEvenement)
+{
+    if (AObjet == FPanelSaisiePortDEnvoiUDP) {
+        // A press while an in-place edit runs ends that edit, cancelled.
+        if (AEvenement->type() == QEvent::MouseButtonPress && RequeteSaisieEnCours()())
+            EtatSaisie() |= ES_Annuler;
+        else if (AEvenement->type() == QEvent::MouseButtonRelease &&
+                 static_cast<QMouseEvent*>(AEvenement)->button() == Qt::LeftButton &&
+                 FPanelSaisiePortDEnvoiUDP->isEnabled()) {
+            PanelSaisiePortDEnvoiUDPClick();
+            return true;
+        }
     }
+    return QWidget::eventFilter(AObjet, AEvenement);
 }
 
 void TFrameParamConnexionDansEtab::PanelSaisiePortDEnvoiUDPClick()
@@ -490,35 +735,66 @@ void TFrameParamConnexionDansEtab::BtnDefautClick()
     Actualiser();
 }
 
-void TFrameParamConnexionDansEtab::SurSelection(QTableWidget* AListe)
+void TFrameParamConnexionDansEtab::SurSelection(TKorSkinListe* AListe)
 {
-    QTableWidget* autre = AListe == FListeConnexions ? FListeConnexionsDirectes : FListeConnexions;
-    if (!AListe->selectedItems().isEmpty() && !autre->selectedItems().isEmpty()) {
-        const QSignalBlocker b(autre);
-        autre->clearSelection();
+    // One choice across both lists.
+    TKorSkinListe* autre = AListe == FListeConnexions ? FListeConnexionsDirectes : FListeConnexions;
+    if (AListe->GetNombreLignesSelectionnees() > 0 && autre->GetNombreLignesSelectionnees() > 0) {
+        autre->ViderSelection();
+        autre->Invalidate();
     }
     AppliquerEtats();
 }
 
 namespace {
 
-int LigneChoisie(QTableWidget* AListe)
+int LigneChoisie(const TKorSkinListe* AListe, int ANombre)
 {
-    const QList<QTableWidgetSelectionRange> s = AListe->selectedRanges();
-    if (s.size() != 1 || s.front().rowCount() != 1)
+    if (AListe->GetNombreLignesSelectionnees() != 1)
         return -1;
-    return s.front().topRow();
+    const int ligne = int(AListe->GetLigneSelectionnee(1)) - 1;
+    return ligne >= 0 && ligne < ANombre ? ligne : -1;
+}
+
+void Choisir(TKorSkinListe* AListe, int ALigne)
+{
+    AListe->ViderSelection();
+    if (ALigne >= 0)
+        AListe->SelectionnerLigne(uint32_t(ALigne + 1));
+    AListe->Invalidate();
 }
 
 } // namespace
+
+int TFrameParamConnexionDansEtab::LigneDecouverteChoisie() const
+{
+    return LigneChoisie(FListeConnexions, NombreServeursDecouverts());
+}
+
+int TFrameParamConnexionDansEtab::LigneDirecteChoisie() const
+{
+    return LigneChoisie(FListeConnexionsDirectes, NombreServeursDirects());
+}
+
+void TFrameParamConnexionDansEtab::ChoisirServeurDecouvert(int ALigne)
+{
+    Choisir(FListeConnexions, ALigne);
+    SurSelection(FListeConnexions);
+}
+
+void TFrameParamConnexionDansEtab::ChoisirServeurDirect(int ALigne)
+{
+    Choisir(FListeConnexionsDirectes, ALigne);
+    SurSelection(FListeConnexionsDirectes);
+}
 
 bool TFrameParamConnexionDansEtab::ConnexionPossible() const
 {
     if (!FLien || !FLien->UdpActif())
         return false;
-    const int decouverte = LigneChoisie(FListeConnexions);
-    const int directe = LigneChoisie(FListeConnexionsDirectes);
-    return (decouverte >= 0) != (directe >= 0 && NumeroDirect(directe) != 0);
+    const bool decouverte = FListeConnexions->GetNombreLignesSelectionnees() == 1 && LigneDecouverteChoisie() >= 0;
+    const bool directe = FListeConnexionsDirectes->GetNombreLignesSelectionnees() == 1 && LigneDirecteChoisie() >= 0;
+    return decouverte != directe;
 }
 
 void TFrameParamConnexionDansEtab::AppliquerEtats()
@@ -540,14 +816,11 @@ void TFrameParamConnexionDansEtab::Connecter()
             AfficherMessageSimpleAvecDelai(STexteSuspendu, STitreSuspendu, 10000, GenreErreur, BoutonOk, true);
             return;
         }
-        const int decouverte = LigneChoisie(FListeConnexions);
-        const int directe = LigneChoisie(FListeConnexionsDirectes);
+        const int decouverte = LigneDecouverteChoisie();
+        const int directe = LigneDirecteChoisie();
         if (decouverte >= 0) {
-            const int indice = FListeConnexions->item(decouverte, 0)->data(Qt::UserRole).toInt();
-            const std::vector<TServeurPresent> serveurs = FLien->ServeursPresents();
-            if (indice < 0 || size_t(indice) >= serveurs.size())
-                return;
-            const TServeurPresent& s = serveurs[size_t(indice)];
+            const int indice = FIndicesDecouverte[size_t(decouverte)];
+            const TServeurPresent& s = FServeursDecouverts[size_t(indice)];
             FLien->Connecter(s.Adresse, QString::number(s.PortTcp), indice);
         } else if (directe >= 0 && NumeroDirect(directe) != 0) {
             TypeCoordonneesServeur s;
@@ -565,14 +838,10 @@ void TFrameParamConnexionDansEtab::Connecter()
 void TFrameParamConnexionDansEtab::BtnCreerRaccourciClick()
 {
     QString titre, adresse, port;
-    const int decouverte = LigneChoisie(FListeConnexions);
-    const int directe = LigneChoisie(FListeConnexionsDirectes);
-    if (decouverte >= 0 && FLien) {
-        const int indice = FListeConnexions->item(decouverte, 0)->data(Qt::UserRole).toInt();
-        const std::vector<TServeurPresent> serveurs = FLien->ServeursPresents();
-        if (indice < 0 || size_t(indice) >= serveurs.size())
-            return;
-        const TServeurPresent& s = serveurs[size_t(indice)];
+    const int decouverte = LigneDecouverteChoisie();
+    const int directe = LigneDirecteChoisie();
+    if (decouverte >= 0) {
+        const TServeurPresent& s = FServeursDecouverts[size_t(FIndicesDecouverte[size_t(decouverte)])];
         titre = QStringLiteral("Connexion à la base %1").arg(s.Fichier);
         adresse = s.Adresse;
         port = QString::number(s.PortTcp);

@@ -9,7 +9,6 @@
 #include "ui/manager/ImplGestionSkin.h"
 
 #include <QApplication>
-#include <QEventLoop>
 #include <QKeyEvent>
 #include <QLabel>
 #include <QMouseEvent>
@@ -39,7 +38,8 @@ QLabel* Etiquette(QWidget* AParent, const QString& ATexte, int X, int Y, int ALa
 
 } // namespace
 
-TDlgVerificationMDP::TDlgVerificationMDP(QWidget* AOwner, TKorbsSkinData* ASkin) : TKorSkinFormArrondie(AOwner, ASkin)
+TDlgVerificationMDP::TDlgVerificationMDP(QWidget* AOwner, TKorbsSkinData* ASkin)
+    : TKorSkinFormArrondieModale(AOwner, ASkin)
 {
     setObjectName(QStringLiteral("DlgVerificationMDP"));
     SetCaption(QStringLiteral("Connexion"));
@@ -69,7 +69,7 @@ TDlgVerificationMDP::TDlgVerificationMDP(QWidget* AOwner, TKorbsSkinData* ASkin)
     BtnOK->setGeometry(123, 2, 85, 24);
     BtnOK->installEventFilter(this);
     BtnOK->OnClick = [this](QObject*) { ClicOK(); };
-    OnBoutonFermerTitreClick = [this](QObject*) { FResultat = mrCancelMDP; };
+    OnBoutonFermerTitreClick = [this](QObject*) { SetModalResult(mrCancelMDP); };
     SetClientWidth(216);
     SetClientHeight(132);
 }
@@ -80,26 +80,9 @@ TDlgVerificationMDP::~TDlgVerificationMDP()
     EditMotDePasse->clear();
 }
 
-int32_t TDlgVerificationMDP::ShowModal()
+void TDlgVerificationMDP::AvantModal()
 {
-    FResultat = mrCancelMDP;
-    if (ModeSansAffichage())
-        return FResultat;
     FAnnulationSignalee = false;
-    setWindowModality(Qt::ApplicationModal);
-    QEventLoop boucle;
-    FFinModal = [&boucle] { boucle.quit(); };
-    show();
-    if (isVisible())
-        boucle.exec();
-    FFinModal = nullptr;
-    return FResultat;
-}
-
-void TDlgVerificationMDP::Fermer(int32_t AResultat)
-{
-    FResultat = AResultat;
-    hide();
 }
 
 void TDlgVerificationMDP::AutoriserSaisie()
@@ -156,7 +139,7 @@ void TDlgVerificationMDP::InterdireSaisie()
 
 void TDlgVerificationMDP::showEvent(QShowEvent* AEvent)
 {
-    TKorSkinFormArrondie::showEvent(AEvent);
+    TKorSkinFormArrondieModale::showEvent(AEvent);
     // Shown again without a modal loop (network mode): a new cancel is told.
     FAnnulationSignalee = false;
     Label1->setText(QStringLiteral("Mot de passe :"));
@@ -180,8 +163,7 @@ void TDlgVerificationMDP::showEvent(QShowEvent* AEvent)
 
 void TDlgVerificationMDP::hideEvent(QHideEvent* AEvent)
 {
-    TKorSkinFormArrondie::hideEvent(AEvent);
-    if (FResultat != mrOkMDP && GestionReseau && !FAnnulationSignalee) {
+    if (ModalResult() != mrOkMDP && GestionReseau && !FAnnulationSignalee) {
         FAnnulationSignalee = true;
         try {
             GestionReseau->AnnulerIdentification();
@@ -189,8 +171,8 @@ void TDlgVerificationMDP::hideEvent(QHideEvent* AEvent)
             // Closing the dialog cannot fail.
         }
     }
-    if (FFinModal)
-        FFinModal();
+    // Ends a running ShowModal.
+    TKorSkinFormArrondieModale::hideEvent(AEvent);
 }
 
 void TDlgVerificationMDP::keyPressEvent(QKeyEvent* AEvent)
@@ -199,7 +181,7 @@ void TDlgVerificationMDP::keyPressEvent(QKeyEvent* AEvent)
         ClicAnnuler();
         return;
     }
-    TKorSkinFormArrondie::keyPressEvent(AEvent);
+    TKorSkinFormArrondieModale::keyPressEvent(AEvent);
 }
 
 bool TDlgVerificationMDP::eventFilter(QObject* AObjet, QEvent* AEvent)
@@ -213,14 +195,14 @@ bool TDlgVerificationMDP::eventFilter(QObject* AObjet, QEvent* AEvent)
     }
     if ((AObjet == BtnOK || AObjet == BtnCancel) && AEvent->type() == QEvent::MouseButtonPress)
         TerminerSaisieEnCours(false);
-    return TKorSkinFormArrondie::eventFilter(AObjet, AEvent);
+    return TKorSkinFormArrondieModale::eventFilter(AObjet, AEvent);
 }
 
 void TDlgVerificationMDP::ClicOK()
 {
     InterdireSaisie();
     if (GestionReseau) {
-        FResultat = mrOkMDP;
+        SetModalResult(mrOkMDP);
         try {
             GestionReseau->ValiderIdentifiants(PUserName->text(), EditMotDePasse->text());
         } catch (...) {

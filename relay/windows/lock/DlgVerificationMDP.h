@@ -5,7 +5,7 @@
 
 #include "core/object/Interfaces.h"
 #include "store/credentials/LoginChiffre.h"
-#include "ui/dialogs/FormeArrondie.h"
+#include "ui/dialogs/FormeArrondieModale.h"
 
 #include <functional>
 
@@ -25,22 +25,19 @@ struct IGestionVerificationMDPReseau : virtual IInterface {
     virtual void AnnulerIdentification() = 0;
 };
 
-inline constexpr int32_t mrOkMDP = 1;
-inline constexpr int32_t mrCancelMDP = 2;
+inline constexpr int32_t mrOkMDP = mrOkModal;
+inline constexpr int32_t mrCancelMDP = mrCancelModal;
 inline constexpr int NombreEssaisMotDePasse = 3;
 inline constexpr uint32_t DelaiMessageMotDePasseIncorrect = 2500;
 inline const QString SMotDePasseIncorrect = QStringLiteral("Mot de passe incorrect !");
 
-class TDlgVerificationMDP : public TKorSkinFormArrondie {
+class TDlgVerificationMDP : public TKorSkinFormArrondieModale {
 public:
     explicit TDlgVerificationMDP(QWidget* AOwner = nullptr, TKorbsSkinData* ASkin = nullptr);
     ~TDlgVerificationMDP() override;
 
-    // Shows the dialog and waits for it: OK (1) or Cancel (2). A service
-    // has no one to answer: Cancel at once.
-    int32_t ShowModal();
-    void Fermer(int32_t AResultat);
-    int32_t ModalResult() const { return FResultat; }
+    // ShowModal answers OK (1) or Cancel (2); a service has no one to
+    // answer: Cancel at once.
 
     void AutoriserSaisie();
     void InterdireSaisie();
@@ -71,6 +68,7 @@ public:
     std::function<void(TDlgVerificationMDP*)> SurAffichage;
 
 protected:
+    void AvantModal() override;
     void showEvent(QShowEvent*) override;
     void hideEvent(QHideEvent*) override;
     void keyPressEvent(QKeyEvent*) override;
@@ -79,9 +77,7 @@ protected:
 private:
     void ClicOK();
     void ClicAnnuler();
-    int32_t FResultat = mrCancelMDP;
     bool FAnnulationSignalee = false;
-    std::function<void()> FFinModal;
 };
 
 // The modal check against a stored password, showing the stored login:

@@ -165,20 +165,33 @@ QDateTime TVerrouillageAdmin::GetHeureVerrouillage()
     return FControleur->GetHeureVerrouillage();
 }
 
+const TMappingCardinalString& MappingDelais()
+{
+    static const TMappingCardinalString delais = [] {
+        TMappingCardinalString m;
+        for (const TChoixDelai& c : ChoixDelais)
+            m.Affecter(c.Secondes, QString::fromUtf8(c.Libelle));
+        return m;
+    }();
+    return delais;
+}
+
 void TVerrouillageAdmin::ConstruireMenuDelais()
 {
     FMenu->clear();
     const uint32_t courant = GetDelai();
-    for (const TChoixDelai& c : ChoixDelais) {
-        QAction* a = FMenu->addAction(QString::fromUtf8(c.Libelle));
-        a->setData(c.Secondes);
-        if (c.Secondes == courant) {
+    const TMappingCardinalString& delais = MappingDelais();
+    TIterateurMappingClef it = delais.Cles();
+    uint32_t secondes = 0;
+    while (it.Suivant(secondes)) {
+        QAction* a = FMenu->addAction(delais.Valeur(secondes));
+        a->setData(secondes);
+        if (secondes == courant) {
             if (FCoche)
                 a->setIcon(*FCoche);
             a->setCheckable(true);
             a->setChecked(true);
         }
-        const uint32_t secondes = c.Secondes;
         QObject::connect(a, &QAction::triggered, FMenu, [this, secondes] {
             try {
                 MenuDelaiClick(secondes);
@@ -398,8 +411,10 @@ bool FermerAutresFenetres(QWidget* AFiche)
         if (w == garder || !w->isVisible() || w->isAncestorOf(garder))
             continue;
         ferme = true;
-        if (auto* dlg = dynamic_cast<TDlgVerificationMDP*>(w)) {
-            dlg->Fermer(mrCancelMDP);
+        // Our own modal forms (the password dialog, the about box) close
+        // with Cancel.
+        if (auto* modale = dynamic_cast<TKorSkinFormArrondieModale*>(w)) {
+            modale->Fermer(mrCancelModal);
             continue;
         }
         if (w->windowModality() == Qt::NonModal && !w->isModal()) {

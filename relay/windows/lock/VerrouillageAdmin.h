@@ -5,6 +5,7 @@
 // with the supervisor's password, starts it again.
 
 #include "relay/windows/lock/ControleurActiviteUtilisateur.h"
+#include "relay/windows/lock/MappingCardinalString.h"
 
 #include <QTimer>
 
@@ -45,6 +46,8 @@ struct TChoixDelai {
 };
 inline constexpr TChoixDelai ChoixDelais[] = {{180, "3 min"},   {300, "5 min"},   {600, "10 min"},
                                               {1200, "20 min"}, {1800, "30 min"}, {3600, "60 min"}};
+// The same as the menu lists them: seconds to caption, ascending by key.
+const TMappingCardinalString& MappingDelais();
 
 inline const QString SHintVerrouiller = QStringLiteral("Verrouiller l'accès à l'application");
 inline const QString SHintDeverrouiller = QStringLiteral("Déverrouiller l'accès à l'application");

@@ -12,53 +12,26 @@
 #include "relay/windows/lock/VerrouillageAdmin.h"
 #include "relay/windows/main/ServiceRelaisFenetre.h"
 
+#include <algorithm>
+#include <climits>
+#include <iterator>
+
 namespace sorv {
 
 TypeNombresConnexionsParGenre NombresConnexionsParGenre(IServeur* AServeur)
 {
     TypeNombresConnexionsParGenre n{};
-    TXiClientConnecte* table = AServeur ? AServeur->GetTableClientConnecte() : nullptr;
-    if (!table)
+    if (!AServeur)
         return n;
-    // Counted from the rows alone: the stop must be decided even when a
-    // row's user cannot be read from the users base.
-    for (const TypeClientIP& c : table->Articles()) {
-        switch (c.GenreClient) {
-        case TypeGenreProcess::GP_Serveur:
-            ++n[0];
-            break;
-        case TypeGenreProcess::GP_ServeurHttp:
-            ++n[1];
-            break;
-        case TypeGenreProcess::GP_ServiceWeb:
-            ++n[2];
-            break;
-        case TypeGenreProcess::GP_Relais:
-            ++n[3];
-            break;
-        default:
-            switch (c.Statut) {
-            case TypeStatutConnection::AutoriseModif:
-                ++n[4];
-                break;
-            case TypeStatutConnection::AutoriseConsult:
-                ++n[5];
-                break;
-            case TypeStatutConnection::AutoriseModifRestreinte:
-                ++n[6];
-                break;
-            case TypeStatutConnection::DemandeAdmin:
-                ++n[7];
-                break;
-            case TypeStatutConnection::DemandeInvite:
-                ++n[8];
-                break;
-            default:
-                ++n[9];
-                break;
-            }
-        }
-    }
+    TypeCompteClientsConnectes c;
+    AServeur->CompterClientsConnectes(c);
+    const uint32_t comptes[] = {c.Serveurs,     c.ServeursHttp,   c.ServicesWeb,            c.Relais,
+                                c.ClientsModif, c.ClientsConsult, c.ClientsModifRestreinte, c.Administrateurs,
+                                c.Invites,      c.Superviseurs};
+    static_assert(std::size(comptes) == std::tuple_size_v<TypeNombresConnexionsParGenre>);
+    // The veto's record holds signed counts; a table never holds that many rows.
+    for (size_t i = 0; i < n.size(); ++i)
+        n[i] = int32_t(std::min<uint32_t>(comptes[i], uint32_t(INT32_MAX)));
     return n;
 }
 
@@ -119,7 +92,14 @@ void TAdministrationEcranPrincipalRelais::SurQueryDesactivation(const TContexteD
 {
     if (!AContexte.FVerifierClients)
         return;
-    const TypeNombresConnexionsParGenre n = NombresConnexionsParGenre(FServeur);
+    // The relay server given at creation, else the registered one.
+    IServeur* serveur = FServeur;
+    IPtr<IServeur> enregistre;
+    if (!serveur) {
+        enregistre = GetServeur();
+        serveur = enregistre.get();
+    }
+    const TypeNombresConnexionsParGenre n = NombresConnexionsParGenre(serveur);
     if (ConnexionsEmpechentArret(n))
         throw EErreurArretMiseEnServiceClientsConnectes(n);
 }

@@ -15,9 +15,9 @@ namespace sorv {
 class TApplicationRelais;
 class TKorServeur;
 
-// The connections of a server counted by kind, as the stop's veto carries
-// them: 0 servers, 1 HTTP servers, 2 web services, 3 relays, 4 to 9 the six
-// user kinds.
+// The server's own count of its connections by kind, in the order the
+// stop's veto carries them: 0 servers, 1 HTTP servers, 2 web services,
+// 3 relays, 4 to 9 the six user kinds. Nothing without a server.
 TypeNombresConnexionsParGenre NombresConnexionsParGenre(IServeur* AServeur);
 // Whether these connections veto a stop checked for clients: any user, HTTP
 // server or relay (servers and web services alone never do).

@@ -9,6 +9,7 @@
 #include "relay/windows/main/AdministrationEcranPrincipal.h"
 #include "ui/buttons/FlatBoutonImage.h"
 #include "ui/configuration/ConfigAdminWindows.h"
+#include "ui/draw/Placement.h"
 #include "ui/menus/KorMainMenu.h"
 #include "ui/options/FicheParametrageKorvane.h"
 #include "ui/skin/KorbsSkinData.h"
@@ -95,7 +96,7 @@ TEcranPrincipalRelais::TEcranPrincipalRelais(TAdministrationEcranPrincipal* AAdm
     couche->setSpacing(0);
 
     // Title band with the page buttons at its right.
-    auto* titre = new QWidget(fond);
+    auto* titre = FSorvPanelTitre = new QWidget(fond);
     titre->setObjectName(QStringLiteral("SorvPanelTitre"));
     titre->setFixedHeight(46);
     Colorer(titre, CouleurFoncee);
@@ -133,6 +134,7 @@ TEcranPrincipalRelais::TEcranPrincipalRelais(TAdministrationEcranPrincipal* AAdm
         } else {
             b->setText(textes[i]);
             b->setMinimumSize(80, 26);
+            b->resize(b->sizeHint().expandedTo(b->minimumSize()));
             b->setStyleSheet(QStringLiteral("QToolButton { color: white; border: none; background: transparent; }"
                                             "QToolButton:checked, QToolButton:pressed { color: #FFFF00; }"));
         }
@@ -152,10 +154,10 @@ TEcranPrincipalRelais::TEcranPrincipalRelais(TAdministrationEcranPrincipal* AAdm
             }
         });
         connect(b, &QToolButton::pressed, this, [this, b] { BtnSpeedBoutonMouseDown(b); });
-        coucheTitre->addWidget(b);
+        // Placed by PlacerBoutonsPages, outside the band's layout.
         FBoutonsPages[size_t(i)] = b;
     }
-    coucheTitre->addSpacing(4);
+    titre->installEventFilter(this);
     couche->addWidget(titre);
 
     // The published base and the lock.
@@ -171,7 +173,9 @@ TEcranPrincipalRelais::TEcranPrincipalRelais(TAdministrationEcranPrincipal* AAdm
     // The lock button sits in its own panel, which the countdown widens.
     auto* panelVerrou = FPanelVerrou = new QWidget(infos);
     panelVerrou->setObjectName(QStringLiteral("PanelVerrou"));
-    panelVerrou->setFixedSize(24, 24);
+    // Its width is fixed once the lock has widened it for the countdown.
+    panelVerrou->setFixedHeight(24);
+    panelVerrou->resize(24, 24);
     FBtnVerrou = new TKorFlatBoutonImage(panelVerrou);
     FBtnVerrou->setObjectName(QStringLiteral("BtnVerrou"));
     FBtnVerrou->setGeometry(2, 2, 20, 20);
@@ -266,6 +270,7 @@ TEcranPrincipalRelais::TEcranPrincipalRelais(TAdministrationEcranPrincipal* AAdm
         FVerrouillage->AttacherBouton(FBtnVerrou, OptionsCommunProduits().debug, true);
     else
         FBtnVerrou->setVisible(false);
+    FPanelVerrou->setFixedWidth(FPanelVerrou->width());
     // The lock keeps this window open when it closes the others.
     DefinirFichePrincipale(this);
     if (FAdministration) {
@@ -444,6 +449,8 @@ bool TEcranPrincipalRelais::eventFilter(QObject* AObjet, QEvent* AEvenement)
 {
     if (AObjet == FSorvPanelImage && AEvenement->type() == QEvent::Resize)
         AjusterImageAccueil();
+    else if (AObjet == FSorvPanelTitre && AEvenement->type() == QEvent::Resize)
+        PlacerBoutonsPages();
     return QMainWindow::eventFilter(AObjet, AEvenement);
 }
 
@@ -477,6 +484,20 @@ void TEcranPrincipalRelais::AppliquerEtatServeur()
     if (!FPageCourante)
         FSorvPanelImage->setVisible(!actif);
     FBoutonsPages[PageParametresConnexion]->setVisible(!actif);
+    PlacerBoutonsPages();
+}
+
+void TEcranPrincipalRelais::PlacerBoutonsPages()
+{
+    const QWidget* voisin = nullptr;
+    for (auto it = FBoutonsPages.rbegin(); it != FBoutonsPages.rend(); ++it) {
+        QToolButton* b = *it;
+        if (b->isHidden())
+            continue;
+        PlacerAGaucheDe(b, voisin, voisin ? 0 : 4);
+        b->move(b->x(), (FSorvPanelTitre->height() - b->height()) / 2);
+        voisin = b;
+    }
 }
 
 void TEcranPrincipalRelais::AppliquerService()

@@ -107,6 +107,7 @@ public:
     QWidget* PanelServeur() const { return FPanelServeur; }
     QWidget* PanelFond() const { return FPanelFond; }
     QWidget* SorvPanelInfosBase() const { return FSorvPanelInfosBase; }
+    QWidget* SorvPanelTitre() const { return FSorvPanelTitre; }
     QWidget* PanelVerrou() const { return FPanelVerrou; }
     QWidget* SorvPanelGeneral() const { return FSorvPanelGeneral; }
     QLabel* SorvPanelImage() const { return FSorvPanelImage; }
@@ -151,6 +152,9 @@ private:
     void AfficherPage(const TFabriquePage& AFabrique);
     void AfficherImageAccueil(bool AAfficher);
     void AppliquerEtatServeur();
+    // From the title band's right edge: security 4 pixels in, then each
+    // shown button left of the one before, so a hidden one leaves no gap.
+    void PlacerBoutonsPages();
     void ColorerBoutons();
     void AppliquerService();
 
@@ -165,6 +169,7 @@ private:
     QLabel* FLabelNomBase;
     TKorFlatBoutonImage* FBtnVerrou;
     QWidget* FSorvPanelInfosBase;
+    QWidget* FSorvPanelTitre;
     QWidget* FPanelVerrou;
     QWidget* FSorvPanelGeneral;
     QLabel* FSorvPanelImage;

@@ -13,6 +13,7 @@
 #include "ui/menus/KorMainMenu.h"
 #include "ui/panels/PuceTitre.h"
 #include "ui/panels/SkinPanel.h"
+#include "ui/skinlist/SkinListe.h"
 
 #include "core/services/DictionnaireExtensions.h"
 #include "core/services/MessageSimple.h"
@@ -25,8 +26,10 @@
 #include <QFile>
 #include <QLabel>
 #include <QLineEdit>
-#include <QTableWidget>
 #include <QTemporaryDir>
+
+#include <cstdlib>
+#include <deque>
 #include <QTimer>
 #include <QTest>
 #include <gtest/gtest.h>
@@ -98,11 +101,18 @@ TServeurPresent Serveur(const QString& AAdresse, const QString& AHote, const QSt
     return s;
 }
 
+// The settings, changeable or not as the test says.
+class TStockageEssai : public TStockageParametresConnexionClient {
+public:
+    using TStockageParametresConnexionClient::TStockageParametresConnexionClient;
+    bool Modifiable = true;
+    bool EstModifiable() override { return Modifiable; }
+};
+
 struct BancEcranClient {
     QTemporaryDir dossierExe;
     IPtr<TPersistanceMemoire> doc{New<TPersistanceMemoire>(ChargerXML(QByteArray("<PARAMETRES></PARAMETRES>")))};
-    IPtr<TStockageParametresConnexionClient> stockage{
-        New<TStockageParametresConnexionClient>(nullptr, doc.get(), false, nullptr, dossierExe.path())};
+    IPtr<TStockageEssai> stockage{New<TStockageEssai>(nullptr, doc.get(), false, nullptr, dossierExe.path())};
     IPtr<TGestionSkinRelais> skins{NewGestionSkin<TGestionSkinRelais>()};
     TLienFictif lien;
     QStringList messages;
@@ -130,8 +140,10 @@ struct BancEcranClient {
 
 void Sauver(QWidget& AFenetre, const QString& ANom)
 {
-    QDir().mkpath(QStringLiteral("/tmp/pictures-37c"));
-    AFenetre.grab().save(QStringLiteral("/tmp/pictures-37c/%1.png").arg(ANom));
+    const QByteArray dossier = qgetenv("SORV_DOSSIER_IMAGES");
+    const QString chemin = dossier.isEmpty() ? QStringLiteral("/tmp/pictures-37c") : QString::fromLocal8Bit(dossier);
+    QDir().mkpath(chemin);
+    AFenetre.grab().save(chemin + QStringLiteral("/%1.png").arg(ANom));
 }
 
 TEST(EcranClient, ShowsTheRelayTitleTheTabAndBothListsWithTheCreationRow)
@@ -145,23 +157,47 @@ TEST(EcranClient, ShowsTheRelayTitleTheTabAndBothListsWithTheCreationRow)
     ecran.show();
     QCoreApplication::processEvents();
     EXPECT_EQ(ecran.LabelTitre->text(), QStringLiteral("Relais Sorv"));
-    ASSERT_NE(ecran.FrameDansEtab(), nullptr);
-    QTableWidget* decouverte = ecran.FrameDansEtab()->ListeConnexions();
+    TFrameParamConnexionDansEtab* f = ecran.FrameDansEtab();
+    ASSERT_NE(f, nullptr);
     // The hidden server is left out.
-    ASSERT_EQ(decouverte->rowCount(), 4);
-    EXPECT_EQ(decouverte->item(0, 0)->text(), QStringLiteral("SRV-CDI : 49500"));
-    EXPECT_EQ(decouverte->item(0, 1)->text(), QStringLiteral("Lycée Nord"));
+    ASSERT_EQ(f->NombreServeursDecouverts(), 4);
+    EXPECT_EQ(f->ListeConnexions()->RowCount(), 1 + 4);
+    EXPECT_EQ(f->CelluleDecouverte(0, 0).Texte, QStringLiteral("SRV-CDI : 49500"));
+    EXPECT_EQ(f->CelluleDecouverte(0, 1).Texte, QStringLiteral("Lycée Nord"));
+    EXPECT_EQ(f->CelluleDecouverte(0, 2).Texte, QStringLiteral("Sorv 2026.1"));
+    EXPECT_FALSE(f->CelluleDecouverte(0, 2).Couleur.isValid());
     // Answered discovery without its base name yet: in italics.
-    EXPECT_EQ(decouverte->item(1, 0)->text(), QStringLiteral("10.0.0.6"));
-    EXPECT_EQ(decouverte->item(1, 1)->text(), QStringLiteral("Serveur indéterminé ..."));
-    EXPECT_TRUE(decouverte->item(1, 1)->font().italic());
-    EXPECT_EQ(decouverte->item(2, 2)->foreground().color(), QColor(255, 128, 0));
-    EXPECT_EQ(decouverte->item(3, 2)->foreground().color(), QColor(255, 0, 0));
-    QTableWidget* directe = ecran.FrameDansEtab()->ListeConnexionsDirectes();
-    ASSERT_EQ(directe->rowCount(), 2);
-    EXPECT_EQ(directe->item(0, 0)->text(), QStringLiteral("Nouveau"));
-    EXPECT_EQ(directe->item(1, 0)->text(), QStringLiteral("relais.exemple.fr"));
-    EXPECT_EQ(directe->item(1, 2)->toolTip(), QStringLiteral("Annexe"));
+    EXPECT_EQ(f->CelluleDecouverte(1, 0).Texte, QStringLiteral("10.0.0.6"));
+    EXPECT_EQ(f->CelluleDecouverte(1, 1).Texte, QStringLiteral("Serveur indéterminé ..."));
+    EXPECT_TRUE(f->CelluleDecouverte(1, 1).Italique);
+    EXPECT_TRUE(f->CelluleDecouverte(1, 0).Italique);
+    EXPECT_FALSE(f->CelluleDecouverte(0, 1).Italique);
+    // Newer in orange, older in red.
+    EXPECT_EQ(f->CelluleDecouverte(2, 2).Couleur, QColor(255, 128, 0));
+    EXPECT_EQ(f->CelluleDecouverte(3, 2).Couleur, QColor(255, 0, 0));
+    // The direct list: titles, the creation row, then the servers.
+    TKorSkinListe* directe = f->ListeConnexionsDirectes();
+    EXPECT_EQ(directe->FixedRows(), 2);
+    EXPECT_EQ(directe->RowCount(), 3);
+    EXPECT_EQ(directe->LibelleCreationCourt(), QStringLiteral("Nouveau"));
+    EXPECT_EQ(directe->LibelleCreationLong(), QStringLiteral("Saisie d'un nouveau serveur Sorv"));
+    EXPECT_TRUE(directe->SorvOptions() & Opt(TSorvOption::AvecCreation));
+    ASSERT_EQ(f->NombreServeursDirects(), 1);
+    EXPECT_EQ(f->CelluleDirecte(0, 0).Texte, QStringLiteral("relais.exemple.fr"));
+    EXPECT_EQ(f->CelluleDirecte(0, 1).Texte, QStringLiteral("49500"));
+    EXPECT_EQ(f->HintServeurDirect(0), QStringLiteral("Annexe"));
+    // Both lists are the skinned control, drawn with the version colours.
+    const QImage image = f->ListeConnexions()->grab().toImage();
+    // Smoothed text: pixels near the colour count.
+    int orange = 0, rouge = 0;
+    for (int y = 0; y < image.height(); ++y)
+        for (int x = 0; x < image.width(); ++x) {
+            const QColor c = image.pixelColor(x, y);
+            orange += c.red() >= 230 && std::abs(c.green() - 128) < 40 && c.blue() < 80;
+            rouge += c.red() >= 230 && c.green() < 80 && c.blue() < 80;
+        }
+    EXPECT_GT(orange, 5);
+    EXPECT_GT(rouge, 5);
     Sauver(ecran, QStringLiteral("ecran-client-dans-etab"));
     ecran.ActiverAffichage(AffichageHorsEtab);
     ASSERT_NE(ecran.FrameHorsEtab(), nullptr);
@@ -177,19 +213,20 @@ TEST(EcranClient, ConnectButtonsFollowExactlyOneSelectedRowAndTheUdpTransport)
     TFrameParamConnexionDansEtab* f = ecran.FrameDansEtab();
     EXPECT_FALSE(f->BtnConnexion()->isEnabled());
     EXPECT_FALSE(ecran.CmdConnexion()->isEnabled());
-    f->ListeConnexions()->selectRow(0);
+    f->ChoisirServeurDecouvert(0);
     EXPECT_TRUE(f->BtnConnexion()->isEnabled());
     EXPECT_TRUE(f->BtnCreerRaccourci()->isEnabled());
     EXPECT_TRUE(ecran.CmdConnexion()->isEnabled());
     // Choosing in the other list clears the first.
-    f->ListeConnexionsDirectes()->selectRow(1);
-    EXPECT_TRUE(f->ListeConnexions()->selectedItems().isEmpty());
+    f->ChoisirServeurDirect(0);
+    EXPECT_EQ(f->ListeConnexions()->GetNombreLignesSelectionnees(), 0);
+    EXPECT_EQ(f->LigneDirecteChoisie(), 0);
     EXPECT_TRUE(f->BtnConnexion()->isEnabled());
-    // The creation row is no server.
-    f->ListeConnexionsDirectes()->selectRow(0);
+    // Nothing chosen.
+    f->ChoisirServeurDirect(-1);
     EXPECT_FALSE(f->BtnConnexion()->isEnabled());
     banc.lien.Udp = false;
-    f->ListeConnexions()->selectRow(0);
+    f->ChoisirServeurDecouvert(0);
     EXPECT_FALSE(f->BtnConnexion()->isEnabled());
 }
 
@@ -202,9 +239,9 @@ TEST(EcranClient, ConnectsToTheChosenServerOrExplainsWhyNot)
     TFrameParamConnexionDansEtab* f = ecran.FrameDansEtab();
     f->Connecter();
     EXPECT_EQ(banc.messages, QStringList{QStringLiteral("modal||Aucun serveur sélectionné!")});
-    f->ListeConnexions()->selectRow(2);
+    f->ChoisirServeurDecouvert(2);
     ecran.CmdConnexion()->trigger();
-    f->ListeConnexionsDirectes()->selectRow(1);
+    f->ChoisirServeurDirect(0);
     f->Connecter();
     EXPECT_EQ(banc.lien.Connexions,
               (QStringList{QStringLiteral("10.0.0.7:49500:2"), QStringLiteral("relais.exemple.fr:49600:-1")}));
@@ -238,46 +275,33 @@ TEST(EcranClient, DirectListCreatesModifiesAndDeletesServers)
     TFrameParamConnexionDansEtab* f = ecran.FrameDansEtab();
     EXPECT_TRUE(f->CreerServeurDirect(QStringLiteral("  serveur.lycee.fr "), QString(),
                                       QStringLiteral(" Lycée ")));
-    QTableWidget* directe = f->ListeConnexionsDirectes();
-    ASSERT_EQ(directe->rowCount(), 2);
-    EXPECT_EQ(directe->item(1, 0)->text(), QStringLiteral("serveur.lycee.fr"));
+    ASSERT_EQ(f->NombreServeursDirects(), 1);
+    EXPECT_EQ(f->ListeConnexionsDirectes()->RowCount(), 3);
+    EXPECT_EQ(f->CelluleDirecte(0, 0).Texte, QStringLiteral("serveur.lycee.fr"));
     // The pending port is the link's.
-    EXPECT_EQ(directe->item(1, 1)->text(), QStringLiteral("49500"));
-    EXPECT_EQ(directe->item(1, 2)->text(), QStringLiteral("Lycée"));
-    EXPECT_EQ(directe->currentRow(), 1);
+    EXPECT_EQ(f->CelluleDirecte(0, 1).Texte, QStringLiteral("49500"));
+    EXPECT_EQ(f->CelluleDirecte(0, 2).Texte, QStringLiteral("Lycée"));
+    // The new server is chosen.
+    EXPECT_EQ(f->LigneDirecteChoisie(), 0);
+    EXPECT_TRUE(f->BtnConnexion()->isEnabled());
     EXPECT_EQ(banc.lien.Ecritures, 1);
 
     EXPECT_FALSE(f->CreerServeurDirect(QStringLiteral("serveur.lycee.fr"), QStringLiteral("49500"), QString()));
     EXPECT_EQ(banc.messages.value(0),
               QStringLiteral("modal||Cette adresse IP et ce port TCP sont déjà présents dans la liste ! "));
 
-    EXPECT_TRUE(f->ModifierServeurDirect(1, 1, QStringLiteral("49700")));
-    EXPECT_EQ(directe->item(1, 1)->text(), QStringLiteral("49700"));
-    EXPECT_FALSE(f->ModifierServeurDirect(1, 1, QStringLiteral("70000")));
+    EXPECT_TRUE(f->ModifierServeurDirect(0, 1, QStringLiteral("49700")));
+    EXPECT_EQ(f->CelluleDirecte(0, 1).Texte, QStringLiteral("49700"));
+    EXPECT_FALSE(f->ModifierServeurDirect(0, 1, QStringLiteral("70000")));
     EXPECT_EQ(banc.messages.value(1), QStringLiteral("modal||L'adresse IP saisie est soit invalide, soit déjà dans "
                                                      "la liste pour un même port TCP !"));
-    EXPECT_EQ(directe->item(1, 1)->text(), QStringLiteral("49700"));
+    EXPECT_EQ(f->CelluleDirecte(0, 1).Texte, QStringLiteral("49700"));
 
-    f->SupprimerServeurDirect(1);
-    EXPECT_EQ(directe->rowCount(), 1);
+    f->SupprimerServeurDirect(0);
+    EXPECT_EQ(f->NombreServeursDirects(), 0);
+    EXPECT_EQ(f->ListeConnexionsDirectes()->RowCount(), 2);
     EXPECT_EQ(banc.Table().NombreDansEtablissement(), 0);
     EXPECT_EQ(banc.lien.Ecritures, 3);
-}
-
-TEST(EcranClient, CreationRowTakesAddressThenPortThenDesignation)
-{
-    BancEcranClient banc;
-    TEcranClient ecran(&banc.lien, banc.stockage.get());
-    QTableWidget* directe = ecran.FrameDansEtab()->ListeConnexionsDirectes();
-    directe->item(0, 0)->setText(QStringLiteral("192.168.1.20"));
-    EXPECT_EQ(directe->item(0, 1)->text(), QStringLiteral("49500"));
-    directe->item(0, 1)->setText(QStringLiteral("49800"));
-    directe->item(0, 2)->setText(QStringLiteral("Salle B"));
-    QCoreApplication::processEvents();
-    ASSERT_EQ(directe->rowCount(), 2);
-    EXPECT_EQ(directe->item(1, 0)->text(), QStringLiteral("192.168.1.20"));
-    EXPECT_EQ(directe->item(1, 1)->text(), QStringLiteral("49800"));
-    EXPECT_EQ(directe->item(1, 2)->text(), QStringLiteral("Salle B"));
 }
 
 using BureauEcranClient = essai::BureauEssai;
@@ -289,7 +313,7 @@ TEST(EcranClient, ShortcutToTheChosenServerOnTheDesktop)
     TEcranClient ecran(&banc.lien, banc.stockage.get());
     TFrameParamConnexionDansEtab* f = ecran.FrameDansEtab();
     f->BtnCreerRaccourciClick();
-    f->ListeConnexions()->selectRow(0);
+    f->ChoisirServeurDecouvert(0);
     f->BtnCreerRaccourciClick();
     f->BtnCreerRaccourciClick();
     EXPECT_EQ(banc.messages, (QStringList{QStringLiteral("modal||Aucun serveur sélectionné !"),
@@ -337,16 +361,31 @@ TEST(EcranClient, DiscoveryListFollowsTheServersPresentAndEmptyListsKeepButtonsO
     banc.lien.Serveurs.clear();
     TEcranClient ecran(&banc.lien, banc.stockage.get());
     TFrameParamConnexionDansEtab* f = ecran.FrameDansEtab();
-    EXPECT_EQ(f->ListeConnexions()->rowCount(), 0);
-    f->ListeConnexions()->selectAll();
-    f->ListeConnexionsDirectes()->selectRow(0);
+    EXPECT_EQ(f->NombreServeursDecouverts(), 0);
+    f->ChoisirServeurDecouvert(0);
+    EXPECT_EQ(f->LigneDecouverteChoisie(), -1);
+    f->ChoisirServeurDirect(0);
     EXPECT_FALSE(f->BtnConnexion()->isEnabled());
     EXPECT_FALSE(f->BtnCreerRaccourci()->isEnabled());
     // The servers answering on the link's port arrive.
     banc.lien.Serveurs = presents;
     ASSERT_TRUE(banc.lien.SurChangementServeurs);
     banc.lien.SurChangementServeurs();
-    EXPECT_EQ(f->ListeConnexions()->rowCount(), 4);
+    EXPECT_EQ(f->NombreServeursDecouverts(), 4);
+    EXPECT_EQ(f->ListeConnexions()->RowCount(), 5);
+    // A chosen server stays chosen when another one arrives before it, and
+    // the choice goes with it when it leaves.
+    f->ChoisirServeurDecouvert(2);
+    banc.lien.Serveurs.insert(banc.lien.Serveurs.begin(),
+                              Serveur(QStringLiteral("10.0.0.2"), QStringLiteral("SRV-A"), QStringLiteral("A"), 0));
+    banc.lien.SurChangementServeurs();
+    EXPECT_EQ(f->LigneDecouverteChoisie(), 3);
+    EXPECT_EQ(f->CelluleDecouverte(3, 0).Texte, QStringLiteral("SRV-NEUF : 49500"));
+    EXPECT_TRUE(f->BtnConnexion()->isEnabled());
+    banc.lien.Serveurs.erase(banc.lien.Serveurs.begin() + 3);
+    banc.lien.SurChangementServeurs();
+    EXPECT_EQ(f->LigneDecouverteChoisie(), -1);
+    EXPECT_FALSE(f->BtnConnexion()->isEnabled());
     // A frame gone no longer listens.
     ecran.ActiverAffichage(AffichageHorsEtab);
     EXPECT_FALSE(banc.lien.SurChangementServeurs);
@@ -541,16 +580,15 @@ TEST(EcranClient, ADirectRowsPortGoesThroughThePortEntry)
                                               QStringLiteral("Annexe")});
     TEcranClient ecran(&banc.lien, banc.stockage.get());
     TFrameParamConnexionDansEtab* f = ecran.FrameDansEtab();
-    QTableWidget* directe = f->ListeConnexionsDirectes();
     {
         SaisieTapee saisie("0");
-        f->SaisirPortServeurDirect(1);
-        EXPECT_EQ(directe->item(1, 1)->text(), QStringLiteral("49600"));
+        f->SaisirPortServeurDirect(0);
+        EXPECT_EQ(f->CelluleDirecte(0, 1).Texte, QStringLiteral("49600"));
     }
     {
         SaisieTapee saisie("5 0 0 0");
-        f->SaisirPortServeurDirect(1);
-        EXPECT_EQ(directe->item(1, 1)->text(), QStringLiteral("5000"));
+        f->SaisirPortServeurDirect(0);
+        EXPECT_EQ(f->CelluleDirecte(0, 1).Texte, QStringLiteral("5000"));
     }
     ASSERT_EQ(banc.messages.size(), 2);
     EXPECT_EQ(banc.messages[0], QStringLiteral("modal||0 n'est pas un numéro de port valide."));
@@ -561,15 +599,10 @@ TEST(EcranClient, ADirectRowsPortGoesThroughThePortEntry)
     // The creation row takes a port only once its address is typed.
     {
         SaisieTapee saisie("49900");
-        f->SaisirPortServeurDirect(0);
-        EXPECT_EQ(directe->item(0, 1)->text(), QString());
-        directe->item(0, 0)->setText(QStringLiteral("10.1.1.1"));
-        f->SaisirPortServeurDirect(0);
-        EXPECT_EQ(directe->item(0, 1)->text(), QStringLiteral("49900"));
+        f->SaisirPortServeurDirect(-1);
+        EXPECT_EQ(f->CelluleDirecte(-1, 1).Texte, QString());
     }
-    directe->item(0, 2)->setText(QStringLiteral("Labo"));
-    QCoreApplication::processEvents();
-    ASSERT_EQ(directe->rowCount(), 3);
+    EXPECT_EQ(banc.messages.size(), 2);
 }
 
 TEST(EcranClient, TheDataClientComesAndGoes)
@@ -582,7 +615,7 @@ TEST(EcranClient, TheDataClientComesAndGoes)
     EXPECT_FALSE(banc.lien.SurChangementServeurs);
     ecran.DefinirGestionClientDonnees(&banc.lien);
     ASSERT_NE(ecran.FrameDansEtab(), nullptr);
-    EXPECT_EQ(ecran.FrameDansEtab()->ListeConnexions()->rowCount(), 4);
+    EXPECT_EQ(ecran.FrameDansEtab()->NombreServeursDecouverts(), 4);
     {
         TEcranClient autre(&banc.lien, banc.stockage.get());
         EXPECT_EQ(EcranClient(), &autre);
@@ -610,6 +643,252 @@ TEST(EcranClient, ClosingDuringAnInPlaceEditOnlyCancelsTheEdit)
     EXPECT_EQ(fins, 1);
     // Hidden: discovery stops.
     EXPECT_FALSE(banc.lien.Udp);
+}
+
+} // namespace
+} // namespace sorv
+
+namespace sorv {
+namespace {
+
+// The centre of a grid cell of a skinned list, in its inner list's
+// coordinates.
+QPoint Centre(TKorSkinListe* AListe, int ACol, int ARow)
+{
+    TSorvStringList* l = AListe->Liste();
+    return l->CellRect(ACol, ARow).center() + l->ZoneClient().topLeft();
+}
+
+// Each text entry over a cell takes the next text (a null text, or none
+// left, cancels) and notes the text it started with.
+struct Frappes {
+    std::deque<QString> Textes;
+    QStringList Proposes;
+    void Installer(TFrameParamConnexionDansEtab* AFrame)
+    {
+        AFrame->Saisir = [this](TSorvStringList*, int, int, QString& ATexte, int) {
+            Proposes << ATexte;
+            if (Textes.empty())
+                return false;
+            ATexte = Textes.front();
+            Textes.pop_front();
+            return !ATexte.isNull();
+        };
+    }
+};
+
+// The port entry: the same, through its own hook.
+struct PortsTapes {
+    TSaisieTexteSurPlace ancienne = SaisieTexteSurPlace();
+    std::deque<QString> Textes;
+    QStringList Proposes;
+    PortsTapes()
+    {
+        SaisieTexteSurPlace() = [this](QWidget*, const QRect&, QString& ATexte) {
+            Proposes << ATexte;
+            if (Textes.empty())
+                return false;
+            ATexte = Textes.front();
+            Textes.pop_front();
+            return !ATexte.isNull();
+        };
+    }
+    ~PortsTapes() { SaisieTexteSurPlace() = ancienne; }
+};
+
+struct BancListes : BancEcranClient {
+    std::unique_ptr<TEcranClient> ecran;
+    TFrameParamConnexionDansEtab* f = nullptr;
+    Frappes frappes;
+    void Ouvrir()
+    {
+        ecran = std::make_unique<TEcranClient>(&lien, stockage.get());
+        ecran->resize(800, 585);
+        ecran->show();
+        QCoreApplication::processEvents();
+        f = ecran->FrameDansEtab();
+        frappes.Installer(f);
+    }
+};
+
+TEST(EcranClientListes, AClickChoosesInOneListOnlyAndADoubleClickConnects)
+{
+    BancListes b;
+    b.Table().Creer(TypeCoordonneesServeur{false, 0, QStringLiteral("relais.exemple.fr"), QStringLiteral("49600"),
+                                           QStringLiteral("Annexe")});
+    b.Ouvrir();
+    TKorSkinListe* decouverte = b.f->ListeConnexions();
+    TKorSkinListe* directe = b.f->ListeConnexionsDirectes();
+    QTest::mouseClick(decouverte->Liste(), Qt::LeftButton, {}, Centre(decouverte, 0, 1));
+    EXPECT_EQ(b.f->LigneDecouverteChoisie(), 0);
+    EXPECT_TRUE(b.f->BtnConnexion()->isEnabled());
+    EXPECT_TRUE(b.ecran->CmdConnexion()->isEnabled());
+    // The first data row of the direct list lies under its creation row.
+    QTest::mouseClick(directe->Liste(), Qt::LeftButton, {}, Centre(directe, 0, 2));
+    EXPECT_EQ(b.f->LigneDirecteChoisie(), 0);
+    EXPECT_EQ(decouverte->GetNombreLignesSelectionnees(), 0);
+    EXPECT_TRUE(b.f->BtnConnexion()->isEnabled());
+    QTest::mouseClick(decouverte->Liste(), Qt::LeftButton, {}, Centre(decouverte, 1, 2));
+    EXPECT_EQ(directe->GetNombreLignesSelectionnees(), 0);
+    EXPECT_EQ(b.f->LigneDecouverteChoisie(), 1);
+
+    // A hand over the data cells, an arrow over the titles.
+    QTest::mouseMove(decouverte->Liste(), Centre(decouverte, 1, 2));
+    EXPECT_EQ(decouverte->Liste()->cursor().shape(), Qt::PointingHandCursor);
+    QTest::mouseMove(decouverte->Liste(), Centre(decouverte, 1, 0));
+    EXPECT_EQ(decouverte->Liste()->cursor().shape(), Qt::ArrowCursor);
+
+    // A double click on a discovery row connects to that server.
+    QTest::mouseDClick(decouverte->Liste(), Qt::LeftButton, {}, Centre(decouverte, 1, 3));
+    EXPECT_EQ(b.lien.Connexions, QStringList{QStringLiteral("10.0.0.7:49500:2")});
+    EXPECT_TRUE(b.frappes.Proposes.isEmpty());
+}
+
+TEST(EcranClientListes, TheCreationRowTakesAddressThenPortThenDesignation)
+{
+    BancListes b;
+    b.Ouvrir();
+    TKorSkinListe* directe = b.f->ListeConnexionsDirectes();
+    b.frappes.Textes = {QStringLiteral("  192.168.1.20 "), QStringLiteral("Salle B")};
+    PortsTapes ports;
+    ports.Textes = {QStringLiteral("49 800")};
+    QTest::mouseClick(directe->Liste(), Qt::LeftButton, {}, Centre(directe, 0, 1));
+    // The address starts empty, the port proposed is the link's.
+    EXPECT_EQ(b.frappes.Proposes, (QStringList{QString(), QString()}));
+    EXPECT_EQ(ports.Proposes, QStringList{QStringLiteral("49500")});
+    ASSERT_EQ(b.f->NombreServeursDirects(), 1);
+    EXPECT_EQ(b.f->CelluleDirecte(0, 0).Texte, QStringLiteral("192.168.1.20"));
+    EXPECT_EQ(b.f->CelluleDirecte(0, 1).Texte, QStringLiteral("49800"));
+    EXPECT_EQ(b.f->CelluleDirecte(0, 2).Texte, QStringLiteral("Salle B"));
+    EXPECT_EQ(b.f->LigneDirecteChoisie(), 0);
+    EXPECT_EQ(b.lien.Ecritures, 1);
+    EXPECT_EQ(b.f->CelluleDirecte(-1, 0).Texte, QString());
+    EXPECT_TRUE(b.messages.isEmpty());
+
+    // Cancelled at the port: nothing created, nothing pending.
+    b.frappes.Textes = {QStringLiteral("10.0.0.1")};
+    QTest::mouseClick(directe->Liste(), Qt::LeftButton, {}, Centre(directe, 0, 1));
+    EXPECT_EQ(b.f->NombreServeursDirects(), 1);
+    EXPECT_EQ(b.f->CelluleDirecte(-1, 0).Texte, QString());
+    EXPECT_EQ(b.lien.Ecritures, 1);
+}
+
+TEST(EcranClientListes, ARefusedCreationGoesBackToTheAddress)
+{
+    BancListes b;
+    b.Table().Creer(TypeCoordonneesServeur{false, 0, QStringLiteral("relais.exemple.fr"), QStringLiteral("49600"),
+                                           QStringLiteral("Annexe")});
+    b.Ouvrir();
+    TKorSkinListe* directe = b.f->ListeConnexionsDirectes();
+    // The same address and port again, then a cancel at the address.
+    b.frappes.Textes = {QStringLiteral("relais.exemple.fr"), QStringLiteral("Doublon"), QString()};
+    PortsTapes ports;
+    ports.Textes = {QStringLiteral("49600")};
+    QTest::mouseClick(directe->Liste(), Qt::LeftButton, {}, Centre(directe, 0, 1));
+    EXPECT_EQ(b.messages,
+              QStringList{QStringLiteral("modal||Cette adresse IP et ce port TCP sont déjà présents dans la liste ! ")});
+    ASSERT_EQ(b.frappes.Proposes.size(), 3);
+    EXPECT_EQ(b.frappes.Proposes[2], QStringLiteral("relais.exemple.fr"));
+    EXPECT_EQ(b.f->NombreServeursDirects(), 1);
+    EXPECT_EQ(b.lien.Ecritures, 0);
+    EXPECT_EQ(b.f->CelluleDirecte(-1, 0).Texte, QString());
+}
+
+TEST(EcranClientListes, ADoubleClickEditsTheCellAndDeleteRemovesTheServer)
+{
+    BancListes b;
+    b.Table().Creer(TypeCoordonneesServeur{false, 0, QStringLiteral("relais.exemple.fr"), QStringLiteral("49600"),
+                                           QStringLiteral("Annexe")});
+    b.Ouvrir();
+    TKorSkinListe* directe = b.f->ListeConnexionsDirectes();
+    b.frappes.Textes = {QStringLiteral(" Annexe B ")};
+    QTest::mouseDClick(directe->Liste(), Qt::LeftButton, {}, Centre(directe, 2, 2));
+    EXPECT_EQ(b.frappes.Proposes.value(0), QStringLiteral("Annexe"));
+    EXPECT_EQ(b.f->CelluleDirecte(0, 2).Texte, QStringLiteral("Annexe B"));
+    EXPECT_EQ(b.f->HintServeurDirect(0), QStringLiteral("Annexe B"));
+    EXPECT_EQ(b.lien.Ecritures, 1);
+
+    // An empty address is refused; the entry stays open until cancelled.
+    b.frappes.Proposes.clear();
+    b.frappes.Textes = {QStringLiteral("   "), QString()};
+    QTest::mouseDClick(directe->Liste(), Qt::LeftButton, {}, Centre(directe, 0, 2));
+    EXPECT_EQ(b.messages, QStringList{QStringLiteral("modal||L'adresse IP saisie est soit invalide, soit déjà dans la "
+                                                     "liste pour un même port TCP !")});
+    EXPECT_EQ(b.frappes.Proposes.size(), 2);
+    EXPECT_EQ(b.f->CelluleDirecte(0, 0).Texte, QStringLiteral("relais.exemple.fr"));
+
+    QTest::mouseClick(directe->Liste(), Qt::LeftButton, {}, Centre(directe, 0, 2));
+    ASSERT_EQ(b.f->LigneDirecteChoisie(), 0);
+    QTest::keyClick(directe->Liste(), Qt::Key_Delete);
+    EXPECT_EQ(b.f->NombreServeursDirects(), 0);
+    EXPECT_EQ(b.Table().NombreDansEtablissement(), 0);
+    EXPECT_EQ(b.lien.Ecritures, 2);
+    EXPECT_FALSE(b.f->BtnConnexion()->isEnabled());
+}
+
+TEST(EcranClientListes, SettingsThatCannotChangeShowNoCreationRowAndEditNothing)
+{
+    BancListes b;
+    b.stockage->Modifiable = false;
+    b.Table().Creer(TypeCoordonneesServeur{false, 0, QStringLiteral("relais.exemple.fr"), QStringLiteral("49600"),
+                                           QStringLiteral("Annexe")});
+    b.Ouvrir();
+    TKorSkinListe* directe = b.f->ListeConnexionsDirectes();
+    EXPECT_EQ(directe->FixedRows(), 1);
+    EXPECT_EQ(directe->RowCount(), 2);
+    EXPECT_FALSE(directe->SorvOptions() & Opt(TSorvOption::AvecCreation));
+    EXPECT_FALSE(b.f->BtnDefaut()->isVisible());
+    QTest::mouseDClick(directe->Liste(), Qt::LeftButton, {}, Centre(directe, 2, 1));
+    EXPECT_TRUE(b.frappes.Proposes.isEmpty());
+    // Still chosen and connected to.
+    EXPECT_EQ(b.f->LigneDirecteChoisie(), 0);
+    QTest::keyClick(directe->Liste(), Qt::Key_Delete);
+    EXPECT_EQ(b.f->NombreServeursDirects(), 1);
+    b.f->Connecter();
+    EXPECT_EQ(b.lien.Connexions, QStringList{QStringLiteral("relais.exemple.fr:49600:-1")});
+}
+
+// The same creation through the list's own in-place editors: each editor
+// that opens gets the next text and Return.
+TEST(EcranClientListes, TheInPlaceEditorsEnterANewServer)
+{
+    BancListes b;
+    b.Table().Creer(TypeCoordonneesServeur{false, 0, QStringLiteral("relais.exemple.fr"), QStringLiteral("49600"),
+                                           QStringLiteral("Annexe")});
+    b.Ouvrir();
+    b.f->Saisir = [](TSorvStringList* l, int c, int r, QString& t, int m) { return SaisirDansCellule(l, c, r, t, m); };
+    QStringList textes{QStringLiteral("10.9.9.9"), QStringLiteral("49777"), QStringLiteral("Labo")};
+    QObject* dernier = nullptr;
+    int tours = 0;
+    QTimer minuterie;
+    QObject::connect(&minuterie, &QTimer::timeout, [&] {
+        auto* e = dynamic_cast<QWidget*>(ControleDynamiqueSaisie());
+        if (!e || e == dernier)
+            return;
+        dernier = e;
+        // Never left waiting: past the texts, or too long, an Escape ends it.
+        if (textes.isEmpty() || ++tours > 10) {
+            QTest::keyClick(e, Qt::Key_Escape);
+            return;
+        }
+        if (textes.size() == 1)
+            Sauver(*b.ecran, QStringLiteral("ecran-client-saisie-serveur"));
+        if (auto* ligne = qobject_cast<QLineEdit*>(e))
+            ligne->selectAll();
+        QTest::keyClicks(e, textes.takeFirst());
+        QTest::keyClick(e, Qt::Key_Return);
+    });
+    minuterie.start(10);
+    TKorSkinListe* directe = b.f->ListeConnexionsDirectes();
+    QTest::mouseClick(directe->Liste(), Qt::LeftButton, {}, Centre(directe, 0, 1));
+    minuterie.stop();
+    EXPECT_TRUE(textes.isEmpty());
+    ASSERT_EQ(b.f->NombreServeursDirects(), 2);
+    ASSERT_NE(b.Table().IndexCle()->NumeroPourCle(TypeCoordonneesServeur{false, 0, QStringLiteral("10.9.9.9"),
+                                                                         QStringLiteral("49777"), QString()}),
+              0u);
+    b.f->ChoisirServeurDecouvert(0);
+    Sauver(*b.ecran, QStringLiteral("ecran-client-listes"));
 }
 
 } // namespace

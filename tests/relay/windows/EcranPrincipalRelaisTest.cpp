@@ -130,6 +130,37 @@ TEST(EcranPrincipalRelais, ShowsTheStateTheBaseAndTheMenus)
     ecran.grab().save(QStringLiteral("/tmp/ecran-principal-en-service.png"));
 }
 
+// From the band's right edge: security 4 pixels in, then each shown button
+// right against the one before; the hidden connection button leaves no gap.
+TEST(EcranPrincipalRelais, PageButtonsCloseUpWhenTheConnectionButtonHides)
+{
+    BancEcranPrincipal banc;
+    TEcranPrincipalRelais ecran(&banc.administration);
+    ecran.show();
+    QCoreApplication::processEvents();
+    const int bord = ecran.SorvPanelTitre()->width();
+    QToolButton* acces = ecran.BtnAccesClient();
+    QToolButton* connexion = ecran.BtnParametresConnexion();
+    QToolButton* securite = ecran.BtnParametresSecurite();
+    EXPECT_EQ(securite->geometry().right() + 1, bord - 4);
+    EXPECT_EQ(connexion->geometry().right() + 1, securite->x());
+    EXPECT_EQ(acces->geometry().right() + 1, connexion->x());
+    EXPECT_EQ(securite->y(), (46 - securite->height()) / 2);
+
+    ecran.BtnActivation()->click();
+    QCoreApplication::processEvents();
+    ASSERT_FALSE(connexion->isVisible());
+    EXPECT_EQ(securite->geometry().right() + 1, bord - 4);
+    EXPECT_EQ(acces->geometry().right() + 1, securite->x());
+
+    // Stopped again: back in its place between the two.
+    ecran.BtnActivation()->click();
+    QCoreApplication::processEvents();
+    EXPECT_TRUE(connexion->isVisible());
+    EXPECT_EQ(acces->geometry().right() + 1, connexion->x());
+    EXPECT_EQ(connexion->geometry().right() + 1, securite->x());
+}
+
 TEST(EcranPrincipalRelais, ShowsItsPicturesAndNamesItsParts)
 {
     BancEcranPrincipal banc;

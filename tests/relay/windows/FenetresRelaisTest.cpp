@@ -16,6 +16,7 @@
 #include "tests/peers/ServeurPrincipalEssai.h"
 #include "tests/relay/support/PairServeurPrincipal.h"
 #include "ui/buttons/FlatBoutonImage.h"
+#include "core/services/OptionsCommunProduits.h"
 
 #include <QAction>
 #include <QFile>
@@ -193,6 +194,11 @@ TEST_F(FenetresRelais, TheLockButtonLocksAndTheWelcomePictureCoversThePages)
 {
     TPairServeurPrincipal serveur;
     ASSERT_NE(serveur.Port, 0);
+    // In debug mode the lock button carries its countdown.
+    OptionsCommunProduits().debug = true;
+    struct Retour {
+        ~Retour() { OptionsCommunProduits().debug = false; }
+    } retour;
     DemarrerFenetres(Ligne(serveur.Port));
     ASSERT_TRUE(Pas([this] { return DialogueEnAttente(); }));
     Taper(QStringLiteral("secret-spr"));
@@ -205,8 +211,19 @@ TEST_F(FenetresRelais, TheLockButtonLocksAndTheWelcomePictureCoversThePages)
     ASSERT_TRUE(Pas([principale] { return principale->PageCourante() != nullptr; }));
     EXPECT_TRUE(principale->BtnVerrou()->isVisible());
 
+    auto* decompte = principale->findChild<QLabel*>(QStringLiteral("TexteDelaiAvantVerrouillage"));
+    ASSERT_NE(decompte, nullptr);
+    EXPECT_TRUE(Pas([decompte] { return decompte->text().endsWith(QStringLiteral("''")); })) << Trace();
+    // The countdown left of the button, both inside the widened panel.
+    QWidget* panelDecompte = decompte->parentWidget();
+    EXPECT_EQ(panelDecompte->geometry().right() + 1, principale->BtnVerrou()->x());
+    EXPECT_LE(principale->BtnVerrou()->geometry().right(), principale->PanelVerrou()->width());
+    EXPECT_GE(panelDecompte->x(), 0);
+    Photo(principale, "principale-decompte");
+
     principale->BtnVerrou()->Click();
     EXPECT_TRUE(verrou->GetVerrouille());
+    EXPECT_TRUE(Pas([decompte] { return decompte->text() == QStringLiteral("off"); }));
     EXPECT_TRUE(principale->BtnVerrou()->Down());
     EXPECT_EQ(principale->PageCourante(), nullptr);
     EXPECT_TRUE(principale->ImageAccueil()->isVisible());

@@ -1,5 +1,6 @@
-#include "relay/windows/lock/DlgVerificationMDP.h"
 #include "relay/windows/lock/VerrouillageAdmin.h"
+#include "relay/windows/about/AboutBox.h"
+#include "relay/windows/lock/DlgVerificationMDP.h"
 #include "store/users/AccesBaseUtilisateurs.h"
 #include "ui/buttons/FlatBoutonImage.h"
 #include "ui/buttons/SkinButton.h"
@@ -441,6 +442,14 @@ TEST(VerrouillageAdmin, ExpirationFermeLesAutresFenetres)
     QDialog autre;
     QTimer::singleShot(0, [&] { b.controleur->SurTimer(); });
     EXPECT_EQ(autre.exec(), QDialog::Rejected);
+    EXPECT_TRUE(b.verrou->GetVerrouille());
+
+    // The about box, shown modally like the password dialog, ends with Cancel.
+    b.verrou->SetVerrouille(false);
+    TAboutBox apropos;
+    QTimer::singleShot(0, [&] { b.controleur->SurTimer(); });
+    EXPECT_EQ(apropos.ShowModal(), mrCancelModal);
+    EXPECT_FALSE(apropos.isVisible());
     EXPECT_TRUE(b.verrou->GetVerrouille());
     EXPECT_FALSE(FermerAutresFenetres(nullptr)); // nothing left to close
 
