@@ -133,6 +133,17 @@ bool TXiClientConnecte::TrouverDeSocket(const QTcpSocket* ASocket, Cardinal& ANu
     return Lire1(FIndexSocket, cle, 1, ANumero, AClient);
 }
 
+const TypeClientIP* TXiClientConnecte::ArticleDeSocket(const QTcpSocket* ASocket, Cardinal& ANumero) const
+{
+    ANumero = 0;
+    if (!ASocket)
+        return nullptr;
+    FCleSocket.SocketClient = const_cast<QTcpSocket*>(ASocket);
+    ANumero = FIndexSocket->NumeroPourCle(FCleSocket, 1);
+    FCleSocket.SocketClient = nullptr;
+    return ANumero ? static_cast<const TypeClientIP*>(EnregistrementArticle(ANumero)) : nullptr;
+}
+
 bool TXiClientConnecte::TrouverDeGenreProcessEtProfilServeur(TypeGenreProcess AGenre, Cardinal AIdentProfilServeur,
                                                              Cardinal& ANumero, TypeClientIP& AClient) const
 {

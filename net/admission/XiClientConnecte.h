@@ -112,6 +112,9 @@ public:
     bool TrouverDAdresse(const sockaddr_in& AAdresse, Cardinal& ANumero, TypeClientIP& AClient) const;
     // Only primary rows have a socket.
     bool TrouverDeSocket(const QTcpSocket* ASocket, Cardinal& ANumero, TypeClientIP& AClient) const;
+    // The same row in place, for the per-message paths: no copy of the
+    // whole row. Valid until the table next changes; nil when absent.
+    const TypeClientIP* ArticleDeSocket(const QTcpSocket* ASocket, Cardinal& ANumero) const;
     bool TrouverDeGenreProcessEtProfilServeur(TypeGenreProcess AGenre, Cardinal AIdentProfilServeur,
                                               Cardinal& ANumero, TypeClientIP& AClient) const;
     // The rows carried by a connection (never the connection itself).
@@ -130,6 +133,8 @@ public:
     TIndexComparaison<TypeClientIP>* FIndexGenreProfil = nullptr;
 
 private:
+    // The look-up key of ArticleDeSocket, built once.
+    mutable TypeClientIP FCleSocket;
     bool Lire1(TIndexComparaison<TypeClientIP>* AIndex, const TypeClientIP& ACle, int32_t ANbChamps,
                Cardinal& ANumero, TypeClientIP& AClient) const;
 };

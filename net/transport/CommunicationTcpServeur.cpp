@@ -414,7 +414,7 @@ void TCommunicationTcpServeur::ConnexionSocket(QTcpSocket* aSocket)
     } else {
         Cardinal n = 0;
         TypeClientIP c;
-        if (!FTableClientConnecte || !FTableClientConnecte->TrouverDeSocket(aSocket, n, c))
+        if (!TrouverClientConnecteDeSocket(aSocket, n, c))
             FermerEtLiberer(aSocket);
     }
     TTraceSimple::Desindenter(NomTraceReseau);
@@ -426,7 +426,7 @@ void TCommunicationTcpServeur::DeconnexionSocket(QTcpSocket* aSocket)
     TTraceSimple::Tracer(NomTraceReseau, QStringLiteral("TCommunicationTcpServeur.DeconnexionSocket() --->"), 2);
     Cardinal n = 0;
     TypeClientIP c;
-    if (FTableClientConnecte && FTableClientConnecte->TrouverDeSocket(aSocket, n, c)) {
+    if (TrouverClientConnecteDeSocket(aSocket, n, c)) {
         if (c.ConnexionPrete) {
             ClientNumeroDeconnecte(n, true);
         } else {
@@ -557,7 +557,7 @@ void TCommunicationTcpServeur::FermerSocket(QTcpSocket* aSocket, TypeModeDeconne
 {
     Cardinal n = 0;
     TypeClientIP c;
-    if (FTableClientConnecte && FTableClientConnecte->TrouverDeSocket(aSocket, n, c))
+    if (TrouverClientConnecteDeSocket(aSocket, n, c))
         DeconnecterClientNumero(n, aMode, 0);
 }
 
@@ -589,23 +589,49 @@ void TCommunicationTcpServeur::GestionExceptionErreurCommunication(QTcpSocket* a
     }
 }
 
+bool TCommunicationTcpServeur::TrouverClientConnecteDAdresse(const sockaddr_in& aAdresse, Cardinal& aNumero,
+                                                             TypeClientIP& aClient) const
+{
+    aNumero = 0;
+    return FTableClientConnecte && FTableClientConnecte->TrouverDAdresse(aAdresse, aNumero, aClient);
+}
+
+bool TCommunicationTcpServeur::TrouverClientConnecteDeSocket(const QTcpSocket* aSocket, Cardinal& aNumero,
+                                                             TypeClientIP& aClient) const
+{
+    aNumero = 0;
+    return FTableClientConnecte && FTableClientConnecte->TrouverDeSocket(aSocket, aNumero, aClient);
+}
+
+bool TCommunicationTcpServeur::TrouverClientConnecteDeGenreProcessEtProfilServeur(TypeGenreProcess aGenreProcess,
+                                                                                  Cardinal aIdentProfilServeur,
+                                                                                  Cardinal& aNumero,
+                                                                                  TypeClientIP& aClient) const
+{
+    aNumero = 0;
+    return FTableClientConnecte
+        && FTableClientConnecte->TrouverDeGenreProcessEtProfilServeur(aGenreProcess, aIdentProfilServeur, aNumero,
+                                                                      aClient);
+}
+
 bool TCommunicationTcpServeur::GetInfosConnexion(QTcpSocket* aSocket, int aSens, TInfosConnexion& aInfos)
 {
+    // Every read and send comes here: the row is read in place.
     Cardinal n = 0;
-    TypeClientIP c;
-    if (!FTableClientConnecte || !FTableClientConnecte->TrouverDeSocket(aSocket, n, c))
+    const TypeClientIP* c = FTableClientConnecte ? FTableClientConnecte->ArticleDeSocket(aSocket, n) : nullptr;
+    if (!c)
         return false;
-    aInfos.IdentConnexion = c.IdentConnexion;
-    aInfos.Flux = c.InfosFluxDonnees.Format[aSens];
-    aInfos.Buffer = c.BuffersCommunication[size_t(aSens)];
-    aInfos.Host = c.Host;
-    aInfos.Adresse = c.Adresse;
+    aInfos.IdentConnexion = c->IdentConnexion;
+    aInfos.Flux = c->InfosFluxDonnees.Format[aSens];
+    aInfos.Buffer = c->BuffersCommunication[size_t(aSens)];
+    aInfos.Host = c->Host;
+    aInfos.Adresse = c->Adresse;
     if (aSens == FluxReception) {
-        FIdentLecture = c.IdentConnexion;
-        if (auto* t = dynamic_cast<TTimerInactivite*>(c.TimerInactivite.get()))
+        FIdentLecture = c->IdentConnexion;
+        if (auto* t = dynamic_cast<TTimerInactivite*>(c->TimerInactivite.get()))
             t->NoterActivite();
-        else if (c.TimerInactivite)
-            c.TimerInactivite->start();
+        else if (c->TimerInactivite)
+            c->TimerInactivite->start();
     }
     return bool(aInfos.Buffer);
 }
@@ -624,9 +650,8 @@ bool TCommunicationTcpServeur::AccepterExpediteur(const TypeInfosEchange& aInfos
 TypeInfosFluxDonnees TCommunicationTcpServeur::GetInfosFlux(QTcpSocket* aSocket)
 {
     Cardinal n = 0;
-    TypeClientIP c;
-    if (FTableClientConnecte && FTableClientConnecte->TrouverDeSocket(aSocket, n, c))
-        return c.InfosFluxDonnees;
+    if (const TypeClientIP* c = FTableClientConnecte ? FTableClientConnecte->ArticleDeSocket(aSocket, n) : nullptr)
+        return c->InfosFluxDonnees;
     return TCommunicationTcp::GetInfosFlux(aSocket);
 }
 
@@ -634,7 +659,7 @@ void TCommunicationTcpServeur::SetInfosFlux(QTcpSocket* aSocket, const TypeInfos
 {
     Cardinal n = 0;
     TypeClientIP c;
-    if (FTableClientConnecte && FTableClientConnecte->TrouverDeSocket(aSocket, n, c)) {
+    if (TrouverClientConnecteDeSocket(aSocket, n, c)) {
         c.InfosFluxDonnees = aInfosFlux;
         FTableClientConnecte->Modifier(n, c);
     }
@@ -803,7 +828,7 @@ bool TCommunicationTcpServeur::TraiterDeconnexion(const sockaddr_in& aAdresseDis
     Cardinal n = 0;
     TypeClientIP c;
     const int32_t ident = aInfosEchange.IdentConnexion;
-    if (ident != 0 || (FTableClientConnecte && FTableClientConnecte->TrouverDAdresse(aAdresseDistant, n, c)))
+    if (ident != 0 || TrouverClientConnecteDAdresse(aAdresseDistant, n, c))
         TCommunicationTcp::TraiterDeconnexion(aAdresseDistant, aInfosEchange, aOrdreId, aParametre, aTaille);
     // The notice of a connection carried by the one being read leaves the
     // intermediary running: the frames behind it are read on, or they would

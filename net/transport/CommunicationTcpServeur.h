@@ -72,6 +72,12 @@ public:
     void SetTableClientConnecte(TXiClientConnecte* ATable);
     TXiClientAContacter* GetTableClientAContacter() const { return FTableClientAContacter.get(); }
     bool TrouverClientConnecte(int32_t aIdent, Cardinal& aNumero, TypeClientIP& aClient) const;
+    bool TrouverClientConnecteDAdresse(const sockaddr_in& aAdresse, Cardinal& aNumero, TypeClientIP& aClient) const;
+    // The primary row of a socket (carried rows have none).
+    bool TrouverClientConnecteDeSocket(const QTcpSocket* aSocket, Cardinal& aNumero, TypeClientIP& aClient) const;
+    // The first row of that process kind and server profile.
+    bool TrouverClientConnecteDeGenreProcessEtProfilServeur(TypeGenreProcess aGenreProcess, Cardinal aIdentProfilServeur,
+                                                            Cardinal& aNumero, TypeClientIP& aClient) const;
     // The primary row that carries a connection.
     bool TrouverParentClientConnecte(int32_t aIdent, Cardinal& aNumero, TypeClientIP& aClient) const;
     void ModifierClientConnecteAvecNotifications(Cardinal ANumeroClientConnecte, const TypeClientIP& AClientConnecte,

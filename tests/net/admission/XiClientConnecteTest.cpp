@@ -44,6 +44,17 @@ TEST_F(ClientsConnectes, ParentChainCarriedRowsAndSockets)
     EXPECT_EQ(c.IdentConnexion, 1);
     EXPECT_FALSE(t->TrouverDeSocket(nullptr, n, c)); // carried rows have no socket
     EXPECT_EQ(n, 0u);
+    // In place: the same row and number, nothing for an unknown or no socket.
+    Cardinal nPlace = 0;
+    const TypeClientIP* enPlace = t->ArticleDeSocket(&socket2, nPlace);
+    ASSERT_NE(enPlace, nullptr);
+    EXPECT_EQ(enPlace->IdentConnexion, 4);
+    ASSERT_TRUE(t->TrouverDeSocket(&socket2, n, c));
+    EXPECT_EQ(nPlace, n);
+    QTcpSocket inconnu;
+    EXPECT_EQ(t->ArticleDeSocket(&inconnu, nPlace), nullptr);
+    EXPECT_EQ(nPlace, 0u);
+    EXPECT_EQ(t->ArticleDeSocket(nullptr, nPlace), nullptr);
 
     std::vector<Cardinal> portees = t->NumerosConnexionsPortees(1);
     ASSERT_EQ(portees.size(), 1u);
