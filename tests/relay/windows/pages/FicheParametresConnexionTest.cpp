@@ -6,6 +6,7 @@
 #include "relay/listener/ModuleServeurRelais.h"
 #include "relay/windows/pages/VclSaisiePort.h"
 #include "tests/relay/windows/pages/RepondeurMessages.h"
+#include "tests/relay/windows/pages/ServicesTcp.h"
 #include "tests/support/PersistanceMemoire.h"
 #include "ui/buttons/SkinButton.h"
 #include "ui/contracts/Skinnable.h"
@@ -148,23 +149,7 @@ TEST_F(PageParametres, ResetRestoresTheListenerDefaultsAndOneAddressIsSingular)
     EXPECT_EQ(page->TextePortUDP->text(), QStringLiteral("49600"));
 }
 
-// The first "name port/tcp" entry of the services file, if any.
-bool PremierServiceTcp(QString& ANom, int& APort)
-{
-    QFile f(QStringLiteral("/etc/services"));
-    if (!f.open(QIODevice::ReadOnly))
-        return false;
-    static const QRegularExpression ligne(QStringLiteral("^([A-Za-z][\\w-]*)\\s+(\\d+)/tcp"));
-    while (!f.atEnd()) {
-        const auto m = ligne.match(QString::fromLatin1(f.readLine()));
-        if (m.hasMatch()) {
-            ANom = m.captured(1);
-            APort = m.captured(2).toInt();
-            return true;
-        }
-    }
-    return false;
-}
+using essai::PremierServiceTcp;
 
 TEST_F(PageParametres, AServiceNameIsClassedByItsPortAndKeptAsTyped)
 {

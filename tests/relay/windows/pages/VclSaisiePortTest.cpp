@@ -3,6 +3,7 @@
 #include "relay/windows/pages/VclSaisiePort.h"
 
 #include "tests/relay/windows/pages/RepondeurMessages.h"
+#include "tests/relay/windows/pages/ServicesTcp.h"
 
 #include <QFile>
 #include <QRect>
@@ -14,23 +15,7 @@ namespace sorv {
 namespace {
 
 
-// The first "name port/tcp" entry of the services file, if any.
-bool PremierServiceTcp(QString& ANom, int& APort)
-{
-    QFile f(QStringLiteral("/etc/services"));
-    if (!f.open(QIODevice::ReadOnly))
-        return false;
-    static const QRegularExpression ligne(QStringLiteral("^([A-Za-z][\\w-]*)\\s+(\\d+)/tcp"));
-    while (!f.atEnd()) {
-        const auto m = ligne.match(QString::fromLatin1(f.readLine()));
-        if (m.hasMatch()) {
-            ANom = m.captured(1);
-            APort = m.captured(2).toInt();
-            return true;
-        }
-    }
-    return false;
-}
+using essai::PremierServiceTcp;
 
 TEST(SaisiePort, ClassesByRange)
 {
