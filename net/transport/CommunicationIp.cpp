@@ -220,7 +220,10 @@ void TCommunicationIp::TracerEnvoi(const char* AOperation, const char* ALibelle,
 void TCommunicationIp::EnvoyerMessage(const TypeInfosEchange& aInfosEchange, uint32_t aOrdreID,
                                       const QByteArray& aMessage)
 {
-    if (FPoolCodec && aMessage.size() >= FTailleMinCodecParallele && EmettreMessageParallele(aInfosEchange, aMessage))
+    if (FPoolCodec
+        && (aMessage.size() >= FTailleMinCodecParallele
+            || (aMessage.size() >= FTailleMinCodecParalleleEnCharge && FPoolCodec->Occupe()))
+        && EmettreMessageParallele(aInfosEchange, aMessage))
         return;
     QByteArray trame;
     try {
@@ -364,10 +367,13 @@ bool TCommunicationIp::EmettreMessageParallele(const TypeInfosEchange&, const QB
     return false;
 }
 
-void TCommunicationIp::DefinirCodecParallele(std::shared_ptr<TPoolCodec> APool, int64_t ATailleMin)
+void TCommunicationIp::DefinirCodecParallele(std::shared_ptr<TPoolCodec> APool, int64_t ATailleMin,
+                                             int64_t ATailleMinEnCharge)
 {
     FPoolCodec = std::move(APool);
     FTailleMinCodecParallele = std::max<int64_t>(ATailleMin, 0);
+    FTailleMinCodecParalleleEnCharge =
+        ATailleMinEnCharge < 0 ? FTailleMinCodecParallele : std::min(ATailleMinEnCharge, FTailleMinCodecParallele);
 }
 
 bool TCommunicationIp::TraiterEnvoyerHost(const sockaddr_in&, const TypeInfosEchange&, uint32_t, const uint8_t*,
@@ -475,10 +481,13 @@ void TCommunicationIp::TraiterDonneesRecues(TBufferDynamique& aBuffer, const soc
         case TypeExtraction::MauvaisFormat:
             SignalerMauvaisFormat(adresse, identMachine, raison);
             return;
-        case TypeExtraction::Message:
+        case TypeExtraction::Message: {
+            // More frames read behind this one: the loop is busy.
+            const TPoolCodec::TRafale rafale(FPoolCodec && buffer->GetSize() > 0 ? FPoolCodec : nullptr);
             if (!TraiterOrdreReseau(adresse, identMachine, message))
                 return;
             break;
+        }
         }
     }
 }

@@ -125,12 +125,16 @@ public:
     QByteArray PreparerTrameEmission(const QByteArray& aTrame, const TypeInfosFluxDonnees& aInfosFlux);
 
     // Codec work of messages and frames of at least ATailleMin bytes goes to
-    // the pool (shared between transports); a null pool keeps all of it on
-    // the event loop, as by default. Each connection's order is kept. Set
-    // before connections open: frames left in a pool that goes are lost.
-    void DefinirCodecParallele(std::shared_ptr<TPoolCodec> APool, int64_t ATailleMin);
+    // the pool (shared between transports), and that of messages of at
+    // least ATailleMinEnCharge bytes (ATailleMin when negative) while the
+    // pool is busy; a null pool keeps all of it on the event loop, as by
+    // default. Each connection's order is kept. Set before connections
+    // open: frames left in a pool that goes are lost.
+    void DefinirCodecParallele(std::shared_ptr<TPoolCodec> APool, int64_t ATailleMin,
+                               int64_t ATailleMinEnCharge = -1);
     TPoolCodec* PoolCodec() const { return FPoolCodec.get(); }
     int64_t TailleMinCodecParallele() const { return FTailleMinCodecParallele; }
+    int64_t TailleMinCodecParalleleEnCharge() const { return FTailleMinCodecParalleleEnCharge; }
 
     // Gives the connection's reception entry as it is now; False when the
     // connection is gone.
@@ -238,6 +242,7 @@ private:
     TCodecTrame FCodec;
     std::shared_ptr<TPoolCodec> FPoolCodec;
     int64_t FTailleMinCodecParallele = 0;
+    int64_t FTailleMinCodecParalleleEnCharge = 0;
     // Context of the queued calls and timers; gone with the transport.
     std::unique_ptr<QObject> FContexte;
 };

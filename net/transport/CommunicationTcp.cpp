@@ -719,6 +719,47 @@ void TCommunicationTcp::EnvoyerDonnees(QTcpSocket* aSocket, const QByteArray& aD
 
 void TCommunicationTcp::EcrireDonnees(QTcpSocket* aSocket, const QByteArray& aDonnees)
 {
+    if (!aSocket)
+        return EcrireDonneesMaintenant(aSocket, aDonnees);
+    auto it = FLots.find(aSocket);
+    if (it != FLots.end() && it->second.Socket != aSocket) {
+        FLots.erase(it);
+        it = FLots.end();
+    }
+    // Bytes already gathered keep the order: the new ones follow them.
+    if (it == FLots.end()) {
+        if (!PoolCodec() || !PoolCodec()->Occupe() || aSocket->state() != QAbstractSocket::ConnectedState)
+            return EcrireDonneesMaintenant(aSocket, aDonnees);
+        std::erase_if(FLots, [](const auto& e) { return e.second.Socket.isNull(); });
+        it = FLots.emplace(aSocket, TLotEmission{aSocket, {}}).first;
+        PlanifierTraitement([this, s = QPointer<QTcpSocket>(aSocket)] {
+            if (s)
+                ViderLot(s);
+        });
+    }
+    it->second.Octets.append(aDonnees);
+    NoterEmission();
+}
+
+QByteArray TCommunicationTcp::PrendreLot(QTcpSocket* aSocket)
+{
+    const auto it = FLots.find(aSocket);
+    if (it == FLots.end())
+        return {};
+    QByteArray octets = it->second.Socket == aSocket ? std::move(it->second.Octets) : QByteArray();
+    FLots.erase(it);
+    return octets;
+}
+
+void TCommunicationTcp::ViderLot(QTcpSocket* aSocket)
+{
+    const QByteArray octets = PrendreLot(aSocket);
+    if (!octets.isEmpty())
+        EcrireDonneesMaintenant(aSocket, octets);
+}
+
+void TCommunicationTcp::EcrireDonneesMaintenant(QTcpSocket* aSocket, const QByteArray& aDonnees)
+{
     TInfosConnexion infos;
     if (!aSocket || !GetInfosConnexion(aSocket, FluxEmission, infos)) {
         NoterEmission();
@@ -796,9 +837,13 @@ void TCommunicationTcp::FermerEnDouceur(QTcpSocket* aSocket)
     aSocket->setParent(Contexte());
     if (aSocket->state() == QAbstractSocket::UnconnectedState) {
         FFilesParalleles.erase(aSocket);
+        FLots.erase(aSocket);
         aSocket->deleteLater();
         return;
     }
+    // Bytes gathered for the socket leave before it closes.
+    if (const QByteArray lot = PrendreLot(aSocket); !lot.isEmpty())
+        aSocket->write(lot);
     QObject::connect(aSocket, &QTcpSocket::disconnected, aSocket, &QObject::deleteLater);
     // A peer that does not read is cut after a while.
     QTimer::singleShot(FDelaiFermetureMax, aSocket, [aSocket] {

@@ -208,8 +208,18 @@ private:
     // Writes what the window allows of the queue.
     void ViderFile(QTcpSocket* aSocket, TBufferDynamique& aFile);
     int64_t EcrireMorceau(QTcpSocket* aSocket, const char* aDonnees, int64_t aTaille);
-    // EnvoyerDonnees once the bytes have their turn.
+    // EnvoyerDonnees once the bytes have their turn. While the pool is busy
+    // the frames of a socket gather, and go in one call at the loop's next
+    // turn: a system call per frame costs more than the loop's work.
     void EcrireDonnees(QTcpSocket* aSocket, const QByteArray& aDonnees);
+    void EcrireDonneesMaintenant(QTcpSocket* aSocket, const QByteArray& aDonnees);
+    struct TLotEmission {
+        QPointer<QTcpSocket> Socket;
+        QByteArray Octets;
+    };
+    void ViderLot(QTcpSocket* aSocket);
+    // The gathered bytes, taken out of the table; empty when there are none.
+    QByteArray PrendreLot(QTcpSocket* aSocket);
 
     // The sends of a socket asked while a message of its is in the pool, in
     // the order they were asked; a slot is ready once its bytes are known.
@@ -252,6 +262,7 @@ private:
 
     std::unordered_map<const QTcpSocket*, TFileReceptionParallele> FReceptionsParalleles;
     std::unordered_map<const QTcpSocket*, TFileEmissionParallele> FFilesParalleles;
+    std::unordered_map<const QTcpSocket*, TLotEmission> FLots;
 
     std::unique_ptr<QTimer> FTimerKeepAlive;
     // The loop keeps every timer of the thread (one per connection) in one

@@ -6,20 +6,20 @@
 #include <unistd.h>
 
 #include <algorithm>
+#include <chrono>
 #include <new>
 
 namespace sorv {
 
-TPoolCodec::TPoolCodec(int ANombreThreads)
+TPoolCodec::TPoolCodec(int ANombreThreads) : FNombre(std::max(1, ANombreThreads))
 {
     FEveil = ::eventfd(0, EFD_NONBLOCK | EFD_CLOEXEC);
     if (FEveil < 0)
         throw std::bad_alloc();
     FNotificateur = std::make_unique<QSocketNotifier>(FEveil, QSocketNotifier::Read);
     QObject::connect(FNotificateur.get(), &QSocketNotifier::activated, FNotificateur.get(), [this] { Distribuer(); });
-    const int n = std::max(1, ANombreThreads);
-    FThreads.reserve(size_t(n));
-    for (int i = 0; i < n; ++i)
+    FThreads.reserve(size_t(FNombre));
+    for (int i = 0; i < FNombre; ++i)
         FThreads.emplace_back([this] { Boucle(); });
 }
 
@@ -59,8 +59,31 @@ void TPoolCodec::Soumettre(TTravail ATravail, TFin AFin)
     {
         std::lock_guard<std::mutex> v(FVerrou);
         FJobs.push_back({numero, std::move(ATravail)});
+        // A worker awake takes it, and wakes the next if more wait.
+        if (FNombre - FEndormis + FReveilsEnCours == 0) {
+            ++FReveilsEnCours;
+            FCondition.notify_one();
+        }
     }
-    FCondition.notify_one();
+}
+
+namespace {
+
+// Orders of a pipeline follow each other within this time.
+constexpr int64_t DelaiOccupationNs = 200'000;
+
+int64_t MaintenantNs()
+{
+    return std::chrono::duration_cast<std::chrono::nanoseconds>(
+               std::chrono::steady_clock::now().time_since_epoch())
+        .count();
+}
+
+} // namespace
+
+bool TPoolCodec::Occupe() const
+{
+    return !FFins.empty() || FRafales > 0 || MaintenantNs() - FDerniereFin < DelaiOccupationNs;
 }
 
 void TPoolCodec::Reveiller()
@@ -77,11 +100,23 @@ void TPoolCodec::Boucle()
         TJob job;
         {
             std::unique_lock<std::mutex> v(FVerrou);
-            FCondition.wait(v, [this] { return FArret || !FJobs.empty(); });
+            while (!FArret && FJobs.empty()) {
+                ++FEndormis;
+                FCondition.wait(v);
+                --FEndormis;
+                if (FReveilsEnCours > 0)
+                    --FReveilsEnCours;
+            }
             if (FArret)
                 return;
             job = std::move(FJobs.front());
             FJobs.pop_front();
+            // More jobs than workers about to take them: the next sleeper
+            // is woken here, so that the loop does not pay for it.
+            if (!FJobs.empty() && FEndormis > FReveilsEnCours) {
+                ++FReveilsEnCours;
+                FCondition.notify_one();
+            }
         }
         try {
             job.Travail(codec);
@@ -90,43 +125,58 @@ void TPoolCodec::Boucle()
         }
         job.Travail = nullptr;
         {
-            std::lock_guard<std::mutex> v(FVerrou);
+            std::lock_guard<std::mutex> v(FVerrouTerminees);
             FTerminees.push_back(job.Numero);
         }
-        Reveiller();
+        if (!FEveilDemande.exchange(true, std::memory_order_acq_rel))
+            Reveiller();
     }
 }
 
 void TPoolCodec::Distribuer()
 {
-    uint64_t compte = 0;
-    [[maybe_unused]] const ssize_t lu = ::read(FEveil, &compte, sizeof compte);
-    uint64_t numero = 0;
-    {
-        std::lock_guard<std::mutex> v(FVerrou);
-        if (FTerminees.empty())
-            return;
-        numero = FTerminees.front();
-        FTerminees.pop_front();
-        // One end per wake-up: an end that runs a nested event loop lets
-        // the next ones run in it.
-        if (!FTerminees.empty())
-            Reveiller();
-    }
-    const auto it = FFins.find(numero);
-    if (it == FFins.end())
-        return;
-    TFin fin = std::move(it->second);
-    FFins.erase(it);
     const std::shared_ptr<bool> vivant = FVivant;
-    ++FProfondeurFins;
-    try {
-        fin();
-    } catch (...) {
-        // No exception leaves the event loop's call.
-    }
-    if (*vivant)
+    bool releve = false;
+    for (;;) {
+        uint64_t numero = 0;
+        bool vide = false;
+        {
+            std::lock_guard<std::mutex> v(FVerrouTerminees);
+            vide = FTerminees.empty();
+            if (vide && releve)
+                return;
+            if (!vide) {
+                numero = FTerminees.front();
+                FTerminees.pop_front();
+            }
+        }
+        if (vide) {
+            releve = true;
+            // All ends run: the wake-up is taken now, and jobs finishing from
+            // now on wake the loop again. One that finished before the flag
+            // went down did not: looked for once more. Until then the event
+            // stays up, so that a nested loop in an end runs the next ones.
+            uint64_t compte = 0;
+            [[maybe_unused]] const ssize_t lu = ::read(FEveil, &compte, sizeof compte);
+            FEveilDemande.store(false, std::memory_order_seq_cst);
+            continue;
+        }
+        const auto it = FFins.find(numero);
+        if (it == FFins.end())
+            continue;
+        TFin fin = std::move(it->second);
+        FFins.erase(it);
+        FDerniereFin = MaintenantNs();
+        ++FProfondeurFins;
+        try {
+            fin();
+        } catch (...) {
+            // No exception leaves the event loop's call.
+        }
+        if (!*vivant)
+            return;
         --FProfondeurFins;
+    }
 }
 
 } // namespace sorv

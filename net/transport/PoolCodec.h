@@ -8,6 +8,7 @@
 
 #include "net/wire/TrameReseau.h"
 
+#include <atomic>
 #include <condition_variable>
 #include <cstdint>
 #include <deque>
@@ -38,12 +39,38 @@ public:
     TPoolCodec& operator=(const TPoolCodec&) = delete;
 
     int NombreThreads() const { return int(FThreads.size()); }
-    // From the main thread. Ends run in the order the works finish, each
-    // from its own event, so a nested event loop in one end lets the next
-    // ones run.
+    // From the main thread. Ends run in the order the works finish, several
+    // from one wake-up; a nested event loop in one end lets the next ones
+    // run.
     void Soumettre(TTravail ATravail, TFin AFin);
     // Jobs whose end has not run yet.
     size_t EnCours() const { return FFins.size(); }
+
+    // The event loop has more work behind what it does now: jobs in the
+    // pool or ended a moment ago, or a transport going through several
+    // frames of one read. Only then is handing work over worth its cost;
+    // alone, a frame is done sooner on the loop than through a worker's
+    // wake-up.
+    bool Occupe() const;
+    // Marks the loop busy while it lives (main thread).
+    class TRafale {
+    public:
+        explicit TRafale(std::shared_ptr<TPoolCodec> APool) : FPool(std::move(APool))
+        {
+            if (FPool)
+                ++FPool->FRafales;
+        }
+        ~TRafale()
+        {
+            if (FPool)
+                --FPool->FRafales;
+        }
+        TRafale(const TRafale&) = delete;
+        TRafale& operator=(const TRafale&) = delete;
+
+    private:
+        std::shared_ptr<TPoolCodec> FPool;
+    };
 
     // Cores less one for the event loop, between 1 and 4.
     static int NombreThreadsConseille();
@@ -54,25 +81,38 @@ private:
         TTravail Travail;
     };
     void Boucle();
-    // One finished job's end, from the wake-up of the event loop.
+    // The finished jobs' ends, from the wake-up of the event loop.
     void Distribuer();
     void Reveiller();
 
+    const int FNombre;
     std::mutex FVerrou;
     std::condition_variable FCondition;
     std::deque<TJob> FJobs;
     bool FArret = false;
+    // Workers asleep on FCondition, under FVerrou: only they need a notify.
+    int FEndormis = 0;
+    // Notifies not yet answered, under FVerrou. The loop wakes a worker only
+    // when none is awake or being woken; the others are woken by the
+    // workers, which pay for it.
+    int FReveilsEnCours = 0;
     std::vector<std::thread> FThreads;
     // Main thread only.
     std::unordered_map<uint64_t, TFin> FFins;
     uint64_t FNumero = 0;
     // Ends running now (nested event loops included).
     int FProfondeurFins = 0;
+    int FRafales = 0;
+    // When the last end ran, ns on the steady clock.
+    int64_t FDerniereFin = 0;
     std::shared_ptr<bool> FVivant = std::make_shared<bool>(true);
-    // Jobs whose work is done, under FVerrou; the workers wake the event
+    // Jobs whose work is done, under FVerrouTerminees; the workers wake the event
     // loop through an event descriptor, which also orders their writes
     // before the ends' reads.
+    std::mutex FVerrouTerminees;
     std::deque<uint64_t> FTerminees;
+    // A wake-up of the loop is pending: one per batch of ends, not per end.
+    std::atomic<bool> FEveilDemande{false};
     int FEveil = -1;
     std::unique_ptr<QSocketNotifier> FNotificateur;
 };

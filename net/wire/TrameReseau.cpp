@@ -9,6 +9,7 @@
 
 #include <algorithm>
 #include <cstring>
+#include <memory>
 #include <new>
 #include <optional>
 
@@ -111,6 +112,10 @@ constexpr int NiveauCompression = 6;
 // costs about what libdeflate saves. Message bytes, then compressed bytes.
 constexpr int64_t TailleMinCompressionLibdeflate = 1024;
 constexpr int64_t TailleMinInflationLibdeflate = 1024;
+// zlib's stream for the messages below that size: its hash table, which
+// each message clears (64 KiB at zlib's default memory level), sized to
+// them. The window and the header stay the default ones.
+constexpr int NiveauMemoirePetitsMessages = 4;
 
 // The total size a message's header declares, read by inflating the first
 // bytes of the stream with zlib; -1 when the stream ends or fails first
@@ -152,6 +157,27 @@ std::optional<QByteArray> InflerEnUneFois(libdeflate_decompressor* ADecompresseu
         return QByteArray(r.constData(), int64_t(produit));
     r.truncate(int64_t(produit));
     return r;
+}
+
+// Streams up to this size are first inflated into a buffer of the thread's,
+// large enough for most of them, then copied out: that saves reading the
+// header with zlib first, which costs a third of the inflation of a 4 KiB
+// message. Larger streams, and those that overflow it, take the header's way.
+constexpr int64_t TailleMaxInflationTampon = 16 << 10;
+constexpr int64_t TailleTamponInflation = 128 << 10;
+
+std::optional<QByteArray> InflerParTampon(libdeflate_decompressor* ADecompresseur, const char* ADonnees,
+                                          int64_t ATaille, int64_t ATailleMax)
+{
+    thread_local std::unique_ptr<char[]> tampon;
+    if (!tampon)
+        tampon.reset(new char[TailleTamponInflation]);
+    const size_t capacite = size_t(std::min(ATailleMax, TailleTamponInflation));
+    size_t produit = 0;
+    if (libdeflate_zlib_decompress(ADecompresseur, ADonnees, size_t(ATaille), tampon.get(), capacite, &produit)
+        != LIBDEFLATE_SUCCESS)
+        return std::nullopt;
+    return QByteArray(tampon.get(), int64_t(produit));
 }
 
 } // namespace
@@ -205,7 +231,9 @@ QByteArray TCodecTrame::CompresserMessage(const QByteArray& AMessage)
     } else {
         z_stream& z = FFlux->Deflate;
         if (!FFlux->DeflatePret) {
-            if (deflateInit(&z, NiveauCompression) != Z_OK)
+            if (deflateInit2(&z, NiveauCompression, Z_DEFLATED, MAX_WBITS, NiveauMemoirePetitsMessages,
+                             Z_DEFAULT_STRATEGY)
+                != Z_OK)
                 throw std::bad_alloc();
             FFlux->DeflatePret = true;
         } else if (deflateReset(&z) != Z_OK) {
@@ -271,6 +299,9 @@ QByteArray TCodecTrame::Decompresser(const char* ADonnees, int64_t ATaille, int6
         libdeflate_decompressor*& d = FFlux->Decompresseur;
         if (!d && !(d = libdeflate_alloc_decompressor()))
             throw std::bad_alloc();
+        if (ATaille <= TailleMaxInflationTampon)
+            if (std::optional<QByteArray> r = InflerParTampon(d, ADonnees, ATaille, ATailleMax))
+                return std::move(*r);
         if (std::optional<QByteArray> r = InflerEnUneFois(d, z, ADonnees, ATaille, ATailleMax))
             return std::move(*r);
         if (inflateReset(&z) != Z_OK)

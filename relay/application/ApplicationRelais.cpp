@@ -162,8 +162,9 @@ void TApplicationRelais::CreerModules()
     if (threads > 0) {
         FPoolCodec = std::make_shared<TPoolCodec>(threads);
         FModuleServeurRelais->ServeurRelais().GetCommunicationTcpServeur()->DefinirCodecParallele(
-            FPoolCodec, TailleMinCodecParallele);
-        FClientRelais->GetCommunicationTcpClient()->DefinirCodecParallele(FPoolCodec, TailleMinCodecParallele);
+            FPoolCodec, TailleMinCodecParallele, TailleMinCodecParalleleEnCharge);
+        FClientRelais->GetCommunicationTcpClient()->DefinirCodecParallele(FPoolCodec, TailleMinCodecParallele,
+                                                                           TailleMinCodecParalleleEnCharge);
     }
 
     // The listener describes the base the main server publishes.

@@ -58,12 +58,16 @@ class TApplicationRelais : public TApplicationCommuneKorvane {
     // The settings file; empty for the default one beside the executable.
     QString FichierParametres;
     // Threads sharing the codec work of the listener and the link (0: all
-    // of it on the event loop; negative: the pool's advice), and the
-    // smallest message or frame they take (below it the hand-over costs
-    // more than it saves). Read when the modules are made.
+    // of it on the event loop; negative: the pool's advice), the smallest
+    // message or frame they take (below it the hand-over costs more than it
+    // saves), and the smallest message they take while the loop has more
+    // work waiting (orders in a burst, whose compression then runs beside
+    // the loop). Read when the modules are made.
     int NombreThreadsCodec = -1;
     int64_t TailleMinCodecParallele = TailleMinCodecParalleleDefaut;
     static constexpr int64_t TailleMinCodecParalleleDefaut = 8192;
+    int64_t TailleMinCodecParalleleEnCharge = TailleMinCodecParalleleEnChargeDefaut;
+    static constexpr int64_t TailleMinCodecParalleleEnChargeDefaut = 2048;
 
     // The listener module, its server facing the relay's clients, and the
     // link to the main server.

@@ -11,6 +11,7 @@
 #include <vector>
 
 #include <poll.h>
+#include <sched.h>
 #include <sys/epoll.h>
 #include <sys/eventfd.h>
 #include <unistd.h>
@@ -56,7 +57,32 @@ int64_t TDistributeurEvenementsEpoll::Maintenant()
     return int64_t(t.tv_sec) * 1000 + t.tv_nsec / 1000000;
 }
 
+int64_t TDistributeurEvenementsEpoll::MaintenantUs()
+{
+    timespec t{};
+    ::clock_gettime(CLOCK_MONOTONIC, &t);
+    return int64_t(t.tv_sec) * 1000000 + t.tv_nsec / 1000;
+}
+
 // ------------------------------------------------------------------ loop
+
+int TDistributeurEvenementsEpoll::AttendreActivement(void* AEvenements, int ADelai)
+{
+    auto* evenements = static_cast<epoll_event*>(AEvenements);
+    int64_t duree = FAttenteActiveUs;
+    if (ADelai >= 0)
+        duree = std::min<int64_t>(duree, int64_t(ADelai) * 1000);
+    const int64_t fin = MaintenantUs() + duree;
+    do {
+        const int n = ::epoll_wait(FEpoll, evenements, EvenementsParTour, 0);
+        if (n > 0)
+            return n;
+        // The peer just woken often shares this core (loopback wake-ups
+        // place it here): it runs first.
+        ::sched_yield();
+    } while (!FInterrompu.load() && MaintenantUs() < fin);
+    return 0;
+}
 
 bool TDistributeurEvenementsEpoll::processEvents(QEventLoop::ProcessEventsFlags AFlags)
 {
@@ -86,10 +112,20 @@ bool TDistributeurEvenementsEpoll::processEvents(QEventLoop::ProcessEventsFlags 
     bool traite = false;
     if (notificateurs) {
         epoll_event evenements[EvenementsParTour];
-        int n;
-        do
-            n = ::epoll_wait(FEpoll, evenements, EvenementsParTour, delai);
-        while (n < 0 && errno == EINTR && attendre && !FInterrompu.load());
+        int n = 0;
+        if (delai != 0 && FActiviteRecente && FAttenteActiveUs > 0) {
+            n = AttendreActivement(evenements, delai);
+            // The timers' delay shrank meanwhile.
+            if (n == 0 && delai > 0)
+                delai = DelaiAvantTimer();
+        }
+        if (n == 0) {
+            do
+                n = ::epoll_wait(FEpoll, evenements, EvenementsParTour, delai);
+            while (n < 0 && errno == EINTR && attendre && !FInterrompu.load());
+        }
+        // A turn that did not wait (posted events, a timer due) was busy too.
+        FActiviteRecente = n > 0 || (attendre && delai == 0);
         if (n > 0)
             traite = ActiverNotificateurs(evenements, n);
     } else {

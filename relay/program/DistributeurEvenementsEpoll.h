@@ -9,6 +9,7 @@
 
 #include <QAbstractEventDispatcher>
 
+#include <algorithm>
 #include <atomic>
 #include <cstdint>
 #include <map>
@@ -39,6 +40,13 @@ public:
     void wakeUp() override;
     void interrupt() override;
 
+    // After a turn that had events, the loop polls for AMicrosecondes before
+    // it sleeps: the answer or the next order of an exchange usually comes
+    // within that time, and sleeping then waking costs more on a virtual
+    // machine (for this process and for the peer whose send wakes it). 0:
+    // never polls.
+    void DefinirAttenteActive(int AMicrosecondes) { FAttenteActiveUs = std::max(AMicrosecondes, 0); }
+
     // False when the system refused the epoll or eventfd descriptor.
     bool EstValide() const { return FEpoll >= 0 && FReveil >= 0; }
 
@@ -56,6 +64,9 @@ private:
     };
 
     static int64_t Maintenant();
+    static int64_t MaintenantUs();
+    // Events ready within the active wait, or 0.
+    int AttendreActivement(void* AEvenements, int ADelai);
     void MettreAJourDescripteur(int ADescripteur, const TDescripteur& AD, bool AExistait);
     // -1: no timer; otherwise ms until the first one falls due.
     int DelaiAvantTimer() const;
@@ -68,6 +79,8 @@ private:
     int FReveil = -1;
     std::atomic<bool> FReveille{false};
     std::atomic<bool> FInterrompu{false};
+    int FAttenteActiveUs = 0;
+    bool FActiviteRecente = false;
     std::unordered_map<int, TTimer> FTimers;
     std::set<std::pair<int64_t, int>> FEcheances;
     std::unordered_map<int, TDescripteur> FDescripteurs;

@@ -38,6 +38,10 @@ namespace {
 
 constexpr qint64 TailleMaxFichierMotDePasse = 4096;
 
+// Long enough to catch the main server's answer to a small order, and the
+// client's next order, without sleeping.
+constexpr int AttenteActiveBoucleDefautUs = 100;
+
 const QString SUsage = QStringLiteral(
     "Usage :\n"
     "  sorv-relay ADRESSE PORT -FichierMotDePasse FICHIER [options]   relais au premier plan\n"
@@ -374,6 +378,13 @@ int ExecuterProgrammeRelais(const QStringList& AArguments)
     const int tailleMin = qEnvironmentVariableIntValue("SORV_RELAIS_TAILLE_MIN_CODEC", &defini);
     if (defini)
         application->TailleMinCodecParallele = tailleMin;
+    const int tailleMinEnCharge = qEnvironmentVariableIntValue("SORV_RELAIS_TAILLE_MIN_CODEC_CHARGE", &defini);
+    if (defini)
+        application->TailleMinCodecParalleleEnCharge = tailleMinEnCharge;
+    const int attenteActive = qEnvironmentVariableIntValue("SORV_RELAIS_ATTENTE_ACTIVE_US", &defini);
+    if (defini)
+        if (auto* d = dynamic_cast<TDistributeurEvenementsEpoll*>(QCoreApplication::eventDispatcher()))
+            d->DefinirAttenteActive(attenteActive);
     application->SetMotDePasseService(motDePasse);
     application->SurEcouteActive = [](uint16_t APort) {
         Ecrire(stdout, QStringLiteral("ECOUTE TCP %1\n").arg(APort));
@@ -436,6 +447,7 @@ int LancerProgrammeRelais(int& AArgc, char** AArgv)
         // ready, not every socket and timer. The windows keep Qt's, which
         // also reads the display's events.
         auto distributeur = std::make_unique<TDistributeurEvenementsEpoll>();
+        distributeur->DefinirAttenteActive(AttenteActiveBoucleDefautUs);
         if (distributeur->EstValide())
             QCoreApplication::setEventDispatcher(distributeur.release());
         qt = std::make_unique<QCoreApplication>(AArgc, AArgv);

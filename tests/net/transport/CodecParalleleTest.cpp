@@ -128,6 +128,70 @@ TEST(PoolCodec, AnEndMayLetThePoolGo)
     EXPECT_GE(fins, 1);
 }
 
+TEST(PoolCodec, BusyWhileWorkIsInFlightOrAFrameHasOthersBehindIt)
+{
+    auto pool = std::make_shared<TPoolCodec>(1);
+    EXPECT_FALSE(pool->Occupe());
+    {
+        const TPoolCodec::TRafale rafale(pool);
+        const TPoolCodec::TRafale sansPool(nullptr);
+        EXPECT_TRUE(pool->Occupe());
+    }
+    EXPECT_FALSE(pool->Occupe());
+    std::atomic<bool> libre{false};
+    bool fini = false;
+    pool->Soumettre(
+        [&libre](TCodecTrame&) {
+            while (!libre)
+                std::this_thread::sleep_for(std::chrono::milliseconds(1));
+        },
+        [&fini] { fini = true; });
+    EXPECT_TRUE(pool->Occupe());
+    libre = true;
+    ASSERT_TRUE(AttendreQue([&] { return fini; }));
+    // Busy a moment after the last end, then idle.
+    LaisserTourner(20);
+    EXPECT_FALSE(pool->Occupe());
+}
+
+TEST(PoolCodec, AnEndThatRunsANestedLoopLetsTheNextEndsRun)
+{
+    TPoolCodec pool(2);
+    constexpr int N = 20;
+    int fins = 0;
+    bool suiteDansLaBoucle = false;
+    for (int i = 0; i < N; ++i)
+        pool.Soumettre([](TCodecTrame& ACodec) { ACodec.CompresserMessage(Charge(1, 3000)); },
+                       [&] {
+                           // The first end waits, as a modal dialog would, for the others.
+                           if (++fins == 1)
+                               suiteDansLaBoucle = AttendreQue([&] { return fins == N; });
+                       });
+    ASSERT_TRUE(AttendreQue([&] { return fins == N; }));
+    EXPECT_TRUE(suiteDansLaBoucle);
+    EXPECT_EQ(pool.EnCours(), 0u);
+}
+
+TEST(PoolCodec, BurstsOfJobsFromManyRoundsAllEnd)
+{
+    // Workers fall asleep between rounds and are woken by the loop or by
+    // each other: no job is left waiting.
+    TPoolCodec pool(3);
+    int fins = 0;
+    int attendues = 0;
+    for (int tour = 0; tour < 200; ++tour) {
+        const int n = 1 + tour % 7;
+        for (int i = 0; i < n; ++i)
+            pool.Soumettre([](TCodecTrame&) {}, [&fins] { ++fins; });
+        attendues += n;
+        if (tour % 3 == 0)
+            ASSERT_TRUE(AttendreQue([&] { return fins == attendues; })) << tour;
+        else if (tour % 3 == 1)
+            std::this_thread::sleep_for(std::chrono::microseconds(200));
+    }
+    ASSERT_TRUE(AttendreQue([&] { return fins == attendues; }));
+}
+
 TEST(CouperTrame, TakesOnlyAWholeWellFormedFrameOfTheSizeAsked)
 {
     TCodecTrame codec;
@@ -419,6 +483,35 @@ TEST(CodecParalleleTcp, AGentleCloseSendsWhatThePoolStillHeld)
     ASSERT_TRUE(pair.AttendreOrdre(OrdreReponse, 6, 10000)) << pair.Recus.size();
     for (int i = 0; i < 6; ++i)
         EXPECT_EQ(Numero(pair.DOrdre(OrdreReponse)[i].Parametres), i);
+    EXPECT_TRUE(pair.AttendreFermeture());
+}
+
+TEST(CodecParalleleTcp, FramesOfABurstLeaveInOrderAndBeforeAGentleClose)
+{
+    // While the loop is busy, a socket's frames gather and leave at its next
+    // turn, small ones on the loop and a large one from the pool between them.
+    BancEcho serveur(2, 100000);
+    TPairBrut pair;
+    ASSERT_TRUE(pair.Connecter(serveur.Port()));
+    ASSERT_TRUE(AttendreQue([&] { return serveur.Lignes() == 1; }));
+    const auto taille = [](int i) { return i == 4 ? 300000 : 50 + i; };
+    {
+        const TPoolCodec::TRafale rafale(serveur.pool);
+        for (int i = 0; i < 10; ++i)
+            serveur.s.EnvoyerOrdre(TCommunicationTcpServeur::AuClient(1), OrdreReponse, {Charge(i, taille(i))});
+    }
+    ASSERT_TRUE(pair.AttendreOrdre(OrdreReponse, 10, 10000)) << pair.Recus.size();
+    // Closed at once: what was gathered goes first.
+    {
+        const TPoolCodec::TRafale rafale(serveur.pool);
+        for (int i = 10; i < 15; ++i)
+            serveur.s.EnvoyerOrdre(TCommunicationTcpServeur::AuClient(1), OrdreReponse, {Charge(i, taille(i))});
+        serveur.s.DeconnecterClient(1, TypeModeDeconnexionApplicatif::MDA_Aucun);
+    }
+    ASSERT_TRUE(pair.AttendreOrdre(OrdreReponse, 15, 10000)) << pair.Recus.size();
+    const QList<TMessageRecu> recus = pair.DOrdre(OrdreReponse);
+    for (int i = 0; i < 15; ++i)
+        EXPECT_EQ(recus[i].Parametres, Charge(i, taille(i))) << i;
     EXPECT_TRUE(pair.AttendreFermeture());
 }
 

@@ -25,8 +25,9 @@
 namespace sorv {
 namespace {
 
-// Runs ACorps in a thread whose loop is the epoll one.
-void DansBoucleEpoll(const std::function<void()>& ACorps)
+// Runs ACorps in a thread whose loop is the epoll one, polling AAttenteActiveUs
+// after each busy turn.
+void DansBoucleEpoll(const std::function<void()>& ACorps, int AAttenteActiveUs = 0)
 {
     std::unique_ptr<QThread> t(QThread::create([&ACorps] {
         ASSERT_NE(dynamic_cast<TDistributeurEvenementsEpoll*>(QAbstractEventDispatcher::instance()), nullptr);
@@ -34,6 +35,7 @@ void DansBoucleEpoll(const std::function<void()>& ACorps)
     }));
     auto* d = new TDistributeurEvenementsEpoll;
     ASSERT_TRUE(d->EstValide());
+    d->DefinirAttenteActive(AAttenteActiveUs);
     t->setEventDispatcher(d);
     t->start();
     ASSERT_TRUE(t->wait(60000));
@@ -223,6 +225,59 @@ TEST(DistributeurEvenementsEpoll, CallsFromAnotherThreadWakeTheLoop)
         QCoreApplication::sendPostedEvents();
         EXPECT_EQ(recus, 100);
     });
+}
+
+TEST(DistributeurEvenementsEpoll, AnActiveWaitEndsForTimersSocketsAndOtherThreads)
+{
+    // Polling for a whole second after each busy turn: a timer due sooner,
+    // bytes on a socket and a call from another thread still end it.
+    DansBoucleEpoll(
+        [] {
+            QElapsedTimer horloge;
+            horloge.start();
+            QList<int> ordre;
+            for (int i = 0; i < 5; ++i) {
+                QTimer::singleShot(2 * (5 - i), Qt::PreciseTimer, [&ordre, i] { ordre << i; });
+                QCoreApplication::sendPostedEvents();
+            }
+            EXPECT_TRUE(TournerJusqua([&] { return ordre.size() == 5; }));
+            EXPECT_EQ(ordre, (QList<int>{4, 3, 2, 1, 0}));
+            EXPECT_LT(horloge.elapsed(), 500);
+
+            int fds[2];
+            ASSERT_EQ(::socketpair(AF_UNIX, SOCK_STREAM, 0, fds), 0);
+            QSocketNotifier lecture(fds[0], QSocketNotifier::Read);
+            int lus = 0;
+            QObject::connect(&lecture, &QSocketNotifier::activated, [&] {
+                char c;
+                if (::read(fds[0], &c, 1) == 1)
+                    ++lus;
+            });
+            for (int i = 0; i < 3; ++i) {
+                horloge.restart();
+                ASSERT_EQ(::write(fds[1], "x", 1), 1);
+                EXPECT_TRUE(TournerJusqua([&] { return lus == i + 1; }));
+                EXPECT_LT(horloge.elapsed(), 500);
+            }
+            ::close(fds[0]);
+            ::close(fds[1]);
+
+            QObject cible;
+            bool recu = false;
+            QEventLoop boucle;
+            horloge.restart();
+            std::unique_ptr<QThread> autre(QThread::create([&] {
+                QMetaObject::invokeMethod(&cible, [&] { recu = true; }, Qt::QueuedConnection);
+                QMetaObject::invokeMethod(&boucle, &QEventLoop::quit, Qt::QueuedConnection);
+            }));
+            autre->start();
+            boucle.exec();
+            autre->wait();
+            QCoreApplication::sendPostedEvents();
+            EXPECT_TRUE(recu);
+            EXPECT_LT(horloge.elapsed(), 500);
+        },
+        1000000);
 }
 
 TEST(DistributeurEvenementsEpoll, TcpOverLoopback)
