@@ -161,8 +161,9 @@ std::optional<QByteArray> InflerEnUneFois(libdeflate_decompressor* ADecompresseu
 
 // Streams up to this size are first inflated into a buffer of the thread's,
 // large enough for most of them, then copied out: that saves reading the
-// header with zlib first, which costs a third of the inflation of a 4 KiB
-// message. Larger streams, and those that overflow it, take the header's way.
+// header with zlib first, which costs a third to a half of inflating a
+// 4 KiB message. Larger streams, and those that overflow it, take the
+// header's way.
 constexpr int64_t TailleMaxInflationTampon = 16 << 10;
 constexpr int64_t TailleTamponInflation = 128 << 10;
 
