@@ -137,6 +137,12 @@ bool TDistributeurEvenementsEpoll::processEvents(QEventLoop::ProcessEventsFlags 
     }
     if (timers && ActiverTimers())
         traite = true;
+    // What the handlers posted (a socket's read, queued from its
+    // notification) runs in this turn: one wait less per message.
+    if (traite && FReveille.load() && !FInterrompu.load()) {
+        FReveille.store(false);
+        QCoreApplication::sendPostedEvents();
+    }
     return traite;
 }
 
