@@ -122,6 +122,8 @@ TEST_F(CodecParalleleRelais, TheApplicationSharesOnePoolBetweenItsTwoLegs)
     EXPECT_EQ(ecoute->PoolCodec()->NombreThreads(), TPoolCodec::NombreThreadsConseille());
     EXPECT_EQ(ecoute->TailleMinCodecParallele(), TApplicationRelais::TailleMinCodecParalleleDefaut);
     EXPECT_EQ(lien->TailleMinCodecParallele(), TApplicationRelais::TailleMinCodecParalleleDefaut);
+    EXPECT_EQ(ecoute->TailleMinCodecParalleleEnCharge(), TApplicationRelais::TailleMinCodecParalleleEnChargeDefaut);
+    EXPECT_EQ(lien->TailleMinCodecParalleleEnCharge(), TApplicationRelais::TailleMinCodecParalleleEnChargeDefaut);
 }
 
 TEST_F(CodecParalleleRelais, NoThreadsLeavesTheCodecOnTheEventLoop)
