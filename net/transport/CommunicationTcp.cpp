@@ -361,6 +361,31 @@ struct TCommunicationTcp::TReceptionParallele {
 
 namespace {
 
+// The per-socket tables are keyed by the socket's address: an entry left by
+// a freed socket at the same address is dropped when met.
+template <typename TTable>
+typename TTable::mapped_type* EntreeDeSocket(TTable& ATable, const QTcpSocket* ASocket)
+{
+    const auto it = ATable.find(ASocket);
+    if (it == ATable.end())
+        return nullptr;
+    if (it->second.Socket != ASocket) {
+        ATable.erase(it);
+        return nullptr;
+    }
+    return &it->second;
+}
+
+// A new entry for the socket; entries of freed sockets are forgotten first.
+template <typename TTable>
+typename TTable::mapped_type& NouvelleEntree(TTable& ATable, QTcpSocket* ASocket)
+{
+    std::erase_if(ATable, [](const auto& e) { return e.second.Socket.isNull(); });
+    typename TTable::mapped_type& e = ATable[ASocket];
+    e.Socket = ASocket;
+    return e;
+}
+
 bool MemeFlux(const TypeFormatFluxDonnees& A, const TypeFormatFluxDonnees& B)
 {
     return A.Format == B.Format && std::memcmp(A.Cle.Octets, B.Cle.Octets, sizeof A.Cle.Octets) == 0;
@@ -370,14 +395,7 @@ bool MemeFlux(const TypeFormatFluxDonnees& A, const TypeFormatFluxDonnees& B)
 
 TCommunicationTcp::TFileReceptionParallele* TCommunicationTcp::FileReception(QTcpSocket* aSocket)
 {
-    const auto it = FReceptionsParalleles.find(aSocket);
-    if (it == FReceptionsParalleles.end())
-        return nullptr;
-    if (it->second.Socket != aSocket) {
-        FReceptionsParalleles.erase(it);
-        return nullptr;
-    }
-    return &it->second;
+    return EntreeDeSocket(FReceptionsParalleles, aSocket);
 }
 
 bool TCommunicationTcp::ConfierTrame(QTcpSocket* aSocket, int32_t aIdentConnexion, const sockaddr_in& aAdresse,
@@ -401,9 +419,7 @@ bool TCommunicationTcp::ConfierTrame(QTcpSocket* aSocket, int32_t aIdentConnexio
         if (!TCodecTrame::CouperTrame(aBuffer, enFile ? 0 : TailleMinCodecParallele(), format, corps))
             break;
         if (!f) {
-            std::erase_if(FReceptionsParalleles, [](const auto& e) { return e.second.Socket.isNull(); });
-            f = &FReceptionsParalleles[aSocket];
-            f->Socket = aSocket;
+            f = &NouvelleEntree(FReceptionsParalleles, aSocket);
             f->IdentConnexion = aIdentConnexion;
             f->Buffer = TRefBufferDynamique(&aBuffer);
         }
@@ -617,12 +633,8 @@ bool TCommunicationTcp::EmettreMessageParallele(const TypeInfosEchange& aInfosEc
         if (!d.Socket)
             continue;
         TFileEmissionParallele* f = FileParallele(d.Socket);
-        if (!f) {
-            // Sockets freed with slots left are forgotten first.
-            std::erase_if(FFilesParalleles, [](const auto& e) { return e.second.Socket.isNull(); });
-            f = &FFilesParalleles[d.Socket.data()];
-            f->Socket = d.Socket;
-        }
+        if (!f)
+            f = &NouvelleEntree(FFilesParalleles, d.Socket.data());
         // A socket closing takes nothing new, as its row is gone.
         if (f->Fermeture)
             continue;
@@ -652,15 +664,7 @@ bool TCommunicationTcp::EmettreMessageParallele(const TypeInfosEchange& aInfosEc
 
 TCommunicationTcp::TFileEmissionParallele* TCommunicationTcp::FileParallele(QTcpSocket* aSocket)
 {
-    const auto it = FFilesParalleles.find(aSocket);
-    if (it == FFilesParalleles.end())
-        return nullptr;
-    // A socket freed and another made at its address.
-    if (it->second.Socket != aSocket) {
-        FFilesParalleles.erase(it);
-        return nullptr;
-    }
-    return &it->second;
+    return EntreeDeSocket(FFilesParalleles, aSocket);
 }
 
 void TCommunicationTcp::ViderFileParallele(QTcpSocket* aSocket)
@@ -721,33 +725,28 @@ void TCommunicationTcp::EcrireDonnees(QTcpSocket* aSocket, const QByteArray& aDo
 {
     if (!aSocket)
         return EcrireDonneesMaintenant(aSocket, aDonnees);
-    auto it = FLots.find(aSocket);
-    if (it != FLots.end() && it->second.Socket != aSocket) {
-        FLots.erase(it);
-        it = FLots.end();
-    }
     // Bytes already gathered keep the order: the new ones follow them.
-    if (it == FLots.end()) {
+    TLotEmission* lot = EntreeDeSocket(FLots, aSocket);
+    if (!lot) {
         if (!PoolCodec() || !PoolCodec()->Occupe() || aSocket->state() != QAbstractSocket::ConnectedState)
             return EcrireDonneesMaintenant(aSocket, aDonnees);
-        std::erase_if(FLots, [](const auto& e) { return e.second.Socket.isNull(); });
-        it = FLots.emplace(aSocket, TLotEmission{aSocket, {}}).first;
+        lot = &NouvelleEntree(FLots, aSocket);
         PlanifierTraitement([this, s = QPointer<QTcpSocket>(aSocket)] {
             if (s)
                 ViderLot(s);
         });
     }
-    it->second.Octets.append(aDonnees);
+    lot->Octets.append(aDonnees);
     NoterEmission();
 }
 
 QByteArray TCommunicationTcp::PrendreLot(QTcpSocket* aSocket)
 {
-    const auto it = FLots.find(aSocket);
-    if (it == FLots.end())
+    TLotEmission* lot = EntreeDeSocket(FLots, aSocket);
+    if (!lot)
         return {};
-    QByteArray octets = it->second.Socket == aSocket ? std::move(it->second.Octets) : QByteArray();
-    FLots.erase(it);
+    QByteArray octets = std::move(lot->Octets);
+    FLots.erase(aSocket);
     return octets;
 }
 
