@@ -1,7 +1,8 @@
 // The relay measured beside a direct connection, in one run: the main-server
 // test peer and the sorv-relay program each in its own process, the clients
-// here. Orders per second (synchronous and pipelined), round-trip latency
-// percentiles, memory per idle client, handshakes per second, many clients
+// here. Orders per second (synchronous and pipelined) and round-trip latency
+// percentiles, also through a plain byte forwarder (what one more hop costs
+// before any work on the messages: bench_relais --transfert=PORT), memory per idle client, handshakes per second, many clients
 // at once (driven from processes of their own: this program started again
 // with --pilote=...), and a soak run on request.
 //
@@ -25,6 +26,7 @@
 #include <benchmark/benchmark.h>
 
 #include <algorithm>
+#include <cerrno>
 #include <chrono>
 #include <cstdio>
 #include <cstdlib>
@@ -34,7 +36,13 @@
 #include <random>
 #include <string>
 
+#include <arpa/inet.h>
+#include <fcntl.h>
+#include <netinet/in.h>
+#include <netinet/tcp.h>
+#include <sys/epoll.h>
 #include <sys/resource.h>
+#include <sys/socket.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -86,7 +94,17 @@ struct TClient {
     }
 };
 
-// The two processes, started once for the whole run.
+// How a client reaches the main-server test peer.
+constexpr int RouteDirect = 0;
+constexpr int RouteRelais = 1;
+constexpr int RouteTransfert = 2;
+
+const char* NomRoute(int ARoute)
+{
+    return ARoute == RouteRelais ? "relay" : ARoute == RouteTransfert ? "forwarder" : "direct";
+}
+
+// The peer, the relay and the forwarder, started once for the whole run.
 class TBanc {
 public:
     bool Demarrer()
@@ -150,9 +168,18 @@ public:
             }
             return PortRelais != 0 || relais.state() == QProcess::NotRunning;
         });
-        if (PortRelais == 0)
+        if (PortRelais == 0) {
             std::fprintf(stderr, "relay did not start: %s\n", relais.readAllStandardError().constData());
-        return PortRelais != 0;
+            return false;
+        }
+
+        transfert.start(QCoreApplication::applicationFilePath(),
+                        {QStringLiteral("--transfert=%1").arg(PortDirect)});
+        if (!transfert.waitForStarted(5000) || !Attendre([this] { return transfert.canReadLine(); }))
+            return false;
+        const QByteArray t = transfert.readLine().trimmed();
+        PortTransfert = t.startsWith("ECOUTE TCP ") ? t.mid(11).toUShort() : 0;
+        return PortTransfert != 0;
     }
 
     ~TBanc()
@@ -162,6 +189,11 @@ public:
             if (!relais.waitForFinished(10000))
                 relais.kill();
         }
+        if (transfert.state() != QProcess::NotRunning) {
+            transfert.closeWriteChannel();
+            if (!transfert.waitForFinished(5000))
+                transfert.kill();
+        }
         if (pair.state() != QProcess::NotRunning) {
             pair.closeWriteChannel();
             if (!pair.waitForFinished(5000))
@@ -169,7 +201,10 @@ public:
         }
     }
 
-    uint16_t Port(bool AParRelais) const { return AParRelais ? PortRelais : PortDirect; }
+    uint16_t Port(int ARoute) const
+    {
+        return ARoute == RouteRelais ? PortRelais : ARoute == RouteTransfert ? PortTransfert : PortDirect;
+    }
     // What the relay said, for a failure report.
     QByteArray SortieRelais() { return relais.readAllStandardOutput() + relais.readAllStandardError(); }
     qint64 PidRelais() const { return relais.processId(); }
@@ -219,6 +254,7 @@ public:
 
     uint16_t PortDirect = 0;
     uint16_t PortRelais = 0;
+    uint16_t PortTransfert = 0;
 
 private:
     QString Chemin(const char* ANom) const { return dossier.filePath(QString::fromLatin1(ANom)); }
@@ -226,22 +262,23 @@ private:
     QTemporaryDir dossier;
     QProcess pair;
     QProcess relais;
+    QProcess transfert;
 };
 
 TBanc* banc = nullptr;
 // One logged-in client per route, kept between benchmarks.
-std::map<bool, std::unique_ptr<TClient>> clients;
+std::map<int, std::unique_ptr<TClient>> clients;
 
 // A route that failed once is not tried again in the run.
-std::map<bool, bool> echecs;
+std::map<int, bool> echecs;
 
-TClient* ClientDe(bool AParRelais)
+TClient* ClientDe(int ARoute)
 {
-    auto& c = clients[AParRelais];
-    if (!c && !echecs[AParRelais]) {
-        c = TBanc::Client(banc->Port(AParRelais));
+    auto& c = clients[ARoute];
+    if (!c && !echecs[ARoute]) {
+        c = TBanc::Client(banc->Port(ARoute));
         if (!c) {
-            echecs[AParRelais] = true;
+            echecs[ARoute] = true;
             std::fprintf(stderr, "%s\n", banc->SortieRelais().constData());
         }
     }
@@ -279,14 +316,15 @@ bool Synchrone(TClient* AClient, const QString& ATexte)
 
 constexpr int Lot = 32;
 
-// Args: route (0 direct, 1 through the relay), order size in bytes, mode
-// (0 synchronous, 1 pipelined: Lot orders in flight, then their answers).
+// Args: route (0 direct, 1 through the relay, 2 through the forwarder), order
+// size in bytes, mode (0 synchronous, 1 pipelined: Lot orders in flight, then
+// their answers).
 void BM_Ordres(benchmark::State& AState)
 {
-    const bool parRelais = AState.range(0) != 0;
+    const int route = int(AState.range(0));
     const int taille = int(AState.range(1));
     const bool pipeline = AState.range(2) != 0;
-    TClient* c = ClientDe(parRelais);
+    TClient* c = ClientDe(route);
     if (!c) {
         AState.SkipWithError("client not logged in");
         return;
@@ -318,11 +356,13 @@ void BM_Ordres(benchmark::State& AState)
     }
     AState.SetItemsProcessed(ordres);
     AState.SetBytesProcessed(ordres * taille);
-    AState.SetLabel(std::string(parRelais ? "relay" : "direct") + (pipeline ? " pipelined" : " synchronous"));
+    AState.SetLabel(std::string(NomRoute(route)) + (pipeline ? " pipelined" : " synchronous"));
 }
 BENCHMARK(BM_Ordres)
     ->ArgNames({"relay", "bytes", "pipelined"})
-    ->ArgsProduct({{0, 1}, {300, 4096, 65536}, {0, 1}})
+    ->ArgsProduct({{RouteDirect, RouteRelais}, {300, 4096, 65536}, {0, 1}})
+    ->Args({RouteTransfert, 4096, 0})
+    ->Args({RouteTransfert, 4096, 1})
     ->MinTime(1.0)
     ->Unit(benchmark::kMicrosecond)
     ->UseRealTime();
@@ -332,8 +372,8 @@ constexpr int AllersRetours = 10000;
 // p50 and p99 of AllersRetours synchronous round trips of a small order.
 void BM_Latence(benchmark::State& AState)
 {
-    const bool parRelais = AState.range(0) != 0;
-    TClient* c = ClientDe(parRelais);
+    const int route = int(AState.range(0));
+    TClient* c = ClientDe(route);
     if (!c) {
         AState.SkipWithError("client not logged in");
         return;
@@ -357,21 +397,26 @@ void BM_Latence(benchmark::State& AState)
     AState.counters["p50_us"] = us[us.size() / 2];
     AState.counters["p99_us"] = us[us.size() * 99 / 100];
     AState.counters["max_us"] = us.back();
-    AState.SetLabel(parRelais ? "relay" : "direct");
+    AState.SetLabel(NomRoute(route));
 }
-BENCHMARK(BM_Latence)->ArgName("relay")->Arg(0)->Arg(1)->Iterations(1)->Unit(benchmark::kMillisecond)->UseRealTime();
+BENCHMARK(BM_Latence)
+    ->ArgName("relay")
+    ->Arg(RouteDirect)
+    ->Arg(RouteRelais)
+    ->Arg(RouteTransfert)
+    ->Iterations(1)->Unit(benchmark::kMillisecond)->UseRealTime();
 
 // Each iteration: connect, identify, authenticate, log in, disconnect.
 void BM_Poignees(benchmark::State& AState)
 {
-    const bool parRelais = AState.range(0) != 0;
-    if (!ClientDe(parRelais)) {
+    const int route = int(AState.range(0));
+    if (!ClientDe(route)) {
         AState.SkipWithError("client not logged in");
         return;
     }
     long faits = 0;
     for (auto _ : AState) {
-        std::unique_ptr<TClient> c = TBanc::Client(banc->Port(parRelais));
+        std::unique_ptr<TClient> c = TBanc::Client(banc->Port(route));
         ++faits;
         if (!c) {
             std::fprintf(stderr, "handshake %ld failed\n", faits);
@@ -380,7 +425,7 @@ void BM_Poignees(benchmark::State& AState)
         }
     }
     AState.SetItemsProcessed(AState.iterations());
-    AState.SetLabel(parRelais ? "relay" : "direct");
+    AState.SetLabel(NomRoute(route));
 }
 BENCHMARK(BM_Poignees)->ArgName("relay")->Arg(0)->Arg(1)->MinTime(2.0)->Unit(benchmark::kMillisecond)->UseRealTime();
 
@@ -390,7 +435,7 @@ constexpr int ClientsInactifs = 1000;
 // minus with none, per client.
 void BM_MemoireParClient(benchmark::State& AState)
 {
-    if (!ClientDe(true)) {
+    if (!ClientDe(RouteRelais)) {
         AState.SkipWithError("client not logged in");
         return;
     }
@@ -406,7 +451,7 @@ void BM_MemoireParClient(benchmark::State& AState)
         for (int i = 0; i < ClientsInactifs; i += 50) {
             const size_t debut = inactifs.size();
             for (int j = 0; j < 50; ++j)
-                inactifs.push_back(TBanc::Connecter(banc->Port(true)));
+                inactifs.push_back(TBanc::Connecter(banc->Port(RouteRelais)));
             if (!Attendre([&] {
                     for (size_t k = debut; k < inactifs.size(); ++k)
                         if (inactifs[k]->Role->GetIdentConnexionDirecte() == 0)
@@ -661,7 +706,7 @@ void BM_ClientsNombreux(benchmark::State& AState)
     const int parSeconde = int(AState.range(1));
     const int pilotes = int(AState.range(2));
     constexpr int Secondes = 10;
-    TClient* sonde = ClientDe(true);
+    TClient* sonde = ClientDe(RouteRelais);
     if (!sonde) {
         AState.SkipWithError("client not logged in");
         return;
@@ -672,7 +717,7 @@ void BM_ClientsNombreux(benchmark::State& AState)
         t.start();
         // Batches small enough that all drivers together never overflow the
         // relay's accept queue.
-        p.Demarrer(pilotes, banc->Port(true), nombre, parSeconde, Secondes, std::max<size_t>(1, 100 / size_t(pilotes)));
+        p.Demarrer(pilotes, banc->Port(RouteRelais), nombre, parSeconde, Secondes, std::max<size_t>(1, 100 / size_t(pilotes)));
         size_t connectesAuDebut = 0;
         for (const auto& l : p.Attendre("CONNECTES", 3600 * 1000))
             connectesAuDebut += l.isEmpty() ? 0 : l[0].toULongLong();
@@ -734,13 +779,13 @@ BENCHMARK(BM_ClientsNombreux)
 void Endurance(benchmark::State& AState, int ASecondes)
 {
     constexpr size_t Nombre = 500;
-    if (!ClientDe(true)) {
+    if (!ClientDe(RouteRelais)) {
         AState.SkipWithError("client not logged in");
         return;
     }
     for (auto _ : AState) {
         std::vector<std::unique_ptr<TClient>> clients;
-        if (!ConnecterEnLots(clients, Nombre, banc->Port(true))) {
+        if (!ConnecterEnLots(clients, Nombre, banc->Port(RouteRelais))) {
             AState.SkipWithError("a client was refused or not answered");
             return;
         }
@@ -803,6 +848,152 @@ void Endurance(benchmark::State& AState, int ASecondes)
     }
 }
 
+// The forwarder (bench_relais --transfert=PORT): each client's bytes go
+// unread to a connection of its own to PORT on loopback and back, on one
+// thread with epoll and plain reads and sends. It says "ECOUTE TCP <port>"
+// and ends when its input closes. What it adds to a round trip is what one
+// more hop costs on this machine before any work on the messages.
+class TTransfert {
+public:
+    int Executer(uint16_t APortCible)
+    {
+        FEpoll = ::epoll_create1(EPOLL_CLOEXEC);
+        const int ecoute = ::socket(AF_INET, SOCK_STREAM | SOCK_NONBLOCK | SOCK_CLOEXEC, 0);
+        sockaddr_in a = Adresse(0);
+        socklen_t l = sizeof a;
+        if (FEpoll < 0 || ecoute < 0 || ::bind(ecoute, reinterpret_cast<sockaddr*>(&a), sizeof a) != 0
+            || ::listen(ecoute, 512) != 0 || ::getsockname(ecoute, reinterpret_cast<sockaddr*>(&a), &l) != 0)
+            return 1;
+        std::printf("ECOUTE TCP %u\n", unsigned(ntohs(a.sin_port)));
+        std::fflush(stdout);
+        Surveiller(ecoute, EPOLLIN, EPOLL_CTL_ADD);
+        Surveiller(STDIN_FILENO, EPOLLIN, EPOLL_CTL_ADD);
+        epoll_event evts[64];
+        for (;;) {
+            const int n = ::epoll_wait(FEpoll, evts, 64, std::getenv("SPIN") ? 0 : -1);
+            for (int i = 0; i < n; ++i) {
+                const int fd = evts[i].data.fd;
+                if (fd == STDIN_FILENO) {
+                    char c[64];
+                    if (::read(STDIN_FILENO, c, sizeof c) <= 0)
+                        return 0;
+                } else if (fd == ecoute) {
+                    Accepter(ecoute, APortCible);
+                } else if (FBouts.count(fd) != 0) {
+                    if (evts[i].events & EPOLLOUT)
+                        Vider(fd);
+                    if (FBouts.count(fd) != 0 && (evts[i].events & (EPOLLIN | EPOLLHUP | EPOLLERR)))
+                        Lire(fd);
+                }
+            }
+        }
+    }
+
+private:
+    // One end of a forwarded pair; Attente holds what its socket did not take yet.
+    struct TBout {
+        int Autre = -1;
+        std::string Attente;
+    };
+
+    static sockaddr_in Adresse(uint16_t APort)
+    {
+        sockaddr_in a{};
+        a.sin_family = AF_INET;
+        a.sin_port = htons(APort);
+        a.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+        return a;
+    }
+
+    void Surveiller(int AFd, uint32_t AEvenements, int AOperation)
+    {
+        epoll_event e{};
+        e.events = AEvenements;
+        e.data.fd = AFd;
+        ::epoll_ctl(FEpoll, AOperation, AFd, &e);
+    }
+
+    void Accepter(int AEcoute, uint16_t APortCible)
+    {
+        for (;;) {
+            const int c = ::accept4(AEcoute, nullptr, nullptr, SOCK_NONBLOCK | SOCK_CLOEXEC);
+            if (c < 0)
+                return;
+            const int s = ::socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
+            const sockaddr_in a = Adresse(APortCible);
+            if (s < 0 || ::connect(s, reinterpret_cast<const sockaddr*>(&a), sizeof a) != 0) {
+                ::close(c);
+                if (s >= 0)
+                    ::close(s);
+                continue;
+            }
+            const int un = 1;
+            for (int fd : {c, s}) {
+                ::setsockopt(fd, IPPROTO_TCP, TCP_NODELAY, &un, sizeof un);
+                ::fcntl(fd, F_SETFL, ::fcntl(fd, F_GETFL) | O_NONBLOCK);
+                Surveiller(fd, EPOLLIN, EPOLL_CTL_ADD);
+            }
+            FBouts[c].Autre = s;
+            FBouts[s].Autre = c;
+        }
+    }
+
+    void Lire(int AFd)
+    {
+        char tampon[65536];
+        for (;;) {
+            const ssize_t n = ::read(AFd, tampon, sizeof tampon);
+            if (n > 0) {
+                Envoyer(FBouts[AFd].Autre, tampon, size_t(n));
+                if (size_t(n) < sizeof tampon)
+                    return;
+            } else if (n < 0 && (errno == EAGAIN || errno == EINTR)) {
+                return;
+            } else {
+                Fermer(AFd);
+                return;
+            }
+        }
+    }
+
+    void Envoyer(int AFd, const char* ADonnees, size_t ATaille)
+    {
+        TBout& b = FBouts[AFd];
+        if (b.Attente.empty()) {
+            const ssize_t n = ::send(AFd, ADonnees, ATaille, MSG_NOSIGNAL);
+            const size_t envoye = n > 0 ? size_t(n) : 0;
+            if (envoye == ATaille)
+                return;
+            b.Attente.assign(ADonnees + envoye, ATaille - envoye);
+            Surveiller(AFd, EPOLLIN | EPOLLOUT, EPOLL_CTL_MOD);
+            return;
+        }
+        b.Attente.append(ADonnees, ATaille);
+    }
+
+    void Vider(int AFd)
+    {
+        TBout& b = FBouts[AFd];
+        const ssize_t n = ::send(AFd, b.Attente.data(), b.Attente.size(), MSG_NOSIGNAL);
+        if (n > 0)
+            b.Attente.erase(0, size_t(n));
+        if (b.Attente.empty())
+            Surveiller(AFd, EPOLLIN, EPOLL_CTL_MOD);
+    }
+
+    void Fermer(int AFd)
+    {
+        const int autre = FBouts[AFd].Autre;
+        for (int fd : {AFd, autre}) {
+            ::close(fd);
+            FBouts.erase(fd);
+        }
+    }
+
+    int FEpoll = -1;
+    std::map<int, TBout> FBouts;
+};
+
 // Room for the idle clients, here and in the relay, which inherits the limit.
 void LeverLimiteFichiers()
 {
@@ -824,6 +1015,8 @@ int main(int argc, char** argv)
     // A driver of BM_ClientsNombreux, started by this program.
     if (argc == 2 && std::strncmp(argv[1], "--pilote=", 9) == 0)
         return TPilote().Executer(argv[1] + 9);
+    if (argc == 2 && std::strncmp(argv[1], "--transfert=", 12) == 0)
+        return TTransfert().Executer(uint16_t(std::atoi(argv[1] + 12)));
     // --soak=SECONDS adds the soak run (pick it with --benchmark_filter=Endurance).
     int endurance = 0;
     for (int i = 1; i < argc; ++i)

@@ -5,6 +5,7 @@
 #include "net/wire/IPAddress.h"
 #include "net/wire/TraceSimple.h"
 #include "net/wire/UtilitairesReseau.h"
+#include "core/services/LecturesDirectesIntf.h"
 
 #include <QHostAddress>
 #include <QTcpSocket>
@@ -319,9 +320,12 @@ void TCommunicationTcp::BrancherSocket(QTcpSocket* aSocket)
     // Every send is a whole frame: Nagle would hold its tail back until the
     // peer's delayed acknowledgement.
     const auto sansDelai = [aSocket] { aSocket->setSocketOption(QAbstractSocket::LowDelayOption, 1); };
-    if (aSocket->state() == QAbstractSocket::ConnectedState)
+    if (aSocket->state() == QAbstractSocket::ConnectedState) {
         sansDelai();
+        InscrireLectureDirecte(aSocket);
+    }
     QObject::connect(aSocket, &QTcpSocket::connected, Contexte(), sansDelai);
+    QObject::connect(aSocket, &QTcpSocket::connected, Contexte(), [this, aSocket] { InscrireLectureDirecte(aSocket); });
     QObject::connect(aSocket, &QTcpSocket::readyRead, Contexte(), [this, aSocket] { PlanifierLecture(aSocket); });
     QObject::connect(aSocket, &QTcpSocket::bytesWritten, Contexte(), [this, aSocket] {
         try {
@@ -332,6 +336,26 @@ void TCommunicationTcp::BrancherSocket(QTcpSocket* aSocket)
     });
     QObject::connect(aSocket, &QAbstractSocket::errorOccurred, Contexte(),
                      [this, aSocket](QAbstractSocket::SocketError e) { EvenementErreur(aSocket, e); });
+}
+
+void TCommunicationTcp::InscrireLectureDirecte(QTcpSocket* aSocket)
+{
+    ILecturesDirectes* lectures = LecturesDirectes();
+    const auto fd = int(aSocket->socketDescriptor());
+    if (!lectures || fd < 0)
+        return;
+    lectures->InscrireLectureDirecte(fd, aSocket, [this, fd, s = QPointer<QTcpSocket>(aSocket)] {
+        // The descriptor may have gone to another socket meanwhile.
+        if (!s || s->socketDescriptor() != fd || s->state() != QAbstractSocket::ConnectedState)
+            return false;
+        return TraiterLecture(s, fd);
+    });
+    const auto desinscrire = [fd, aSocket] {
+        if (ILecturesDirectes* l = LecturesDirectes())
+            l->DesinscrireLectureDirecte(fd, aSocket);
+    };
+    QObject::connect(aSocket, &QTcpSocket::disconnected, aSocket, desinscrire);
+    QObject::connect(aSocket, &QObject::destroyed, desinscrire);
 }
 
 void TCommunicationTcp::PlanifierLecture(QTcpSocket* aSocket)
@@ -519,20 +543,26 @@ void TCommunicationTcp::AvancerReception(QTcpSocket* aSocket)
     }
 }
 
-void TCommunicationTcp::TraiterLecture(const QPointer<QTcpSocket>& aSocket)
+bool TCommunicationTcp::TraiterLecture(const QPointer<QTcpSocket>& aSocket, int aDescripteur)
 {
     if (!aSocket)
-        return;
-    aSocket->setProperty(ProprieteLecturePlanifiee, false);
+        return false;
+    const bool direct = aDescripteur >= 0;
+    // Bytes already in the socket's buffer come first: they are read from
+    // there, after its notification.
+    if (direct && aSocket->bytesAvailable() > 0)
+        return false;
+    if (!direct)
+        aSocket->setProperty(ProprieteLecturePlanifiee, false);
     if (!FActif)
-        return;
+        return false;
     const QPointer<QObject> vivant(Contexte());
     try {
         TInfosConnexion infos;
         if (!GetInfosConnexion(aSocket, FluxReception, infos))
-            return;
+            return false;
         if (!AutoriserLecture(infos.Adresse, infos.Host, infos.IdentConnexion))
-            return;
+            return false;
         TBufferDynamique& buffer = *infos.Buffer;
         const int32_t ident = infos.IdentConnexion;
         // Frames in the pool count against the connection's reception bound.
@@ -540,8 +570,19 @@ void TCommunicationTcp::TraiterLecture(const QPointer<QTcpSocket>& aSocket)
         const int64_t enVol = f && f->IdentConnexion == ident && f->Buffer.get() == &buffer ? f->Octets : 0;
         const int64_t avant = buffer.GetSize();
         const int64_t place = FTailleMaxReception - avant - enVol;
-        if (place > 0)
+        if (direct) {
+            // A full buffer, the end of the stream and errors are the
+            // socket's to handle, as without direct reads.
+            if (place <= 0)
+                return false;
+            const int lu = buffer.LireDescripteur(aDescripteur, place);
+            if (lu < 0)
+                return false;
+            if (lu == 0)
+                return true;
+        } else if (place > 0) {
             buffer.LireSocket(aSocket, place);
+        }
         TConfierTrame confier;
         if (PoolCodec())
             confier = [this, aSocket, ident, adresse = infos.Adresse, host = infos.Host](
@@ -559,13 +600,13 @@ void TCommunicationTcp::TraiterLecture(const QPointer<QTcpSocket>& aSocket)
             },
             confier);
         if (!vivant || !aSocket)
-            return;
+            return true;
         // Frames in the pool read on as their messages are processed; one
         // left ready by a handler that stopped the loop goes now.
         if (TFileReceptionParallele* enFile = FileReception(aSocket)) {
             if (!enFile->Trames.empty() && enFile->Trames.front()->Prete)
                 AvancerReception(aSocket);
-            return;
+            return true;
         }
         // Bytes left in the socket because the buffer was full are read once
         // frames have made room; a stalled pass waits for the next bytes.
@@ -576,6 +617,7 @@ void TCommunicationTcp::TraiterLecture(const QPointer<QTcpSocket>& aSocket)
         if (vivant && aSocket)
             GestionExceptionErreurCommunication(aSocket, e);
     }
+    return true;
 }
 
 int64_t TCommunicationTcp::EcrireMorceau(QTcpSocket* aSocket, const char* aDonnees, int64_t aTaille)
@@ -832,6 +874,8 @@ void TCommunicationTcp::FermerEnDouceur(QTcpSocket* aSocket)
     if (!aSocket)
         return;
     aSocket->disconnect(Contexte());
+    if (ILecturesDirectes* l = LecturesDirectes())
+        l->DesinscrireLectureDirecte(int(aSocket->socketDescriptor()), aSocket);
     // Whatever the loop has not freed when the transport goes, goes with it.
     aSocket->setParent(Contexte());
     if (aSocket->state() == QAbstractSocket::UnconnectedState) {

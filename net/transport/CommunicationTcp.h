@@ -204,7 +204,12 @@ private:
                                  uint32_t aOrdreId, const uint8_t* aParametre, uint32_t aTaille);
     bool TraiterReponseOrdreReseau(const sockaddr_in& aAdresseDistant, const TypeInfosEchange& aInfosEchange,
                                    uint32_t aOrdreId, const uint8_t* aParametre, uint32_t aTaille);
-    void TraiterLecture(const QPointer<QTcpSocket>& aSocket);
+    // Reads what the socket holds and processes the frames. With a
+    // descriptor, reads it directly (the loop's direct read) and answers
+    // false when the socket's notification must handle the event instead.
+    bool TraiterLecture(const QPointer<QTcpSocket>& aSocket, int aDescripteur = -1);
+    // The loop reads the socket through TraiterLecture, when it can.
+    void InscrireLectureDirecte(QTcpSocket* aSocket);
     // Writes what the window allows of the queue.
     void ViderFile(QTcpSocket* aSocket, TBufferDynamique& aFile);
     int64_t EcrireMorceau(QTcpSocket* aSocket, const char* aDonnees, int64_t aTaille);

@@ -3,7 +3,11 @@
 #include <QAbstractSocket>
 
 #include <algorithm>
+#include <cerrno>
 #include <cstring>
+#include <memory>
+
+#include <unistd.h>
 
 namespace sorv {
 
@@ -158,6 +162,29 @@ bool TBufferDynamique::LireSocket(QAbstractSocket* ASocket, int64_t AMax)
     lu.truncate(n);
     Ajouter(std::move(lu));
     return true;
+}
+
+int TBufferDynamique::LireDescripteur(int ADescripteur, int64_t AMax)
+{
+    // Read into the thread's scratch, then kept at its size: the size of
+    // what waits is not asked first.
+    constexpr int64_t TailleLecture = 64 << 10;
+    thread_local std::unique_ptr<char[]> tampon;
+    if (!tampon)
+        tampon.reset(new char[TailleLecture]);
+    const auto taille = size_t(std::min(AMax, TailleLecture));
+    if (taille == 0)
+        return 0;
+    ssize_t n;
+    do
+        n = ::read(ADescripteur, tampon.get(), taille);
+    while (n < 0 && errno == EINTR);
+    if (n < 0 && (errno == EAGAIN || errno == EWOULDBLOCK))
+        return 0;
+    if (n <= 0)
+        return -1;
+    Ajouter(QByteArray(tampon.get(), n));
+    return int(n);
 }
 
 void TBufferDynamique::EcrireSocket(QAbstractSocket* ASocket, int64_t AMax)

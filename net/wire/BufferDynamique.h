@@ -49,6 +49,9 @@ public:
 
     // Appends what the socket has, at most AMax bytes (all when negative).
     bool LireSocket(QAbstractSocket* ASocket, int64_t AMax = -1);
+    // One read of the descriptor, at most AMax bytes: what was read, 0 when
+    // nothing waits, -1 at the end of the stream or on an error.
+    int LireDescripteur(int ADescripteur, int64_t AMax);
     // Writes chunk by chunk, AMax bytes in all (no limit when negative),
     // until the socket takes less than it is given; what it did not take
     // stays queued, in order.

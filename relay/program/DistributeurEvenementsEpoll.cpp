@@ -109,8 +109,17 @@ bool TDistributeurEvenementsEpoll::processEvents(QEventLoop::ProcessEventsFlags 
             delai = 0;
     }
 
+    // Right after a waiting turn that found events, the application's loop
+    // asks once more without waiting before it goes idle: that poll almost
+    // never finds anything and costs a system call per message, and the
+    // waiting turn after it polls anyway. The next non-waiting turn polls.
+    const bool sonder = attendre || !FSondageSuperflu;
+    FSondageSuperflu = false;
+
     bool traite = false;
-    if (notificateurs) {
+    if (notificateurs && !sonder) {
+        // Posted events and timers only.
+    } else if (notificateurs) {
         epoll_event evenements[EvenementsParTour];
         int n = 0;
         if (delai != 0 && FActiviteRecente && FAttenteActiveUs > 0) {
@@ -143,6 +152,7 @@ bool TDistributeurEvenementsEpoll::processEvents(QEventLoop::ProcessEventsFlags 
         FReveille.store(false);
         QCoreApplication::sendPostedEvents();
     }
+    FSondageSuperflu = attendre && traite;
     return traite;
 }
 
@@ -163,12 +173,37 @@ bool TDistributeurEvenementsEpoll::ActiverNotificateurs(const void* AEvenements,
             if (recus & Activants[type]) {
                 const auto it = FDescripteurs.find(fd);
                 if (it != FDescripteurs.end() && it->second.Notificateurs[type]) {
-                    Activer(fd, type);
                     traite = true;
+                    if (type == 0 && LireDirectement(fd))
+                        continue;
+                    Activer(fd, type);
                 }
             }
     }
     return traite;
+}
+
+bool TDistributeurEvenementsEpoll::LireDirectement(int ADescripteur)
+{
+    const auto it = FLecturesDirectes.find(ADescripteur);
+    if (it == FLecturesDirectes.end())
+        return false;
+    // The reader may drop its own inscription.
+    const std::function<bool()> lire = it->second.Lire;
+    return lire();
+}
+
+void TDistributeurEvenementsEpoll::InscrireLectureDirecte(int ADescripteur, const void* AProprietaire,
+                                                          std::function<bool()> ALire)
+{
+    FLecturesDirectes[ADescripteur] = {AProprietaire, std::move(ALire)};
+}
+
+void TDistributeurEvenementsEpoll::DesinscrireLectureDirecte(int ADescripteur, const void* AProprietaire)
+{
+    const auto it = FLecturesDirectes.find(ADescripteur);
+    if (it != FLecturesDirectes.end() && it->second.Proprietaire == AProprietaire)
+        FLecturesDirectes.erase(it);
 }
 
 void TDistributeurEvenementsEpoll::Activer(int ADescripteur, int AType)

@@ -7,6 +7,8 @@
 // timer whose handler is still running (a nested loop) is not fired again
 // inside it, as with Qt's.
 
+#include "core/services/LecturesDirectesIntf.h"
+
 #include <QAbstractEventDispatcher>
 
 #include <algorithm>
@@ -21,7 +23,7 @@ class QSocketNotifier;
 
 namespace sorv {
 
-class TDistributeurEvenementsEpoll : public QAbstractEventDispatcher {
+class TDistributeurEvenementsEpoll : public QAbstractEventDispatcher, public ILecturesDirectes {
 public:
     explicit TDistributeurEvenementsEpoll(QObject* AParent = nullptr);
     ~TDistributeurEvenementsEpoll() override;
@@ -46,6 +48,9 @@ public:
     // machine (for this process and for the peer whose send wakes it). 0:
     // never polls.
     void DefinirAttenteActive(int AMicrosecondes) { FAttenteActiveUs = std::max(AMicrosecondes, 0); }
+
+    void InscrireLectureDirecte(int ADescripteur, const void* AProprietaire, std::function<bool()> ALire) override;
+    void DesinscrireLectureDirecte(int ADescripteur, const void* AProprietaire) override;
 
     // False when the system refused the epoll or eventfd descriptor.
     bool EstValide() const { return FEpoll >= 0 && FReveil >= 0; }
@@ -73,6 +78,8 @@ private:
     bool ActiverTimers();
     bool ActiverNotificateurs(const void* AEvenements, int ANombre);
     void Activer(int ADescripteur, int AType);
+    // The inscribed reader's answer; false when there is none.
+    bool LireDirectement(int ADescripteur);
     void ViderReveil();
 
     int FEpoll = -1;
@@ -81,9 +88,15 @@ private:
     std::atomic<bool> FInterrompu{false};
     int FAttenteActiveUs = 0;
     bool FActiviteRecente = false;
+    bool FSondageSuperflu = false;
     std::unordered_map<int, TTimer> FTimers;
     std::set<std::pair<int64_t, int>> FEcheances;
     std::unordered_map<int, TDescripteur> FDescripteurs;
+    struct TLectureDirecte {
+        const void* Proprietaire = nullptr;
+        std::function<bool()> Lire;
+    };
+    std::unordered_map<int, TLectureDirecte> FLecturesDirectes;
 };
 
 } // namespace sorv

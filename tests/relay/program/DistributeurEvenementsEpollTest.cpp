@@ -1,8 +1,11 @@
 // The headless relay's epoll event loop, run in a thread of its own: timers
 // (single-shot, periodic, zero, stopped by their handler, not fired again
 // inside a nested loop), socket notifiers on a socket pair, posted and
-// cross-thread calls, deferred deletes, and TCP sockets over loopback.
+// cross-thread calls, deferred deletes, direct reads in place of a read
+// notifier, and TCP sockets over loopback.
 #include "relay/program/DistributeurEvenementsEpoll.h"
+
+#include "core/services/LecturesDirectesIntf.h"
 
 #include <gtest/gtest.h>
 
@@ -204,6 +207,100 @@ TEST(DistributeurEvenementsEpoll, SocketNotifiersOnASocketPair)
         EXPECT_TRUE(TournerJusqua([&] { return ferme; }));
         EXPECT_EQ(ecritures, 1);
         ::close(fds[0]);
+    });
+}
+
+// The application's loop asks once more without waiting after each waiting
+// turn that had events; that one question is answered without asking the
+// system, and the next one asks.
+TEST(DistributeurEvenementsEpoll, OneNonWaitingTurnAfterABusyWaitSkipsThePoll)
+{
+    DansBoucleEpoll([] {
+        QAbstractEventDispatcher* d = QAbstractEventDispatcher::instance();
+        int fds[2];
+        ASSERT_EQ(::socketpair(AF_UNIX, SOCK_STREAM | SOCK_NONBLOCK, 0, fds), 0);
+        QSocketNotifier lecture(fds[0], QSocketNotifier::Read);
+        int lus = 0;
+        QObject::connect(&lecture, &QSocketNotifier::activated, [&] {
+            char b[64];
+            if (::read(fds[0], b, sizeof b) > 0)
+                ++lus;
+        });
+        ASSERT_EQ(::write(fds[1], "a", 1), 1);
+        EXPECT_TRUE(d->processEvents(QEventLoop::AllEvents | QEventLoop::WaitForMoreEvents));
+        EXPECT_EQ(lus, 1);
+        ASSERT_EQ(::write(fds[1], "b", 1), 1);
+        EXPECT_FALSE(d->processEvents(QEventLoop::AllEvents));
+        EXPECT_EQ(lus, 1);
+        EXPECT_TRUE(d->processEvents(QEventLoop::AllEvents));
+        EXPECT_EQ(lus, 2);
+        // A waiting turn finds the bytes at once after a skipped poll.
+        ASSERT_EQ(::write(fds[1], "c", 1), 1);
+        EXPECT_TRUE(d->processEvents(QEventLoop::AllEvents | QEventLoop::WaitForMoreEvents));
+        EXPECT_EQ(lus, 3);
+        ASSERT_EQ(::write(fds[1], "d", 1), 1);
+        EXPECT_FALSE(d->processEvents(QEventLoop::AllEvents));
+        EXPECT_EQ(lus, 3);
+        // Had that turn read the bytes, this one would wait for the guard.
+        QTimer garde;
+        garde.setSingleShot(true);
+        garde.start(2000);
+        EXPECT_TRUE(d->processEvents(QEventLoop::AllEvents | QEventLoop::WaitForMoreEvents));
+        EXPECT_EQ(lus, 4);
+        ::close(fds[0]);
+        ::close(fds[1]);
+    });
+}
+
+// A socket's owner reads it itself in place of the read notifier; a reader
+// that declines leaves the event to the notifier; only the owner's
+// withdrawal counts.
+TEST(DistributeurEvenementsEpoll, DirectReadsInPlaceOfTheReadNotifier)
+{
+    DansBoucleEpoll([] {
+        ILecturesDirectes* lectures = LecturesDirectes();
+        ASSERT_NE(lectures, nullptr);
+        int fds[2];
+        ASSERT_EQ(::socketpair(AF_UNIX, SOCK_STREAM | SOCK_NONBLOCK, 0, fds), 0);
+        QSocketNotifier lecture(fds[0], QSocketNotifier::Read);
+        QByteArray parNotificateur, direct;
+        const auto lire = [&](QByteArray& ADestination) {
+            char b[64];
+            const ssize_t n = ::read(fds[0], b, sizeof b);
+            if (n > 0)
+                ADestination.append(b, n);
+            return n > 0;
+        };
+        QObject::connect(&lecture, &QSocketNotifier::activated, [&] { lire(parNotificateur); });
+        bool decliner = false;
+        int proprietaire = 0, autre = 0;
+        lectures->InscrireLectureDirecte(fds[0], &proprietaire, [&] { return !decliner && lire(direct); });
+
+        ASSERT_EQ(::write(fds[1], "ab", 2), 2);
+        EXPECT_TRUE(TournerJusqua([&] { return direct == "ab"; }));
+        decliner = true;
+        ASSERT_EQ(::write(fds[1], "cd", 2), 2);
+        EXPECT_TRUE(TournerJusqua([&] { return parNotificateur == "cd"; }));
+        decliner = false;
+        // Another owner's withdrawal (the descriptor reused) leaves it.
+        lectures->DesinscrireLectureDirecte(fds[0], &autre);
+        ASSERT_EQ(::write(fds[1], "ef", 2), 2);
+        EXPECT_TRUE(TournerJusqua([&] { return direct == "abef"; }));
+        // A disabled notifier holds the reads back, direct ones too.
+        lecture.setEnabled(false);
+        ASSERT_EQ(::write(fds[1], "gh", 2), 2);
+        bool pause = false;
+        QTimer::singleShot(30, [&] { pause = true; });
+        EXPECT_TRUE(TournerJusqua([&] { return pause; }));
+        EXPECT_EQ(direct, "abef");
+        lecture.setEnabled(true);
+        EXPECT_TRUE(TournerJusqua([&] { return direct == "abefgh"; }));
+        lectures->DesinscrireLectureDirecte(fds[0], &proprietaire);
+        ASSERT_EQ(::write(fds[1], "ij", 2), 2);
+        EXPECT_TRUE(TournerJusqua([&] { return parNotificateur == "cdij"; }));
+        EXPECT_EQ(direct, "abefgh");
+        ::close(fds[0]);
+        ::close(fds[1]);
     });
 }
 

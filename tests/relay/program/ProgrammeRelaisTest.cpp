@@ -3,6 +3,7 @@
 // and a client of this process; the service unit it installs and removes.
 #include "tests/relay/support/BancRelais.h"
 
+#include "net/transport/CommunicationTcpClient.h"
 #include "relay/program/ProgrammeRelais.h"
 #include "tests/net/orders/OrdresEssai.h"
 #include "tests/net/roles/BancRoles.h"
@@ -334,6 +335,89 @@ TEST_F(ProgrammeRelais, RelaysAClientAndStopsCleanlyOnSigterm)
     Arreter();
     // The settings document was written back at the stop.
     EXPECT_TRUE(QFileInfo::exists(parametres));
+}
+
+// The headless program reads its sockets itself (its own loop): pipelined
+// orders of every size from two clients, each fifth refused by the main
+// server, all answered in their slots; a client that leaves with orders on
+// the way; the relay still serves the next one.
+TEST_F(ProgrammeRelais, PipelinedOrdersOfEverySizeAndAClientThatLeaves)
+{
+    const uint16_t serveur = DemarrerPair();
+    ASSERT_NE(serveur, 0);
+    const uint16_t port = DemarrerRelais({QStringLiteral("127.0.0.1"), QString::number(serveur),
+                                          QStringLiteral("-FichierMotDePasse"), motDePasse,
+                                          QStringLiteral("-PortRelais"), QStringLiteral("0"),
+                                          QStringLiteral("-PortUdpRelais"), QStringLiteral("0")});
+    ASSERT_NE(port, 0) << sortie.join('\n').toStdString() << relais.readAllStandardError().toStdString();
+
+    const auto texte = [](int ANumero, int ATaille) {
+        QString s(ATaille, QLatin1Char(' '));
+        for (int i = 0; i < ATaille; ++i)
+            if (i % 7 != 6)
+                s[i] = QLatin1Char(char('a' + (i * 31 + ANumero * 7) % 26));
+        return QString::number(ANumero) + QLatin1Char(':') + s;
+    };
+    const auto ordre = [this](int AClient, const QString& ATexte) {
+        OrdrePossede o(New<TOrdreEssai>(false));
+        o->SetParametreString(1, ATexte);
+        o->FInterlocuteur = versServeur[AClient];
+        IPtr<IResultat> r;
+        o->Executer(TComportementAsynchrone::Comportement(), 0, r);
+        return o;
+    };
+    // Whether each answer carried the refusal, in arrival order.
+    QList<bool> refus[2];
+    for (int k = 0; k < 2; ++k) {
+        TReponse reponse;
+        TKorClient* c = Client(port, reponse);
+        c->Echange().SetDelaiMaximal(30000);
+        Roles::IdentifierClient(c, QStringLiteral("DUPONT"), QStringLiteral("prof"));
+        ASSERT_TRUE(Attendre([&] { return reponse.Recue; }));
+        TCommunicationTcpClient* tcp = c->GetCommunicationTcpClient();
+        auto suite = tcp->FOnReceptionReponseOrdre;
+        tcp->FOnReceptionReponseOrdre = [&refus, k, suite](const TypeInfosEchange& i, const QString& n,
+                                                           const uint8_t* p, uint32_t t) {
+            const QByteArray b(reinterpret_cast<const char*>(p), qsizetype(t));
+            refus[k] << (b.contains(QByteArray("n\0o\0n\0", 6)) || b.contains("non"));
+            if (suite)
+                suite(i, n, p, t);
+        };
+    }
+    static const int tailles[] = {20, 70000, 300, 4096, 150000, 5, 1024, 20000};
+    constexpr int N = 40;
+    std::vector<OrdrePossede> envoyes;
+    for (int i = 0; i < N; ++i)
+        for (int k = 0; k < 2; ++k)
+            envoyes.push_back(ordre(k, i % 5 == 3 ? QStringLiteral("erreur") : texte(i, tailles[(i + k) % 8])));
+    ASSERT_TRUE(Attendre(
+        [&] {
+            return clients[0]->Echange().NombreOrdresEnAttente() == 0
+                   && clients[1]->Echange().NombreOrdresEnAttente() == 0;
+        },
+        60000));
+    for (int k = 0; k < 2; ++k) {
+        ASSERT_EQ(refus[k].size(), N) << k;
+        for (int i = 0; i < N; ++i)
+            EXPECT_EQ(refus[k][i], i % 5 == 3) << k << " " << i;
+    }
+
+    // The second client goes with large orders on their way.
+    for (int i = 0; i < 10; ++i)
+        envoyes.push_back(ordre(1, texte(i, 100000)));
+    envoyes.clear();
+    versServeur.removeLast();
+    delete clients.takeLast();
+    // The first is still served, and so is a newcomer.
+    ClientServi(port);
+    IPtr<IResultat> r;
+    OrdrePossede o(New<TOrdreEssai>(false));
+    o->SetParametreString(1, texte(1, 50000));
+    o->FInterlocuteur = versServeur[0];
+    o->Executer(nullptr, 0, r);
+    ASSERT_TRUE(r);
+    EXPECT_FALSE(r->EstErreur());
+    Arreter();
 }
 
 TEST_F(ProgrammeRelais, OnlyTheExactConfigurationWordStartsTheTool)
