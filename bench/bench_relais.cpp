@@ -870,7 +870,7 @@ public:
         Surveiller(STDIN_FILENO, EPOLLIN, EPOLL_CTL_ADD);
         epoll_event evts[64];
         for (;;) {
-            const int n = ::epoll_wait(FEpoll, evts, 64, std::getenv("SPIN") ? 0 : -1);
+            const int n = ::epoll_wait(FEpoll, evts, 64, -1);
             for (int i = 0; i < n; ++i) {
                 const int fd = evts[i].data.fd;
                 if (fd == STDIN_FILENO) {
