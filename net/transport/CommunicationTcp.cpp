@@ -1,11 +1,11 @@
 #include "net/transport/CommunicationTcp.h"
 
 #include "core/services/JournauxEvenementsIntf.h"
+#include "core/services/LecturesDirectesIntf.h"
 #include "net/transport/PoolCodec.h"
 #include "net/wire/IPAddress.h"
 #include "net/wire/TraceSimple.h"
 #include "net/wire/UtilitairesReseau.h"
-#include "core/services/LecturesDirectesIntf.h"
 
 #include <QHostAddress>
 #include <QTcpSocket>

@@ -189,14 +189,15 @@ bool TDistributeurEvenementsEpoll::LireDirectement(int ADescripteur)
     if (it == FLecturesDirectes.end())
         return false;
     // The reader may drop its own inscription.
-    const std::function<bool()> lire = it->second.Lire;
-    return lire();
+    const std::shared_ptr<const std::function<bool()>> lire = it->second.Lire;
+    return (*lire)();
 }
 
 void TDistributeurEvenementsEpoll::InscrireLectureDirecte(int ADescripteur, const void* AProprietaire,
                                                           std::function<bool()> ALire)
 {
-    FLecturesDirectes[ADescripteur] = {AProprietaire, std::move(ALire)};
+    FLecturesDirectes[ADescripteur] = {AProprietaire,
+                                       std::make_shared<const std::function<bool()>>(std::move(ALire))};
 }
 
 void TDistributeurEvenementsEpoll::DesinscrireLectureDirecte(int ADescripteur, const void* AProprietaire)

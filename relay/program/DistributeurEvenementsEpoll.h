@@ -15,6 +15,7 @@
 #include <atomic>
 #include <cstdint>
 #include <map>
+#include <memory>
 #include <set>
 #include <unordered_map>
 #include <utility>
@@ -94,7 +95,8 @@ private:
     std::unordered_map<int, TDescripteur> FDescripteurs;
     struct TLectureDirecte {
         const void* Proprietaire = nullptr;
-        std::function<bool()> Lire;
+        // Shared, so that a read holds it without a copy of the function.
+        std::shared_ptr<const std::function<bool()>> Lire;
     };
     std::unordered_map<int, TLectureDirecte> FLecturesDirectes;
 };
