@@ -344,9 +344,11 @@ void TCommunicationTcp::InscrireLectureDirecte(QTcpSocket* aSocket)
     const auto fd = int(aSocket->socketDescriptor());
     if (!lectures || fd < 0)
         return;
-    lectures->InscrireLectureDirecte(fd, aSocket, [this, fd, s = QPointer<QTcpSocket>(aSocket)] {
-        // The descriptor may have gone to another socket meanwhile.
-        if (!s || s->socketDescriptor() != fd || s->state() != QAbstractSocket::ConnectedState)
+    lectures->InscrireLectureDirecte(fd, aSocket, [this, fd, s = QPointer<QTcpSocket>(aSocket),
+                                                   vivant = QPointer<QObject>(Contexte())] {
+        // The socket may outlive the transport, and the descriptor may have
+        // gone to another socket meanwhile.
+        if (!vivant || !s || s->socketDescriptor() != fd || s->state() != QAbstractSocket::ConnectedState)
             return false;
         return TraiterLecture(s, fd);
     });
