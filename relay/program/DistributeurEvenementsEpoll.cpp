@@ -304,7 +304,8 @@ void TDistributeurEvenementsEpoll::registerTimer(int ATimerId, qint64 AIntervall
     t.Intervalle = std::max<qint64>(AIntervalle, 0);
     t.Type = AType;
     t.Objet = AObjet;
-    t.Echeance = Maintenant() + t.Intervalle;
+    // From the next whole millisecond: a timer never falls due early.
+    t.Echeance = (MaintenantUs() + 999) / 1000 + t.Intervalle;
     FEcheances.insert({t.Echeance, ATimerId});
     FTimers.emplace(ATimerId, t);
 }
@@ -344,7 +345,7 @@ int TDistributeurEvenementsEpoll::remainingTime(int ATimerId)
     const auto it = FTimers.find(ATimerId);
     if (it == FTimers.end())
         return -1;
-    return int(std::max<int64_t>(0, it->second.Echeance - Maintenant()));
+    return int(std::max<int64_t>(0, (it->second.Echeance * 1000 - MaintenantUs()) / 1000));
 }
 
 int TDistributeurEvenementsEpoll::DelaiAvantTimer() const

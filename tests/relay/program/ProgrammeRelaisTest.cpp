@@ -347,6 +347,7 @@ TEST_F(ProgrammeRelais, PipelinedOrdersOfEverySizeAndAClientThatLeaves)
     ASSERT_NE(serveur, 0);
     const uint16_t port = DemarrerRelais({QStringLiteral("127.0.0.1"), QString::number(serveur),
                                           QStringLiteral("-FichierMotDePasse"), motDePasse,
+                                          QStringLiteral("-Parametres"), Chemin("relais.xcfg"),
                                           QStringLiteral("-PortRelais"), QStringLiteral("0"),
                                           QStringLiteral("-PortUdpRelais"), QStringLiteral("0")});
     ASSERT_NE(port, 0) << sortie.join('\n').toStdString() << relais.readAllStandardError().toStdString();
