@@ -63,6 +63,14 @@ bool TournerJusqua(const std::function<bool()>& ACondition, int AMs = 5000)
     return ACondition();
 }
 
+// Runs a loop for AMs.
+bool TournerPendant(int AMs)
+{
+    bool fini = false;
+    QTimer::singleShot(AMs, [&] { fini = true; });
+    return TournerJusqua([&] { return fini; });
+}
+
 TEST(DistributeurEvenementsEpoll, TimersInTheirOrderAndRhythm)
 {
     DansBoucleEpoll([] {
@@ -187,9 +195,7 @@ TEST(DistributeurEvenementsEpoll, SocketNotifiersOnASocketPair)
         // Disabled: bytes wait; enabled again: they are read.
         lecture.setEnabled(false);
         ASSERT_EQ(::write(fds[1], "de", 2), 2);
-        bool pause = false;
-        QTimer::singleShot(30, [&] { pause = true; });
-        EXPECT_TRUE(TournerJusqua([&] { return pause; }));
+        EXPECT_TRUE(TournerPendant(30));
         EXPECT_EQ(recu, "abc");
         lecture.setEnabled(true);
         EXPECT_TRUE(TournerJusqua([&] { return recu == "abcde"; }));
@@ -289,9 +295,7 @@ TEST(DistributeurEvenementsEpoll, DirectReadsInPlaceOfTheReadNotifier)
         // A disabled notifier holds the reads back, direct ones too.
         lecture.setEnabled(false);
         ASSERT_EQ(::write(fds[1], "gh", 2), 2);
-        bool pause = false;
-        QTimer::singleShot(30, [&] { pause = true; });
-        EXPECT_TRUE(TournerJusqua([&] { return pause; }));
+        EXPECT_TRUE(TournerPendant(30));
         EXPECT_EQ(direct, "abef");
         lecture.setEnabled(true);
         EXPECT_TRUE(TournerJusqua([&] { return direct == "abefgh"; }));
