@@ -9,9 +9,9 @@
 #   -r RUNS      runs per target (default 1000000)
 #   -t SECONDS   time per target instead of a number of runs
 #   -j JOBS      targets fuzzed at once (default 1)
-#   --no-build   use build/fuzz as it is
-# Reproducers are kept in build/fuzz/crashes/<target>/; replay one with
-#   build/fuzz/fuzz/fuzz_<target> <file>
+#   --no-build   use build/debug as it is
+# Reproducers are kept in build/debug/fuzz/crashes/<target>/; replay one with
+#   build/debug/fuzz/fuzz_<target> <file>
 set -euo pipefail
 cd "$(dirname "$0")/.."
 
@@ -35,7 +35,7 @@ done
 [ "$build" = 1 ] && bash scripts/setup.sh fuzz
 
 if [ ${#targets[@]} -eq 0 ]; then
-  for t in build/fuzz/fuzz/fuzz_*; do
+  for t in build/debug/fuzz/fuzz_*; do
     [ -x "$t" ] && [ -f "$t" ] && targets+=("$(basename "$t")")
   done
 fi
@@ -53,10 +53,10 @@ option() {
 # Fuzzes one target; its log is left in $scratch/<name>.log.
 fuzz_one() {
   local name="${1#fuzz_}"
-  local bin="build/fuzz/fuzz/fuzz_$name"
+  local bin="build/debug/fuzz/fuzz_$name"
   local opts="$bin.options"
   local work="$scratch/$name"
-  local crashes="build/fuzz/crashes/$name"
+  local crashes="build/debug/fuzz/crashes/$name"
   if [ ! -x "$bin" ]; then
     echo "== $name: no such target ($bin)"
     return 1

@@ -4,7 +4,7 @@
 set -euo pipefail
 cd "$(dirname "$0")/.."
 
-PACKAGES=(cmake ninja-build g++ clang libclang-rt-14-dev qt6-base-dev libxml2-dev zlib1g-dev
+PACKAGES=(cmake ninja-build ccache g++ clang libclang-rt-14-dev qt6-base-dev libxml2-dev zlib1g-dev
           libssl-dev libdeflate-dev libgtest-dev libgmock-dev libbenchmark-dev
           libx11-dev xvfb xauth x11-utils libxtst6 openbox fonts-liberation2)
 
@@ -22,17 +22,16 @@ fi
 mode="${1:-debug}"
 jobs="$(nproc)"
 case "$mode" in
-  debug)
-    cmake -S . -B build/debug -G Ninja -DCMAKE_BUILD_TYPE=Debug -DSORV_SANITIZE=ON
+  debug|fuzz)
+    # One clang tree for the sanitized tests and the fuzz targets: each
+    # source is compiled once.
+    CC=clang CXX=clang++ cmake -S . -B build/debug -G Ninja -DCMAKE_BUILD_TYPE=Debug \
+      -DSORV_SANITIZE=ON -DSORV_FUZZ=ON
     cmake --build build/debug -j "$jobs"
     ;;
   release)
     cmake -S . -B build/release -G Ninja -DCMAKE_BUILD_TYPE=Release -DSORV_TESTS=OFF -DSORV_BENCH=ON
     cmake --build build/release -j "$jobs"
-    ;;
-  fuzz)
-    CC=clang CXX=clang++ cmake -S . -B build/fuzz -G Ninja -DCMAKE_BUILD_TYPE=Debug -DSORV_FUZZ=ON
-    cmake --build build/fuzz -j "$jobs"
     ;;
   *)
     echo "usage: $0 [debug|release|fuzz]" >&2

@@ -161,7 +161,10 @@ void TFichePanneauControleSecuriteClientServeur::AfficherListesSurveillance()
 
     TKorSkinListe* s = SorvStringListSaturation;
     s->ViderColonnes(false);
-    for (const auto& [nom, largeur] : {std::pair{ColSatDate, 220}, std::pair{ColSatHeure, 55}}) {
+    for (const auto& colonne : {std::pair{ColSatDate, 220}, std::pair{ColSatHeure, 55}}) {
+        // Named copies: clang 14 cannot capture a structured binding in a lambda.
+        const auto nom = colonne.first;
+        const int largeur = colonne.second;
         s->AjouterColonne(
             nom, largeur,
             TSorvDrawCellProcObj([this, nom](TSorvStringList*, int, int, QRect& r, TListSorvDrawState) {
