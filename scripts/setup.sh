@@ -1,6 +1,6 @@
 #!/usr/bin/env bash
 # Installs what the build needs (Debian 12, as root or with sudo), then
-# configures and builds.  Usage: scripts/setup.sh [debug|release|fuzz]
+# configures and builds.  Usage: scripts/setup.sh [install|debug|release|fuzz]
 set -euo pipefail
 cd "$(dirname "$0")/.."
 
@@ -22,6 +22,8 @@ fi
 mode="${1:-debug}"
 jobs="$(nproc)"
 case "$mode" in
+  install)
+    ;;
   debug|fuzz)
     # One clang tree for the sanitized tests and the fuzz targets: each
     # source is compiled once.
@@ -34,7 +36,7 @@ case "$mode" in
     cmake --build build/release -j "$jobs"
     ;;
   *)
-    echo "usage: $0 [debug|release|fuzz]" >&2
+    echo "usage: $0 [install|debug|release|fuzz]" >&2
     exit 2
     ;;
 esac

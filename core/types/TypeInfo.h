@@ -178,7 +178,7 @@ const TTypeInfo* CreerTypeInfoEnum(const char* nom, std::size_t taille, const QS
 #define SORV_TYPEINFO_ENUM(E, ...)                                             \
     template <>                                                                \
     struct TypeInfoDe<E> {                                                     \
-        static constexpr std::size_t Nombre = std::array{__VA_ARGS__}.size();  \
+        [[maybe_unused]] static constexpr std::size_t Nombre = std::array{__VA_ARGS__}.size(); \
         static const ::sorv::TTypeInfo* Get()                                  \
         {                                                                      \
             static const ::sorv::TTypeInfo* t =                               \

@@ -92,7 +92,7 @@ private:
     QString FNomFichier;
     TBaseXiUtilisateurs* FBaseXi = nullptr;
     TNetBaseUtilisateurs* FNetBase = nullptr;
-    TGestionnaireInvocateursMultiples* FGestionnaire;
+    [[maybe_unused]] TGestionnaireInvocateursMultiples* FGestionnaire;
 };
 
 // The relay's manager: the relay instantiator ("Sorv", 0, table value 2), no

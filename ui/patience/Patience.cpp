@@ -202,7 +202,7 @@ void TKorSkinPatience::AppliquerOptions()
 
 void TKorSkinPatience::Dimensionner()
 {
-    auto hauteur = [this](QLabel* l) { return l->heightForWidth(316) > 0 ? l->heightForWidth(316) : l->height(); };
+    auto hauteur = [](QLabel* l) { return l->heightForWidth(316) > 0 ? l->heightForWidth(316) : l->height(); };
     FTexte->setFixedHeight(hauteur(FTexte));
     FInfo->setFixedHeight(hauteur(FInfo));
     TMesuresPatience m;

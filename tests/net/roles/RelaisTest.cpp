@@ -98,7 +98,6 @@ TEST_F(Relais, ClientGetsItsLocalAndMainServerIdentsAndTheMainServerACarriedRow)
 TEST_F(Relais, ClientGetsTheRelaysHostRecordAndTheMainServersOne)
 {
     QList<uint16_t> ports;
-    TReponse reponse;
     // Set before the connection: the records follow the idents.
     TKorClient* c = new TKorClient;
     clients << c;
