@@ -401,6 +401,10 @@ protected:
     {
         ModuleClientRelais::SetUp();
         RemplirBaseInitiale(base.Base());
+        QProcessEnvironment e = QProcessEnvironment::systemEnvironment();
+        for (const QString& v : VariablesPair())
+            e.insert(v, QStringLiteral("1"));
+        pair.setProcessEnvironment(e);
         pair.start(QStringLiteral(SORV_PAIR_SERVEUR_PRINCIPAL), ArgumentsPair());
         ASSERT_TRUE(pair.waitForStarted(5000));
         ASSERT_TRUE(Attendre([this] { return pair.canReadLine() || pair.state() == QProcess::NotRunning; }));
@@ -434,6 +438,8 @@ protected:
 
     // The peer announces a main server of the link's own application.
     virtual QStringList ArgumentsPair() const { return {QStringLiteral("Ostrane")}; }
+    // Switches of the peer's faulty answers.
+    virtual QStringList VariablesPair() const { return {}; }
     void Connecter()
     {
         Lien()->Connecter(QStringLiteral("127.0.0.1"), QString::number(port));
@@ -761,6 +767,27 @@ TEST_F(LienServeurPrincipal, TheClientAsksTheServerProfilesIntoAFreshBaseThenThe
     Lien()->DemanderInfosUtilisateurs();
     EXPECT_EQ(erreurs.size(), 1);
     EXPECT_EQ(Contenu(), principal);
+}
+
+// A main server that answers the server profiles with an error result.
+class LienServeurProfilsEnErreur : public LienServeurPrincipal {
+protected:
+    QStringList VariablesPair() const override { return {QStringLiteral("SORV_PAIR_PROFILS_EN_ERREUR")}; }
+};
+
+TEST_F(LienServeurProfilsEnErreur, AnErrorResultAnswersFalseWhileNoAnswerRaises)
+{
+    EnregistrerInterlocuteurs();
+    QStringList erreurs;
+    Lien()->FSurErreur = [&](const QString& m) { erreurs << m; };
+    Connecter();
+    EXPECT_FALSE(Lien()->DemanderInfosProfilsServeurs());
+    EXPECT_EQ(erreurs, QStringList{"profils indisponibles"});
+    // A main server that hangs: the request's time-out raises.
+    Lien()->Echange().SetDelaiMaximal(200);
+    ASSERT_EQ(::kill(pair.processId(), SIGSTOP), 0);
+    EXPECT_THROW(Lien()->DemanderInfosProfilsServeurs(), std::exception);
+    ::kill(pair.processId(), SIGCONT);
 }
 
 } // namespace
