@@ -1,6 +1,7 @@
 #include "net/link/ModuleClientRelais.h"
 
 #include "net/link/OrdresModificationBaseUtilisateurs.h"
+#include "net/usersbase/CommandeRecupererBaseUtilisateurs.h"
 #include "core/services/InformationApplicationIntf.h"
 #include "core/services/MessageSimple.h"
 #include "core/services/ProgressionIntf.h"
@@ -8,6 +9,7 @@
 #include "net/wire/TraceSimple.h"
 
 #include <QDateTime>
+#include <QElapsedTimer>
 #include <QTimer>
 
 #include <algorithm>
@@ -51,7 +53,7 @@ IPtr<IGestionUtilisateurConnecte> GetGestionUtilisateurConnecte() { return Servi
 TModuleClientRelais::TModuleClientRelais(TGestionnaireInvocateursMultiples* aGestionnaireInvocateurs,
                                          IGestionMessageEvenementsReseaux* aGestionMessages)
     : TObjetInterfacable(false), FGestionMessages(aGestionMessages), FClientRelais(new TKorClientRelais),
-      FTimerSurveillance(std::make_unique<QTimer>())
+      FTimerSurveillance(std::make_unique<QTimer>()), FTimerDemandeBase(std::make_unique<QTimer>())
 {
     FInfosBasePubliee = IPtr<IInfosBasePublieeServeur>(New<TImplInfosBasePublieeServeur>(aGestionnaireInvocateurs));
     FMaintenant = [] { return QDateTimeVersTDateTime(QDateTime::currentDateTime()); };
@@ -104,11 +106,13 @@ TModuleClientRelais::TModuleClientRelais(TGestionnaireInvocateursMultiples* aGes
     QObject::connect(FTimerSurveillance.get(), &QTimer::timeout, FTimerSurveillance.get(), [this] { Surveiller(); });
 
     // A copy that no longer follows the server is replaced, not kept.
-    DefinirSurEchecReplication([this](const QString&) {
-        ++FDemandesBaseUtilisateurs;
-        if (FDemanderBaseUtilisateurs)
-            FDemanderBaseUtilisateurs();
-    });
+    DefinirSurEchecReplication([this](const QString&) { SurEchecBaseUtilisateurs(); });
+    TCommandeRecupererBaseUtilisateurs::SurBaseIllisible = [](const QString& ARaison) {
+        SignalerEchecBaseUtilisateurs(ARaison);
+    };
+    FTimerDemandeBase->setSingleShot(true);
+    QObject::connect(FTimerDemandeBase.get(), &QTimer::timeout, FTimerDemandeBase.get(),
+                     [this] { DemanderBaseSiEcheance(); });
 
     l->SetGenreApplication(TypeGenreProcess::GP_Relais);
     FDateFinBlacklistage = 0;
@@ -118,7 +122,9 @@ TModuleClientRelais::TModuleClientRelais(TGestionnaireInvocateursMultiples* aGes
 TModuleClientRelais::~TModuleClientRelais()
 {
     FTimerSurveillance->stop();
+    FTimerDemandeBase->stop();
     DefinirSurEchecReplication(nullptr);
+    TCommandeRecupererBaseUtilisateurs::SurBaseIllisible = nullptr;
     FermerPatience();
     FInfosBasePubliee = nullptr;
     // The link's handlers point here: none may run while it goes.
@@ -198,12 +204,14 @@ void TModuleClientRelais::SurConnexion(TCommunicationTcp*, int32_t, int32_t)
 void TModuleClientRelais::SurDeconnexion(TCommunicationTcp*, int32_t, int32_t)
 {
     FTimerSurveillance->stop();
+    AnnulerDemandeBase();
     SetEtat(0);
 }
 
 void TModuleClientRelais::SurDesactivationTcp(TCommunicationIp*)
 {
     FTimerSurveillance->stop();
+    AnnulerDemandeBase();
     FermerPatience();
     SetEtat(0);
 }
@@ -230,11 +238,10 @@ bool TModuleClientRelais::SurReceptionHostServeur(TCommunicationIp* aSender, int
     // The identifier first: the name's change event carries both.
     FInfosBasePubliee->SetIdentifiantBase(QString(aHost.IdentifiantBase));
     FInfosBasePubliee->SetNomBase(QString(aHost.NomFichier));
-    // The answer to the watch's own request is not a step of the sequence.
+    // An answer to the watch, but still the main server's host record.
     if (FDemandesSansReponse > 0) {
         FDemandesSansReponse = 0;
         ++FReponsesSurveillance;
-        return true;
     }
     SetEtat(5);
     return true;
@@ -305,6 +312,8 @@ void TModuleClientRelais::SurReponseLogin(int32_t, uint8_t, uint32_t, uint32_t, 
     switch (aResultat) {
     case TypeResultatReponseLogin::LoginOk:
         SetEtat(9);
+        // The login's own request below replaces one gathered before.
+        AnnulerDemandeBase();
         // The relay's users base follows the main server's from each login on.
         if (FDemanderBaseUtilisateurs) {
             try {
@@ -456,6 +465,7 @@ void TModuleClientRelais::Deconnecter()
 void TModuleClientRelais::SetSurveillance(int AIntervalleMs, int ANombreMax)
 {
     FIntervalleSurveillance = std::max(0, AIntervalleMs);
+    FDemandesSansReponse = 0;
     FNombreSansReponseMax = std::max(1, ANombreMax);
     if (FIntervalleSurveillance == 0) {
         FTimerSurveillance->stop();
@@ -469,7 +479,7 @@ void TModuleClientRelais::SetSurveillance(int AIntervalleMs, int ANombreMax)
 void TModuleClientRelais::Surveiller()
 {
     TCommunicationTcpClient* tcp = FClientRelais->GetCommunicationTcpClient();
-    if (!tcp->Connecte()) {
+    if (FIntervalleSurveillance == 0 || !tcp->Connecte()) {
         FTimerSurveillance->stop();
         return;
     }
@@ -492,6 +502,63 @@ void TModuleClientRelais::Surveiller()
     } catch (const std::exception&) {
         // A request that cannot leave is followed by the socket's error.
     }
+}
+
+int64_t TModuleClientRelais::Maintenant() const
+{
+    if (FHorloge)
+        return FHorloge();
+    static QElapsedTimer horloge;
+    if (!horloge.isValid())
+        horloge.start();
+    return horloge.elapsed();
+}
+
+void TModuleClientRelais::SetEspacementDemandesBase(int ADelaiRegroupementMs, int AIntervalleMs)
+{
+    FDelaiRegroupement = std::max(0, ADelaiRegroupementMs);
+    FIntervalleDemandesBase = std::max(0, AIntervalleMs);
+}
+
+void TModuleClientRelais::SurEchecBaseUtilisateurs()
+{
+    ++FEchecsBaseUtilisateurs;
+    if (FDemandeBasePrevue)
+        return; // gathered into the request already planned
+    const int64_t maintenant = Maintenant();
+    FEcheanceDemandeBase = maintenant + FDelaiRegroupement;
+    if (FDerniereDemandeBase)
+        FEcheanceDemandeBase = std::max(FEcheanceDemandeBase, *FDerniereDemandeBase + FIntervalleDemandesBase);
+    FDemandeBasePrevue = true;
+    FTimerDemandeBase->start(int(std::clamp<int64_t>(FEcheanceDemandeBase - maintenant, 0, INT32_MAX)));
+}
+
+void TModuleClientRelais::DemanderBaseSiEcheance()
+{
+    if (!FDemandeBasePrevue)
+        return;
+    const int64_t maintenant = Maintenant();
+    if (maintenant < FEcheanceDemandeBase) {
+        FTimerDemandeBase->start(int(std::min<int64_t>(FEcheanceDemandeBase - maintenant, INT32_MAX)));
+        return;
+    }
+    FDemandeBasePrevue = false;
+    FTimerDemandeBase->stop();
+    FDerniereDemandeBase = maintenant;
+    ++FDemandesBaseUtilisateurs;
+    if (FDemanderBaseUtilisateurs) {
+        try {
+            FDemanderBaseUtilisateurs();
+        } catch (const std::exception& e) {
+            TTraceSimple::Tracer(NomTraceReseau, QString::fromUtf8(e.what()), 1);
+        }
+    }
+}
+
+void TModuleClientRelais::AnnulerDemandeBase()
+{
+    FDemandeBasePrevue = false;
+    FTimerDemandeBase->stop();
 }
 
 } // namespace sorv

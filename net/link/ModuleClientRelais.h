@@ -56,15 +56,34 @@ public:
     // The main server's version; False refuses the link.
     bool VerifierVersion(const TypeVersion& AVersion);
 
-    // Liveness of the link: every interval while connected the main server
-    // is asked for its host record; after ANombreMax unanswered asks the
-    // link is declared lost (its socket closed). 0 turns the watch off.
+    // Optional watch of the link, off by default (the link's keep-alive
+    // finds a dead connection): every interval while connected the main
+    // server is asked for its host record; after ANombreMax unanswered asks
+    // the link is declared lost (its socket closed). 0 turns it off. A host
+    // record is never swallowed by the watch: it moves the sequence on.
     void SetSurveillance(int AIntervalleMs, int ANombreMax);
     int SurveillanceIntervalle() const { return FIntervalleSurveillance; }
     // Answers the watch received on this connection.
     int ReponsesSurveillance() const { return FReponsesSurveillance; }
-    static constexpr int IntervalleSurveillanceDefaut = 30000;
+    // One step of the watch (its timer's).
+    void Surveiller();
+    static constexpr int IntervalleSurveillanceDefaut = 0;
     static constexpr int NombreSansReponseMaxDefaut = 3;
+
+    // The whole users base asked again after failures (replication orders
+    // that could not be applied, a base received that could not be read):
+    // the failures of a burst are gathered for ADelaiRegroupementMs into one
+    // request, and two such requests are at least AIntervalleMs apart.
+    void SetEspacementDemandesBase(int ADelaiRegroupementMs, int AIntervalleMs);
+    static constexpr int DelaiRegroupementDefaut = 500;
+    static constexpr int IntervalleDemandesBaseDefaut = 30000;
+    // Sends the gathered request when it is due (its timer's step).
+    void DemanderBaseSiEcheance();
+    bool DemandeBasePrevue() const { return FDemandeBasePrevue; }
+    // Failures reported since the module was made.
+    int NombreEchecsBaseUtilisateurs() const { return FEchecsBaseUtilisateurs; }
+    // Milliseconds of a monotonic clock; replaceable in tests.
+    std::function<int64_t()> FHorloge;
 
     // The clock of the end of blacklisting (now by default).
     std::function<TDateTime()> FMaintenant;
@@ -75,8 +94,8 @@ public:
     // then never armed by a disconnection before a restart.
     bool FEnModeService = false;
     // Asks the main server for the whole users base (the application sets
-    // it); run after each successful login and when a replication order
-    // could not be applied. NombreDemandesBaseUtilisateurs counts the latter.
+    // it); run after each successful login and after failures (above).
+    // NombreDemandesBaseUtilisateurs counts the latter.
     std::function<void()> FDemanderBaseUtilisateurs;
     int NombreDemandesBaseUtilisateurs() const { return FDemandesBaseUtilisateurs; }
     // The link was declared lost by the watch.
@@ -103,7 +122,9 @@ private:
     void FermerPatience();
     // Closes the link's socket (the deactivation events follow).
     void Deconnecter();
-    void Surveiller();
+    int64_t Maintenant() const;
+    void SurEchecBaseUtilisateurs();
+    void AnnulerDemandeBase();
 
     uint8_t FDetailVersion = 0;
     IPtr<IGestionMessageEvenementsReseaux> FGestionMessages;
@@ -121,6 +142,13 @@ private:
     int FReponsesSurveillance = 0;
     std::optional<TypeVersion> FVersionAcceptee;
     int FDemandesBaseUtilisateurs = 0;
+    int FEchecsBaseUtilisateurs = 0;
+    std::unique_ptr<QTimer> FTimerDemandeBase;
+    int FDelaiRegroupement = DelaiRegroupementDefaut;
+    int FIntervalleDemandesBase = IntervalleDemandesBaseDefaut;
+    bool FDemandeBasePrevue = false;
+    int64_t FEcheanceDemandeBase = 0;
+    std::optional<int64_t> FDerniereDemandeBase;
     TKorServeurRelais* FEcouteProtegee = nullptr;
 };
 

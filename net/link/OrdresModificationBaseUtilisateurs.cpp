@@ -26,19 +26,6 @@ TSurEchecReplication& SurEchecReplication()
     return g;
 }
 
-void SignalerEchec(const QString& ARaison)
-{
-    TTraceSimple::Tracer(NomTraceReseau, ARaison, 1);
-    IPtr<IJournauxEvenements> j;
-    try {
-        if (TryGetJournauxEvenements(j))
-            j->Ecrire(SJournalAnomalie, SJournalAvertissement, ARaison, QString(), 1);
-    } catch (const std::exception&) {
-    }
-    if (const TSurEchecReplication& g = SurEchecReplication())
-        g(ARaison);
-}
-
 QString NomGenre(TypeGenreModifBU AGenre)
 {
     switch (AGenre) {
@@ -90,6 +77,20 @@ bool AppliquerA(X* ATable, TypeGenreModifBU AGenre, Cardinal AIdent, T AEnregist
 void DefinirSurEchecReplication(TSurEchecReplication AGestionnaire)
 {
     SurEchecReplication() = std::move(AGestionnaire);
+}
+
+void SignalerEchecBaseUtilisateurs(const QString& ARaison)
+{
+    TTraceSimple::Tracer(NomTraceReseau, ARaison, 1);
+    IPtr<IJournauxEvenements> j;
+    try {
+        // The relay's journal category of the users base.
+        if (TryGetJournauxEvenements(j))
+            j->Ecrire(QStringLiteral("Base"), SJournalAvertissement, ARaison, QString(), 1);
+    } catch (const std::exception&) {
+    }
+    if (const TSurEchecReplication& g = SurEchecReplication())
+        g(ARaison);
 }
 
 // ------------------------------------------------------------ the base class
@@ -175,23 +176,27 @@ void TOrdreModificationBaseUtilisateurs::Traiter(IPtr<IResultat>& AResultat)
         return;
     const auto operation = TypeNetCommande(int32_t(FGenre));
     Cardinal c = FGenre == TypeGenreModifBU::GM_Creation ? 0 : table->NumeroParIdent(FIdent);
+    // A record this base does not have cannot be changed or deleted, and a
+    // record naming what this base does not have is not taken: neither
+    // means the copy is behind the server's.
+    const bool sansEffet = (FGenre != TypeGenreModifBU::GM_Creation && c == 0) || Ignore();
     bool applique = false;
     QString erreur;
     try {
         donnee->AvantModification(operation, c, Enregistrement());
-        applique = Appliquer(c);
+        applique = !sansEffet && Appliquer(c);
         donnee->ApresModification(operation, c);
     } catch (const std::exception& e) {
         erreur = QString::fromUtf8(e.what());
     }
-    if (applique)
+    if (erreur.isEmpty() && (applique || sansEffet))
         return;
     QString raison = QStringLiteral("Réplication de la base utilisateurs : %1 (%2) de l'ident %3 non appliquée")
                          .arg(NomGenre(FGenre), ClassName())
                          .arg(FIdent);
     if (!erreur.isEmpty())
         raison += QStringLiteral(" : ") + erreur;
-    SignalerEchec(raison);
+    SignalerEchecBaseUtilisateurs(raison);
 }
 
 // --------------------------------------------------------- server profiles
@@ -425,6 +430,11 @@ void TOrdreModificationAffectationUtilisateur::LireEnregistrement(IFormatter* F)
 TXiClientServeur_* TOrdreModificationAffectationUtilisateur::TableCible()
 {
     return GetXiAffectationsUtilisateurs();
+}
+
+bool TOrdreModificationAffectationUtilisateur::Ignore()
+{
+    return FGenre != TypeGenreModifBU::GM_Suppression && Numero(GetXiProfilsServeur(), FIdentProfil) == 0;
 }
 
 bool TOrdreModificationAffectationUtilisateur::Appliquer(Cardinal& ANumero)

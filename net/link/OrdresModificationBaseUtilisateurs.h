@@ -47,6 +47,9 @@ protected:
     // changed); False when the table refused it or the ident is unknown
     // there.
     virtual bool Appliquer(Cardinal& ANumero) = 0;
+    // True when the received record is not taken here without the copy
+    // being behind (nothing is applied, nothing is reported).
+    virtual bool Ignore() { return false; }
     // Whether the order came through a link of this program to a server.
     bool VientDUnServeur() const;
 
@@ -125,6 +128,8 @@ protected:
     TXiClientServeur_* TableCible() override;
     void* Enregistrement() override { return &FEnregistrement; }
     bool Appliquer(Cardinal& ANumero) override;
+    // A profile this base lacks: the assignment is not for this relay.
+    bool Ignore() override;
 };
 
 // Received by a server role: the connection named (the sender itself or a
@@ -162,11 +167,15 @@ bool EstOrdreReplication(const QString& ANomOrdre);
 // before the role's own authorisation.
 void RefuserReplicationDesClients(TKorClientServeur& ARole);
 
-// A replication order that could not be applied: the receiver's base now
-// differs from the server's. Reported (trace, journal), then the handler
-// (the link module's: ask for the whole base again) runs.
+// A replication order that could not be applied, or a users base received
+// from the server that could not be read: the receiver's base now differs
+// from the server's. Reported (trace, journal), then the handler (the link
+// module's: ask for the whole base again) runs. An unknown ident on a
+// modification or a deletion, or an assignment to a profile the receiver
+// lacks, changes nothing and is no failure.
 using TSurEchecReplication = std::function<void(const QString& ARaison)>;
 void DefinirSurEchecReplication(TSurEchecReplication AGestionnaire);
+void SignalerEchecBaseUtilisateurs(const QString& ARaison);
 
 // The exclusive-mode actions; the state service is in
 // core/services/ConsultationEtatModeExclusifIntf.h.

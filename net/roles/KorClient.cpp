@@ -245,26 +245,24 @@ void TKorClient::MemoriserIdentifiants(int32_t aIdent, TypeModeDeLogin aModeDeLo
 
 namespace {
 
-// Sends the retrieval and waits for it; True when its answer came without
-// error and was read into the base.
+// Sends the retrieval, waits for it and reads the base it brings. An error
+// result is answered False (its message goes to ASurErreur); what raises
+// (no answer in time, a lost link, a base that cannot be read) leaves.
 bool RecupererBase(bool AProfilsServeursSeulement, const std::function<void(const QString&)>& ASurErreur)
 {
-    try {
-        OrdrePossede ordre(New<TCommandeRecupererBaseUtilisateurs>(AProfilsServeursSeulement));
-        auto* commande = static_cast<TCommandeRecupererBaseUtilisateurs*>(ordre.get());
-        if (!commande->FInterlocuteur)
-            throw Exception(QStringLiteral("Serveur principal inconnu"));
-        IPtr<IResultat> r;
-        commande->Executer(TComportementSynchrone::Comportement(), 2, r);
-        if (r && r->EstErreur())
-            throw EResultat(r.get());
-        commande->ChargerBaseRecue();
-        return true;
-    } catch (const std::exception& e) {
+    OrdrePossede ordre(New<TCommandeRecupererBaseUtilisateurs>(AProfilsServeursSeulement));
+    auto* commande = static_cast<TCommandeRecupererBaseUtilisateurs*>(ordre.get());
+    if (!commande->FInterlocuteur)
+        throw Exception(QStringLiteral("Serveur principal inconnu"));
+    IPtr<IResultat> r;
+    commande->Executer(TComportementSynchrone::Comportement(), 2, r);
+    if (r && r->EstErreur()) {
         if (ASurErreur)
-            ASurErreur(QString::fromUtf8(e.what()));
+            ASurErreur(r->GetMessage());
         return false;
     }
+    commande->ChargerBaseRecue();
+    return true;
 }
 
 } // namespace
@@ -281,7 +279,12 @@ bool TKorClient::DemanderInfosProfilsServeurs()
 
 void TKorClient::DemanderInfosUtilisateurs()
 {
-    RecupererBase(false, FSurErreur);
+    try {
+        RecupererBase(false, FSurErreur);
+    } catch (const std::exception& e) {
+        if (FSurErreur)
+            FSurErreur(QString::fromUtf8(e.what()));
+    }
 }
 
 void TKorClient::DemanderLogin(int32_t aIdent, TypeStatutConnection aStatut)

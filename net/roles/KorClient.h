@@ -57,8 +57,10 @@ public:
     void AnnulerLogin(int32_t aIdent);
     // The users base from the main server (its interlocutor 8), for this
     // connection: the server profiles alone into a fresh base, answering
-    // whether they came without error (a failure goes to FSurErreur); or the
-    // whole base, merged into the one in place.
+    // True when they came without error and False for an error result (its
+    // message goes to FSurErreur); no answer in time, a lost link or an
+    // unreadable answer raise. Or the whole base, merged into the one in
+    // place (any failure goes to FSurErreur).
     bool DemanderInfosProfilsServeurs();
     void DemanderInfosUtilisateurs();
 

@@ -9,6 +9,7 @@ SORV_DEFINIR_CLASSE(TCommandeReseauBaseUtilisateurs, TCommandeReseau, nullptr, n
 SORV_DEFINIR_CLASSE_SERIALISABLE(TCommandeRecupererBaseUtilisateurs, TCommandeReseauBaseUtilisateurs)
 
 std::function<bool(const TOrdreReseau&)> TCommandeRecupererBaseUtilisateurs::EmetteurAutorise;
+std::function<void(const QString&)> TCommandeRecupererBaseUtilisateurs::SurBaseIllisible;
 
 namespace {
 
@@ -57,7 +58,17 @@ void TCommandeRecupererBaseUtilisateurs::ChargerBaseRecue()
 {
     if (!FFluxReponse)
         throw Exception(QStringLiteral("Aucune réponse reçue"));
-    Gestionnaire()->LireDepuisFlux(FFluxReponse.get(), FProfilsServeursSeulement);
+    IPtr<IGestionNetBaseUtilisateurs> g = Gestionnaire();
+    try {
+        g->LireDepuisFlux(FFluxReponse.get(), FProfilsServeursSeulement);
+    } catch (const std::exception& e) {
+        const QString raison = Format(SBaseRecueIllisible, {QString::fromUtf8(e.what())});
+        // The whole base is what the relay serves from: it must not be lost
+        // without a word.
+        if (!FProfilsServeursSeulement && SurBaseIllisible)
+            SurBaseIllisible(raison);
+        throw Exception(raison);
+    }
 }
 
 void TCommandeRecupererBaseUtilisateurs::SerialiserRequete(IFormatter* AFormatter, TClasseFormat AFormat)

@@ -13,6 +13,7 @@
 namespace sorv {
 
 inline const QString SRecuperationBaseRefusee = QStringLiteral("Récupération de la base utilisateurs refusée");
+inline const QString SBaseRecueIllisible = QStringLiteral("Base utilisateurs reçue du serveur illisible : %s");
 
 // Orders of the users base, addressed to the main server (interlocutor 8).
 class TCommandeReseauBaseUtilisateurs : public TCommandeReseau {
@@ -28,7 +29,9 @@ class TCommandeRecupererBaseUtilisateurs : public TCommandeReseauBaseUtilisateur
     // At the main server: the registered manager writes its base.
     void Traiter(IPtr<IResultat>& AResultat) override;
     void TraiterReponse(IPtr<IResultat>& AResultat) override;
-    // At the sender, once the answer is in: the registered manager reads it.
+    // At the sender, once the answer is in: the registered manager reads it;
+    // a failure raises (and for the whole base goes to SurBaseIllisible
+    // first).
     void ChargerBaseRecue();
 
     void SerialiserRequete(IFormatter* AFormatter, TClasseFormat AFormat) override;
@@ -42,6 +45,9 @@ class TCommandeRecupererBaseUtilisateurs : public TCommandeReseauBaseUtilisateur
     // Whether the peer behind a connection may receive the whole base (its
     // credentials). Unset: nobody may.
     static std::function<bool(const TOrdreReseau& AOrdre)> EmetteurAutorise;
+    // Told, with the reason, when a whole base received cannot be read
+    // (the relay's link module journals it and asks again).
+    static std::function<void(const QString& ARaison)> SurBaseIllisible;
 
 private:
     bool FProfilsServeursSeulement = false;

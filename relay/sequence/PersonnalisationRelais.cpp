@@ -4,6 +4,7 @@
 #include "app/frame/CmdLine.h"
 #include "app/frame/ServiceNTKorvane.h"
 #include "core/services/InformationApplicationIntf.h"
+#include "core/services/JournauxEvenementsIntf.h"
 #include "core/services/MessageSimple.h"
 #include "net/link/ModuleClientRelais.h"
 #include "net/link/InfosBasePublieeServeur.h"
@@ -26,6 +27,29 @@ namespace {
 
 constexpr int32_t PauseInitiale = 1000;
 constexpr int32_t PauseMaximale = 60000;
+
+// Why the sequence starts again, by the state it leaves when the link goes.
+QString CauseRetour(uint8_t AEtat)
+{
+    switch (AEtat) {
+    case 2:
+    case 3:
+        return QStringLiteral("connexion au serveur principal impossible");
+    case 4:
+        return QStringLiteral("lien perdu avant la fiche du serveur principal");
+    case 5:
+    case 6:
+    case 7:
+    case 8:
+        return QStringLiteral("lien perdu pendant l'identification du relais");
+    case 9:
+    case 10:
+    case 11:
+        return QStringLiteral("lien vers le serveur principal perdu");
+    default:
+        return {};
+    }
+}
 
 TContexteDesactivation ContexteSilencieux()
 {
@@ -109,6 +133,32 @@ TKorClientRelais* TPersonnalisationRelais::Lien() const
 
 void TPersonnalisationRelais::SetEtat(uint8_t AEtat)
 {
+    ChangerEtat(AEtat, AEtat == 0 ? CauseRetour(FEtat) : QString());
+}
+
+void TPersonnalisationRelais::JournaliserRetour(const QString& ACause)
+{
+    // Once per cause: a link that keeps failing the same way is said once.
+    if (ACause.isEmpty() || ACause == FDerniereCause)
+        return;
+    FDerniereCause = ACause;
+    QString texte = SRetourSequence + ACause;
+    if (const IPtr<TInformationsConnexion> info = InformationsConnexionRelais())
+        texte += QStringLiteral(" (%1:%2)").arg(info->GetAdresse(), info->GetPort());
+    IPtr<IJournauxEvenements> journaux;
+    try {
+        if (TryGetJournauxEvenements(journaux))
+            journaux->Ecrire(QStringLiteral("Base"), SJournalAvertissement, texte, QString(), 1);
+    } catch (const std::exception&) {
+    }
+}
+
+void TPersonnalisationRelais::ChangerEtat(uint8_t AEtat, const QString& ACause)
+{
+    if (AEtat == 0 && FEtat != 0)
+        JournaliserRetour(ACause);
+    else if (AEtat == 9)
+        FDerniereCause.clear();
     // A lost or refused link before the login, or a refused login: the next
     // automatic attempt waits longer each time.
     const bool refus = (AEtat == 0 && FEtat >= 2 && FEtat <= 8) || (AEtat == 5 && FEtat == 8);
@@ -156,6 +206,7 @@ void TPersonnalisationRelais::ValiderIdentifiants(const QString& ALogin, const Q
 
 void TPersonnalisationRelais::AnnulerIdentification()
 {
+    JournaliserRetour(QStringLiteral("identification annulée"));
     FEtat = 0;
 }
 
@@ -175,12 +226,13 @@ bool TPersonnalisationRelais::DemanderProfilsServeurs()
     TKorClientRelais* lien = Lien();
     if (!lien)
         return false;
-    // A request that raised or came back with an error both leave the relay
-    // without the profiles its login needs.
+    // An error result still lets the login go on; only a failure to ask
+    // (no answer in time, a lost link, an unreadable answer) starts again.
     try {
-        if (!lien->DemanderInfosProfilsServeurs())
-            return false;
-    } catch (const std::exception&) {
+        lien->DemanderInfosProfilsServeurs();
+    } catch (const std::exception& e) {
+        if (FEtat == 6)
+            ChangerEtat(0, QStringLiteral("demande des profils serveurs en échec : ") + QString::fromUtf8(e.what()));
         return false;
     }
     // The answer is awaited in a nested loop: the link may have gone meanwhile.
@@ -279,12 +331,10 @@ void TPersonnalisationRelais::AvancerConnexion(TObject*, bool& ADone)
             break;
         FEtat = 6;
         ADone = false;
-        if (!DemanderProfilsServeurs()) {
-            // Started again after the pause, like a refused connection.
-            if (FEtat == 6)
-                SetEtat(0);
+        // A failure has started again already (after the pause, like a
+        // refused connection).
+        if (!DemanderProfilsServeurs())
             break;
-        }
         if (SansAffichage()) {
             TypeLoginChiffre invite, superviseur;
             TypeMotDePasseChiffre vide;

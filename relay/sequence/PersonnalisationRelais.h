@@ -41,6 +41,8 @@ inline const QString SVersionRelaisSuperieure = QStringLiteral(
     "Versions du serveur et du relais incompatibles, version du relais supérieure à celle du serveur.");
 inline const QString SVersionDuRelais = QStringLiteral("Version du relais : ");
 inline const QString SVersionDuServeur = QStringLiteral("Version du serveur : ");
+// Journalled when the sequence starts again from the beginning, with why.
+inline const QString SRetourSequence = QStringLiteral("Connexion au serveur principal reprise au début : ");
 
 // The listener's activation, as the sequence asks for it (the listener's
 // administration service).
@@ -128,8 +130,12 @@ private:
     void Identifier();
     void ActiverEcoute();
     // State 5: the main server's server profiles; False when asking raised
-    // (or the sequence moved meanwhile).
+    // (the sequence is then back at 0) or the sequence moved meanwhile. An
+    // error result answers True: the login goes on.
     bool DemanderProfilsServeurs();
+    // SetEtat with the reason of a return to 0, journalled once per cause.
+    void ChangerEtat(uint8_t AEtat, const QString& ACause);
+    void JournaliserRetour(const QString& ACause);
     // State 0: the link's discovery (or its wait for the server's call) again.
     void ActiverSelonModeConnexion();
 
@@ -141,6 +147,7 @@ private:
     TypeMotDePasseChiffre FMotDePasseService;
     int32_t FEchecs = 0;
     int64_t FProchaineTentative = 0;
+    QString FDerniereCause;
     std::unique_ptr<QTimer> FReveil;
     std::unique_ptr<TFenetresSequence> FFenetres = std::make_unique<TFenetresSequence>();
     std::function<void()> FConfigurerServiceNT;

@@ -24,7 +24,10 @@
 //                  guests, supervisors)
 // It answers the retrieval of its users base (interlocutor 8): the server
 // profiles to anyone, the whole base only to a directly connected relay or
-// server that has logged in.
+// server that has logged in. With SORV_PAIR_PROFILS_EN_ERREUR=1 the server
+// profiles are answered with an error result; with
+// SORV_PAIR_BASE_ILLISIBLE=1 the whole base is answered zero-filled, and
+// "BASE ILLISIBLE <n>" is printed for the n-th such answer.
 #include "tests/net/orders/OrdresEssai.h"
 #include "tests/peers/BaseUtilisateursEssai.h"
 #include "tests/peers/ServeurPrincipalEssai.h"
@@ -143,6 +146,24 @@ int main(int argc, char** argv)
                && uint8_t(c.Statut) < 3;
     };
     serveur.Role->FSurErreur = [](const QString& m) { std::fprintf(stderr, "erreur %s\n", qPrintable(m)); };
+    // Faulty answers of the users base, for the relay's tests.
+    const bool profilsEnErreur = qEnvironmentVariableIntValue("SORV_PAIR_PROFILS_EN_ERREUR") == 1;
+    const bool baseIllisible = qEnvironmentVariableIntValue("SORV_PAIR_BASE_ILLISIBLE") == 1;
+    int basesIllisibles = 0;
+    serveur.Role->Echange().FApresTraitementOrdre = [&](TOrdreReseau* AOrdre) {
+        auto* c = dynamic_cast<TCommandeRecupererBaseUtilisateurs*>(AOrdre);
+        if (!c)
+            return;
+        if (c->ProfilsServeursSeulement() && profilsEnErreur) {
+            c->SetResultatTraiter(NouvelleErreur(QStringLiteral("profils indisponibles")).get());
+        } else if (!c->ProfilsServeursSeulement() && baseIllisible && c->FluxReponse()) {
+            const QByteArray zeros(qsizetype(c->FluxReponse()->GetSize()), '\0');
+            c->FluxReponse()->Clear();
+            c->FluxReponse()->WriteBuffer(zeros.constData(), zeros.size());
+            std::printf("BASE ILLISIBLE %d\n", ++basesIllisibles);
+            std::fflush(stdout);
+        }
+    };
     // The base it publishes, as its host record names it.
     const QString application = argc > 1 ? QString::fromLocal8Bit(argv[1]) : QString();
     // It serves the application it announces: a client's host record naming

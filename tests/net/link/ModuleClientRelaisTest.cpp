@@ -1,9 +1,9 @@
 // The relay link module: identity of the link, the connection sequence's
-// states, deferred messages, the version check, the published base, and,
-// end to end against the main server in its own process, the states of a
-// normal connection, the link declared lost when the main server stops
-// answering, the users base fetched whole after login and kept in step by
-// replication.
+// states, deferred messages, the version check, the published base, the
+// whole-base requests after failures gathered and spaced out, and, end to
+// end against the main server in its own process, the states of a normal
+// connection, the optional watch of the link, the users base fetched whole
+// after login and kept in step by replication.
 #include "tests/net/roles/BancRoles.h"
 #include "tests/support/MessagesNotes.h"
 #include "tests/peers/BaseUtilisateursEssai.h"
@@ -274,6 +274,52 @@ TEST_F(ModuleClientRelais, SocketErrorsLeaveTheirDeferredMessageAndAreSwallowed)
     }
 }
 
+TEST_F(ModuleClientRelais, FailuresAskForTheWholeBaseOnceABurstIsOverAndNoMoreOftenThanTheInterval)
+{
+    int64_t horloge = 1000;
+    module->FHorloge = [&] { return horloge; };
+    module->SetEspacementDemandesBase(500, 30000);
+    int demandes = 0;
+    module->FDemanderBaseUtilisateurs = [&] { ++demandes; };
+    auto echecs = [](int ANombre) {
+        for (int i = 0; i < ANombre; ++i)
+            SignalerEchecBaseUtilisateurs(QStringLiteral("essai"));
+    };
+    auto pas = [&](int64_t AMs) {
+        horloge += AMs;
+        module->DemanderBaseSiEcheance();
+    };
+    // A burst: nothing before the gathering delay, then one request.
+    echecs(3);
+    pas(499);
+    EXPECT_EQ(demandes, 0);
+    pas(1);
+    EXPECT_EQ(demandes, 1);
+    // The next burst waits for the interval after that request.
+    echecs(2);
+    pas(500);
+    pas(29000);
+    EXPECT_EQ(demandes, 1);
+    pas(499);
+    EXPECT_EQ(demandes, 1);
+    pas(1);
+    EXPECT_EQ(demandes, 2);
+    pas(60000);
+    EXPECT_EQ(demandes, 2);
+    EXPECT_EQ(module->NombreEchecsBaseUtilisateurs(), 5);
+    EXPECT_EQ(module->NombreDemandesBaseUtilisateurs(), 2);
+    // A planned request goes with the link; a login asks for the base anyway.
+    echecs(1);
+    Lien()->FSurDeconnexion(nullptr, 0, 0);
+    EXPECT_FALSE(module->DemandeBasePrevue());
+    echecs(1);
+    Lien()->FSurReponseLogin(0, 0, 0, 0, TypeStatutConnection::AutoriseModif, TypeResultatReponseLogin::LoginOk);
+    EXPECT_EQ(demandes, 3);
+    EXPECT_FALSE(module->DemandeBasePrevue());
+    pas(60000);
+    EXPECT_EQ(demandes, 3);
+}
+
 TEST(GestionMessageEvenementsReseaux, OnlyTheLatestMessageIsShownOnceAndTimedAsAService)
 {
     QStringList affiches;
@@ -355,6 +401,10 @@ protected:
     {
         ModuleClientRelais::SetUp();
         RemplirBaseInitiale(base.Base());
+        QProcessEnvironment e = QProcessEnvironment::systemEnvironment();
+        for (const QString& v : VariablesPair())
+            e.insert(v, QStringLiteral("1"));
+        pair.setProcessEnvironment(e);
         pair.start(QStringLiteral(SORV_PAIR_SERVEUR_PRINCIPAL), ArgumentsPair());
         ASSERT_TRUE(pair.waitForStarted(5000));
         ASSERT_TRUE(Attendre([this] { return pair.canReadLine() || pair.state() == QProcess::NotRunning; }));
@@ -388,6 +438,8 @@ protected:
 
     // The peer announces a main server of the link's own application.
     virtual QStringList ArgumentsPair() const { return {QStringLiteral("Ostrane")}; }
+    // Switches of the peer's faulty answers.
+    virtual QStringList VariablesPair() const { return {}; }
     void Connecter()
     {
         Lien()->Connecter(QStringLiteral("127.0.0.1"), QString::number(port));
@@ -521,23 +573,42 @@ TEST_F(LienServeurPrincipal, ADisconnectionNoticeForACarriedClientLeavesNoMessag
     EXPECT_NE(Differe(), QString());
 }
 
-TEST_F(LienServeurPrincipal, TheLinkIsDeclaredLostWhenTheMainServerStopsAnswering)
+TEST_F(LienServeurPrincipal, ByDefaultTheLinkLeansOnItsKeepAliveAndAsksNothing)
+{
+    Loguer();
+    EXPECT_EQ(module->SurveillanceIntervalle(), 0);
+    EXPECT_TRUE(Lien()->CommunicationTcp()->KeepAlive());
+    // A step of a watch that is off asks nothing.
+    module->Surveiller();
+    Demander(QStringLiteral("creer"), QStringLiteral("10 MARTIN mdp-martin Martin"));
+    ASSERT_TRUE(Attendre([&] { return base.Base().Utilisateurs()->NumeroParIdent(10) != 0; }));
+    EXPECT_EQ(module->ReponsesSurveillance(), 0);
+    EXPECT_EQ(application->Etats, (std::vector<uint8_t>{4, 5, 9}));
+}
+
+TEST_F(LienServeurPrincipal, TheWatchWhenSetNeverSwallowsAHostRecordAndDeclaresASilentServerLost)
 {
     Loguer();
     bool perdu = false;
     module->FSurLienPerdu = [&] { perdu = true; };
-    module->SetSurveillance(100, 3);
-    // Answered requests keep the link: more answers than the limit.
-    ASSERT_TRUE(Attendre([&] { return module->ReponsesSurveillance() > 4; }));
-    EXPECT_FALSE(perdu);
-    // The answers are not steps of the sequence, nor new version checks.
-    EXPECT_EQ(application->Etats, (std::vector<uint8_t>{4, 5, 9}));
+    // Its steps are taken here, not by its timer.
+    module->SetSurveillance(3600000, 3);
+    module->Surveiller();
+    ASSERT_TRUE(Attendre([&] { return module->ReponsesSurveillance() == 1; }));
+    // The answer is the main server's host record: it moves the sequence
+    // on; its version was judged once.
+    EXPECT_EQ(application->Etats, (std::vector<uint8_t>{4, 5, 9, 5}));
     EXPECT_EQ(application->VersionsVues.size(), 1);
     EXPECT_TRUE(Lien()->GetCommunicationTcpClient()->Connecte());
-    // A main server that hangs keeps its socket open but answers nothing.
+    // A main server that hangs keeps its socket open but answers nothing:
+    // three asks, then the verdict.
     ASSERT_EQ(::kill(pair.processId(), SIGSTOP), 0);
-    ASSERT_TRUE(Attendre([&] { return perdu; }, 5000));
-    EXPECT_FALSE(Lien()->GetCommunicationTcpClient()->Connecte());
+    for (int i = 0; i < 3; ++i)
+        module->Surveiller();
+    EXPECT_FALSE(perdu);
+    module->Surveiller();
+    EXPECT_TRUE(perdu);
+    ASSERT_TRUE(Attendre([&] { return !Lien()->GetCommunicationTcpClient()->Connecte(); }));
     EXPECT_EQ(application->Etats.back(), 0);
     EXPECT_TRUE(Differe().startsWith(QStringLiteral("modal|Connexion interrompue|")));
     ::kill(pair.processId(), SIGCONT);
@@ -591,17 +662,43 @@ TEST_F(LienServeurPrincipal, UsersChangedOnTheMainServerReachTheRelaysBase)
     RetirerNotifierChangementUtilisateurs(TypeNotifierChangementUtilisateurs(&notes, &TNotesUtilisateurs::Noter));
 }
 
-TEST_F(LienServeurPrincipal, AReplicationThatCannotBeAppliedAsksForTheWholeBaseAgain)
+TEST_F(LienServeurPrincipal, OnlyRealReplicationFailuresAskForTheWholeBaseAgainOnceForABurst)
 {
     int demandes = 0;
     module->FDemanderBaseUtilisateurs = [&] { ++demandes; };
+    int64_t horloge = 0;
+    module->FHorloge = [&] { return horloge; };
+    TBaseXiUtilisateurs& b = base.Base();
+    // The relay's copy lacks the guest (its change is not for this copy) and
+    // already has the logins the main server gives its next users.
+    b.Utilisateurs()->Supprimer(b.Utilisateurs()->NumeroParIdent(2));
+    for (const auto& [ident, login] : {std::pair{50u, "MARTIN"}, {51u, "DURAND"}, {52u, "PETIT"}})
+        ASSERT_NE(CreerUtilisateur(b, ident, QString::fromLatin1(login), QStringLiteral("x"),
+                                   QStringLiteral("Local %1").arg(ident)),
+                  0u);
     Loguer();
     // The login's own request.
     EXPECT_EQ(demandes, 1);
     Demander(QStringLiteral("affecter-profil-inconnu"), QStringLiteral("20"));
-    ASSERT_TRUE(Attendre([&] { return demandes == 2; }));
-    EXPECT_EQ(base.Base().Affectations()->NumeroParIdent(20), 0u);
+    Demander(QStringLiteral("modifier"), QStringLiteral("2 Visiteur"));
+    Demander(QStringLiteral("creer"), QStringLiteral("10 MARTIN m Martin"));
+    Demander(QStringLiteral("creer"), QStringLiteral("11 DURAND m Durand"));
+    Demander(QStringLiteral("creer"), QStringLiteral("12 PETIT m Petit"));
+    // A change that applies, the last of the burst.
+    Demander(QStringLiteral("creer"), QStringLiteral("13 LEROY m Leroy"));
+    ASSERT_TRUE(Attendre([&] { return b.Utilisateurs()->NumeroParIdent(13) != 0; }));
+    EXPECT_EQ(b.Affectations()->NumeroParIdent(20), 0u);
+    EXPECT_EQ(b.Utilisateurs()->NumeroParIdent(2), 0u);
+    EXPECT_EQ(module->NombreEchecsBaseUtilisateurs(), 3) << Contenu().join(QLatin1Char(',')).toStdString();
+    // Gathered: one request once the burst is over.
+    EXPECT_TRUE(module->DemandeBasePrevue());
+    module->DemanderBaseSiEcheance();
+    EXPECT_EQ(demandes, 1);
+    horloge += TModuleClientRelais::DelaiRegroupementDefaut;
+    module->DemanderBaseSiEcheance();
+    EXPECT_EQ(demandes, 2);
     EXPECT_EQ(module->NombreDemandesBaseUtilisateurs(), 1);
+    EXPECT_FALSE(module->DemandeBasePrevue());
 }
 
 TEST_F(LienServeurPrincipal, AfterLoginTheRelaysUsersBaseBecomesTheMainServersOne)
@@ -670,6 +767,27 @@ TEST_F(LienServeurPrincipal, TheClientAsksTheServerProfilesIntoAFreshBaseThenThe
     Lien()->DemanderInfosUtilisateurs();
     EXPECT_EQ(erreurs.size(), 1);
     EXPECT_EQ(Contenu(), principal);
+}
+
+// A main server that answers the server profiles with an error result.
+class LienServeurProfilsEnErreur : public LienServeurPrincipal {
+protected:
+    QStringList VariablesPair() const override { return {QStringLiteral("SORV_PAIR_PROFILS_EN_ERREUR")}; }
+};
+
+TEST_F(LienServeurProfilsEnErreur, AnErrorResultAnswersFalseWhileNoAnswerRaises)
+{
+    EnregistrerInterlocuteurs();
+    QStringList erreurs;
+    Lien()->FSurErreur = [&](const QString& m) { erreurs << m; };
+    Connecter();
+    EXPECT_FALSE(Lien()->DemanderInfosProfilsServeurs());
+    EXPECT_EQ(erreurs, QStringList{"profils indisponibles"});
+    // A main server that hangs: the request's time-out raises.
+    Lien()->Echange().SetDelaiMaximal(200);
+    ASSERT_EQ(::kill(pair.processId(), SIGSTOP), 0);
+    EXPECT_THROW(Lien()->DemanderInfosProfilsServeurs(), std::exception);
+    ::kill(pair.processId(), SIGCONT);
 }
 
 } // namespace

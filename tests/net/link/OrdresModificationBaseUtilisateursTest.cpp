@@ -233,38 +233,58 @@ TEST_F(Replication, CreationModificationAndDeletionReachTheBaseAndTheRegistries)
     EXPECT_TRUE(echecs.isEmpty()) << echecs.join(QLatin1Char('\n')).toStdString();
 }
 
-TEST_F(Replication, AnOrderThatCannotBeAppliedIsReportedAndNoRegistryIsTold)
+// What the receiver does not have is no failure (its copy is not behind);
+// what its table refuses is.
+TEST_F(Replication, UnknownIdentsAndProfilesChangeNothingWhileRefusalsAreReported)
 {
-    TypeAffectationUtilisateur a;
-    auto* profilInconnu = New<TOrdreModificationAffectationUtilisateur>(nullptr, a, 8, TypeGenreModifBU::GM_Creation);
-    OrdrePossede garde1(profilInconnu);
-    profilInconnu->FEnregistrement.Ident = 8;
-    profilInconnu->FIdentProfil = 999; // the receiver has no such profile
-    profilInconnu->FIdentGroupe = 2;
-    profilInconnu->FIdentUtilisateur = 3;
+    // An assignment naming, as it travels, a profile, a group and a user.
+    auto affectation = [](Cardinal AProfil, Cardinal AGroupe, TypeGenreModifBU AGenre) {
+        TypeAffectationUtilisateur a;
+        auto* o = New<TOrdreModificationAffectationUtilisateur>(nullptr, a, 8, AGenre);
+        o->FEnregistrement.Ident = 8;
+        o->FIdentProfil = AProfil;
+        o->FIdentGroupe = AGroupe;
+        o->FIdentUtilisateur = 3;
+        return o;
+    };
+    OrdrePossede profilInconnu(affectation(999, 2, TypeGenreModifBU::GM_Creation));
+    OrdrePossede profilInconnuModifie(affectation(999, 2, TypeGenreModifBU::GM_Modification));
+    OrdrePossede groupeInconnu(affectation(1, 999, TypeGenreModifBU::GM_Creation));
 
     TypeUtilisateur u = Utilisateur(3);
     u.Nom = QStringLiteral("Personne");
-    OrdrePossede identInconnu(New<TOrdreModificationUtilisateur>(nullptr, u, 77, TypeGenreModifBU::GM_Modification));
+    OrdrePossede modificationInconnue(
+        New<TOrdreModificationUtilisateur>(nullptr, u, 77, TypeGenreModifBU::GM_Modification));
+    OrdrePossede suppressionInconnue(
+        New<TOrdreModificationUtilisateur>(nullptr, TypeUtilisateur{}, 77, TypeGenreModifBU::GM_Suppression));
+    TypeGroupeUtilisateurs g;
+    OrdrePossede groupeSupprimeInconnu(
+        New<TOrdreModificationGroupeUtilisateurs>(nullptr, g, 77, TypeGenreModifBU::GM_Suppression));
     // A second DUPONT login: the unique index refuses it.
     OrdrePossede doublon(New<TOrdreModificationUtilisateur>(nullptr, Utilisateur(3), 78, TypeGenreModifBU::GM_Creation));
 
     struct {
         const char* cas;
         TOrdreReseau* ordre;
+        int echecs;
     } const cas[] = {
-        {"profile unknown", profilInconnu},
-        {"ident unknown", identInconnu.get()},
-        {"refused by the table", doublon.get()},
+        {"assignment to a profile unknown here", profilInconnu.get(), 0},
+        {"assignment changed to a profile unknown here", profilInconnuModifie.get(), 0},
+        {"modification of an unknown user", modificationInconnue.get(), 0},
+        {"deletion of an unknown user", suppressionInconnue.get(), 0},
+        {"deletion of an unknown group", groupeSupprimeInconnu.get(), 0},
+        {"assignment to a group unknown here", groupeInconnu.get(), 1},
+        {"refused by the table", doublon.get(), 1},
     };
     for (const auto& c : cas) {
         echecs.clear();
         Recevoir(c.ordre);
-        EXPECT_EQ(echecs.size(), 1) << c.cas;
+        EXPECT_EQ(echecs.size(), c.echecs) << c.cas << ": " << echecs.join(QLatin1Char('\n')).toStdString();
     }
     EXPECT_TRUE(notes.Lignes.isEmpty()) << notes.Lignes.join(QLatin1Char(',')).toStdString();
     EXPECT_EQ(base.Base().Affectations()->NumeroParIdent(8), 0u);
     EXPECT_EQ(base.Base().Utilisateurs()->NumeroParIdent(78), 0u);
+    EXPECT_EQ(Utilisateur(3).Nom, QStringLiteral("Dupont"));
 }
 
 TEST_F(Replication, AnOrderThatDidNotComeFromALinkToAServerChangesNothing)

@@ -4,10 +4,12 @@
 #include "tests/relay/support/BancRelais.h"
 
 #include "net/transport/CommunicationTcpClient.h"
+#include "net/usersbase/CommandeRecupererBaseUtilisateurs.h"
 #include "relay/program/ProgrammeRelais.h"
 #include "tests/net/orders/OrdresEssai.h"
 #include "tests/net/roles/BancRoles.h"
 
+#include <QDirIterator>
 #include <QFile>
 #include <QProcess>
 
@@ -220,8 +222,12 @@ protected:
 
     QString Chemin(const char* ANom) const { return dossier.filePath(QString::fromUtf8(ANom)); }
 
-    uint16_t DemarrerPair()
+    uint16_t DemarrerPair(const QStringList& AVariables = {})
     {
+        QProcessEnvironment e = QProcessEnvironment::systemEnvironment();
+        for (const QString& v : AVariables)
+            e.insert(v, QStringLiteral("1"));
+        pair.setProcessEnvironment(e);
         pair.start(QStringLiteral(SORV_PAIR_SERVEUR_PRINCIPAL), {});
         EXPECT_TRUE(pair.waitForStarted(5000));
         EXPECT_TRUE(Attendre([this] { return pair.canReadLine() || pair.state() == QProcess::NotRunning; }));
@@ -303,6 +309,18 @@ protected:
         const QString tout = sortie.join(QLatin1Char('\n')) + QString::fromUtf8(relais.readAll()) +
                              QString::fromUtf8(relais.readAllStandardError());
         EXPECT_FALSE(tout.contains(QStringLiteral("secret-spr")));
+    }
+    // The relay's HTML journal, all its files together.
+    QString Journal() const
+    {
+        QString r;
+        QDirIterator i(dossier.path(), {QStringLiteral("Journal*.log")}, QDir::Files, QDirIterator::Subdirectories);
+        while (i.hasNext()) {
+            QFile f(i.next());
+            if (f.open(QIODevice::ReadOnly))
+                r += QString::fromUtf8(f.readAll());
+        }
+        return r;
     }
     QString Unite() const
     {
@@ -512,6 +530,49 @@ TEST_F(ProgrammeRelais, ServiceRunReadsItsCredential)
                         QStringLiteral("0"), QStringLiteral("-PortUdpRelais"), QStringLiteral("0")});
     ASSERT_NE(port, 0) << sortie.join('\n').toStdString() << relais.readAllStandardError().toStdString();
     ClientServi(port);
+    Arreter();
+}
+
+// A main server that answers the server profiles with an error result still
+// gets the relay's login.
+TEST_F(ProgrammeRelais, LogsInWhenTheServerProfilesAnswerIsAnError)
+{
+    const uint16_t serveur = DemarrerPair({QStringLiteral("SORV_PAIR_PROFILS_EN_ERREUR")});
+    ASSERT_NE(serveur, 0);
+    const uint16_t port = DemarrerRelais({QStringLiteral("127.0.0.1"), QString::number(serveur),
+                                          QStringLiteral("-FichierMotDePasse"), motDePasse,
+                                          QStringLiteral("-Parametres"), Chemin("relais.xcfg"),
+                                          QStringLiteral("-PortRelais"), QStringLiteral("0"),
+                                          QStringLiteral("-PortUdpRelais"), QStringLiteral("0")});
+    ASSERT_NE(port, 0) << sortie.join('\n').toStdString() << relais.readAllStandardError().toStdString();
+    ClientServi(port);
+    Arreter();
+}
+
+// The whole users base the main server gives cannot be read: the journal
+// says so and the relay asks for it again.
+TEST_F(ProgrammeRelais, AnUnreadableUsersBaseIsJournalledAndAskedForAgain)
+{
+    const uint16_t serveur = DemarrerPair({QStringLiteral("SORV_PAIR_BASE_ILLISIBLE")});
+    ASSERT_NE(serveur, 0);
+    const uint16_t port = DemarrerRelais({QStringLiteral("127.0.0.1"), QString::number(serveur),
+                                          QStringLiteral("-FichierMotDePasse"), motDePasse,
+                                          QStringLiteral("-Parametres"), Chemin("relais.xcfg"),
+                                          QStringLiteral("-PortRelais"), QStringLiteral("0"),
+                                          QStringLiteral("-PortUdpRelais"), QStringLiteral("0")});
+    ASSERT_NE(port, 0) << sortie.join('\n').toStdString() << relais.readAllStandardError().toStdString();
+    // The login's request, then one more: both answered zero-filled.
+    QStringList lignes;
+    ASSERT_TRUE(Attendre(
+        [&] {
+            while (pair.canReadLine())
+                lignes << QString::fromUtf8(pair.readLine().trimmed());
+            return lignes.contains(QStringLiteral("BASE ILLISIBLE 2"));
+        },
+        20000))
+        << lignes.join('\n').toStdString();
+    const QString attendu = SBaseRecueIllisible.left(SBaseRecueIllisible.indexOf(QLatin1String("%s")));
+    ASSERT_TRUE(Attendre([&] { return Journal().count(attendu) >= 2; }, 20000)) << Journal().toStdString();
     Arreter();
 }
 

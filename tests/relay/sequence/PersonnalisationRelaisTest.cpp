@@ -1,9 +1,34 @@
 // The connection sequence's rules that need no link: the version check and
-// what it shows, the password dialog's verifier, the automatic reconnection.
+// what it shows, the password dialog's verifier, the automatic reconnection,
+// what the journal says when the sequence starts again.
 #include "tests/relay/support/BancRelais.h"
+
+#include "core/services/JournauxEvenementsIntf.h"
+#include "net/link/ModuleClientRelais.h"
 
 namespace sorv::essai {
 namespace {
+
+// Keeps the journal's entries: "<category>|<priority>|<text>".
+class TJournauxNotes : public TObjetInterfacable, public virtual IJournauxEvenements {
+public:
+    using inherited = TObjetInterfacable;
+    SORV_INTERFACES(IJournauxEvenements)
+    TJournauxNotes() : TObjetInterfacable(true) {}
+    void CreerJournaux() override {}
+    void Ecrire(const QString& C, const QString& P, const QString& I, const QString&, uint32_t) override
+    {
+        Lignes << C + QLatin1Char('|') + P + QLatin1Char('|') + I;
+    }
+    void AjouterCategorie(const QString&, const QString&, const QString&, uint32_t, bool, uint32_t, uint32_t) override {}
+    void SetNiveauActivation(const QString&, uint32_t) override {}
+    void SetActif(TypeGenreJournalEvenements, bool) override {}
+    IPtr<IJournalEvenements> GetJournal(TypeGenreJournalEvenements) override { return {}; }
+    QString GetNomFichier(TypeGenreJournalEvenements) override { return {}; }
+    TStream* GetFlux(TypeGenreJournalEvenements) override { return nullptr; }
+    void Afficher(TypeGenreJournalEvenements) override {}
+    QStringList Lignes;
+};
 
 class Sequence : public BancRelais {
 protected:
@@ -110,6 +135,59 @@ TEST_F(Sequence, AutomaticReconnectionOnlyFromTheChoiceState)
     p->SetEtat(1);
     p->VerifierReconnexionAutomatique();
     EXPECT_EQ(p->Etat(), 2);
+}
+
+TEST_F(Sequence, EachReturnToTheStartIsJournalledOncePerCause)
+{
+    auto* journaux = New<TJournauxNotes>();
+    IPtr<IJournauxEvenements> garde(journaux);
+    TSingletonDictionnaireExtensions::AjouterExtension(IJournauxEvenements::IID, garde.get());
+    TGestionnaireInvocateursMultiples invocateurs;
+    IPtr<IGestionMessageEvenementsReseaux> m(New<TGestionMessageEvenementsReseaux>());
+    std::unique_ptr<TModuleClientRelais> module(new TModuleClientRelais(&invocateurs, m.get()));
+    IPtr<TPersonnalisationRelaisSorv> p(New<TPersonnalisationRelaisSorv>());
+    p->FSansAffichage = [] { return false; };
+    int64_t horloge = 0;
+    p->FHorloge = [&horloge] { return horloge; };
+    p->SetGestionClientDonnees(module.get());
+    info->SetAdresse(QStringLiteral("127.0.0.1"));
+    info->SetPort(QStringLiteral("49500"));
+
+    // A main server that cannot be reached, tried again and again (the link
+    // reports its loss twice each time): said once.
+    for (int i = 0; i < 3; ++i) {
+        p->SetEtat(3);
+        p->SetEtat(0);
+        p->SetEtat(0);
+    }
+    // Asking for the server profiles raises (no main server to ask).
+    p->SetEtat(5);
+    bool fait = true;
+    p->AvancerConnexion(nullptr, fait);
+    EXPECT_EQ(p->Etat(), 0);
+    EXPECT_FALSE(fait);
+    // Logged in, then the link lost; a cause seen before is said again once
+    // another came between.
+    p->SetEtat(9);
+    p->SetEtat(0);
+    p->SetEtat(3);
+    p->SetEtat(0);
+    // The operator gives up at the password dialog.
+    p->SetEtat(6);
+    p->AnnulerIdentification();
+    EXPECT_EQ(p->Etat(), 0);
+
+    const QString debut = QStringLiteral("Base|Avertissement|") + SRetourSequence;
+    const QString serveur = QStringLiteral(" (127.0.0.1:49500)");
+    EXPECT_EQ(journaux->Lignes,
+              QStringList({debut + "connexion au serveur principal impossible" + serveur,
+                           debut + "demande des profils serveurs en échec : Serveur principal inconnu" + serveur,
+                           debut + "lien vers le serveur principal perdu" + serveur,
+                           debut + "connexion au serveur principal impossible" + serveur,
+                           debut + "identification annulée" + serveur}))
+        << journaux->Lignes.join(QLatin1Char('\n')).toStdString();
+    p->SetGestionClientDonnees(nullptr);
+    TSingletonDictionnaireExtensions::SupprimerExtension(IJournauxEvenements::IID);
 }
 
 } // namespace
