@@ -11,6 +11,8 @@
 #include "net/orders/EchangeOrdresReseau.h"
 #include "net/orders/Interlocuteurs.h"
 #include "net/orders/NotificationsReseau.h"
+#include "store/netbase/CommandeModification.h"
+#include "store/users/GestionBaseUtilisateurs.h"
 
 using namespace sorv;
 
@@ -46,18 +48,9 @@ class TServiceFuzz : public TObjetInterfacable, public virtual IServiceFuzz {
     double Reel(double A, int64_t B) override { return A + double(B); }
 };
 
-class TContexteFuzz : public TObjetInterfacable,
-                      public virtual IContexteSerialisation,
-                      public virtual ILectureCommandesModifications {
-    SORV_CLASSE(TContexteFuzz, TObjetInterfacable)
-    SORV_INTERFACES(IContexteSerialisation, ILectureCommandesModifications)
-    TContexteFuzz() : TObjetInterfacable(false) {}
-    void LireCommandes(const QByteArray&) override {}
-};
 } // namespace
 
 SORV_DEFINIR_CLASSE(TServiceFuzz, TObjetInterfacable, nullptr, nullptr)
-SORV_DEFINIR_CLASSE(TContexteFuzz, TObjetInterfacable, nullptr, nullptr)
 
 namespace {
 struct TBanc {
@@ -67,6 +60,12 @@ struct TBanc {
         RegisterOrdresReseauTypes();
         // The users-base replication orders are read by name like any other.
         RegisterOrdresBaseUtilisateursTypes();
+        // Notifications are applied to the relay's users base, whose
+        // context the interlocutor carries.
+        RegisterStoreTypes();
+        RegisterNetBaseTypes();
+        Gestion = EnregistrerGestionBaseUtilisateursRelais(nullptr);
+        Contexte = Gestion->GetNetBase()->ContexteSerialisation();
         Proxy = New<TProxyGeneriqueServiceInvocable>(InfoService<IServiceFuzz>().get(), false, 0xFFFFFFFFu);
         Proxy->SetImplementation(static_cast<IServiceFuzz*>(New<TServiceFuzz>()));
         auto liste = std::make_unique<TListeProxiesServicesInvocables>(TGUID{});
@@ -80,7 +79,8 @@ struct TBanc {
         };
     }
     IPtr<TProxyGeneriqueServiceInvocable> Proxy;
-    TContexteFuzz* Contexte = New<TContexteFuzz>();
+    IPtr<IGestionNetBaseUtilisateurs> Gestion;
+    IContexteSerialisation* Contexte = nullptr;
     IPtr<IInterlocuteur> Interlocuteur;
     TEchangeOrdresReseau Echange{false};
 };

@@ -84,6 +84,18 @@ void EnvoyerSortieDebug(const QString& ATexte)
     std::fflush(stderr);
 }
 
+void EnvoyerAvertissement(const QString& ATexte)
+{
+    if (ModeSansAffichage()) {
+        platform::EnvoyerJournalSysteme(platform::TypeEvenementSysteme::Avertissement, QStringLiteral("sorv"), 0,
+                                        ATexte);
+        return;
+    }
+    const QByteArray l = QStringLiteral("Avertissement : %1\n").arg(ATexte).toUtf8();
+    std::fwrite(l.constData(), 1, size_t(l.size()), stderr);
+    std::fflush(stderr);
+}
+
 void DefinirSortieDebug(std::function<void(const QString&)> ASortie)
 {
     QMutexLocker l(&Verrou());

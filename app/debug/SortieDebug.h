@@ -2,7 +2,8 @@
 // The debugger's side of the process: whether one is attached (the kernel's
 // TracerPid), a breakpoint trap that only fires when one is, and the
 // developer output: stderr, or the system log at debug priority when the
-// program runs as a service.
+// program runs as a service. Warnings for the operator take the same road
+// at warning priority.
 
 #include <QByteArray>
 #include <QString>
@@ -24,6 +25,9 @@ void PointArretDebugger();
 void EnvoyerSortieDebug(const QString& ATexte);
 // Tests capture the output here (empty: the standard one).
 void DefinirSortieDebug(std::function<void(const QString&)> ASortie);
+// A warning for the operator: stderr, or the system log at warning
+// priority when the program runs headless.
+void EnvoyerAvertissement(const QString& ATexte);
 // Tests decide whether a debugger is seen (-1 gives the real answer back).
 void ForcerDebuggerPresent(int AMode);
 

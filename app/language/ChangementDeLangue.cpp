@@ -127,7 +127,8 @@ bool TModuleDeRessources::MettreAJour(const QString& AUrlDossier)
             empreinteLocale = MD5Hexa(f.readAll());
     }
     // The published digest serves both to skip the download and to check
-    // the downloaded module.
+    // the downloaded module. A failed request, or an answer that is no
+    // digest, leaves none: the module counts as out of date.
     QString empreinteDistante;
     {
         TRequeteHttp requete(client, QStringLiteral("GET"), url.ParamUrl + QStringLiteral(".md5"), url.Https);
@@ -137,6 +138,8 @@ bool TModuleDeRessources::MettreAJour(const QString& AUrlDossier)
         requete.LireEntete(WINHTTP_QUERY_STATUS_CODE, statut);
         if (statut == u"200")
             empreinteDistante = TEncodage::Ansi()->GetString(requete.Reponse());
+        if (!EstEmpreinteMD5(empreinteDistante))
+            empreinteDistante.clear();
     }
     bool aJour = !empreinteLocale.isEmpty() && empreinteLocale.compare(empreinteDistante, Qt::CaseInsensitive) == 0;
     Tracer(FNomFichier + (aJour ? QStringLiteral(" MD5 OK, pas de MAJ")
@@ -151,9 +154,9 @@ bool TModuleDeRessources::MettreAJour(const QString& AUrlDossier)
             const QByteArray& corps = requete.Reponse();
             QString raison;
             QHash<QString, QByteArray> entrees;
-            if (!EstEmpreinteMD5(empreinteDistante))
-                raison = QStringLiteral("aucune empreinte publiée");
-            else if (MD5Hexa(corps).compare(empreinteDistante, Qt::CaseInsensitive) != 0)
+            // Over https the structure check guards a module published
+            // without a digest.
+            if (!empreinteDistante.isEmpty() && MD5Hexa(corps).compare(empreinteDistante, Qt::CaseInsensitive) != 0)
                 raison = QStringLiteral("empreinte différente de celle publiée");
             else if (!LireFichierRessources(corps, entrees, raison))
                 ;

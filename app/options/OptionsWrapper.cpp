@@ -265,7 +265,8 @@ void TOptionsWrapper::FromFile()
     }
     QByteArray contenu;
     if (!LireFichierDeConfiance(chemin, contenu)) {
-        EnvoyerSortieDebug(QStringLiteral("Fichier d'options ignoré (%1) : %2").arg(FRaisonRefus, chemin));
+        // The operator must hear that the options asked for are not in force.
+        EnvoyerAvertissement(QStringLiteral("Fichier d'options ignoré (%1) : %2").arg(FRaisonRefus, chemin));
         return;
     }
     TQuestionFichier question;

@@ -148,6 +148,14 @@ QString AdresseServiceMajParDefaut()
     return ReglageMaj(SClefAdresseServiceMaj, SAdresseServiceMajParDefaut);
 }
 
+QByteArray ClePubliqueMajAuto()
+{
+    const QString cle = ReglageMaj(SClefClePubliqueMaj, QString());
+    if (cle.isEmpty() || cle.startsWith(QLatin1String("-----BEGIN")))
+        return cle.toLatin1();
+    return "-----BEGIN PUBLIC KEY-----\n" + cle.toLatin1() + "\n-----END PUBLIC KEY-----\n";
+}
+
 // ------------------------------------------------------------------ documents
 
 QByteArray ConstruireDemandeMaj(const TypeDemandeMaj& ADemande)
@@ -526,7 +534,7 @@ bool TMAJAuto::TelechargeLaVersion()
             SupprimerExecutable();
             return false;
         }
-        if (!SignatureInstallateurValide(octets, FSWSignature, ClePublique))
+        if (!SignatureAcceptee(octets))
             throw Exception(SInstallateurNonSigne);
         if (fichier.write(octets) != octets.size() || !fichier.flush())
             throw Exception(fichier.errorString());
@@ -545,6 +553,12 @@ bool TMAJAuto::TelechargeLaVersion()
     return true;
 }
 
+bool TMAJAuto::SignatureAcceptee(const QByteArray& AInstallateur) const
+{
+    return !SignatureInstallateurAVerifier(FSWSignature, ClePublique) ||
+           SignatureInstallateurValide(AInstallateur, FSWSignature, ClePublique);
+}
+
 bool TMAJAuto::LancerLInstallation()
 {
     // Checked again right before it becomes executable: the file on disk is
@@ -552,8 +566,7 @@ bool TMAJAuto::LancerLInstallation()
     QFile fichier(FNomExecutable);
     bool valide = false;
     if (fichier.open(QIODevice::ReadOnly)) {
-        valide = fichier.size() <= TailleMaximale &&
-                 SignatureInstallateurValide(fichier.readAll(), FSWSignature, ClePublique);
+        valide = fichier.size() <= TailleMaximale && SignatureAcceptee(fichier.readAll());
         fichier.close();
     }
     if (!valide || ::chmod(QFile::encodeName(FNomExecutable).constData(), 0700) != 0) {

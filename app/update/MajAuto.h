@@ -68,8 +68,14 @@ inline const QString SAdresseServiceMajParDefaut = QStringLiteral("https://maj.k
 inline const QString SEspaceServiceMaj = QStringLiteral("urn:InfosDynamiques");
 inline const QString SActionSoapMaj = QStringLiteral("urn:InfosDynamiques-InfosDynamiquesPort#DemanderURLMiseAJour");
 
+// The maker's public key for the installer's signature (PEM, or its base64
+// body on one line): a setting of the machine part, none by default.
+inline const QString SClefClePubliqueMaj = QStringLiteral("ClePubliqueInstallateur");
+
 QString MagicKeyMaj();
 QString AdresseServiceMajParDefaut();
+// The configured key in PEM; empty when none is configured.
+QByteArray ClePubliqueMajAuto();
 
 // What the request carries.
 struct TypeDemandeMaj {
@@ -212,7 +218,8 @@ class TMAJAuto : public TObject {
     std::unique_ptr<TStatutProgressionCallBack> FStatutProgression;
     bool FTelechargementOK = false;
 
-    // Where the installer goes, and the key it is checked against.
+    // Where the installer goes, and the key it is checked against when the
+    // answer carries a signature (none: not checked).
     QString DossierTemporaire;
     QByteArray ClePublique;
     // Starts the checked installer; default: a detached process.
@@ -222,6 +229,7 @@ class TMAJAuto : public TObject {
 
 private:
     QByteArray AppelerService(const QByteArray& ADemande);
+    bool SignatureAcceptee(const QByteArray& AInstallateur) const;
     void SupprimerExecutable();
     bool FLance = false;
 };

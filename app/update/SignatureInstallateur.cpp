@@ -8,14 +8,6 @@
 
 namespace sorv {
 
-const QByteArray& ClePubliqueMajAuto()
-{
-    static const QByteArray cle("-----BEGIN PUBLIC KEY-----\n"
-                                "MCowBQYDK2VwAyEA9F6aJhJAY3SHQ0rgD7St391RoXOdEFVI9y8zFx9vg0U=\n"
-                                "-----END PUBLIC KEY-----\n");
-    return cle;
-}
-
 bool SignatureInstallateurValide(const QByteArray& ADonnees, const QByteArray& ASignature,
                                  const QByteArray& AClePublique)
 {

@@ -216,11 +216,13 @@ void TMethodesMathematique::DivModExact(int32_t ANum, int32_t ADenom, int32_t& A
     }
     ADiv = ANum / ADenom;
     AMod = ANum % ADenom;
-    // Floor division for every sign: adjust when the remainder and the
-    // divisor differ in sign.
-    if (AMod != 0 && ((AMod < 0) != (ADenom < 0))) {
+    // Only a negative numerator is adjusted, whatever the divisor's sign:
+    // rounded towards minus infinity for a positive divisor.
+    if (ANum < 0 && AMod != 0) {
         --ADiv;
-        AMod += ADenom;
+        // With a negative divisor the sum may leave 32 bits: it wraps as
+        // 32-bit arithmetic does instead of overflowing.
+        AMod = int32_t(uint32_t(AMod) + uint32_t(ADenom));
     }
 }
 

@@ -53,6 +53,8 @@ public:
     static uint32_t CompterElements(const void* AEnsemble, uint32_t ATaille);
     static void Permuter(uint32_t& AVal1, uint32_t& AVal2);
     static void Permuter(int32_t& AVal1, int32_t& AVal2);
+    // Truncated, then lowered by one when ANum is negative and does not
+    // divide evenly (for any divisor's sign); the remainder gets ADenom added.
     static int32_t DivExact(int32_t ANum, int32_t ADenom);
     static void DivModExact(int32_t ANum, int32_t ADenom, int32_t& ADiv, int32_t& AMod);
 

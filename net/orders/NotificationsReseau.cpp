@@ -1,10 +1,62 @@
 #include "net/orders/NotificationsReseau.h"
 
 #include "net/orders/Interlocuteurs.h"
+#include "store/netbase/ContexteSerialisation.h"
+#include "store/netbase/LectureEcritureCommandes.h"
+#include "store/netbase/NetBase.h"
 
 namespace sorv {
 
 SORV_DEFINIR_CLASSE_SERIALISABLE(TNotificationsReseau, TCommandeReseau)
+
+namespace {
+
+// The base's own reader-writer, as the order remembers it.
+class TLectureCommandesNetBase : public TObjetInterfacable, public virtual ILectureCommandesModifications {
+public:
+    using inherited = TObjetInterfacable;
+    SORV_INTERFACES(ILectureCommandesModifications)
+
+    explicit TLectureCommandesNetBase(TLectureEcritureCommandesModifications* ALecture)
+        : TObjetInterfacable(true), FLecture(ALecture)
+    {
+    }
+    void LireCommandes(const QByteArray& AOctets) override
+    {
+        // Each command is applied even after a failed one; the failures are
+        // the base's business, not the sender's.
+        IPtr<IResultat> r;
+        FLecture->LireCommandes(AOctets, r);
+    }
+
+private:
+    TLectureEcritureCommandesModifications* FLecture;
+};
+
+[[noreturn]] void AucuneBase()
+{
+    throw EExceptionOrdreReseau(QStringLiteral("Aucune base pour appliquer les notifications"));
+}
+
+} // namespace
+
+IPtr<ILectureCommandesModifications> LectureCommandesDuContexte(IContexteSerialisation* AContexte)
+{
+    auto nomme = Query<IContexteSerialisationNomme>(AContexte);
+    if (!nomme)
+        AucuneBase();
+    TObject* objet = nullptr;
+    try {
+        objet = nomme->GetObjetNomme(QStringLiteral("NetBase"));
+    } catch (const EListError&) {
+        AucuneBase();
+    }
+    auto* base = dynamic_cast<TNetBase*>(objet);
+    TLectureEcritureCommandesModifications* lecture = base ? base->LectureEcritureCommandes() : nullptr;
+    if (!lecture)
+        AucuneBase();
+    return IPtr<ILectureCommandesModifications>(New<TLectureCommandesNetBase>(lecture));
+}
 
 TNotificationsReseau::TNotificationsReseau(IInterlocuteur* AInterlocuteur, std::vector<TypeCommandeDiffusee> ACommandes)
     : TCommandeReseau(false), FCommandes(std::move(ACommandes))
@@ -38,9 +90,7 @@ void TNotificationsReseau::DeserialiserRequete(IFormatter* AFormatter, TClasseFo
     IPtr<IContexteSerialisation> contexte = AFormatter->GetContexte();
     if (!contexte)
         return;
-    FLectureEcriture = Query<ILectureCommandesModifications>(contexte);
-    if (!FLectureEcriture)
-        throw EExceptionOrdreReseau(QStringLiteral("Aucune base pour appliquer les notifications"));
+    FLectureEcriture = LectureCommandesDuContexte(contexte.get());
     uint32_t n = 0;
     AFormatter->ReadCardinal(n);
     TStream* flux = AFormatter->GetFlux();

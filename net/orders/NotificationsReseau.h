@@ -16,12 +16,18 @@ struct TypeCommandeDiffusee {
     bool DiffusionClient = false;
 };
 
-// Applies received command bytes to a base; the context of the formatter
-// that reads a notification answers it for its base.
+class TNetBase;
+
+// Applies received command bytes to a base.
 struct ILectureCommandesModifications : virtual IInterface {
     SORV_IID(IInterface, "{4E0F5D2A-7C1B-4A93-9E66-2B8D0C5F7A14}")
     virtual void LireCommandes(const QByteArray& AOctets) = 0;
 };
+
+// The command reader-writer of the networked base that the context of the
+// formatter names "NetBase"; raises EExceptionOrdreReseau when the context
+// names none or the base has no reader.
+IPtr<ILectureCommandesModifications> LectureCommandesDuContexte(IContexteSerialisation* AContexte);
 
 class TNotificationsReseau : public TCommandeReseau, public virtual ICommandeModification {
     SORV_CLASSE(TNotificationsReseau, TCommandeReseau)

@@ -18,6 +18,8 @@
 //   supprimer <connexion> <ident>
 //   affecter-profil-inconnu <connexion> <ident>   (an assignment to a
 //                                                   profile the relay lacks)
+//   deconnecter <connexion> <motif>   (the connection is sent away with that
+//                                      disconnection motive, then closed)
 //   compter        prints "COMPTE" and the ten connected-client counters
 //                  (servers, HTTP servers, web services, relays, modification,
 //                  consultation, restricted modification, administrators,
@@ -94,6 +96,10 @@ void Executer(TServeurPrincipal& S, TBaseXiUtilisateurs& B, const QStringList& m
         OrdrePossede o(New<TOrdreModificationUtilisateur>(nullptr, TypeUtilisateur{}, ident,
                                                           TypeGenreModifBU::GM_Suppression));
         EnvoyerReplication(S.Role.get(), cible, o.get(), AutorisationsModificationUtilisateurs);
+    } else if (m[0] == QLatin1String("deconnecter")) {
+        // The third field is the motive's value.
+        if (ident <= uint8_t(TypeModeDeconnexionApplicatif::MDA_DeconnexionParAdministrateurAvantRedemarrage))
+            S.Role->DeconnecterClient(cible, TypeModeDeconnexionApplicatif(uint8_t(ident)));
     } else if (m[0] == QLatin1String("affecter-profil-inconnu")) {
         TypeAffectationUtilisateur a;
         auto* o = New<TOrdreModificationAffectationUtilisateur>(nullptr, a, ident, TypeGenreModifBU::GM_Creation);

@@ -1,6 +1,8 @@
 #include "relay/windows/main/ApplicationRelaisFenetres.h"
 
 #include "core/services/DictionnaireExtensions.h"
+#include "net/link/GestionMessageEvenementsReseaux.h"
+#include "net/link/ModuleClientRelais.h"
 #include "net/roles/KorRelais.h"
 #include "relay/listener/AdminRelaisPublication.h"
 #include "relay/settings/StockageParametresConnexionClient.h"
@@ -13,6 +15,7 @@
 #include "relay/windows/pages/EcnParametreSecuriteClientServeur.h"
 #include "relay/windows/pages/FicheParametresConnexion.h"
 #include "relay/windows/pages/FrameUtilisateursConnectesServeur.h"
+#include "ui/inputs/Saisies.h"
 #include "ui/skin/JeuxCouleurs.h"
 
 #include <QAction>
@@ -118,6 +121,12 @@ TApplicationRelaisFenetres::TApplicationRelaisFenetres() = default;
 
 TApplicationRelaisFenetres::~TApplicationRelaisFenetres() = default;
 
+TGestionMessageEvenementsReseaux* TApplicationRelaisFenetres::MessagesReseau() const
+{
+    return dynamic_cast<TGestionMessageEvenementsReseaux*>(
+        GetExtensionTypee<IGestionMessageEvenementsReseaux>().get());
+}
+
 TEcranPrincipalRelais* TApplicationRelaisFenetres::FichePrincipale() const
 {
     return FFichePrincipale;
@@ -202,6 +211,16 @@ void TApplicationRelaisFenetres::CreerFichePrincipale()
         FDialogue->GestionReseau = FVerificationReseau;
     }
 
+    // The link's network messages over the windows: an in-place edit is
+    // ended before a disconnection is told, and idle processing waits
+    // while a message is shown.
+    if (TModuleClientRelais* lien = ModuleClientRelais())
+        lien->FTerminerSaisieEnCours = [] { TerminerSaisieEnCours(false); };
+    if (auto* messages = MessagesReseau()) {
+        messages->FSuspendreTraitementInactif = [this] { InactiviteActive = false; };
+        messages->FReprendreTraitementInactif = [this] { InactiviteActive = true; };
+    }
+
     auto fenetres = std::make_unique<TFenetresRelais>();
     fenetres->FichePrincipale = FFichePrincipale;
     fenetres->FicheClient = FEcranClient;
@@ -214,6 +233,12 @@ void TApplicationRelaisFenetres::CreerFichePrincipale()
 
 void TApplicationRelaisFenetres::DetruireFichePrincipale()
 {
+    if (TModuleClientRelais* lien = ModuleClientRelais())
+        lien->FTerminerSaisieEnCours = nullptr;
+    if (auto* messages = MessagesReseau()) {
+        messages->FSuspendreTraitementInactif = nullptr;
+        messages->FReprendreTraitementInactif = nullptr;
+    }
     if (TPersonnalisationRelaisSorv* sequence = Personnalisation())
         sequence->SetFenetres(nullptr);
     FFenetres = nullptr;

@@ -16,6 +16,7 @@
 namespace sorv {
 
 class TAdministrationEcranPrincipalRelais;
+class TGestionMessageEvenementsReseaux;
 class TEcranClient;
 class TEcranPrincipalRelais;
 class TLienEcranClientRelais;
@@ -62,6 +63,8 @@ class TApplicationRelaisFenetres : public TApplicationRelaisSorv {
 
 protected:
     void InitialiserSkins();
+    // The link's message service, as the application registered it.
+    TGestionMessageEvenementsReseaux* MessagesReseau() const;
     void CreerFichePrincipale() override;
     void DetruireFichePrincipale() override;
 

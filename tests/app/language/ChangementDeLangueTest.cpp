@@ -196,8 +196,13 @@ TEST_F(MiseAJourModule, SelonLeServeur)
          " refusé : pas un fichier de ressources"},
         {"corps différent de l'empreinte", Reponse(200, "OK", Md5(fr.left(10))), Reponse(200, "OK", en), fr, 1,
          " refusé : empreinte différente de celle publiée"},
-        {"aucune empreinte publiée", Reponse(404, "Not Found"), Reponse(200, "OK", en), fr, 1,
-         " refusé : aucune empreinte publiée"},
+        // Without a digest the module counts as out of date: it is fetched,
+        // and only its structure decides.
+        {"aucune empreinte publiée", Reponse(404, "Not Found"), Reponse(200, "OK", en), en, 1, " est à jour"},
+        {"réponse qui n'est pas une empreinte", Reponse(200, "OK", "<html>introuvable</html>"),
+         Reponse(200, "OK", en), en, 1, " MD5 invalide, mise à jour nécessaire"},
+        {"sans empreinte, corps qui n'est pas un module", Reponse(404, "Not Found"), Reponse(200, "OK", "<html/>"),
+         fr, 1, " refusé : pas un fichier de ressources"},
         {"serveur qui refuse", Reponse(403, "Forbidden"), Reponse(403, "Forbidden"), fr, 1, "Échec de la mise à jour"},
     };
     for (const Cas& c : cas) {

@@ -2,6 +2,7 @@
 #include "app/frame/ServiceNTKorvane.h"
 #include "app/options/OptionsDeveloppeur.h"
 #include "core/services/MessageSimple.h"
+#include "platform/JournalSysteme.h"
 #include "platform/RegistreFichiers.h"
 
 #include <QDir>
@@ -9,7 +10,10 @@
 #include <QTemporaryDir>
 #include <gtest/gtest.h>
 
+#include <cstring>
+#include <sys/socket.h>
 #include <sys/stat.h>
+#include <sys/un.h>
 #include <unistd.h>
 
 using namespace sorv;
@@ -168,13 +172,19 @@ TEST_F(OptionsFichier, UnFichierNonFiableEstIgnore)
     const QByteArray contenu = "<Options><Boolean nom=\"debug\" val=\"-1\"/></Options>";
     Ecrire("Options Librairies", contenu, 0666);
     TOptionsWrapperLibrairies w;
+    ForcerModeSansAffichage(0);
+    ::testing::internal::CaptureStderr();
     w.FromFile();
+    const std::string erreur = ::testing::internal::GetCapturedStderr();
     EXPECT_EQ(w.RaisonRefus(), "modifiable par le groupe ou les autres");
     EXPECT_TRUE(questions.isEmpty());
     EXPECT_FALSE(OptionsLibrairies().debug);
     EXPECT_TRUE(QFile::exists(Fichier("Options Librairies")));
-    ASSERT_EQ(sortie.size(), 1);
-    EXPECT_TRUE(sortie[0].startsWith("Fichier d'options ignoré"));
+    // A warning for the operator, not a developer line.
+    EXPECT_TRUE(sortie.isEmpty());
+    EXPECT_EQ(QString::fromStdString(erreur),
+              "Avertissement : Fichier d'options ignoré (modifiable par le groupe ou les autres) : " +
+                  Fichier("Options Librairies") + "\n");
 
     // A link is not followed, whatever it points to.
     QFile::remove(Fichier("Options Librairies"));
@@ -193,6 +203,30 @@ TEST_F(OptionsFichier, UnFichierNonFiableEstIgnore)
         EXPECT_EQ(w.RaisonRefus(), "propriétaire non autorisé");
     }
     EXPECT_TRUE(questions.isEmpty());
+}
+
+TEST_F(OptionsFichier, UnFichierIgnoreEstUnAvertissementDuJournalSystemeSansAffichage)
+{
+    const QByteArray chemin = QFile::encodeName(dossier.filePath("log"));
+    const int s = ::socket(AF_UNIX, SOCK_DGRAM | SOCK_CLOEXEC, 0);
+    sockaddr_un a{};
+    a.sun_family = AF_UNIX;
+    std::memcpy(a.sun_path, chemin.constData(), size_t(chemin.size()));
+    ASSERT_EQ(::bind(s, reinterpret_cast<sockaddr*>(&a), sizeof(a)), 0);
+    platform::DefinirCheminSocketJournalSysteme(QString::fromLocal8Bit(chemin));
+    ForcerModeSansAffichage(1);
+    Ecrire("Options Librairies", "<Options/>", 0664);
+    TOptionsWrapperLibrairies w;
+    w.FromFile();
+    platform::DefinirCheminSocketJournalSysteme({});
+    char b[1024];
+    const ssize_t n = ::recv(s, b, sizeof(b), MSG_DONTWAIT);
+    ::close(s);
+    ASSERT_GT(n, 0);
+    const QByteArray d(b, int(n));
+    EXPECT_TRUE(d.startsWith("<12>")) << d.constData(); // user.warning
+    EXPECT_TRUE(d.contains("Fichier d'options ignoré (modifiable par le groupe ou les autres)")) << d.constData();
+    EXPECT_TRUE(sortie.isEmpty());
 }
 
 TEST_F(OptionsFichier, QuestionParDefaut)

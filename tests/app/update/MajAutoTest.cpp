@@ -235,8 +235,29 @@ TEST(MajAuto, SignatureDeLInstallateur)
     EXPECT_FALSE(SignatureInstallateurValide(installateur, signature.left(63), cle.Publique()));
     EXPECT_FALSE(SignatureInstallateurValide(installateur, {}, cle.Publique()));
     EXPECT_FALSE(SignatureInstallateurValide(installateur, signature, "pas une clé"));
-    // The built-in key did not sign it.
-    EXPECT_FALSE(SignatureInstallateurValide(installateur, signature));
+}
+
+TEST(MajAuto, CleDeSignatureEnReglage)
+{
+    QTemporaryDir dir;
+    platform::DefinirDossierRegistre(platform::RucheRegistre::Machine, dir.filePath("hklm"));
+    InitialiserRegistre(TypeVersion::Create({1, 0}, "MajTest"));
+    IPtr<ILectureRegistre> registre(RegistreApplication());
+    TSingletonDictionnaireExtensions::AjouterExtension(ILectureRegistre::IID, registre.get());
+    // No key is built in.
+    EXPECT_TRUE(ClePubliqueMajAuto().isEmpty());
+    CleTest cle;
+    const QByteArray installateur = "#!/bin/sh\necho installe\n";
+    RegistreApplication()->EcrireClef(SCheminReglagesMaj, SClefClePubliqueMaj, QString::fromLatin1(cle.Publique()));
+    EXPECT_TRUE(SignatureInstallateurValide(installateur, cle.Signer(installateur), ClePubliqueMajAuto()));
+    // The base64 body alone, on one line, is the same key.
+    QByteArray corps = cle.Publique();
+    corps.replace("-----BEGIN PUBLIC KEY-----", "").replace("-----END PUBLIC KEY-----", "");
+    RegistreApplication()->EcrireClef(SCheminReglagesMaj, SClefClePubliqueMaj,
+                                      QString::fromLatin1(corps.simplified().replace(" ", "")));
+    EXPECT_TRUE(SignatureInstallateurValide(installateur, cle.Signer(installateur), ClePubliqueMajAuto()));
+    TSingletonDictionnaireExtensions::SupprimerExtension(ILectureRegistre::IID);
+    platform::DefinirDossierRegistre(platform::RucheRegistre::Machine, {});
 }
 
 namespace {
@@ -434,6 +455,45 @@ TEST_F(MiseAJour, UnInstallateurAltereNeLanceRien)
     EXPECT_TRUE(Installateurs().isEmpty());
     // Through the entry point: shown, nothing started.
     EXPECT_TRUE(LireMAJAutomatique());
+}
+
+TEST_F(MiseAJour, LaSignatureNEstVerifieeQueSiLaReponseEnPorteUneEtQuUneCleEstConfiguree)
+{
+    CleTest autre;
+    const struct {
+        const char* Nom;
+        bool Signe;          // the answer carries a signature
+        bool SigneParAutre;  // ... made with another key
+        bool CleConfiguree;
+        bool Lance;
+    } cas[] = {
+        {"sans signature, clé configurée", false, false, true, true},
+        {"sans signature ni clé", false, false, false, true},
+        {"signature valide", true, false, true, true},
+        {"signature d'une autre clé", true, true, true, false},
+        {"signature sans clé configurée", true, true, false, true},
+    };
+    for (const auto& c : cas) {
+        SCOPED_TRACE(c.Nom);
+        lance.clear();
+        executable = false;
+        QFile::remove(sortie);
+        Offrir(installateur, c.Signe ? (c.SigneParAutre ? autre : cle).Signer(installateur) : QByteArray());
+        auto maj = Run();
+        if (!c.CleConfiguree)
+            maj->ClePublique.clear();
+        if (c.Lance) {
+            EXPECT_TRUE(maj->MettreAJour());
+            EXPECT_TRUE(executable);
+            EXPECT_TRUE(QFile::exists(sortie));
+        } else {
+            EXPECT_THROW(maj->MettreAJour(), EExceptionEchecTelech);
+            EXPECT_TRUE(lance.isEmpty());
+            EXPECT_FALSE(QFile::exists(sortie));
+        }
+        for (const QString& f : Installateurs())
+            QFile::remove(QDir(dir.path()).filePath(f));
+    }
 }
 
 TEST_F(MiseAJour, SansVersionPlusRecenteRienNEstTelecharge)

@@ -187,11 +187,20 @@ TEST(MethodesMathematique, DivisionsVersMoinsInfini)
         {-7, 2, -4, 1},
         {-7, 3, -3, 2},
         {-6, 3, -2, 0},
-        {-7, -2, 3, -1}, // floor(3.5)
-        {7, -2, -4, -1}, // floor(-3.5)
+        // A negative numerator is lowered whatever the divisor's sign; a
+        // positive one never is.
+        {-7, -2, 2, -3},
+        {7, -2, -3, 1},
+        {-6, -2, 3, 0},
+        {6, -4, -1, 2},
         {0, -5, 0, 0},
         {std::numeric_limits<int32_t>::min(), -1, 2147483647, 0}, // saturates
         {std::numeric_limits<int32_t>::min(), 2, -1073741824, 0},
+        {std::numeric_limits<int32_t>::min(), -3, 715827881, -5},
+        {std::numeric_limits<int32_t>::max(), -1, -2147483647, 0},
+        // The remainder plus the divisor leaves 32 bits: it wraps.
+        {-5, std::numeric_limits<int32_t>::min(), -1, 2147483643},
+        {-1, -2147483647, -1, std::numeric_limits<int32_t>::min()},
     };
     for (const auto& c : cas) {
         int32_t div = 0, mod = 0;

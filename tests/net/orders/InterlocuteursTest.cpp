@@ -1,8 +1,11 @@
 #include "tests/net/orders/OrdresEssai.h"
+#include "tests/peers/BaseUtilisateursEssai.h"
 #include "tests/support/Octets.h"
 
 #include "core/services/DictionnaireExtensions.h"
 #include "net/orders/NotificationsReseau.h"
+#include "store/netbase/ContexteSerialisation.h"
+#include "store/netbase/LectureEcritureCommandes.h"
 
 #include <gtest/gtest.h>
 
@@ -115,23 +118,43 @@ TEST(Interlocuteur, ServerUsesTheFirstRoleWithAnActiveTransport)
 
 // ------------------------------------------------------------ notifications
 
-class TLecteurEssai : public TObjetInterfacable,
-                      public virtual IContexteSerialisation,
-                      public virtual ILectureCommandesModifications {
-    SORV_CLASSE(TLecteurEssai, TObjetInterfacable)
-    SORV_INTERFACES(IContexteSerialisation, ILectureCommandesModifications)
-    TLecteurEssai() : TObjetInterfacable(true) {}
-    void LireCommandes(const QByteArray& AOctets) override { Lus << AOctets; }
-    QList<QByteArray> Lus;
+// A context that names nothing.
+class TContexteAnonyme : public TObjetInterfacable, public virtual IContexteSerialisation {
+public:
+    using inherited = TObjetInterfacable;
+    SORV_INTERFACES(IContexteSerialisation)
+    TContexteAnonyme() : TObjetInterfacable(true) {}
 };
 
-} // namespace
-SORV_DEFINIR_CLASSE(TLecteurEssai, TObjetInterfacable, nullptr, nullptr)
-namespace {
-
+// The receiver's users base, registered for the test; a notification is
+// read with its serialisation context, as its interlocutor's orders are.
 class NotificationsReseau : public ::testing::Test {
 protected:
     static void SetUpTestSuite() { DeclarerOrdresEssai(); }
+    void SetUp() override { RemplirBaseInitiale(base.Base()); }
+    TNetBaseUtilisateurs* NetBase() const { return base.Gestion->GetNetBase(); }
+    TXiUtilisateur* Utilisateurs() const { return base.Base().Utilisateurs(); }
+    // One "MA" command for the clients, on the users table.
+    QByteArray Commande(TypeNetCommande AOperation, Cardinal ANumero)
+    {
+        Possede<TCommandeModification> c(New<TCommandeModificationArticle>(NetBase()->NetUtilisateurs(), AOperation,
+                                                                           ANumero));
+        c->FActions = {TypeActionCommandeSerialisee::ACS_DiffusionClient};
+        TypeCommandeSerialisee s;
+        NetBase()->LectureEcritureCommandes()->SerialiserCommande(c.get(), s);
+        return s.Flux;
+    }
+    QString Nom(Cardinal AIdent)
+    {
+        const Cardinal n = Utilisateurs()->NumeroParIdent(AIdent);
+        if (n == 0)
+            return {};
+        TypeUtilisateur u;
+        Utilisateurs()->Lire(n, u);
+        return u.Nom;
+    }
+
+    TBaseEnregistree base;
 };
 
 QByteArray EcrireRequete(TOrdreReseau* o)
@@ -141,7 +164,14 @@ QByteArray EcrireRequete(TOrdreReseau* o)
     return static_cast<TMemoryStream*>(f->GetFlux())->Data();
 }
 
-TEST_F(NotificationsReseau, OnlyCommandsForTheClientsTravelAndAreAppliedAtTheReceiver)
+TOrdreReseau* LireRequete(const QByteArray& AOctets, IContexteSerialisation* AContexte)
+{
+    Possede<TBinaryFormatter> f(New<TBinaryFormatter>(new TMemoryStream(AOctets), true));
+    f->SetContexte(AContexte);
+    return LireOrdreReseau(f.get(), TFSModeRequete::Format());
+}
+
+TEST_F(NotificationsReseau, OnlyCommandsForTheClientsTravel)
 {
     OrdrePossede o(New<TNotificationsReseau>(nullptr, std::vector<TypeCommandeDiffusee>{
                                                           {QByteArray("AB"), true},
@@ -155,39 +185,70 @@ TEST_F(NotificationsReseau, OnlyCommandsForTheClientsTravelAndAreAppliedAtTheRec
     EXPECT_EQ(octets.toHex(), attendu.toHex());
     EXPECT_TRUE(static_cast<TNotificationsReseau*>(o.get())->FCommandes.empty());
 
-    IPtr<TLecteurEssai> lecteur(New<TLecteurEssai>());
-    Possede<TBinaryFormatter> f(New<TBinaryFormatter>(new TMemoryStream(octets), true));
-    f->SetContexte(lecteur.get());
-    OrdrePossede recu(LireOrdreReseau(f.get(), TFSModeRequete::Format()));
-    IPtr<IResultat> r;
-    recu->TraiterLocalement(r);
-    EXPECT_FALSE(r);
-    EXPECT_EQ(lecteur->Lus, QList<QByteArray>{QByteArray("ABEF")});
-
     // Without a context, nothing past the flag is read.
-    Possede<TBinaryFormatter> sans(New<TBinaryFormatter>(new TMemoryStream(octets), true));
-    OrdrePossede nonLu(LireOrdreReseau(sans.get(), TFSModeRequete::Format()));
+    OrdrePossede nonLu(LireRequete(octets, nullptr));
     EXPECT_TRUE(static_cast<TNotificationsReseau*>(nonLu.get())->FOctetsRecus.isEmpty());
 }
 
-TEST_F(NotificationsReseau, NothingForTheClientsSendsAZeroCountAndAppliesNothing)
+TEST_F(NotificationsReseau, TheCommandsAreAppliedToTheBaseTheContextNames)
 {
-    OrdrePossede o(New<TNotificationsReseau>(nullptr, std::vector<TypeCommandeDiffusee>{{QByteArray("CD"), false}}));
-    const QByteArray octets = EcrireRequete(o.get());
-    EXPECT_EQ(octets.toHex(), (Chaine("TNOTIFICATIONSRESEAU") + Hex("00") + Entier(0)).toHex());
-    IPtr<TLecteurEssai> lecteur(New<TLecteurEssai>());
-    Possede<TBinaryFormatter> f(New<TBinaryFormatter>(new TMemoryStream(octets), true));
-    f->SetContexte(lecteur.get());
-    OrdrePossede recu(LireOrdreReseau(f.get(), TFSModeRequete::Format()));
+    // What the sender's base did: a user created, another renamed.
+    const Cardinal martin = CreerUtilisateur(base.Base(), 7, QStringLiteral("MARTIN"), QStringLiteral("mdp"),
+                                             QStringLiteral("Martin"));
+    const QByteArray creation = Commande(TypeNetCommande::C, martin);
+    TypeUtilisateur dupont;
+    const Cardinal n = Utilisateurs()->NumeroParIdent(3);
+    Utilisateurs()->Lire(n, dupont);
+    const QString ancien = dupont.Nom;
+    dupont.Nom = QStringLiteral("Dupont-Durand");
+    Utilisateurs()->Modifier(n, dupont);
+    const QByteArray modification = Commande(TypeNetCommande::M, n);
+    // The receiver has neither change yet.
+    Utilisateurs()->Supprimer(martin);
+    dupont.Nom = ancien;
+    Utilisateurs()->Modifier(n, dupont);
+    ASSERT_TRUE(Nom(7).isEmpty());
+
+    OrdrePossede o(New<TNotificationsReseau>(
+        nullptr, std::vector<TypeCommandeDiffusee>{{creation, true}, {modification, true}}));
+    OrdrePossede recu(LireRequete(EcrireRequete(o.get()), NetBase()->ContexteSerialisation()));
     IPtr<IResultat> r;
     recu->TraiterLocalement(r);
-    EXPECT_TRUE(lecteur->Lus.isEmpty());
+    EXPECT_FALSE(r);
+    EXPECT_EQ(Nom(7), QStringLiteral("Martin"));
+    EXPECT_EQ(Nom(3), QStringLiteral("Dupont-Durand"));
 
+    // Nothing for the clients applies nothing.
+    OrdrePossede vide(New<TNotificationsReseau>(nullptr, std::vector<TypeCommandeDiffusee>{{creation, false}}));
+    const QByteArray octetsVides = EcrireRequete(vide.get());
+    EXPECT_EQ(octetsVides.toHex(), (Chaine("TNOTIFICATIONSRESEAU") + Hex("00") + Entier(0)).toHex());
+    Utilisateurs()->Supprimer(Utilisateurs()->NumeroParIdent(7));
+    OrdrePossede rien(LireRequete(octetsVides, NetBase()->ContexteSerialisation()));
+    rien->TraiterLocalement(r);
+    EXPECT_TRUE(Nom(7).isEmpty());
+}
+
+TEST_F(NotificationsReseau, WithoutABaseOrWithATruncatedCountNothingIsRead)
+{
+    const QByteArray octets = Chaine("TNOTIFICATIONSRESEAU") + Hex("00") + Entier(0);
+    IPtr<IContexteSerialisation> anonyme(New<TContexteAnonyme>());
+    IPtr<TContexteSerialisation> sansBase(New<TContexteSerialisation>());
+    IPtr<TContexteSerialisation> autreObjet(New<TContexteSerialisation>());
+    autreObjet->SetObjetNomme(QStringLiteral("NetBase"), autreObjet.get());
+    for (IContexteSerialisation* c : {anonyme.get(), static_cast<IContexteSerialisation*>(sansBase.get()),
+                                      static_cast<IContexteSerialisation*>(autreObjet.get())}) {
+        try {
+            OrdrePossede o(LireRequete(octets, c));
+            ADD_FAILURE();
+        } catch (const EExceptionOrdreReseau& e) {
+            EXPECT_EQ(e.Message(), QStringLiteral("Aucune base pour appliquer les notifications"));
+        }
+    }
     // A count beyond the bytes present.
-    Possede<TBinaryFormatter> g(New<TBinaryFormatter>(
-        new TMemoryStream(Chaine("TNOTIFICATIONSRESEAU") + Hex("00") + Hex("FFFFFF00") + QByteArray("AB")), true));
-    g->SetContexte(lecteur.get());
-    EXPECT_THROW(OrdrePossede(LireOrdreReseau(g.get(), TFSModeRequete::Format())), EReadError);
+    EXPECT_THROW(OrdrePossede(LireRequete(Chaine("TNOTIFICATIONSRESEAU") + Hex("00") + Hex("FFFFFF00") +
+                                              QByteArray("AB"),
+                                          NetBase()->ContexteSerialisation())),
+                 EReadError);
 }
 
 TEST_F(NotificationsReseau, BroadcastGoesToInterlocutorOneWithoutWaiting)

@@ -33,6 +33,9 @@ public:
     TPairServeurPrincipal(const TPairServeurPrincipal&) = delete;
     TPairServeurPrincipal& operator=(const TPairServeurPrincipal&) = delete;
 
+    // A command line for the peer (see its program).
+    void Ecrire(const QByteArray& ALigne) { FProcessus.write(ALigne + '\n'); }
+
     // 0 when the peer did not start.
     uint16_t Port = 0;
 

@@ -16,6 +16,7 @@
 #include "tests/peers/ServeurPrincipalEssai.h"
 #include "tests/relay/support/PairServeurPrincipal.h"
 #include "ui/buttons/FlatBoutonImage.h"
+#include "ui/inputs/Saisies.h"
 #include "core/services/OptionsCommunProduits.h"
 
 #include <QAction>
@@ -160,6 +161,87 @@ TEST_F(FenetresRelais, RefusedLoginShowsTheDialogAgain)
     ASSERT_TRUE(Pas([this] { return EtatFenetres() == 11; })) << Trace();
     EXPECT_TRUE(fenetres->FichePrincipale()->isEnabled());
     EXPECT_TRUE(fenetres->ServeurRelais()->GetTcpActif());
+}
+
+// An in-place edit shown until its loop is told to stop.
+class TEditeurEssai : public TObjetInterfacable, public virtual IControleDynamiqueSaisie {
+public:
+    using inherited = TObjetInterfacable;
+    SORV_INTERFACES(IControleDynamiqueSaisie)
+    TEditeurEssai() : TObjetInterfacable(true) {}
+    void TerminerSaisie(bool) override {}
+    bool SaisieEnCours() override { return EtatSaisie() == 0; }
+};
+
+// What each message finds when it is shown: the edit, the idle processing.
+class TMessagesObserves : public TObjetInterfacable, public virtual IGestionMessageSimple {
+public:
+    using inherited = TObjetInterfacable;
+    SORV_INTERFACES(IGestionMessageSimple)
+    explicit TMessagesObserves(TApplicationKorvane* AApplication)
+        : TObjetInterfacable(true), FApplication(AApplication)
+    {
+    }
+    int32_t AfficherMessage(bool, const QString& AMessage, const QString& ATitre, uint8_t AGenre, uint8_t, QObject*,
+                            bool, bool) override
+    {
+        Noter(AMessage, ATitre);
+        return ReponseParDefautMessage(AGenre);
+    }
+    void AfficherMessageAvecDelai(const QString& AMessage, const QString& ATitre, uint32_t, uint8_t, uint8_t,
+                                  bool) override
+    {
+        Noter(AMessage, ATitre);
+    }
+    bool GetOption() override { return false; }
+    void Noter(const QString& AMessage, const QString& ATitre)
+    {
+        Vus << ATitre + u'|' + AMessage +
+                   (EtatSaisie() ? QStringLiteral("|saisie terminée") : QStringLiteral("|saisie en cours")) +
+                   (FApplication->InactiviteActive ? QStringLiteral("|inactivité active")
+                                                   : QStringLiteral("|inactivité suspendue"));
+    }
+    QStringList Vus;
+
+private:
+    TApplicationKorvane* FApplication;
+};
+
+TEST_F(FenetresRelais, ADisconnectionEndsTheEditInProgressBeforeItsMessage)
+{
+    TPairServeurPrincipal serveur;
+    ASSERT_NE(serveur.Port, 0);
+    DemarrerFenetres(Ligne(serveur.Port));
+    ASSERT_TRUE(Pas([this] { return DialogueEnAttente(); }));
+    Taper(QStringLiteral("secret-spr"));
+    QTest::mouseClick(Dialogue()->BoutonOK(), Qt::LeftButton);
+    ASSERT_TRUE(Pas([this] { return EtatFenetres() == 11; })) << Trace();
+
+    IPtr<TEditeurEssai> editeur(New<TEditeurEssai>());
+    EtatSaisie() = 0;
+    SetControleDynamiqueSaisie(editeur.get());
+    IPtr<TMessagesObserves> observes(New<TMessagesObserves>(fenetres));
+    pile->Empiler(observes.get());
+    struct Retour {
+        IPileGestionMessageSimple* Pile;
+        ~Retour()
+        {
+            Pile->Depiler();
+            SetControleDynamiqueSaisie(nullptr);
+            EtatSaisie() = 0;
+        }
+    } retour{pile.get()};
+
+    // The main server sends the relay away, as its administrator would.
+    serveur.Ecrire("deconnecter " + QByteArray::number(fenetres->ClientRelais()->GetIdentConnexionDirecte()) +
+                   " 2");
+    const auto dit = [&] { return !observes->Vus.filter(QStringLiteral("administrateur")).isEmpty(); };
+    ASSERT_TRUE(Pas(dit)) << Trace() << observes->Vus.join(u'\n').toStdString();
+    EXPECT_EQ(observes->Vus.filter(QStringLiteral("administrateur")).join(u'\n').toStdString(),
+              "|Votre connexion a été interrompue par l'administrateur système|saisie terminée|inactivité suspendue");
+    // Ended from outside, its text kept; idle processing back afterwards.
+    EXPECT_TRUE(SaisieValidee(EtatSaisie()));
+    EXPECT_TRUE(fenetres->InactiviteActive);
 }
 
 TEST_F(FenetresRelais, CancelReturnsToTheClientConnectionWindow)
