@@ -579,9 +579,17 @@ TEST(CommunicationTcpServeur, UneFermetureEnDouceurEnvoieToutCeQuiAttendDansLOrd
 }
 
 // Out of descriptors: the listener says it once, pauses, tries again, and
-// takes the waiting client once descriptors are back.
+// takes the waiting client once descriptors are back. Not under the
+// sanitizers: their type check opens a pipe at times, which fails then.
 TEST(CommunicationTcpServeur, PlusDeDescripteursUnJournalPuisReprise)
 {
+#if defined(__SANITIZE_ADDRESS__)
+    GTEST_SKIP() << "sanitized build";
+#elif defined(__has_feature)
+#if __has_feature(address_sanitizer)
+    GTEST_SKIP() << "sanitized build";
+#endif
+#endif
     TJournauxRetenus journaux;
     TSingletonDictionnaireExtensions::AjouterExtension(IJournauxEvenements::IID,
                                                        static_cast<IJournauxEvenements*>(&journaux));
