@@ -236,10 +236,17 @@ void TKorClientRelais::SurAffectationIdentConnexion(int32_t aIdentLocal, int32_t
     TCommunicationTcpServeur* ecoute = FPartenaire->GetCommunicationTcpServeur();
     Cardinal n = 0;
     TypeClientIP c;
-    if (!ecoute->TrouverClientConnecte(aIdentLocal, n, c))
+    if (!ecoute->TrouverClientConnecte(aIdentLocal, n, c)) {
+        // The client is gone with its row: the main server forgets it now.
+        if (aIdentConnexion != 0 && aIdentConnexion != GetIdentConnexionDirecte() && GetTcpActif())
+            SignalerArretImminent({aIdentConnexion, TypeGenreEchange::GE_Unique},
+                                  TypeModeDeconnexionApplicatif::MDA_Silencieux);
         return;
+    }
     c.IdentConnexionServeur = aIdentConnexion;
     if (!c.SocketClient) {
+        // Stored first: the removal tells the main server of that ident.
+        ecoute->GetTableClientConnecte()->Modifier(n, c);
         ecoute->ClientNumeroDeconnecte(n, true);
         return;
     }

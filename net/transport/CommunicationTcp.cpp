@@ -14,6 +14,7 @@
 #include <algorithm>
 #include <cerrno>
 #include <cstring>
+#include <stdexcept>
 
 #include <sys/socket.h>
 
@@ -382,6 +383,8 @@ struct TCommunicationTcp::TReceptionParallele {
     TMessageRecu Message;
     QString Raison;
     bool ManqueMemoire = false;
+    // What the worker's job raised outside the decoding.
+    std::exception_ptr Echec;
     bool Prete = false;
 };
 
@@ -468,7 +471,12 @@ bool TCommunicationTcp::ConfierTrame(QTcpSocket* aSocket, int32_t aIdentConnexio
                     tache->ManqueMemoire = true;
                 }
             },
-            [this, vivant = QPointer<QObject>(Contexte()), socket = QPointer<QTcpSocket>(aSocket), tache] {
+            [this, vivant = QPointer<QObject>(Contexte()), socket = QPointer<QTcpSocket>(aSocket),
+             tache](std::exception_ptr AErreur) {
+                // A work that failed leaves no message: the connection is
+                // closed at the frame's turn.
+                if (AErreur)
+                    tache->Echec = AErreur;
                 tache->Prete = true;
                 if (vivant && socket)
                     AvancerReception(socket);
@@ -514,11 +522,18 @@ void TCommunicationTcp::AvancerReception(QTcpSocket* aSocket)
             // the entry of its turn, as the receive loop would have.
             if (!MemeFlux(t->Reception, infos.Flux)) {
                 t->ManqueMemoire = false;
+                t->Echec = nullptr;
                 t->Resultat = Codec().DecoderCorpsTrame(t->Format, QByteArray(t->Corps), infos.Flux, t->Message,
                                                         t->Raison);
             }
             if (t->ManqueMemoire)
                 throw std::bad_alloc();
+            if (t->Echec) {
+                // Its message is lost: nothing behind it is processed.
+                buffer->Clear();
+                FReceptionsParalleles.erase(socket.data());
+                std::rethrow_exception(t->Echec);
+            }
             if (t->Resultat == TypeExtraction::MauvaisFormat) {
                 buffer->Clear();
                 FReceptionsParalleles.erase(socket.data());
@@ -537,6 +552,10 @@ void TCommunicationTcp::AvancerReception(QTcpSocket* aSocket)
         } catch (const std::exception& e) {
             if (vivant && socket)
                 GestionExceptionErreurCommunication(socket, e);
+            return;
+        } catch (...) {
+            if (vivant && socket)
+                GestionExceptionErreurCommunication(socket, std::runtime_error("frame decoding failed"));
             return;
         }
         // Room was made: more frames may be read and cut meanwhile.
@@ -674,7 +693,7 @@ bool TCommunicationTcp::EmettreMessageParallele(const TypeInfosEchange& aInfosEc
     std::vector<QPointer<QTcpSocket>> sockets;
     std::vector<std::shared_ptr<TCaseEmission>> cases;
     for (const TDestinataire& d : destinataires) {
-        if (!d.Socket)
+        if (!d.Socket || EmissionCoupee(d.Socket))
             continue;
         TFileEmissionParallele* f = FileParallele(d.Socket);
         if (!f)
@@ -690,19 +709,36 @@ bool TCommunicationTcp::EmettreMessageParallele(const TypeInfosEchange& aInfosEc
     if (cases.empty())
         return true;
     tache->Message = aMessage;
-    PoolCodec()->Soumettre([tache](TCodecTrame& ACodec) { tache->Executer(ACodec); },
-                           [this, vivant = QPointer<QObject>(Contexte()), tache, sockets, cases] {
-                               if (!vivant)
-                                   return;
-                               for (size_t i = 0; i < cases.size(); ++i) {
-                                   cases[i]->Octets = std::move(tache->Octets[i]);
-                                   cases[i]->Erreur = tache->Erreurs[i];
-                                   cases[i]->Prete = true;
-                               }
-                               for (const QPointer<QTcpSocket>& s : sockets)
-                                   if (vivant && s)
-                                       ViderFileParallele(s);
-                           });
+    const auto fin = [this, vivant = QPointer<QObject>(Contexte()), tache, sockets,
+                      cases](std::exception_ptr AErreur) {
+        if (!vivant)
+            return;
+        // A work that failed, before or while its results were sized, fails
+        // every slot.
+        const bool complet =
+            !AErreur && tache->Octets.size() == cases.size() && tache->Erreurs.size() == cases.size();
+        if (!complet && !AErreur)
+            AErreur = std::make_exception_ptr(std::runtime_error("frame encoding failed"));
+        for (size_t i = 0; i < cases.size(); ++i) {
+            if (complet) {
+                cases[i]->Octets = std::move(tache->Octets[i]);
+                cases[i]->Erreur = tache->Erreurs[i];
+            } else {
+                cases[i]->Erreur = AErreur;
+            }
+            cases[i]->Prete = true;
+        }
+        for (const QPointer<QTcpSocket>& s : sockets)
+            if (vivant && s)
+                ViderFileParallele(s);
+    };
+    try {
+        PoolCodec()->Soumettre([tache](TCodecTrame& ACodec) { tache->Executer(ACodec); }, fin);
+    } catch (...) {
+        // Not taken: the slots fail from the loop, as the job's end would.
+        const std::exception_ptr erreur = std::current_exception();
+        PlanifierTraitement([fin, erreur] { fin(erreur); });
+    }
     return true;
 }
 
@@ -730,8 +766,14 @@ void TCommunicationTcp::ViderFileParallele(QTcpSocket* aSocket)
             return;
         const std::shared_ptr<TCaseEmission> c = std::move(f->Cases.front());
         f->Cases.pop_front();
+        if (c->Erreur) {
+            // A message missing: what was asked after it never goes.
+            CouperEmission(socket, nullptr);
+            if (f->Fermeture)
+                continue;
+        }
         if (f->Fermeture) {
-            if (!c->Erreur && !c->Octets.isEmpty() && socket->state() != QAbstractSocket::UnconnectedState)
+            if (!c->Octets.isEmpty() && socket->state() != QAbstractSocket::UnconnectedState)
                 socket->write(c->Octets);
             continue;
         }
@@ -752,6 +794,8 @@ void TCommunicationTcp::ViderFileParallele(QTcpSocket* aSocket)
 
 void TCommunicationTcp::EnvoyerDonnees(QTcpSocket* aSocket, const QByteArray& aDonnees)
 {
+    if (aSocket && EmissionCoupee(aSocket))
+        return;
     // Behind a message still in the pool, the bytes wait their turn.
     if (TFileEmissionParallele* f = aSocket ? FileParallele(aSocket) : nullptr) {
         if (f->Fermeture)
@@ -829,6 +873,9 @@ void TCommunicationTcp::EcrireDonneesMaintenant(QTcpSocket* aSocket, const QByte
                                             QStringLiteral("TCommunicationTcp(%x).EnvoyerDonnees () : file de %d "
                                                            "octets, connexion fermée"),
                                             {quint64(quintptr(this)), qlonglong(file.GetSize())}, 1);
+            // A peer that does not read gets nothing more, not even the
+            // rest of the frame it stopped in.
+            CouperEmission(aSocket, &file);
             FermerSocket(aSocket, TypeModeDeconnexionApplicatif::MDA_Aucun);
         }
     }
@@ -880,13 +927,14 @@ void TCommunicationTcp::FermerEnDouceur(QTcpSocket* aSocket)
         l->DesinscrireLectureDirecte(int(aSocket->socketDescriptor()), aSocket);
     // Whatever the loop has not freed when the transport goes, goes with it.
     aSocket->setParent(Contexte());
+    FEmissionsCoupees.erase(aSocket);
     if (aSocket->state() == QAbstractSocket::UnconnectedState) {
         FFilesParalleles.erase(aSocket);
         FLots.erase(aSocket);
         aSocket->deleteLater();
         return;
     }
-    // Bytes gathered for the socket leave before it closes.
+    // Bytes gathered for the socket leave before it closes, behind its queue.
     if (const QByteArray lot = PrendreLot(aSocket); !lot.isEmpty())
         aSocket->write(lot);
     QObject::connect(aSocket, &QTcpSocket::disconnected, aSocket, &QObject::deleteLater);
@@ -897,10 +945,52 @@ void TCommunicationTcp::FermerEnDouceur(QTcpSocket* aSocket)
     });
     // Messages still in the pool go out first.
     if (TFileEmissionParallele* f = FileParallele(aSocket)) {
-        f->Fermeture = true;
-        return;
+        if (!f->Cases.empty()) {
+            f->Fermeture = true;
+            return;
+        }
+        FFilesParalleles.erase(aSocket);
     }
     aSocket->disconnectFromHost();
+}
+
+void TCommunicationTcp::RendreFileAuSocket(QTcpSocket* aSocket, TBufferDynamique& aFile)
+{
+    // The socket's own buffer takes it all: the close waits for it there. A
+    // cut emptied the queue already; what it kept is older than the cut.
+    if (aSocket && aSocket->state() == QAbstractSocket::ConnectedState)
+        aFile.EcrireSocket(aSocket);
+    aFile.Clear();
+}
+
+void TCommunicationTcp::CouperEmission(QTcpSocket* aSocket, TBufferDynamique* aFile)
+{
+    if (!aSocket)
+        return;
+    if (aFile) {
+        aFile->Clear();
+        PrendreLot(aSocket);
+    }
+    if (TFileEmissionParallele* f = FileParallele(aSocket))
+        f->Cases.clear();
+    if (!EmissionCoupee(aSocket)) {
+        std::erase_if(FEmissionsCoupees, [](const auto& e) { return e.second.isNull(); });
+        FEmissionsCoupees[aSocket] = aSocket;
+    }
+}
+
+bool TCommunicationTcp::EmissionCoupee(const QTcpSocket* aSocket)
+{
+    if (FEmissionsCoupees.empty())
+        return false;
+    const auto it = FEmissionsCoupees.find(aSocket);
+    if (it == FEmissionsCoupees.end())
+        return false;
+    if (it->second != aSocket) {
+        FEmissionsCoupees.erase(it);
+        return false;
+    }
+    return true;
 }
 
 void TCommunicationTcp::FermerEtLiberer(QTcpSocket* aSocket)

@@ -186,8 +186,19 @@ protected:
     // Closes a socket and frees it from the event loop.
     static void FermerEtLiberer(QTcpSocket* aSocket);
     // Detaches a socket from the transport and closes it once its unsent
-    // bytes are out, cutting it after FDelaiFermetureMax at most.
+    // bytes are out, cutting it after FDelaiFermetureMax at most. What goes
+    // before the close, in order: the connection's queue (handed over with
+    // RendreFileAuSocket before the connection went), the gathered bytes,
+    // the slots in the pool. After a cut (CouperEmission) nothing more goes.
     void FermerEnDouceur(QTcpSocket* aSocket);
+    // A connection about to go hands what its queue holds to its socket, so
+    // that its gentle close sends it first; the queue is left empty.
+    void RendreFileAuSocket(QTcpSocket* aSocket, TBufferDynamique& aFile);
+    // Nothing asked from now on goes to the socket: its slots are dropped,
+    // and later sends; with its queue, that queue and the gathered bytes
+    // too (a frame cut short in the socket is never followed by another).
+    void CouperEmission(QTcpSocket* aSocket, TBufferDynamique* aFile);
+    bool EmissionCoupee(const QTcpSocket* aSocket);
     void DemarrerKeepAlive();
     // Bytes left: the heartbeat waits a whole interval from now.
     void NoterEmission();
@@ -268,6 +279,7 @@ private:
     std::unordered_map<const QTcpSocket*, TFileReceptionParallele> FReceptionsParalleles;
     std::unordered_map<const QTcpSocket*, TFileEmissionParallele> FFilesParalleles;
     std::unordered_map<const QTcpSocket*, TLotEmission> FLots;
+    std::unordered_map<const QTcpSocket*, QPointer<QTcpSocket>> FEmissionsCoupees;
 
     std::unique_ptr<QTimer> FTimerKeepAlive;
     // The loop keeps every timer of the thread (one per connection) in one

@@ -73,6 +73,13 @@ uint16_t TCommunicationTcpClient::PortEcoute() const
     return FServeurSocket->isListening() ? FServeurSocket->serverPort() : 0;
 }
 
+void TCommunicationTcpClient::RendreFile(QTcpSocket* aSocket)
+{
+    // The queue is the current socket's.
+    if (aSocket && aSocket == SocketCourant() && FBuffersCommunication[FluxEmission])
+        RendreFileAuSocket(aSocket, *FBuffersCommunication[FluxEmission]);
+}
+
 QTcpSocket* TCommunicationTcpClient::SocketCourant() const
 {
     return FModeConnexion == TypeModeConnexion::MC_ServeurClient ? FSocketServeur.data() : FSocket.get();
@@ -80,8 +87,10 @@ QTcpSocket* TCommunicationTcpClient::SocketCourant() const
 
 void TCommunicationTcpClient::CreerSocket()
 {
-    if (FSocket)
+    if (FSocket) {
+        RendreFile(FSocket.get());
         FermerEnDouceur(FSocket.release());
+    }
     FSocket = std::make_unique<QTcpSocket>();
     QTcpSocket* s = FSocket.get();
     s->setReadBufferSize(1 << 20);
@@ -108,8 +117,10 @@ void TCommunicationTcpClient::LibererSocket()
 {
     FConnecte = false;
     TCommunicationTcp::LibererSocket();
-    if (FSocket)
+    if (FSocket) {
+        RendreFile(FSocket.get());
         FermerEnDouceur(FSocket.release());
+    }
 }
 
 bool TCommunicationTcpClient::ActiverCommunication()
@@ -165,8 +176,10 @@ bool TCommunicationTcpClient::DesactiverCommunication(TypeModeDeconnexionApplica
     const bool r = TCommunicationTcp::DesactiverCommunication(aMode);
     LibererSocket();
     FServeurSocket->close();
-    if (FSocketServeur)
+    if (FSocketServeur) {
+        RendreFile(FSocketServeur.data());
         FermerEnDouceur(FSocketServeur.data());
+    }
     FSocketServeur.clear();
     InitialiserInfosFlux(FInfosFluxDonnees);
     AbandonnerOrdreSynchrone();

@@ -136,6 +136,8 @@ private:
     // The connection frames go on: the client socket, or the one the
     // server opened.
     QTcpSocket* SocketCourant() const;
+    // Before the socket goes: its queue to its socket, for the gentle close.
+    void RendreFile(QTcpSocket* aSocket);
     // Runs the event loop until the pending synchronous send ends; False
     // when it did not (time-out, application end, transport gone).
     bool AttendreOrdreSynchrone(int aTempsMax);

@@ -14,7 +14,10 @@
 #include <QTimer>
 #include <QtEndian>
 
+#include <cerrno>
 #include <cstring>
+
+#include <sys/resource.h>
 
 namespace sorv {
 
@@ -94,8 +97,13 @@ const TClasse& TCommunicationTcpServeur::Classe()
 TCommunicationTcpServeur::TCommunicationTcpServeur(IBlackListageEvenements* aBlackList)
     : TCommunicationTcp(aBlackList),
       FTableClientAContacter(New<TXiClientAContacter>()),
-      FTimerConnexionClients(std::make_unique<QTimer>())
+      FTimerConnexionClients(std::make_unique<QTimer>()), FTimerRepriseAcceptation(std::make_unique<QTimer>())
 {
+    FTimerRepriseAcceptation->setSingleShot(true);
+    QObject::connect(FTimerRepriseAcceptation.get(), &QTimer::timeout, Contexte(), [this] {
+        if (FServeurSocket && FServeurSocket->isListening())
+            FServeurSocket->resumeAccepting();
+    });
     FGenreApplication = TypeGenreProcess::GP_Serveur;
     FKeepAlive = false;
     FTimerConnexionClients->setInterval(IntervalleClientsAContacterDefaut);
@@ -150,6 +158,8 @@ void TCommunicationTcpServeur::CreerSocket()
                 QTcpSocket* s = FServeurSocket->nextPendingConnection();
                 if (!s)
                     break;
+                // Descriptors again: a later shortage is a new episode.
+                FPenurieDescripteurs = false;
                 try {
                     ConnexionSocket(s);
                 } catch (const std::exception& e) {
@@ -159,15 +169,63 @@ void TCommunicationTcpServeur::CreerSocket()
         });
         QObject::connect(FServeurSocket.get(), &QTcpServer::acceptError, Contexte(),
                          [this](QAbstractSocket::SocketError e) {
-                             FCodeErreur = CodeErreurSocket(e);
-                             FErreurEvenement = TypeErreurEvenement::eeAccept;
+                             // Left by the failed accept, just before.
+                             const int numero = errno;
+                             ErreurAcceptation(e, numero);
                          });
     }
     TCommunicationTcp::CreerSocket();
 }
 
+void TCommunicationTcpServeur::ErreurAcceptation(QAbstractSocket::SocketError aErreur, int aErrno)
+{
+    const bool ouvert = FServeurSocket && FServeurSocket->isListening();
+    // Qt's listener keeps reporting its first error once it had one, also
+    // when an accept only found the queue empty: nothing failed then.
+    if (aErrno == EAGAIN || aErrno == EWOULDBLOCK) {
+        if (ouvert)
+            FServeurSocket->resumeAccepting();
+        return;
+    }
+    FCodeErreur = CodeErreurSocket(aErreur);
+    FErreurEvenement = TypeErreurEvenement::eeAccept;
+    // Out of descriptors: clients wait in the system's queue. Said once per
+    // shortage, with the limit that an operator can raise.
+    if ((aErrno == EMFILE || aErrno == ENFILE) && !FPenurieDescripteurs) {
+        FPenurieDescripteurs = true;
+        rlimit limite{};
+        const QString texteLimite = ::getrlimit(RLIMIT_NOFILE, &limite) == 0 && limite.rlim_cur != RLIM_INFINITY
+            ? QString::number(qulonglong(limite.rlim_cur))
+            : QStringLiteral("?");
+        const QString message =
+            QStringLiteral("Connexions refusées faute de descripteurs de fichiers (limite du processus : %1) : "
+                           "acceptation suspendue %2 ms, puis reprise")
+                .arg(texteLimite)
+                .arg(FDelaiRepriseAcceptation);
+        TTraceSimple::Tracer(NomTraceReseau, message, 1);
+        IPtr<IJournauxEvenements> journaux;
+        if (TryGetJournauxEvenements(journaux))
+            journaux->Ecrire(QStringLiteral("Base"), SJournalAnomalie, message,
+                             QStringLiteral("TCommunicationTcpServeur"), 1);
+    }
+    int32_t code = FCodeErreur;
+    try {
+        if (FSocketValide && FSurErreurSocket)
+            FSurErreurSocket(this, nullptr, FErreurEvenement, code);
+    } catch (const std::exception&) {
+        // The handler's failure changes nothing to the listener's.
+    }
+    FCodeErreur = code;
+    // The listener stopped accepting: it starts again after a pause, not at
+    // once, so that the shortage is not spun on.
+    if (ouvert && FServeurSocket)
+        FTimerRepriseAcceptation->start(FDelaiRepriseAcceptation);
+}
+
 void TCommunicationTcpServeur::LibererSocket()
 {
+    FTimerRepriseAcceptation->stop();
+    FPenurieDescripteurs = false;
     TCommunicationTcp::LibererSocket();
     if (FServeurSocket)
         FServeurSocket->close();
@@ -186,8 +244,11 @@ void TCommunicationTcpServeur::ViderTable()
         return;
     std::vector<QTcpSocket*> sockets;
     for (const TypeClientIP& c : FTableClientConnecte->Articles()) {
-        if (c.SocketClient)
+        if (c.SocketClient) {
             sockets.push_back(c.SocketClient);
+            if (const TRefBufferDynamique& file = c.BuffersCommunication[FluxEmission])
+                RendreFileAuSocket(c.SocketClient, *file);
+        }
         for (const TRefBufferDynamique& b : c.BuffersCommunication)
             if (b)
                 b->Abandonner();
@@ -538,6 +599,11 @@ void TCommunicationTcpServeur::DeconnecterClientNumero(Cardinal aNumeroClientCon
     const auto fermer = [this, socket] {
         if (!socket)
             return;
+        // What waits in the row's queue leaves first, whole.
+        Cardinal n = 0;
+        TypeClientIP ligne;
+        if (TrouverClientConnecteDeSocket(socket, n, ligne) && ligne.BuffersCommunication[FluxEmission])
+            RendreFileAuSocket(socket, *ligne.BuffersCommunication[FluxEmission]);
         // The row goes with the socket's close event, here and now.
         try {
             DeconnexionSocket(socket);

@@ -115,6 +115,9 @@ public:
     // them; carried rows one connection may ask for.
     int32_t FNombreMaxClientsConnectes = 20000;
     int32_t FNombreMaxConnexionsPortees = 5000;
+    // Pause of the listener after a failed accept (the system stops taking
+    // connections from it), in milliseconds.
+    int FDelaiRepriseAcceptation = 1000;
 
 protected:
     QString PortDuServeur() override { return FPortLocal; }
@@ -185,6 +188,11 @@ private:
     std::unique_ptr<TXiClientAContacter> FTableClientAContacter;
     int32_t FIdentConnexion = 1;
     std::unique_ptr<QTimer> FTimerConnexionClients;
+    // Accepting again after a failed accept; the shortage of descriptors
+    // under way, journaled once.
+    std::unique_ptr<QTimer> FTimerRepriseAcceptation;
+    bool FPenurieDescripteurs = false;
+    void ErreurAcceptation(QAbstractSocket::SocketError aErreur, int aErrno);
     // The connection whose bytes are being read (0: none), for the sender
     // check.
     int32_t FIdentLecture = 0;

@@ -8,6 +8,7 @@
 #include <algorithm>
 #include <chrono>
 #include <new>
+#include <optional>
 
 namespace sorv {
 
@@ -29,7 +30,6 @@ TPoolCodec::~TPoolCodec()
     {
         std::lock_guard<std::mutex> v(FVerrou);
         FArret = true;
-        FJobs.clear();
     }
     FCondition.notify_all();
     for (std::thread& t : FThreads)
@@ -42,8 +42,9 @@ TPoolCodec::~TPoolCodec()
     else
         FNotificateur.reset();
     ::close(FEveil);
+    // The jobs not taken and the ends not run go here, on the main thread.
+    FJobs.clear();
     FTerminees.clear();
-    FFins.clear();
 }
 
 int TPoolCodec::NombreThreadsConseille()
@@ -54,11 +55,13 @@ int TPoolCodec::NombreThreadsConseille()
 
 void TPoolCodec::Soumettre(TTravail ATravail, TFin AFin)
 {
-    const uint64_t numero = ++FNumero;
-    FFins.emplace(numero, std::move(AFin));
+    // Everything the job needs is allocated here, before it is counted.
+    std::list<TJob> job;
+    job.push_back({std::move(ATravail), std::move(AFin), nullptr});
+    ++FEnCours;
     {
         std::lock_guard<std::mutex> v(FVerrou);
-        FJobs.push_back({numero, std::move(ATravail)});
+        FJobs.splice(FJobs.end(), job);
         // A worker awake takes it, and wakes the next if more wait.
         if (FNombre - FEndormis + FReveilsEnCours == 0) {
             ++FReveilsEnCours;
@@ -81,9 +84,16 @@ int64_t MaintenantNs()
 
 } // namespace
 
+void TPoolCodec::DefinirPanneEssai(std::function<void(bool ACodec)> APanne)
+{
+    auto panne = APanne ? std::make_shared<const std::function<void(bool)>>(std::move(APanne)) : nullptr;
+    std::lock_guard<std::mutex> v(FVerrou);
+    FPanneEssai = std::move(panne);
+}
+
 bool TPoolCodec::Occupe() const
 {
-    return !FFins.empty() || FRafales > 0 || MaintenantNs() - FDerniereFin < DelaiOccupationNs;
+    return FEnCours > 0 || FRafales > 0 || MaintenantNs() - FDerniereFin < DelaiOccupationNs;
 }
 
 void TPoolCodec::Reveiller()
@@ -95,9 +105,12 @@ void TPoolCodec::Reveiller()
 
 void TPoolCodec::Boucle()
 {
-    TCodecTrame codec;
+    // Made with the first job: a codec that cannot be made fails that job,
+    // and the next one tries again.
+    std::optional<TCodecTrame> codec;
     for (;;) {
-        TJob job;
+        std::list<TJob> job;
+        std::shared_ptr<const std::function<void(bool)>> panne;
         {
             std::unique_lock<std::mutex> v(FVerrou);
             while (!FArret && FJobs.empty()) {
@@ -109,8 +122,8 @@ void TPoolCodec::Boucle()
             }
             if (FArret)
                 return;
-            job = std::move(FJobs.front());
-            FJobs.pop_front();
+            job.splice(job.end(), FJobs, FJobs.begin());
+            panne = FPanneEssai;
             // More jobs than workers about to take them: the next sleeper
             // is woken here, so that the loop does not pay for it.
             if (!FJobs.empty() && FEndormis > FReveilsEnCours) {
@@ -118,15 +131,23 @@ void TPoolCodec::Boucle()
                 FCondition.notify_one();
             }
         }
+        TJob& j = job.front();
         try {
-            job.Travail(codec);
+            if (!codec) {
+                if (panne)
+                    (*panne)(true);
+                codec.emplace();
+            }
+            if (panne)
+                (*panne)(false);
+            j.Travail(*codec);
         } catch (...) {
-            // The work reports its own failures to its end.
+            j.Erreur = std::current_exception();
         }
-        job.Travail = nullptr;
+        j.Travail = nullptr;
         {
             std::lock_guard<std::mutex> v(FVerrouTerminees);
-            FTerminees.push_back(job.Numero);
+            FTerminees.splice(FTerminees.end(), job);
         }
         if (!FEveilDemande.exchange(true, std::memory_order_acq_rel))
             Reveiller();
@@ -138,19 +159,15 @@ void TPoolCodec::Distribuer()
     const std::shared_ptr<bool> vivant = FVivant;
     bool releve = false;
     for (;;) {
-        uint64_t numero = 0;
-        bool vide = false;
+        std::list<TJob> job;
         {
             std::lock_guard<std::mutex> v(FVerrouTerminees);
-            vide = FTerminees.empty();
-            if (vide && releve)
+            if (FTerminees.empty() && releve)
                 return;
-            if (!vide) {
-                numero = FTerminees.front();
-                FTerminees.pop_front();
-            }
+            if (!FTerminees.empty())
+                job.splice(job.end(), FTerminees, FTerminees.begin());
         }
-        if (vide) {
+        if (job.empty()) {
             releve = true;
             // All ends run: the wake-up is taken now, and jobs finishing from
             // now on wake the loop again. One that finished before the flag
@@ -161,15 +178,15 @@ void TPoolCodec::Distribuer()
             FEveilDemande.store(false, std::memory_order_seq_cst);
             continue;
         }
-        const auto it = FFins.find(numero);
-        if (it == FFins.end())
-            continue;
-        TFin fin = std::move(it->second);
-        FFins.erase(it);
+        const TFin fin = std::move(job.front().Fin);
+        const std::exception_ptr erreur = job.front().Erreur;
+        job.clear();
+        --FEnCours;
         FDerniereFin = MaintenantNs();
         ++FProfondeurFins;
         try {
-            fin();
+            if (fin)
+                fin(erreur);
         } catch (...) {
             // No exception leaves the event loop's call.
         }

@@ -11,12 +11,12 @@
 #include <atomic>
 #include <condition_variable>
 #include <cstdint>
-#include <deque>
+#include <exception>
 #include <functional>
+#include <list>
 #include <memory>
 #include <mutex>
 #include <thread>
-#include <unordered_map>
 #include <vector>
 
 class QSocketNotifier;
@@ -28,8 +28,9 @@ public:
     // Work on a worker: only the job's own data, never an object of the
     // main thread.
     using TTravail = std::function<void(TCodecTrame& ACodec)>;
-    // The job's end, on the main thread.
-    using TFin = std::function<void()>;
+    // The job's end, on the main thread; AErreur is what the work (or the
+    // making of the worker's codec) raised, null when it went through.
+    using TFin = std::function<void(std::exception_ptr AErreur)>;
 
     // Created on the main thread, with at least one worker.
     explicit TPoolCodec(int ANombreThreads);
@@ -41,10 +42,15 @@ public:
     int NombreThreads() const { return int(FThreads.size()); }
     // From the main thread. Ends run in the order the works finish, several
     // from one wake-up; a nested event loop in one end lets the next ones
-    // run.
+    // run. Raises (bad_alloc) only when the job could not be taken, and
+    // then leaves nothing behind.
     void Soumettre(TTravail ATravail, TFin AFin);
     // Jobs whose end has not run yet.
-    size_t EnCours() const { return FFins.size(); }
+    size_t EnCours() const { return FEnCours; }
+
+    // Tests: runs on the worker before a job's work (ACodec: before the
+    // worker's codec is made); what it raises counts as that step's failure.
+    void DefinirPanneEssai(std::function<void(bool ACodec)> APanne);
 
     // The event loop has more work behind what it does now: jobs in the
     // pool or ended a moment ago, or a transport going through several
@@ -76,9 +82,13 @@ public:
     static int NombreThreadsConseille();
 
 private:
+    // A job moves from list to list by splicing, which allocates nothing:
+    // once taken, its end cannot be lost on the way.
     struct TJob {
-        uint64_t Numero = 0;
         TTravail Travail;
+        // Touched on the main thread only.
+        TFin Fin;
+        std::exception_ptr Erreur;
     };
     void Boucle();
     // The finished jobs' ends, from the wake-up of the event loop.
@@ -88,7 +98,9 @@ private:
     const int FNombre;
     std::mutex FVerrou;
     std::condition_variable FCondition;
-    std::deque<TJob> FJobs;
+    std::list<TJob> FJobs;
+    // Copied by the workers without allocating.
+    std::shared_ptr<const std::function<void(bool)>> FPanneEssai;
     bool FArret = false;
     // Workers asleep on FCondition, under FVerrou: only they need a notify.
     int FEndormis = 0;
@@ -98,8 +110,7 @@ private:
     int FReveilsEnCours = 0;
     std::vector<std::thread> FThreads;
     // Main thread only.
-    std::unordered_map<uint64_t, TFin> FFins;
-    uint64_t FNumero = 0;
+    size_t FEnCours = 0;
     // Ends running now (nested event loops included).
     int FProfondeurFins = 0;
     int FRafales = 0;
@@ -110,7 +121,7 @@ private:
     // loop through an event descriptor, which also orders their writes
     // before the ends' reads.
     std::mutex FVerrouTerminees;
-    std::deque<uint64_t> FTerminees;
+    std::list<TJob> FTerminees;
     // A wake-up of the loop is pending: one per batch of ends, not per end.
     std::atomic<bool> FEveilDemande{false};
     int FEveil = -1;

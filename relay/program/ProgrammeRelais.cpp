@@ -26,6 +26,7 @@
 
 #include <csignal>
 #include <fcntl.h>
+#include <sys/resource.h>
 #include <sys/socket.h>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -424,6 +425,13 @@ TApplicationKorvane* CreerInstanceApplication(const QStringList& AArguments, boo
 
 int LancerProgrammeRelais(int& AArgc, char** AArgv)
 {
+    // A descriptor per client: the usual soft limit of 1,024 would cap the
+    // relay well below what it carries; the hard limit is the system's say.
+    rlimit limite{};
+    if (::getrlimit(RLIMIT_NOFILE, &limite) == 0 && limite.rlim_cur < limite.rlim_max) {
+        limite.rlim_cur = limite.rlim_max;
+        ::setrlimit(RLIMIT_NOFILE, &limite);
+    }
     QStringList arguments;
     for (int i = 1; i < AArgc; ++i)
         arguments << QString::fromLocal8Bit(AArgv[i]);

@@ -24,6 +24,12 @@
 //                  (servers, HTTP servers, web services, relays, modification,
 //                  consultation, restricted modification, administrators,
 //                  guests, supervisors)
+//   retenir        holds the answers to connection-ident requests, as a
+//                  stalled main server would
+//   relacher       sends the answers held, in order, and stops holding
+// From the first "retenir" on, a carried connection given an ident prints
+// "PORTEE <local> <ident>" and a disconnection notice received prints
+// "DECONNEXION <ident> <motif>" (not before: a benchmark carries thousands).
 // It answers the retrieval of its users base (interlocutor 8): the server
 // profiles to anyone, the whole base only to a directly connected relay or
 // server that has logged in. With SORV_PAIR_PROFILS_EN_ERREUR=1 the server
@@ -44,6 +50,7 @@
 #include <QTemporaryDir>
 
 #include <cstdio>
+#include <utility>
 #include <unistd.h>
 
 using namespace sorv;
@@ -186,6 +193,30 @@ int main(int argc, char** argv)
         h.VersionBase = TypeNetVersion(application.isEmpty() ? VersionSorv()
                                                              : TypeVersion::Create({3, 0, 0, 0}, application));
     };
+    // Carried idents are printed, and their answers held on demand.
+    bool retenir = false;
+    bool annoncer = false;
+    QList<std::pair<int32_t, int32_t>> retenues;
+    const auto repondrePortee = serveur.Role->FSurConnexionPortee;
+    serveur.Role->FSurConnexionPortee = [&](int32_t local, int32_t ident) {
+        if (annoncer) {
+            std::printf("PORTEE %d %d\n", local, ident);
+            std::fflush(stdout);
+        }
+        if (retenir)
+            retenues.append({local, ident});
+        else
+            repondrePortee(local, ident);
+    };
+    const auto deconnexion = serveur.Role->FSurDeconnexionApplicatif;
+    serveur.Role->FSurDeconnexionApplicatif = [&annoncer, deconnexion](TCommunicationTcp* s, int32_t ident,
+                                                                       TypeModeDeconnexionApplicatif motif, double p) {
+        if (annoncer) {
+            std::printf("DECONNEXION %d %d\n", ident, int(motif));
+            std::fflush(stdout);
+        }
+        deconnexion(s, ident, motif, p);
+    };
     // The relay benchmark carries more clients than a school's default cap.
     if (const int portees = qEnvironmentVariableIntValue("SORV_PAIR_CONNEXIONS_PORTEES"); portees > 0)
         serveur.Tcp()->FNombreMaxConnexionsPortees = portees;
@@ -206,6 +237,16 @@ int main(int argc, char** argv)
         for (qsizetype fin = lignes.indexOf('\n'); fin >= 0; fin = lignes.indexOf('\n')) {
             const QString ligne = QString::fromUtf8(lignes.left(fin)).trimmed();
             lignes.remove(0, fin + 1);
+            if (ligne == QLatin1String("retenir")) {
+                retenir = annoncer = true;
+                continue;
+            }
+            if (ligne == QLatin1String("relacher")) {
+                retenir = false;
+                for (const auto& [local, ident] : std::exchange(retenues, {}))
+                    repondrePortee(local, ident);
+                continue;
+            }
             try {
                 Executer(serveur, base.Base(), ligne.split(QLatin1Char(' '), Qt::SkipEmptyParts));
                 base.Gestion->Enregistrer();

@@ -314,6 +314,39 @@ TEST_F(Relais, ClosingAClientDropsItsCarriedRowAndLosingTheLinkStopsEveryClient)
     EXPECT_FALSE(ecoute->GetTcpActif());
 }
 
+// The main server answers the ident requests late: a client gone by then,
+// or whose row went with a restart of the listener, is released there.
+TEST_F(Relais, AnIdentThatArrivesAfterItsClientLeftIsReleasedOnTheMainServer)
+{
+    for (const bool redemarrer : {false, true}) {
+        SCOPED_TRACE(redemarrer ? "listener restarted" : "client closed");
+        QList<std::pair<int32_t, int32_t>> retenues;
+        const auto repondre = serveur.Role->FSurConnexionPortee;
+        serveur.Role->FSurConnexionPortee = [&](int32_t local, int32_t ident) { retenues.append({local, ident}); };
+        auto* c = new TKorClient;
+        clients << c;
+        c->Connecter(QStringLiteral("127.0.0.1"), QString::number(PortDesClients()));
+        ASSERT_TRUE(Attendre([&] { return retenues.size() == 1; }));
+        const int32_t local = retenues[0].first;
+        const int32_t s = retenues[0].second;
+        ASSERT_EQ(serveur.Ligne(s).IdentConnexion, s);
+        ASSERT_EQ(LigneRelais(local).IdentConnexion, local);
+        if (redemarrer) {
+            ecoute->Desactiver(TContexteDesactivation(), true);
+            ASSERT_TRUE(ecoute->Activer());
+        } else {
+            clients.removeOne(c);
+            delete c;
+            // The row waits for its ident without its socket.
+            ASSERT_TRUE(Attendre([&] { return LigneRelais(local).SocketClient == nullptr; }));
+        }
+        serveur.Role->FSurConnexionPortee = repondre;
+        repondre(local, s);
+        EXPECT_TRUE(Attendre([&] { return serveur.Ligne(s).IdentConnexion == 0; }));
+        EXPECT_EQ(LigneRelais(local).IdentConnexion, 0);
+    }
+}
+
 struct TNotesRequetes {
     void Debut(int32_t i) { Notes << QStringLiteral("debut %1").arg(i); }
     void Fin(int32_t i) { Notes << QStringLiteral("fin %1").arg(i); }

@@ -72,7 +72,7 @@ TEST(PoolCodec, WorkRunsOnWorkersAndEndsOnTheMainThread)
                     ++surPrincipal;
                 ACodec.CompresserMessage(Charge(1, 2000));
             },
-            [&fins, i, principal] {
+            [&fins, i, principal](std::exception_ptr) {
                 EXPECT_EQ(std::this_thread::get_id(), principal);
                 fins << i;
             });
@@ -104,9 +104,9 @@ TEST(PoolCodec, EndsOfAPoolGoneNeverRun)
                 std::this_thread::sleep_for(std::chrono::milliseconds(1));
             ++travaux;
         },
-        [&fins] { ++fins; });
+        [&fins](std::exception_ptr) { ++fins; });
     for (int i = 0; i < 10; ++i)
-        pool->Soumettre([&travaux](TCodecTrame&) { ++travaux; }, [&fins] { ++fins; });
+        pool->Soumettre([&travaux](TCodecTrame&) { ++travaux; }, [&fins](std::exception_ptr) { ++fins; });
     lacher = true;
     pool.reset();
     LaisserTourner(50);
@@ -117,11 +117,11 @@ TEST(PoolCodec, AnEndMayLetThePoolGo)
 {
     auto pool = std::make_shared<TPoolCodec>(2);
     int fins = 0;
-    pool->Soumettre([](TCodecTrame&) {}, [&] {
+    pool->Soumettre([](TCodecTrame&) {}, [&](std::exception_ptr) {
         ++fins;
         pool.reset();
     });
-    pool->Soumettre([](TCodecTrame&) {}, [&] { ++fins; });
+    pool->Soumettre([](TCodecTrame&) {}, [&](std::exception_ptr) { ++fins; });
     ASSERT_TRUE(AttendreQue([&] { return !pool; }));
     LaisserTourner(30);
     EXPECT_LE(fins, 2);
@@ -145,7 +145,7 @@ TEST(PoolCodec, BusyWhileWorkIsInFlightOrAFrameHasOthersBehindIt)
             while (!libre)
                 std::this_thread::sleep_for(std::chrono::milliseconds(1));
         },
-        [&fini] { fini = true; });
+        [&fini](std::exception_ptr) { fini = true; });
     EXPECT_TRUE(pool->Occupe());
     libre = true;
     ASSERT_TRUE(AttendreQue([&] { return fini; }));
@@ -162,7 +162,7 @@ TEST(PoolCodec, AnEndThatRunsANestedLoopLetsTheNextEndsRun)
     bool suiteDansLaBoucle = false;
     for (int i = 0; i < N; ++i)
         pool.Soumettre([](TCodecTrame& ACodec) { ACodec.CompresserMessage(Charge(1, 3000)); },
-                       [&] {
+                       [&](std::exception_ptr) {
                            // The first end waits, as a modal dialog would, for the others.
                            if (++fins == 1)
                                suiteDansLaBoucle = AttendreQue([&] { return fins == N; });
@@ -182,7 +182,7 @@ TEST(PoolCodec, BurstsOfJobsFromManyRoundsAllEnd)
     for (int tour = 0; tour < 200; ++tour) {
         const int n = 1 + tour % 7;
         for (int i = 0; i < n; ++i)
-            pool.Soumettre([](TCodecTrame&) {}, [&fins] { ++fins; });
+            pool.Soumettre([](TCodecTrame&) {}, [&fins](std::exception_ptr) { ++fins; });
         attendues += n;
         if (tour % 3 == 0)
             ASSERT_TRUE(AttendreQue([&] { return fins == attendues; })) << tour;
@@ -190,6 +190,46 @@ TEST(PoolCodec, BurstsOfJobsFromManyRoundsAllEnd)
             std::this_thread::sleep_for(std::chrono::microseconds(200));
     }
     ASSERT_TRUE(AttendreQue([&] { return fins == attendues; }));
+}
+
+TEST(PoolCodec, AJobWhoseWorkFailsEndsOnceWithTheError)
+{
+    struct Cas {
+        const char* Nom;
+        bool Codec;
+        bool Entier;
+    };
+    // The worker's codec that cannot be made, the work that raises an
+    // allocation failure, the work that raises something else.
+    const Cas cas[] = {{"codec", true, false}, {"work", false, false}, {"not an exception class", false, true}};
+    for (const Cas& c : cas) {
+        SCOPED_TRACE(c.Nom);
+        TPoolCodec pool(1);
+        std::atomic<int> pannes{0};
+        pool.DefinirPanneEssai([&pannes, c](bool ACodec) {
+            if (ACodec == c.Codec && pannes++ == 0) {
+                if (c.Entier)
+                    throw 42;
+                throw std::bad_alloc();
+            }
+        });
+        constexpr int N = 10;
+        QList<int> fins;
+        QList<int> echecs;
+        for (int i = 0; i < N; ++i)
+            pool.Soumettre([](TCodecTrame& ACodec) { ACodec.CompresserMessage(Charge(1, 500)); },
+                           [&fins, &echecs, i](std::exception_ptr AErreur) {
+                               fins << i;
+                               if (AErreur)
+                                   echecs << i;
+                           });
+        ASSERT_TRUE(AttendreQue([&] { return fins.size() == N; }));
+        LaisserTourner(20);
+        EXPECT_EQ(fins.size(), N);
+        EXPECT_EQ(pool.EnCours(), 0u);
+        // The first job failed; the next ones made the codec again and went through.
+        EXPECT_EQ(echecs, QList<int>{0});
+    }
 }
 
 TEST(CouperTrame, TakesOnlyAWholeWellFormedFrameOfTheSizeAsked)
@@ -513,6 +553,63 @@ TEST(CodecParalleleTcp, FramesOfABurstLeaveInOrderAndBeforeAGentleClose)
     for (int i = 0; i < 15; ++i)
         EXPECT_EQ(recus[i].Parametres, Charge(i, taille(i))) << i;
     EXPECT_TRUE(pair.AttendreFermeture());
+}
+
+TEST(CodecParalleleTcp, AGentleCloseSendsTheQueueThenTheSlotsAndCutsNoFrame)
+{
+    // Frames beyond the emission window wait in the connection's queue, one
+    // of them cut by the window; a large message waits in the pool with
+    // small ones behind it; then the connection is closed.
+    BancEcho serveur(1, 100000);
+    serveur.s.FFenetreEmission = 2000;
+    TPairBrut pair;
+    ASSERT_TRUE(pair.Connecter(serveur.Port()));
+    ASSERT_TRUE(AttendreQue([&] { return serveur.Lignes() == 1; }));
+    std::atomic<bool> lacher{false};
+    serveur.pool->DefinirPanneEssai([&lacher](bool) {
+        while (!lacher)
+            std::this_thread::sleep_for(std::chrono::milliseconds(1));
+    });
+    const auto taille = [](int i) { return i == 10 ? 200000 : 3000; };
+    for (int i = 0; i < 16; ++i)
+        serveur.s.EnvoyerOrdre(TCommunicationTcpServeur::AuClient(1), OrdreReponse, {Charge(i, taille(i))});
+    serveur.s.DeconnecterClient(1, TypeModeDeconnexionApplicatif::MDA_Aucun);
+    lacher = true;
+    EXPECT_TRUE(pair.AttendreFermeture(10000));
+    const QList<TMessageRecu> recus = pair.DOrdre(OrdreReponse);
+    ASSERT_EQ(recus.size(), 16);
+    for (int i = 0; i < 16; ++i)
+        EXPECT_EQ(recus[i].Parametres, Charge(i, taille(i))) << i;
+}
+
+TEST(CodecParalleleTcp, AJobThatFailsClosesItsConnectionAndTheOthersGoOn)
+{
+    for (const bool reception : {false, true}) {
+        SCOPED_TRACE(reception ? "decoding" : "encoding");
+        BancEcho serveur(1, 100000);
+        TPairBrut a, b;
+        ASSERT_TRUE(a.Connecter(serveur.Port()));
+        ASSERT_TRUE(AttendreQue([&] { return serveur.Lignes() == 1; }));
+        ASSERT_TRUE(b.Connecter(serveur.Port()));
+        ASSERT_TRUE(AttendreQue([&] { return serveur.Lignes() == 2; }));
+        std::atomic<bool> panne{true};
+        serveur.pool->DefinirPanneEssai([&panne](bool ACodec) {
+            if (!ACodec && panne.exchange(false))
+                throw std::bad_alloc();
+        });
+        if (reception)
+            a.Envoyer(OrdreEcho, 1, Charge(1, 200000));
+        else
+            serveur.s.EnvoyerOrdre(TCommunicationTcpServeur::AuClient(1), OrdreReponse, {Charge(1, 200000)});
+        EXPECT_TRUE(a.AttendreFermeture(10000));
+        EXPECT_TRUE(a.DOrdre(OrdreReponse).isEmpty());
+        EXPECT_TRUE(AttendreQue([&] { return serveur.Lignes() == 1; }));
+        // The other connection is served, through the pool.
+        b.Envoyer(OrdreEcho, 2, Charge(2, 200000));
+        ASSERT_TRUE(b.AttendreOrdre(OrdreReponse, 1, 10000));
+        EXPECT_EQ(b.DOrdre(OrdreReponse)[0].Parametres, Charge(2, 200000));
+        EXPECT_EQ(serveur.pool->EnCours(), 0u);
+    }
 }
 
 TEST(CodecParalleleTcp, AConnectionThatGoesWhileItsFramesAreInThePool)

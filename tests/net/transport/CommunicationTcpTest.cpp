@@ -1,14 +1,22 @@
 #include "tests/net/transport/TransportTestCommun.h"
 
 #include "core/object/ObjetInterfacable.h"
+#include "core/services/JournauxEvenementsIntf.h"
 #include "net/transport/CommunicationTcpClient.h"
 #include "net/transport/CommunicationTcpServeur.h"
 #include "net/wire/IPAddress.h"
 
 #include <gtest/gtest.h>
 
+#include <QDir>
 #include <QTimer>
 #include <QtEndian>
+
+#include <fcntl.h>
+#include <netinet/in.h>
+#include <sys/resource.h>
+#include <sys/socket.h>
+#include <unistd.h>
 
 using namespace sorv;
 
@@ -38,6 +46,40 @@ class TListeNoireReglable : public TObjetInterfacable, public virtual IBlackList
     bool ToutRefuser = false;
     bool ClientsAutorises = true;
 };
+
+// The event journal's entries.
+class TJournauxRetenus : public TObjetInterfacable, public virtual IJournauxEvenements {
+    SORV_CLASSE(TJournauxRetenus, TObjetInterfacable)
+    SORV_INTERFACES(IJournauxEvenements)
+    TJournauxRetenus() : TObjetInterfacable(false) {}
+    void CreerJournaux() override {}
+    void Ecrire(const QString&, const QString&, const QString& AInfos, const QString&, uint32_t) override
+    {
+        Entrees << AInfos;
+    }
+    void AjouterCategorie(const QString&, const QString&, const QString&, uint32_t, bool, uint32_t, uint32_t) override {}
+    void SetNiveauActivation(const QString&, uint32_t) override {}
+    void SetActif(TypeGenreJournalEvenements, bool) override {}
+    IPtr<IJournalEvenements> GetJournal(TypeGenreJournalEvenements) override { return {}; }
+    QString GetNomFichier(TypeGenreJournalEvenements) override { return {}; }
+    TStream* GetFlux(TypeGenreJournalEvenements) override { return nullptr; }
+    void Afficher(TypeGenreJournalEvenements) override {}
+    QStringList Entrees;
+};
+
+// Incompressible bytes numbered in their second byte, so that frames stay
+// large.
+QByteArray Bruit(int ANumero, int ATaille = 3000)
+{
+    QByteArray charge(ATaille, Qt::Uninitialized);
+    uint32_t g = 99 + uint32_t(ANumero);
+    for (char& o : charge) {
+        g = g * 1103515245u + 12345u;
+        o = char(g >> 24);
+    }
+    charge[1] = char(ANumero);
+    return charge;
+}
 
 // A host record of a client program, as it travels (306 bytes).
 QByteArray HostClient(TypeGenreProcess AGenre, const QString& ANomApplication = {})
@@ -509,6 +551,111 @@ TEST(CommunicationTcpServeur, FileDEmissionEnOrdreEtPlafonnee)
     EXPECT_TRUE(AttendreQue([&] { return b.Lignes() == 0; }));
 }
 
+// A gentle close sends what waits for the connection, whole and in order,
+// the disconnection notice last; never a frame cut by the emission window.
+TEST(CommunicationTcpServeur, UneFermetureEnDouceurEnvoieToutCeQuiAttendDansLOrdre)
+{
+    for (const auto mode : {TypeModeDeconnexionApplicatif::MDA_Aucun,
+                            TypeModeDeconnexionApplicatif::MDA_DeconnexionParAdministrateur}) {
+        SCOPED_TRACE(int(mode));
+        BancServeur b;
+        b.s.FFenetreEmission = 2000;
+        auto p = b.NouveauPair();
+        b.s.DefinirOrdreReseau(0x00700001, QStringLiteral("TEST"), 0, 0xFFFF, {});
+        for (int i = 0; i < 30; ++i)
+            b.s.EnvoyerOrdre(TCommunicationTcpServeur::AuClient(1), 0x00700001, {Bruit(i)});
+        b.s.DeconnecterClient(1, mode);
+        ASSERT_TRUE(p->AttendreFermeture());
+        const QList<TMessageRecu> recus = p->DOrdre(0x00700001);
+        ASSERT_EQ(recus.size(), 30);
+        for (int i = 0; i < 30; ++i)
+            EXPECT_EQ(recus[i].Parametres, Bruit(i)) << i;
+        if (mode != TypeModeDeconnexionApplicatif::MDA_Aucun) {
+            ASSERT_FALSE(p->Recus.isEmpty());
+            EXPECT_EQ(p->Recus.last().OrdreId, CM_DECONNEXION);
+        }
+        EXPECT_EQ(b.Lignes(), 0);
+    }
+}
+
+// Out of descriptors: the listener says it once, pauses, tries again, and
+// takes the waiting client once descriptors are back. Not under the
+// sanitizers: their type check opens a pipe at times, which fails then.
+TEST(CommunicationTcpServeur, PlusDeDescripteursUnJournalPuisReprise)
+{
+#if defined(__SANITIZE_ADDRESS__)
+    GTEST_SKIP() << "sanitized build";
+#elif defined(__has_feature)
+#if __has_feature(address_sanitizer)
+    GTEST_SKIP() << "sanitized build";
+#endif
+#endif
+    TJournauxRetenus journaux;
+    TSingletonDictionnaireExtensions::AjouterExtension(IJournauxEvenements::IID,
+                                                       static_cast<IJournauxEvenements*>(&journaux));
+    BancServeur b;
+    b.s.FDelaiRepriseAcceptation = 5;
+    int erreurs = 0;
+    b.s.FSurErreurSocket = [&erreurs](TCommunicationTcp*, QAbstractSocket* s, TypeErreurEvenement e, int32_t&) {
+        if (e == TypeErreurEvenement::eeAccept && !s)
+            ++erreurs;
+    };
+    // The sanitizer checks a dynamic type the first time through a pipe:
+    // the journal's path is walked once before descriptors run out.
+    {
+        IPtr<IJournauxEvenements> j;
+        ASSERT_TRUE(TryGetJournauxEvenements(j));
+        j->Ecrire(QString(), QString(), QString(), QString(), 0);
+        journaux.Entrees.clear();
+    }
+    const int client = ::socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
+    ASSERT_GE(client, 0);
+    rlimit avant{};
+    ASSERT_EQ(::getrlimit(RLIMIT_NOFILE, &avant), 0);
+    // A few descriptors above those in use, all taken.
+    rlimit basse = avant;
+    basse.rlim_cur = rlim_t(QDir(QStringLiteral("/proc/self/fd")).entryList(QDir::AllEntries | QDir::System | QDir::Hidden | QDir::NoDotAndDotDot).size() + 8);
+    ASSERT_LT(basse.rlim_cur, avant.rlim_cur);
+    ASSERT_EQ(::setrlimit(RLIMIT_NOFILE, &basse), 0);
+    std::vector<int> pris;
+    for (int fd; (fd = ::open("/dev/null", O_RDONLY | O_CLOEXEC)) >= 0;)
+        pris.push_back(fd);
+    const auto rendre = [&] {
+        for (int fd : pris)
+            ::close(fd);
+        pris.clear();
+        ::setrlimit(RLIMIT_NOFILE, &avant);
+    };
+    sockaddr_in adresse{};
+    adresse.sin_family = AF_INET;
+    adresse.sin_port = htons(b.Port());
+    adresse.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+    const bool connecte = ::connect(client, reinterpret_cast<const sockaddr*>(&adresse), sizeof adresse) == 0;
+    // Several refusals, a pause between each.
+    const bool refuse = AttendreQue([&] { return erreurs >= 3; });
+    const QStringList entrees = journaux.Entrees;
+    const int lignes = b.Lignes();
+    rendre();
+    ASSERT_TRUE(connecte);
+    ASSERT_TRUE(refuse);
+    EXPECT_EQ(lignes, 0);
+    ASSERT_EQ(entrees.size(), 1) << entrees.join(QLatin1Char('\n')).toStdString();
+    EXPECT_TRUE(entrees[0].contains(QString::number(basse.rlim_cur))) << entrees[0].toStdString();
+    // Descriptors back: the client waiting in the queue is taken.
+    EXPECT_TRUE(AttendreQue([&] { return b.Lignes() == 1; }));
+    // And the next ones at once: the listener is not left pausing.
+    b.s.FDelaiRepriseAcceptation = 60000;
+    const int erreursVues = erreurs;
+    std::vector<std::unique_ptr<TPairBrut>> suivants;
+    for (int i = 0; i < 3; ++i)
+        suivants.push_back(b.NouveauPair());
+    EXPECT_EQ(b.Lignes(), 4);
+    EXPECT_EQ(erreurs, erreursVues);
+    EXPECT_EQ(journaux.Entrees.size(), 1) << journaux.Entrees.join(QLatin1Char('\n')).toStdString();
+    ::close(client);
+    TSingletonDictionnaireExtensions::SupprimerExtension(IJournauxEvenements::IID);
+}
+
 TEST(CommunicationTcpServeur, UnTraitementQuiFermeSaConnexion)
 {
     BancServeur b;
@@ -919,3 +1066,4 @@ TEST(CommunicationTcpServeur, ClientsAContacter)
 } // namespace
 
 SORV_DEFINIR_CLASSE(TListeNoireReglable, TObjetInterfacable, nullptr, nullptr)
+SORV_DEFINIR_CLASSE(TJournauxRetenus, TObjetInterfacable, nullptr, nullptr)

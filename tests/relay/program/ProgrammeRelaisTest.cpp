@@ -13,6 +13,7 @@
 #include <QFile>
 #include <QProcess>
 
+#include <sys/resource.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -436,6 +437,92 @@ TEST_F(ProgrammeRelais, PipelinedOrdersOfEverySizeAndAClientThatLeaves)
     o->Executer(nullptr, 0, r);
     ASSERT_TRUE(r);
     EXPECT_FALSE(r->EstErreur());
+    Arreter();
+}
+
+// A stalled main server: a client that leaves before its ident arrives is
+// released there once the ident comes.
+TEST_F(ProgrammeRelais, AClientGoneBeforeItsMainServerIdentIsReleasedThere)
+{
+    const uint16_t serveur = DemarrerPair();
+    ASSERT_NE(serveur, 0);
+    const uint16_t port = DemarrerRelais({QStringLiteral("127.0.0.1"), QString::number(serveur),
+                                          QStringLiteral("-FichierMotDePasse"), motDePasse,
+                                          QStringLiteral("-Parametres"), Chemin("relais.xcfg"),
+                                          QStringLiteral("-PortRelais"), QStringLiteral("0"),
+                                          QStringLiteral("-PortUdpRelais"), QStringLiteral("0")});
+    ASSERT_NE(port, 0) << sortie.join('\n').toStdString() << relais.readAllStandardError().toStdString();
+    QStringList lignes;
+    const auto lignesDuPair = [&](const QByteArray& ADebut) {
+        while (pair.canReadLine())
+            lignes << QString::fromUtf8(pair.readLine().trimmed());
+        QStringList l;
+        for (const QString& x : lignes)
+            if (x.startsWith(QString::fromLatin1(ADebut)))
+                l << x;
+        return l;
+    };
+    pair.write("retenir\n");
+    const auto connecter = [&] {
+        auto* c = new TKorClient;
+        clients << c;
+        c->Connecter(QStringLiteral("127.0.0.1"), QString::number(port));
+        return c;
+    };
+    TKorClient* parti = connecter();
+    ASSERT_TRUE(Attendre([&] { return lignesDuPair("PORTEE ").size() == 1; }, 20000));
+    const QString identParti = lignesDuPair("PORTEE ")[0].split(QLatin1Char(' ')).value(2);
+    ASSERT_FALSE(identParti.isEmpty());
+    clients.removeOne(parti);
+    delete parti;
+    // A second client's request reaches the main server after the relay
+    // saw the first one's close.
+    TKorClient* reste = connecter();
+    ASSERT_TRUE(Attendre([&] { return lignesDuPair("PORTEE ").size() == 2; }, 20000));
+    pair.write("relacher\n");
+    EXPECT_TRUE(Attendre([&] { return lignesDuPair("DECONNEXION ").contains("DECONNEXION " + identParti + " 1"); },
+                         20000))
+        << lignes.join(QLatin1Char('\n')).toStdString();
+    // The one that stayed is served.
+    EXPECT_TRUE(Attendre([reste] { return reste->GetIdentConnexionDirecte() != 0; }, 20000));
+    const QString identReste = lignesDuPair("PORTEE ")[1].split(QLatin1Char(' ')).value(2);
+    for (const QString& l : lignesDuPair("DECONNEXION "))
+        EXPECT_NE(l.split(QLatin1Char(' ')).value(1), identReste);
+    Arreter();
+}
+
+// Started under a low soft limit of open files, the program raises it to
+// the hard limit: one descriptor per client.
+TEST_F(ProgrammeRelais, RaisesItsOpenFileLimitToTheHardLimit)
+{
+    rlimit limite{};
+    ASSERT_EQ(::getrlimit(RLIMIT_NOFILE, &limite), 0);
+    if (limite.rlim_max <= 256)
+        GTEST_SKIP() << "hard limit too low to be lowered under";
+    const uint16_t serveur = DemarrerPair();
+    ASSERT_NE(serveur, 0);
+    relais.setChildProcessModifier([] {
+        rlimit l{};
+        ::getrlimit(RLIMIT_NOFILE, &l);
+        l.rlim_cur = 256;
+        ::setrlimit(RLIMIT_NOFILE, &l);
+    });
+    const uint16_t port = DemarrerRelais({QStringLiteral("127.0.0.1"), QString::number(serveur),
+                                          QStringLiteral("-FichierMotDePasse"), motDePasse,
+                                          QStringLiteral("-Parametres"), Chemin("relais.xcfg"),
+                                          QStringLiteral("-PortRelais"), QStringLiteral("0"),
+                                          QStringLiteral("-PortUdpRelais"), QStringLiteral("0")});
+    ASSERT_NE(port, 0) << sortie.join('\n').toStdString() << relais.readAllStandardError().toStdString();
+    QFile f(QStringLiteral("/proc/%1/limits").arg(relais.processId()));
+    ASSERT_TRUE(f.open(QIODevice::ReadOnly));
+    QStringList champs;
+    for (const QByteArray& l : f.readAll().split('\n'))
+        if (l.startsWith("Max open files"))
+            champs = QString::fromLatin1(l.mid(14)).split(QLatin1Char(' '), Qt::SkipEmptyParts);
+    ASSERT_GE(champs.size(), 2);
+    EXPECT_EQ(champs[0], champs[1]);
+    EXPECT_EQ(champs[1], limite.rlim_max == RLIM_INFINITY ? QStringLiteral("unlimited")
+                                                          : QString::number(qulonglong(limite.rlim_max)));
     Arreter();
 }
 
