@@ -50,18 +50,21 @@ TDistributeurEvenementsEpoll::~TDistributeurEvenementsEpoll()
         ::close(FEpoll);
 }
 
-int64_t TDistributeurEvenementsEpoll::Maintenant()
-{
-    timespec t{};
-    ::clock_gettime(CLOCK_MONOTONIC, &t);
-    return int64_t(t.tv_sec) * 1000 + t.tv_nsec / 1000000;
-}
-
-int64_t TDistributeurEvenementsEpoll::MaintenantUs()
+int64_t TDistributeurEvenementsEpoll::MaintenantSystemeUs()
 {
     timespec t{};
     ::clock_gettime(CLOCK_MONOTONIC, &t);
     return int64_t(t.tv_sec) * 1000000 + t.tv_nsec / 1000;
+}
+
+int64_t TDistributeurEvenementsEpoll::MaintenantUs() const
+{
+    return FHorloge ? FHorloge() : MaintenantSystemeUs();
+}
+
+int64_t TDistributeurEvenementsEpoll::Maintenant() const
+{
+    return MaintenantUs() / 1000;
 }
 
 // ------------------------------------------------------------------ loop
@@ -72,7 +75,7 @@ int TDistributeurEvenementsEpoll::AttendreActivement(void* AEvenements, int ADel
     int64_t duree = FAttenteActiveUs;
     if (ADelai >= 0)
         duree = std::min<int64_t>(duree, int64_t(ADelai) * 1000);
-    const int64_t fin = MaintenantUs() + duree;
+    const int64_t fin = MaintenantSystemeUs() + duree;
     do {
         const int n = ::epoll_wait(FEpoll, evenements, EvenementsParTour, 0);
         if (n > 0)
@@ -80,7 +83,7 @@ int TDistributeurEvenementsEpoll::AttendreActivement(void* AEvenements, int ADel
         // The peer just woken often shares this core (loopback wake-ups
         // place it here): it runs first.
         ::sched_yield();
-    } while (!FInterrompu.load() && MaintenantUs() < fin);
+    } while (!FInterrompu.load() && MaintenantSystemeUs() < fin);
     return 0;
 }
 

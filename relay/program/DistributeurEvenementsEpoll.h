@@ -14,6 +14,7 @@
 #include <algorithm>
 #include <atomic>
 #include <cstdint>
+#include <functional>
 #include <map>
 #include <memory>
 #include <set>
@@ -53,6 +54,11 @@ public:
     void InscrireLectureDirecte(int ADescripteur, const void* AProprietaire, std::function<bool()> ALire) override;
     void DesinscrireLectureDirecte(int ADescripteur, const void* AProprietaire) override;
 
+    // The clock the timers count on, in microseconds on a monotonic scale;
+    // the system's when empty. Tests set one to order timers by it rather
+    // than by the machine's speed.
+    void DefinirHorloge(std::function<int64_t()> AMicrosecondes) { FHorloge = std::move(AMicrosecondes); }
+
     // False when the system refused the epoll or eventfd descriptor.
     bool EstValide() const { return FEpoll >= 0 && FReveil >= 0; }
 
@@ -69,8 +75,11 @@ private:
         QSocketNotifier* Notificateurs[3] = {nullptr, nullptr, nullptr};
     };
 
-    static int64_t Maintenant();
-    static int64_t MaintenantUs();
+    // The timers' clock, in ms and in µs.
+    int64_t Maintenant() const;
+    int64_t MaintenantUs() const;
+    // The system's clock, for the active wait.
+    static int64_t MaintenantSystemeUs();
     // Events ready within the active wait, or 0.
     int AttendreActivement(void* AEvenements, int ADelai);
     void MettreAJourDescripteur(int ADescripteur, const TDescripteur& AD, bool AExistait);
@@ -88,6 +97,7 @@ private:
     std::atomic<bool> FReveille{false};
     std::atomic<bool> FInterrompu{false};
     int FAttenteActiveUs = 0;
+    std::function<int64_t()> FHorloge;
     bool FActiviteRecente = false;
     bool FSondageSuperflu = false;
     std::unordered_map<int, TTimer> FTimers;

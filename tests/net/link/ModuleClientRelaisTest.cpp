@@ -406,8 +406,8 @@ protected:
             e.insert(v, QStringLiteral("1"));
         pair.setProcessEnvironment(e);
         pair.start(QStringLiteral(SORV_PAIR_SERVEUR_PRINCIPAL), ArgumentsPair());
-        ASSERT_TRUE(pair.waitForStarted(5000));
-        ASSERT_TRUE(Attendre([this] { return pair.canReadLine() || pair.state() == QProcess::NotRunning; }));
+        ASSERT_TRUE(pair.waitForStarted(GardeDemarrageMs));
+        ASSERT_TRUE(Attendre([this] { return pair.canReadLine() || pair.state() == QProcess::NotRunning; }, GardeDemarrageMs));
         const QList<QByteArray> ligne = pair.readLine().trimmed().split(' ');
         ASSERT_EQ(ligne.size(), 2);
         port = ligne[1].toUShort();

@@ -16,8 +16,8 @@ protected:
     void SetUp() override
     {
         pair.start(QStringLiteral(SORV_PAIR_SERVEUR_PRINCIPAL), {});
-        ASSERT_TRUE(pair.waitForStarted(5000));
-        ASSERT_TRUE(Attendre([this] { return pair.canReadLine() || pair.state() == QProcess::NotRunning; }));
+        ASSERT_TRUE(pair.waitForStarted(GardeDemarrageMs));
+        ASSERT_TRUE(Attendre([this] { return pair.canReadLine() || pair.state() == QProcess::NotRunning; }, GardeDemarrageMs));
         const QList<QByteArray> ligne = pair.readLine().trimmed().split(' ');
         ASSERT_EQ(ligne.size(), 2);
         ASSERT_EQ(ligne[0], "TCP");

@@ -4,6 +4,7 @@
 
 #include "net/wire/OrdresReseau.h"
 #include "net/wire/TrameReseau.h"
+#include "tests/support/AttenteBoucle.h"
 #include "tests/support/Octets.h"
 
 #include <QCoreApplication>
@@ -26,7 +27,7 @@ inline void PrintTo(const QString& ATexte, std::ostream* AFlux)
 namespace sorv {
 
 // Runs the event loop until ACondition holds or AMs pass.
-inline bool AttendreQue(const std::function<bool()>& ACondition, int AMs = 5000)
+inline bool AttendreQue(const std::function<bool()>& ACondition, int AMs = essai::GardeAttenteMs)
 {
     QElapsedTimer chrono;
     chrono.start();
@@ -88,11 +89,11 @@ public:
                 r.append(m);
         return r;
     }
-    bool AttendreOrdre(uint32_t AOrdre, int ANombre = 1, int AMs = 5000)
+    bool AttendreOrdre(uint32_t AOrdre, int ANombre = 1, int AMs = essai::GardeAttenteMs)
     {
         return AttendreQue([&] { return DOrdre(AOrdre).size() >= ANombre; }, AMs);
     }
-    bool AttendreFermeture(int AMs = 5000)
+    bool AttendreFermeture(int AMs = essai::GardeAttenteMs)
     {
         return AttendreQue([this] { return FSocket->state() == QAbstractSocket::UnconnectedState; }, AMs);
     }

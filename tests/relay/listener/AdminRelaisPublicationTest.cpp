@@ -52,8 +52,8 @@ protected:
     void DemarrerServeurPrincipal()
     {
         pair.start(QStringLiteral(SORV_PAIR_SERVEUR_PRINCIPAL), {});
-        ASSERT_TRUE(pair.waitForStarted(5000));
-        ASSERT_TRUE(Attendre([this] { return pair.canReadLine() || pair.state() == QProcess::NotRunning; }));
+        ASSERT_TRUE(pair.waitForStarted(essai::GardeDemarrageMs));
+        ASSERT_TRUE(Attendre([this] { return pair.canReadLine() || pair.state() == QProcess::NotRunning; }, essai::GardeDemarrageMs));
         const QList<QByteArray> ligne = pair.readLine().trimmed().split(' ');
         ASSERT_EQ(ligne.size(), 2);
         const uint16_t port = ligne[1].toUShort();

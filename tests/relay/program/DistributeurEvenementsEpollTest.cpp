@@ -6,9 +6,11 @@
 #include "relay/program/DistributeurEvenementsEpoll.h"
 
 #include "core/services/LecturesDirectesIntf.h"
+#include "tests/support/AttenteBoucle.h"
 
 #include <gtest/gtest.h>
 
+#include <QAbstractEventDispatcher>
 #include <QCoreApplication>
 #include <QElapsedTimer>
 #include <QEventLoop>
@@ -19,8 +21,13 @@
 #include <QThread>
 #include <QTimer>
 
+#include <atomic>
+#include <chrono>
+#include <condition_variable>
 #include <functional>
 #include <memory>
+#include <mutex>
+#include <thread>
 
 #include <sys/socket.h>
 #include <unistd.h>
@@ -45,7 +52,7 @@ void DansBoucleEpoll(const std::function<void()>& ACorps, int AAttenteActiveUs =
 }
 
 // Runs a loop until ACondition holds or AMs pass.
-bool TournerJusqua(const std::function<bool()>& ACondition, int AMs = 5000)
+bool TournerJusqua(const std::function<bool()>& ACondition, int AMs = essai::GardeAttenteMs)
 {
     QEventLoop boucle;
     QTimer garde;
@@ -63,6 +70,75 @@ bool TournerJusqua(const std::function<bool()>& ACondition, int AMs = 5000)
     return ACondition();
 }
 
+// The loop of the calling thread, its timers on a clock the test moves.
+struct THorlogeManuelle {
+    // A whole millisecond, so that due times fall on the steps below.
+    int64_t Us = int64_t(1000000) * 1000000;
+    TDistributeurEvenementsEpoll* Distributeur = static_cast<TDistributeurEvenementsEpoll*>(
+        QAbstractEventDispatcher::instance());
+    THorlogeManuelle()
+    {
+        Distributeur->DefinirHorloge([this] { return Us; });
+    }
+    ~THorlogeManuelle() { Distributeur->DefinirHorloge({}); }
+    // Moves the clock on by AMs and runs one turn that does not wait.
+    void Avancer(double AMs)
+    {
+        Us += int64_t(AMs * 1000);
+        Distributeur->processEvents(QEventLoop::AllEvents);
+    }
+};
+
+// Interrupts the calling thread's loop when the scope outlasts the guard,
+// so that a wait that should have ended fails the test instead of hanging
+// it.
+class TGarde {
+public:
+    explicit TGarde(int AMs = essai::GardeAttenteMs)
+        : FDistributeur(QAbstractEventDispatcher::instance()), FFil([this, AMs] {
+              std::unique_lock<std::mutex> verrou(FMutex);
+              if (!FFin.wait_for(verrou, std::chrono::milliseconds(AMs), [this] { return FTermine; })) {
+                  FEchue = true;
+                  FDistributeur->interrupt();
+              }
+          })
+    {
+    }
+    ~TGarde()
+    {
+        {
+            std::lock_guard<std::mutex> verrou(FMutex);
+            FTermine = true;
+        }
+        FFin.notify_one();
+        FFil.join();
+    }
+    bool Echue() const { return FEchue; }
+
+private:
+    QAbstractEventDispatcher* FDistributeur;
+    std::mutex FMutex;
+    std::condition_variable FFin;
+    bool FTermine = false;
+    std::atomic<bool> FEchue{false};
+    std::thread FFil;
+};
+
+// Runs a loop until ACondition holds, with no timer of its own to end its
+// waits: the condition is looked at before each wait, and the guard's
+// expiry ends it.
+bool TournerSansTimer(const std::function<bool()>& ACondition, const TGarde& AGarde)
+{
+    QEventLoop boucle;
+    QObject::connect(QAbstractEventDispatcher::instance(), &QAbstractEventDispatcher::aboutToBlock, &boucle, [&] {
+        if (ACondition() || AGarde.Echue())
+            boucle.quit();
+    });
+    if (!ACondition())
+        boucle.exec();
+    return ACondition();
+}
+
 // Runs a loop for AMs.
 bool TournerPendant(int AMs)
 {
@@ -74,30 +150,68 @@ bool TournerPendant(int AMs)
 TEST(DistributeurEvenementsEpoll, TimersInTheirOrderAndRhythm)
 {
     DansBoucleEpoll([] {
+        THorlogeManuelle horloge;
         QStringList ordre;
-        QElapsedTimer t;
-        t.start();
         QTimer::singleShot(60, [&] { ordre << "60"; });
         QTimer::singleShot(20, [&] { ordre << "20"; });
         QTimer::singleShot(0, [&] { ordre << "0"; });
         int periodique = 0;
-        qint64 dixieme = 0;
         QTimer p;
         p.setTimerType(Qt::PreciseTimer);
-        QObject::connect(&p, &QTimer::timeout, [&] {
-            if (++periodique == 10)
-                dixieme = t.elapsed();
-        });
+        QObject::connect(&p, &QTimer::timeout, [&] { ++periodique; });
         p.start(10);
-        EXPECT_GT(p.remainingTime(), 0);
-        EXPECT_LE(p.remainingTime(), 10);
-        EXPECT_TRUE(TournerJusqua([&] { return ordre.size() == 3 && periodique >= 10; }));
+        EXPECT_EQ(p.remainingTime(), 10);
+        horloge.Avancer(0);
+        EXPECT_EQ(ordre, QStringList({"0"}));
+        // Each falls due on its millisecond, never a step before.
+        const auto simples = [](int AMs) { return 1 + (AMs >= 20) + (AMs >= 60); };
+        for (int ms = 1; ms <= 100; ++ms) {
+            horloge.Avancer(0.999);
+            EXPECT_EQ(periodique, (ms - 1) / 10) << ms;
+            EXPECT_EQ(ordre.size(), simples(ms - 1)) << ms;
+            horloge.Avancer(0.001);
+            EXPECT_EQ(periodique, ms / 10) << ms;
+            EXPECT_EQ(ordre.size(), simples(ms)) << ms;
+        }
         EXPECT_EQ(ordre, QStringList({"0", "20", "60"}));
-        // Ten periods take about a hundred milliseconds, never less.
-        EXPECT_GE(dixieme, 100);
-        EXPECT_LT(dixieme, 1000);
+        EXPECT_EQ(p.remainingTime(), 10);
+        // A late turn keeps the rhythm: due at 110, served at 113, next at
+        // 120.
+        horloge.Avancer(13);
+        EXPECT_EQ(periodique, 11);
+        EXPECT_EQ(p.remainingTime(), 7);
+        horloge.Avancer(6.999);
+        EXPECT_EQ(periodique, 11);
+        horloge.Avancer(0.001);
+        EXPECT_EQ(periodique, 12);
+        // Periods missed whole (due at 130, served at 145) fire once, and it
+        // counts again from then.
+        horloge.Avancer(25);
+        EXPECT_EQ(periodique, 13);
+        EXPECT_EQ(p.remainingTime(), 10);
+        horloge.Avancer(9.999);
+        EXPECT_EQ(periodique, 13);
+        horloge.Avancer(0.001);
+        EXPECT_EQ(periodique, 14);
         p.stop();
         EXPECT_EQ(p.remainingTime(), -1);
+    });
+}
+
+// On the system's clock, a timer never ends early.
+TEST(DistributeurEvenementsEpoll, TimersRunOnTheSystemsClock)
+{
+    DansBoucleEpoll([] {
+        QElapsedTimer t;
+        t.start();
+        bool tire = false;
+        qint64 apres = 0;
+        QTimer::singleShot(20, Qt::PreciseTimer, [&] {
+            tire = true;
+            apres = t.elapsed();
+        });
+        EXPECT_TRUE(TournerJusqua([&] { return tire; }));
+        EXPECT_GE(apres, 20);
     });
 }
 
@@ -328,23 +442,37 @@ TEST(DistributeurEvenementsEpoll, CallsFromAnotherThreadWakeTheLoop)
     });
 }
 
+// Timers started one after the other fall due in the order of their due
+// times, however long the turns between the starts.
+TEST(DistributeurEvenementsEpoll, TimersStartedInTurnsFireByDueTime)
+{
+    DansBoucleEpoll([] {
+        THorlogeManuelle horloge;
+        QList<int> ordre;
+        for (int i = 0; i < 5; ++i) {
+            QTimer::singleShot(2 * (5 - i), Qt::PreciseTimer, [&ordre, i] { ordre << i; });
+            QCoreApplication::sendPostedEvents();
+            // A slow turn: the clock moves a millisecond between the starts.
+            horloge.Avancer(1);
+        }
+        // Started at 0, 1, 2, 3, 4 for 10, 8, 6, 4, 2: due at 10, 9, 8, 7, 6.
+        EXPECT_TRUE(ordre.isEmpty());
+        horloge.Avancer(1);
+        EXPECT_EQ(ordre, (QList<int>{4}));
+        horloge.Avancer(3);
+        EXPECT_EQ(ordre, (QList<int>{4, 3, 2, 1}));
+        horloge.Avancer(1);
+        EXPECT_EQ(ordre, (QList<int>{4, 3, 2, 1, 0}));
+    });
+}
+
 TEST(DistributeurEvenementsEpoll, AnActiveWaitEndsForTimersSocketsAndOtherThreads)
 {
-    // Polling for a whole second after each busy turn: a timer due sooner,
-    // bytes on a socket and a call from another thread still end it.
+    // Polling for ten minutes after each busy turn: a timer due sooner,
+    // bytes on a socket and a call from another thread still end it, long
+    // before the guard (no other timer runs to end the waits).
     DansBoucleEpoll(
         [] {
-            QElapsedTimer horloge;
-            horloge.start();
-            QList<int> ordre;
-            for (int i = 0; i < 5; ++i) {
-                QTimer::singleShot(2 * (5 - i), Qt::PreciseTimer, [&ordre, i] { ordre << i; });
-                QCoreApplication::sendPostedEvents();
-            }
-            EXPECT_TRUE(TournerJusqua([&] { return ordre.size() == 5; }));
-            EXPECT_EQ(ordre, (QList<int>{4, 3, 2, 1, 0}));
-            EXPECT_LT(horloge.elapsed(), 500);
-
             int fds[2];
             ASSERT_EQ(::socketpair(AF_UNIX, SOCK_STREAM, 0, fds), 0);
             QSocketNotifier lecture(fds[0], QSocketNotifier::Read);
@@ -354,31 +482,33 @@ TEST(DistributeurEvenementsEpoll, AnActiveWaitEndsForTimersSocketsAndOtherThread
                 if (::read(fds[0], &c, 1) == 1)
                     ++lus;
             });
+            TGarde garde;
+            // A busy turn, then a timer.
+            ASSERT_EQ(::write(fds[1], "x", 1), 1);
+            EXPECT_TRUE(TournerSansTimer([&] { return lus == 1; }, garde));
+            bool tire = false;
+            QTimer::singleShot(5, Qt::PreciseTimer, [&] { tire = true; });
+            EXPECT_TRUE(TournerSansTimer([&] { return tire; }, garde));
+
+            // Bytes written by another thread, with no timer running.
             for (int i = 0; i < 3; ++i) {
-                horloge.restart();
-                ASSERT_EQ(::write(fds[1], "x", 1), 1);
-                EXPECT_TRUE(TournerJusqua([&] { return lus == i + 1; }));
-                EXPECT_LT(horloge.elapsed(), 500);
+                std::thread ecrivain([&] { EXPECT_EQ(::write(fds[1], "x", 1), 1); });
+                EXPECT_TRUE(TournerSansTimer([&] { return lus == i + 2; }, garde));
+                ecrivain.join();
             }
             ::close(fds[0]);
             ::close(fds[1]);
 
             QObject cible;
             bool recu = false;
-            QEventLoop boucle;
-            horloge.restart();
-            std::unique_ptr<QThread> autre(QThread::create([&] {
-                QMetaObject::invokeMethod(&cible, [&] { recu = true; }, Qt::QueuedConnection);
-                QMetaObject::invokeMethod(&boucle, &QEventLoop::quit, Qt::QueuedConnection);
-            }));
+            std::unique_ptr<QThread> autre(QThread::create(
+                [&] { QMetaObject::invokeMethod(&cible, [&] { recu = true; }, Qt::QueuedConnection); }));
             autre->start();
-            boucle.exec();
+            EXPECT_TRUE(TournerSansTimer([&] { return recu; }, garde));
             autre->wait();
-            QCoreApplication::sendPostedEvents();
-            EXPECT_TRUE(recu);
-            EXPECT_LT(horloge.elapsed(), 500);
+            EXPECT_FALSE(garde.Echue());
         },
-        1000000);
+        600000000);
 }
 
 TEST(DistributeurEvenementsEpoll, TcpOverLoopback)

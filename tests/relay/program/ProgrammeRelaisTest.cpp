@@ -230,8 +230,8 @@ protected:
             e.insert(v, QStringLiteral("1"));
         pair.setProcessEnvironment(e);
         pair.start(QStringLiteral(SORV_PAIR_SERVEUR_PRINCIPAL), {});
-        EXPECT_TRUE(pair.waitForStarted(5000));
-        EXPECT_TRUE(Attendre([this] { return pair.canReadLine() || pair.state() == QProcess::NotRunning; }));
+        EXPECT_TRUE(pair.waitForStarted(GardeDemarrageMs));
+        EXPECT_TRUE(Attendre([this] { return pair.canReadLine() || pair.state() == QProcess::NotRunning; }, GardeDemarrageMs));
         const QList<QByteArray> ligne = pair.readLine().trimmed().split(' ');
         return ligne.size() == 2 && ligne[0] == "TCP" ? ligne[1].toUShort() : 0;
     }
@@ -240,7 +240,7 @@ protected:
     {
         relais.setProcessEnvironment(env);
         relais.start(QStringLiteral(SORV_RELAIS), AArguments);
-        EXPECT_TRUE(relais.waitForStarted(5000));
+        EXPECT_TRUE(relais.waitForStarted(GardeDemarrageMs));
         uint16_t port = 0;
         Attendre(
             [&] {
@@ -252,7 +252,7 @@ protected:
                 }
                 return port != 0 || relais.state() == QProcess::NotRunning;
             },
-            20000);
+            GardeDemarrageMs);
         return port;
     }
     QProcess::ProcessState Lancer(const QStringList& AArguments, int& ACode)
@@ -260,7 +260,7 @@ protected:
         QProcess p;
         p.setProcessEnvironment(env);
         p.start(QStringLiteral(SORV_RELAIS), AArguments);
-        EXPECT_TRUE(p.waitForFinished(20000));
+        EXPECT_TRUE(p.waitForFinished(GardeDemarrageMs));
         ACode = p.exitCode();
         erreurs = QString::fromUtf8(p.readAllStandardError());
         sortie = QString::fromUtf8(p.readAllStandardOutput()).split(QLatin1Char('\n'));
@@ -302,7 +302,7 @@ protected:
     void Arreter()
     {
         relais.terminate();
-        EXPECT_TRUE(Attendre([this] { return relais.state() == QProcess::NotRunning; }, 20000));
+        EXPECT_TRUE(Attendre([this] { return relais.state() == QProcess::NotRunning; }));
         EXPECT_EQ(relais.exitStatus(), QProcess::NormalExit);
         EXPECT_EQ(relais.exitCode(), 0);
         for (TKorClient* c : clients)

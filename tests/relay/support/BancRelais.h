@@ -2,6 +2,7 @@
 // The relay's application object in the test process: its folders in a
 // temporary directory, headless, the idle step driven by the test.
 #include "tests/net/orders/BancOrdres.h"
+#include "tests/support/AttenteBoucle.h"
 
 #include "app/frame/CmdLine.h"
 #include "app/frame/ServiceNTKorvane.h"
@@ -117,7 +118,7 @@ protected:
 
     // Runs the loop and the idle step until the condition holds; the states
     // seen on the way are kept.
-    bool Avancer(const std::function<bool()>& ACondition, int AMs = 10000)
+    bool Avancer(const std::function<bool()>& ACondition, int AMs = GardeAttenteMs)
     {
         QElapsedTimer t;
         t.start();

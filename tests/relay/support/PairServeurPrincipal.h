@@ -15,9 +15,9 @@ public:
     TPairServeurPrincipal()
     {
         FProcessus.start(QStringLiteral(SORV_PAIR_SERVEUR_PRINCIPAL), {});
-        if (!FProcessus.waitForStarted(5000))
+        if (!FProcessus.waitForStarted(GardeDemarrageMs))
             return;
-        Attendre([this] { return FProcessus.canReadLine() || FProcessus.state() == QProcess::NotRunning; });
+        Attendre([this] { return FProcessus.canReadLine() || FProcessus.state() == QProcess::NotRunning; }, GardeDemarrageMs);
         const QList<QByteArray> ligne = FProcessus.readLine().trimmed().split(' ');
         if (ligne.size() == 2 && ligne[0] == "TCP")
             Port = ligne[1].toUShort();

@@ -60,7 +60,7 @@ protected:
         fenetres->LancerApplication();
     }
     // The loop and the idle step until the condition holds.
-    bool Pas(const std::function<bool()>& ACondition, int AMs = 10000)
+    bool Pas(const std::function<bool()>& ACondition, int AMs = GardeAttenteMs)
     {
         QElapsedTimer t;
         t.start();
