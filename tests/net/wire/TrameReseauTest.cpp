@@ -201,30 +201,34 @@ TEST(TrameReseau, TailleMaximaleDuMessageInflate)
 
 TEST(TrameReseau, BombeDeDecompressionRefusee)
 {
-    // Streams that inflate to the limit, and one byte past it, whatever the
-    // header declares; a small limit stands for the message maximum.
+    // Streams that inflate to the limit and past it: a header's size over
+    // the limit is refused before anything is inflated, a stream that goes
+    // on past its header's size as soon as it does. A small limit stands for
+    // the message maximum.
     constexpr int64_t Limite = 1 << 20;
+    const QString tropGrand = QStringLiteral("Message décompressé trop grand");
+    const QString plusLong = QStringLiteral("Message décompressé plus long que sa taille annoncée");
     const struct {
         const char* nom;
         uint32_t annonce;
         int64_t zeros;
-        bool accepte;
+        QString erreur; // empty: read
     } cas[] = {
-        {"à la limite", uint32_t(Limite - TailleEnteteMessage), Limite - TailleEnteteMessage, true},
-        {"un octet de trop", uint32_t(Limite - TailleEnteteMessage), Limite - TailleEnteteMessage + 1, false},
-        {"annonce modeste", 10, 50 * Limite, false},
-        {"annonce démesurée", 0xFFFFFFFF, Limite, false},
+        {"à la limite", uint32_t(Limite - TailleEnteteMessage), Limite - TailleEnteteMessage, {}},
+        {"un octet de trop", uint32_t(Limite - TailleEnteteMessage), Limite - TailleEnteteMessage + 1, plusLong},
+        {"annonce modeste", 10, 50 * Limite, plusLong},
+        {"annonce d'un octet de trop", uint32_t(Limite - TailleEnteteMessage + 1), Limite, tropGrand},
+        {"annonce démesurée", 0xFFFFFFFF, Limite, tropGrand},
     };
     for (const auto& k : cas) {
         TCodecTrame c;
         const QByteArray z = MessageDeZerosCompresse(k.annonce, k.zeros);
         try {
             const QByteArray message = c.Decompresser(z.constData(), z.size(), Limite);
-            EXPECT_TRUE(k.accepte) << k.nom;
+            EXPECT_TRUE(k.erreur.isEmpty()) << k.nom;
             EXPECT_EQ(message.size(), TailleEnteteMessage + k.zeros) << k.nom;
         } catch (const EErreurDecodageTrame& e) {
-            EXPECT_FALSE(k.accepte) << k.nom;
-            EXPECT_EQ(e.Message(), QStringLiteral("Message décompressé trop grand")) << k.nom;
+            EXPECT_EQ(e.Message(), k.erreur) << k.nom;
         }
     }
 }
@@ -378,26 +382,24 @@ TEST(TrameReseau, EnteteMensongerDuMessageInflate)
     }
 }
 
-TEST(TrameReseau, OctetsApresLesParametresIgnores)
+TEST(TrameReseau, OctetsApresLesParametresRefuses)
 {
-    // A peer that pads its messages: the n declared bytes are the parameters.
+    // A message longer than its header declares is malformed: inflating past
+    // the declared size is what an inflation bomb needs.
     const QByteArray entete = Hex("0100 06000000 0000000000");  // order 6, no ident
-    const QList<std::pair<QByteArray, QByteArray>> cas = {
-        {TrameCompressee(entete + Hex("01000000 AABB")), Hex("AA")},
-        {TCodecTrame().CompresserMessage(entete + Hex("00000000") + QByteArray(100000, 'a')), QByteArray()},
+    const QList<QByteArray> cas = {
+        TrameCompressee(entete + Hex("01000000 AABB")),
+        TCodecTrame().CompresserMessage(entete + Hex("00000000") + QByteArray(100000, 'a')),
     };
-    for (const auto& [octets, parametres] : cas) {
+    for (const QByteArray& octets : cas) {
         TCodecTrame codec;
         auto* b = new TBufferDynamique;
-        b->Put(octets + Hex(TrameDemanderHost));
+        b->Put(octets);
         TMessageRecu m;
         QString raison;
-        ASSERT_EQ(codec.ExtraireMessage(*b, FluxFormat(1), m, raison), TypeExtraction::Message);
-        EXPECT_EQ(m.OrdreId, 6u);
-        EXPECT_EQ(m.Parametres, parametres);
-        // The next frame is still read.
-        ASSERT_EQ(codec.ExtraireMessage(*b, FluxFormat(1), m, raison), TypeExtraction::Message);
-        EXPECT_EQ(m.OrdreId, 3u);
+        ASSERT_EQ(codec.ExtraireMessage(*b, FluxFormat(1), m, raison), TypeExtraction::MauvaisFormat);
+        EXPECT_EQ(raison, QStringLiteral("Exception (Message décompressé plus long que sa taille annoncée) pendant "
+                                         "le décodége de l'ordre"));
         b->ReleaseRef();
     }
 }
