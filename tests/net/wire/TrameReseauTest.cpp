@@ -8,7 +8,25 @@
 #include <QTcpSocket>
 #include <QtEndian>
 
+#include <atomic>
+#include <cstdio>
 #include <memory>
+
+#if defined(__has_include)
+#if __has_include(<sanitizer/allocator_interface.h>) && (defined(__SANITIZE_ADDRESS__) || defined(__has_feature))
+#if defined(__SANITIZE_ADDRESS__)
+#define SORV_COMPTEUR_ALLOCATIONS 1
+#elif __has_feature(address_sanitizer)
+#define SORV_COMPTEUR_ALLOCATIONS 1
+#endif
+#endif
+#endif
+#ifndef SORV_COMPTEUR_ALLOCATIONS
+#define SORV_COMPTEUR_ALLOCATIONS 0
+#endif
+#if SORV_COMPTEUR_ALLOCATIONS
+#include <sanitizer/allocator_interface.h>
+#endif
 
 using namespace sorv;
 
@@ -231,6 +249,68 @@ TEST(TrameReseau, BombeDeDecompressionRefusee)
             EXPECT_EQ(e.Message(), k.erreur) << k.nom;
         }
     }
+}
+
+#if SORV_COMPTEUR_ALLOCATIONS
+// Bytes held by the heap, counted by the sanitizer's allocation hooks (every
+// thread), and their highest value since the last reset.
+std::atomic<int64_t> gAlloue{0};
+std::atomic<int64_t> gPic{0};
+
+void CompterAllocation(const volatile void*, size_t ATaille)
+{
+    const int64_t n = gAlloue += int64_t(ATaille);
+    int64_t pic = gPic.load();
+    while (n > pic && !gPic.compare_exchange_weak(pic, n)) {
+    }
+}
+
+void CompterLiberation(const volatile void* ABloc)
+{
+    gAlloue -= int64_t(__sanitizer_get_allocated_size(const_cast<const void*>(ABloc)));
+}
+#endif
+
+TEST(TrameReseau, PicMemoireDUneBombe)
+{
+#if !SORV_COMPTEUR_ALLOCATIONS
+    GTEST_SKIP() << "needs the sanitizer's allocation hooks";
+#else
+    // Small frames whose stream inflates to the maximum or to 199 MiB: the
+    // heap grows by at most the declared size plus 1 MiB while one is read,
+    // and by almost nothing when the header declares more than the maximum.
+    constexpr int64_t MiB = 1 << 20;
+    const struct {
+        const char* nom;
+        int64_t annonce;
+        int64_t zeros;
+        int64_t plafond;
+    } cas[] = {
+        {"maximum annoncé et lu", TailleMaxTrame, TailleMaxTrame, TailleMaxMessage + MiB},
+        {"199 Mio annoncés et lus", 199 * MiB, 199 * MiB, 199 * MiB + TailleEnteteMessage + MiB},
+        {"199 Mio annoncés, maximum dans le flux", 199 * MiB, TailleMaxTrame, 199 * MiB + TailleEnteteMessage + MiB},
+        {"plus que le maximum annoncé", TailleMaxTrame + 1, TailleMaxTrame, MiB},
+    };
+    static const bool installe = [] {
+        __sanitizer_install_malloc_and_free_hooks(CompterAllocation, CompterLiberation);
+        return true;
+    }();
+    (void)installe;
+    for (const auto& k : cas) {
+        TCodecTrame c;
+        const QByteArray z = MessageDeZerosCompresse(uint32_t(k.annonce), k.zeros);
+        gPic = gAlloue.load();
+        const int64_t avant = gAlloue.load();
+        try {
+            (void)c.Decompresser(z.constData(), z.size());
+        } catch (const EErreurDecodageTrame&) {
+        }
+        const int64_t pic = gPic.load() - avant;
+        EXPECT_LE(pic, k.plafond) << k.nom;
+        std::printf("[ pic      ] %s : trame de %lld Kio, +%.1f Mio\n", k.nom, (long long)(z.size() / 1024),
+                    double(pic) / MiB);
+    }
+#endif
 }
 
 TEST(TrameReseau, TrameChiffree)
