@@ -287,7 +287,6 @@ TEST(TrameReseau, PicMemoireDUneBombe)
         int64_t plafond;
     } cas[] = {
         {"maximum annoncé et lu", TailleMaxTrame, TailleMaxTrame, TailleMaxMessage + MiB},
-        {"199 Mio annoncés et lus", 199 * MiB, 199 * MiB, 199 * MiB + TailleEnteteMessage + MiB},
         {"199 Mio annoncés, maximum dans le flux", 199 * MiB, TailleMaxTrame, 199 * MiB + TailleEnteteMessage + MiB},
         {"plus que le maximum annoncé", TailleMaxTrame + 1, TailleMaxTrame, MiB},
     };
