@@ -63,8 +63,20 @@ bool Reference(const QByteArray& AFlux, QByteArray& AOctets, QString& AErreur)
         AOctets = sortie.left(int64_t(z.total_out));
     } else if (z.avail_out == 0 && capacite > Limite) {
         AErreur = TropGrand;
-    } else if ((ret == Z_OK || ret == Z_BUF_ERROR) && z.avail_out == 0 && z.avail_in > 0) {
-        AErreur = PlusLong;
+    } else if ((ret == Z_OK || ret == Z_BUF_ERROR) && z.avail_out == 0) {
+        // Full, not ended: one byte more tells whether it goes on.
+        char octet = 0;
+        z.next_out = reinterpret_cast<Bytef*>(&octet);
+        z.avail_out = 1;
+        const int suite = inflate(&z, Z_FINISH);
+        if (suite == Z_STREAM_END && z.avail_out == 1) {
+            ok = true;
+            AOctets = sortie.left(int64_t(z.total_out));
+        } else if (z.avail_out == 0) {
+            AErreur = PlusLong;
+        } else {
+            AErreur = QStringLiteral("Flux compressé invalide (%1)").arg(QString::fromLatin1(z.msg ? z.msg : "incomplet"));
+        }
     } else {
         AErreur = QStringLiteral("Flux compressé invalide (%1)").arg(QString::fromLatin1(z.msg ? z.msg : "incomplet"));
     }

@@ -167,6 +167,25 @@ int64_t TailleAnnoncee(z_stream& z, const char* ADonnees, int64_t ATaille)
     return TailleEnteteMessage + int64_t(qFromLittleEndian<uint32_t>(entete + 11));
 }
 
+// A stream whose output filled the declared size and has not ended: zlib is
+// asked for one byte more, which tells a stream that goes on (refused) from
+// one that ends there or fails (zlib's words; its pending bits may hold the
+// fault).
+void SonderFinDeFlux(z_stream& z)
+{
+    char octet = 0;
+    z.next_out = reinterpret_cast<Bytef*>(&octet);
+    z.avail_out = 1;
+    const int ret = inflate(&z, Z_FINISH);
+    if (ret == Z_STREAM_END && z.avail_out == 1)
+        return;
+    if (ret == Z_MEM_ERROR)
+        throw std::bad_alloc();
+    if (z.avail_out == 0)
+        PlusLongQueDeclare();
+    FluxInvalide(z);
+}
+
 // zlib's pass over a stream that libdeflate refused as corrupt, into the
 // same buffer: zlib's own words for the fault, without a second buffer.
 int64_t InflerDansLeTampon(z_stream& z, const char* ADonnees, int64_t ATaille, char* ASortie, int64_t ACapacite)
@@ -182,9 +201,10 @@ int64_t InflerDansLeTampon(z_stream& z, const char* ADonnees, int64_t ATaille, c
         return ACapacite - z.avail_out;
     if (ret == Z_MEM_ERROR)
         throw std::bad_alloc();
-    // Full with input left: the stream goes on past the declared size.
-    if ((ret == Z_OK || ret == Z_BUF_ERROR) && z.avail_out == 0 && z.avail_in > 0)
-        PlusLongQueDeclare();
+    if ((ret == Z_OK || ret == Z_BUF_ERROR) && z.avail_out == 0) {
+        SonderFinDeFlux(z);
+        return ACapacite;
+    }
     FluxInvalide(z);
 }
 
@@ -393,12 +413,14 @@ QByteArray TCodecTrame::Decompresser(const char* ADonnees, int64_t ATaille, int6
             throw std::bad_alloc();
         if (ret != Z_OK && !(ret == Z_BUF_ERROR && z.avail_out == 0))
             FluxInvalide(z);
-        // Not at its end with nothing left to read: cut short.
-        if (z.avail_in == 0)
-            FluxInvalide(z);
         if (produit >= TailleEnteteMessage) {
-            // More is to come: one byte at least past what is out.
-            VerifierTailleDeclaree(r.constData(), produit + 1, ATailleMax);
+            const int64_t annonce = TailleDeclaree(r.constData());
+            if (annonce > ATailleMax)
+                MessageTropGrand();
+            if (produit >= annonce) {
+                SonderFinDeFlux(z);
+                break;
+            }
         } else if (limite >= ATailleMax) {
             MessageTropGrand();
         }

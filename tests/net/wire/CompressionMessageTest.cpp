@@ -132,8 +132,20 @@ AvisZlib InflateZlib(const QByteArray& AFlux, int64_t AMax = 8 << 20)
     if (ret == Z_STREAM_END) {
         a.ok = true;
         a.octets = sortie.left(int64_t(z.total_out));
-    } else if ((ret == Z_OK || ret == Z_BUF_ERROR) && z.avail_out == 0 && z.avail_in > 0) {
-        a.erreur = PlusLong;
+    } else if ((ret == Z_OK || ret == Z_BUF_ERROR) && z.avail_out == 0) {
+        // Full, not ended: one byte more tells whether it goes on.
+        char octet = 0;
+        z.next_out = reinterpret_cast<Bytef*>(&octet);
+        z.avail_out = 1;
+        const int suite = inflate(&z, Z_FINISH);
+        if (suite == Z_STREAM_END && z.avail_out == 1) {
+            a.ok = true;
+            a.octets = sortie.left(int64_t(z.total_out));
+        } else {
+            a.erreur = z.avail_out == 0 ? PlusLong
+                                        : QStringLiteral("Flux compressé invalide (%1)")
+                                              .arg(QString::fromLatin1(z.msg ? z.msg : "incomplet"));
+        }
     } else {
         a.erreur = QStringLiteral("Flux compressé invalide (%1)").arg(QString::fromLatin1(z.msg ? z.msg : "incomplet"));
     }
@@ -266,6 +278,17 @@ TEST(CompressionMessage, FluxEndommageCommeZlibLeDit)
     QByteArray somme = corps;
     somme[somme.size() - 1] = char(somme.back() ^ 1);
     EXPECT_EQ(ErreurCodec(codec, somme), QStringLiteral("Flux compressé invalide (incorrect data check)"));
+}
+
+TEST(CompressionMessage, UneFauteEnAttenteALaTailleAnnonceeEstDiteParZlib)
+{
+    // A 17-byte message whose last code, a match with a distance too far
+    // back, sits in zlib's pending bits once the declared size is out: the
+    // fault is told, not taken for a longer stream nor a cut one.
+    TCodecTrame codec;
+    const QByteArray flux = Hex("789C 6364606380022620768D00766380");
+    EXPECT_EQ(ErreurCodec(codec, flux), QStringLiteral("Flux compressé invalide (invalid distance too far back)"));
+    EXPECT_EQ(InflateZlib(flux).erreur, ErreurCodec(codec, flux));
 }
 
 TEST(CompressionMessage, OctetsApresLaFinDuFluxIgnores)
