@@ -11,12 +11,18 @@
 #include "core/params/TableauSerialisable.h"
 #include "core/types/BaseSerializer.h"
 #include "fuzz/FuzzCommun.h"
+#include "net/link/OrdresModificationBaseUtilisateurs.h"
+#include "store/netbase/CommandeModification.h"
+#include "store/users/GestionBaseUtilisateurs.h"
+#include "store/users/InstanciateursBase.h"
+#include "net/orders/ServicesInvocablesReseau.h"
 #include "net/wire/IPAddress.h"
 #include "net/wire/OrdresReseau.h"
 #include "store/base/ResultatBase.h"
 
 #include <QDir>
 #include <QFile>
+#include <QTemporaryDir>
 #include <QtEndian>
 
 #include <cstdio>
@@ -579,6 +585,193 @@ void GrainesLoginChiffre()
                                "08EB7D59FFBFDF9FC29C7A4DB883DA92864109EE2DF800AAFCE1DDAB"));
 }
 
+// An order as the exchange writes it, in the request or the answer form.
+QByteArray Ordre(TOrdreReseau* AOrdre, TClasseFormat AFormat)
+{
+    return Binaire([&](IFormatter* f) { f->WriteObjet(static_cast<IComportementLocal*>(AOrdre), AFormat); });
+}
+
+// The users-base replication orders, each kind of change of each record
+// kind, as the main server sends them (ordre_reseau, first byte 0) and as
+// an answer awaited by each (proxies_services, first byte 1).
+void GrainesOrdresBaseUtilisateurs()
+{
+    TypeProfilServeur profil;
+    profil.Ident = 3;
+    profil.Nom = QStringLiteral("Lycée");
+    profil.PortTcpEcoute = QStringLiteral("49500");
+    profil.BaseAssociee = QStringLiteral("base.xi");
+    TypeUtilisateur utilisateur;
+    utilisateur.Ident = 7;
+    utilisateur.Nom = QStringLiteral("Durand");
+    utilisateur.Prenom = QStringLiteral("Anne");
+    utilisateur.Email = QStringLiteral("anne@lycee.fr");
+    TypeGroupeUtilisateurs groupe;
+    groupe.Ident = 2;
+    groupe.Nom = QStringLiteral("Professeurs");
+    groupe.Droits = {1, 2, 3};
+    TypeAffectationUtilisateur affectation;
+    affectation.Ident = 9;
+    affectation.NumeroProfilServeur = 3;
+    affectation.NumeroGroupeUtilisateurs = 2;
+    affectation.NumeroUtilisateur = 7;
+    const struct {
+        const char* nom;
+        TypeGenreModifBU genre;
+    } genres[] = {{"creation", TypeGenreModifBU::GM_Creation},
+                  {"modification", TypeGenreModifBU::GM_Modification},
+                  {"suppression", TypeGenreModifBU::GM_Suppression}};
+    // Index of each order in the answer target's list.
+    const auto ecrire = [](const QString& ANom, int AIndex, TOrdreReseau* AOrdre) {
+        OrdrePossede garde(AOrdre);
+        Graine("ordre_reseau", QStringLiteral("requete_") + ANom,
+               Octet(0) + Octet(0) + Ordre(AOrdre, TFSModeRequete::Format()));
+        Graine("proxies_services", QStringLiteral("reponse_") + ANom,
+               Octet(1) + Octet(uint8_t(AIndex)) + Ordre(AOrdre, TFSModeReponse::Format()));
+    };
+    for (const auto& g : genres) {
+        const QString genre = QString::fromLatin1(g.nom);
+        ecrire(QStringLiteral("profil_serveur_") + genre, 1,
+               new TOrdreModificationProfilServeur(nullptr, profil, profil.Ident, g.genre));
+        auto* u = new TOrdreModificationUtilisateur(nullptr, utilisateur, utilisateur.Ident, g.genre);
+        u->FIdentTavorin = 12;
+        ecrire(QStringLiteral("utilisateur_") + genre, 2, u);
+        ecrire(QStringLiteral("groupe_") + genre, 3,
+               new TOrdreModificationGroupeUtilisateurs(nullptr, groupe, groupe.Ident, g.genre));
+        ecrire(QStringLiteral("affectation_") + genre, 4,
+               new TOrdreModificationAffectationUtilisateur(nullptr, affectation, affectation.Ident, g.genre));
+    }
+    // An invocation's answer, and the exception order that comes in place
+    // of any awaited answer.
+    auto* invocation = new TOrdreInvocationService;
+    invocation->FReponse = QByteArray("\x05\x00\x00\x00", 4);
+    ecrire(QStringLiteral("invocation_service"), 0, invocation);
+    OrdrePossede exception(new TOrdreDeclencherException(Exception(QStringLiteral("Refusé par le serveur")), nullptr));
+    Graine("proxies_services", QStringLiteral("reponse_exception"),
+           Octet(1) + Octet(0) + Ordre(exception.get(), TFSModeReponse::Format()));
+}
+
+// The proxy list a main server offers (proxies_services, first byte 0): the
+// answer its proxy of the service packs for RecupererProxies.
+class TGestionProxiesGraine : public TObjetInterfacable, public virtual IServiceGestionProxies {
+    SORV_CLASSE(TGestionProxiesGraine, TObjetInterfacable)
+    SORV_INTERFACES(IServiceGestionProxies)
+    explicit TGestionProxiesGraine(TListeProxiesServicesInvocables* AListe)
+        : TObjetInterfacable(true), FListe(AListe) {}
+    void RecupererProxies(uint32_t ATypeDeClient, Sortie<TypeTableauProxies> ATableauProxies,
+                          Sortie<IPtr<IGestionDonneesAnnexes>> AGestion,
+                          Sortie<TypeTableauProxies> ATableauProxiesNotif) override
+    {
+        *ATableauProxies = FListe->TableauProxies(ATypeDeClient);
+        *AGestion = nullptr;
+        *ATableauProxiesNotif = FListe->TableauProxies(ATypeDeClient);
+    }
+    TListeProxiesServicesInvocables* FListe;
+};
+
+} // namespace
+
+SORV_DEFINIR_CLASSE(TGestionProxiesGraine, TObjetInterfacable, nullptr, nullptr)
+
+namespace {
+
+void GrainesProxies()
+{
+    TListeProxiesServicesInvocables liste;
+    const IPtr<TProxyGeneriqueServiceInvocable> offerts[] = {
+        IPtr<TProxyGeneriqueServiceInvocable>(
+            New<TProxyGeneriqueServiceInvocable>(InfoService<fuzz::IServiceFuzz>().get(), false, 0xFFFFFFFFu)),
+        IPtr<TProxyGeneriqueServiceInvocable>(
+            New<TProxyGeneriqueServiceInvocable>(InfoService<IServiceGestionProxies>().get(), true, 0x7FFFFFFFu)),
+    };
+    for (const auto& p : offerts)
+        liste.AjouterProxy(p.get());
+    IPtr<TProxyGeneriqueServiceInvocable> serveur(
+        New<TProxyGeneriqueServiceInvocable>(InfoService<IServiceGestionProxies>().get(), false, 0x80000000u));
+    serveur->SetImplementation(static_cast<IServiceGestionProxies*>(New<TGestionProxiesGraine>(&liste)));
+    // Method 3, the first of the service; its argument the client's type.
+    for (const uint32_t type : {0x7FFFFFFFu, 0x00000001u}) {
+        QByteArray reponse;
+        serveur->ExecuterLocalement(3, nullptr, reponse, Long(type));
+        Graine("proxies_services", QStringLiteral("proxies_%1").arg(type, 8, 16, QLatin1Char('0')),
+               Octet(0) + Octet(0) + reponse);
+    }
+}
+
+// A users-base file in the current format, as the manager writes it: two
+// server profiles, a group, a user and an assignment (fichier_profils). The
+// file holds the base's own identifier and dates: it differs on each run.
+void GrainesFichierProfils()
+{
+    QTemporaryDir dossier;
+    const QString chemin = dossier.filePath(QStringLiteral("base.profils"));
+    IPtr<IGestionNetBaseUtilisateurs> g(New<TGestionBaseUtilisateurs>(
+        New<TInstanciateurBaseUTIRelais>(QStringLiteral("Sorv"), 0, 2), QString(), nullptr));
+    g->SetNomFichier(chemin);
+    g->Instancier();
+    if (!g->Charger(false)) {
+        std::fprintf(stderr, "cannot create %s\n", qPrintable(chemin));
+        std::exit(1);
+    }
+    TBaseXiUtilisateurs& xi = *g->GetBaseXi();
+    // The assignment holds article numbers, as the tables give them.
+    Cardinal profil = 0;
+    for (const Cardinal i : {3u, 4u}) {
+        TypeProfilServeur p;
+        xi.Profils()->InitialiserEnregistrement(p);
+        p.Nom = QStringLiteral("Profil %1").arg(i);
+        p.PortTcpEcoute = QString::number(49500 + i);
+        const Cardinal n = xi.Profils()->CreerAvecIdent(p, i);
+        if (!profil)
+            profil = n;
+    }
+    TypeGroupeUtilisateurs gr;
+    xi.Groupes()->InitialiserEnregistrement(gr);
+    gr.Nom = QStringLiteral("Administration");
+    const Cardinal groupe = xi.Groupes()->CreerAvecIdent(gr, 5);
+    TypeUtilisateur u;
+    xi.Utilisateurs()->InitialiserEnregistrement(u);
+    u.Nom = QStringLiteral("Durand");
+    u.LoginUtilisateur.SetEnClair(QStringLiteral("SPR"));
+    u.MotDePasse.SetEnClair(QStringLiteral("mdp"));
+    const Cardinal utilisateur = xi.Utilisateurs()->CreerAvecIdent(u, 8);
+    TypeAffectationUtilisateur a;
+    xi.Affectations()->InitialiserEnregistrement(a);
+    a.NumeroProfilServeur = profil;
+    a.NumeroGroupeUtilisateurs = groupe;
+    a.NumeroUtilisateur = utilisateur;
+    xi.Affectations()->CreerAvecIdent(a, 9);
+    try {
+        IPtr<IResultat> r;
+        if (!g->GetNetBase()->Enregistrer(0, 0, 0, nullptr, 0, r)) {
+            QString m = r ? r->GetMessage() : QStringLiteral("?");
+            if (r)
+                for (const IPtr<IResultat>& x : r->GetTousLesResultats())
+                    m += QStringLiteral(" / ") + x->GetMessage();
+            throw Exception(m);
+        }
+    } catch (Exception& e) {
+        QString m = e.Message();
+        if (auto* n = dynamic_cast<EExceptionNet*>(&e); n && n->GetResultat())
+            for (const IPtr<IResultat>& x : n->GetResultat()->GetTousLesResultats())
+                m += QStringLiteral(" / ") + x->GetMessage();
+        std::fprintf(stderr, "cannot save %s: %s\n", qPrintable(chemin), qPrintable(m));
+        std::exit(1);
+    }
+    g->Liberer();
+    QFile f(chemin);
+    if (!f.open(QIODevice::ReadOnly))
+        std::exit(1);
+    const QByteArray octets = f.readAll();
+    Graine("fichier_profils", "base", octets);
+    // The same file with a product the relay does not accept.
+    QByteArray autre = octets;
+    const qsizetype i = autre.indexOf(QByteArray("\x04Sorv"));
+    if (i >= 0)
+        autre[i + 1] = 'X';
+    Graine("fichier_profils", "autre_produit", autre);
+}
+
 } // namespace
 
 int main(int argc, char** argv)
@@ -618,6 +811,12 @@ int main(int argc, char** argv)
     GrainesParametres();
     GrainesFichierTexte();
     GrainesLoginChiffre();
+    RegisterOrdresReseauTypes();
+    RegisterOrdresBaseUtilisateursTypes();
+    GrainesOrdresBaseUtilisateurs();
+    GrainesProxies();
+    RegisterNetBaseTypes();
+    GrainesFichierProfils();
     std::printf("seeds written under %s\n", qPrintable(gRacine));
     return 0;
 }

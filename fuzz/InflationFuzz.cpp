@@ -1,6 +1,8 @@
-// The codec's inflation against plain zlib on the same stream: the same
-// bytes when zlib accepts it, the same error text when zlib refuses it,
-// "too large" past the limit; aborts on any difference. First byte, bit 0:
+// The codec's inflation against plain zlib on the same stream, held to the
+// size the message's header declares: the same bytes when zlib accepts it,
+// the same error text when zlib refuses it, "too large" past the limit,
+// "longer than declared" past the header's size. Aborts on any other
+// difference. First byte, bit 0:
 // the rest is the stream as it is; else the rest is a message body that is
 // compressed first (zlib, level from bits 1-4), its declared size taken
 // from bits 5-7 (as is, shorter, longer), then one byte of the stream is
@@ -20,25 +22,61 @@ namespace {
 
 constexpr int64_t Limite = 1 << 20;
 const QString TropGrand = QStringLiteral("Message décompressé trop grand");
+const QString PlusLong = QStringLiteral("Message décompressé plus long que sa taille annoncée");
 
-// What zlib alone makes of the stream: the bytes, or the error text.
+// What zlib alone makes of the stream, with the message's rule on top: a
+// header declaring more than the limit is refused, and the stream inflates
+// into the size its header declares, no further. The bytes, or the error
+// text.
 bool Reference(const QByteArray& AFlux, QByteArray& AOctets, QString& AErreur)
 {
     z_stream z{};
     if (inflateInit(&z) != Z_OK)
         abort();
+    int64_t capacite = Limite + 1;
+    char entete[TailleEnteteMessage];
+    z.next_in = reinterpret_cast<Bytef*>(const_cast<char*>(AFlux.constData()));
+    z.avail_in = uInt(AFlux.size());
+    z.next_out = reinterpret_cast<Bytef*>(entete);
+    z.avail_out = uInt(sizeof entete);
+    const int retEntete = inflate(&z, Z_NO_FLUSH);
+    if ((retEntete == Z_OK || retEntete == Z_STREAM_END) && z.avail_out == 0) {
+        const int64_t annonce = TailleEnteteMessage + int64_t(qFromLittleEndian<uint32_t>(entete + 11));
+        if (annonce > Limite) {
+            inflateEnd(&z);
+            AErreur = TropGrand;
+            return false;
+        }
+        capacite = annonce;
+    }
+    if (inflateReset(&z) != Z_OK)
+        abort();
     static QByteArray sortie(Limite + 1, Qt::Uninitialized);
     z.next_in = reinterpret_cast<Bytef*>(const_cast<char*>(AFlux.constData()));
     z.avail_in = uInt(AFlux.size());
     z.next_out = reinterpret_cast<Bytef*>(sortie.data());
-    z.avail_out = uInt(sortie.size());
+    z.avail_out = uInt(capacite);
     const int ret = inflate(&z, Z_FINISH);
     bool ok = false;
     if (ret == Z_STREAM_END && z.total_out <= uLong(Limite)) {
         ok = true;
         AOctets = sortie.left(int64_t(z.total_out));
-    } else if (z.avail_out == 0) {
+    } else if (z.avail_out == 0 && capacite > Limite) {
         AErreur = TropGrand;
+    } else if ((ret == Z_OK || ret == Z_BUF_ERROR) && z.avail_out == 0) {
+        // Full, not ended: one byte more tells whether it goes on.
+        char octet = 0;
+        z.next_out = reinterpret_cast<Bytef*>(&octet);
+        z.avail_out = 1;
+        const int suite = inflate(&z, Z_FINISH);
+        if (suite == Z_STREAM_END && z.avail_out == 1) {
+            ok = true;
+            AOctets = sortie.left(int64_t(z.total_out));
+        } else if (z.avail_out == 0) {
+            AErreur = PlusLong;
+        } else {
+            AErreur = QStringLiteral("Flux compressé invalide (%1)").arg(QString::fromLatin1(z.msg ? z.msg : "incomplet"));
+        }
     } else {
         AErreur = QStringLiteral("Flux compressé invalide (%1)").arg(QString::fromLatin1(z.msg ? z.msg : "incomplet"));
     }
@@ -91,9 +129,10 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
         if (!ok || obtenu != attendu)
             abort();
     } catch (const EErreurDecodageTrame& e) {
-        // zlib's own path may find the limit passed before the fault that
-        // ends the stream, or the reverse: both are refusals.
-        if (ok || (e.Message() != erreurAttendue && e.Message() != TropGrand && erreurAttendue != TropGrand))
+        // The limit or the declared size passed, and a fault in the stream:
+        // whichever is met first is told; both are refusals.
+        const auto taille = [](const QString& m) { return m == TropGrand || m == PlusLong; };
+        if (ok || (e.Message() != erreurAttendue && !taille(e.Message()) && !taille(erreurAttendue)))
             abort();
     }
     return 0;

@@ -33,4 +33,13 @@ QString DossierPriveUtilisateur()
     return d;
 }
 
+QString JoindreChemin(const QString& ADossier, const QString& ANom)
+{
+    QString r = ADossier.isEmpty() || ADossier.endsWith(QLatin1Char('/')) ? ADossier + ANom
+                                                                          : ADossier + QLatin1Char('/') + ANom;
+    if (r.startsWith(QLatin1Char(':')))
+        r.prepend(QStringLiteral("./"));
+    return r;
+}
+
 } // namespace sorv::platform

@@ -15,4 +15,9 @@ QString DossierDonneesCommunes();
 // created 0700. Empty when it cannot be made.
 QString DossierPriveUtilisateur();
 
+// A file of a folder, joined as plain text: a name from outside that starts
+// with ':' stays a file of the folder, never a Qt resource path (which
+// QDir::filePath would return unchanged).
+QString JoindreChemin(const QString& ADossier, const QString& ANom);
+
 } // namespace sorv::platform

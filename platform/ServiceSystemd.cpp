@@ -1,5 +1,7 @@
 #include "platform/ServiceSystemd.h"
 
+#include "platform/DossiersConnus.h"
+
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
@@ -68,7 +70,7 @@ bool EcrireAtomique(const QString& AChemin, const QByteArray& AContenu, QFileDev
 QString CheminEtat(const QString& ANom)
 {
     QString d = DossierEtatsServices();
-    return d.isEmpty() ? QString() : QDir(d).filePath(ANom + QStringLiteral(".state"));
+    return d.isEmpty() ? QString() : JoindreChemin(d, ANom + QStringLiteral(".state"));
 }
 
 bool LireEtat(const QString& ANom, uint32_t& AEtat, qint64& APid)
@@ -109,17 +111,31 @@ bool Systemctl(const QStringList& AArguments)
     return p.waitForFinished(30000) && p.exitStatus() == QProcess::NormalExit && p.exitCode() == 0;
 }
 
+} // namespace
+
 bool NomUniteValide(const QString& ANom)
 {
-    if (ANom.isEmpty() || ANom.size() > 200)
+    // What systemd takes before ".service": ASCII letters, digits, ":-_.\",
+    // one '@' between a prefix and an instance; no leading ':' or '.'.
+    constexpr qsizetype LongueurMax = 255 - 8;
+    if (ANom.isEmpty() || ANom.size() > LongueurMax)
         return false;
-    for (QChar c : ANom)
-        if (!(c.isLetterOrNumber() && c.unicode() < 0x80) && !QStringLiteral(":-_.\\@").contains(c))
+    if (ANom.front() == QLatin1Char(':') || ANom.front() == QLatin1Char('.'))
+        return false;
+    qsizetype arobases = 0;
+    for (QChar c : ANom) {
+        const char16_t u = c.unicode();
+        const bool alnum = (u >= 'a' && u <= 'z') || (u >= 'A' && u <= 'Z') || (u >= '0' && u <= '9');
+        if (u == '@')
+            ++arobases;
+        else if (!alnum && u != ':' && u != '-' && u != '_' && u != '.' && u != '\\')
             return false;
-    return ANom != QStringLiteral(".") && ANom != QStringLiteral("..");
+    }
+    if (arobases == 0)
+        return true;
+    // A concrete instance: "prefix@instance", neither part empty.
+    return arobases == 1 && ANom.front() != QLatin1Char('@') && ANom.back() != QLatin1Char('@');
 }
-
-} // namespace
 
 QString DossierUnites()
 {
@@ -277,7 +293,7 @@ QString TexteUnite(const TDescriptionUnite& AUnite)
 
 QString CheminUnite(const QString& ANom)
 {
-    return QDir(DossierUnites()).filePath(ANom + QStringLiteral(".service"));
+    return JoindreChemin(DossierUnites(), ANom + QStringLiteral(".service"));
 }
 
 bool CreerUnite(const TDescriptionUnite& AUnite)
@@ -351,7 +367,8 @@ QStringList ListerUnites()
     const QStringList fichiers =
         QDir(DossierUnites()).entryList({QStringLiteral("*.service")}, QDir::Files, QDir::Name);
     for (const QString& f : fichiers)
-        noms << f.chopped(8);
+        if (NomUniteValide(f.chopped(8)))
+            noms << f.chopped(8);
     return noms;
 }
 
@@ -396,7 +413,7 @@ bool ArreterUnite(const QString& ANom)
 bool LireOrdreGroupes(QStringList& AGroupes)
 {
     AGroupes.clear();
-    QFile f(QDir(DossierUnites()).filePath(QStringLiteral("ServiceGroupOrder.list")));
+    QFile f(JoindreChemin(DossierUnites(), QStringLiteral("ServiceGroupOrder.list")));
     if (!f.exists())
         return true;
     if (f.size() > 1024 * 1024 || !f.open(QIODevice::ReadOnly))
@@ -412,7 +429,7 @@ bool EcrireOrdreGroupes(const QStringList& AGroupes)
     for (const QString& g : AGroupes)
         contenu += TexteLibreUnite(g).toUtf8() + '\n';
     return QDir().mkpath(DossierUnites()) &&
-           EcrireAtomique(QDir(DossierUnites()).filePath(QStringLiteral("ServiceGroupOrder.list")), contenu,
+           EcrireAtomique(JoindreChemin(DossierUnites(), QStringLiteral("ServiceGroupOrder.list")), contenu,
                           QFileDevice::ReadOwner | QFileDevice::WriteOwner | QFileDevice::ReadGroup |
                               QFileDevice::ReadOther);
 }
@@ -428,14 +445,14 @@ bool EcrireFichierSecret(const QString& AChemin, const QByteArray& AContenu)
 
 QString CheminSecretService(const QString& ANom)
 {
-    return QDir(DossierSecretsServices()).filePath(ANom + QStringLiteral(".cred"));
+    return JoindreChemin(DossierSecretsServices(), ANom + QStringLiteral(".cred"));
 }
 
 bool LireSecretService(const QString& ANom, QByteArray& AContenu)
 {
     AContenu.clear();
     QString dossier = Variable("CREDENTIALS_DIRECTORY");
-    QFile f(dossier.isEmpty() ? CheminSecretService(ANom) : QDir(dossier).filePath(QStringLiteral("korvane")));
+    QFile f(dossier.isEmpty() ? CheminSecretService(ANom) : JoindreChemin(dossier, QStringLiteral("korvane")));
     if (f.size() > 64 * 1024 || !f.open(QIODevice::ReadOnly))
         return false;
     AContenu = f.readAll();

@@ -62,6 +62,10 @@ struct TDescriptionUnite {
     TActionsEchec ActionsEchec;
 };
 
+// True for a name systemd takes as a service unit (without ".service"),
+// which therefore stays a file of the unit folder.
+bool NomUniteValide(const QString& ANom);
+
 // The unit file's text.
 QString TexteUnite(const TDescriptionUnite& AUnite);
 QString CheminUnite(const QString& ANom);

@@ -3,6 +3,7 @@
 #include "app/files/FichierAtomique.h"
 #include "core/object/SysUtils.h"
 #include "app/httpconfig/MagasinConfigHttp.h"
+#include "platform/DossiersConnus.h"
 
 #include <QCryptographicHash>
 #include <QDir>
@@ -143,7 +144,7 @@ TMagasinCertificats::TMagasinCertificats(const QString& ANom) : FNom(ANom)
 
 QString TMagasinCertificats::Dossier() const
 {
-    return QDir(Racine()).filePath(FNom);
+    return platform::JoindreChemin(Racine(), FNom);
 }
 
 bool TMagasinCertificats::Existe() const
@@ -156,7 +157,7 @@ QList<TypeCertificatMagasin> TMagasinCertificats::Lister() const
     QList<TypeCertificatMagasin> liste;
     const QDir d(Dossier());
     for (const QString& nom : d.entryList({QStringLiteral("*.pem")}, QDir::Files, QDir::Name)) {
-        const PtrX509 x = LirePemCertificat(LireFichier(d.filePath(nom)));
+        const PtrX509 x = LirePemCertificat(LireFichier(platform::JoindreChemin(Dossier(), nom)));
         if (!x)
             continue;
         TypeCertificatMagasin c;
@@ -174,7 +175,8 @@ bool TMagasinCertificats::Trouver(const QByteArray& AHash, TypeCertificatMagasin
 {
     if (AHash.size() != 20)
         return false;
-    const PtrX509 x = LirePemCertificat(LireFichier(QDir(Dossier()).filePath(QString::fromLatin1(AHash.toHex()) + ".pem")));
+    const PtrX509 x =
+        LirePemCertificat(LireFichier(platform::JoindreChemin(Dossier(), QString::fromLatin1(AHash.toHex()) + ".pem")));
     if (!x)
         return false;
     ACertificat.Der = EnDer(x.get());
@@ -192,8 +194,8 @@ uint32_t TMagasinCertificats::Ajouter(const QByteArray& ADer, const QByteArray& 
         return CRYPT_E_BAD_ENCODE;
     if (!QDir().mkpath(Dossier()))
         return ERROR_ACCESS_DENIED_CONFIG;
-    const QString base = QDir(Dossier()).filePath(
-        QString::fromLatin1(QCryptographicHash::hash(ADer, QCryptographicHash::Sha1).toHex()));
+    const QString base = platform::JoindreChemin(
+        Dossier(), QString::fromLatin1(QCryptographicHash::hash(ADer, QCryptographicHash::Sha1).toHex()));
     PtrBio b(BIO_new(BIO_s_mem()));
     if (!b || PEM_write_bio_X509(b.get(), x.get()) != 1)
         return CRYPT_E_BAD_ENCODE;
@@ -210,7 +212,7 @@ uint32_t TMagasinCertificats::Ajouter(const QByteArray& ADer, const QByteArray& 
 
 bool TMagasinCertificats::ClePriveeAssociee(const QByteArray& AHash) const
 {
-    const QString base = QDir(Dossier()).filePath(QString::fromLatin1(AHash.toHex()));
+    const QString base = platform::JoindreChemin(Dossier(), QString::fromLatin1(AHash.toHex()));
     const QByteArray cle = LireFichier(base + QStringLiteral(".key"));
     if (cle.isEmpty())
         return false;

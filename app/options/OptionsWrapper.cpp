@@ -6,6 +6,7 @@
 #include "app/options/SauvegardeurXML.h"
 #include "core/services/MessageSimple.h"
 #include "core/text/ConversionChaine.h"
+#include "platform/DossiersConnus.h"
 #include "platform/ServiceSystemd.h"
 
 #include <QDir>
@@ -206,7 +207,7 @@ QString TOptionsWrapper::FichierSauvegarde() const
     }
     if (rep.isEmpty())
         rep = QFileInfo(platform::CheminExecutable()).absolutePath();
-    return QDir(rep).filePath(FNomOptions + QStringLiteral(".xml"));
+    return platform::JoindreChemin(rep, FNomOptions + QStringLiteral(".xml"));
 }
 
 bool TOptionsWrapper::LireFichierDeConfiance(const QString& AChemin, QByteArray& AContenu)

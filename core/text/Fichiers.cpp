@@ -3,6 +3,7 @@
 #include "core/params/Domaine.h"
 #include "core/text/KorPath.h"
 #include "platform/Disques.h"
+#include "platform/DossiersConnus.h"
 
 #include <QDir>
 #include <QFile>
@@ -193,8 +194,9 @@ QString TFile::NomFichierTemporaire(const QString& APathRep, const QString& APre
         uint16_t n = 0;
         const TGUID g = TGUID::Create();
         std::memcpy(&n, &g, sizeof n);
-        const QString nom = QDir(dossier).absoluteFilePath(
-            prefixe + QStringLiteral("%1").arg(n, 4, 16, QLatin1Char('0')).toUpper() + extension);
+        const QString nom =
+            platform::JoindreChemin(QDir(dossier).absolutePath(),
+                                    prefixe + QStringLiteral("%1").arg(n, 4, 16, QLatin1Char('0')).toUpper() + extension);
         if (CreerFichierExclusif(nom))
             return nom;
         if (errno != EEXIST)

@@ -65,6 +65,11 @@ public:
     void EnvoyerOrdreReseauAsynchrone(uint8_t aProtocole, const TypeInfosEchange& aInfosEchange, TOrdreReseau* aOrdre,
                                       int32_t aAutorisationsSpeciales, IPtr<IResultat>& aResultat);
 
+    // A synchronous order's answer read into it (AResultat: its result), or
+    // the exception order that came in its place processed (raising what the
+    // peer raised).
+    static void LireReponse(TOrdreReseau* AOrdre, const QByteArray& AReponse, IPtr<IResultat>& AResultat);
+
     // An answer received (the bytes after the answer header).
     void ReceptionReponseOrdre(const TypeInfosEchange& aInfosEchange, const QString& aNomOrdre,
                                const uint8_t* aParametre, uint32_t aTaille);
@@ -122,7 +127,6 @@ private:
     QByteArray EcrireRequete(TOrdreReseau* AOrdre);
     void Envoyer(uint8_t aProtocole, const TypeInfosEchange& aInfosEchange, TOrdreReseau* aOrdre,
                  int32_t aAutorisationsSpeciales, QByteArray& AOctets);
-    static void LireReponse(TOrdreReseau* AOrdre, const QByteArray& AReponse, IPtr<IResultat>& AResultat);
     void TraiterReponseAsynchrone(const QByteArray& AReponse);
     void EnvoyerReponse(uint8_t aProtocole, int32_t aIdentConnexion, TOrdreReseau* AOrdre,
                         IInterlocuteur* AInterlocuteur);

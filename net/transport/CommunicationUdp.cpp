@@ -5,6 +5,7 @@
 #include "net/wire/UtilitairesReseau.h"
 
 #include <QNetworkDatagram>
+#include <QNetworkProxy>
 #include <QTimer>
 #include <QUdpSocket>
 
@@ -123,6 +124,9 @@ bool TCommunicationUdp::ActiverCommunication()
         {objet, FPortLocal, FAdresseLocal}, 1);
     const uint16_t port = ConvertirPort(FPortLocal, QStringLiteral("udp"));
     FSocket = std::make_unique<QUdpSocket>();
+    // Datagrams go straight to the peer: no look-up of the system's proxy,
+    // which would start Qt's proxy thread for nothing.
+    FSocket->setProxy(QNetworkProxy::NoProxy);
     QObject::connect(FSocket.get(), &QUdpSocket::readyRead, Contexte(), [this] { RecevoirDatagrammes(); });
     QHostAddress adresse(FAdresseLocal.trimmed());
     if (adresse.isNull())
@@ -200,6 +204,28 @@ void TCommunicationUdp::RecevoirDatagrammes()
     }
 }
 
+void TCommunicationUdp::TraiterDatagramme(const QHostAddress& ASource, uint16_t APort, const QByteArray& AOctets)
+{
+    if (EstPropreDatagramme(ASource, APort))
+        return;
+    // Every datagram counts for the limiter, whatever it carries.
+    if (!AccepterDatagramme() || AOctets.isEmpty())
+        return;
+    const sockaddr_in source = Adresse(ASource, APort);
+    TInfosPair pair;
+    if (!GetInfosPair(source, FluxReception, pair))
+        return;
+    // Frames travel whole in one datagram: bytes left over from earlier ones
+    // never need more than one more to complete.
+    if (pair.Buffer->GetSize() + AOctets.size() > 2 * TailleMaxDatagramme) {
+        pair.Buffer->Clear();
+        SignalerMauvaisFormat(source, QString(), QStringLiteral("Trame incomplète sur plusieurs datagrammes"));
+    }
+    pair.Buffer->Put(AOctets);
+    const TypeInfosFluxDonnees flux = FInfosFluxDonnees;
+    TraiterDonneesRecues(*pair.Buffer, source, QString(), flux);
+}
+
 void TCommunicationUdp::TraiterLecture()
 {
     FLecturePlanifiee = false;
@@ -207,25 +233,7 @@ void TCommunicationUdp::TraiterLecture()
     while (vivant && FActif && FSocket && !FDatagrammes.isEmpty()) {
         const QNetworkDatagram d = FDatagrammes.takeFirst();
         try {
-            if (EstPropreDatagramme(d.senderAddress(), uint16_t(d.senderPort())))
-                continue;
-            // Every datagram counts for the limiter, whatever it carries.
-            if (!AccepterDatagramme() || d.data().isEmpty())
-                continue;
-            const sockaddr_in source = Adresse(d.senderAddress(), uint16_t(d.senderPort()));
-            TInfosPair pair;
-            if (!GetInfosPair(source, FluxReception, pair))
-                continue;
-            // Frames travel whole in one datagram: bytes left over from
-            // earlier ones never need more than one more to complete.
-            if (pair.Buffer->GetSize() + d.data().size() > 2 * TailleMaxDatagramme) {
-                pair.Buffer->Clear();
-                SignalerMauvaisFormat(source, QString(),
-                                      QStringLiteral("Trame incomplète sur plusieurs datagrammes"));
-            }
-            pair.Buffer->Put(d.data());
-            const TypeInfosFluxDonnees flux = FInfosFluxDonnees;
-            TraiterDonneesRecues(*pair.Buffer, source, QString(), flux);
+            TraiterDatagramme(d.senderAddress(), uint16_t(d.senderPort()), d.data());
         } catch (const std::exception&) {
             // A failure on one datagram does not stop the others.
         }

@@ -80,6 +80,10 @@ protected:
     std::shared_ptr<QTimer> CreerTimerExpiration(std::function<void()> aExpiration);
     static QString DeuxPoints(const sockaddr_in& aAdresse);
 
+    // One received datagram (at most TailleMaxDatagramme bytes), as the
+    // receive loop hands it on.
+    void TraiterDatagramme(const QHostAddress& ASource, uint16_t APort, const QByteArray& AOctets);
+
     TypeInfosFluxDonnees FInfosFluxDonnees{};
     int32_t FIdentConnexion = 1;
 

@@ -76,19 +76,22 @@ void EcrireEnteteTrame(char* d, uint8_t AFormat, int64_t ATaille)
 constexpr int64_t ExpansionMaxDeflate = 1032;
 constexpr int64_t MargeInflater = 16;
 
+// The size of the whole message its header declares.
+int64_t TailleDeclaree(const char* AMessage)
+{
+    return TailleEnteteMessage + int64_t(qFromLittleEndian<uint32_t>(AMessage + 11));
+}
+
 // How far the next inflate pass may fill the message: at most twice what
-// is produced, so the memory follows the real output whatever the header
-// or the stream claim. Once the header is out, the size it declares is the
-// likely total: one step to it when it is within that bound. Never beyond
-// what the unread input can still produce nor the message maximum.
+// is produced, so the memory follows the real output whatever the stream
+// claims. Once the header is out, the size it declares is the total: one
+// step to it when it is within that bound, never past it. Never beyond what
+// the unread input can still produce nor the message maximum.
 int64_t ProchaineLimite(const char* AProduit, int64_t AProduitTaille, uint32_t AResteEntree, int64_t AMax)
 {
     int64_t cible = 2 * AProduitTaille;
-    if (AProduitTaille >= TailleEnteteMessage) {
-        const int64_t annonce = TailleEnteteMessage + int64_t(qFromLittleEndian<uint32_t>(AProduit + 11));
-        if (annonce > AProduitTaille)
-            cible = std::min(cible, annonce);
-    }
+    if (AProduitTaille >= TailleEnteteMessage)
+        cible = std::min(cible, TailleDeclaree(AProduit));
     const int64_t plafond =
         std::min(AMax, AProduitTaille + ExpansionMaxDeflate * (int64_t(AResteEntree) + MargeInflater));
     return std::max(AProduitTaille + 1, std::min(cible, plafond));
@@ -97,6 +100,35 @@ int64_t ProchaineLimite(const char* AProduit, int64_t AProduitTaille, uint32_t A
 [[noreturn]] void TailleErronee()
 {
     throw EErreurDecodageTrame(QStringLiteral("Taille erronée !"));
+}
+
+[[noreturn]] void MessageTropGrand()
+{
+    throw EErreurDecodageTrame(QStringLiteral("Message décompressé trop grand"));
+}
+
+[[noreturn]] void PlusLongQueDeclare()
+{
+    throw EErreurDecodageTrame(QStringLiteral("Message décompressé plus long que sa taille annoncée"));
+}
+
+// A message inflated to ATaille bytes (or more) against the size its
+// header declares.
+void VerifierTailleDeclaree(const char* AMessage, int64_t ATaille, int64_t ATailleMax)
+{
+    if (ATaille < TailleEnteteMessage)
+        return;
+    const int64_t annonce = TailleDeclaree(AMessage);
+    if (annonce > ATailleMax)
+        MessageTropGrand();
+    if (ATaille > annonce)
+        PlusLongQueDeclare();
+}
+
+[[noreturn]] void FluxInvalide(const z_stream& z)
+{
+    throw EErreurDecodageTrame(
+        QStringLiteral("Flux compressé invalide (%1)").arg(QString::fromLatin1(z.msg ? z.msg : "incomplet")));
 }
 
 void VerifierTailleMessage(int64_t ATaille)
@@ -135,27 +167,81 @@ int64_t TailleAnnoncee(z_stream& z, const char* ADonnees, int64_t ATaille)
     return TailleEnteteMessage + int64_t(qFromLittleEndian<uint32_t>(entete + 11));
 }
 
-// The whole stream inflated at once into the size its header declares,
-// when that size is within the limit and what the input can produce.
-// Empty when the stream is longer than declared, corrupt, or the header
-// cannot be read: the zlib path handles those, with its own errors.
+// A stream whose output filled the declared size and has not ended: zlib is
+// asked for one byte more, which tells a stream that goes on (refused) from
+// one that ends there or fails (zlib's words; its pending bits may hold the
+// fault).
+void SonderFinDeFlux(z_stream& z)
+{
+    char octet = 0;
+    z.next_out = reinterpret_cast<Bytef*>(&octet);
+    z.avail_out = 1;
+    const int ret = inflate(&z, Z_FINISH);
+    if (ret == Z_STREAM_END && z.avail_out == 1)
+        return;
+    if (ret == Z_MEM_ERROR)
+        throw std::bad_alloc();
+    if (z.avail_out == 0)
+        PlusLongQueDeclare();
+    FluxInvalide(z);
+}
+
+// zlib's pass over a stream that libdeflate refused as corrupt, into the
+// same buffer: zlib's own words for the fault, without a second buffer.
+int64_t InflerDansLeTampon(z_stream& z, const char* ADonnees, int64_t ATaille, char* ASortie, int64_t ACapacite)
+{
+    if (inflateReset(&z) != Z_OK)
+        throw EErreurDecodageTrame(QStringLiteral("Erreur de décompression"));
+    z.next_in = reinterpret_cast<Bytef*>(const_cast<char*>(ADonnees));
+    z.avail_in = uInt(ATaille);
+    z.next_out = reinterpret_cast<Bytef*>(ASortie);
+    z.avail_out = uInt(ACapacite);
+    const int ret = inflate(&z, Z_FINISH);
+    if (ret == Z_STREAM_END)
+        return ACapacite - z.avail_out;
+    if (ret == Z_MEM_ERROR)
+        throw std::bad_alloc();
+    if ((ret == Z_OK || ret == Z_BUF_ERROR) && z.avail_out == 0) {
+        SonderFinDeFlux(z);
+        return ACapacite;
+    }
+    FluxInvalide(z);
+}
+
+// The whole stream inflated once into the size its header declares (no
+// more than the input can produce): a size over the limit is refused from
+// the header, a stream that goes on past the declared size when it
+// overflows. Empty when the header cannot be read: the zlib path answers
+// those, within a few bytes of output.
 std::optional<QByteArray> InflerEnUneFois(libdeflate_decompressor* ADecompresseur, z_stream& z,
                                           const char* ADonnees, int64_t ATaille, int64_t ATailleMax)
 {
     const int64_t annonce = TailleAnnoncee(z, ADonnees, ATaille);
-    if (annonce < 0 || annonce > ATailleMax || annonce > ExpansionMaxDeflate * (ATaille + MargeInflater))
+    if (annonce < 0)
         return std::nullopt;
-    QByteArray r(annonce, Qt::Uninitialized);
+    if (annonce > ATailleMax)
+        MessageTropGrand();
+    // A header that declares more than the input can produce gets only what
+    // it can: the message is refused when read, with its sizes.
+    const int64_t capacite = std::min(annonce, ExpansionMaxDeflate * (ATaille + MargeInflater));
+    QByteArray r(capacite, Qt::Uninitialized);
     size_t produit = 0;
     // Bytes after the end of the stream are ignored, as zlib does.
-    if (libdeflate_zlib_decompress(ADecompresseur, ADonnees, size_t(ATaille), r.data(), size_t(annonce), &produit)
-        != LIBDEFLATE_SUCCESS)
-        return std::nullopt;
-    // A header that declared more than the stream holds: keep no more room
-    // than twice the output.
-    if (int64_t(produit) * 2 < annonce)
-        return QByteArray(r.constData(), int64_t(produit));
+    switch (libdeflate_zlib_decompress(ADecompresseur, ADonnees, size_t(ATaille), r.data(), size_t(capacite),
+                                       &produit)) {
+    case LIBDEFLATE_SUCCESS:
+        break;
+    case LIBDEFLATE_INSUFFICIENT_SPACE:
+        PlusLongQueDeclare();
+    default:
+        produit = size_t(InflerDansLeTampon(z, ADonnees, ATaille, r.data(), capacite));
+        break;
+    }
     r.truncate(int64_t(produit));
+    // A stream shorter than declared keeps no more room than twice its
+    // output; shrinking gives the rest back in place.
+    if (int64_t(produit) * 2 < capacite)
+        r.squeeze();
     return r;
 }
 
@@ -178,6 +264,7 @@ std::optional<QByteArray> InflerParTampon(libdeflate_decompressor* ADecompresseu
     if (libdeflate_zlib_decompress(ADecompresseur, ADonnees, size_t(ATaille), tampon.get(), capacite, &produit)
         != LIBDEFLATE_SUCCESS)
         return std::nullopt;
+    VerifierTailleDeclaree(tampon.get(), int64_t(produit), ATailleMax);
     return QByteArray(tampon.get(), int64_t(produit));
 }
 
@@ -325,16 +412,23 @@ QByteArray TCodecTrame::Decompresser(const char* ADonnees, int64_t ATaille, int6
         if (ret == Z_MEM_ERROR)
             throw std::bad_alloc();
         if (ret != Z_OK && !(ret == Z_BUF_ERROR && z.avail_out == 0))
-            throw EErreurDecodageTrame(
-                QStringLiteral("Flux compressé invalide (%1)").arg(QString::fromLatin1(z.msg ? z.msg : "incomplet")));
-        if (z.avail_out == 0) {
-            if (limite >= ATailleMax)
-                throw EErreurDecodageTrame(QStringLiteral("Message décompressé trop grand"));
-            limite = ProchaineLimite(r.constData(), produit, z.avail_in, ATailleMax);
-            if (limite > r.size())
-                r.resize(limite);
+            FluxInvalide(z);
+        if (produit >= TailleEnteteMessage) {
+            const int64_t annonce = TailleDeclaree(r.constData());
+            if (annonce > ATailleMax)
+                MessageTropGrand();
+            if (produit >= annonce) {
+                SonderFinDeFlux(z);
+                break;
+            }
+        } else if (limite >= ATailleMax) {
+            MessageTropGrand();
         }
+        limite = ProchaineLimite(r.constData(), produit, z.avail_in, ATailleMax);
+        if (limite > r.size())
+            r.resize(limite);
     }
+    VerifierTailleDeclaree(r.constData(), produit, ATailleMax);
     r.truncate(produit);
     return r;
 }

@@ -1,11 +1,14 @@
 #include "app/frame/ServiceNTKorvane.h"
+#include "platform/DossiersConnus.h"
 #include "platform/ServiceSystemd.h"
 
 #include "tests/app/DossiersServices.h"
 
+#include <QDir>
 #include <QFile>
 #include <QFileInfo>
 #include <QRegularExpression>
+#include <QTemporaryDir>
 #include <gtest/gtest.h>
 #include <sys/stat.h>
 
@@ -209,14 +212,62 @@ TEST_F(ServiceInstallation, LOrdreDesGroupesGardeChaqueGroupeUneFois)
     EXPECT_EQ(groupes, (QStringList{"System Reserved", "KORVANE", "Sorv"}));
 }
 
+struct CasNomUnite {
+    QString Nom;
+    bool Valide;
+};
+
+// What systemd takes as a unit name, and the hostile names it does not.
+TEST(NomUnite, SeulsLesNomsDeSystemdSontAcceptes)
+{
+    const CasNomUnite cas[] = {
+        {"RelaisSorv1A2B", true},   {"relais-sorv_2.0", true},  {"a:b", true},
+        {"relais@1", true},         {"x\\x2dy", true},           {QString(247, 'a'), true},
+        {"", false},                {":Essai", false},          {":/ressource", false},
+        {".cache", false},          {".", false},               {"..", false},
+        {"../evade", false},        {"a/b", false},             {"/etc/passwd", false},
+        {"a b", false},             {"ligne\nExecStart", false}, {"é", false},
+        {"@", false},               {"@instance", false},       {"modele@", false},
+        {"a@b@c", false},           {"a%i", false},             {"a*", false},
+        {QString(248, 'a'), false}, {QString("a") + QChar(0) + "b", false},
+    };
+    for (const CasNomUnite& c : cas)
+        EXPECT_EQ(platform::NomUniteValide(c.Nom), c.Valide) << qPrintable(c.Nom);
+}
+
+TEST(NomUnite, LeCheminResteUnFichierDuDossier)
+{
+    EXPECT_EQ(platform::JoindreChemin("/etc/systemd/system", ":Essai.service"), "/etc/systemd/system/:Essai.service");
+    EXPECT_EQ(platform::JoindreChemin("/unites/", "a.service"), "/unites/a.service");
+    EXPECT_EQ(platform::JoindreChemin("", ":x"), "./:x");
+    EXPECT_EQ(platform::JoindreChemin(":dossier", "x"), "./:dossier/x");
+}
+
 TEST_F(ServiceInstallation, NomsDeServiceInvalidesRefuses)
 {
-    for (const QString& nom : {QString(), QString("../evade"), QString("a/b"), QString("a b")}) {
+    // A refused name writes nothing, here or in the current folder.
+    QTemporaryDir courant;
+    const QString ancien = QDir::currentPath();
+    ASSERT_TRUE(QDir::setCurrent(courant.path()));
+    for (const QString& nom : {QString(), QString("../evade"), QString("a/b"), QString("a b"), QString(":Essai"),
+                               QString(".evade"), QString("@evade")}) {
         service.SetIdentifiant(nom);
         EXPECT_FALSE(TServiceControlManager::InstallerServiceNT(service)) << qPrintable(nom);
         EXPECT_EQ(TServiceControlManager::EtatDuServiceNT(nom), 0u);
     }
+    EXPECT_TRUE(QDir(courant.path()).isEmpty());
+    EXPECT_TRUE(QDir(dossiers.Unites()).entryList(QDir::Files).isEmpty());
     EXPECT_TRUE(QDir(dossiers.Racine()).entryList({"evade*"}).isEmpty());
+    ASSERT_TRUE(QDir::setCurrent(ancien));
+}
+
+TEST_F(ServiceInstallation, UnNomAvecDeuxPointsResteDansLeDossierDesUnites)
+{
+    service.SetIdentifiant("Relais:Essai");
+    ASSERT_TRUE(TServiceControlManager::InstallerServiceNT(service));
+    EXPECT_TRUE(QFileInfo::exists(dossiers.Unites() + "/Relais:Essai.service"));
+    EXPECT_TRUE(TServiceControlManager::DesinstallerServiceNT("Relais:Essai"));
+    EXPECT_TRUE(QDir(dossiers.Unites()).entryList({"*.service"}).isEmpty());
 }
 
 // ------------------------------------------------------------------ the maker's services

@@ -9,6 +9,7 @@
 #include <gtest/gtest.h>
 
 #include <QNetworkDatagram>
+#include <QNetworkProxyFactory>
 #include <QUdpSocket>
 
 using namespace sorv;
@@ -256,17 +257,19 @@ TEST(CommunicationUdp, PropresDatagrammesIgnores)
 
 TEST(CommunicationUdp, DatagrammesJusquA20482Octets)
 {
-    // A presence request padded with incompressible bytes, in a stored zlib
-    // block: 6 + 2 + 5 + L + 4 bytes of frame for L bytes of message.
+    // A presence request in a stored zlib block, after an enciphered frame
+    // of incompressible bytes that fills the datagram (a format-1 peer drops
+    // it unread): 6 + S, then 6 + 2 + 5 + L + 4 bytes.
     const auto datagramme = [](int ATaille) {
-        QByteArray message = TCodecTrame::ConstruireMessage(0, CM_DEMANDER_PRESENCE, TypeInfosEchange{},
-                                                            {DemandePresence("Sorv")});
+        const QByteArray presence = TrameCompressee(TCodecTrame::ConstruireMessage(
+            0, CM_DEMANDER_PRESENCE, TypeInfosEchange{}, {DemandePresence("Sorv")}));
+        QByteArray bourrage;
         uint32_t g = 5;
-        while (message.size() < ATaille - 17) {
+        while (bourrage.size() < ATaille - presence.size() - 6) {
             g = g * 1103515245u + 12345u;
-            message.append(char(g >> 24));
+            bourrage.append(char(g >> 24));
         }
-        return TrameCompressee(message);
+        return Trame(2, bourrage) + presence;
     };
     const struct {
         int taille;
@@ -315,6 +318,44 @@ TEST(CommunicationUdp, PortOccupe)
     autre.FPortLocal = QString::number(b.serveur.GetPortNum());
     EXPECT_THROW(autre.Activer(), EActivationImpossible);
     EXPECT_FALSE(autre.Actif());
+}
+
+// Counts the look-ups Qt makes through the application's proxy factory,
+// the step that starts its system-proxy thread.
+class TFabriqueProxyComptee : public QNetworkProxyFactory {
+public:
+    explicit TFabriqueProxyComptee(int& ACompte) : FCompte(ACompte) {}
+    QList<QNetworkProxy> queryProxy(const QNetworkProxyQuery&) override
+    {
+        ++FCompte;
+        return {QNetworkProxy(QNetworkProxy::NoProxy)};
+    }
+
+private:
+    int& FCompte;
+};
+
+TEST(CommunicationUdp, AucuneRechercheDeProxy)
+{
+    int recherches = 0;
+    QNetworkProxyFactory::setApplicationProxyFactory(new TFabriqueProxyComptee(recherches));
+    {
+        // A plain socket asks the factory: the count does count.
+        QUdpSocket temoin;
+        ASSERT_TRUE(temoin.bind(QHostAddress::LocalHost, 0));
+        ASSERT_GT(recherches, 0);
+    }
+    recherches = 0;
+    {
+        TCommunicationUdpServeur serveur;
+        serveur.FAdresseLocal = QStringLiteral("127.0.0.1");
+        serveur.FPortLocal = QStringLiteral("0");
+        serveur.Activer();
+        EXPECT_TRUE(serveur.Actif());
+        serveur.Desactiver();
+    }
+    QNetworkProxyFactory::setApplicationProxyFactory(nullptr);
+    EXPECT_EQ(recherches, 0);
 }
 
 } // namespace

@@ -90,18 +90,40 @@ QByteArray LibdeflateDeflate(const QByteArray& AOctets, int ANiveau)
 
 // What plain zlib makes of a stream, the reference: the inflated bytes, or
 // the text the codec gives for zlib's complaint.
+const QString PlusLong = QStringLiteral("Message décompressé plus long que sa taille annoncée");
+
 struct AvisZlib {
     bool ok = false;
     QByteArray octets;
     QString erreur;
 };
 
+// zlib's answer, with the message's own rule on top: a header that declares
+// more than the limit is refused, and the stream inflates into the size it
+// declares, no further: one that goes on is refused.
 AvisZlib InflateZlib(const QByteArray& AFlux, int64_t AMax = 8 << 20)
 {
     AvisZlib a;
     z_stream z{};
     EXPECT_EQ(inflateInit(&z), Z_OK);
-    QByteArray sortie(AMax, Qt::Uninitialized);
+    int64_t capacite = AMax;
+    char entete[TailleEnteteMessage];
+    z.next_in = reinterpret_cast<Bytef*>(const_cast<char*>(AFlux.constData()));
+    z.avail_in = uInt(AFlux.size());
+    z.next_out = reinterpret_cast<Bytef*>(entete);
+    z.avail_out = uInt(sizeof entete);
+    const int retEntete = inflate(&z, Z_NO_FLUSH);
+    if ((retEntete == Z_OK || retEntete == Z_STREAM_END) && z.avail_out == 0) {
+        const int64_t annonce = TailleEnteteMessage + int64_t(qFromLittleEndian<uint32_t>(entete + 11));
+        if (annonce > TailleMaxMessage) {
+            inflateEnd(&z);
+            a.erreur = QStringLiteral("Message décompressé trop grand");
+            return a;
+        }
+        capacite = std::min(capacite, annonce);
+    }
+    inflateReset(&z);
+    QByteArray sortie(capacite, Qt::Uninitialized);
     z.next_in = reinterpret_cast<Bytef*>(const_cast<char*>(AFlux.constData()));
     z.avail_in = uInt(AFlux.size());
     z.next_out = reinterpret_cast<Bytef*>(sortie.data());
@@ -110,6 +132,20 @@ AvisZlib InflateZlib(const QByteArray& AFlux, int64_t AMax = 8 << 20)
     if (ret == Z_STREAM_END) {
         a.ok = true;
         a.octets = sortie.left(int64_t(z.total_out));
+    } else if ((ret == Z_OK || ret == Z_BUF_ERROR) && z.avail_out == 0) {
+        // Full, not ended: one byte more tells whether it goes on.
+        char octet = 0;
+        z.next_out = reinterpret_cast<Bytef*>(&octet);
+        z.avail_out = 1;
+        const int suite = inflate(&z, Z_FINISH);
+        if (suite == Z_STREAM_END && z.avail_out == 1) {
+            a.ok = true;
+            a.octets = sortie.left(int64_t(z.total_out));
+        } else {
+            a.erreur = z.avail_out == 0 ? PlusLong
+                                        : QStringLiteral("Flux compressé invalide (%1)")
+                                              .arg(QString::fromLatin1(z.msg ? z.msg : "incomplet"));
+        }
     } else {
         a.erreur = QStringLiteral("Flux compressé invalide (%1)").arg(QString::fromLatin1(z.msg ? z.msg : "incomplet"));
     }
@@ -226,7 +262,13 @@ TEST(CompressionMessage, FluxEndommageCommeZlibLeDit)
             if (z.ok) {
                 EXPECT_EQ(codec.Decompresser(flux.constData(), flux.size()), z.octets) << c.nom << ", " << nom.toStdString();
             } else {
-                EXPECT_EQ(ErreurCodec(codec, flux), z.erreur) << c.nom << ", " << nom.toStdString();
+                // A stream that goes on past its declared size and is also
+                // damaged: whichever is met first is told.
+                const QString erreur = ErreurCodec(codec, flux);
+                if (erreur != PlusLong && z.erreur != PlusLong)
+                    EXPECT_EQ(erreur, z.erreur) << c.nom << ", " << nom.toStdString();
+                else
+                    EXPECT_FALSE(erreur.isEmpty()) << c.nom << ", " << nom.toStdString();
             }
         }
     }
@@ -236,6 +278,17 @@ TEST(CompressionMessage, FluxEndommageCommeZlibLeDit)
     QByteArray somme = corps;
     somme[somme.size() - 1] = char(somme.back() ^ 1);
     EXPECT_EQ(ErreurCodec(codec, somme), QStringLiteral("Flux compressé invalide (incorrect data check)"));
+}
+
+TEST(CompressionMessage, UneFauteEnAttenteALaTailleAnnonceeEstDiteParZlib)
+{
+    // A 17-byte message whose last code, a match with a distance too far
+    // back, sits in zlib's pending bits once the declared size is out: the
+    // fault is told, not taken for a longer stream nor a cut one.
+    TCodecTrame codec;
+    const QByteArray flux = Hex("789C 6364606380022620768D00766380");
+    EXPECT_EQ(ErreurCodec(codec, flux), QStringLiteral("Flux compressé invalide (invalid distance too far back)"));
+    EXPECT_EQ(InflateZlib(flux).erreur, ErreurCodec(codec, flux));
 }
 
 TEST(CompressionMessage, OctetsApresLaFinDuFluxIgnores)
@@ -254,27 +307,48 @@ TEST(CompressionMessage, OctetsApresLaFinDuFluxIgnores)
 
 TEST(CompressionMessage, FluxPlusLongQueLeMessageAnnonce)
 {
-    // A stream that inflates past the size its header declares: all of it
-    // comes back within the limit, the parameters are the n declared bytes,
-    // and past the limit it is refused.
+    // A stream that inflates past the size its header declares is refused
+    // at every size, whatever the limit (never inflated past the declared
+    // size), and the codec is reused after it.
     TCodecTrame codec;
     for (const int64_t reel : {int64_t(300), int64_t(4 << 10), int64_t(64 << 10), int64_t(1 << 20)}) {
         const QByteArray parametres = Texte(reel);
         QByteArray message = Message(parametres);
         qToLittleEndian<uint32_t>(100, message.data() + 11);
         const QByteArray flux = ZlibDeflate(message);
-        EXPECT_EQ(codec.Decompresser(flux.constData(), flux.size()), message) << reel;
+        EXPECT_EQ(ErreurCodec(codec, flux), PlusLong) << reel;
+        EXPECT_EQ(ErreurCodec(codec, flux, message.size()), PlusLong) << reel;
+        EXPECT_EQ(ErreurCodec(codec, flux, TailleEnteteMessage + 100), PlusLong) << reel;
+        EXPECT_EQ(ErreurCodec(codec, flux, TailleEnteteMessage + 99), QStringLiteral("Message décompressé trop grand"))
+            << reel;
 
         auto* b = new TBufferDynamique;
         b->Put(Trame(1, flux));
         TMessageRecu m;
         QString raison;
-        ASSERT_EQ(codec.ExtraireMessage(*b, FluxFormat(1), m, raison), TypeExtraction::Message) << reel;
-        EXPECT_EQ(m.Parametres, parametres.left(100)) << reel;
+        EXPECT_EQ(codec.ExtraireMessage(*b, FluxFormat(1), m, raison), TypeExtraction::MauvaisFormat) << reel;
+        EXPECT_EQ(raison, QStringLiteral("Exception (%1) pendant le décodége de l'ordre").arg(PlusLong)) << reel;
         b->ReleaseRef();
 
-        EXPECT_EQ(ErreurCodec(codec, flux, message.size() - 1), QStringLiteral("Message décompressé trop grand")) << reel;
-        EXPECT_EQ(codec.Decompresser(flux.constData(), flux.size(), message.size()), message) << reel;
+        qToLittleEndian<uint32_t>(uint32_t(reel), message.data() + 11);
+        const QByteArray juste = ZlibDeflate(message);
+        EXPECT_EQ(codec.Decompresser(juste.constData(), juste.size()), message) << reel;
+    }
+}
+
+TEST(CompressionMessage, TailleAnnonceeAuDelaDeLaLimiteRefuseeDesLEntete)
+{
+    // A small stream whose header declares more than the limit is refused
+    // before anything is inflated past the header, at every input size.
+    TCodecTrame codec;
+    for (const int64_t reel : {int64_t(0), int64_t(300), int64_t(4 << 10), int64_t(64 << 10)}) {
+        QByteArray message = Message(Texte(reel));
+        qToLittleEndian<uint32_t>(uint32_t(TailleMaxTrame + 1), message.data() + 11);
+        const QByteArray flux = ZlibDeflate(message);
+        EXPECT_EQ(ErreurCodec(codec, flux), QStringLiteral("Message décompressé trop grand")) << reel;
+        qToLittleEndian<uint32_t>(0xFFFFFFFFu, message.data() + 11);
+        const QByteArray maximal = ZlibDeflate(message);
+        EXPECT_EQ(ErreurCodec(codec, maximal), QStringLiteral("Message décompressé trop grand")) << reel;
     }
 }
 

@@ -8,7 +8,25 @@
 #include <QTcpSocket>
 #include <QtEndian>
 
+#include <atomic>
+#include <cstdio>
 #include <memory>
+
+#if defined(__has_include)
+#if __has_include(<sanitizer/allocator_interface.h>) && (defined(__SANITIZE_ADDRESS__) || defined(__has_feature))
+#if defined(__SANITIZE_ADDRESS__)
+#define SORV_COMPTEUR_ALLOCATIONS 1
+#elif __has_feature(address_sanitizer)
+#define SORV_COMPTEUR_ALLOCATIONS 1
+#endif
+#endif
+#endif
+#ifndef SORV_COMPTEUR_ALLOCATIONS
+#define SORV_COMPTEUR_ALLOCATIONS 0
+#endif
+#if SORV_COMPTEUR_ALLOCATIONS
+#include <sanitizer/allocator_interface.h>
+#endif
 
 using namespace sorv;
 
@@ -201,32 +219,97 @@ TEST(TrameReseau, TailleMaximaleDuMessageInflate)
 
 TEST(TrameReseau, BombeDeDecompressionRefusee)
 {
-    // Streams that inflate to the limit, and one byte past it, whatever the
-    // header declares; a small limit stands for the message maximum.
+    // Streams that inflate to the limit and past it: a header's size over
+    // the limit is refused before anything is inflated, a stream that goes
+    // on past its header's size as soon as it does. A small limit stands for
+    // the message maximum.
     constexpr int64_t Limite = 1 << 20;
+    const QString tropGrand = QStringLiteral("Message décompressé trop grand");
+    const QString plusLong = QStringLiteral("Message décompressé plus long que sa taille annoncée");
     const struct {
         const char* nom;
         uint32_t annonce;
         int64_t zeros;
-        bool accepte;
+        QString erreur; // empty: read
     } cas[] = {
-        {"à la limite", uint32_t(Limite - TailleEnteteMessage), Limite - TailleEnteteMessage, true},
-        {"un octet de trop", uint32_t(Limite - TailleEnteteMessage), Limite - TailleEnteteMessage + 1, false},
-        {"annonce modeste", 10, 50 * Limite, false},
-        {"annonce démesurée", 0xFFFFFFFF, Limite, false},
+        {"à la limite", uint32_t(Limite - TailleEnteteMessage), Limite - TailleEnteteMessage, {}},
+        {"un octet de trop", uint32_t(Limite - TailleEnteteMessage), Limite - TailleEnteteMessage + 1, plusLong},
+        {"annonce modeste", 10, 50 * Limite, plusLong},
+        {"annonce d'un octet de trop", uint32_t(Limite - TailleEnteteMessage + 1), Limite, tropGrand},
+        {"annonce démesurée", 0xFFFFFFFF, Limite, tropGrand},
     };
     for (const auto& k : cas) {
         TCodecTrame c;
         const QByteArray z = MessageDeZerosCompresse(k.annonce, k.zeros);
         try {
             const QByteArray message = c.Decompresser(z.constData(), z.size(), Limite);
-            EXPECT_TRUE(k.accepte) << k.nom;
+            EXPECT_TRUE(k.erreur.isEmpty()) << k.nom;
             EXPECT_EQ(message.size(), TailleEnteteMessage + k.zeros) << k.nom;
         } catch (const EErreurDecodageTrame& e) {
-            EXPECT_FALSE(k.accepte) << k.nom;
-            EXPECT_EQ(e.Message(), QStringLiteral("Message décompressé trop grand")) << k.nom;
+            EXPECT_EQ(e.Message(), k.erreur) << k.nom;
         }
     }
+}
+
+#if SORV_COMPTEUR_ALLOCATIONS
+// Bytes held by the heap, counted by the sanitizer's allocation hooks (every
+// thread), and their highest value since the last reset.
+std::atomic<int64_t> gAlloue{0};
+std::atomic<int64_t> gPic{0};
+
+void CompterAllocation(const volatile void*, size_t ATaille)
+{
+    const int64_t n = gAlloue += int64_t(ATaille);
+    int64_t pic = gPic.load();
+    while (n > pic && !gPic.compare_exchange_weak(pic, n)) {
+    }
+}
+
+void CompterLiberation(const volatile void* ABloc)
+{
+    gAlloue -= int64_t(__sanitizer_get_allocated_size(const_cast<const void*>(ABloc)));
+}
+#endif
+
+TEST(TrameReseau, PicMemoireDUneBombe)
+{
+#if !SORV_COMPTEUR_ALLOCATIONS
+    GTEST_SKIP() << "needs the sanitizer's allocation hooks";
+#else
+    // Small frames whose stream inflates to the maximum or to 199 MiB: the
+    // heap grows by at most the declared size plus 1 MiB while one is read,
+    // and by almost nothing when the header declares more than the maximum.
+    constexpr int64_t MiB = 1 << 20;
+    const struct {
+        const char* nom;
+        int64_t annonce;
+        int64_t zeros;
+        int64_t plafond;
+    } cas[] = {
+        {"maximum annoncé et lu", TailleMaxTrame, TailleMaxTrame, TailleMaxMessage + MiB},
+        {"199 Mio annoncés, maximum dans le flux", 199 * MiB, TailleMaxTrame, 199 * MiB + TailleEnteteMessage + MiB},
+        {"plus que le maximum annoncé", TailleMaxTrame + 1, TailleMaxTrame, MiB},
+    };
+    static const bool installe = [] {
+        __sanitizer_install_malloc_and_free_hooks(CompterAllocation, CompterLiberation);
+        return true;
+    }();
+    (void)installe;
+    for (const auto& k : cas) {
+        TCodecTrame c;
+        const QByteArray z = MessageDeZerosCompresse(uint32_t(k.annonce), k.zeros);
+        gPic = gAlloue.load();
+        const int64_t avant = gAlloue.load();
+        try {
+            (void)c.Decompresser(z.constData(), z.size());
+        } catch (const EErreurDecodageTrame&) {
+        }
+        const int64_t pic = gPic.load() - avant;
+        EXPECT_LE(pic, k.plafond) << k.nom;
+        std::printf("[ pic      ] %s : trame de %lld Kio, +%.1f Mio\n", k.nom, (long long)(z.size() / 1024),
+                    double(pic) / MiB);
+    }
+#endif
 }
 
 TEST(TrameReseau, TrameChiffree)
@@ -378,26 +461,24 @@ TEST(TrameReseau, EnteteMensongerDuMessageInflate)
     }
 }
 
-TEST(TrameReseau, OctetsApresLesParametresIgnores)
+TEST(TrameReseau, OctetsApresLesParametresRefuses)
 {
-    // A peer that pads its messages: the n declared bytes are the parameters.
+    // A message longer than its header declares is malformed: inflating past
+    // the declared size is what an inflation bomb needs.
     const QByteArray entete = Hex("0100 06000000 0000000000");  // order 6, no ident
-    const QList<std::pair<QByteArray, QByteArray>> cas = {
-        {TrameCompressee(entete + Hex("01000000 AABB")), Hex("AA")},
-        {TCodecTrame().CompresserMessage(entete + Hex("00000000") + QByteArray(100000, 'a')), QByteArray()},
+    const QList<QByteArray> cas = {
+        TrameCompressee(entete + Hex("01000000 AABB")),
+        TCodecTrame().CompresserMessage(entete + Hex("00000000") + QByteArray(100000, 'a')),
     };
-    for (const auto& [octets, parametres] : cas) {
+    for (const QByteArray& octets : cas) {
         TCodecTrame codec;
         auto* b = new TBufferDynamique;
-        b->Put(octets + Hex(TrameDemanderHost));
+        b->Put(octets);
         TMessageRecu m;
         QString raison;
-        ASSERT_EQ(codec.ExtraireMessage(*b, FluxFormat(1), m, raison), TypeExtraction::Message);
-        EXPECT_EQ(m.OrdreId, 6u);
-        EXPECT_EQ(m.Parametres, parametres);
-        // The next frame is still read.
-        ASSERT_EQ(codec.ExtraireMessage(*b, FluxFormat(1), m, raison), TypeExtraction::Message);
-        EXPECT_EQ(m.OrdreId, 3u);
+        ASSERT_EQ(codec.ExtraireMessage(*b, FluxFormat(1), m, raison), TypeExtraction::MauvaisFormat);
+        EXPECT_EQ(raison, QStringLiteral("Exception (Message décompressé plus long que sa taille annoncée) pendant "
+                                         "le décodége de l'ordre"));
         b->ReleaseRef();
     }
 }
