@@ -5,6 +5,7 @@
 #include <QCoreApplication>
 #include <QEventLoop>
 #include <QHostAddress>
+#include <QNetworkProxy>
 #include <QTcpServer>
 #include <QTcpSocket>
 #include <QTimer>
@@ -28,6 +29,8 @@ TCommunicationTcpClient::TCommunicationTcpClient(IBlackListageEvenements* aBlack
 {
     FGenreApplication = TypeGenreProcess::GP_Client;
     FKeepAlive = false;
+    // Direct sockets only: a proxy look-up would start Qt's system-proxy thread.
+    FServeurSocket->setProxy(QNetworkProxy::NoProxy);
     InitialiserInfosFlux(FInfosFluxDonnees);
     QObject::connect(FServeurSocket.get(), &QTcpServer::pendingConnectionAvailable, Contexte(), [this] {
         while (FServeurSocket->hasPendingConnections())
@@ -93,6 +96,7 @@ void TCommunicationTcpClient::CreerSocket()
     }
     FSocket = std::make_unique<QTcpSocket>();
     QTcpSocket* s = FSocket.get();
+    s->setProxy(QNetworkProxy::NoProxy);
     s->setReadBufferSize(1 << 20);
     BrancherSocket(s);
     QObject::connect(s, &QTcpSocket::connected, Contexte(), [this, s] {

@@ -9,6 +9,7 @@
 #include <QElapsedTimer>
 #include <QHostAddress>
 #include <QSet>
+#include <QNetworkProxy>
 #include <QTcpServer>
 #include <QTcpSocket>
 #include <QTimer>
@@ -152,6 +153,8 @@ void TCommunicationTcpServeur::CreerSocket()
 {
     if (!FServeurSocket) {
         FServeurSocket = std::make_unique<QTcpServer>();
+        // Direct sockets only: a proxy look-up would start Qt's system-proxy thread.
+        FServeurSocket->setProxy(QNetworkProxy::NoProxy);
         FServeurSocket->setMaxPendingConnections(1024);
         QObject::connect(FServeurSocket.get(), &QTcpServer::pendingConnectionAvailable, Contexte(), [this] {
             while (FServeurSocket && FServeurSocket->hasPendingConnections()) {
@@ -1070,6 +1073,7 @@ void TCommunicationTcpServeur::AjouterClientAContacter(const TypeDefClientAConta
     k.Nom = aClient.Nom;
     k.Socket = PartageLibereParBoucle(new QTcpSocket(Contexte()));
     QTcpSocket* s = k.Socket.get();
+    s->setProxy(QNetworkProxy::NoProxy);
     k.WinSocket = s;
     s->setReadBufferSize(1 << 20);
     QObject::connect(s, &QTcpSocket::connected, Contexte(), [this, s] {
