@@ -515,5 +515,49 @@ TEST_F(ProgrammeRelais, ServiceRunReadsItsCredential)
     Arreter();
 }
 
+// The address the system gives a listening TCP port ("0100007F" for
+// 127.0.0.1), empty when nothing listens there.
+QString AdresseEcouteTcp(uint16_t APort)
+{
+    QFile f(QStringLiteral("/proc/net/tcp"));
+    if (!f.open(QIODevice::ReadOnly))
+        return {};
+    const QString port = QStringLiteral("%1").arg(APort, 4, 16, QLatin1Char('0')).toUpper();
+    for (const QByteArray& ligne : f.readAll().split('\n')) {
+        const QList<QByteArray> champs = ligne.simplified().split(' ');
+        // sl local_address rem_address st ...; 0A is LISTEN.
+        if (champs.size() > 3 && champs[3] == "0A" && champs[1].endsWith(':' + port.toLatin1()))
+            return QString::fromLatin1(champs[1].left(champs[1].indexOf(':')));
+    }
+    return {};
+}
+
+// The main-server peer publishes its users' passwords: loopback unless told.
+TEST(PairServeurPrincipal, ListensOnLoopbackUnlessGivenAnAddress)
+{
+    struct Cas {
+        QStringList arguments;
+        const char* adresse;
+    };
+    const Cas cas[] = {
+        {{}, "0100007F"},
+        {{QStringLiteral("Essai")}, "0100007F"},
+        {{QStringLiteral("-Ecoute"), QStringLiteral("0.0.0.0")}, "00000000"},
+    };
+    for (const Cas& c : cas) {
+        SCOPED_TRACE(c.arguments.join(QLatin1Char(' ')).toStdString());
+        QProcess pair;
+        pair.start(QStringLiteral(SORV_PAIR_SERVEUR_PRINCIPAL), c.arguments);
+        ASSERT_TRUE(pair.waitForStarted(5000));
+        ASSERT_TRUE(Attendre([&] { return pair.canReadLine() || pair.state() == QProcess::NotRunning; }));
+        const QList<QByteArray> ligne = pair.readLine().trimmed().split(' ');
+        ASSERT_EQ(ligne.size(), 2);
+        EXPECT_EQ(AdresseEcouteTcp(ligne[1].toUShort()), QString::fromLatin1(c.adresse));
+        pair.closeWriteChannel();
+        if (!pair.waitForFinished(10000))
+            pair.kill();
+    }
+}
+
 } // namespace
 } // namespace sorv::essai
