@@ -127,6 +127,13 @@ private:
     TypeMotDePasseChiffre FMotDePasseService;
 };
 
+// Whether an argument of the relay's command line is a switch: "-name", or
+// "/svc" as the frame also writes it.
+bool EstCommutateurRelais(const QString& AArgument);
+// The plain arguments of a command line (the program's path excluded): those
+// before the first "--" that are neither switches nor a switch's value.
+QStringList ArgumentsSimplesRelais(const QStringList& AArguments);
+
 // "RelaisSorv<version><crc>Service": the version's first two numbers joined,
 // the CRC-32 of the executable's folder (trailing separator) in lower-case hex.
 QString NomServiceRelais(const TypeVersion& AVersion, const QString& ADossierExecutable);

@@ -53,11 +53,6 @@ const QString SUsage = QStringLiteral(
     "Le fichier du mot de passe de SPR (une ligne) appartient à l'utilisateur et n'est lisible que par lui "
     "(chmod 600).\n");
 
-bool EstCommutateur(const QString& A)
-{
-    return A.startsWith(QLatin1Char('-')) || A.compare(QStringLiteral("/svc"), Qt::CaseInsensitive) == 0;
-}
-
 void Ecrire(std::FILE* ASortie, const QString& ATexte)
 {
     const QByteArray o = ATexte.toUtf8();
@@ -120,7 +115,10 @@ bool LireLigneCommandeRelais(const QStringList& AArguments, TOptionsRelais& AOpt
     QStringList positions;
     for (qsizetype i = 0; i < AArguments.size(); ++i) {
         const QString& a = AArguments[i];
-        if (!EstCommutateur(a)) {
+        // What follows is not the program's (the debugging tools').
+        if (a == QStringLiteral("--"))
+            break;
+        if (!EstCommutateurRelais(a)) {
             // The address and the port come first: the connection sequence
             // reads them there.
             if (i != positions.size()) {

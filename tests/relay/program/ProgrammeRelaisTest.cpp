@@ -106,6 +106,41 @@ TEST(LigneCommandeRelais, WindowsOnlyWithADisplayAndNothingHeadlessAsked)
     }
 }
 
+// "--" ends the program's own arguments: what follows is the debugging
+// tools', never read as an address, a port or an option.
+TEST(LigneCommandeRelais, DoubleDashEndsTheProgramsOwnArguments)
+{
+    struct Cas {
+        QStringList arguments;
+        bool affichage;
+        bool valide;
+        bool fenetres;
+        const char* adresse;
+    };
+    const QString f = QStringLiteral("-FichierMotDePasse");
+    const Cas cas[] = {
+        {{"10.0.0.5", "49500", f, "m", "--", "-x", "y"}, false, true, false, "10.0.0.5"},
+        {{"10.0.0.5", "49500", "-svc", "--"}, false, true, false, "10.0.0.5"},
+        {{"10.0.0.5", "49500", "-svc", "-PortRelais", "0", "--", "-PortRelais", "x"}, false, true, false, "10.0.0.5"},
+        {{"10.0.0.5", "49500", "--", f, "m"}, false, false, false, ""},
+        {{"--", "10.0.0.5", "49500", "-svc"}, false, false, false, ""},
+        {{"10.0.0.5", "49500", "--", "autre"}, true, true, true, "10.0.0.5"},
+        {{"10.0.0.5", "49500", "-Parametres", "p.xcfg", "--"}, true, true, true, "10.0.0.5"},
+        {{"--", "10.0.0.5", "49500"}, true, true, true, ""},
+        {{"10.0.0.5", "49500", "-Parametres", "--"}, true, false, false, ""},
+    };
+    for (const Cas& c : cas) {
+        SCOPED_TRACE(c.arguments.join(QLatin1Char(' ')).toStdString());
+        TOptionsRelais o;
+        QString erreur;
+        ASSERT_EQ(LireLigneCommandeRelais(c.arguments, o, erreur, c.affichage), c.valide) << erreur.toStdString();
+        if (c.valide) {
+            EXPECT_EQ(o.Fenetres, c.fenetres);
+            EXPECT_EQ(o.Adresse, QString::fromLatin1(c.adresse));
+        }
+    }
+}
+
 TEST(LigneCommandeRelais, TheExactConfigurationWordMakesTheConfigurationTool)
 {
     struct Cas {
