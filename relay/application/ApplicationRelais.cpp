@@ -212,9 +212,15 @@ void TApplicationRelais::ActiverEcoute()
 {
     if (!FAdministrationEcoute)
         return;
-    FAdministrationEcoute->Activer();
-    if (SurEcouteActive && ServeurRelais())
-        SurEcouteActive(ServeurRelais()->GetPortTcpNum());
+    try {
+        FAdministrationEcoute->Activer();
+    } catch (const EExceptionGestionPublication&) {
+        if (SurEchecEcoute)
+            SurEchecEcoute(FAdministrationEcoute->CauseEchec());
+        throw;
+    }
+    if (TKorServeurRelais* s = ServeurRelais(); SurEcouteActive && s)
+        SurEcouteActive(s->GetPortTcpNum(), s->GetUdpActif() ? s->CommunicationUdp()->GetPortNum() : 0);
 }
 
 void TApplicationRelais::LancerApplication()
@@ -364,6 +370,10 @@ void TApplicationRelaisSorv::Initialiser()
     FPersonnalisation->SetMotDePasseService(FMotDePasseService);
     FPersonnalisation->SetActivationEcoute([this] { ActiverEcoute(); });
     FPersonnalisation->SetConfigurationService([this] { ConfigurerServiceNT(); });
+    FPersonnalisation->SetSurConnexion([this] {
+        if (TKorClientRelais* lien = ClientRelais(); lien && SurLienConnecte)
+            SurLienConnecte(lien->CommunicationTcp()->FAdresseDistant, lien->CommunicationTcp()->FPortDistant);
+    });
     TSingletonDictionnaireExtensions::AjouterExtension(
         IPersonnalisationRelais::IID, static_cast<IPersonnalisationRelais*>(FPersonnalisation.get()));
 }
