@@ -388,10 +388,11 @@ void TApplicationRelaisSorv::LancerApplication()
     CreerAdministrationEcoute();
     CreerFichePrincipale();
     // A start with an address and a port (options aside) connects at the
-    // first idle step. Without a display the sequence reads them itself, as
-    // the service does with its third argument.
+    // first idle step. The headless runs (the service, a password file) go
+    // through the sequence's own steps, which read them.
     const QStringList simples = ArgumentsSimplesRelais(TCmdLine::ArgumentsSysteme().mid(1));
-    if (simples.size() == 2 && !EstLanceCommeService() && !ModeSansAffichage() && InformationsConnexion()) {
+    if (simples.size() == 2 && !EstLanceCommeService() &&
+        !TCmdLine::CommutateurPresent(QStringLiteral("FichierMotDePasse")) && InformationsConnexion()) {
         InformationsConnexion()->SetAdresse(simples[0]);
         InformationsConnexion()->SetPort(simples[1]);
         FPersonnalisation->SetEtat(2);
