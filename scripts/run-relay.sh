@@ -1,6 +1,7 @@
 #!/usr/bin/env bash
 # Installs what the relay needs (Debian 12, as root or with sudo), builds it
-# in Release and starts it in the foreground (Ctrl-C or SIGTERM stops it).
+# in Release and starts it in the foreground (Ctrl-C, SIGINT or SIGTERM to
+# this script stops everything it started).
 #
 #   scripts/run-relay.sh             starts the main-server test peer on
 #                                    loopback first and links the relay to it
@@ -34,6 +35,7 @@ fi
 
 work="$(mktemp -d)"
 pair_pid=""
+relais_pid=""
 cleanup() {
   # Closing the peer's input ends it.
   exec 3>&- || true
@@ -41,6 +43,16 @@ cleanup() {
   rm -rf "$work"
 }
 trap cleanup EXIT
+# A signal to this script alone (not to its whole group) reaches the relay
+# too; before the relay runs, the script ends and the peer with it.
+arreter() {
+  if [ -n "$relais_pid" ]; then
+    kill -TERM "$relais_pid" 2>/dev/null || true
+  else
+    exit 143
+  fi
+}
+trap arreter TERM INT
 
 mkfifo "$work/entree"
 exec 3<>"$work/entree"
@@ -64,5 +76,13 @@ echo "Main-server test peer on 127.0.0.1:$port (users SPR / secret-spr, INV, DUP
 # The test peer's supervisor password, in a file only this user reads.
 umask 077
 printf 'secret-spr\n' >"$work/mdp"
-"$relais" 127.0.0.1 "$port" -FichierMotDePasse "$work/mdp" -Parametres "$work/relais.xcfg" 3>&- || status=$?
-exit "${status:-0}"
+# In the background so that the traps run while it works; a trapped signal
+# interrupts wait, which then waits again for the relay's own end.
+"$relais" 127.0.0.1 "$port" -FichierMotDePasse "$work/mdp" -Parametres "$work/relais.xcfg" 3>&- &
+relais_pid=$!
+status=0
+while :; do
+  wait "$relais_pid" && status=0 || status=$?
+  kill -0 "$relais_pid" 2>/dev/null || break
+done
+exit "$status"

@@ -5,6 +5,7 @@
 #include "core/services/InformationApplicationIntf.h"
 #include "core/services/MessageSimple.h"
 #include "core/services/ProgressionIntf.h"
+#include "net/wire/ExceptionsReseau.h"
 #include "net/wire/HorlogeReseau.h"
 #include "net/wire/TraceSimple.h"
 
@@ -422,7 +423,7 @@ void TModuleClientRelais::SurErreurSocket(TCommunicationTcp*, QAbstractSocket*, 
     case TypeErreurEvenement::eeReceive:
     case TypeErreurEvenement::eeDisconnect:
         titre = QStringLiteral("Connexion interrompue");
-        message = SServeurInaccessible.arg(code);
+        message = SServeurInaccessible.arg(DescriptionCodeErreur(code));
         break;
     case TypeErreurEvenement::eeConnect: {
         bool reconnexion = false;
@@ -435,7 +436,7 @@ void TModuleClientRelais::SurErreurSocket(TCommunicationTcp*, QAbstractSocket*, 
             titre = QStringLiteral("Connexion impossible");
             message = QStringLiteral("Le serveur est introuvable (erreur n° %1).\r\nVérifiez :\r\n- les paramètres "
                                      "de connexion\r\n- l'état du serveur\r\n- la configuration du  réseau")
-                          .arg(code);
+                          .arg(DescriptionCodeErreur(code));
         }
         break;
     }
@@ -443,11 +444,11 @@ void TModuleClientRelais::SurErreurSocket(TCommunicationTcp*, QAbstractSocket*, 
         titre = QStringLiteral("Connexion impossible");
         message =
             QStringLiteral("Adresse de connexion inconnue (erreur n° %1).\r\nVérifiez :\r\n- les paramètres saisis.")
-                .arg(code);
+                .arg(DescriptionCodeErreur(code));
         break;
     default:
         titre = QStringLiteral("Erreur réseau");
-        message = SServeurInaccessible.arg(code);
+        message = SServeurInaccessible.arg(DescriptionCodeErreur(code));
         break;
     }
     if (FGestionMessages)

@@ -12,7 +12,9 @@
 #include <QTimer>
 
 #include <algorithm>
+#include <cerrno>
 #include <cstring>
+#include <netdb.h>
 
 namespace sorv {
 
@@ -48,33 +50,34 @@ uint16_t ConvertirPort(const QString& APort, const QString& AProtocole)
 
 int32_t CodeErreurSocket(int ASocketError)
 {
+    // Qt keeps the system's number to itself: its kinds map back to errno.
     switch (QAbstractSocket::SocketError(ASocketError)) {
     case QAbstractSocket::ConnectionRefusedError:
-        return 10061;
+        return ECONNREFUSED;
     case QAbstractSocket::RemoteHostClosedError:
-        return 10054;
+        return ECONNRESET;
     case QAbstractSocket::HostNotFoundError:
-        return 11001;
+        return EAI_NONAME;
     case QAbstractSocket::SocketAccessError:
-        return 10013;
+        return EACCES;
     case QAbstractSocket::SocketResourceError:
-        return 10055;
+        return ENOBUFS;
     case QAbstractSocket::SocketTimeoutError:
-        return 10060;
+        return ETIMEDOUT;
     case QAbstractSocket::DatagramTooLargeError:
-        return 10040;
+        return EMSGSIZE;
     case QAbstractSocket::NetworkError:
-        return 10050;
+        return ENETUNREACH;
     case QAbstractSocket::AddressInUseError:
-        return 10048;
+        return EADDRINUSE;
     case QAbstractSocket::SocketAddressNotAvailableError:
-        return 10049;
+        return EADDRNOTAVAIL;
     case QAbstractSocket::UnsupportedSocketOperationError:
-        return 10045;
+        return EOPNOTSUPP;
     case QAbstractSocket::TemporaryError:
-        return 10035;
+        return EAGAIN;
     default:
-        return 10000 + ASocketError + 1000;
+        return EIO;
     }
 }
 

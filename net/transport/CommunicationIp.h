@@ -249,8 +249,9 @@ private:
 
 // The dotted text of a socket address.
 QString AdresseIpTexte(const sockaddr_in& AAdresse);
-// The system's code of a socket error, as peers and journals know it
-// (10061 refused, 10054 reset, 10060 timed out, 10048 address in use, ...).
+// This system's code of a socket error, so that an operator can look it up:
+// errno (ECONNREFUSED, ECONNRESET, ETIMEDOUT, EADDRINUSE, ...), or the
+// resolver's EAI_NONAME for an unknown host (DescriptionCodeErreur).
 int32_t CodeErreurSocket(int ASocketError);
 // A port text: a number, else a service name for AProtocole ("tcp", "udp");
 // EConversionPortImpossible(APort) when neither.

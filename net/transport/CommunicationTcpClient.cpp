@@ -155,7 +155,8 @@ bool TCommunicationTcpClient::ActiverCommunication()
             if (adresse.isNull())
                 adresse = QHostAddress::AnyIPv4;
             if (!FServeurSocket->listen(adresse, port))
-                throw EActivationImpossible(TypeDefinitionProtocole::TCP, port);
+                throw EActivationImpossible(TypeDefinitionProtocole::TCP, port,
+                                            CodeErreurSocket(FServeurSocket->serverError()));
         }
         r = TCommunicationTcp::ActiverCommunication();
     } catch (const std::exception&) {

@@ -281,7 +281,8 @@ bool TCommunicationTcpServeur::ActiverCommunication()
         if (adresse.isNull())
             adresse = QHostAddress::AnyIPv4;
         if (!FServeurSocket->listen(adresse, port))
-            throw EActivationImpossible(TypeDefinitionProtocole::TCP, port);
+            throw EActivationImpossible(TypeDefinitionProtocole::TCP, port,
+                                        CodeErreurSocket(FServeurSocket->serverError()));
         r = TCommunicationTcp::ActiverCommunication();
     } catch (...) {
         FTimerConnexionClients->stop();

@@ -9,6 +9,9 @@
 #include <QTimer>
 #include <QUdpSocket>
 
+#include <cerrno>
+#include <netdb.h>
+
 namespace sorv {
 
 namespace {
@@ -103,12 +106,11 @@ void TCommunicationUdp::DemanderServeursPresents()
 void TCommunicationUdp::GestionErreur(int32_t aCode, const QString& aDescription)
 {
     switch (aCode) {
-    case 10035:
+    case EAGAIN:
         return; // the operation would block: nothing lost that matters
-    case 10048:
-        throw EActivationImpossible(TypeDefinitionProtocole::UDP, int32_t(GetPortNum()));
-    case 11001:
-    case 11004:
+    case EADDRINUSE:
+        throw EActivationImpossible(TypeDefinitionProtocole::UDP, int32_t(GetPortNum()), aCode);
+    case EAI_NONAME:
         throw EConversionPortImpossible(FPortLocal);
     default:
         throw EErreurReseau(aCode, aDescription);
@@ -137,7 +139,7 @@ bool TCommunicationUdp::ActiverCommunication()
         const QAbstractSocket::SocketError e = FSocket->error();
         FSocket.reset();
         if (e == QAbstractSocket::AddressInUseError)
-            throw EActivationImpossible(TypeDefinitionProtocole::UDP, port);
+            throw EActivationImpossible(TypeDefinitionProtocole::UDP, port, FLastError);
         throw EErreurReseau(FLastError, FAdresseLocal + u':' + QString::number(port));
     }
     FAdressesLocales = GetAdressesIPLocales();

@@ -2,6 +2,9 @@
 
 #include "net/wire/UtilitairesReseau.h"
 
+#include <cstring>
+#include <netdb.h>
+
 namespace sorv {
 
 
@@ -24,8 +27,9 @@ QString EConversionPortImpossible::GetTexte() const
                   {FPort});
 }
 
-EActivationImpossible::EActivationImpossible(TypeDefinitionProtocole AProtocole, int32_t APortNum)
-    : FProtocole(AProtocole), FPortNum(APortNum)
+EActivationImpossible::EActivationImpossible(TypeDefinitionProtocole AProtocole, int32_t APortNum,
+                                             int32_t ACodeErreur)
+    : FProtocole(AProtocole), FPortNum(APortNum), FCodeErreur(ACodeErreur)
 {
     SetMessage(GetTexte());
 }
@@ -46,6 +50,14 @@ QString EActivationImpossible::GetTexte() const
                   {proto, FPortNum});
 }
 
+QString DescriptionCodeErreur(int32_t ACode)
+{
+    if (ACode == 0)
+        return QStringLiteral("0");
+    const char* texte = ACode < 0 ? ::gai_strerror(ACode) : std::strerror(ACode);
+    return QStringLiteral("%1 : %2").arg(ACode).arg(QString::fromLocal8Bit(texte));
+}
+
 EErreurReseau::EErreurReseau(int32_t ACodeErreur, const QString& AAdrDistant)
     : FCodeErreur(ACodeErreur), FAdrDistant(AAdrDistant)
 {
@@ -55,7 +67,7 @@ EErreurReseau::EErreurReseau(int32_t ACodeErreur, const QString& AAdrDistant)
 QString EErreurReseau::GetTexte() const
 {
     return Format(QStringLiteral("Une erreur réseau est survenue (\"%s\" sur le socket \"%s\")."),
-                  {Format(QStringLiteral("(%d)"), {FCodeErreur}), FAdrDistant});
+                  {QStringLiteral("(%1)").arg(DescriptionCodeErreur(FCodeErreur)), FAdrDistant});
 }
 
 } // namespace sorv

@@ -34,14 +34,21 @@ protected:
 class EActivationImpossible : public EExceptionReseau {
     SORV_EXCEPTION(EActivationImpossible, EExceptionReseau)
     EActivationImpossible() = default;
-    // Names the program holding the port when one is found.
-    EActivationImpossible(TypeDefinitionProtocole AProtocole, int32_t APortNum);
+    // Names the program holding the port when one is found. ACodeErreur:
+    // the system's reason (errno), 0 when unknown; not part of the message.
+    EActivationImpossible(TypeDefinitionProtocole AProtocole, int32_t APortNum, int32_t ACodeErreur = 0);
     TypeDefinitionProtocole FProtocole = TypeDefinitionProtocole::UDP;
     int32_t FPortNum = 0;
+    int32_t FCodeErreur = 0;
 
 protected:
     QString GetTexte() const override;
 };
+
+// A socket error code as an operator looks it up: "111 : Connection refused"
+// (errno and strerror; a negative code is the resolver's, gai_strerror);
+// "0" alone for none.
+QString DescriptionCodeErreur(int32_t ACode);
 
 class EErreurReseau : public EExceptionReseau {
     SORV_EXCEPTION(EErreurReseau, EExceptionReseau)

@@ -83,6 +83,33 @@ void DeclarerTypesBaseUtilisateurs()
 
 } // namespace
 
+bool EstCommutateurRelais(const QString& AArgument)
+{
+    return AArgument.startsWith(QLatin1Char('-')) ||
+           AArgument.compare(QStringLiteral("/svc"), Qt::CaseInsensitive) == 0;
+}
+
+QStringList ArgumentsSimplesRelais(const QStringList& AArguments)
+{
+    // The program's switches and the frame's one-shot ones that take a value.
+    static const QStringList avecValeur = {
+        QStringLiteral("-FichierMotDePasse"), QStringLiteral("-Parametres"),   QStringLiteral("-PortRelais"),
+        QStringLiteral("-PortUdpRelais"),     QStringLiteral("-Identifiant"),  QStringLiteral("-Titre"),
+        QStringLiteral("-Descriptif"),        QStringLiteral("-Groupe"),       QStringLiteral("-NomApplication"),
+        QStringLiteral("-Critere")};
+    QStringList simples;
+    for (qsizetype i = 0; i < AArguments.size(); ++i) {
+        const QString& a = AArguments[i];
+        if (a == QStringLiteral("--"))
+            break;
+        if (!EstCommutateurRelais(a))
+            simples << a;
+        else if (avecValeur.contains(a))
+            ++i;
+    }
+    return simples;
+}
+
 QString NomServiceRelais(const TypeVersion& AVersion, const QString& ADossierExecutable)
 {
     const QString v = TypeVersion::Create(AVersion, 2).EnChaine(QString());
@@ -185,9 +212,15 @@ void TApplicationRelais::ActiverEcoute()
 {
     if (!FAdministrationEcoute)
         return;
-    FAdministrationEcoute->Activer();
-    if (SurEcouteActive && ServeurRelais())
-        SurEcouteActive(ServeurRelais()->GetPortTcpNum());
+    try {
+        FAdministrationEcoute->Activer();
+    } catch (const EExceptionGestionPublication&) {
+        if (SurEchecEcoute)
+            SurEchecEcoute(FAdministrationEcoute->CauseEchec());
+        throw;
+    }
+    if (TKorServeurRelais* s = ServeurRelais(); SurEcouteActive && s)
+        SurEcouteActive(s->GetPortTcpNum(), s->GetUdpActif() ? s->CommunicationUdp()->GetPortNum() : 0);
 }
 
 void TApplicationRelais::LancerApplication()
@@ -337,6 +370,10 @@ void TApplicationRelaisSorv::Initialiser()
     FPersonnalisation->SetMotDePasseService(FMotDePasseService);
     FPersonnalisation->SetActivationEcoute([this] { ActiverEcoute(); });
     FPersonnalisation->SetConfigurationService([this] { ConfigurerServiceNT(); });
+    FPersonnalisation->SetSurConnexion([this] {
+        if (TKorClientRelais* lien = ClientRelais(); lien && SurLienConnecte)
+            SurLienConnecte(lien->CommunicationTcp()->FAdresseDistant, lien->CommunicationTcp()->FPortDistant);
+    });
     TSingletonDictionnaireExtensions::AjouterExtension(
         IPersonnalisationRelais::IID, static_cast<IPersonnalisationRelais*>(FPersonnalisation.get()));
 }
@@ -350,10 +387,14 @@ void TApplicationRelaisSorv::LancerApplication()
     // Headless, the listener's administration comes without the main window.
     CreerAdministrationEcoute();
     CreerFichePrincipale();
-    // A start with an address and a port connects at the first idle step.
-    if (TCmdLine::ParamCount() == 2 && InformationsConnexion()) {
-        InformationsConnexion()->SetAdresse(TCmdLine::ParamStr(1));
-        InformationsConnexion()->SetPort(TCmdLine::ParamStr(2));
+    // A start with an address and a port (options aside) connects at the
+    // first idle step. The headless runs (the service, a password file) go
+    // through the sequence's own steps, which read them.
+    const QStringList simples = ArgumentsSimplesRelais(TCmdLine::ArgumentsSysteme().mid(1));
+    if (simples.size() == 2 && !EstLanceCommeService() &&
+        !TCmdLine::CommutateurPresent(QStringLiteral("FichierMotDePasse")) && InformationsConnexion()) {
+        InformationsConnexion()->SetAdresse(simples[0]);
+        InformationsConnexion()->SetPort(simples[1]);
         FPersonnalisation->SetEtat(2);
     }
     TPersonnalisationRelaisSorv* p = FPersonnalisation.get();

@@ -78,8 +78,13 @@ class TApplicationRelais : public TApplicationCommuneKorvane {
     // Activates the listener through its administration; raises
     // EExceptionGestionPublication when it cannot listen.
     void ActiverEcoute();
-    // Told the listener's TCP port once it listens.
-    std::function<void(uint16_t APort)> SurEcouteActive;
+    // Told the listener's ports once it listens (UDP 0 when it is off).
+    std::function<void(uint16_t APortTcp, uint16_t APortUdp)> SurEcouteActive;
+    // Told the main server's address and port once the link has logged in.
+    std::function<void(const QString& AAdresse, const QString& APort)> SurLienConnecte;
+    // Told why the listener could not be activated (which port, the
+    // system's reason), before the failure goes on to the sequence.
+    std::function<void(const QString& ACause)> SurEchecEcoute;
 
 protected:
     void CreerModules();
@@ -126,6 +131,13 @@ private:
     IPtr<TPersonnalisationRelaisSorv> FPersonnalisation;
     TypeMotDePasseChiffre FMotDePasseService;
 };
+
+// Whether an argument of the relay's command line is a switch: "-name", or
+// "/svc" as the frame also writes it.
+bool EstCommutateurRelais(const QString& AArgument);
+// The plain arguments of a command line (the program's path excluded): those
+// before the first "--" that are neither switches nor a switch's value.
+QStringList ArgumentsSimplesRelais(const QStringList& AArguments);
 
 // "RelaisSorv<version><crc>Service": the version's first two numbers joined,
 // the CRC-32 of the executable's folder (trailing separator) in lower-case hex.

@@ -1,5 +1,8 @@
 #include "relay/listener/AdminRelaisPublication.h"
 
+#include "core/services/JournauxEvenementsIntf.h"
+#include "net/wire/ExceptionsReseau.h"
+
 namespace sorv {
 
 SORV_DEFINIR_CLASSE(EExceptionGestionPublication, Exception, nullptr, nullptr)
@@ -23,14 +26,28 @@ void TAdminRelaisPublication::Desactiver(const TContexteDesactivation& AContexte
 void TAdminRelaisPublication::Activer()
 {
     IServeur& s = Requis();
+    // A busy port or a refused activation: one message for the operator,
+    // its cause for the journal.
+    FCauseEchec.clear();
     try {
         s.Activer();
-    } catch (const std::exception&) {
-        // A busy port or a refused activation: reported below as one message.
+    } catch (const EActivationImpossible& e) {
+        FCauseEchec = QStringLiteral("port %1 %2, erreur n° %3")
+                          .arg(e.FProtocole == TypeDefinitionProtocole::TCP ? QStringLiteral("TCP")
+                                                                           : QStringLiteral("UDP"))
+                          .arg(e.FPortNum)
+                          .arg(DescriptionCodeErreur(e.FCodeErreur));
+    } catch (const Exception& e) {
+        FCauseEchec = e.Message();
+    } catch (const std::exception& e) {
+        FCauseEchec = QString::fromUtf8(e.what());
     }
     ArreteParAdministrateur = false;
-    if (!s.EstActif())
+    if (!s.EstActif()) {
+        if (IPtr<IJournauxEvenements> journaux; TryGetJournauxEvenements(journaux))
+            journaux->Ecrire(QStringLiteral("Base"), SJournalAnomalie, SActivationRelaisImpossible, FCauseEchec, 1);
         throw EExceptionGestionPublication(SActivationRelaisImpossible);
+    }
 }
 
 void TAdminRelaisPublication::ReinitialiserParametres() { Requis().InitialiserPorts(); }

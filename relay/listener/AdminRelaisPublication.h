@@ -27,8 +27,11 @@ public:
     // Not forced: a listener of the server may refuse by raising, and the
     // flag then stays as it was.
     void Desactiver(const TContexteDesactivation& AContexte);
-    // Raises EExceptionGestionPublication when the server is still inactive.
+    // Raises EExceptionGestionPublication when the server is still inactive;
+    // the cause (which port, the system's reason) is journalled and kept.
     void Activer();
+    // Why the last activation failed: "port TCP 49600, erreur n° 98 : ...".
+    QString CauseEchec() const { return FCauseEchec; }
     // The default ports given at the listener's identity.
     void ReinitialiserParametres();
     void DeconnecterClient(int32_t AIdentConnexion);
@@ -45,6 +48,7 @@ public:
 private:
     IServeur& Requis() const;
     bool ArreteParAdministrateur = false;
+    QString FCauseEchec;
 };
 
 } // namespace sorv

@@ -10,6 +10,7 @@
 #include "platform/ServiceSystemd.h"
 #include "relay/application/ApplicationRelais.h"
 #include "relay/program/DistributeurEvenementsEpoll.h"
+#include "relay/sequence/PersonnalisationRelais.h"
 #include "relay/windows/main/ApplicationRelaisFenetres.h"
 #include "ui/configuration/ApplicationConfigAdminWindows.h"
 #include "ui/configuration/ConfigAdminWindows.h"
@@ -50,14 +51,10 @@ const QString SUsage = QStringLiteral(
     "  sorv-relay ADRESSE PORT -FichierMotDePasse FICHIER -InstallerService [options]\n"
     "  sorv-relay -DesinstallerService\n"
     "  sorv-relay [ADRESSE PORT] [options]                              avec un affichage : les fenêtres\n"
-    "Options : -Parametres FICHIER, -PortRelais PORT, -PortUdpRelais PORT\n"
+    "  sorv-relay --help                                              cette aide\n"
+    "Options : -Parametres FICHIER, -PortRelais PORT, -PortUdpRelais PORT ; après \"--\", plus rien n'est lu.\n"
     "Le fichier du mot de passe de SPR (une ligne) appartient à l'utilisateur et n'est lisible que par lui "
     "(chmod 600).\n");
-
-bool EstCommutateur(const QString& A)
-{
-    return A.startsWith(QLatin1Char('-')) || A.compare(QStringLiteral("/svc"), Qt::CaseInsensitive) == 0;
-}
 
 void Ecrire(std::FILE* ASortie, const QString& ATexte)
 {
@@ -121,7 +118,10 @@ bool LireLigneCommandeRelais(const QStringList& AArguments, TOptionsRelais& AOpt
     QStringList positions;
     for (qsizetype i = 0; i < AArguments.size(); ++i) {
         const QString& a = AArguments[i];
-        if (!EstCommutateur(a)) {
+        // What follows is not the program's (the debugging tools').
+        if (a == QStringLiteral("--"))
+            break;
+        if (!EstCommutateurRelais(a)) {
             // The address and the port come first: the connection sequence
             // reads them there.
             if (i != positions.size()) {
@@ -281,8 +281,23 @@ void TGestionMessageConsole::AfficherMessageAvecDelai(const QString& AMessage, c
 
 // ------------------------------------------------------------------ program
 
+bool AideDemandee(const QStringList& AArguments)
+{
+    for (const QString& a : AArguments) {
+        if (a == QStringLiteral("--"))
+            return false;
+        if (a == QStringLiteral("--help"))
+            return true;
+    }
+    return false;
+}
+
 int ExecuterProgrammeRelais(const QStringList& AArguments)
 {
+    if (AideDemandee(AArguments)) {
+        Ecrire(stdout, UsageRelais());
+        return 0;
+    }
     TOptionsRelais options;
     QString erreur;
     const bool affichage = qobject_cast<QApplication*>(QCoreApplication::instance()) != nullptr;
@@ -387,8 +402,27 @@ int ExecuterProgrammeRelais(const QStringList& AArguments)
         if (auto* d = dynamic_cast<TDistributeurEvenementsEpoll*>(QCoreApplication::eventDispatcher()))
             d->DefinirAttenteActive(attenteActive);
     application->SetMotDePasseService(motDePasse);
-    application->SurEcouteActive = [](uint16_t APort) {
-        Ecrire(stdout, QStringLiteral("ECOUTE TCP %1\n").arg(APort));
+    // What the operator watches: the link, its login, the ports (TCP last:
+    // once it is out, so is the rest).
+    application->SurLienConnecte = [](const QString& AAdresse, const QString& APort) {
+        Ecrire(stdout, QStringLiteral("LIEN %1:%2\nCONNEXION %3 étendu par %4\n")
+                           .arg(AAdresse, APort, SLoginInviteRelais, SLoginSuperviseurRelais));
+    };
+    application->SurEcouteActive = [](uint16_t APortTcp, uint16_t APortUdp) {
+        if (APortUdp != 0)
+            Ecrire(stdout, QStringLiteral("ECOUTE UDP %1\n").arg(APortUdp));
+        Ecrire(stdout, QStringLiteral("ECOUTE TCP %1\n").arg(APortTcp));
+    };
+    // A service that cannot listen must not look healthy: it ends in
+    // failure and systemd's restart policy starts it again later.
+    int statut = 0;
+    const bool service = options.Service;
+    application->SurEchecEcoute = [&statut, service, application](const QString& ACause) {
+        Ecrire(stderr, QStringLiteral("sorv-relay : écoute impossible, %1\n").arg(ACause));
+        if (service) {
+            statut = 1;
+            application->Terminer();
+        }
     };
 
     std::unique_ptr<QSocketNotifier> arret;
@@ -409,8 +443,9 @@ int ExecuterProgrammeRelais(const QStringList& AArguments)
         ::sigaction(SIGINT, &sa, nullptr);
     }
     application->Executer();
+    application->SurEchecEcoute = nullptr;
     arret.reset();
-    return 0;
+    return statut;
 }
 
 TApplicationKorvane* CreerInstanceApplication(const QStringList& AArguments, bool AFenetres)

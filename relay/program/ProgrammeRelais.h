@@ -11,7 +11,9 @@
 //   sorv-relay -DesinstallerService
 //   sorv-relay [HOST PORT] [options]                         with a display: the windows
 //   sorv-relay CONFIG_ADMIN_WINDOWS PARAMETERS               the configuration tool
-// options: -Parametres FILE, -PortRelais PORT, -PortUdpRelais PORT
+//   sorv-relay --help                                        the usage
+// options: -Parametres FILE, -PortRelais PORT, -PortUdpRelais PORT; "--" ends
+// the program's own arguments.
 
 #include "core/object/ObjetInterfacable.h"
 #include "core/services/MessageSimple.h"
@@ -53,6 +55,9 @@ bool LireLigneCommandeRelais(const QStringList& AArguments, TOptionsRelais& AOpt
 // Whether the session has a display the windows can use (X11 or Wayland).
 bool AffichageDisponible();
 QString UsageRelais();
+// Whether the program's own arguments (before "--") hold "--help": the usage
+// is printed on the standard output and the program ends with status 0.
+bool AideDemandee(const QStringList& AArguments);
 
 // The first line of a regular file owned by this user and readable by it
 // alone (no link, at most 4 KiB). False with the reason otherwise.

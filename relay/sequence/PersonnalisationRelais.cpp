@@ -338,9 +338,9 @@ void TPersonnalisationRelais::AvancerConnexion(TObject*, bool& ADone)
         if (SansAffichage()) {
             TypeLoginChiffre invite, superviseur;
             TypeMotDePasseChiffre vide;
-            invite.SetEnClair(QStringLiteral("INV"));
+            invite.SetEnClair(SLoginInviteRelais);
             vide.SetEnClair(QString());
-            superviseur.SetEnClair(QStringLiteral("SPR"));
+            superviseur.SetEnClair(SLoginSuperviseurRelais);
             info->SetLogin(invite);
             info->SetMotDePasse(vide);
             info->SetLoginEtendu(superviseur);
@@ -372,6 +372,8 @@ void TPersonnalisationRelais::AvancerConnexion(TObject*, bool& ADone)
         Identifier();
         break;
     case 9:
+        if (FSurConnexion)
+            FSurConnexion();
         Fenetres().AfficherFichePrincipale(true);
         Fenetres().MasquerDialogueMotDePasse();
         if (info->GetActiverServeurApresConnexion())

@@ -40,6 +40,9 @@ inline const QString SVersionRelaisInferieure = QStringLiteral(
 inline const QString SVersionRelaisSuperieure = QStringLiteral(
     "Versions du serveur et du relais incompatibles, version du relais supérieure à celle du serveur.");
 inline const QString SVersionDuRelais = QStringLiteral("Version du relais : ");
+// Without a display the link logs in as the guest extended by the supervisor.
+inline const QString SLoginInviteRelais = QStringLiteral("INV");
+inline const QString SLoginSuperviseurRelais = QStringLiteral("SPR");
 inline const QString SVersionDuServeur = QStringLiteral("Version du serveur : ");
 // Journalled when the sequence starts again from the beginning, with why.
 inline const QString SRetourSequence = QStringLiteral("Connexion au serveur principal reprise au début : ");
@@ -96,6 +99,8 @@ class TPersonnalisationRelais : public TObjetInterfacable,
     // The refresh of the service identity once the credentials are known
     // (the application's).
     void SetConfigurationService(std::function<void()> AConfiguration) { FConfigurerServiceNT = std::move(AConfiguration); }
+    // Told once the link has logged in.
+    void SetSurConnexion(std::function<void()> ASurConnexion) { FSurConnexion = std::move(ASurConnexion); }
 
     // IPersonnalisationRelais
     void SetEtat(uint8_t AEtat) override;
@@ -151,6 +156,7 @@ private:
     std::unique_ptr<QTimer> FReveil;
     std::unique_ptr<TFenetresSequence> FFenetres = std::make_unique<TFenetresSequence>();
     std::function<void()> FConfigurerServiceNT;
+    std::function<void()> FSurConnexion;
 };
 
 // The product's variant: about box, titles and the version rule.

@@ -37,10 +37,12 @@ struct TServeurPrincipal {
     // How the authentication is answered.
     enum class TAuthentification { Normale, CleIllisible, Refusee } Authentification = TAuthentification::Normale;
 
-    TServeurPrincipal()
+    // Loopback unless told otherwise: its users' passwords are published.
+    explicit TServeurPrincipal(const QString& AAdresseEcoute = QStringLiteral("127.0.0.1"))
     {
         Role->FActivationUdp = false;
         Role->SetPortTcp(QStringLiteral("0"));
+        Tcp()->FAdresseLocal = AAdresseEcoute;
         Role->Echange().SetDelaiMaximal(5000);
         Role->Echange().FTrouverInterlocuteur = [this](int32_t i) { return Interlocuteurs.value(i); };
         Role->FSurCommunicationPrete = [this](int32_t ident) {

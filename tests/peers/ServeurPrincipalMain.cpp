@@ -1,6 +1,7 @@
-// The test peer main server in its own process: listens on a free loopback
-// port, prints "TCP <port>" on its first line, and serves until its
-// standard input closes. Orders: the test order classes (a plain answer, an
+// The test peer main server in its own process: listens on a free port of
+// 127.0.0.1 (of the address given by "-Ecoute ADDRESS" instead), prints
+// "TCP <port>" on its first line, and serves until its standard input
+// closes. Orders: the test order classes (a plain answer, an
 // error answer, a raised exception), processed for interlocutor 16.
 //
 // Its host record names a published base "Lycee.profils", identifier
@@ -50,6 +51,7 @@
 #include <QTemporaryDir>
 
 #include <cstdio>
+#include <cstring>
 #include <utility>
 #include <unistd.h>
 
@@ -138,7 +140,16 @@ int main(int argc, char** argv)
     }
     RemplirBaseInitiale(base.Base());
     base.Gestion->Enregistrer();
-    TServeurPrincipal serveur;
+    // The options: "-Ecoute ADDRESS", then the application's name.
+    QString application;
+    QString ecoute = QStringLiteral("127.0.0.1");
+    for (int i = 1; i < argc; ++i) {
+        if (std::strcmp(argv[i], "-Ecoute") == 0 && i + 1 < argc)
+            ecoute = QString::fromLocal8Bit(argv[++i]);
+        else
+            application = QString::fromLocal8Bit(argv[i]);
+    }
+    TServeurPrincipal serveur(ecoute);
     // Its logins are decided on its own users base.
     serveur.Role->FTrouverUtilisateur = nullptr;
     if (!serveur.Actif) {
@@ -178,7 +189,6 @@ int main(int argc, char** argv)
         }
     };
     // The base it publishes, as its host record names it.
-    const QString application = argc > 1 ? QString::fromLocal8Bit(argv[1]) : QString();
     // It serves the application it announces: a client's host record naming
     // that application is taken (kind of process, version), as a main
     // server of this release takes its relays.

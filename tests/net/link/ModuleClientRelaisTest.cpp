@@ -15,7 +15,9 @@
 
 #include <QProcess>
 
+#include <cerrno>
 #include <csignal>
+#include <cstring>
 
 namespace sorv::essai {
 namespace {
@@ -245,8 +247,12 @@ TEST_F(ModuleClientRelais, ADisconnectionBeforeARestartArmsReconnectionAndStopsT
 TEST_F(ModuleClientRelais, SocketErrorsLeaveTheirDeferredMessageAndAreSwallowed)
 {
     using E = TypeErreurEvenement;
-    const QString inaccessible = QStringLiteral("Le serveur n'est plus accessible (erreur n° 10054).\r\nVérifiez :\r\n- "
-                                                "le fonctionnement du réseau\r\n- le fonctionnement du serveur");
+    // This system's error number and its text.
+    const QString numero =
+        QStringLiteral("%1 : %2").arg(ECONNRESET).arg(QString::fromLocal8Bit(std::strerror(ECONNRESET)));
+    const QString inaccessible = QStringLiteral("Le serveur n'est plus accessible (erreur n° %1).\r\nVérifiez :\r\n- "
+                                                "le fonctionnement du réseau\r\n- le fonctionnement du serveur")
+                                     .arg(numero);
     struct {
         E erreur;
         bool session;
@@ -258,16 +264,18 @@ TEST_F(ModuleClientRelais, SocketErrorsLeaveTheirDeferredMessageAndAreSwallowed)
         {E::eeReceive, false, "modal|Connexion interrompue|" + inaccessible},
         {E::eeDisconnect, false, "modal|Connexion interrompue|" + inaccessible},
         {E::eeConnect, false,
-         QStringLiteral("modal|Connexion impossible|Le serveur est introuvable (erreur n° 10054).\r\nVérifiez :\r\n- "
-                        "les paramètres de connexion\r\n- l'état du serveur\r\n- la configuration du  réseau")},
+         QStringLiteral("modal|Connexion impossible|Le serveur est introuvable (erreur n° %1).\r\nVérifiez :\r\n- "
+                        "les paramètres de connexion\r\n- l'état du serveur\r\n- la configuration du  réseau")
+             .arg(numero)},
         {E::eeConnect, true, QStringLiteral("10000|Reconnexion automatique au serveur|Le serveur n'est pas encore accessible")},
         {E::eeLookup, false,
-         QStringLiteral("modal|Connexion impossible|Adresse de connexion inconnue (erreur n° 10054).\r\nVérifiez "
-                        ":\r\n- les paramètres saisis.")},
+         QStringLiteral("modal|Connexion impossible|Adresse de connexion inconnue (erreur n° %1).\r\nVérifiez "
+                        ":\r\n- les paramètres saisis.")
+             .arg(numero)},
     };
     for (const auto& c : cas) {
         application->Session = c.session;
-        int32_t code = 10054;
+        int32_t code = ECONNRESET;
         Lien()->FSurErreurSocket(nullptr, nullptr, c.erreur, code);
         EXPECT_EQ(code, 0);
         EXPECT_EQ(Differe(), c.affiche) << int(c.erreur);

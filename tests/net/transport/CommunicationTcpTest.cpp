@@ -12,6 +12,8 @@
 #include <QTimer>
 #include <QtEndian>
 
+#include <cerrno>
+#include <cstring>
 #include <fcntl.h>
 #include <netinet/in.h>
 #include <sys/resource.h>
@@ -904,10 +906,15 @@ TEST(CommunicationTcpClient, ErreurDeSocketRapportee)
     };
     ASSERT_TRUE(client.Activer());
     ASSERT_TRUE(AttendreQue([&] { return !codes.isEmpty(); }));
-    EXPECT_EQ(codes, QList<int32_t>({10061}));
+    // This system's number and text, not another platform's.
+    EXPECT_EQ(codes, QList<int32_t>({ECONNREFUSED}));
     EXPECT_EQ(client.FCodeErreur, 0);
     EXPECT_EQ(client.FMessageErreur.toStdString(),
-              QStringLiteral("Une erreur réseau est survenue (\"(10061)\" sur le socket \"127.0.0.1:%1\").").arg(port).toStdString());
+              QStringLiteral("Une erreur réseau est survenue (\"(%1 : %2)\" sur le socket \"127.0.0.1:%3\").")
+                  .arg(ECONNREFUSED)
+                  .arg(QString::fromLocal8Bit(std::strerror(ECONNREFUSED)))
+                  .arg(port)
+                  .toStdString());
     EXPECT_FALSE(client.Connecte());
 }
 

@@ -11,7 +11,9 @@
 #include <QUdpSocket>
 #include <gtest/gtest.h>
 
+#include <cerrno>
 #include <cstring>
+#include <netdb.h>
 
 using namespace sorv;
 
@@ -188,9 +190,17 @@ TEST(ExceptionsReseau, Messages)
     EXPECT_EQ(EConversionPortImpossible(QStringLiteral("http-x")).Message(),
               QStringLiteral("Impossible d'activer l'application sur le port 'http-x'. Vérifier votre configuration "
                              "réseau ou essayer avec le n° de port correspondant."));
-    const EErreurReseau e(10054, QStringLiteral("127.0.0.1:49600"));
-    EXPECT_EQ(e.Message(),
-              QStringLiteral("Une erreur réseau est survenue (\"(10054)\" sur le socket \"127.0.0.1:49600\")."));
+    const EErreurReseau e(ECONNRESET, QStringLiteral("127.0.0.1:49600"));
+    EXPECT_EQ(e.Message(), QStringLiteral("Une erreur réseau est survenue (\"(%1 : %2)\" sur le socket "
+                                          "\"127.0.0.1:49600\").")
+                               .arg(ECONNRESET)
+                               .arg(QString::fromLocal8Bit(std::strerror(ECONNRESET))));
+    // This system's numbers and texts: errno, the resolver's, none.
+    EXPECT_EQ(DescriptionCodeErreur(ECONNREFUSED),
+              QStringLiteral("%1 : %2").arg(ECONNREFUSED).arg(QString::fromLocal8Bit(std::strerror(ECONNREFUSED))));
+    EXPECT_EQ(DescriptionCodeErreur(EAI_NONAME),
+              QStringLiteral("%1 : %2").arg(EAI_NONAME).arg(QString::fromLocal8Bit(::gai_strerror(EAI_NONAME))));
+    EXPECT_EQ(DescriptionCodeErreur(0), QStringLiteral("0"));
     EXPECT_TRUE(e.InheritsFrom(EExceptionReseau::Classe()));
 
     TypeNombresConnexionsParGenre n{};

@@ -262,5 +262,53 @@ TEST_F(ApplicationRelais, ServerProfilesThatDoNotComeStartAgainAfterAPause)
     EXPECT_FALSE(etats.contains(7));
 }
 
+// Two plain arguments connect at once in window mode, whatever options
+// follow them and whatever comes after "--"; headless, the sequence reads
+// the address and port itself at its step 1.
+TEST_F(ApplicationRelais, TwoPlainArgumentsConnectWhateverTheOptions)
+{
+    struct Cas {
+        QStringList arguments;
+        bool fenetres;
+        bool connexionImmediate;
+    };
+    const QString h = QStringLiteral("127.0.0.1");
+    const QString p = QStringLiteral("1");
+    const QString f = QStringLiteral("-FichierMotDePasse");
+    const Cas cas[] = {
+        {{h, p}, true, true},
+        {{h, p, "-Parametres", "relais.xcfg"}, true, true},
+        {{h, p, "-PortRelais", "0"}, true, true},
+        {{h, p, "-PortUdpRelais", "0"}, true, true},
+        {{h, p, "-Parametres", "relais.xcfg", "-PortRelais", "0", "-PortUdpRelais", "0"}, true, true},
+        {{h, p, "--", "-x", "y"}, true, true},
+        {{h, p, "-PortRelais", "0", "--", "autre"}, true, true},
+        {{}, true, false},
+        {{h}, true, false},
+        {{"--", h, p}, true, false},
+        {{"-Parametres", "relais.xcfg"}, true, false},
+        {{h, p, "autre"}, true, false},
+        {{h, p, f, "mdp"}, false, false},
+        {{h, p, f, "mdp", "-Parametres", "relais.xcfg", "-PortRelais", "0", "-PortUdpRelais", "0"}, false, false},
+        {{h, p, f, "mdp", "--", "autre"}, false, false},
+    };
+    for (const Cas& c : cas) {
+        SCOPED_TRACE(c.arguments.join(QLatin1Char(' ')).toStdString() + (c.fenetres ? " (fenêtres)" : ""));
+        ForcerModeSansAffichage(c.fenetres ? 0 : 1);
+        Demarrer(QStringList{QStringLiteral("sorv-relay")} + c.arguments);
+        EXPECT_EQ(Etat(), c.connexionImmediate ? 2 : 0);
+        if (c.connexionImmediate) {
+            EXPECT_EQ(Informations()->GetAdresse(), h);
+            EXPECT_EQ(Informations()->GetPort(), p);
+        }
+        if (!c.fenetres) {
+            ASSERT_TRUE(Avancer([this] { return Etat() >= 2; })) << Trace();
+            EXPECT_EQ(Informations()->GetAdresse(), h);
+            EXPECT_EQ(Informations()->GetPort(), p);
+        }
+        Arreter();
+    }
+}
+
 } // namespace
 } // namespace sorv::essai

@@ -12,7 +12,11 @@
 #include <QDirIterator>
 #include <QFile>
 #include <QProcess>
+#include <QTcpServer>
+#include <QUdpSocket>
 
+#include <cerrno>
+#include <cstring>
 #include <sys/resource.h>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -108,6 +112,42 @@ TEST(LigneCommandeRelais, WindowsOnlyWithADisplayAndNothingHeadlessAsked)
         }
     }
 }
+
+// "--" ends the program's own arguments: what follows is the debugging
+// tools', never read as an address, a port or an option.
+TEST(LigneCommandeRelais, DoubleDashEndsTheProgramsOwnArguments)
+{
+    struct Cas {
+        QStringList arguments;
+        bool affichage;
+        bool valide;
+        bool fenetres;
+        const char* adresse;
+    };
+    const QString f = QStringLiteral("-FichierMotDePasse");
+    const Cas cas[] = {
+        {{"10.0.0.5", "49500", f, "m", "--", "-x", "y"}, false, true, false, "10.0.0.5"},
+        {{"10.0.0.5", "49500", "-svc", "--"}, false, true, false, "10.0.0.5"},
+        {{"10.0.0.5", "49500", "-svc", "-PortRelais", "0", "--", "-PortRelais", "x"}, false, true, false, "10.0.0.5"},
+        {{"10.0.0.5", "49500", "--", f, "m"}, false, false, false, ""},
+        {{"--", "10.0.0.5", "49500", "-svc"}, false, false, false, ""},
+        {{"10.0.0.5", "49500", "--", "autre"}, true, true, true, "10.0.0.5"},
+        {{"10.0.0.5", "49500", "-Parametres", "p.xcfg", "--"}, true, true, true, "10.0.0.5"},
+        {{"--", "10.0.0.5", "49500"}, true, true, true, ""},
+        {{"10.0.0.5", "49500", "-Parametres", "--"}, true, false, false, ""},
+    };
+    for (const Cas& c : cas) {
+        SCOPED_TRACE(c.arguments.join(QLatin1Char(' ')).toStdString());
+        TOptionsRelais o;
+        QString erreur;
+        ASSERT_EQ(LireLigneCommandeRelais(c.arguments, o, erreur, c.affichage), c.valide) << erreur.toStdString();
+        if (c.valide) {
+            EXPECT_EQ(o.Fenetres, c.fenetres);
+            EXPECT_EQ(o.Adresse, QString::fromLatin1(c.adresse));
+        }
+    }
+}
+
 
 TEST(LigneCommandeRelais, TheExactConfigurationWordMakesTheConfigurationTool)
 {
@@ -661,6 +701,220 @@ TEST_F(ProgrammeRelais, AnUnreadableUsersBaseIsJournalledAndAskedForAgain)
     const QString attendu = SBaseRecueIllisible.left(SBaseRecueIllisible.indexOf(QLatin1String("%s")));
     ASSERT_TRUE(Attendre([&] { return Journal().count(attendu) >= 2; }, 20000)) << Journal().toStdString();
     Arreter();
+}
+
+
+// The address the system gives a listening TCP port ("0100007F" for
+// 127.0.0.1), empty when nothing listens there.
+QString AdresseEcouteTcp(uint16_t APort)
+{
+    QFile f(QStringLiteral("/proc/net/tcp"));
+    if (!f.open(QIODevice::ReadOnly))
+        return {};
+    const QString port = QStringLiteral("%1").arg(APort, 4, 16, QLatin1Char('0')).toUpper();
+    for (const QByteArray& ligne : f.readAll().split('\n')) {
+        const QList<QByteArray> champs = ligne.simplified().split(' ');
+        // sl local_address rem_address st ...; 0A is LISTEN.
+        if (champs.size() > 3 && champs[3] == "0A" && champs[1].endsWith(':' + port.toLatin1()))
+            return QString::fromLatin1(champs[1].left(champs[1].indexOf(':')));
+    }
+    return {};
+}
+
+// The main-server peer publishes its users' passwords: loopback unless told.
+TEST(PairServeurPrincipal, ListensOnLoopbackUnlessGivenAnAddress)
+{
+    struct Cas {
+        QStringList arguments;
+        const char* adresse;
+    };
+    const Cas cas[] = {
+        {{}, "0100007F"},
+        {{QStringLiteral("Essai")}, "0100007F"},
+        {{QStringLiteral("-Ecoute"), QStringLiteral("0.0.0.0")}, "00000000"},
+    };
+    for (const Cas& c : cas) {
+        SCOPED_TRACE(c.arguments.join(QLatin1Char(' ')).toStdString());
+        QProcess pair;
+        pair.start(QStringLiteral(SORV_PAIR_SERVEUR_PRINCIPAL), c.arguments);
+        ASSERT_TRUE(pair.waitForStarted(5000));
+        ASSERT_TRUE(Attendre([&] { return pair.canReadLine() || pair.state() == QProcess::NotRunning; }));
+        const QList<QByteArray> ligne = pair.readLine().trimmed().split(' ');
+        ASSERT_EQ(ligne.size(), 2);
+        EXPECT_EQ(AdresseEcouteTcp(ligne[1].toUShort()), QString::fromLatin1(c.adresse));
+        pair.closeWriteChannel();
+        if (!pair.waitForFinished(10000))
+            pair.kill();
+    }
+}
+
+// What the operator sees: the link, its login, both listening ports.
+TEST_F(ProgrammeRelais, PrintsTheLinkTheLoginAndBothPorts)
+{
+    const uint16_t serveur = DemarrerPair();
+    ASSERT_NE(serveur, 0);
+    const uint16_t port = DemarrerRelais({QStringLiteral("127.0.0.1"), QString::number(serveur),
+                                          QStringLiteral("-FichierMotDePasse"), motDePasse,
+                                          QStringLiteral("-Parametres"), Chemin("relais.xcfg"),
+                                          QStringLiteral("-PortRelais"), QStringLiteral("0"),
+                                          QStringLiteral("-PortUdpRelais"), QStringLiteral("0")});
+    ASSERT_NE(port, 0) << sortie.join('\n').toStdString() << relais.readAllStandardError().toStdString();
+    ASSERT_GE(sortie.size(), 4) << sortie.join('\n').toStdString();
+    const QStringList fin = sortie.mid(sortie.size() - 4);
+    EXPECT_EQ(fin[0], QStringLiteral("LIEN 127.0.0.1:%1").arg(serveur));
+    EXPECT_EQ(fin[1], QStringLiteral("CONNEXION INV étendu par SPR"));
+    EXPECT_TRUE(fin[2].startsWith(QStringLiteral("ECOUTE UDP "))) << fin[2].toStdString();
+    EXPECT_NE(fin[2].mid(11).toUShort(), 0);
+    EXPECT_EQ(fin[3], QStringLiteral("ECOUTE TCP %1").arg(port));
+    Arreter();
+}
+
+TEST_F(ProgrammeRelais, HelpPrintsTheUsageAndSucceeds)
+{
+    struct Cas {
+        QStringList arguments;
+        int code;
+    };
+    // No display: nothing here may open the windows.
+    env.remove(QStringLiteral("DISPLAY"));
+    env.remove(QStringLiteral("WAYLAND_DISPLAY"));
+    const Cas cas[] = {
+        {{QStringLiteral("--help")}, 0},
+        {{QStringLiteral("127.0.0.1"), QStringLiteral("49500"), QStringLiteral("--help")}, 0},
+        // After "--" nothing is the program's.
+        {{QStringLiteral("--"), QStringLiteral("--help")}, 2},
+    };
+    for (const Cas& c : cas) {
+        SCOPED_TRACE(c.arguments.join(QLatin1Char(' ')).toStdString());
+        int code = -1;
+        Lancer(c.arguments, code);
+        EXPECT_EQ(code, c.code) << erreurs.toStdString();
+        const QString usage = sortie.join(QLatin1Char('\n')) + erreurs;
+        EXPECT_TRUE(usage.contains(QStringLiteral("Usage :"))) << usage.toStdString();
+        if (c.code == 0) {
+            EXPECT_TRUE(sortie.join(QLatin1Char('\n')).startsWith(QStringLiteral("Usage :")));
+            EXPECT_TRUE(erreurs.isEmpty()) << erreurs.toStdString();
+        }
+    }
+}
+
+// A main server nobody answers: the reason carries this system's error
+// number and text.
+TEST_F(ProgrammeRelais, ARefusedLinkShowsThisSystemsErrorNumber)
+{
+    uint16_t libre = 0;
+    {
+        QTcpServer s;
+        ASSERT_TRUE(s.listen(QHostAddress::LocalHost, 0));
+        libre = s.serverPort();
+    }
+    relais.setProcessEnvironment(env);
+    relais.start(QStringLiteral(SORV_RELAIS),
+                 {QStringLiteral("127.0.0.1"), QString::number(libre), QStringLiteral("-FichierMotDePasse"),
+                  motDePasse, QStringLiteral("-Parametres"), Chemin("relais.xcfg"), QStringLiteral("-PortRelais"),
+                  QStringLiteral("0"), QStringLiteral("-PortUdpRelais"), QStringLiteral("0")});
+    ASSERT_TRUE(relais.waitForStarted(5000));
+    const QString attendu = QStringLiteral("(erreur n° %1 : %2)")
+                                .arg(ECONNREFUSED)
+                                .arg(QString::fromLocal8Bit(std::strerror(ECONNREFUSED)));
+    QString lu;
+    EXPECT_TRUE(Attendre(
+        [&] {
+            lu += QString::fromUtf8(relais.readAllStandardError());
+            return lu.contains(attendu) || relais.state() == QProcess::NotRunning;
+        },
+        20000));
+    EXPECT_TRUE(lu.contains(attendu)) << lu.toStdString();
+    EXPECT_FALSE(lu.contains(QStringLiteral("10061"))) << lu.toStdString();
+    Arreter();
+}
+
+// A listening port already taken: the message, then which port and the
+// system's reason on the error output and in the journal. In the
+// foreground the relay stays up; the service ends in failure so that
+// systemd's restart policy applies.
+TEST_F(ProgrammeRelais, ATakenPortIsNamedWithItsReasonAndStopsTheService)
+{
+    const uint16_t serveur = DemarrerPair();
+    ASSERT_NE(serveur, 0);
+    // The service's credential, as systemd hands it over.
+    TypeMotDePasseChiffre mdp;
+    mdp.SetEnClair(QStringLiteral("secret-spr"));
+    QDir().mkpath(Chemin("credentials"));
+    QFile cred(Chemin("credentials/korvane"));
+    ASSERT_TRUE(cred.open(QIODevice::WriteOnly));
+    cred.write(mdp.VersChaineHexa().toLatin1());
+    cred.close();
+
+    struct Cas {
+        bool tcp;
+        bool service;
+    };
+    const Cas cas[] = {{true, false}, {false, false}, {true, true}};
+    int n = 0;
+    for (const Cas& c : cas) {
+        SCOPED_TRACE(std::string(c.tcp ? "TCP" : "UDP") + (c.service ? " service" : ""));
+        // Held without sharing, as another program would.
+        QTcpServer tcp;
+        QUdpSocket udp;
+        uint16_t pris = 0;
+        if (c.tcp) {
+            ASSERT_TRUE(tcp.listen(QHostAddress::AnyIPv4, 0));
+            pris = tcp.serverPort();
+        } else {
+            ASSERT_TRUE(udp.bind(QHostAddress::AnyIPv4, 0, QAbstractSocket::DontShareAddress));
+            pris = udp.localPort();
+        }
+        QProcessEnvironment e = env;
+        QStringList arguments{QStringLiteral("127.0.0.1"), QString::number(serveur)};
+        if (c.service) {
+            e.insert(QStringLiteral("CREDENTIALS_DIRECTORY"), Chemin("credentials"));
+            e.insert(QStringLiteral("INVOCATION_ID"), QStringLiteral("essai"));
+            arguments << QStringLiteral("-svc");
+        } else {
+            arguments << QStringLiteral("-FichierMotDePasse") << motDePasse;
+        }
+        arguments << QStringLiteral("-Parametres") << Chemin((QByteArray("relais") + QByteArray::number(++n) + ".xcfg").constData())
+                  << QStringLiteral("-PortRelais") << (c.tcp ? QString::number(pris) : QStringLiteral("0"))
+                  << QStringLiteral("-PortUdpRelais") << (c.tcp ? QStringLiteral("0") : QString::number(pris));
+        relais.setProcessEnvironment(e);
+        relais.start(QStringLiteral(SORV_RELAIS), arguments);
+        ASSERT_TRUE(relais.waitForStarted(5000));
+        const QString cause = QStringLiteral("port %1 %2, erreur n° %3 : %4")
+                                  .arg(c.tcp ? QStringLiteral("TCP") : QStringLiteral("UDP"))
+                                  .arg(pris)
+                                  .arg(EADDRINUSE)
+                                  .arg(QString::fromLocal8Bit(std::strerror(EADDRINUSE)));
+        QString lu;
+        const auto termine = [&] {
+            lu += QString::fromUtf8(relais.readAllStandardError());
+            return lu.contains(QStringLiteral("Impossible d'activer le relais. Vérifiez vos paramètres de connexion."))
+                   && lu.contains(cause);
+        };
+        EXPECT_TRUE(Attendre(termine, 30000)) << lu.toStdString();
+        if (c.service) {
+            // Ends by itself, in failure.
+            EXPECT_TRUE(Attendre([this] { return relais.state() == QProcess::NotRunning; }, 30000));
+            EXPECT_EQ(relais.exitStatus(), QProcess::NormalExit);
+            EXPECT_EQ(relais.exitCode(), 1);
+        } else {
+            EXPECT_EQ(relais.state(), QProcess::Running);
+            Arreter();
+        }
+        EXPECT_FALSE(relais.readAllStandardOutput().contains("ECOUTE TCP"));
+        // The journal says the same.
+        QString journal;
+        QDirIterator it(dossier.path(), {QStringLiteral("Journal*.log")}, QDir::Files, QDirIterator::Subdirectories);
+        while (it.hasNext()) {
+            QFile f(it.next());
+            if (f.open(QIODevice::ReadOnly))
+                journal += QString::fromUtf8(f.readAll());
+        }
+        EXPECT_TRUE(journal.contains(QStringLiteral("port %1 %2, erreur n")
+                                         .arg(c.tcp ? QStringLiteral("TCP") : QStringLiteral("UDP"))
+                                         .arg(pris)))
+            << journal.toStdString();
+    }
 }
 
 } // namespace
