@@ -2,6 +2,7 @@
 
 #include "core/services/DictionnaireExtensions.h"
 #include "ui/colour/UtilitairesCouleur.h"
+#include "ui/draw/Placement.h"
 #include "ui/contracts/MiseAEchelle.h"
 #include "ui/panels/LogiquePanneaux.h"
 #include "ui/panels/MonsieurFicheIntf.h"
@@ -190,6 +191,8 @@ void TKorCustomFormArrondie::showEvent(QShowEvent* e)
         MettreAEchelle(FClient, echelle, 100);
         resize(width() * echelle / 100, height() * echelle / 100);
     }
+    if (!e->spontaneous())
+        CentrerFenetre(this, true, HotePlacement ? HotePlacement() : nullptr);
 }
 
 // ---- Band

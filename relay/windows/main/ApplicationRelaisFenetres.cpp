@@ -137,6 +137,15 @@ void TApplicationRelaisFenetres::InitialiserSkins()
 {
     FGestionSkin = NewGestionSkin<TGestionSkinRelaisFenetres>();
     TSingletonDictionnaireExtensions::AjouterExtension(IGestionSkin::IID, FGestionSkin.get());
+    // Selections in the relay's colours: the highlight of this application
+    // is skin 0's dark colour.
+    if (qobject_cast<QApplication*>(QCoreApplication::instance())) {
+        FPaletteAvant = QApplication::palette();
+        QPalette p = *FPaletteAvant;
+        p.setColor(QPalette::Highlight, VersQColor(FGestionSkin->GetJeuxCouleursSkin(0).CouleurFoncee));
+        p.setColor(QPalette::HighlightedText, Qt::white);
+        QApplication::setPalette(p);
+    }
 }
 
 void TApplicationRelaisFenetres::Initialiser()
@@ -161,6 +170,9 @@ void TApplicationRelaisFenetres::Finaliser()
     if (NiveauInitialisation() == 0 && FGestionSkin) {
         TSingletonDictionnaireExtensions::SupprimerExtension(IGestionSkin::IID);
         FGestionSkin = nullptr;
+        if (FPaletteAvant)
+            QApplication::setPalette(*FPaletteAvant);
+        FPaletteAvant.reset();
     }
 }
 

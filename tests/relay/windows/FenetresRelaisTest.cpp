@@ -16,6 +16,7 @@
 #include "tests/peers/ServeurPrincipalEssai.h"
 #include "tests/relay/support/PairServeurPrincipal.h"
 #include "ui/buttons/FlatBoutonImage.h"
+#include "relay/windows/main/BoutonActivation.h"
 #include "core/services/OptionsCommunProduits.h"
 
 #include <QAction>
@@ -256,7 +257,7 @@ TEST_F(FenetresRelais, StoppingWhileAUserIsConnectedAsksFirstThenStartsAgain)
     // The stop asks first (the recorder answers Yes), then goes ahead.
     TEcranPrincipalRelais* principale = fenetres->FichePrincipale();
     messages->Messages.clear();
-    principale->BtnActivation()->click();
+    QTest::mouseClick(principale->BtnActivation(), Qt::LeftButton);
     ASSERT_EQ(messages->Messages.size(), 1) << Trace();
     EXPECT_TRUE(messages->Messages[0].contains(QStringLiteral("Un utilisateur est connecté.")));
     EXPECT_TRUE(messages->Messages[0].endsWith(QStringLiteral("Confirmez-vous l'arrêt du serveur ?")));
@@ -267,10 +268,10 @@ TEST_F(FenetresRelais, StoppingWhileAUserIsConnectedAsksFirstThenStartsAgain)
 
     // Nobody connected: it starts again without a question.
     messages->Messages.clear();
-    principale->BtnActivation()->click();
+    QTest::mouseClick(principale->BtnActivation(), Qt::LeftButton);
     EXPECT_TRUE(fenetres->ServeurRelais()->GetTcpActif());
     EXPECT_EQ(principale->LabelEtat()->text(), QStringLiteral("Relais en service"));
-    principale->BtnActivation()->click();
+    QTest::mouseClick(principale->BtnActivation(), Qt::LeftButton);
     EXPECT_TRUE(messages->Messages.isEmpty()) << Trace();
     EXPECT_FALSE(fenetres->ServeurRelais()->GetTcpActif());
 }
