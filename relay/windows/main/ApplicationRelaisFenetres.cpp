@@ -1,6 +1,7 @@
 #include "relay/windows/main/ApplicationRelaisFenetres.h"
 
 #include "core/services/DictionnaireExtensions.h"
+#include "core/services/InformationApplicationIntf.h"
 #include "net/roles/KorRelais.h"
 #include "relay/listener/AdminRelaisPublication.h"
 #include "relay/settings/StockageParametresConnexionClient.h"
@@ -159,6 +160,11 @@ void TApplicationRelaisFenetres::Initialiser()
 void TApplicationRelaisFenetres::LancerApplication()
 {
     TApplicationRelaisSorv::LancerApplication();
+    // The application's title: "Sorv" and the version's year label. Only
+    // the displayed name: the settings paths follow the application name.
+    IPtr<IInformationApplication> identite;
+    if (TryGetInformationApplication(identite))
+        QGuiApplication::setApplicationDisplayName(identite->TitreVersion(identite->GetVersion(), 1, 0));
     // The last window closed by the operator ends the program.
     if (auto* qt = qobject_cast<QApplication*>(QCoreApplication::instance()))
         QObject::connect(qt, &QGuiApplication::lastWindowClosed, FFichePrincipale, [this] { Terminer(); });

@@ -178,11 +178,15 @@ TEST(EcranPrincipalRelais, ShowsItsPicturesAndNamesItsParts)
     const double source = double(ecran.ImageAccueilSource().width()) / ecran.ImageAccueilSource().height();
     EXPECT_NEAR(double(affichee.width()) / affichee.height(), source, 0.02);
 
-    // The page buttons carry their pictures: 80 x 26 with a short caption,
-    // the whole text as their hint.
+    // The page buttons carry their glyphs and a short caption after a gap,
+    // at least 80 x 26 and as wide as both need; the whole text as their
+    // hint.
     for (QToolButton* b : ecran.BoutonsPages()) {
-        EXPECT_EQ(b->size(), QSize(80, 26)) << b->objectName().toStdString();
-        EXPECT_TRUE(b->styleSheet().contains(QStringLiteral("BandeauRelais")));
+        EXPECT_FALSE(b->icon().isNull()) << b->objectName().toStdString();
+        EXPECT_EQ(b->height(), 26);
+        EXPECT_GE(b->width(), 80);
+        EXPECT_GE(b->width(), b->iconSize().width() + 5 + b->fontMetrics().horizontalAdvance(b->text()))
+            << b->objectName().toStdString();
     }
     EXPECT_EQ(ecran.BtnAccesClient()->toolTip(), QStringLiteral("Utilisateurs connectés"));
     EXPECT_EQ(ecran.BtnParametresConnexion()->toolTip(), QStringLiteral("Paramètres de connexion"));

@@ -21,6 +21,7 @@
 
 #include <QAction>
 #include <QFile>
+#include <QGuiApplication>
 #include <QLabel>
 #include <QPushButton>
 #include <QTest>
@@ -189,6 +190,9 @@ TEST_F(FenetresRelais, WithoutAServerTheChoiceWindowComesFirst)
     EXPECT_FALSE(Dialogue()->isVisible());
     EXPECT_EQ(fenetres->EcranClient()->LabelTitre->text(), QStringLiteral("Relais Sorv"));
     EXPECT_TRUE(fenetres->EcranClient()->windowTitle().startsWith(QStringLiteral("Relais Sorv")));
+    // The application's displayed title: "Sorv" and the year label.
+    EXPECT_TRUE(QGuiApplication::applicationDisplayName().startsWith(QStringLiteral("Sorv ")))
+        << QGuiApplication::applicationDisplayName().toStdString();
 }
 
 TEST_F(FenetresRelais, TheLockButtonLocksAndTheWelcomePictureCoversThePages)

@@ -11,6 +11,7 @@
 #include "relay/windows/about/AboutBox.h"
 #include "relay/windows/connection/EcranClient.h"
 #include "relay/windows/lock/DlgVerificationMDP.h"
+#include "relay/windows/lock/VerrouillageAdmin.h"
 #include "relay/windows/main/ApplicationRelaisFenetres.h"
 #include "relay/windows/main/EcranPrincipalRelais.h"
 #include "relay/windows/pages/EcnParametreSecuriteClientServeur.h"
@@ -28,7 +29,10 @@
 #include <QAbstractButton>
 #include <QApplication>
 #include <QDir>
+#include <QCursor>
 #include <QLabel>
+#include <QMenu>
+#include <QMenuBar>
 #include <QScreen>
 #include <QTest>
 #include <QTimer>
@@ -299,6 +303,24 @@ TEST_F(FenetresFinitionX11, EveryWindowFitsAndWearsTheSkin)
                  p->SetActivePageIndex(1);
          },
          laPrincipale, rien},
+        {"menu-fichier",
+         [principale] {
+             auto* m = principale->findChild<QMenu*>(QStringLiteral("FileMenu"));
+             m->popup(principale->mapToGlobal(QPoint(0, principale->menuBar()->height())));
+         },
+         [principale]() -> QWidget* { return principale->findChild<QMenu*>(QStringLiteral("FileMenu")); },
+         [](QWidget* W) { W->hide(); }},
+        {"menu-verrou",
+         [] {
+             auto* v = dynamic_cast<TVerrouillageAdmin*>(VerrouillageAdministrationAuthentification().get());
+             ASSERT_NE(v, nullptr);
+             v->AfficherMenuDelais(QCursor::pos());
+         },
+         []() -> QWidget* {
+             auto* v = dynamic_cast<TVerrouillageAdmin*>(VerrouillageAdministrationAuthentification().get());
+             return v ? v->MenuDelais() : nullptr;
+         },
+         [](QWidget* W) { W->hide(); }},
         {"principale-arretee",
          [&] {
              principale->BasculerActivation();
