@@ -104,7 +104,7 @@ void TFichePatience::TerminerTraitement()
         QEventLoop boucle;
         QMetaObject::Connection c = QObject::connect(FBouton, &QObject::destroyed, &boucle, &QEventLoop::quit);
         auto ancien = FBouton->OnClick;
-        FBouton->OnClick = [this, ancien, &boucle](QObject* s) {
+        FBouton->OnClick = [ancien, &boucle](QObject* s) {
             ancien(s);
             boucle.quit();
         };

@@ -278,7 +278,7 @@ TEcranPrincipalRelais::TEcranPrincipalRelais(TAdministrationEcranPrincipal* AAdm
         connect(FCmdOptionsDebug, &QAction::triggered, this, [this] { CmdOptionsDebugClick(); });
     }
     // The bar in the band's colour (BGR), its items in white.
-    FMenu->Style().Color = 0x782C58;
+    FMenu->Style().Color = jeu.CouleurFoncee;
     FMenu->TransmettreStyle();
     connect(FCmdActiverServeur, &QAction::triggered, this, [this] { BasculerActivation(); });
     connect(FCmdEnregistrer, &QAction::triggered, this, [this] { CmdEnregistrerLeServiceClick(); });
@@ -541,7 +541,9 @@ void TEcranPrincipalRelais::RafraichirEtat()
     FCmdActiverServeur->setText(actif ? QStringLiteral("Arrêter le Relais") : QStringLiteral("Mettre en service"));
     FLabelEtat->setText(actif ? SEnService : SArrete);
     QPalette p = FLabelEtat->palette();
-    p.setColor(QPalette::WindowText, VersQColor(actif ? FJeu.CouleurFoncee : FJeu.CouleurLegere));
+    // Stopped, a paler tint of the set, still legible on the band (the
+    // set's lightest tints vanish on it).
+    p.setColor(QPalette::WindowText, VersQColor(actif ? FJeu.CouleurFoncee : FJeu.CouleurMoyen2));
     FLabelEtat->setPalette(p);
     DefinirBoutonActivation(FBtnActivation, FCmdActiverServeur->text(), FCmdActiverServeur->isEnabled());
     AppliquerService();

@@ -357,7 +357,8 @@ TEST_F(FenetresFinitionX11, EveryWindowFitsAndWearsTheSkin)
         QStringList defauts;
         bool vue = false;
         // Looks at the window once it is shown and settled; a modal window
-        // is looked at from a timer inside its own loop, then closed.
+        // or a pop-up is looked at from a timer inside its own loop, then
+        // closed.
         auto regarder = [&] {
             QWidget* w = f.Trouver();
             if (!w || !w->isVisible())
@@ -375,7 +376,7 @@ TEST_F(FenetresFinitionX11, EveryWindowFitsAndWearsTheSkin)
         QTimer minuterie;
         minuterie.setInterval(20);
         QObject::connect(&minuterie, &QTimer::timeout, [&] {
-            if (!vue && ModaleVisible() && regarder())
+            if (!vue && (ModaleVisible() || QApplication::activePopupWidget()) && regarder())
                 minuterie.stop();
         });
         minuterie.start();

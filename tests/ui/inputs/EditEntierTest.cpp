@@ -93,7 +93,7 @@ protected:
     // Keys typed into the editor once its loop runs.
     void Taper(std::function<void(QWidget*)> AAction)
     {
-        QTimer::singleShot(0, &hote, [this, AAction] {
+        QTimer::singleShot(0, &hote, [AAction] {
             QWidget* e = QApplication::focusWidget();
             ASSERT_NE(e, nullptr);
             ASSERT_NE(dynamic_cast<IControleDynamiqueSaisie*>(e), nullptr);
