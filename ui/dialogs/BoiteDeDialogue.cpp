@@ -475,9 +475,12 @@ void TKorCustomBoiteDeDialogue::resizeEvent(QResizeEvent* e)
 void TKorCustomBoiteDeDialogue::showEvent(QShowEvent* e)
 {
     QDialog::showEvent(e);
-    // Boxes are made without an owner: they centre on the window in use.
-    if (!e->spontaneous())
+    // Boxes are made without an owner: they centre on the window in use,
+    // unless the caller placed them.
+    if (!e->spontaneous() && !testAttribute(Qt::WA_Moved)) {
         CentrerFenetre(this, true);
+        setAttribute(Qt::WA_Moved, false);
+    }
 }
 
 void TKorCustomBoiteDeDialogue::paintEvent(QPaintEvent*)

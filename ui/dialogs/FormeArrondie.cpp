@@ -191,8 +191,11 @@ void TKorCustomFormArrondie::showEvent(QShowEvent* e)
         MettreAEchelle(FClient, echelle, 100);
         resize(width() * echelle / 100, height() * echelle / 100);
     }
-    if (!e->spontaneous())
+    // Centred unless the caller placed it; each show centres it anew.
+    if (!e->spontaneous() && !testAttribute(Qt::WA_Moved)) {
         CentrerFenetre(this, true, HotePlacement ? HotePlacement() : nullptr);
+        setAttribute(Qt::WA_Moved, false);
+    }
 }
 
 // ---- Band
