@@ -12,21 +12,32 @@
 
 namespace sorv {
 
-TFicheConfigAdminWindows::TFicheConfigAdminWindows(QWidget* AOwner) : QWidget(AOwner, Qt::Window)
+namespace {
+
+TKorbsSkinData* Skin0()
 {
-    TKorbsSkinData* skin = nullptr;
     if (IPtr<IGestionSkin> g = GestionSkin())
-        skin = g->GetSkinData(1);
-    FFrame = new TFrameConfigAdminWindows(this, skin);
-    auto* d = new QVBoxLayout(this);
+        return g->GetSkinData(0);
+    return nullptr;
+}
+
+} // namespace
+
+TFicheConfigAdminWindows::TFicheConfigAdminWindows(QWidget* AOwner) : TKorSkinFormArrondie(AOwner, Skin0())
+{
+    setWindowFlag(Qt::Window);
+    FFrame = new TFrameConfigAdminWindows(Client());
+    auto* d = new QVBoxLayout(Client());
     d->setContentsMargins(0, 0, 0, 0);
     d->addWidget(FFrame);
-    resize(FFrame->size());
+    SetClientWidth(FFrame->width());
+    SetClientHeight(FFrame->height());
     FFrame->SurFermeture = [this] { QTimer::singleShot(0, this, [this] { close(); }); };
 }
 
 void TFicheConfigAdminWindows::SetParametres(const TypeParamConfigAdminWindows& AParametres)
 {
+    SetCaption(AParametres.Titre);
     setWindowTitle(AParametres.Titre);
     FFrame->SetParametres(AParametres);
 }
@@ -34,12 +45,12 @@ void TFicheConfigAdminWindows::SetParametres(const TypeParamConfigAdminWindows& 
 void TFicheConfigAdminWindows::keyPressEvent(QKeyEvent* AEvent)
 {
     FFrame->TraiterTouche(AEvent->key());
-    QWidget::keyPressEvent(AEvent);
+    TKorSkinFormArrondie::keyPressEvent(AEvent);
 }
 
 void TFicheConfigAdminWindows::closeEvent(QCloseEvent* AEvent)
 {
-    QWidget::closeEvent(AEvent);
+    TKorSkinFormArrondie::closeEvent(AEvent);
     // The run ends with its form.
     if (TInstanceApplicationKorvane::Existe())
         GetApplicationKorvane()->Terminer();

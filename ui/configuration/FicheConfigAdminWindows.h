@@ -1,7 +1,7 @@
 #pragma once
-// The forms that host the configuration page: a plain window for the
-// elevated run (closing it ends the run) and a skinned rounded form shown
-// modally inside the calling program.
+// The forms that host the configuration page, both rounded skinned forms
+// with skin 0: the elevated run's window (closing it ends the run) and the
+// form shown modally inside the calling program.
 
 #include "app/httpconfig/ParamConfigAdminWindows.h"
 #include "ui/dialogs/FormeArrondie.h"
@@ -13,7 +13,7 @@ namespace sorv {
 
 class TFrameConfigAdminWindows;
 
-class TFicheConfigAdminWindows : public QWidget {
+class TFicheConfigAdminWindows : public TKorSkinFormArrondie {
 public:
     explicit TFicheConfigAdminWindows(QWidget* AOwner = nullptr);
     // Caption, then the page's parameters.

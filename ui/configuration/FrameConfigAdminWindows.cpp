@@ -106,12 +106,12 @@ QLabel* Libelle(const QString& ATexte, QWidget* AParent)
     return l;
 }
 
-// A group box's children keep clear of its caption and border.
+// The group box's own margins keep its children clear of its caption and
+// border; the layout adds a small gap only.
 QVBoxLayout* DispositionGroupe(TKorSkinGroupBox* AGroupe)
 {
     auto* d = new QVBoxLayout(AGroupe);
-    d->setContentsMargins(AGroupe->BorderWidth() + 4, AGroupe->HautClient() + 4, AGroupe->BorderWidth() + 4,
-                          AGroupe->BorderWidth() + 4);
+    d->setContentsMargins(4, 4, 4, 4);
     return d;
 }
 
@@ -338,8 +338,7 @@ void TFrameConfigAdminWindows::Construire()
     GroupBoxProxyWinINet = new TKorSkinGroupBox(OngletProxy);
     GroupBoxProxyWinINet->SetCaption(SGroupBoxProxyWinINet);
     auto* dn = new QGridLayout(GroupBoxProxyWinINet);
-    dn->setContentsMargins(GroupBoxProxyWinINet->BorderWidth() + 4, GroupBoxProxyWinINet->HautClient() + 4,
-                           GroupBoxProxyWinINet->BorderWidth() + 4, GroupBoxProxyWinINet->BorderWidth() + 4);
+    dn->setContentsMargins(4, 4, 4, 4);
     const QString libelles[] = {QStringLiteral("Détecter automatiquement les paramètres de connexion :"),
                                 QStringLiteral("URL de configuration automatique :"), SServeurProxy, SContournement};
     QLabel** valeurs[] = {&edWinINetAutoDetect, &edWinINetAutoConfigUrl, &edWinINetProxy, &edWinINetProxyBypass};

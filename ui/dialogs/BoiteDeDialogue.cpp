@@ -5,6 +5,7 @@
 #include "ui/buttons/SkinButton.h"
 #include "ui/colour/UtilitairesCouleur.h"
 #include "ui/contracts/PanelArrondi.h"
+#include "ui/draw/Placement.h"
 #include "ui/draw/RetaillageObjet.h"
 #include "ui/panels/MonsieurFicheIntf.h"
 #include "ui/panels/PanelTitre.h"
@@ -15,6 +16,7 @@
 #include <QKeyEvent>
 #include <QPainter>
 #include <QPainterPath>
+#include <QShowEvent>
 #include <QWindow>
 
 namespace sorv {
@@ -468,6 +470,17 @@ void TKorCustomBoiteDeDialogue::resizeEvent(QResizeEvent* e)
 {
     QDialog::resizeEvent(e);
     Disposer();
+}
+
+void TKorCustomBoiteDeDialogue::showEvent(QShowEvent* e)
+{
+    QDialog::showEvent(e);
+    // Boxes are made without an owner: they centre on the window in use,
+    // unless the caller placed them.
+    if (!e->spontaneous() && !testAttribute(Qt::WA_Moved)) {
+        CentrerFenetre(this, true);
+        setAttribute(Qt::WA_Moved, false);
+    }
 }
 
 void TKorCustomBoiteDeDialogue::paintEvent(QPaintEvent*)

@@ -120,6 +120,7 @@ protected:
     void mousePressEvent(QMouseEvent*) override;
     void resizeEvent(QResizeEvent*) override;
     void paintEvent(QPaintEvent*) override;
+    void showEvent(QShowEvent*) override;
     bool eventFilter(QObject*, QEvent*) override;
     void reject() override;
 

@@ -2,6 +2,7 @@
 
 #include "core/services/DictionnaireExtensions.h"
 #include "ui/colour/UtilitairesCouleur.h"
+#include "ui/draw/Placement.h"
 #include "ui/contracts/MiseAEchelle.h"
 #include "ui/panels/LogiquePanneaux.h"
 #include "ui/panels/MonsieurFicheIntf.h"
@@ -189,6 +190,11 @@ void TKorCustomFormArrondie::showEvent(QShowEvent* e)
         // The controls inside shrink with the form.
         MettreAEchelle(FClient, echelle, 100);
         resize(width() * echelle / 100, height() * echelle / 100);
+    }
+    // Centred unless the caller placed it; each show centres it anew.
+    if (!e->spontaneous() && !testAttribute(Qt::WA_Moved)) {
+        CentrerFenetre(this, true, HotePlacement ? HotePlacement() : nullptr);
+        setAttribute(Qt::WA_Moved, false);
     }
 }
 

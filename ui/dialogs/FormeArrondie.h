@@ -22,6 +22,9 @@ public:
 
     QWidget* Client() const { return FClient; }
     TKorCustomPanelTitre* BarreDeTitre() const { return FTitre; }
+    // The window the form centres on when it has no owner and no window
+    // is active (none: the screen).
+    std::function<QWidget*()> HotePlacement;
     TKorCustomArrondi& Arrondi() { return FArrondi; }
 
     bool AvecTitre() const { return FAvecTitre; }

@@ -317,6 +317,58 @@ void TFrameNCheckBox::SetCheckBoxGroupe(const QString& ANom, uint32_t A)
         r->SetGroupeIndex(int32_t(A));
 }
 
+TNotifyDialogue TFrameNCheckBox::GetCheckBoxOnClick(const QString& ANom) const
+{
+    auto* c = dynamic_cast<TKorCustomCBRB*>(Choix(ANom));
+    return c ? c->OnClick : TNotifyDialogue();
+}
+
+void TFrameNCheckBox::SetCheckBoxOnClick(const QString& ANom, TNotifyDialogue A)
+{
+    if (auto* c = dynamic_cast<TKorCustomCBRB*>(Choix(ANom)))
+        c->OnClick = std::move(A);
+}
+
+bool TFrameNCheckBox::GetCheckBoxAllowGrayed(const QString& ANom) const
+{
+    auto* c = dynamic_cast<TKorCustomCBRB*>(Choix(ANom));
+    return c && c->AllowGrayed();
+}
+
+void TFrameNCheckBox::SetCheckBoxAllowGrayed(const QString& ANom, bool A)
+{
+    if (auto* c = dynamic_cast<TKorCustomCBRB*>(Choix(ANom)))
+        c->SetAllowGrayed(A);
+}
+
+TCheckBoxState TFrameNCheckBox::GetCheckBoxState(const QString& ANom) const
+{
+    auto* c = dynamic_cast<TKorCustomCBRB*>(Choix(ANom));
+    return c ? c->State() : TCheckBoxState::cbUnchecked;
+}
+
+void TFrameNCheckBox::SetCheckBoxState(const QString& ANom, TCheckBoxState A)
+{
+    if (auto* c = dynamic_cast<TKorCustomCBRB*>(Choix(ANom)))
+        c->SetState(A);
+}
+
+bool TFrameNCheckBox::GetCheckBoxVisible(const QString& ANom) const
+{
+    const QWidget* c = Choix(ANom);
+    return c && c->isVisibleTo(FPanelCheckBox);
+}
+
+void TFrameNCheckBox::SetCheckBoxVisible(const QString& ANom, bool A)
+{
+    QWidget* c = Choix(ANom);
+    if (!c || c->isVisibleTo(FPanelCheckBox) == A)
+        return;
+    c->setVisible(A);
+    Empiler();
+    Disposer();
+}
+
 int TFrameNCheckBox::GetNbCheckBox() const
 {
     int n = 0;

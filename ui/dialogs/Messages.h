@@ -4,6 +4,7 @@
 // frame (heading, message, question, choices, bottom check box), and their
 // timed forms that close themselves with answer 1.
 
+#include "ui/buttons/LogiqueBoutons.h"
 #include "ui/dialogs/BoiteDeDialogue.h"
 
 #include <QPointer>
@@ -57,6 +58,15 @@ public:
     void SetCheckBoxEnabled(const QString& ANom, bool A);
     uint32_t GetCheckBoxGroupe(const QString& ANom) const;
     void SetCheckBoxGroupe(const QString& ANom, uint32_t A);
+    TNotifyDialogue GetCheckBoxOnClick(const QString& ANom) const;
+    void SetCheckBoxOnClick(const QString& ANom, TNotifyDialogue A);
+    bool GetCheckBoxAllowGrayed(const QString& ANom) const;
+    void SetCheckBoxAllowGrayed(const QString& ANom, bool A);
+    TCheckBoxState GetCheckBoxState(const QString& ANom) const;
+    void SetCheckBoxState(const QString& ANom, TCheckBoxState A);
+    // Hiding a choice stacks the others again and fits the dialog.
+    bool GetCheckBoxVisible(const QString& ANom) const;
+    void SetCheckBoxVisible(const QString& ANom, bool A);
     int GetNbCheckBox() const;
     QString GetNomIemeCheckBoxVisible(int AIeme) const;
     QWidget* Choix(const QString& ANom) const;
@@ -106,6 +116,26 @@ public:
     void SetTitreQuestion(const QString& A) { Agir([&](TFrameNCheckBox* f) { f->SetTitreQuestion(A); }); }
     void SetTexteCheckBoxBas(const QString& A) { Agir([&](TFrameNCheckBox* f) { f->SetTexteCheckBoxBas(A); }); }
     void SetLargeur(int A) { Agir([&](TFrameNCheckBox* f) { f->SetLargeur(A); }); }
+    bool GetCheckBoxChecked(const QString& ANom) { return CadreNCheckBox() && CadreNCheckBox()->GetCheckBoxChecked(ANom); }
+    void SetCheckBoxChecked(const QString& ANom, bool A) { Agir([&](TFrameNCheckBox* f) { f->SetCheckBoxChecked(ANom, A); }); }
+    bool GetCheckBoxEnabled(const QString& ANom) { return CadreNCheckBox() && CadreNCheckBox()->GetCheckBoxEnabled(ANom); }
+    void SetCheckBoxEnabled(const QString& ANom, bool A) { Agir([&](TFrameNCheckBox* f) { f->SetCheckBoxEnabled(ANom, A); }); }
+    uint32_t GetCheckBoxGroupe(const QString& ANom) { return CadreNCheckBox() ? CadreNCheckBox()->GetCheckBoxGroupe(ANom) : 0; }
+    void SetCheckBoxGroupe(const QString& ANom, uint32_t A) { Agir([&](TFrameNCheckBox* f) { f->SetCheckBoxGroupe(ANom, A); }); }
+    TNotifyDialogue GetCheckBoxOnClick(const QString& ANom)
+    {
+        return CadreNCheckBox() ? CadreNCheckBox()->GetCheckBoxOnClick(ANom) : TNotifyDialogue();
+    }
+    void SetCheckBoxOnClick(const QString& ANom, TNotifyDialogue A) { Agir([&](TFrameNCheckBox* f) { f->SetCheckBoxOnClick(ANom, A); }); }
+    bool GetCheckBoxAllowGrayed(const QString& ANom) { return CadreNCheckBox() && CadreNCheckBox()->GetCheckBoxAllowGrayed(ANom); }
+    void SetCheckBoxAllowGrayed(const QString& ANom, bool A) { Agir([&](TFrameNCheckBox* f) { f->SetCheckBoxAllowGrayed(ANom, A); }); }
+    TCheckBoxState GetCheckBoxState(const QString& ANom)
+    {
+        return CadreNCheckBox() ? CadreNCheckBox()->GetCheckBoxState(ANom) : TCheckBoxState::cbUnchecked;
+    }
+    void SetCheckBoxState(const QString& ANom, TCheckBoxState A) { Agir([&](TFrameNCheckBox* f) { f->SetCheckBoxState(ANom, A); }); }
+    bool GetCheckBoxVisible(const QString& ANom) { return CadreNCheckBox() && CadreNCheckBox()->GetCheckBoxVisible(ANom); }
+    void SetCheckBoxVisible(const QString& ANom, bool A) { Agir([&](TFrameNCheckBox* f) { f->SetCheckBoxVisible(ANom, A); }); }
     int GetLargeur() { return CadreNCheckBox() ? CadreNCheckBox()->GetLargeur() : 0; }
     void AjouterUneCheckBox(const QString& ATexte, int ANiveau, const QString& ANom, int APosition,
                             bool AChecked, TNotifyDialogue AOnClick = {})

@@ -10,6 +10,8 @@
 
 #include <functional>
 
+class QScrollBar;
+
 namespace sorv {
 
 enum class TKorModeEditeur : uint8_t { KorMVisualisation, KorMConception };
@@ -27,11 +29,26 @@ struct TTextHeader {
 int TwipsVersPixels(int ATwips);
 int PixelsVersTwips(int APixels);
 
+// The frame's own scroll bars (18 pixels), from the frame's size and the
+// text's height: both shown when the frame is shorter than the text, the
+// editor shrunk by them. Page and maximum as the bars count them (the
+// position runs from 0 to maximum minus page).
+struct TBarresEditeur {
+    bool Visibles = false;
+    QSize Editeur;
+    int PageV = 0, MaximumV = 0;
+    int PageH = 0, MaximumH = 0;
+};
+constexpr int EpaisseurBarreEditeur = 18;
+TBarresEditeur CalculerBarresEditeur(QSize ACadre, int AHauteurTexte);
+
 class TKorSkinCadreEditeur : public TKorCustomFrame {
 public:
     explicit TKorSkinCadreEditeur(QWidget* AParent = nullptr);
 
     QTextBrowser* Editeur() const { return FEditeur; }
+    QScrollBar* BarreVerticale() const { return FBarreV; }
+    QScrollBar* BarreHorizontale() const { return FBarreH; }
     TKorModeEditeur Mode() const { return FMode; }
     void SetMode(TKorModeEditeur AMode);
     TKorTypeEditeur TypeEditeur() const { return FTypeEditeur; }
@@ -62,8 +79,14 @@ protected:
 
 private:
     void LienClique(const QUrl& AUrl);
+    // Shows the bars the text needs and gives them their range.
+    void DisposerBarres();
 
     QTextBrowser* FEditeur;
+    QScrollBar* FBarreV;
+    QScrollBar* FBarreH;
+    // Set while the frame moves a bar itself.
+    bool FBarreParCadre = false;
     TKorModeEditeur FMode = TKorModeEditeur::KorMVisualisation;
     TKorTypeEditeur FTypeEditeur = TKorTypeEditeur::KorAucun;
     QString FFichierRTF;

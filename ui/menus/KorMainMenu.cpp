@@ -2,8 +2,10 @@
 
 #include <QActionEvent>
 #include <QApplication>
+#include <QKeyEvent>
 #include <QProxyStyle>
 #include <QStyleOptionMenuItem>
+#include <QTimer>
 
 namespace sorv {
 
@@ -83,6 +85,18 @@ TKorMenuPrincipalPopup* TKorMainMenu::AjouterMenu(const QString& ATitre)
     auto* menu = new TKorMenuPrincipalPopup(this);
     menu->setTitle(ATitre);
     addMenu(menu);
+    // Closing a menu (Escape included) leaves no bar item highlighted,
+    // unless the user went on to the next menu.
+    connect(menu, &QMenu::aboutToHide, this, [this] {
+        QTimer::singleShot(0, this, [this] {
+            QAction* a = activeAction();
+            if (!a || (a->menu() && a->menu()->isVisible()))
+                return;
+            // The bar's own way out of its keyboard mode.
+            QKeyEvent echap(QEvent::KeyPress, Qt::Key_Escape, Qt::NoModifier);
+            QCoreApplication::sendEvent(this, &echap);
+        });
+    });
     TransmettreStyle();
     return menu;
 }

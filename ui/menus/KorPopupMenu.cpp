@@ -37,7 +37,8 @@ public:
         const QFontMetrics fmTitre(s.FontMenuTitre);
         const int largeurTexte = std::max(fm.horizontalAdvance(QString(texte).remove(QLatin1Char('&'))),
                                           fmTitre.horizontalAdvance(QString(texte).remove(QLatin1Char('&'))));
-        const int barre = TMenuUtilitaires::LargeurBarre(s.BarWidth, opt->icon.isNull() ? 0 : 16);
+        const bool colonne = !opt->icon.isNull() || opt->maxIconWidth > 0 || opt->menuHasCheckableItems;
+        const int barre = TMenuUtilitaires::LargeurBarre(s.BarWidth, colonne ? 16 : 0);
         return {TMenuUtilitaires::LargeurItem(largeurTexte, 0, barre, FMenu->MargeLargeur()),
                 TMenuUtilitaires::HauteurItem(s, false, false)};
     }
@@ -127,7 +128,10 @@ int TKorMenuDessine::LargeurMesuree(QAction* AItem) const
     QString texte = AItem->text();
     QString raccourci = AItem->shortcut().toString(QKeySequence::NativeText);
     texte.remove(QLatin1Char('&'));
-    const int barre = TMenuUtilitaires::LargeurBarre(FStyle.BarWidth, AItem->icon().isNull() ? 0 : 16);
+    bool colonne = false;
+    for (const QAction* x : actions())
+        colonne = colonne || !x->icon().isNull() || x->isCheckable();
+    const int barre = TMenuUtilitaires::LargeurBarre(FStyle.BarWidth, colonne ? 16 : 0);
     return TMenuUtilitaires::LargeurItem(fm.horizontalAdvance(texte),
                                          raccourci.isEmpty() ? 0 : fm.horizontalAdvance(raccourci), barre,
                                          MargeLargeur());

@@ -4,6 +4,7 @@
 
 #include <QApplication>
 #include <QKeySequence>
+#include <QMenu>
 
 namespace sorv {
 
@@ -211,7 +212,13 @@ void TDessinItemMenu::Dessiner(QPainter* ACanvas, const TItemADessiner& AItem) c
     QAction* a = AItem.Action;
     const TGenreItemMenu genre = TMenuUtilitaires::Genre(a);
     const bool aImage = !a->icon().isNull();
-    const int barre = TMenuUtilitaires::LargeurBarre(s.BarWidth, aImage ? 16 : 0);
+    // The picture column is as wide on every item of the menu as soon as one
+    // item has a picture or a check mark, so the captions line up clear of it.
+    bool colonne = aImage || a->isCheckable();
+    if (const auto* menu = qobject_cast<const QMenu*>(a->parent()))
+        for (const QAction* x : menu->actions())
+            colonne = colonne || !x->icon().isNull() || x->isCheckable();
+    const int barre = TMenuUtilitaires::LargeurBarre(s.BarWidth, colonne ? 16 : 0);
     QRect r = AItem.Rect;
     QRect zoneGradient = r;
     if (AItem.Premier)

@@ -375,11 +375,25 @@ void TKorbsSkinPageControl::DessinerOnglet(QPainter* ACanvas, int APage, const Q
     QFont f = PoliceOnglets();
     const bool policeSkin = FKorSkinnable.GetUseSkinFont();
     const TbsSkinEntree* e = EntreeSkin();
+    // The skin's text colours are drawn in "Olive" like its pictures: they
+    // follow the control's colour set the same way.
+    const TJeuxCouleurs* jeu = JeuSkin();
+    auto recolorer = [jeu](TColor AC) {
+        if (!jeu)
+            return AC;
+        const TJeuxCouleurs& o = JeuCouleursOlive();
+        for (auto f : {TypeEnumFlagCouleurs::fcLight, TypeEnumFlagCouleurs::fcLegere, TypeEnumFlagCouleurs::fcClaire,
+                       TypeEnumFlagCouleurs::fcMoyen1, TypeEnumFlagCouleurs::fcMoyen2, TypeEnumFlagCouleurs::fcFoncee,
+                       TypeEnumFlagCouleurs::fcSombre})
+            if (o.GetCouleur(f) == AC)
+                return jeu->GetCouleur(f);
+        return AC;
+    };
     auto couleurSkin = [&](const char* AEtat, const char* ASecours) {
         const QString etat = QString::fromLatin1(AEtat);
         if (e && e->Couleurs.contains(etat))
-            return e->Couleurs.value(etat);
-        return e ? e->Couleurs.value(QString::fromLatin1(ASecours), clBlack) : clBlack;
+            return recolorer(e->Couleurs.value(etat));
+        return e ? recolorer(e->Couleurs.value(QString::fromLatin1(ASecours), clBlack)) : clBlack;
     };
     TColor couleur = clBlack;
     bool gras = !policeSkin;
@@ -395,6 +409,10 @@ void TKorbsSkinPageControl::DessinerOnglet(QPainter* ACanvas, int APage, const Q
         couleur = couleurSkin("normal", "normal");
     } else {
         couleur = focus ? couleurSkin("focused", "active") : couleurSkin("active", "normal");
+        // The current tab is filled with the set's dark colour: its caption
+        // in the set's lightest one stays legible.
+        if (avecEntree && jeu)
+            couleur = jeu->CouleurLight;
         gras = true;
     }
     if (!policeSkin)

@@ -11,6 +11,7 @@
 #include "ui/contracts/PanelArrondi.h"
 #include "ui/skin/KorbsSkinData.h"
 #include "ui/display/ControleOngletsEtAffichages.h"
+#include "ui/draw/Placement.h"
 #include "ui/inputs/Saisies.h"
 #include "ui/manager/CacheImages.h"
 #include "ui/manager/ImplGestionSkin.h"
@@ -257,6 +258,11 @@ void TEcranClient::AppliquerCouleurs()
 void TEcranClient::showEvent(QShowEvent* AEvenement)
 {
     QMainWindow::showEvent(AEvenement);
+    // Centred on the screen, whole, when it first shows.
+    if (!FPlace && !AEvenement->spontaneous()) {
+        FPlace = true;
+        CentrerFenetre(this, false);
+    }
     AppliquerCouleurs();
     IPtr<IInformationApplication> info;
     if (TryGetInformationApplication(info))

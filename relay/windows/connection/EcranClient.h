@@ -110,6 +110,7 @@ protected:
     bool eventFilter(QObject* AObjet, QEvent* AEvenement) override;
 
 private:
+    bool FPlace = false;
     void AppliquerCouleurs();
     void PasserEnModeDecouverte();
     void PasserEnModeRappel();

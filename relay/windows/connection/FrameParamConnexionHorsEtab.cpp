@@ -50,7 +50,7 @@ TFrameParamConnexionHorsEtab::TFrameParamConnexionHorsEtab(TLienEcranClient* ALi
         boite->SetCaption(titres[i]);
         boite->setMinimumHeight(90);
         auto* grille = new QGridLayout(boite);
-        grille->setContentsMargins(12, 26, 12, 12);
+        grille->setContentsMargins(12, 6, 12, 10);
         grille->addWidget(Libelle(QStringLiteral("Adresse IP ou nom de domaine"), boite), 0, 0);
         grille->addWidget(Libelle(QStringLiteral("Port TCP"), boite), 0, 1);
         grille->addWidget(Libelle(QStringLiteral("Description"), boite), 0, 2);

@@ -2,6 +2,7 @@
 
 #include "app/frame/ServiceNTKorvane.h"
 #include "core/services/MessageSimple.h"
+#include "relay/windows/lock/VerrouillageAdmin.h"
 #include "ui/buttons/LabelVerrMaj.h"
 #include "ui/buttons/SkinButton.h"
 #include "ui/inputs/ChampsSkin.h"
@@ -43,6 +44,8 @@ TDlgVerificationMDP::TDlgVerificationMDP(QWidget* AOwner, TKorbsSkinData* ASkin)
 {
     setObjectName(QStringLiteral("DlgVerificationMDP"));
     SetCaption(QStringLiteral("Connexion"));
+    // Over the main window, which it guards.
+    HotePlacement = [] { return FichePrincipale(); };
     QWidget* c = Client();
     LUserName = Etiquette(c, QStringLiteral("Identifiant"), 8, 8, 200);
     PUserName = new TKorbsSkinEdit(c);

@@ -237,6 +237,18 @@ void TVerrouillageAdmin::BoutonMouseDown(TKorFlatBoutonImage* ABouton, Qt::Mouse
 {
     if (ABoutonSouris != Qt::RightButton || FVerrouille)
         return;
+    // The menu takes the mouse: the button never sees it leave, and would
+    // stay drawn hovered until the mouse came back.
+    QPointer<TKorFlatBoutonImage> bouton(ABouton);
+    QObject::connect(
+        FMenu, &QMenu::aboutToHide, ABouton,
+        [bouton] {
+            if (bouton) {
+                QEvent sortie(QEvent::Leave);
+                QCoreApplication::sendEvent(bouton, &sortie);
+            }
+        },
+        Qt::SingleShotConnection);
     AfficherMenuDelais(ABouton->mapToGlobal(QPoint(0, ABouton->height())));
 }
 

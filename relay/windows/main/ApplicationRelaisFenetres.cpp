@@ -1,6 +1,7 @@
 #include "relay/windows/main/ApplicationRelaisFenetres.h"
 
 #include "core/services/DictionnaireExtensions.h"
+#include "core/services/InformationApplicationIntf.h"
 #include "net/link/GestionMessageEvenementsReseaux.h"
 #include "net/link/ModuleClientRelais.h"
 #include "net/roles/KorRelais.h"
@@ -146,6 +147,15 @@ void TApplicationRelaisFenetres::InitialiserSkins()
 {
     FGestionSkin = NewGestionSkin<TGestionSkinRelaisFenetres>();
     TSingletonDictionnaireExtensions::AjouterExtension(IGestionSkin::IID, FGestionSkin.get());
+    // Selections in the relay's colours: the highlight of this application
+    // is skin 0's dark colour.
+    if (qobject_cast<QApplication*>(QCoreApplication::instance())) {
+        FPaletteAvant = QApplication::palette();
+        QPalette p = *FPaletteAvant;
+        p.setColor(QPalette::Highlight, VersQColor(FGestionSkin->GetJeuxCouleursSkin(0).CouleurFoncee));
+        p.setColor(QPalette::HighlightedText, Qt::white);
+        QApplication::setPalette(p);
+    }
 }
 
 void TApplicationRelaisFenetres::Initialiser()
@@ -159,6 +169,11 @@ void TApplicationRelaisFenetres::Initialiser()
 void TApplicationRelaisFenetres::LancerApplication()
 {
     TApplicationRelaisSorv::LancerApplication();
+    // The application's title: "Sorv" and the version's year label. Only
+    // the displayed name: the settings paths follow the application name.
+    IPtr<IInformationApplication> identite;
+    if (TryGetInformationApplication(identite))
+        QGuiApplication::setApplicationDisplayName(identite->TitreVersion(identite->GetVersion(), 1, 0));
     // The last window closed by the operator ends the program.
     if (auto* qt = qobject_cast<QApplication*>(QCoreApplication::instance()))
         QObject::connect(qt, &QGuiApplication::lastWindowClosed, FFichePrincipale, [this] { Terminer(); });
@@ -170,6 +185,9 @@ void TApplicationRelaisFenetres::Finaliser()
     if (NiveauInitialisation() == 0 && FGestionSkin) {
         TSingletonDictionnaireExtensions::SupprimerExtension(IGestionSkin::IID);
         FGestionSkin = nullptr;
+        if (FPaletteAvant)
+            QApplication::setPalette(*FPaletteAvant);
+        FPaletteAvant.reset();
     }
 }
 

@@ -9,9 +9,11 @@
 #include "relay/windows/lock/DlgVerificationMDP.h"
 #include "ui/manager/GestionSkinRelais.h"
 
+#include <QPalette>
 #include <QPointer>
 
 #include <memory>
+#include <optional>
 
 namespace sorv {
 
@@ -70,6 +72,8 @@ protected:
 
 private:
     IPtr<TGestionSkinRelaisFenetres> FGestionSkin;
+    // The application's palette before the relay's selection colours.
+    std::optional<QPalette> FPaletteAvant;
     IPtr<IGestionVerificationMDPReseau> FVerificationReseau;
     std::unique_ptr<TAdministrationEcranPrincipalRelais> FAdministration;
     std::unique_ptr<TLienEcranClientRelais> FLien;

@@ -7,11 +7,14 @@
 #include "core/services/OptionsCommunProduits.h"
 #include "relay/windows/lock/VerrouillageAdmin.h"
 #include "relay/windows/main/AdministrationEcranPrincipal.h"
+#include "relay/windows/main/BoutonActivation.h"
 #include "ui/buttons/FlatBoutonImage.h"
 #include "ui/configuration/ConfigAdminWindows.h"
 #include "ui/draw/Placement.h"
 #include "ui/menus/KorMainMenu.h"
 #include "ui/options/FicheParametrageKorvane.h"
+#include "ui/manager/ImplGestionSkin.h"
+#include "ui/panels/SkinPanel.h"
 #include "ui/skin/KorbsSkinData.h"
 
 #include <QCloseEvent>
@@ -19,6 +22,7 @@
 #include <QLabel>
 #include <QPainter>
 #include <QPushButton>
+#include <QShowEvent>
 #include <QToolButton>
 #include <QVBoxLayout>
 
@@ -26,9 +30,26 @@ namespace sorv {
 
 namespace {
 
-const QColor CouleurFoncee(88, 44, 120);
-const QColor CouleurMoyen1(160, 120, 190);
-const QColor CouleurLegere(170, 150, 190);
+// The colour set of skin 0, "Violette" without a skin manager.
+TJeuxCouleurs JeuSkin0()
+{
+    if (IPtr<IGestionSkin> g = GestionSkin())
+        try {
+            return g->GetJeuxCouleursSkin(0);
+        } catch (const std::exception&) {
+        }
+    return JeuCouleursViolette();
+}
+
+TKorbsSkinData* Skin0()
+{
+    if (IPtr<IGestionSkin> g = GestionSkin())
+        try {
+            return g->GetSkinData(0);
+        } catch (const std::exception&) {
+        }
+    return nullptr;
+}
 const QString SEnService = QStringLiteral("Relais en service");
 const QString SArrete = QStringLiteral("Relais arrêté");
 const QString SCrLf = QStringLiteral("\r\n");
@@ -80,8 +101,15 @@ TEcranPrincipalRelais::TEcranPrincipalRelais(TAdministrationEcranPrincipal* AAdm
       FSurChangementVerrouillage(this, &TEcranPrincipalRelais::SurChangementVerrouillage)
 {
     setObjectName(QStringLiteral("EcranPrincipalRelais"));
-    FPanelServeur = new QWidget(this);
+    const TJeuxCouleurs jeu = JeuSkin0();
+    FJeu = jeu;
+    // Skin 0 for the whole window: the pages' controls take it from here.
+    auto* panelServeur = new TKorSkinPanel(this);
+    if (TKorbsSkinData* skin = Skin0())
+        panelServeur->KorSkinInformations().SetKorSkinData(skin);
+    FPanelServeur = panelServeur;
     FPanelServeur->setObjectName(QStringLiteral("PanelServeur"));
+    Colorer(FPanelServeur, VersQColor(jeu.CouleurLight));
     setCentralWidget(FPanelServeur);
     auto* coucheServeur = new QVBoxLayout(FPanelServeur);
     coucheServeur->setContentsMargins(0, 0, 0, 0);
@@ -99,7 +127,7 @@ TEcranPrincipalRelais::TEcranPrincipalRelais(TAdministrationEcranPrincipal* AAdm
     auto* titre = FSorvPanelTitre = new QWidget(fond);
     titre->setObjectName(QStringLiteral("SorvPanelTitre"));
     titre->setFixedHeight(46);
-    Colorer(titre, CouleurFoncee);
+    Colorer(titre, VersQColor(jeu.CouleurFoncee));
     auto* coucheTitre = new QHBoxLayout(titre);
     FLabelTitreRelais = new QLabel(QStringLiteral("Relais Sorv"), titre);
     FLabelTitreRelais->setFont(Gras(font(), 27));
@@ -123,21 +151,21 @@ TEcranPrincipalRelais::TEcranPrincipalRelais(TAdministrationEcranPrincipal* AAdm
         b->setSizePolicy(QSizePolicy::Fixed, QSizePolicy::Fixed);
         b->setPalette(blanc);
         const QString image = QLatin1String(SImagesBoutonsPages[i]);
+        // The glyph at the left of the picture, the caption after it; the
+        // button is as wide as both.
+        b->setStyleSheet(QStringLiteral("QToolButton { color: white; border: none; background: transparent;"
+                                        " padding: 0px 2px; spacing: 5px; }"
+                                        "QToolButton:checked, QToolButton:pressed { color: #FFFF00; }"));
         if (RessourceImageExiste(image)) {
             b->setText(legendes[i]);
-            b->setFixedSize(80, 26);
-            b->setStyleSheet(QStringLiteral("QToolButton { color: white; border: none; padding-left: 24px;"
-                                            " background-image: url(:/images/%1.png);"
-                                            " background-repeat: no-repeat; }"
-                                            "QToolButton:checked, QToolButton:pressed { color: #FFFF00; }")
-                                 .arg(image));
+            b->setIcon(QPixmap::fromImage(
+                ChargerGraphiqueRessource(TClasseGraphique::Png, image).copy(2, 2, 22, 22)));
+            b->setIconSize(QSize(22, 22));
+            b->setToolButtonStyle(Qt::ToolButtonTextBesideIcon);
         } else {
             b->setText(textes[i]);
-            b->setMinimumSize(80, 26);
-            b->resize(b->sizeHint().expandedTo(b->minimumSize()));
-            b->setStyleSheet(QStringLiteral("QToolButton { color: white; border: none; background: transparent; }"
-                                            "QToolButton:checked, QToolButton:pressed { color: #FFFF00; }"));
         }
+        b->setFixedSize(b->sizeHint().expandedTo(QSize(80, 26)));
         static const char* const noms[3] = {"BtnAccesClient", "BtnParametresConnexion", "BtnParametresSecurite"};
         b->setObjectName(QLatin1String(noms[i]));
         connect(b, &QToolButton::clicked, this, [this, i] {
@@ -164,7 +192,7 @@ TEcranPrincipalRelais::TEcranPrincipalRelais(TAdministrationEcranPrincipal* AAdm
     auto* infos = FSorvPanelInfosBase = new QWidget(fond);
     infos->setObjectName(QStringLiteral("SorvPanelInfosBase"));
     infos->setFixedHeight(27);
-    Colorer(infos, CouleurMoyen1);
+    Colorer(infos, VersQColor(jeu.CouleurMoyen1));
     auto* coucheInfos = new QHBoxLayout(infos);
     coucheInfos->setContentsMargins(4, 0, 4, 0);
     FLabelTitreBase = new QLabel(QStringLiteral(" Base : "), infos);
@@ -207,7 +235,7 @@ TEcranPrincipalRelais::TEcranPrincipalRelais(TAdministrationEcranPrincipal* AAdm
     auto* bordure = FBordureSuperrieure = new QWidget(FPanelServeur);
     bordure->setObjectName(QStringLiteral("BordureSuperrieure"));
     bordure->setFixedHeight(1);
-    Colorer(bordure, CouleurMoyen1);
+    Colorer(bordure, VersQColor(jeu.CouleurMoyen1));
     coucheServeur->addWidget(bordure);
     auto* statut = FPanelStatus = new QWidget(FPanelServeur);
     statut->setObjectName(QStringLiteral("PanelStatus"));
@@ -216,12 +244,11 @@ TEcranPrincipalRelais::TEcranPrincipalRelais(TAdministrationEcranPrincipal* AAdm
     FLabelEtat = new QLabel(statut);
     FLabelEtat->setFont(Gras(font(), 27));
     FLabelEtat->setAlignment(Qt::AlignCenter);
-    FBtnActivation = new QPushButton(QStringLiteral("Activer le relais"), statut);
+    Colorer(statut, VersQColor(jeu.CouleurLight));
+    FBtnActivation = CreerBoutonActivation(statut, [this] { BtnActivationClick(); });
     coucheStatut->addWidget(FLabelEtat, 1);
     coucheStatut->addWidget(FBtnActivation);
     coucheServeur->addWidget(statut);
-    FBtnActivation->setObjectName(QStringLiteral("BtnActivation"));
-    connect(FBtnActivation, &QPushButton::clicked, this, [this] { BtnActivationClick(); });
 
     // Menus.
     FMenu = new TKorMainMenu(this);
@@ -251,7 +278,7 @@ TEcranPrincipalRelais::TEcranPrincipalRelais(TAdministrationEcranPrincipal* AAdm
         connect(FCmdOptionsDebug, &QAction::triggered, this, [this] { CmdOptionsDebugClick(); });
     }
     // The bar in the band's colour (BGR), its items in white.
-    FMenu->Style().Color = 0x782C58;
+    FMenu->Style().Color = jeu.CouleurFoncee;
     FMenu->TransmettreStyle();
     connect(FCmdActiverServeur, &QAction::triggered, this, [this] { BasculerActivation(); });
     connect(FCmdEnregistrer, &QAction::triggered, this, [this] { CmdEnregistrerLeServiceClick(); });
@@ -284,7 +311,8 @@ TEcranPrincipalRelais::TEcranPrincipalRelais(TAdministrationEcranPrincipal* AAdm
         DefinirImage(QPixmap::fromImage(ChargerGraphiqueRessource(TClasseGraphique::Png,
                                                                   QStringLiteral("AccueilSorvRelais"))));
 
-    resize(800, 585);
+    // A fixed window: its client area as the form gives it.
+    setFixedSize(792, 565);
     AppliquerService();
     ColorerBoutons();
     AppliquerEtatServeur();
@@ -513,10 +541,11 @@ void TEcranPrincipalRelais::RafraichirEtat()
     FCmdActiverServeur->setText(actif ? QStringLiteral("Arrêter le Relais") : QStringLiteral("Mettre en service"));
     FLabelEtat->setText(actif ? SEnService : SArrete);
     QPalette p = FLabelEtat->palette();
-    p.setColor(QPalette::WindowText, actif ? CouleurFoncee : CouleurLegere);
+    // Stopped, a paler tint of the set, still legible on the band (the
+    // set's lightest tints vanish on it).
+    p.setColor(QPalette::WindowText, VersQColor(actif ? FJeu.CouleurFoncee : FJeu.CouleurMoyen2));
     FLabelEtat->setPalette(p);
-    FBtnActivation->setText(FCmdActiverServeur->text());
-    FBtnActivation->setEnabled(FCmdActiverServeur->isEnabled());
+    DefinirBoutonActivation(FBtnActivation, FCmdActiverServeur->text(), FCmdActiverServeur->isEnabled());
     AppliquerService();
 }
 
@@ -623,6 +652,11 @@ void TEcranPrincipalRelais::DesenregistrerService()
 void TEcranPrincipalRelais::showEvent(QShowEvent* AEvenement)
 {
     QMainWindow::showEvent(AEvenement);
+    // Centred on the screen when it first shows.
+    if (!FPlace && !AEvenement->spontaneous()) {
+        FPlace = true;
+        CentrerFenetre(this, false);
+    }
     FormShow();
 }
 
@@ -657,7 +691,7 @@ void TEcranPrincipalRelais::changeEvent(QEvent* AEvenement)
 
 void TEcranPrincipalRelais::FormActivate()
 {
-    resize(800, 585);
+    // Fixed: nothing to restore.
 }
 
 bool TEcranPrincipalRelais::FormCloseQuery()

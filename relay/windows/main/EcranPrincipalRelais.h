@@ -7,6 +7,7 @@
 #include "core/object/Interfaces.h"
 #include "net/wire/ExceptionsReseau.h"
 #include "relay/windows/lock/ControleurActiviteUtilisateur.h"
+#include "ui/skin/JeuxCouleurs.h"
 
 #include <QLabel>
 #include <QMainWindow>
@@ -93,7 +94,7 @@ public:
     QLabel* LabelTitreBase() const { return FLabelTitreBase; }
     QLabel* LabelNomBase() const { return FLabelNomBase; }
     QLabel* LabelEtat() const { return FLabelEtat; }
-    QPushButton* BtnActivation() const { return FBtnActivation; }
+    QWidget* BtnActivation() const { return FBtnActivation; }
     TKorFlatBoutonImage* BtnVerrou() const { return FBtnVerrou; }
     QToolButton* BoutonPage(TPage APage) const { return FBoutonsPages[APage]; }
     QToolButton* BtnAccesClient() const { return FBoutonsPages[PageUtilisateurs]; }
@@ -178,7 +179,9 @@ private:
     QWidget* FBordureSuperrieure;
     QWidget* FPanelStatus;
     QLabel* FLabelEtat;
-    QPushButton* FBtnActivation;
+    QWidget* FBtnActivation;
+    TJeuxCouleurs FJeu;
+    bool FPlace = false;
     TKorMainMenu* FMenu;
     QAction* FCmdActiverServeur;
     QAction* FCmdEnregistrer;

@@ -112,7 +112,7 @@ TFicheParametreSecuriteClientServeur::TFicheParametreSecuriteClientServeur(QWidg
     gn->addLayout(textes, 0, 4, 2, 1);
     gn->setColumnStretch(4, 1);
     gn->setVerticalSpacing(2);
-    GroupBoxNiveauSecurite->setFixedHeight(112);
+    GroupBoxNiveauSecurite->setFixedHeight(100);
     d->addWidget(GroupBoxNiveauSecurite);
 
     PageControlSecurite = new TKorbsSkinPageControl(this);
@@ -123,7 +123,7 @@ TFicheParametreSecuriteClientServeur::TFicheParametreSecuriteClientServeur(QWidg
     d->addWidget(PageControlSecurite, 1);
 
     auto* ga = new QGridLayout(TabSheetTouteConnexion);
-    ga->setContentsMargins(8, 8, 8, 8);
+    ga->setContentsMargins(6, 6, 6, 6);
     const auto nouvelleListe = [this](QWidget* AParent, uint32_t AGenre) {
         auto* l = new TKorSkinListe(AParent);
         l->setProperty("Tag", AGenre);
@@ -133,7 +133,7 @@ TFicheParametreSecuriteClientServeur::TFicheParametreSecuriteClientServeur(QWidg
         l->SetEditable(true);
         l->Liste()->SetDefaultRowHeight(18);
         l->SetScrollBars(TScrollStyle::ssVertical);
-        l->setMinimumSize(228, 96);
+        l->setMinimumSize(160, 60);
         l->SurAccederAuPremier = [this](TKorSkinListe* s, TListCoord c) { return SurAccederAuPremier(s, c); };
         l->SurAvancer = [this](TKorSkinListe* s, TListCoord c) { return SurAvancer(s, c); };
         l->SurSuppression = [this](TKorSkinListe* s) { SurSuppression(s); };
@@ -149,6 +149,7 @@ TFicheParametreSecuriteClientServeur::TFicheParametreSecuriteClientServeur(QWidg
     gp->setContentsMargins(4, 4, 4, 4);
     SorvStringListAdressesPrivilegieesClient = nouvelleListe(GroupBoxPrivilegiees, AdressePrivilegiee);
     gp->addWidget(SorvStringListAdressesPrivilegieesClient);
+    // Three columns over the page's width: privileged, controlled, filtered.
     ga->addWidget(GroupBoxPrivilegiees, 0, 0);
 
     GroupBoxAdressesControlees = new TKorSkinGroupBox(TabSheetTouteConnexion);
@@ -160,7 +161,7 @@ TFicheParametreSecuriteClientServeur::TFicheParametreSecuriteClientServeur(QWidg
     RadioButtonadresseinterdiction = new TKorSkinRadioButton(GroupBoxAdressesControlees);
     gc->addWidget(RadioButtonadresseautorisation);
     gc->addWidget(RadioButtonadresseinterdiction);
-    ga->addWidget(GroupBoxAdressesControlees, 1, 0);
+    ga->addWidget(GroupBoxAdressesControlees, 0, 1);
 
     GroupBoxadresseostranenet = new TKorSkinCheckBoxGroupBox(TabSheetTouteConnexion);
     auto* gf = new QVBoxLayout(GroupBoxadresseostranenet);
@@ -177,10 +178,9 @@ TFicheParametreSecuriteClientServeur::TFicheParametreSecuriteClientServeur(QWidg
     gf->addWidget(SorvStringListSaisissezIPPosteRelais);
     CheckBoxRelaisInterdireClient = new TKorSkinCheckBox(GroupBoxadresseostranenet);
     gf->addWidget(CheckBoxRelaisInterdireClient);
-    gf->addStretch(1);
-    ga->addWidget(GroupBoxadresseostranenet, 0, 1, 2, 1);
-    ga->setColumnStretch(2, 1);
-    ga->setRowStretch(2, 1);
+    ga->addWidget(GroupBoxadresseostranenet, 0, 2);
+    for (int c = 0; c < 3; ++c)
+        ga->setColumnStretch(c, 1);
 
     PanelVoirLesConnexions = new QWidget(TabSheetVoirLesConnexions);
     auto* gv = new QVBoxLayout(TabSheetVoirLesConnexions);
@@ -195,6 +195,13 @@ TFicheParametreSecuriteClientServeur::TFicheParametreSecuriteClientServeur(QWidg
     PageControlSecurite->OnChange = [this](int) { PageControlSecuriteChange(); };
 
     InitialiserTextesSecurite();
+    // The boxes keep the height they size themselves to; the lists take
+    // what is left.
+    for (TKorCustomCBRB* c : std::initializer_list<TKorCustomCBRB*>{CheckBoxOstraneNetInterdireClient, CheckBoxRelaisInterdireClient,
+                                                                   RadioButtonadresseinterdiction, RadioButtonadresseautorisation})
+        c->setFixedHeight(c->height());
+    for (QLabel* l : {LabelautoriserOstranenet, LabelautoriserRelais})
+        l->setSizePolicy(QSizePolicy::Preferred, QSizePolicy::Fixed);
 
     FSurveillance = new TFichePanneauControleSecuriteClientServeur(PanelVoirLesConnexions);
     auto* ds = new QVBoxLayout(PanelVoirLesConnexions);

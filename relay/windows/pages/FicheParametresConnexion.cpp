@@ -121,7 +121,7 @@ void TFicheParametresConnexion::Construire()
     GroupBoxPortUDP = new TKorSkinGroupBox(PanelCentre);
     GroupBoxPortUDP->SetCaption(QStringLiteral("UDP"));
     auto* gu = new QGridLayout(GroupBoxPortUDP);
-    gu->setContentsMargins(10, 22, 10, 10);
+    gu->setContentsMargins(10, 6, 10, 8);
     LabelPortDEcouteUDP = Libelle(QString(), GroupBoxPortUDP);
     gu->addWidget(LabelPortDEcouteUDP, 0, 0);
     PanelSaisiePortDEcouteUDP = ChampPort(GroupBoxPortUDP, 0, TextePortUDP);
@@ -135,7 +135,7 @@ void TFicheParametresConnexion::Construire()
     GroupBoxPortTCP = new TKorSkinGroupBox(PanelCentre);
     GroupBoxPortTCP->SetCaption(QStringLiteral("TCP"));
     auto* gt = new QGridLayout(GroupBoxPortTCP);
-    gt->setContentsMargins(10, 22, 10, 10);
+    gt->setContentsMargins(10, 6, 10, 8);
     LabelPortDEcouteTCP = Libelle(QString(), GroupBoxPortTCP);
     gt->addWidget(LabelPortDEcouteTCP, 0, 0);
     PanelSaisiePortDEcouteTCP = ChampPort(GroupBoxPortTCP, 1, TextePortTCP);
@@ -259,7 +259,7 @@ void TFicheParametresConnexion::SortieSiEnSaisie()
 
 void TFicheParametresConnexion::PanelHautPreResize()
 {
-    BtnDefaut->move(PanelHaut->width() - BtnDefaut->width(), 10);
+    BtnDefaut->move(PanelHaut->width() - BtnDefaut->width() - 8, 10);
 }
 
 bool TFicheParametresConnexion::eventFilter(QObject* AObjet, QEvent* AEvent)

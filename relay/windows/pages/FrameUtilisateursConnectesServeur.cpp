@@ -12,6 +12,7 @@
 #include <QDateTime>
 #include <QPainter>
 #include <QResizeEvent>
+#include <QTimer>
 #include <QVBoxLayout>
 
 namespace sorv {
@@ -47,6 +48,8 @@ TFrameUtilisateurConnecte::TFrameUtilisateurConnecte(QWidget* AOwner)
     : TKorSkinFrame(AOwner), Maintenant(&MaintenantParDefaut)
 {
     FPanel = new QWidget(this);
+    FMinuterieDuree = new QTimer(this);
+    FMinuterieDuree->setInterval(1000);
     auto* d = new QVBoxLayout(this);
     d->setContentsMargins(0, 0, 0, 0);
     d->addWidget(FPanel);
@@ -75,11 +78,24 @@ TFrameUtilisateurConnecte::TFrameUtilisateurConnecte(QWidget* AOwner)
     FListe->SurAccederHint = [this](QObject* l, int c, int r, QString& n, int& sup) {
         return ListeConnectionsSurAccederHint(l, c, r, n, sup);
     };
+    QObject::connect(FMinuterieDuree, &QTimer::timeout, FListe, [this] { FListe->Liste()->update(); });
     QObject::connect(FListe->GetMenuContextuel(), &QMenu::aboutToShow, this,
                      [this] { InitialiserMenuDeconnexion(FListe->GetMenuContextuel()); });
 }
 
 TFrameUtilisateurConnecte::~TFrameUtilisateurConnecte() { SetAction(nullptr); }
+
+void TFrameUtilisateurConnecte::showEvent(QShowEvent* AEvent)
+{
+    TKorSkinFrame::showEvent(AEvent);
+    FMinuterieDuree->start();
+}
+
+void TFrameUtilisateurConnecte::hideEvent(QHideEvent* AEvent)
+{
+    TKorSkinFrame::hideEvent(AEvent);
+    FMinuterieDuree->stop();
+}
 
 void TFrameUtilisateurConnecte::CreerColonnes()
 {

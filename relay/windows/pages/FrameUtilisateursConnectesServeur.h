@@ -12,6 +12,7 @@
 #include <memory>
 
 class QMenu;
+class QTimer;
 
 namespace sorv {
 
@@ -65,6 +66,12 @@ public:
     std::function<TDateTime()> Maintenant;
     QString CodeProduit;
     bool DeconnexionAutorisee = true;
+    // Ticks each second while shown: the durations are drawn anew.
+    QTimer* MinuterieDuree() const { return FMinuterieDuree; }
+
+protected:
+    void showEvent(QShowEvent* AEvent) override;
+    void hideEvent(QHideEvent* AEvent) override;
 
 private:
     void CreerColonnes();
@@ -73,6 +80,7 @@ private:
     std::vector<int> PositionsSelectionnees() const;
 
     QWidget* FPanel = nullptr;
+    QTimer* FMinuterieDuree = nullptr;
     TKorSkinListe* FListe = nullptr;
     TAffichageListeUtilisateurConnecte FTable;
     IActionAffichageUtilisateurConnecte* FAction = nullptr;

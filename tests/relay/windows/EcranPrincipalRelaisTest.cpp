@@ -5,6 +5,7 @@
 #include "core/services/MessageSimple.h"
 #include "core/services/OptionsCommunProduits.h"
 #include "ui/buttons/FlatBoutonImage.h"
+#include "relay/windows/main/BoutonActivation.h"
 #include "ui/menus/KorMainMenu.h"
 
 #include <QAction>
@@ -114,18 +115,18 @@ TEST(EcranPrincipalRelais, ShowsTheStateTheBaseAndTheMenus)
     EXPECT_EQ(ecran.LabelTitreBase()->text(), QStringLiteral(" Base : "));
     EXPECT_EQ(ecran.LabelNomBase()->text(), QStringLiteral("Lycée Nord"));
     EXPECT_EQ(ecran.LabelEtat()->text(), QStringLiteral("Relais arrêté"));
-    EXPECT_EQ(ecran.BtnActivation()->text(), QStringLiteral("Mettre en service"));
+    EXPECT_EQ(LegendeBoutonActivation(ecran.BtnActivation()), QStringLiteral("Mettre en service"));
     EXPECT_TRUE(ecran.ImageAccueil()->isVisible());
     EXPECT_TRUE(ecran.BoutonPage(TEcranPrincipalRelais::PageParametresConnexion)->isVisible());
     EXPECT_TRUE(ecran.CmdEnregistrerLeService()->isEnabled());
     EXPECT_FALSE(ecran.CmdDesEnregistrerLeService()->isEnabled());
     ecran.grab().save(QStringLiteral("/tmp/ecran-principal-arrete.png"));
 
-    ecran.BtnActivation()->click();
+    QTest::mouseClick(ecran.BtnActivation(), Qt::LeftButton);
     EXPECT_EQ(banc.administration.Appels, QStringList{QStringLiteral("activer")});
     EXPECT_EQ(ecran.LabelEtat()->text(), QStringLiteral("Relais en service"));
     EXPECT_EQ(ecran.CmdActiverServeur()->text(), QStringLiteral("Arrêter le Relais"));
-    EXPECT_EQ(ecran.BtnActivation()->text(), QStringLiteral("Arrêter le Relais"));
+    EXPECT_EQ(LegendeBoutonActivation(ecran.BtnActivation()), QStringLiteral("Arrêter le Relais"));
     EXPECT_FALSE(ecran.BoutonPage(TEcranPrincipalRelais::PageParametresConnexion)->isVisible());
     ecran.grab().save(QStringLiteral("/tmp/ecran-principal-en-service.png"));
 }
@@ -147,14 +148,14 @@ TEST(EcranPrincipalRelais, PageButtonsCloseUpWhenTheConnectionButtonHides)
     EXPECT_EQ(acces->geometry().right() + 1, connexion->x());
     EXPECT_EQ(securite->y(), (46 - securite->height()) / 2);
 
-    ecran.BtnActivation()->click();
+    QTest::mouseClick(ecran.BtnActivation(), Qt::LeftButton);
     QCoreApplication::processEvents();
     ASSERT_FALSE(connexion->isVisible());
     EXPECT_EQ(securite->geometry().right() + 1, bord - 4);
     EXPECT_EQ(acces->geometry().right() + 1, securite->x());
 
     // Stopped again: back in its place between the two.
-    ecran.BtnActivation()->click();
+    QTest::mouseClick(ecran.BtnActivation(), Qt::LeftButton);
     QCoreApplication::processEvents();
     EXPECT_TRUE(connexion->isVisible());
     EXPECT_EQ(acces->geometry().right() + 1, connexion->x());
@@ -177,11 +178,15 @@ TEST(EcranPrincipalRelais, ShowsItsPicturesAndNamesItsParts)
     const double source = double(ecran.ImageAccueilSource().width()) / ecran.ImageAccueilSource().height();
     EXPECT_NEAR(double(affichee.width()) / affichee.height(), source, 0.02);
 
-    // The page buttons carry their pictures: 80 x 26 with a short caption,
-    // the whole text as their hint.
+    // The page buttons carry their glyphs and a short caption after a gap,
+    // at least 80 x 26 and as wide as both need; the whole text as their
+    // hint.
     for (QToolButton* b : ecran.BoutonsPages()) {
-        EXPECT_EQ(b->size(), QSize(80, 26)) << b->objectName().toStdString();
-        EXPECT_TRUE(b->styleSheet().contains(QStringLiteral("BandeauRelais")));
+        EXPECT_FALSE(b->icon().isNull()) << b->objectName().toStdString();
+        EXPECT_EQ(b->height(), 26);
+        EXPECT_GE(b->width(), 80);
+        EXPECT_GE(b->width(), b->iconSize().width() + 5 + b->fontMetrics().horizontalAdvance(b->text()))
+            << b->objectName().toStdString();
     }
     EXPECT_EQ(ecran.BtnAccesClient()->toolTip(), QStringLiteral("Utilisateurs connectés"));
     EXPECT_EQ(ecran.BtnParametresConnexion()->toolTip(), QStringLiteral("Paramètres de connexion"));
@@ -277,7 +282,7 @@ TEST(EcranPrincipalRelais, StoppingWithAUserConnectedAsksFirst)
     ecran.show();
 
     // No: the listener keeps running.
-    ecran.BtnActivation()->click();
+    QTest::mouseClick(ecran.BtnActivation(), Qt::LeftButton);
     EXPECT_EQ(banc.messages, QStringList{SUnUtilisateur});
     EXPECT_TRUE(banc.administration.Actif);
     EXPECT_EQ(ecran.LabelEtat()->text(), QStringLiteral("Relais en service"));

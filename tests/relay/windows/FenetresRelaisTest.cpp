@@ -16,11 +16,13 @@
 #include "tests/peers/ServeurPrincipalEssai.h"
 #include "tests/relay/support/PairServeurPrincipal.h"
 #include "ui/buttons/FlatBoutonImage.h"
+#include "relay/windows/main/BoutonActivation.h"
 #include "ui/inputs/Saisies.h"
 #include "core/services/OptionsCommunProduits.h"
 
 #include <QAction>
 #include <QFile>
+#include <QGuiApplication>
 #include <QLabel>
 #include <QPushButton>
 #include <QTest>
@@ -270,6 +272,9 @@ TEST_F(FenetresRelais, WithoutAServerTheChoiceWindowComesFirst)
     EXPECT_FALSE(Dialogue()->isVisible());
     EXPECT_EQ(fenetres->EcranClient()->LabelTitre->text(), QStringLiteral("Relais Sorv"));
     EXPECT_TRUE(fenetres->EcranClient()->windowTitle().startsWith(QStringLiteral("Relais Sorv")));
+    // The application's displayed title: "Sorv" and the year label.
+    EXPECT_TRUE(QGuiApplication::applicationDisplayName().startsWith(QStringLiteral("Sorv ")))
+        << QGuiApplication::applicationDisplayName().toStdString();
 }
 
 TEST_F(FenetresRelais, TheLockButtonLocksAndTheWelcomePictureCoversThePages)
@@ -338,7 +343,7 @@ TEST_F(FenetresRelais, StoppingWhileAUserIsConnectedAsksFirstThenStartsAgain)
     // The stop asks first (the recorder answers Yes), then goes ahead.
     TEcranPrincipalRelais* principale = fenetres->FichePrincipale();
     messages->Messages.clear();
-    principale->BtnActivation()->click();
+    QTest::mouseClick(principale->BtnActivation(), Qt::LeftButton);
     ASSERT_EQ(messages->Messages.size(), 1) << Trace();
     EXPECT_TRUE(messages->Messages[0].contains(QStringLiteral("Un utilisateur est connecté.")));
     EXPECT_TRUE(messages->Messages[0].endsWith(QStringLiteral("Confirmez-vous l'arrêt du serveur ?")));
@@ -349,10 +354,10 @@ TEST_F(FenetresRelais, StoppingWhileAUserIsConnectedAsksFirstThenStartsAgain)
 
     // Nobody connected: it starts again without a question.
     messages->Messages.clear();
-    principale->BtnActivation()->click();
+    QTest::mouseClick(principale->BtnActivation(), Qt::LeftButton);
     EXPECT_TRUE(fenetres->ServeurRelais()->GetTcpActif());
     EXPECT_EQ(principale->LabelEtat()->text(), QStringLiteral("Relais en service"));
-    principale->BtnActivation()->click();
+    QTest::mouseClick(principale->BtnActivation(), Qt::LeftButton);
     EXPECT_TRUE(messages->Messages.isEmpty()) << Trace();
     EXPECT_FALSE(fenetres->ServeurRelais()->GetTcpActif());
 }

@@ -60,11 +60,12 @@ TEST(ProgrammeRelaisFenetres, OpensItsWindowsAndStopsOnSigterm)
     relais.setProcessEnvironment(env);
     relais.start(QStringLiteral(SORV_RELAIS), {QStringLiteral("127.0.0.1"), port});
     ASSERT_TRUE(relais.waitForStarted(5000));
-    // The main window waits under the "Connexion" dialog.
+    // The main window waits under the "Connexion" dialog (the desktop may
+    // add the application's displayed title after a window's own).
     EXPECT_TRUE(Attendre(
         [&] {
             const QString f = FenetresAffichees(xwininfo);
-            return (f.contains(QStringLiteral("\"Connexion\"")) && f.contains(QStringLiteral("Relais Sorv"))) ||
+            return (f.contains(QStringLiteral("\"Connexion")) && f.contains(QStringLiteral("Relais Sorv"))) ||
                    relais.state() == QProcess::NotRunning;
         },
         20000));

@@ -62,6 +62,47 @@ TEST(FrameNCheckBox, ChoixEtCaseDuBas)
     EXPECT_FALSE(f.PanelCheckBox()->isVisibleTo(&f));
 }
 
+// The rest of the choices' operations by name, through the form's facade:
+// click handler, grey state, state, visibility (hiding restacks the others
+// and fits the dialog); unknown names read as nothing.
+TEST(FrameNCheckBox, OperationsParNomDeLaFacade)
+{
+    TKorConfirmationNCheckBox boite(nullptr);
+    boite.AjouterUneCheckBox(QStringLiteral("Premier"), 0, QStringLiteral("a"), -1, false);
+    boite.AjouterUneCheckBox(QStringLiteral("Second"), 0, QStringLiteral("b"), -1, false);
+    TFrameNCheckBox* f = boite.CadreNCheckBox();
+    ASSERT_NE(f, nullptr);
+
+    int clics = 0;
+    EXPECT_FALSE(boite.GetCheckBoxOnClick(QStringLiteral("a")));
+    boite.SetCheckBoxOnClick(QStringLiteral("a"), [&clics](QObject*) { ++clics; });
+    ASSERT_TRUE(boite.GetCheckBoxOnClick(QStringLiteral("a")));
+    boite.GetCheckBoxOnClick(QStringLiteral("a"))(nullptr);
+    EXPECT_EQ(clics, 1);
+    EXPECT_FALSE(boite.GetCheckBoxOnClick(QStringLiteral("absent")));
+
+    EXPECT_FALSE(boite.GetCheckBoxAllowGrayed(QStringLiteral("a")));
+    boite.SetCheckBoxAllowGrayed(QStringLiteral("a"), true);
+    EXPECT_TRUE(boite.GetCheckBoxAllowGrayed(QStringLiteral("a")));
+    boite.SetCheckBoxState(QStringLiteral("a"), TCheckBoxState::cbGrayed);
+    EXPECT_EQ(boite.GetCheckBoxState(QStringLiteral("a")), TCheckBoxState::cbGrayed);
+    EXPECT_EQ(boite.GetCheckBoxState(QStringLiteral("absent")), TCheckBoxState::cbUnchecked);
+    boite.SetCheckBoxChecked(QStringLiteral("b"), true);
+    EXPECT_TRUE(boite.GetCheckBoxChecked(QStringLiteral("b")));
+    boite.SetCheckBoxEnabled(QStringLiteral("b"), false);
+    EXPECT_FALSE(boite.GetCheckBoxEnabled(QStringLiteral("b")));
+
+    const int hauteur = f->PanelCheckBox()->height();
+    EXPECT_TRUE(boite.GetCheckBoxVisible(QStringLiteral("a")));
+    boite.SetCheckBoxVisible(QStringLiteral("a"), false);
+    EXPECT_FALSE(boite.GetCheckBoxVisible(QStringLiteral("a")));
+    EXPECT_EQ(f->GetNbCheckBox(), 1);
+    EXPECT_EQ(f->GetNomIemeCheckBoxVisible(1), QStringLiteral("b"));
+    EXPECT_EQ(f->Choix(QStringLiteral("b"))->y(), 0);
+    EXPECT_LT(f->PanelCheckBox()->height(), hauteur);
+    EXPECT_FALSE(boite.GetCheckBoxVisible(QStringLiteral("absent")));
+}
+
 TEST(Messages, AspectsDesBoites)
 {
     auto skin = test::SkinCommun();

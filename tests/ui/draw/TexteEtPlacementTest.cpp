@@ -134,6 +134,26 @@ TEST(Placement, ApresLibelleEtAGauche)
     EXPECT_FALSE(b.Transparent);
 }
 
+// A window centred on its owner, pushed back onto the screen when the
+// owner stands near an edge or the window is larger than the screen.
+TEST(Placement, CentredOnTheOwnerAndFullyOnScreen)
+{
+    const QRect ecran(0, 0, 1280, 800);
+    struct Cas {
+        QSize taille;
+        QRect hote;
+        QPoint attendu;
+    } cas[] = {
+        {{400, 200}, {0, 0, 1280, 800}, {440, 300}},     // on the screen
+        {{400, 200}, {100, 100, 800, 600}, {300, 300}},  // on its owner
+        {{400, 200}, {1000, 650, 280, 150}, {880, 600}}, // owner at the bottom right
+        {{400, 200}, {-200, -100, 300, 200}, {0, 0}},    // owner partly off screen
+        {{1400, 900}, {0, 0, 1280, 800}, {0, 0}},        // larger: its top-left shows
+    };
+    for (const Cas& c : cas)
+        EXPECT_EQ(PositionCentree(c.taille, c.hote, ecran), c.attendu) << c.hote.x() << "," << c.hote.y();
+}
+
 TEST(RenduDeterministe, PoliceEtResolution)
 {
     // Liberation Sans in place of Arial, 8 points at 96 dpi: 11 pixels.

@@ -105,6 +105,9 @@ TEST(MonsieurFiche, OnlyWebLinksOpen)
 
 #include "ui/help/CadreFiche.h"
 
+#include <QScrollBar>
+#include <QTest>
+
 namespace {
 
 TEST(CadreFiche, ShowsTheRichTextReadOnlyAndOpensOnlyWebLinks)
@@ -122,6 +125,53 @@ TEST(CadreFiche, ShowsTheRichTextReadOnlyAndOpensOnlyWebLinks)
         emit cadre.Editeur()->anchorClicked(QUrl(QString::fromUtf8(lien)));
     EXPECT_EQ(ouverts, QList<QUrl>{QUrl(QStringLiteral("https://www.example.org/aide"))});
     EXPECT_FALSE(cadre.ChargerFiche(QStringLiteral("object F: T\nend")));
+}
+
+// The frame's skinned bars from the frame and text heights: none while the
+// text fits; both once it does not, the editor 18 pixels smaller each way.
+TEST(CadreFiche, ScrollBarsFollowTheFrameAndTextHeights)
+{
+    struct Cas {
+        int hauteurTexte;
+        bool visibles;
+        int pageV, maximumV, pageH, maximumH;
+    } cas[] = {
+        {200, false, 0, 0, 0, 0},
+        {288, false, 0, 0, 0, 0},
+        // Editor 404 x 270: page 270 x 288 / 576 = 135, maximum 576 + 135 - 270.
+        {576, true, 135, 441, 422, 422},
+        {2880, true, 27, 2637, 422, 422},
+    };
+    for (const Cas& c : cas) {
+        const TBarresEditeur b = CalculerBarresEditeur(QSize(422, 288), c.hauteurTexte);
+        EXPECT_EQ(b.Visibles, c.visibles) << c.hauteurTexte;
+        EXPECT_EQ(b.Editeur, c.visibles ? QSize(404, 270) : QSize(422, 288)) << c.hauteurTexte;
+        EXPECT_EQ(b.PageV, c.pageV) << c.hauteurTexte;
+        EXPECT_EQ(b.MaximumV, c.maximumV) << c.hauteurTexte;
+        EXPECT_EQ(b.PageH, c.pageH) << c.hauteurTexte;
+        EXPECT_EQ(b.MaximumH, c.maximumH) << c.hauteurTexte;
+    }
+
+    TKorSkinCadreEditeur cadre;
+    cadre.resize(422, 288);
+    cadre.show();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(&cadre));
+    cadre.SetTexteRiche(QStringLiteral("<p>Une ligne</p>"));
+    QCoreApplication::processEvents();
+    EXPECT_FALSE(cadre.BarreVerticale()->isVisibleTo(&cadre));
+    EXPECT_EQ(cadre.Editeur()->size(), QSize(422, 288));
+    QString long_;
+    for (int i = 0; i < 80; ++i)
+        long_ += QStringLiteral("<p>Ligne %1</p>").arg(i);
+    cadre.SetTexteRiche(long_);
+    QCoreApplication::processEvents();
+    EXPECT_TRUE(cadre.BarreVerticale()->isVisibleTo(&cadre));
+    EXPECT_TRUE(cadre.BarreHorizontale()->isVisibleTo(&cadre));
+    EXPECT_EQ(cadre.Editeur()->size(), QSize(404, 270));
+    EXPECT_EQ(cadre.Editeur()->verticalScrollBarPolicy(), Qt::ScrollBarAlwaysOff);
+    // The skinned bar scrolls the text.
+    cadre.BarreVerticale()->setValue(100);
+    EXPECT_EQ(cadre.Editeur()->verticalScrollBar()->value(), 100);
 }
 
 } // namespace

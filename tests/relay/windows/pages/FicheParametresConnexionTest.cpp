@@ -194,7 +194,8 @@ TEST_F(PageParametres, TextsAndLayoutNames)
     page->resize(800, 420);
     QCoreApplication::processEvents();
     EXPECT_EQ(page->BtnDefaut->size(), taille);
-    EXPECT_EQ(page->BtnDefaut->geometry().right() + 1, page->PanelHaut->width());
+    // Clear of the right edge, as the group boxes below.
+    EXPECT_EQ(page->BtnDefaut->geometry().right() + 1, page->PanelHaut->width() - 8);
     EXPECT_EQ(page->BtnDefaut->y(), 10);
     // A click on an address copies it.
     page->ListAdressesIp->setCurrentRow(0);

@@ -15,6 +15,8 @@
 
 #include <QDir>
 #include <QMenu>
+#include <QTest>
+#include <QTimer>
 
 #include <arpa/inet.h>
 
@@ -123,6 +125,33 @@ TEST_F(PageUtilisateurs, AttachingFillsAndRefreshesOnRequest)
     EXPECT_EQ(frame->Table().NombreLignesAffichees(), 7);
     frame->SetAction(nullptr);
     EXPECT_EQ(action.Actualisable, nullptr);
+}
+
+// "Durée" moves on by itself: each tick of the one-second timer redraws
+// the list while the page is shown.
+TEST_F(PageUtilisateurs, DurationsAreRedrawnEachSecondWhileShown)
+{
+    QTimer* minuterie = frame->MinuterieDuree();
+    EXPECT_EQ(minuterie->interval(), 1000);
+    EXPECT_FALSE(minuterie->isActive());
+    frame->show();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(frame.get()));
+    EXPECT_TRUE(minuterie->isActive());
+
+    struct Peintures : QObject {
+        int n = 0;
+        bool eventFilter(QObject*, QEvent* e) override
+        {
+            n += e->type() == QEvent::Paint;
+            return false;
+        }
+    } peintures;
+    QCoreApplication::processEvents();
+    frame->ListeConnections()->Liste()->installEventFilter(&peintures);
+    ASSERT_TRUE(QMetaObject::invokeMethod(minuterie, "timeout"));
+    EXPECT_TRUE(QTest::qWaitFor([&] { return peintures.n > 0; }));
+    frame->hide();
+    EXPECT_FALSE(minuterie->isActive());
 }
 
 TEST_F(PageUtilisateurs, RelayCollapsesOnRequestAndTheNextRefreshExpandsIt)

@@ -1,0 +1,392 @@
+// Every window of the relay at its real size on a real display, as an
+// administrator meets them: the relay logged in to a main-server peer, then
+// each window, page and dialog opened in turn from one table, and one walk
+// over each widget tree: no visible sibling controls overlap, no caption is
+// wider than its control, the window lies fully on a 1280 x 800 screen,
+// the title bands and lists take the skin's colour set. One picture per
+// window goes to SORV_DOSSIER_IMAGES when it names a folder.
+#include "tests/relay/support/BancRelais.h"
+
+#include "net/roles/KorRelais.h"
+#include "relay/windows/about/AboutBox.h"
+#include "relay/windows/connection/EcranClient.h"
+#include "relay/windows/lock/DlgVerificationMDP.h"
+#include "relay/windows/lock/VerrouillageAdmin.h"
+#include "relay/windows/main/ApplicationRelaisFenetres.h"
+#include "relay/windows/main/EcranPrincipalRelais.h"
+#include "relay/windows/pages/EcnParametreSecuriteClientServeur.h"
+#include "tests/relay/support/PairServeurPrincipal.h"
+#include "ui/configuration/FicheConfigAdminWindows.h"
+#include "ui/contracts/Skinnable.h"
+#include "ui/dialogs/FormeArrondieModale.h"
+#include "ui/display/ControleOngletsEtAffichages.h"
+#include "ui/dialogs/Messages.h"
+#include "ui/lists/SorvStringList.h"
+#include "ui/manager/ImplGestionSkin.h"
+#include "ui/pages/KorbsSkinPageControl.h"
+#include "ui/panels/PanelTitre.h"
+
+#include <QAbstractButton>
+#include <QApplication>
+#include <QDir>
+#include <QCursor>
+#include <QLabel>
+#include <QMenu>
+#include <QMenuBar>
+#include <QScreen>
+#include <QTest>
+#include <QTimer>
+
+#include <cxxabi.h>
+#include <typeinfo>
+
+namespace sorv::essai {
+namespace {
+
+class AppliFenetres : public TApplicationRelaisFenetres {
+protected:
+    bool ExecutableSurDisqueDistant() override { return false; }
+};
+
+// How far a colour may lie from the set (rounding of gradients, anti-aliasing).
+constexpr int Tolerance = 12;
+
+// Distance from C to the segment between two colours of the set.
+int DistanceSegment(const QColor& C, const QColor& A, const QColor& B)
+{
+    int meilleure = 1 << 30;
+    for (int i = 0; i <= 32; ++i) {
+        const auto m = [i](int a, int b) { return a + (b - a) * i / 32; };
+        const int d = std::max({std::abs(C.red() - m(A.red(), B.red())), std::abs(C.green() - m(A.green(), B.green())),
+                                std::abs(C.blue() - m(A.blue(), B.blue()))});
+        meilleure = std::min(meilleure, d);
+    }
+    return meilleure;
+}
+
+// True when C is one of the set's colours, white, or on a gradient between
+// two of them.
+bool DansLeJeu(const QColor& C, const TJeuxCouleurs& AJeu)
+{
+    QList<QColor> couleurs{QColor(Qt::white)};
+    for (TColor t : {AJeu.CouleurLight, AJeu.CouleurLegere, AJeu.CouleurClaire, AJeu.CouleurMoyen1, AJeu.CouleurMoyen2,
+                     AJeu.CouleurFoncee, AJeu.CouleurSombre})
+        couleurs << VersQColor(t);
+    for (int a = 0; a < couleurs.size(); ++a)
+        for (int b = a; b < couleurs.size(); ++b)
+            if (DistanceSegment(C, couleurs[a], couleurs[b]) <= Tolerance)
+                return true;
+    return false;
+}
+
+// The colour most of the control is painted in.
+QColor CouleurDominante(QWidget* AControle)
+{
+    const QImage image = AControle->grab().toImage();
+    QHash<QRgb, int> comptes;
+    for (int y = 0; y < image.height(); ++y)
+        for (int x = 0; x < image.width(); ++x)
+            ++comptes[image.pixel(x, y) | 0xFF000000u];
+    QRgb meilleure = 0;
+    int n = -1;
+    for (auto i = comptes.cbegin(); i != comptes.cend(); ++i)
+        if (i.value() > n) {
+            n = i.value();
+            meilleure = i.key();
+        }
+    return QColor(meilleure);
+}
+
+// The control's own class (most have no meta-object of their own), its
+// name and place, for the report.
+QString Nom(const QWidget* W)
+{
+    int etat = 0;
+    char* nom = abi::__cxa_demangle(typeid(*W).name(), nullptr, nullptr, &etat);
+    const QString classe = QString::fromLatin1(etat == 0 && nom ? nom : typeid(*W).name()).remove(QStringLiteral("sorv::"));
+    std::free(nom);
+    const QRect g = W->geometry();
+    return QStringLiteral("%1(%2 %3,%4 %5x%6)").arg(classe, W->objectName()).arg(g.x()).arg(g.y()).arg(g.width()).arg(g.height());
+}
+
+// The caption a control draws and the room it has for it; empty when it
+// draws none that must fit on one line.
+QString Legende(QWidget* W, int& ALargeurUtile)
+{
+    if (auto* l = qobject_cast<QLabel*>(W)) {
+        if (l->wordWrap() || l->text().isEmpty() || l->textFormat() == Qt::RichText || !l->pixmap().isNull())
+            return {};
+        ALargeurUtile = l->contentsRect().width() - 2 * l->margin() - l->indent();
+        return l->text();
+    }
+    if (auto* b = qobject_cast<QAbstractButton*>(W)) {
+        if (b->text().isEmpty())
+            return {};
+        // The icon and the button's padding take their share.
+        ALargeurUtile = b->width() - (b->icon().isNull() ? 0 : b->iconSize().width() + 4) - 6;
+        return b->text();
+    }
+    return {};
+}
+
+// The colour set a control wears: its own skin's, else its nearest skinned
+// ancestor's, else the window's.
+TJeuxCouleurs JeuAttendu(QWidget* W, const TJeuxCouleurs& ADefaut)
+{
+    TKorbsSkinData* s = nullptr;
+    if (IPtr<ISkinnable> k = QueryControle<ISkinnable>(W))
+        s = k->GetKorSkinData();
+    if (!s)
+        s = TOutilSkinnable::ChercherDansParents(W);
+    return s ? s->SkinJeuxCouleurs() : ADefaut;
+}
+
+// Two sibling controls overlap. Allowed by design: a tab strip laps two
+// pixels over the page below it, and the current tab hosts its display
+// buttons.
+bool Chevauchent(QWidget* A, QWidget* B)
+{
+    const QRect i = A->geometry().intersected(B->geometry());
+    if (i.isEmpty() || i.width() <= 2 || i.height() <= 2)
+        return false;
+    return !dynamic_cast<TGraphicOnglet*>(A) && !dynamic_cast<TGraphicOnglet*>(B);
+}
+
+// The walk: what is wrong in the window, one line each.
+QStringList Defauts(QWidget* AFenetre, const TJeuxCouleurs& AJeu)
+{
+    QStringList d;
+    const QRect ecran = AFenetre->screen()->availableGeometry();
+    const QRect cadre = AFenetre->frameGeometry();
+    if (cadre.width() > 1280 || cadre.height() > 800 || !ecran.contains(cadre))
+        d << QStringLiteral("window %1 x %2 at %3,%4 not on the screen").arg(cadre.width()).arg(cadre.height()).arg(cadre.x()).arg(cadre.y());
+    QList<QWidget*> parents{AFenetre};
+    parents << AFenetre->findChildren<QWidget*>();
+    for (QWidget* p : parents) {
+        if (p != AFenetre && (p->isWindow() || !p->isVisible()))
+            continue;
+        QList<QWidget*> fils;
+        for (QWidget* f : p->findChildren<QWidget*>(Qt::FindDirectChildrenOnly))
+            if (!f->isWindow() && f->isVisible() && !f->geometry().isEmpty())
+                fils << f;
+        for (int a = 0; a < fils.size(); ++a)
+            for (int b = a + 1; b < fils.size(); ++b)
+                if (Chevauchent(fils[a], fils[b]))
+                    d << QStringLiteral("%1 overlaps %2 in %3").arg(Nom(fils[a]), Nom(fils[b]), Nom(p));
+        if (p == AFenetre)
+            continue;
+        int utile = 0;
+        QString texte = Legende(p, utile);
+        texte.remove(QLatin1Char('&'));
+        if (!texte.isEmpty()) {
+            const int largeur = p->fontMetrics().horizontalAdvance(texte);
+            if (largeur > utile)
+                d << QStringLiteral("caption \"%1\" needs %2 px, %3 has %4").arg(texte).arg(largeur).arg(Nom(p)).arg(utile);
+        }
+        // Skinned title bands, the main window's bands and the lists (the
+        // message boxes' bands wear their kind's colour).
+        const bool bande = dynamic_cast<TKorSkinCustomPanelTitre*>(p) ||
+                           p->objectName() == QLatin1String("SorvPanelTitre") ||
+                           p->objectName() == QLatin1String("SorvPanelInfosBase") ||
+                           p->objectName() == QLatin1String("PanelStatus");
+        if (bande || dynamic_cast<TSorvStringList*>(p)) {
+            const QColor c = CouleurDominante(p);
+            const TJeuxCouleurs jeu = JeuAttendu(p, AJeu);
+            if (!DansLeJeu(c, jeu))
+                d << QStringLiteral("%1 painted in %2, not in the colour set %3").arg(Nom(p), c.name(), jeu.Nom);
+        }
+    }
+    return d;
+}
+
+class FenetresFinitionX11 : public BancRelais {
+protected:
+    void SetUp() override
+    {
+        BancRelais::SetUp();
+        ForcerModeSansAffichage(0);
+    }
+    void TearDown() override
+    {
+        if (fenetres) {
+            fenetres->Finaliser();
+            fenetres->Free();
+            fenetres = nullptr;
+        }
+        BancRelais::TearDown();
+    }
+    bool Pas(const std::function<bool()>& ACondition, int AMs = 20000)
+    {
+        QElapsedTimer t;
+        t.start();
+        while (!ACondition()) {
+            if (t.elapsed() > AMs)
+                return false;
+            QCoreApplication::processEvents(QEventLoop::AllEvents, 5);
+            bool fait = true;
+            if (fenetres->OnInactivite)
+                fenetres->OnInactivite(fenetres, fait);
+            if (fait)
+                QCoreApplication::processEvents(QEventLoop::AllEvents | QEventLoop::WaitForMoreEvents, 5);
+        }
+        return true;
+    }
+
+    AppliFenetres* fenetres = nullptr;
+};
+
+// One window of the table: how to open it, and the top-level window to
+// look at once it is open (a modal one is looked at from inside its loop).
+struct Fenetre {
+    const char* Nom;
+    std::function<void()> Ouvrir;
+    std::function<QWidget*()> Trouver;
+    std::function<void(QWidget*)> Fermer;
+};
+
+void FermerModale(QWidget* W)
+{
+    if (auto* f = dynamic_cast<TKorSkinFormArrondieModale*>(W))
+        f->Fermer(mrCancel);
+    else if (auto* d = qobject_cast<QDialog*>(W))
+        d->reject();
+    else
+        W->close();
+}
+
+QWidget* ModaleVisible()
+{
+    return QApplication::activeModalWidget();
+}
+
+TEST_F(FenetresFinitionX11, EveryWindowFitsAndWearsTheSkin)
+{
+    if (QGuiApplication::platformName() != QStringLiteral("xcb"))
+        GTEST_SKIP() << "needs the x11 set (scripts/x11-tests.sh)";
+    TPairServeurPrincipal serveur;
+    ASSERT_NE(serveur.Port, 0);
+    TCmdLine::DefinirArguments({QStringLiteral("sorv-relay"), QStringLiteral("127.0.0.1"), QString::number(serveur.Port)});
+    fenetres = CreerApplicationKorvane<AppliFenetres>();
+    fenetres->FichierParametres = dossier.filePath(QStringLiteral("relais.xcfg"));
+    fenetres->PortTcpRelais = QStringLiteral("0");
+    fenetres->PortUdpRelais = QStringLiteral("0");
+    fenetres->Initialiser();
+    fenetres->LancerApplication();
+    auto dialogueEnAttente = [this] {
+        TDlgVerificationMDP* d = fenetres->DialogueMotDePasse();
+        return fenetres->Personnalisation()->Etat() == 6 && d->isVisible() && d->BoutonOK()->isEnabled();
+    };
+    ASSERT_TRUE(Pas(dialogueEnAttente));
+    TEcranPrincipalRelais* principale = fenetres->FichePrincipale();
+    TDlgVerificationMDP* dialogue = fenetres->DialogueMotDePasse();
+    const TJeuxCouleurs jeu = GestionSkin()->GetJeuxCouleursSkin(0);
+    auto page = [principale](TEcranPrincipalRelais::TPage APage) {
+        return [principale, APage] { principale->ChoisirPage(APage); };
+    };
+    auto laPrincipale = [principale]() -> QWidget* { return principale; };
+    const auto rien = [](QWidget*) {};
+    const std::vector<Fenetre> table = {
+        {"connexion", [] {}, [dialogue]() -> QWidget* { return dialogue; }, rien},
+        {"principale-attente", [] {}, laPrincipale, rien},
+        {"connexion-validee",
+         [&] {
+             QTest::keyClicks(dialogue->ChampMotDePasse(), QStringLiteral("secret-spr"));
+             QTest::mouseClick(dialogue->BoutonOK(), Qt::LeftButton);
+             ASSERT_TRUE(Pas([this] { return fenetres->Personnalisation()->Etat() == 11; }));
+         },
+         laPrincipale, rien},
+        {"principale-utilisateurs", page(TEcranPrincipalRelais::PageUtilisateurs), laPrincipale, rien},
+        {"principale-securite", page(TEcranPrincipalRelais::PageParametresSecurite), laPrincipale, rien},
+        {"principale-surveillance",
+         [principale] {
+             if (auto* p = principale->PageCourante()->findChild<TKorbsSkinPageControl*>())
+                 p->SetActivePageIndex(1);
+         },
+         laPrincipale, rien},
+        {"menu-fichier",
+         [principale] {
+             auto* m = principale->findChild<QMenu*>(QStringLiteral("FileMenu"));
+             m->popup(principale->mapToGlobal(QPoint(0, principale->menuBar()->height())));
+         },
+         [principale]() -> QWidget* { return principale->findChild<QMenu*>(QStringLiteral("FileMenu")); },
+         [](QWidget* W) { W->hide(); }},
+        {"menu-verrou",
+         [] {
+             auto* v = dynamic_cast<TVerrouillageAdmin*>(VerrouillageAdministrationAuthentification().get());
+             ASSERT_NE(v, nullptr);
+             v->AfficherMenuDelais(QCursor::pos());
+         },
+         []() -> QWidget* {
+             auto* v = dynamic_cast<TVerrouillageAdmin*>(VerrouillageAdministrationAuthentification().get());
+             return v ? v->MenuDelais() : nullptr;
+         },
+         [](QWidget* W) { W->hide(); }},
+        {"principale-arretee",
+         [&] {
+             principale->BasculerActivation();
+             ASSERT_TRUE(Pas([this] { return !fenetres->ServeurRelais()->GetTcpActif(); }));
+         },
+         laPrincipale, rien},
+        {"principale-parametres-connexion", page(TEcranPrincipalRelais::PageParametresConnexion), laPrincipale, rien},
+        {"a-propos", [] { AfficherAPropos(); }, ModaleVisible, FermerModale},
+        {"message",
+         [principale] {
+             auto* m = new TKorConfirmationNCheckBox(principale, {KorBYes, KorBNo}, GestionSkin()->GetSkinData(1));
+             m->SetTexteMessage(QStringLiteral("Un utilisateur est connecté.\r\nConfirmez-vous l'arrêt du serveur ?"));
+             m->Afficher(true);
+             delete m;
+         },
+         ModaleVisible, FermerModale},
+        {"configuration-windows", [principale] { principale->CmdConfigurationAdminWindowsClick(); }, ModaleVisible,
+         FermerModale},
+        {"choix-serveur-dans-etablissement",
+         [this] {
+             fenetres->FichePrincipale()->hide();
+             fenetres->EcranClient()->show();
+             fenetres->EcranClient()->ActiverAffichage(QStringLiteral("PARAMDANSETAB"));
+         },
+         [this]() -> QWidget* { return fenetres->EcranClient(); }, rien},
+        {"choix-serveur-hors-etablissement",
+         [this] { fenetres->EcranClient()->ActiverAffichage(QStringLiteral("PARAMHORSETAB")); },
+         [this]() -> QWidget* { return fenetres->EcranClient(); }, rien},
+    };
+
+    const QString dossierImages = QString::fromLocal8Bit(qgetenv("SORV_DOSSIER_IMAGES"));
+    for (const Fenetre& f : table) {
+        SCOPED_TRACE(f.Nom);
+        QStringList defauts;
+        bool vue = false;
+        // Looks at the window once it is shown and settled; a modal window
+        // or a pop-up is looked at from a timer inside its own loop, then
+        // closed.
+        auto regarder = [&] {
+            QWidget* w = f.Trouver();
+            if (!w || !w->isVisible())
+                return false;
+            if (!QTest::qWaitForWindowExposed(w))
+                return false;
+            QTest::qWait(50);
+            defauts = Defauts(w, jeu);
+            if (!dossierImages.isEmpty())
+                w->grab().save(QDir(dossierImages).filePath(QStringLiteral("%1.png").arg(QLatin1String(f.Nom))));
+            vue = true;
+            f.Fermer(w);
+            return true;
+        };
+        QTimer minuterie;
+        minuterie.setInterval(20);
+        QObject::connect(&minuterie, &QTimer::timeout, [&] {
+            if (!vue && (ModaleVisible() || QApplication::activePopupWidget()) && regarder())
+                minuterie.stop();
+        });
+        minuterie.start();
+        f.Ouvrir();
+        minuterie.stop();
+        if (!vue)
+            ASSERT_TRUE(Pas([&] { return regarder(); }, 10000)) << "not shown";
+        EXPECT_TRUE(defauts.isEmpty()) << defauts.join(QLatin1Char('\n')).toStdString();
+    }
+}
+
+} // namespace
+} // namespace sorv::essai
