@@ -24,7 +24,7 @@ trap cleanup EXIT
 # 96 dpi, 24-bit colour, as the rendering of the tests expects. Xvfb picks
 # a free display itself and names it once it accepts connections, so runs
 # side by side never race for one number.
-Xvfb -displayfd 3 -screen 0 1024x768x24 -dpi 96 -nolisten tcp 3> "$work/display" > "$work/xvfb.log" 2>&1 &
+Xvfb -displayfd 3 -screen 0 1280x800x24 -dpi 96 -nolisten tcp 3> "$work/display" > "$work/xvfb.log" 2>&1 &
 xvfb_pid=$!
 for _ in $(seq 1 200); do
   [ -s "$work/display" ] && break
