@@ -25,7 +25,8 @@
 //                  (servers, HTTP servers, web services, relays, modification,
 //                  consultation, restricted modification, administrators,
 //                  guests, supervisors)
-//   retenir        holds the answers to connection-ident requests, as a
+//   retenir        holds the answers to connection-ident requests (and
+//                  prints "RETENIR" once it does), as a
 //                  stalled main server would
 //   relacher       sends the answers held, in order, and stops holding
 // From the first "retenir" on, a carried connection given an ident prints
@@ -249,6 +250,9 @@ int main(int argc, char** argv)
             lignes.remove(0, fin + 1);
             if (ligne == QLatin1String("retenir")) {
                 retenir = annoncer = true;
+                // Said once held, so that a test connects only then.
+                std::printf("RETENIR\n");
+                std::fflush(stdout);
                 continue;
             }
             if (ligne == QLatin1String("relacher")) {

@@ -1,4 +1,5 @@
 #include "tests/net/transport/TransportTestCommun.h"
+#include "tests/support/JournauxNotes.h"
 
 #include "core/object/ObjetInterfacable.h"
 #include "core/services/JournauxEvenementsIntf.h"
@@ -47,26 +48,6 @@ class TListeNoireReglable : public TObjetInterfacable, public virtual IBlackList
     int RefuserAvis = 0;
     bool ToutRefuser = false;
     bool ClientsAutorises = true;
-};
-
-// The event journal's entries.
-class TJournauxRetenus : public TObjetInterfacable, public virtual IJournauxEvenements {
-    SORV_CLASSE(TJournauxRetenus, TObjetInterfacable)
-    SORV_INTERFACES(IJournauxEvenements)
-    TJournauxRetenus() : TObjetInterfacable(false) {}
-    void CreerJournaux() override {}
-    void Ecrire(const QString&, const QString&, const QString& AInfos, const QString&, uint32_t) override
-    {
-        Entrees << AInfos;
-    }
-    void AjouterCategorie(const QString&, const QString&, const QString&, uint32_t, bool, uint32_t, uint32_t) override {}
-    void SetNiveauActivation(const QString&, uint32_t) override {}
-    void SetActif(TypeGenreJournalEvenements, bool) override {}
-    IPtr<IJournalEvenements> GetJournal(TypeGenreJournalEvenements) override { return {}; }
-    QString GetNomFichier(TypeGenreJournalEvenements) override { return {}; }
-    TStream* GetFlux(TypeGenreJournalEvenements) override { return nullptr; }
-    void Afficher(TypeGenreJournalEvenements) override {}
-    QStringList Entrees;
 };
 
 // Incompressible bytes numbered in their second byte, so that frames stay
@@ -592,7 +573,7 @@ TEST(CommunicationTcpServeur, PlusDeDescripteursUnJournalPuisReprise)
     GTEST_SKIP() << "sanitized build";
 #endif
 #endif
-    TJournauxRetenus journaux;
+    essai::TJournauxNotes journaux(false);
     TSingletonDictionnaireExtensions::AjouterExtension(IJournauxEvenements::IID,
                                                        static_cast<IJournauxEvenements*>(&journaux));
     BancServeur b;
@@ -1073,4 +1054,3 @@ TEST(CommunicationTcpServeur, ClientsAContacter)
 } // namespace
 
 SORV_DEFINIR_CLASSE(TListeNoireReglable, TObjetInterfacable, nullptr, nullptr)
-SORV_DEFINIR_CLASSE(TJournauxRetenus, TObjetInterfacable, nullptr, nullptr)

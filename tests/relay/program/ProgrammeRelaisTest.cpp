@@ -276,6 +276,15 @@ protected:
         return ligne.size() == 2 && ligne[0] == "TCP" ? ligne[1].toUShort() : 0;
     }
     // The relay's listening port once it has logged in; 0 when it ended first.
+    // The relay linked to the peer on AServeur with its password file and
+    // settings, listening on ports the system picks.
+    uint16_t DemarrerRelaisLie(uint16_t AServeur)
+    {
+        return DemarrerRelais({QStringLiteral("127.0.0.1"), QString::number(AServeur),
+                               QStringLiteral("-FichierMotDePasse"), motDePasse, QStringLiteral("-Parametres"),
+                               Chemin("relais.xcfg"), QStringLiteral("-PortRelais"), QStringLiteral("0"),
+                               QStringLiteral("-PortUdpRelais"), QStringLiteral("0")});
+    }
     uint16_t DemarrerRelais(const QStringList& AArguments)
     {
         relais.setProcessEnvironment(env);
@@ -404,11 +413,7 @@ TEST_F(ProgrammeRelais, PipelinedOrdersOfEverySizeAndAClientThatLeaves)
 {
     const uint16_t serveur = DemarrerPair();
     ASSERT_NE(serveur, 0);
-    const uint16_t port = DemarrerRelais({QStringLiteral("127.0.0.1"), QString::number(serveur),
-                                          QStringLiteral("-FichierMotDePasse"), motDePasse,
-                                          QStringLiteral("-Parametres"), Chemin("relais.xcfg"),
-                                          QStringLiteral("-PortRelais"), QStringLiteral("0"),
-                                          QStringLiteral("-PortUdpRelais"), QStringLiteral("0")});
+    const uint16_t port = DemarrerRelaisLie(serveur);
     ASSERT_NE(port, 0) << sortie.join('\n').toStdString() << relais.readAllStandardError().toStdString();
 
     const auto texte = [](int ANumero, int ATaille) {
@@ -486,11 +491,7 @@ TEST_F(ProgrammeRelais, AClientGoneBeforeItsMainServerIdentIsReleasedThere)
 {
     const uint16_t serveur = DemarrerPair();
     ASSERT_NE(serveur, 0);
-    const uint16_t port = DemarrerRelais({QStringLiteral("127.0.0.1"), QString::number(serveur),
-                                          QStringLiteral("-FichierMotDePasse"), motDePasse,
-                                          QStringLiteral("-Parametres"), Chemin("relais.xcfg"),
-                                          QStringLiteral("-PortRelais"), QStringLiteral("0"),
-                                          QStringLiteral("-PortUdpRelais"), QStringLiteral("0")});
+    const uint16_t port = DemarrerRelaisLie(serveur);
     ASSERT_NE(port, 0) << sortie.join('\n').toStdString() << relais.readAllStandardError().toStdString();
     QStringList lignes;
     const auto lignesDuPair = [&](const QByteArray& ADebut) {
@@ -503,6 +504,7 @@ TEST_F(ProgrammeRelais, AClientGoneBeforeItsMainServerIdentIsReleasedThere)
         return l;
     };
     pair.write("retenir\n");
+    ASSERT_TRUE(Attendre([&] { return lignesDuPair("RETENIR").size() == 1; }, 20000));
     const auto connecter = [&] {
         auto* c = new TKorClient;
         clients << c;
@@ -547,11 +549,7 @@ TEST_F(ProgrammeRelais, RaisesItsOpenFileLimitToTheHardLimit)
         l.rlim_cur = 256;
         ::setrlimit(RLIMIT_NOFILE, &l);
     });
-    const uint16_t port = DemarrerRelais({QStringLiteral("127.0.0.1"), QString::number(serveur),
-                                          QStringLiteral("-FichierMotDePasse"), motDePasse,
-                                          QStringLiteral("-Parametres"), Chemin("relais.xcfg"),
-                                          QStringLiteral("-PortRelais"), QStringLiteral("0"),
-                                          QStringLiteral("-PortUdpRelais"), QStringLiteral("0")});
+    const uint16_t port = DemarrerRelaisLie(serveur);
     ASSERT_NE(port, 0) << sortie.join('\n').toStdString() << relais.readAllStandardError().toStdString();
     QFile f(QStringLiteral("/proc/%1/limits").arg(relais.processId()));
     ASSERT_TRUE(f.open(QIODevice::ReadOnly));
@@ -666,11 +664,7 @@ TEST_F(ProgrammeRelais, LogsInWhenTheServerProfilesAnswerIsAnError)
 {
     const uint16_t serveur = DemarrerPair({QStringLiteral("SORV_PAIR_PROFILS_EN_ERREUR")});
     ASSERT_NE(serveur, 0);
-    const uint16_t port = DemarrerRelais({QStringLiteral("127.0.0.1"), QString::number(serveur),
-                                          QStringLiteral("-FichierMotDePasse"), motDePasse,
-                                          QStringLiteral("-Parametres"), Chemin("relais.xcfg"),
-                                          QStringLiteral("-PortRelais"), QStringLiteral("0"),
-                                          QStringLiteral("-PortUdpRelais"), QStringLiteral("0")});
+    const uint16_t port = DemarrerRelaisLie(serveur);
     ASSERT_NE(port, 0) << sortie.join('\n').toStdString() << relais.readAllStandardError().toStdString();
     ClientServi(port);
     Arreter();
@@ -682,11 +676,7 @@ TEST_F(ProgrammeRelais, AnUnreadableUsersBaseIsJournalledAndAskedForAgain)
 {
     const uint16_t serveur = DemarrerPair({QStringLiteral("SORV_PAIR_BASE_ILLISIBLE")});
     ASSERT_NE(serveur, 0);
-    const uint16_t port = DemarrerRelais({QStringLiteral("127.0.0.1"), QString::number(serveur),
-                                          QStringLiteral("-FichierMotDePasse"), motDePasse,
-                                          QStringLiteral("-Parametres"), Chemin("relais.xcfg"),
-                                          QStringLiteral("-PortRelais"), QStringLiteral("0"),
-                                          QStringLiteral("-PortUdpRelais"), QStringLiteral("0")});
+    const uint16_t port = DemarrerRelaisLie(serveur);
     ASSERT_NE(port, 0) << sortie.join('\n').toStdString() << relais.readAllStandardError().toStdString();
     // The login's request, then one more: both answered zero-filled.
     QStringList lignes;
@@ -753,11 +743,7 @@ TEST_F(ProgrammeRelais, PrintsTheLinkTheLoginAndBothPorts)
 {
     const uint16_t serveur = DemarrerPair();
     ASSERT_NE(serveur, 0);
-    const uint16_t port = DemarrerRelais({QStringLiteral("127.0.0.1"), QString::number(serveur),
-                                          QStringLiteral("-FichierMotDePasse"), motDePasse,
-                                          QStringLiteral("-Parametres"), Chemin("relais.xcfg"),
-                                          QStringLiteral("-PortRelais"), QStringLiteral("0"),
-                                          QStringLiteral("-PortUdpRelais"), QStringLiteral("0")});
+    const uint16_t port = DemarrerRelaisLie(serveur);
     ASSERT_NE(port, 0) << sortie.join('\n').toStdString() << relais.readAllStandardError().toStdString();
     ASSERT_GE(sortie.size(), 4) << sortie.join('\n').toStdString();
     const QStringList fin = sortie.mid(sortie.size() - 4);

@@ -3,32 +3,11 @@
 // what the journal says when the sequence starts again.
 #include "tests/relay/support/BancRelais.h"
 
-#include "core/services/JournauxEvenementsIntf.h"
 #include "net/link/ModuleClientRelais.h"
+#include "tests/support/JournauxNotes.h"
 
 namespace sorv::essai {
 namespace {
-
-// Keeps the journal's entries: "<category>|<priority>|<text>".
-class TJournauxNotes : public TObjetInterfacable, public virtual IJournauxEvenements {
-public:
-    using inherited = TObjetInterfacable;
-    SORV_INTERFACES(IJournauxEvenements)
-    TJournauxNotes() : TObjetInterfacable(true) {}
-    void CreerJournaux() override {}
-    void Ecrire(const QString& C, const QString& P, const QString& I, const QString&, uint32_t) override
-    {
-        Lignes << C + QLatin1Char('|') + P + QLatin1Char('|') + I;
-    }
-    void AjouterCategorie(const QString&, const QString&, const QString&, uint32_t, bool, uint32_t, uint32_t) override {}
-    void SetNiveauActivation(const QString&, uint32_t) override {}
-    void SetActif(TypeGenreJournalEvenements, bool) override {}
-    IPtr<IJournalEvenements> GetJournal(TypeGenreJournalEvenements) override { return {}; }
-    QString GetNomFichier(TypeGenreJournalEvenements) override { return {}; }
-    TStream* GetFlux(TypeGenreJournalEvenements) override { return nullptr; }
-    void Afficher(TypeGenreJournalEvenements) override {}
-    QStringList Lignes;
-};
 
 class Sequence : public BancRelais {
 protected:
