@@ -9,7 +9,7 @@
 #   -r RUNS      runs per target (default 1000000)
 #   -t SECONDS   time per target instead of a number of runs
 #   -j JOBS      targets fuzzed at once (default 1)
-#   --no-build   use build/debug as it is
+#   --no-build   use the build as it is (build/debug, or SORV_BUILD_DIR)
 # Reproducers are kept in build/debug/fuzz/crashes/<target>/; replay one with
 #   build/debug/fuzz/fuzz_<target> <file>
 set -euo pipefail
@@ -33,9 +33,10 @@ while [ $# -gt 0 ]; do
 done
 
 [ "$build" = 1 ] && bash scripts/setup.sh fuzz
+tree="${SORV_BUILD_DIR:-build/debug}"
 
 if [ ${#targets[@]} -eq 0 ]; then
-  for t in build/debug/fuzz/fuzz_*; do
+  for t in "$tree"/fuzz/fuzz_*; do
     [ -x "$t" ] && [ -f "$t" ] && targets+=("$(basename "$t")")
   done
 fi
@@ -53,10 +54,10 @@ option() {
 # Fuzzes one target; its log is left in $scratch/<name>.log.
 fuzz_one() {
   local name="${1#fuzz_}"
-  local bin="build/debug/fuzz/fuzz_$name"
+  local bin="$tree/fuzz/fuzz_$name"
   local opts="$bin.options"
   local work="$scratch/$name"
-  local crashes="build/debug/fuzz/crashes/$name"
+  local crashes="$tree/fuzz/crashes/$name"
   if [ ! -x "$bin" ]; then
     echo "== $name: no such target ($bin)"
     return 1
