@@ -382,8 +382,9 @@ TEST_F(FenetresFinitionX11, EveryWindowFitsAndWearsTheSkin)
         minuterie.start();
         f.Ouvrir();
         minuterie.stop();
-        if (!vue)
+        if (!vue) {
             ASSERT_TRUE(Pas([&] { return regarder(); }, 10000)) << "not shown";
+        }
         EXPECT_TRUE(defauts.isEmpty()) << defauts.join(QLatin1Char('\n')).toStdString();
     }
 }
