@@ -10,7 +10,6 @@
 #include "net/wire/TraceSimple.h"
 
 #include <QDateTime>
-#include <QElapsedTimer>
 #include <QTimer>
 
 #include <algorithm>
@@ -507,12 +506,7 @@ void TModuleClientRelais::Surveiller()
 
 int64_t TModuleClientRelais::Maintenant() const
 {
-    if (FHorloge)
-        return FHorloge();
-    static QElapsedTimer horloge;
-    if (!horloge.isValid())
-        horloge.start();
-    return horloge.elapsed();
+    return FHorloge ? FHorloge() : HorlogeSysteme()->MonotoneMs();
 }
 
 void TModuleClientRelais::SetEspacementDemandesBase(int ADelaiRegroupementMs, int AIntervalleMs)

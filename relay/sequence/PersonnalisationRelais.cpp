@@ -1,5 +1,6 @@
 #include "relay/sequence/PersonnalisationRelais.h"
 
+#include "net/wire/HorlogeReseau.h"
 #include "app/frame/ApplicationKorvane.h"
 #include "app/frame/CmdLine.h"
 #include "app/frame/ServiceNTKorvane.h"
@@ -14,7 +15,6 @@
 #include "relay/connection/InformationsConnexion.h"
 #include "ui/dialogs/Messages.h"
 
-#include <QElapsedTimer>
 
 #include <algorithm>
 
@@ -72,12 +72,7 @@ bool TPersonnalisationRelais::SansAffichage() const
 
 int64_t TPersonnalisationRelais::Maintenant() const
 {
-    if (FHorloge)
-        return FHorloge();
-    static QElapsedTimer horloge;
-    if (!horloge.isValid())
-        horloge.start();
-    return horloge.elapsed();
+    return FHorloge ? FHorloge() : HorlogeSysteme()->MonotoneMs();
 }
 
 int32_t TPersonnalisationRelais::PauseAvantTentative() const

@@ -2,7 +2,7 @@
 // over loopback: the main window disabled under the "Connexion" dialog, a
 // login accepted, refused then accepted, or cancelled back to the server
 // choice; pictures of each window.
-#include "tests/relay/support/BancRelais.h"
+#include "tests/relay/support/BancFenetresRelais.h"
 
 #include "net/roles/KorRelais.h"
 #include "relay/windows/connection/EcranClient.h"
@@ -30,27 +30,8 @@
 namespace sorv::essai {
 namespace {
 
-class AppliFenetresEssai : public TApplicationRelaisFenetres {
+class FenetresRelais : public BancFenetresRelais {
 protected:
-    bool ExecutableSurDisqueDistant() override { return false; }
-};
-
-class FenetresRelais : public BancRelais {
-protected:
-    void SetUp() override
-    {
-        BancRelais::SetUp();
-        ForcerModeSansAffichage(0);
-    }
-    void TearDown() override
-    {
-        if (fenetres) {
-            fenetres->Finaliser();
-            fenetres->Free();
-            fenetres = nullptr;
-        }
-        BancRelais::TearDown();
-    }
     void DemarrerFenetres(const QStringList& AArguments)
     {
         TCmdLine::DefinirArguments(AArguments);
@@ -60,23 +41,6 @@ protected:
         fenetres->PortUdpRelais = QStringLiteral("0");
         fenetres->Initialiser();
         fenetres->LancerApplication();
-    }
-    // The loop and the idle step until the condition holds.
-    bool Pas(const std::function<bool()>& ACondition, int AMs = GardeAttenteMs)
-    {
-        QElapsedTimer t;
-        t.start();
-        while (!ACondition()) {
-            if (t.elapsed() > AMs)
-                return false;
-            QCoreApplication::processEvents(QEventLoop::AllEvents, 5);
-            bool fait = true;
-            if (fenetres->OnInactivite)
-                fenetres->OnInactivite(fenetres, fait);
-            if (fait)
-                QCoreApplication::processEvents(QEventLoop::AllEvents | QEventLoop::WaitForMoreEvents, 5);
-        }
-        return true;
     }
     uint8_t EtatFenetres() const { return fenetres->Personnalisation()->Etat(); }
     TDlgVerificationMDP* Dialogue() const { return fenetres->DialogueMotDePasse(); }
@@ -100,7 +64,6 @@ protected:
         return {QStringLiteral("sorv-relay"), QStringLiteral("127.0.0.1"), QString::number(APort)};
     }
 
-    AppliFenetresEssai* fenetres = nullptr;
 };
 
 TEST_F(FenetresRelais, ValidLoginEnablesTheMainWindowAndStartsTheListener)

@@ -5,7 +5,7 @@
 // wider than its control, the window lies fully on a 1280 x 800 screen,
 // the title bands and lists take the skin's colour set. One picture per
 // window goes to SORV_DOSSIER_IMAGES when it names a folder.
-#include "tests/relay/support/BancRelais.h"
+#include "tests/relay/support/BancFenetresRelais.h"
 
 #include "net/roles/KorRelais.h"
 #include "relay/windows/about/AboutBox.h"
@@ -42,11 +42,6 @@
 
 namespace sorv::essai {
 namespace {
-
-class AppliFenetres : public TApplicationRelaisFenetres {
-protected:
-    bool ExecutableSurDisqueDistant() override { return false; }
-};
 
 // How far a colour may lie from the set (rounding of gradients, anti-aliasing).
 constexpr int Tolerance = 12;
@@ -199,41 +194,7 @@ QStringList Defauts(QWidget* AFenetre, const TJeuxCouleurs& AJeu)
     return d;
 }
 
-class FenetresFinitionX11 : public BancRelais {
-protected:
-    void SetUp() override
-    {
-        BancRelais::SetUp();
-        ForcerModeSansAffichage(0);
-    }
-    void TearDown() override
-    {
-        if (fenetres) {
-            fenetres->Finaliser();
-            fenetres->Free();
-            fenetres = nullptr;
-        }
-        BancRelais::TearDown();
-    }
-    bool Pas(const std::function<bool()>& ACondition, int AMs = 20000)
-    {
-        QElapsedTimer t;
-        t.start();
-        while (!ACondition()) {
-            if (t.elapsed() > AMs)
-                return false;
-            QCoreApplication::processEvents(QEventLoop::AllEvents, 5);
-            bool fait = true;
-            if (fenetres->OnInactivite)
-                fenetres->OnInactivite(fenetres, fait);
-            if (fait)
-                QCoreApplication::processEvents(QEventLoop::AllEvents | QEventLoop::WaitForMoreEvents, 5);
-        }
-        return true;
-    }
-
-    AppliFenetres* fenetres = nullptr;
-};
+using FenetresFinitionX11 = BancFenetresRelais;
 
 // One window of the table: how to open it, and the top-level window to
 // look at once it is open (a modal one is looked at from inside its loop).
@@ -266,7 +227,7 @@ TEST_F(FenetresFinitionX11, EveryWindowFitsAndWearsTheSkin)
     TPairServeurPrincipal serveur;
     ASSERT_NE(serveur.Port, 0);
     TCmdLine::DefinirArguments({QStringLiteral("sorv-relay"), QStringLiteral("127.0.0.1"), QString::number(serveur.Port)});
-    fenetres = CreerApplicationKorvane<AppliFenetres>();
+    fenetres = CreerApplicationKorvane<AppliFenetresEssai>();
     fenetres->FichierParametres = dossier.filePath(QStringLiteral("relais.xcfg"));
     fenetres->PortTcpRelais = QStringLiteral("0");
     fenetres->PortUdpRelais = QStringLiteral("0");
