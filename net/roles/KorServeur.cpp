@@ -53,26 +53,14 @@ TCommunicationUdpServeur* TKorServeur::GetCommunicationUdpServeur() const
     return static_cast<TCommunicationUdpServeur*>(CommunicationUdp());
 }
 
-QString TKorServeur::GetPortUdp() { return CommunicationUdp()->FPortLocal; }
-void TKorServeur::SetPortUdp(const QString& APort)
-{
-    RetenirPortParDefaut(true, APort);
-    CommunicationUdp()->FPortLocal = APort;
-}
-QString TKorServeur::GetPortTcp() { return CommunicationTcp()->FPortLocal; }
-void TKorServeur::SetPortTcp(const QString& APort)
-{
-    RetenirPortParDefaut(false, APort);
-    CommunicationTcp()->FPortLocal = APort;
-}
+QString TKorServeur::GetPortUdp() { return PortDuRole(true, TypeCotePorts::Local); }
+void TKorServeur::SetPortUdp(const QString& APort) { SetPortDuRole(true, TypeCotePorts::Local, APort); }
+QString TKorServeur::GetPortTcp() { return PortDuRole(false, TypeCotePorts::Local); }
+void TKorServeur::SetPortTcp(const QString& APort) { SetPortDuRole(false, TypeCotePorts::Local, APort); }
 
 void TKorServeur::InitialiserPorts()
 {
-    TKorClientServeur::InitialiserPorts();
-    if (!PortParDefaut(true).isEmpty())
-        CommunicationUdp()->FPortLocal = PortParDefaut(true);
-    if (!PortParDefaut(false).isEmpty())
-        CommunicationTcp()->FPortLocal = PortParDefaut(false);
+    InitialiserPortsDuRole(TypeCotePorts::Local);
 }
 
 bool TKorServeur::Activer()
