@@ -106,35 +106,35 @@ TypeDecisionLogin DeciderLogin(const TypeEntreesLogin& AEntrees)
         return d;
     }
 
+    std::optional<A> groupe;
     if (demande.IdentProfilServeur == SansProfilServeur) {
-        s = S::AutoriseModif;
-        ligne.Statut = s;
-        ligne.GenreBaseDemandee = TypeGenreBaseDemandee::GBD_Nul;
-        ligne.StrBaseDemandee.clear();
-        enregistrer();
-        return d;
-    }
-
-    const std::optional<A> groupe = AEntrees.AutorisationsGroupe
-        ? AEntrees.AutorisationsGroupe(*u, demande.IdentProfilServeur)
-        : std::nullopt;
-    if (!groupe) {
-        refuser(R::GroupeInconnu);
-        return d;
-    }
-    if (*groupe == A::GA_ModifRestreinte)
-        s = S::DemandeModifRestreinte;
-    else if (*groupe == A::GA_Consult && demande.Statut == S::DemandeAutomatique)
-        s = S::DemandeConsult;
-    if (s == S::DemandeModif) {
-        if (*groupe == A::GA_Consult)
-            refuser(R::MotDePasseIncorrect);
-        // A web service works for its users whatever its own group.
-        if (ligne.GenreClient == G::GP_ServiceWeb) {
+        // Without a profile there is no group to check. The guest login's
+        // request for restricted modification still goes to its check:
+        // modification granted here would take the guest past the refusals
+        // of its handlers.
+        if (!(AEntrees.LoginInvite && s == S::DemandeModifRestreinte))
             s = S::AutoriseModif;
-            r = R::LoginOk;
-        } else if (s == S::DemandeModif) {
-            s = S::AutoriseModif;
+    } else {
+        if (AEntrees.AutorisationsGroupe)
+            groupe = AEntrees.AutorisationsGroupe(*u, demande.IdentProfilServeur);
+        if (!groupe) {
+            refuser(R::GroupeInconnu);
+            return d;
+        }
+        if (*groupe == A::GA_ModifRestreinte)
+            s = S::DemandeModifRestreinte;
+        else if (*groupe == A::GA_Consult && demande.Statut == S::DemandeAutomatique)
+            s = S::DemandeConsult;
+        if (s == S::DemandeModif) {
+            if (*groupe == A::GA_Consult)
+                refuser(R::MotDePasseIncorrect);
+            // A web service works for its users whatever its own group.
+            if (ligne.GenreClient == G::GP_ServiceWeb) {
+                s = S::AutoriseModif;
+                r = R::LoginOk;
+            } else if (s == S::DemandeModif) {
+                s = S::AutoriseModif;
+            }
         }
     }
     ligne.Statut = s;
@@ -151,7 +151,7 @@ TypeDecisionLogin DeciderLogin(const TypeEntreesLogin& AEntrees)
                 r = R::ConnexionRefusee;
         }
     } else if (s == S::DemandeConsult) {
-        if (*groupe == A::GA_ModifRestreinte)
+        if (groupe == A::GA_ModifRestreinte)
             refuser(R::ConnexionRefusee);
         else
             s = S::AutoriseConsult;

@@ -95,6 +95,17 @@ TEST(DecisionLogin, DecidesFromTheRequestTheRowAndTheAnswersItIsGiven)
         {.Nom = "guest of an unknown kind of program has no handler", .Genre = G::GP_Inconnu,
          .Demande = S::DemandeInvite, .LoginInvite = true, .Utilisateur = Admin, .Invite = Handler::Refuse,
          .Enregistres = {S::AutoriseModif}, .ParEtendu = true},
+        {.Nom = "guest asking restricted modification without a profile, allowed",
+         .Demande = S::DemandeModifRestreinte, .Profil = SansProfilServeur, .LoginInvite = true, .Utilisateur = Invite,
+         .Restreint = Handler::Accepte, .Statut = S::AutoriseModifRestreinte,
+         .Enregistres = {S::DemandeModifRestreinte, S::AutoriseModifRestreinte}, .IdentUtilisateur = 90},
+        {.Nom = "guest asking restricted modification without a profile, nobody to allow it",
+         .Demande = S::DemandeModifRestreinte, .Profil = SansProfilServeur, .LoginInvite = true, .Utilisateur = Invite,
+         .Statut = S::NonAutorise, .Resultat = R::ConnexionRefusee,
+         .Enregistres = {S::DemandeModifRestreinte, S::NonAutorise}, .IdentUtilisateur = 90},
+        {.Nom = "another login asking restricted modification without a profile",
+         .Demande = S::DemandeModifRestreinte, .Profil = SansProfilServeur, .Enregistres = {S::AutoriseModif},
+         .IdentUtilisateur = 70},
         // Not granted: the role refuses any status from 3 on and clears the
         // row's login.
         {.Nom = "guest status asked by another login", .Demande = S::DemandeInvite, .Invite = Handler::Accepte,

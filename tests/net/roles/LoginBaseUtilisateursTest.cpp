@@ -153,6 +153,23 @@ TEST_F(LoginBase, AGuestHandlerMayRefuseWithItsOwnResult)
     EXPECT_EQ(r.Resultat, R::ConnexionInternetInterdite);
 }
 
+TEST_F(LoginBase, TheGuestAskingRestrictedModificationWithoutAProfileIsCheckedAsSuch)
+{
+    // Nobody to allow it: refused, not granted modification.
+    TReponse r = Loguer("INV", "", S::DemandeModifRestreinte, 0);
+    EXPECT_EQ(r.Statut, S::NonAutorise);
+    EXPECT_EQ(r.Resultat, R::ConnexionRefusee);
+    serveur.Role->FVerificationModifRestreinte = [](TypeGenreProcess, uint32_t AProfil, R&,
+                                                    const TypeLoginChiffre& ALogin) {
+        EXPECT_EQ(AProfil, 0u);
+        EXPECT_TRUE(ALogin.MemeValeurQue(QStringLiteral("INV")));
+        return true;
+    };
+    r = Loguer("INV", "", S::DemandeModifRestreinte, 0);
+    EXPECT_EQ(r.Statut, S::AutoriseModifRestreinte);
+    EXPECT_EQ(r.Resultat, R::LoginOk);
+}
+
 TEST_F(LoginBase, TheLoginCheckHasTheLastWordOnAnAcceptedLogin)
 {
     serveur.Role->FVerificationLogin = [](TypeGenreProcess, uint8_t AGenreUtilisateur, R& AResultat, S& AStatut) {
