@@ -182,8 +182,9 @@ TEST(DecisionLogin, DecidesFromTheRequestTheRowAndTheAnswersItIsGiven)
         EXPECT_EQ(enregistres, k.Enregistres);
         EXPECT_EQ(d.Ligne.IdentUtilisateur, k.IdentUtilisateur);
         EXPECT_EQ(d.EchecIdentificationInvite, k.EchecIdentification);
-        if (recherches > 0)
+        if (recherches > 0) {
             EXPECT_EQ(parEtendu, k.ParEtendu);
+        }
         EXPECT_LE(recherches, 1);
         EXPECT_LE(appelsInvite + appelsRestreint, 1);
     }
