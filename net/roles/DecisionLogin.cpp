@@ -27,9 +27,7 @@ const TAccordLogin* AccordInvite(const TypeEntreesLogin& AEntrees, G AGenre)
     }
 }
 
-} // namespace
-
-TypeDecisionLogin DeciderLogin(const TypeEntreesLogin& AEntrees)
+TypeDecisionLogin DeciderSelonLaDemande(const TypeEntreesLogin& AEntrees)
 {
     const TypeParametresDemandeLogin& demande = AEntrees.Demande;
     TypeDecisionLogin d;
@@ -160,6 +158,20 @@ TypeDecisionLogin DeciderLogin(const TypeEntreesLogin& AEntrees)
     }
     ligne.Statut = s;
     enregistrer();
+    return d;
+}
+
+} // namespace
+
+TypeDecisionLogin DeciderLogin(const TypeEntreesLogin& AEntrees)
+{
+    TypeDecisionLogin d = DeciderSelonLaDemande(AEntrees);
+    // A client takes the success result as logged in: a status not granted
+    // is answered as the refusal it is.
+    if (!EstStatutAccorde(d.Statut) && d.Resultat == R::LoginOk) {
+        d.Statut = S::NonAutorise;
+        d.Resultat = R::ConnexionRefusee;
+    }
     return d;
 }
 

@@ -95,8 +95,9 @@ struct TypeDecisionLogin {
     bool EchecIdentificationInvite = false;
 };
 
-// Up to the status and result; the login check, the row's last changes and
-// the answer are the role's.
+// Up to the status and result; a status not granted never goes with the
+// success result. The login check, the row's last changes and the answer
+// are the role's.
 TypeDecisionLogin DeciderLogin(const TypeEntreesLogin& AEntrees);
 
 } // namespace sorv

@@ -14,7 +14,7 @@ using G = TypeGenreProcess;
 using A = TypeGenreAutorisation;
 
 // A handler as a case installs it.
-enum class Handler { Aucun, Accepte, Refuse };
+enum class Handler { Aucun, Accepte, Refuse, RefuseSansResultat };
 
 const TypeUtilisateurLogin Standard{7, 70, uint8_t(TypeGenreUtilisateur::GU_Standard), false};
 const TypeUtilisateurLogin Admin{8, 80, uint8_t(TypeGenreUtilisateur::GU_Standard), true};
@@ -54,7 +54,8 @@ TAccordLogin Accord(Handler AHandler, int& AAppels)
         ++AAppels;
         if (AHandler == Handler::Accepte)
             return true;
-        AResultat = ResultatDuHandler;
+        if (AHandler == Handler::Refuse)
+            AResultat = ResultatDuHandler;
         return false;
     };
 }
@@ -106,10 +107,17 @@ TEST(DecisionLogin, DecidesFromTheRequestTheRowAndTheAnswersItIsGiven)
         {.Nom = "another login asking restricted modification without a profile",
          .Demande = S::DemandeModifRestreinte, .Profil = SansProfilServeur, .Enregistres = {S::AutoriseModif},
          .IdentUtilisateur = 70},
-        // Not granted: the role refuses any status from 3 on and clears the
-        // row's login.
+        // Left neither granted nor refused: answered as a refusal, not with
+        // the success result.
         {.Nom = "guest status asked by another login", .Demande = S::DemandeInvite, .Invite = Handler::Accepte,
-         .Statut = S::DemandeInvite, .IdentUtilisateur = 70},
+         .Statut = S::NonAutorise, .Resultat = R::ConnexionRefusee, .IdentUtilisateur = 70},
+        {.Nom = "guest refused by a handler that gives no result", .Demande = S::DemandeInvite, .LoginInvite = true,
+         .Utilisateur = Invite, .Invite = Handler::RefuseSansResultat, .Statut = S::NonAutorise,
+         .Resultat = R::ConnexionRefusee, .IdentUtilisateur = 90},
+        {.Nom = "administration asked with a profile", .Demande = S::DemandeAdmin, .Statut = S::NonAutorise,
+         .Resultat = R::ConnexionRefusee, .Enregistres = {S::DemandeAdmin}, .IdentUtilisateur = 70},
+        {.Nom = "a byte that names no status, with a profile", .Demande = S(200), .Statut = S::NonAutorise,
+         .Resultat = R::ConnexionRefusee, .Enregistres = {S(200)}, .IdentUtilisateur = 70},
         // Groups of the requested profile.
         {.Nom = "no group for the profile", .Groupe = std::nullopt, .Statut = S::NonAutorise,
          .Resultat = R::GroupeInconnu, .IdentUtilisateur = 70},

@@ -102,6 +102,9 @@ TEST_F(LoginBase, TheUsersGroupForTheRequestedProfileDecidesTheStatus)
         {"restricted, allowed", "RESTREINT", "r", S::DemandeModif, 1, true, S::AutoriseModifRestreinte, R::LoginOk},
         {"guest", "INV", "", S::DemandeInvite, 1, false, S::AutoriseModif, R::LoginOk},
         {"guest asking modification", "INV", "", S::DemandeModif, 1, false, S::NonAutorise, R::MotDePasseIncorrect},
+        // Not granted, so not answered with the success result.
+        {"guest status asked by another login", "DUPONT", "prof", S::DemandeInvite, 1, false, S::NonAutorise,
+         R::ConnexionRefusee},
         {"user gone from the base", "FANTOME", "f", S::DemandeModif, 0, false, S::NonAutorise, R::LoginInconnu},
         {"an authorised status asked", "DUPONT", "prof", S::AutoriseConsult, 1, false, S::NonAutorise,
          R::UtilisateurDejaLogue},
