@@ -442,7 +442,7 @@ void TKorServeur::DeciderLogin(Cardinal aNumero, TypeClientIP& aLigne, const Typ
     if (!*vivant)
         return;
     TCommunicationTcpServeur* tcp = GetCommunicationTcpServeur();
-    for (TypeClientIP& ligne : d.Enregistrements) {
+    for (const TypeClientIP& ligne : d.Enregistrements) {
         tcp->ModifierClientConnecteAvecNotifications(aNumero, ligne);
         if (!*vivant)
             return;
