@@ -32,26 +32,14 @@ TCommunicationTcpClient* TKorClient::GetCommunicationTcpClient() const
     return static_cast<TCommunicationTcpClient*>(CommunicationTcp());
 }
 
-QString TKorClient::GetPortUdp() { return CommunicationUdp()->FPortDistant; }
-void TKorClient::SetPortUdp(const QString& APort)
-{
-    RetenirPortParDefaut(true, APort);
-    CommunicationUdp()->FPortDistant = APort;
-}
-QString TKorClient::GetPortTcp() { return CommunicationTcp()->FPortDistant; }
-void TKorClient::SetPortTcp(const QString& APort)
-{
-    RetenirPortParDefaut(false, APort);
-    CommunicationTcp()->FPortDistant = APort;
-}
+QString TKorClient::GetPortUdp() { return PortDuRole(true, TypeCotePorts::Distant); }
+void TKorClient::SetPortUdp(const QString& APort) { SetPortDuRole(true, TypeCotePorts::Distant, APort); }
+QString TKorClient::GetPortTcp() { return PortDuRole(false, TypeCotePorts::Distant); }
+void TKorClient::SetPortTcp(const QString& APort) { SetPortDuRole(false, TypeCotePorts::Distant, APort); }
 
 void TKorClient::InitialiserPorts()
 {
-    TKorClientServeur::InitialiserPorts();
-    if (!PortParDefaut(true).isEmpty())
-        CommunicationUdp()->FPortDistant = PortParDefaut(true);
-    if (!PortParDefaut(false).isEmpty())
-        CommunicationTcp()->FPortDistant = PortParDefaut(false);
+    InitialiserPortsDuRole(TypeCotePorts::Distant);
     CommunicationTcp()->FModeConnexion = TypeModeConnexion::MC_ClientServeur;
 }
 

@@ -425,6 +425,27 @@ void TKorClientServeur::InitialiserPorts()
             t->FPortLocal = t->FPortDistant = QStringLiteral("0");
 }
 
+QString& TKorClientServeur::PortDuRole(bool AUdp, TypeCotePorts ACote)
+{
+    TCommunicationIp* t = AUdp ? static_cast<TCommunicationIp*>(FCommunicationUdp.get())
+                               : static_cast<TCommunicationIp*>(FCommunicationTcp.get());
+    return ACote == TypeCotePorts::Distant ? t->FPortDistant : t->FPortLocal;
+}
+
+void TKorClientServeur::SetPortDuRole(bool AUdp, TypeCotePorts ACote, const QString& APort)
+{
+    RetenirPortParDefaut(AUdp, APort);
+    PortDuRole(AUdp, ACote) = APort;
+}
+
+void TKorClientServeur::InitialiserPortsDuRole(TypeCotePorts ACote)
+{
+    TKorClientServeur::InitialiserPorts();
+    for (const bool udp : {true, false})
+        if (!PortParDefaut(udp).isEmpty())
+            PortDuRole(udp, ACote) = PortParDefaut(udp);
+}
+
 bool TKorClientServeur::RequeteActivation()
 {
     if (!FSurRequeteActivation || FSurRequeteActivation(this))

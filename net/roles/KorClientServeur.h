@@ -205,6 +205,14 @@ protected:
     // The first non-empty port given to the setters.
     void RetenirPortParDefaut(bool AUdp, const QString& APort);
     QString PortParDefaut(bool AUdp) const { return AUdp ? FPortUdpDefaut : FPortTcpDefaut; }
+    // The end of its transports that a role's own port accessors name: the
+    // remote one for a client, the local one for a server.
+    enum class TypeCotePorts : uint8_t { Local, Distant };
+    QString& PortDuRole(bool AUdp, TypeCotePorts ACote);
+    // Also keeps the first port given as the default.
+    void SetPortDuRole(bool AUdp, TypeCotePorts ACote, const QString& APort);
+    // Both ports to "0", then the defaults, when given, on that end.
+    void InitialiserPortsDuRole(TypeCotePorts ACote);
 };
 
 } // namespace sorv

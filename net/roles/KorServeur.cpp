@@ -1,5 +1,7 @@
 #include "net/roles/KorServeur.h"
 
+#include "net/roles/DecisionLogin.h"
+
 #include "net/handshake/IdentificationServeur.h"
 #include "core/services/ServicesRelaisIntf.h"
 #include "core/services/ConsultationEtatModeExclusifIntf.h"
@@ -51,26 +53,14 @@ TCommunicationUdpServeur* TKorServeur::GetCommunicationUdpServeur() const
     return static_cast<TCommunicationUdpServeur*>(CommunicationUdp());
 }
 
-QString TKorServeur::GetPortUdp() { return CommunicationUdp()->FPortLocal; }
-void TKorServeur::SetPortUdp(const QString& APort)
-{
-    RetenirPortParDefaut(true, APort);
-    CommunicationUdp()->FPortLocal = APort;
-}
-QString TKorServeur::GetPortTcp() { return CommunicationTcp()->FPortLocal; }
-void TKorServeur::SetPortTcp(const QString& APort)
-{
-    RetenirPortParDefaut(false, APort);
-    CommunicationTcp()->FPortLocal = APort;
-}
+QString TKorServeur::GetPortUdp() { return PortDuRole(true, TypeCotePorts::Local); }
+void TKorServeur::SetPortUdp(const QString& APort) { SetPortDuRole(true, TypeCotePorts::Local, APort); }
+QString TKorServeur::GetPortTcp() { return PortDuRole(false, TypeCotePorts::Local); }
+void TKorServeur::SetPortTcp(const QString& APort) { SetPortDuRole(false, TypeCotePorts::Local, APort); }
 
 void TKorServeur::InitialiserPorts()
 {
-    TKorClientServeur::InitialiserPorts();
-    if (!PortParDefaut(true).isEmpty())
-        CommunicationUdp()->FPortLocal = PortParDefaut(true);
-    if (!PortParDefaut(false).isEmpty())
-        CommunicationTcp()->FPortLocal = PortParDefaut(false);
+    InitialiserPortsDuRole(TypeCotePorts::Local);
 }
 
 bool TKorServeur::Activer()
@@ -376,179 +366,90 @@ bool TKorServeur::TraiterDemandeLogin(const sockaddr_in&, const TypeInfosEchange
 void TKorServeur::DeciderLogin(Cardinal aNumero, TypeClientIP& aLigne, const TypeParametresDemandeLogin& aDemande,
                                TypeStatutConnection& aStatut, TypeResultatReponseLogin& aResultat)
 {
-    using S = TypeStatutConnection;
-    using R = TypeResultatReponseLogin;
-    using G = TypeGenreProcess;
-    TCommunicationTcpServeur* tcp = GetCommunicationTcpServeur();
-    const auto enregistrer = [&] { tcp->ModifierClientConnecteAvecNotifications(aNumero, aLigne); };
-    S& s = aStatut;
-    R& r = aResultat;
-    r = R::LoginOk;
-    s = aDemande.Statut == S::DemandeAutomatique ? S::DemandeModif : aDemande.Statut;
-    if (uint8_t(s) < 3) {
-        s = S::NonAutorise;
-        r = R::UtilisateurDejaLogue;
-        return;
-    }
-    if (uint8_t(aLigne.Statut) < 3) {
-        aLigne.Statut = s;
-        enregistrer();
-    }
-    const bool invite = EstLoginInvite(aLigne.Login);
-    if (invite && s != S::DemandeModifRestreinte && s != S::DemandeInvite) {
-        s = S::NonAutorise;
-        r = R::MotDePasseIncorrect;
-        if (FBlackList && aLigne.IdentConnexion == aLigne.IdentConnexionParent)
-            FBlackList->EnregistrerResultatEvenement(QStringLiteral("Identification"), AdresseIpTexte(aLigne.Adresse),
-                                                     QString(), true, QStringLiteral("Login en tant qu'invité"));
-        return;
-    }
-
+    TypeEntreesLogin e;
+    e.Demande = aDemande;
+    e.Ligne = aLigne;
+    e.LoginInvite = EstLoginInvite(aLigne.Login);
     // Who the login names: through the stand-in when the program gives one,
-    // else in the users base.
+    // else in the users base. The callbacks hold copies of the handlers and
+    // the base, not the role: a handler may free it.
+    IPtr<IGestionBaseUtilisateurs> gestion;
     TBaseXiUtilisateurs* base = nullptr;
-    if (!FTrouverUtilisateur)
-        if (IPtr<IGestionBaseUtilisateurs> g = GetGestionBaseUtilisateurs())
-            base = g->GetBaseXi();
-    if (!base) {
-        uint32_t identUtilisateur = 0;
-        uint8_t genre = 0;
-        if (!FTrouverUtilisateur || !FTrouverUtilisateur(aLigne, s, identUtilisateur, genre)) {
-            s = S::NonAutorise;
-            r = R::LoginInconnu;
-            return;
-        }
-        // Group rights need the users base; without it a known user gets
-        // modification.
-        aLigne.IdentUtilisateur = identUtilisateur;
-        aLigne.GenreUtilisateur = genre;
-        s = S::AutoriseModif;
-        return;
+    if (!FTrouverUtilisateur && (gestion = GetGestionBaseUtilisateurs()))
+        base = gestion->GetBaseXi();
+    e.DroitsParGroupes = base != nullptr;
+    if (base) {
+        e.TrouverUtilisateur = [base](const TypeClientIP& ALigne, TypeStatutConnection,
+                                      bool AParEtendu) -> std::optional<TypeUtilisateurLogin> {
+            TXiUtilisateur* utilisateurs = base->Utilisateurs();
+            const TypeLoginChiffre& login = AParEtendu ? ALigne.LoginEtendu : ALigne.Login;
+            Cardinal numero = 0;
+            try {
+                // A row that never identified has no login; one that does not
+                // decipher names nobody.
+                if (!login.EstVide())
+                    numero = utilisateurs->NumeroParLogin(login);
+            } catch (const std::exception&) {
+                numero = 0;
+            }
+            TypeUtilisateur u;
+            if (numero == 0 || !utilisateurs->Lire(numero, u))
+                return std::nullopt;
+            return TypeUtilisateurLogin{numero, u.Ident, uint8_t(u.GenreUtilisateur), u.AdminPotentiel};
+        };
+        e.AutorisationsGroupe = [base](const TypeUtilisateurLogin& AUtilisateur,
+                                       uint32_t AIdentProfil) -> std::optional<TypeGenreAutorisation> {
+            const Cardinal profil = base->Profils()->NumeroParIdent(AIdentProfil);
+            TypeGroupeUtilisateurs groupe;
+            if (profil == 0 || base->Affectations()->LireGroupeUtilisateur(AUtilisateur.Numero, profil, groupe) == 0)
+                return std::nullopt;
+            return groupe.Autorisations;
+        };
+    } else if (FTrouverUtilisateur) {
+        e.TrouverUtilisateur = [trouver = FTrouverUtilisateur](const TypeClientIP& ALigne, TypeStatutConnection AStatut,
+                                                               bool) -> std::optional<TypeUtilisateurLogin> {
+            TypeUtilisateurLogin u;
+            if (!trouver(ALigne, AStatut, u.Ident, u.Genre))
+                return std::nullopt;
+            return u;
+        };
     }
-    const bool parEtendu = s == S::DemandeInvite && aLigne.GenreClient != G::GP_Client;
-    TXiUtilisateur* utilisateurs = base->Utilisateurs();
-    const TypeLoginChiffre& login = parEtendu ? aLigne.LoginEtendu : aLigne.Login;
-    Cardinal numeroUtilisateur = 0;
-    try {
-        // A row that never identified has no login; one that does not
-        // decipher names nobody.
-        if (!login.EstVide())
-            numeroUtilisateur = utilisateurs->NumeroParLogin(login);
-    } catch (const std::exception&) {
-        numeroUtilisateur = 0;
-    }
-    TypeUtilisateur u;
-    if (numeroUtilisateur == 0 || !utilisateurs->Lire(numeroUtilisateur, u)) {
-        s = S::NonAutorise;
-        r = R::LoginInconnu;
-        return;
-    }
-    if (!parEtendu) {
-        aLigne.IdentUtilisateur = u.Ident;
-        aLigne.GenreUtilisateur = uint8_t(u.GenreUtilisateur);
-    }
+    const uint8_t demandeOctet = uint8_t(aDemande.Statut);
+    const auto accord = [demandeOctet](const auto& AHandler) -> TAccordLogin {
+        if (!AHandler)
+            return {};
+        return [AHandler, demandeOctet](TypeResultatReponseLogin& r) { return AHandler(demandeOctet, r); };
+    };
+    e.InviteServeur = accord(FSurLoginInviteServeur);
+    e.InviteHttp = accord(FSurLoginInviteHttp);
+    e.InviteRelais = accord(FSurLoginInviteRelais);
+    if (FSurLoginInviteClient)
+        e.InviteClient = [h = FSurLoginInviteClient, demandeOctet, genre = aLigne.GenreClient,
+                          profil = aDemande.IdentProfilServeur, login = aLigne.Login](TypeResultatReponseLogin& r) {
+            return h(demandeOctet, r, genre, profil, login);
+        };
+    if (FVerificationModifRestreinte)
+        e.ModifRestreinte = [h = FVerificationModifRestreinte, genre = aLigne.GenreClient,
+                             profil = aDemande.IdentProfilServeur, login = aLigne.Login](TypeResultatReponseLogin& r) {
+            return h(genre, profil, r, login);
+        };
 
-    if (s == S::DemandeInvite) {
-        const G p = aLigne.GenreClient;
-        if ((p == G::GP_Serveur || p == G::GP_ServeurHttp || p == G::GP_Relais || p == G::GP_ServiceWeb)
-            && !u.AdminPotentiel) {
-            s = S::NonAutorise;
-            r = R::GroupeInconnu;
-            return;
-        }
-        if (!invite)
-            return;
-        bool accepte = true;
-        const uint8_t demandeOctet = uint8_t(aDemande.Statut);
-        switch (p) {
-        case G::GP_Serveur:
-            if (FSurLoginInviteServeur)
-                accepte = FSurLoginInviteServeur(demandeOctet, r);
-            break;
-        case G::GP_Client:
-            if (FSurLoginInviteClient)
-                accepte = FSurLoginInviteClient(demandeOctet, r, p, aDemande.IdentProfilServeur, aLigne.Login);
-            break;
-        case G::GP_ServeurHttp:
-        case G::GP_ServiceWeb:
-            if (FSurLoginInviteHttp)
-                accepte = FSurLoginInviteHttp(demandeOctet, r);
-            break;
-        case G::GP_Relais:
-            if (FSurLoginInviteRelais)
-                accepte = FSurLoginInviteRelais(demandeOctet, r);
-            break;
-        default:
-            break;
-        }
-        if (accepte) {
-            s = S::AutoriseModif;
-            aLigne.Statut = s;
-            enregistrer();
-        } else {
-            s = S::NonAutorise;
-        }
+    const std::shared_ptr<bool> vivant = FVivant;
+    TypeDecisionLogin d = sorv::DeciderLogin(e);
+    aStatut = d.Statut;
+    aResultat = d.Resultat;
+    aLigne = std::move(d.Ligne);
+    if (!*vivant)
         return;
-    }
-
-    if (aDemande.IdentProfilServeur != 0) {
-        const Cardinal profil = base->Profils()->NumeroParIdent(aDemande.IdentProfilServeur);
-        TypeGroupeUtilisateurs groupe;
-        if (profil == 0 || base->Affectations()->LireGroupeUtilisateur(numeroUtilisateur, profil, groupe) == 0) {
-            s = S::NonAutorise;
-            r = R::GroupeInconnu;
+    TCommunicationTcpServeur* tcp = GetCommunicationTcpServeur();
+    for (const TypeClientIP& ligne : d.Enregistrements) {
+        tcp->ModifierClientConnecteAvecNotifications(aNumero, ligne);
+        if (!*vivant)
             return;
-        }
-        using A = TypeGenreAutorisation;
-        if (groupe.Autorisations == A::GA_ModifRestreinte)
-            s = S::DemandeModifRestreinte;
-        else if (groupe.Autorisations == A::GA_Consult && aDemande.Statut == S::DemandeAutomatique)
-            s = S::DemandeConsult;
-        if (s == S::DemandeModif) {
-            if (groupe.Autorisations == A::GA_Consult) {
-                s = S::NonAutorise;
-                r = R::MotDePasseIncorrect;
-            }
-            // A web service works for its users whatever its own group.
-            if (aLigne.GenreClient == G::GP_ServiceWeb) {
-                s = S::AutoriseModif;
-                r = R::LoginOk;
-            } else if (s == S::DemandeModif) {
-                s = S::AutoriseModif;
-            }
-        }
-        aLigne.Statut = s;
-        aLigne.GenreBaseDemandee = TypeGenreBaseDemandee::GBD_Nul;
-        aLigne.StrBaseDemandee.clear();
-        enregistrer();
-        if (s == S::DemandeModifRestreinte) {
-            if (u.GenreUtilisateur == TypeGenreUtilisateur::GU_Invite && FVerificationModifRestreinte
-                && FVerificationModifRestreinte(aLigne.GenreClient, aDemande.IdentProfilServeur, r, aLigne.Login)) {
-                s = S::AutoriseModifRestreinte;
-            } else {
-                s = S::NonAutorise;
-                if (r == R::LoginOk)
-                    r = R::ConnexionRefusee;
-            }
-        } else if (s == S::DemandeConsult) {
-            if (groupe.Autorisations == A::GA_ModifRestreinte) {
-                s = S::NonAutorise;
-                r = R::ConnexionRefusee;
-            } else {
-                s = S::AutoriseConsult;
-            }
-        } else {
-            return;
-        }
-        aLigne.Statut = s;
-        enregistrer();
-        return;
     }
-    s = S::AutoriseModif;
-    aLigne.Statut = s;
-    aLigne.GenreBaseDemandee = TypeGenreBaseDemandee::GBD_Nul;
-    aLigne.StrBaseDemandee.clear();
-    enregistrer();
+    if (d.EchecIdentificationInvite && FBlackList)
+        FBlackList->EnregistrerResultatEvenement(QStringLiteral("Identification"), AdresseIpTexte(aLigne.Adresse),
+                                                 QString(), true, QStringLiteral("Login en tant qu'invité"));
 }
 
 bool TKorServeur::TraiterAnnulerLogin(const sockaddr_in&, const TypeInfosEchange& aInfosEchange, uint32_t,

@@ -102,6 +102,9 @@ TEST_F(LoginBase, TheUsersGroupForTheRequestedProfileDecidesTheStatus)
         {"restricted, allowed", "RESTREINT", "r", S::DemandeModif, 1, true, S::AutoriseModifRestreinte, R::LoginOk},
         {"guest", "INV", "", S::DemandeInvite, 1, false, S::AutoriseModif, R::LoginOk},
         {"guest asking modification", "INV", "", S::DemandeModif, 1, false, S::NonAutorise, R::MotDePasseIncorrect},
+        // Not granted, so not answered with the success result.
+        {"guest status asked by another login", "DUPONT", "prof", S::DemandeInvite, 1, false, S::NonAutorise,
+         R::ConnexionRefusee},
         {"user gone from the base", "FANTOME", "f", S::DemandeModif, 0, false, S::NonAutorise, R::LoginInconnu},
         {"an authorised status asked", "DUPONT", "prof", S::AutoriseConsult, 1, false, S::NonAutorise,
          R::UtilisateurDejaLogue},
@@ -151,6 +154,23 @@ TEST_F(LoginBase, AGuestHandlerMayRefuseWithItsOwnResult)
     const TReponse r = Loguer("INV", "", S::DemandeInvite, 1);
     EXPECT_EQ(r.Statut, S::NonAutorise);
     EXPECT_EQ(r.Resultat, R::ConnexionInternetInterdite);
+}
+
+TEST_F(LoginBase, TheGuestAskingRestrictedModificationWithoutAProfileIsCheckedAsSuch)
+{
+    // Nobody to allow it: refused, not granted modification.
+    TReponse r = Loguer("INV", "", S::DemandeModifRestreinte, 0);
+    EXPECT_EQ(r.Statut, S::NonAutorise);
+    EXPECT_EQ(r.Resultat, R::ConnexionRefusee);
+    serveur.Role->FVerificationModifRestreinte = [](TypeGenreProcess, uint32_t AProfil, R&,
+                                                    const TypeLoginChiffre& ALogin) {
+        EXPECT_EQ(AProfil, 0u);
+        EXPECT_TRUE(ALogin.MemeValeurQue(QStringLiteral("INV")));
+        return true;
+    };
+    r = Loguer("INV", "", S::DemandeModifRestreinte, 0);
+    EXPECT_EQ(r.Statut, S::AutoriseModifRestreinte);
+    EXPECT_EQ(r.Resultat, R::LoginOk);
 }
 
 TEST_F(LoginBase, TheLoginCheckHasTheLastWordOnAnAcceptedLogin)
