@@ -6,6 +6,7 @@
 // and re-creating, processing and answering the orders a peer sends.
 
 #include "core/services/ProgressionIntf.h"
+#include "core/invoke/Crochets.h"
 #include "net/orders/OrdreReseau.h"
 #include "net/transport/CommunicationIp.h"
 
@@ -43,9 +44,9 @@ public:
     TEchangeOrdresReseau(const TEchangeOrdresReseau&) = delete;
     TEchangeOrdresReseau& operator=(const TEchangeOrdresReseau&) = delete;
 
-    // The transports of protocol 0 (UDP) and 1 (TCP), not owned; their
-    // carried-order callbacks are set to this exchange and do nothing once
-    // it is gone. A transport must outlive its use here.
+    // The transports of protocol 0 (UDP) and 1 (TCP), not owned, that carry
+    // the orders and answers; the role that owns both hands received orders
+    // here. A transport must outlive its use here.
     void SetTransport(uint8_t AProtocole, TCommunicationIp* ATransport);
     TCommunicationIp* Transport(uint8_t AProtocole) const;
 
@@ -139,7 +140,7 @@ private:
     bool FEnvoiEnCours = false;
     QList<TInfosOrdreEnAttente> FEnAttente;
     std::shared_ptr<TAttente> FAttente;    // the synchronous send that waits
-    std::shared_ptr<bool> FVivant;         // false once destroyed
+    TVie FVie;
 };
 
 } // namespace sorv

@@ -185,8 +185,8 @@ protected:
     // Whether a class of that name is a registered order class.
     static bool ClasseOrdreConnue(const QString& aNomOrdre);
 
-    // False once the role is destroyed: handlers may free it.
-    std::shared_ptr<bool> FVivant = std::make_shared<bool>(true);
+    // Ends when the role's destruction begins: handlers may free it.
+    TVie FVie;
     TypeGenreProcess FGenreProcess = TypeGenreProcess::GP_Inconnu;
     uint8_t FModeRelais = 0;
 

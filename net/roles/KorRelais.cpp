@@ -183,23 +183,23 @@ TKorClientRelais::TKorClientRelais()
 
 void TKorClientRelais::SurDebutRequete(int32_t aIdentEmetteur)
 {
-    const std::shared_ptr<bool> vivant = FVivant;
+    const auto vivant = FVie.Temoin();
     TKorClient::SurDebutRequete(aIdentEmetteur);
-    if (!*vivant || !EcouteActive())
+    if (!vivant || !EcouteActive())
         return;
     FPartenaire->SurDebutRequete(aIdentEmetteur);
-    if (*vivant && EcouteActive())
+    if (vivant && EcouteActive())
         FPartenaire->SignalerDebutRequete(aIdentEmetteur);
 }
 
 void TKorClientRelais::SurFinRequete(int32_t aIdentEmetteur)
 {
-    const std::shared_ptr<bool> vivant = FVivant;
+    const auto vivant = FVie.Temoin();
     TKorClient::SurFinRequete(aIdentEmetteur);
-    if (!*vivant || !EcouteActive())
+    if (!vivant || !EcouteActive())
         return;
     FPartenaire->SurFinRequete(aIdentEmetteur);
-    if (*vivant && EcouteActive())
+    if (vivant && EcouteActive())
         FPartenaire->SignalerFinRequete(aIdentEmetteur);
 }
 
@@ -257,9 +257,9 @@ void TKorClientRelais::SurAffectationIdentConnexion(int32_t aIdentLocal, int32_t
 bool TKorClientRelais::SurReceptionHostServeur(TCommunicationIp* aSender, int32_t aIdent, const sockaddr_in& aAdresse,
                                                const TypeEnvoiHostServeur& aHost)
 {
-    const std::shared_ptr<bool> vivant = FVivant;
+    const auto vivant = FVie.Temoin();
     if (aSender == CommunicationTcp() && !VerifierVersionServeur(TypeVersion(aHost.VersionBase.Get()))) {
-        if (!*vivant)
+        if (!vivant)
             return false;
         TContexteDesactivation c;
         c.FMotif = TypeModeDeconnexionApplicatif::MDA_VersionsIncompatibles;
@@ -303,13 +303,13 @@ void TKorClientRelais::SurDeconnexion(TCommunicationTcp* aSender, int32_t aIdent
 void TKorClientRelais::SurDeconnexionApplicatif(TCommunicationTcp* aSender, int32_t aIdentConnexion,
                                                 TypeModeDeconnexionApplicatif aCause, double aParam)
 {
-    const std::shared_ptr<bool> vivant = FVivant;
+    const auto vivant = FVie.Temoin();
     TKorClient::SurDeconnexionApplicatif(aSender, aIdentConnexion, aCause, aParam);
-    if (!*vivant)
+    if (!vivant)
         return;
     if (aIdentConnexion == 0 || aIdentConnexion == GetIdentConnexionDirecte()) {
         CommunicationTcp()->Desactiver(TypeModeDeconnexionApplicatif::MDA_Aucun, true);
-        if (*vivant && FPartenaire) {
+        if (vivant && FPartenaire) {
             TContexteDesactivation c;
             c.FMotif = TypeModeDeconnexionApplicatif::MDA_ArretFonctionServeur;
             FPartenaire->Desactiver(c, true);

@@ -92,6 +92,7 @@ bool TKorServeur::Activer()
         try {
             Desactiver(TContexteDesactivation(), true);
         } catch (...) {
+            // The activation's own failure is the one raised just below.
         }
         throw;
     }
@@ -223,18 +224,18 @@ void TKorServeur::BrancherEvenementsTcp()
     TKorClientServeur::BrancherEvenementsTcp();
     TCommunicationTcpServeur* tcp = GetCommunicationTcpServeur();
     tcp->FSurChangementClientsConnectes = [this](Cardinal p, TypeGenreChangementClientsConnectes c, int32_t i) {
-        if (*FVivant)
+        if (FVie.Vivant())
             SurChangementClientsConnectes(p, c, i);
     };
     tcp->FSurTraitementOrdreReseauAutorise = [this](int32_t c, const QString& n, uint32_t a, int32_t i) {
         return !FSurAutorisationTraitementOrdre || FSurAutorisationTraitementOrdre(c, n, a, i);
     };
     tcp->FOnRemplirInfosHostServeur = [this](TCommunicationIp* s, int32_t i, TypeEnvoiHostServeur& h) {
-        if (*FVivant)
+        if (FVie.Vivant())
             RemplirInfosHostServeur(s, i, h);
     };
     tcp->FOnReceptionHostClient = [this](TCommunicationIp*, int32_t i, const TypeEnvoiHostClient& h) {
-        if (*FVivant)
+        if (FVie.Vivant())
             SurReceptionHostClient(i, h);
     };
     tcp->DefinirOrdreReseau(CM_DEMANDER_IDENTIFICATION,
@@ -249,16 +250,16 @@ void TKorServeur::BrancherEvenementsUdp()
 {
     TKorClientServeur::BrancherEvenementsUdp();
     GetCommunicationUdpServeur()->FSurChangementClientsPresents = [this](TCommunicationUdpServeur*) {
-        const std::shared_ptr<bool> vivant = FVivant;
-        if (!*vivant)
+        const auto vivant = FVie.Temoin();
+        if (!vivant)
             return;
         if (FSurChangementClientsPresents)
             FSurChangementClientsPresents(this);
-        if (*vivant)
+        if (vivant)
             Publier<TEvenementChangementClientsPresents>();
     };
     CommunicationUdp()->FOnRemplirInfosHostServeur = [this](TCommunicationIp* s, int32_t i, TypeEnvoiHostServeur& h) {
-        if (*FVivant)
+        if (FVie.Vivant())
             RemplirInfosHostServeur(s, i, h);
     };
 }
@@ -266,10 +267,10 @@ void TKorServeur::BrancherEvenementsUdp()
 void TKorServeur::SurChangementClientsConnectes(Cardinal aIdentProfilServeur,
                                                 TypeGenreChangementClientsConnectes aChangement, int32_t aIdent)
 {
-    const std::shared_ptr<bool> vivant = FVivant;
+    const auto vivant = FVie.Temoin();
     if (FSurChangementClientsConnectes)
         FSurChangementClientsConnectes(aIdentProfilServeur, aChangement, aIdent);
-    if (*vivant)
+    if (vivant)
         Publier<TEvenementChangementClientsConnectes>(aChangement, aIdent);
 }
 
@@ -351,11 +352,11 @@ bool TKorServeur::TraiterDemandeLogin(const sockaddr_in&, const TypeInfosEchange
     TypeClientIP ligne;
     if (!tcp->TrouverClientConnecte(ident, numero, ligne))
         return true;
-    const std::shared_ptr<bool> vivant = FVivant;
+    const auto vivant = FVie.Temoin();
     TypeStatutConnection s{};
     TypeResultatReponseLogin r{};
     DeciderLogin(numero, ligne, demande, s, r);
-    if (!*vivant)
+    if (!vivant)
         return true;
     // What the login check may still change.
     if (FVerificationLogin && uint8_t(s) < 3)
@@ -634,7 +635,14 @@ bool TKorServeur::TraiterOrdreReseau(uint8_t aProtocole, const TypeInfosEchange&
             if (Service) {
                 try {
                     Service->DefinirContexte(Contexte);
+                } catch (const std::exception& e) {
+                    // From a destructor: traced, never carried on.
+                    TTraceSimple::Tracer(NomTraceReseau,
+                                         QStringLiteral("Contexte utilisateur non rétabli : %1")
+                                             .arg(QString::fromUtf8(e.what())),
+                                         1);
                 } catch (...) {
+                    TTraceSimple::Tracer(NomTraceReseau, QStringLiteral("Contexte utilisateur non rétabli"), 1);
                 }
             }
         }
@@ -648,7 +656,11 @@ bool TKorServeur::TraiterOrdreReseau(uint8_t aProtocole, const TypeInfosEchange&
         c.FMotif = TypeModeDeconnexionApplicatif::MDA_ArretFonctionServeur;
         try {
             Desactiver(c, true);
+        } catch (const std::exception& e) {
+            TTraceSimple::Tracer(NomTraceReseau,
+                                 QStringLiteral("Arrêt demandé par un ordre : %1").arg(QString::fromUtf8(e.what())), 1);
         } catch (...) {
+            TTraceSimple::Tracer(NomTraceReseau, QStringLiteral("Arrêt demandé par un ordre : échec"), 1);
         }
     }
     return true;
@@ -668,12 +680,12 @@ void TKorServeur::ExecuterOrdreReseauTcp(const sockaddr_in& aAdresse, const Type
 {
     if (aInfosEchange.Genre != TypeGenreEchange::GE_Unique)
         return;
-    const std::shared_ptr<bool> vivant = FVivant;
+    const auto vivant = FVie.Temoin();
     if (ClasseOrdreConnue(aNomOrdre)
         && TraiterOrdreReseauTcp(aAdresse, aInfosEchange, aNomOrdre, aAutorisationsSpeciales,
                                  AIdentifiantInterlocuteur, aParametre))
         return;
-    if (!*vivant)
+    if (!vivant)
         return;
     if (!RetransmettreOrdre(aInfosEchange, aNomOrdre, aAutorisationsSpeciales, AIdentifiantInterlocuteur, aParametre))
         EnvoyerRetransmissionImpossible(1, aInfosEchange.IdentConnexion, AIdentifiantInterlocuteur);

@@ -358,6 +358,15 @@ void TCommunicationIp::SignalerMauvaisFormat(const sockaddr_in& aAdresse, const 
 
 void TCommunicationIp::AvantTraitementOrdre(const sockaddr_in&, const TypeInfosEchange&, uint32_t) {}
 
+void TCommunicationIp::SignalerOrdreReseau(const sockaddr_in& aAdresseEmetteur, const TypeInfosEchange& aInfosEchange,
+                                           const QString& aNomOrdre, uint32_t aAutorisationsSpeciales,
+                                           int32_t AIdentifiantInterlocuteur, const QByteArray& aParametre)
+{
+    if (FExecuterOrdreReseau)
+        FExecuterOrdreReseau(this, aAdresseEmetteur, aInfosEchange, aNomOrdre, aAutorisationsSpeciales,
+                             AIdentifiantInterlocuteur, aParametre);
+}
+
 bool TCommunicationIp::AccepterExpediteur(const TypeInfosEchange&)
 {
     return true;

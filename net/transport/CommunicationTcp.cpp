@@ -291,9 +291,8 @@ bool TCommunicationTcp::TraiterEnvoiOrdreReseau(const sockaddr_in& aAdresseDista
     const QByteArray octets(reinterpret_cast<const char*>(ordre), qsizetype(e.Taille));
     if (AutoriserTraitementOrdre(aInfosEchange.IdentConnexion, nom, e.AutorisationsSpeciales,
                                  e.IdentifiantInterlocuteur)) {
-        if (FExecuterOrdreReseau)
-            FExecuterOrdreReseau(this, aAdresseDistant, aInfosEchange, nom, e.AutorisationsSpeciales,
-                                 e.IdentifiantInterlocuteur, octets);
+        SignalerOrdreReseau(aAdresseDistant, aInfosEchange, nom, e.AutorisationsSpeciales, e.IdentifiantInterlocuteur,
+                            octets);
     } else if (FSurOrdreReseauRefuse) {
         FSurOrdreReseauRefuse(this, aInfosEchange, nom, octets);
     }
