@@ -322,18 +322,11 @@ bool RequeteAttendReponse(const QByteArray& AOctets)
 } // namespace
 
 void TEchangeOrdresReseau::ExecuterOrdreReseau(uint8_t aProtocole, const TypeInfosEchange& aInfosEchange,
-                                               const QString& aNomOrdre, uint32_t aAutorisationsSpeciales,
+                                               const QString& aNomOrdre, uint32_t /*aAutorisationsSpeciales: decided on by the role*/,
                                                int32_t AIdentifiantInterlocuteur, const QByteArray& aParametre)
 {
     const auto vivant = FVie.Temoin();
     const int32_t emetteur = aInfosEchange.IdentConnexion;
-    if (FSurTraitementOrdreReseauAutorise
-        && !FSurTraitementOrdreReseauAutorise(emetteur, aNomOrdre, aAutorisationsSpeciales,
-                                              AIdentifiantInterlocuteur)) {
-        if (RequeteAttendReponse(aParametre))
-            EnvoyerException(aProtocole, emetteur, Exception(SReponseForcee), nullptr);
-        return;
-    }
     IPtr<IInterlocuteur> interlocuteur;
     if (FTrouverInterlocuteur)
         interlocuteur = FTrouverInterlocuteur(AIdentifiantInterlocuteur);

@@ -26,10 +26,6 @@ struct TInfosOrdreEnAttente {
     bool FAbandonnee = false; // its synchronous sender stopped waiting
 };
 
-// Whether a received order may be processed: connection ident, order name,
-// special authorisations, interlocutor identifier.
-using TSurTraitementOrdreReseauAutorise = std::function<bool(int32_t, const QString&, uint32_t, int32_t)>;
-
 class TEchangeOrdresReseau : public TObject {
 public:
     static const TClasse& Classe();
@@ -74,13 +70,13 @@ public:
     // An answer received (the bytes after the answer header).
     void ReceptionReponseOrdre(const TypeInfosEchange& aInfosEchange, const QString& aNomOrdre,
                                const uint8_t* aParametre, uint32_t aTaille);
-    // An order received; the answer, when one is expected, goes back through
-    // the same protocol.
+    // An order received and admitted by the role; the answer, when one is
+    // expected, goes back through the same protocol.
     void ExecuterOrdreReseau(uint8_t aProtocole, const TypeInfosEchange& aInfosEchange, const QString& aNomOrdre,
                              uint32_t aAutorisationsSpeciales, int32_t AIdentifiantInterlocuteur,
                              const QByteArray& aParametre);
-    // An order its transport refused before reading it: answered with the
-    // forced exception when its sender waits for an answer.
+    // An order the role refused before reading it: answered with the forced
+    // exception when its sender waits for an answer.
     void RefuserOrdreReseau(uint8_t aProtocole, int32_t aIdentConnexion, const QByteArray& aParametre);
     // The connection is gone or the transport stopped: a waiting send ends
     // (with the network error), pending entries are dropped.
@@ -102,8 +98,6 @@ public:
     // A received order once read, before it is processed.
     std::function<void(TOrdreReseau*)> FInformerOrdre;
 
-    // Asked before processing a received order.
-    TSurTraitementOrdreReseauAutorise FSurTraitementOrdreReseauAutorise;
     // The addressing of an answer to a connection; by default that
     // connection alone.
     std::function<TypeInfosEchange(uint8_t aProtocole, int32_t aIdentConnexion)> FInfosReponse;

@@ -157,8 +157,6 @@ void TKorClientServeur::BrancherEvenementsTcp()
         if (vivant)
             Publier<TEvenementErreurSocketTCP>(e, c, hote);
     };
-    tcp->FSurOrdreReseauRefuse = [this](TCommunicationTcp*, const TypeInfosEchange& i, const QString&,
-                                        const QByteArray& o) { FEchange->RefuserOrdreReseau(1, i.IdentConnexion, o); };
     tcp->SetExecuterOrdreReseau([this](TCommunicationIp*, const sockaddr_in& a, const TypeInfosEchange& i,
                                        const QString& n, uint32_t aut, int32_t id, const QByteArray& p) {
         if (FVie.Vivant())
@@ -168,9 +166,6 @@ void TKorClientServeur::BrancherEvenementsTcp()
                                            uint32_t t) {
         if (FVie.Vivant())
             ReceptionReponseOrdreTcp(i, n, p, t);
-    };
-    FEchange->FSurTraitementOrdreReseauAutorise = [this](int32_t c, const QString& n, uint32_t a, int32_t i) {
-        return FVie.Vivant() && AutoriserTraitementOrdre(c, n, a, i);
     };
 }
 

@@ -96,17 +96,21 @@ void TKorServeurRelais::SurSuppressionInfosDistant(int32_t aIdentConnexion, int3
     TKorServeur::SurSuppressionInfosDistant(aIdentConnexion, aIdentConnexionServeur);
 }
 
+bool TKorServeurRelais::LienServeurPrincipalActif() const
+{
+    return FPartenaire && FPartenaire->GetTcpActif();
+}
+
+// Admitted by AdmettreOrdre (only a logged-in client speaks to the main
+// server); False when the link or the sender's row went meanwhile.
 bool TKorServeurRelais::RetransmettreOrdre(const TypeInfosEchange& aInfosEchange, const QString& aNomOrdre,
                                            uint32_t aAutorisationsSpeciales, int32_t AIdentifiantInterlocuteur,
                                            const QByteArray& aParametre)
 {
-    if (!FPartenaire || !FPartenaire->GetTcpActif())
-        return false;
     Cardinal n = 0;
     TypeClientIP c;
-    // Only a logged-in client speaks to the main server.
-    if (!TrouverClientConnecteDIdent(aInfosEchange.IdentConnexion, n, c) || c.IdentConnexionServeur == 0
-        || uint8_t(c.Statut) >= 3)
+    if (!LienServeurPrincipalActif() || !TrouverClientConnecteDIdent(aInfosEchange.IdentConnexion, n, c)
+        || c.IdentConnexionServeur == 0)
         return false;
     QByteArray octets = aParametre;
     FPartenaire->CommunicationTcp()->EnvoyerOrdreReseau({c.IdentConnexionServeur, TypeGenreEchange::GE_Unique},

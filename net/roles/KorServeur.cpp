@@ -227,9 +227,6 @@ void TKorServeur::BrancherEvenementsTcp()
         if (FVie.Vivant())
             SurChangementClientsConnectes(p, c, i);
     };
-    tcp->FSurTraitementOrdreReseauAutorise = [this](int32_t c, const QString& n, uint32_t a, int32_t i) {
-        return !FSurAutorisationTraitementOrdre || FSurAutorisationTraitementOrdre(c, n, a, i);
-    };
     tcp->FOnRemplirInfosHostServeur = [this](TCommunicationIp* s, int32_t i, TypeEnvoiHostServeur& h) {
         if (FVie.Vivant())
             RemplirInfosHostServeur(s, i, h);
@@ -575,28 +572,37 @@ bool TKorServeur::TraiterAnnulerLogin(const sockaddr_in&, const TypeInfosEchange
     return true;
 }
 
-bool TKorServeur::AutoriserTraitementOrdre(int32_t aIdentConnexion, const QString& aNomOrdre,
-                                           uint32_t aAutorisationsSpeciales, int32_t AIdentifiantInterlocuteur)
+TypeDecisionAdmission TKorServeur::AdmettreOrdre(uint8_t aProtocole, const TypeInfosEchange& aInfosEchange,
+                                                bool aUnique, const QString& aNomOrdre,
+                                                uint32_t aAutorisationsSpeciales, int32_t AIdentifiantInterlocuteur)
 {
+    TFaitsOrdreRecu f;
     Cardinal numero = 0;
     TypeClientIP ligne;
-    if (!TrouverClientConnecteDIdent(aIdentConnexion, numero, ligne))
-        return false;
-    const TClasse* classe = ClasseOrdreRecu(aNomOrdre);
-    const bool requete = classe && classe->HeriteDe(TRequeteReseau::Classe());
-    if (requete) {
-        for (const TypeFormatFluxDonnees& f : ligne.InfosFluxDonnees.Format)
-            if (f.Format != 2 && f.Format != 3)
-                return false;
-    }
+    f.ExpediteurConnu = TrouverClientConnecteDIdent(aInfosEchange.IdentConnexion, numero, ligne);
+    if (!f.ExpediteurConnu)
+        return DeciderAdmission(f);
     if (FSurAutorisationTraitementOrdre)
-        return FSurAutorisationTraitementOrdre(aIdentConnexion, aNomOrdre, aAutorisationsSpeciales,
-                                               AIdentifiantInterlocuteur);
-    // No request while a base is held in exclusive mode.
+        f.AvisApplication = FSurAutorisationTraitementOrdre(aInfosEchange.IdentConnexion, aNomOrdre,
+                                                            aAutorisationsSpeciales, AIdentifiantInterlocuteur);
+    f.Unique = aUnique;
+    const TClasse* classe = ClasseOrdreRecu(aNomOrdre);
+    // Processed here: a known class for an interlocutor that is here and
+    // does not stand for a server.
+    if (classe) {
+        IPtr<IInterlocuteur> i = TrouverInterlocuteur(AIdentifiantInterlocuteur);
+        f.PourIci = i && !dynamic_cast<IInterlocuteurServeur*>(i.get());
+    }
+    f.Requete = classe && classe->HeriteDe(TRequeteReseau::Classe());
+    for (const TypeFormatFluxDonnees& flux : ligne.InfosFluxDonnees.Format)
+        f.FluxCompresses = f.FluxCompresses && (flux.Format == 2 || flux.Format == 3);
     IPtr<IConsultationEtatModeExclusif> exclusif;
-    if (requete && TryGetConsultationEtatModeExclusif(exclusif) && exclusif->ModeExclusifActif())
-        return false;
-    return true;
+    f.ModeExclusif = f.Requete && TryGetConsultationEtatModeExclusif(exclusif) && exclusif->ModeExclusifActif();
+    f.Interdit = OrdreInterdit(aNomOrdre);
+    f.LienActif = aProtocole == 1 && LienServeurPrincipalActif();
+    // Known up there once its login was granted.
+    f.ExpediteurLogue = ligne.IdentConnexionServeur != 0 && StatutAutorise(ligne.Statut);
+    return DeciderAdmission(f);
 }
 
 bool TKorServeur::TraiterOrdreReseau(uint8_t aProtocole, const TypeInfosEchange& aInfosEchange,
@@ -674,34 +680,57 @@ void TKorServeur::EnvoyerRetransmissionImpossible(uint8_t aProtocole, int32_t aI
     Echange().EnvoyerException(aProtocole, aIdentConnexion, Exception(SRetransmissionImpossible), i.get());
 }
 
+// The path of a received carried order: one decision, then processed
+// here, sent on toward the main server, or refused.
 void TKorServeur::ExecuterOrdreReseauTcp(const sockaddr_in& aAdresse, const TypeInfosEchange& aInfosEchange,
                                          const QString& aNomOrdre, uint32_t aAutorisationsSpeciales,
                                          int32_t AIdentifiantInterlocuteur, const QByteArray& aParametre)
 {
-    if (aInfosEchange.Genre != TypeGenreEchange::GE_Unique)
+    switch (AdmettreOrdre(1, aInfosEchange, aInfosEchange.Genre == TypeGenreEchange::GE_Unique, aNomOrdre,
+                          aAutorisationsSpeciales, AIdentifiantInterlocuteur)) {
+    case TypeDecisionAdmission::Refuser:
+        Echange().RefuserOrdreReseau(1, aInfosEchange.IdentConnexion, aParametre);
         return;
-    const auto vivant = FVie.Temoin();
-    if (ClasseOrdreConnue(aNomOrdre)
-        && TraiterOrdreReseauTcp(aAdresse, aInfosEchange, aNomOrdre, aAutorisationsSpeciales,
-                                 AIdentifiantInterlocuteur, aParametre))
+    case TypeDecisionAdmission::Ignorer:
         return;
-    if (!vivant)
+    case TypeDecisionAdmission::TraiterIci:
+        TraiterOrdreReseauTcp(aAdresse, aInfosEchange, aNomOrdre, aAutorisationsSpeciales, AIdentifiantInterlocuteur,
+                              aParametre);
         return;
-    if (!RetransmettreOrdre(aInfosEchange, aNomOrdre, aAutorisationsSpeciales, AIdentifiantInterlocuteur, aParametre))
-        EnvoyerRetransmissionImpossible(1, aInfosEchange.IdentConnexion, AIdentifiantInterlocuteur);
+    case TypeDecisionAdmission::Retransmettre:
+        if (RetransmettreOrdre(aInfosEchange, aNomOrdre, aAutorisationsSpeciales, AIdentifiantInterlocuteur,
+                               aParametre))
+            return;
+        break;
+    case TypeDecisionAdmission::RetransmissionImpossible:
+        break;
+    }
+    EnvoyerRetransmissionImpossible(1, aInfosEchange.IdentConnexion, AIdentifiantInterlocuteur);
 }
 
+// Carried orders never come over UDP (the transport refuses them); the same
+// decision stands should one come.
 void TKorServeur::ExecuterOrdreReseauUdp(const sockaddr_in& aAdresse, const TypeInfosEchange& aInfosEchange,
                                          const QString& aNomOrdre, uint32_t aAutorisationsSpeciales,
                                          int32_t AIdentifiantInterlocuteur, const QByteArray& aParametre)
 {
-    if (aInfosEchange.Genre != TypeGenreEchange::GE_Unique && aInfosEchange.Genre != TypeGenreEchange::GE_Diffusion)
+    const bool unique = aInfosEchange.Genre == TypeGenreEchange::GE_Unique
+                        || aInfosEchange.Genre == TypeGenreEchange::GE_Diffusion;
+    switch (AdmettreOrdre(0, aInfosEchange, unique, aNomOrdre, aAutorisationsSpeciales, AIdentifiantInterlocuteur)) {
+    case TypeDecisionAdmission::Refuser:
+        Echange().RefuserOrdreReseau(0, aInfosEchange.IdentConnexion, aParametre);
         return;
-    if (ClasseOrdreConnue(aNomOrdre)
-        && TraiterOrdreReseauUdp(aAdresse, aInfosEchange, aNomOrdre, aAutorisationsSpeciales,
-                                 AIdentifiantInterlocuteur, aParametre))
+    case TypeDecisionAdmission::Ignorer:
         return;
-    EnvoyerRetransmissionImpossible(0, aInfosEchange.IdentConnexion, AIdentifiantInterlocuteur);
+    case TypeDecisionAdmission::TraiterIci:
+        TraiterOrdreReseauUdp(aAdresse, aInfosEchange, aNomOrdre, aAutorisationsSpeciales, AIdentifiantInterlocuteur,
+                              aParametre);
+        return;
+    case TypeDecisionAdmission::Retransmettre:
+    case TypeDecisionAdmission::RetransmissionImpossible:
+        EnvoyerRetransmissionImpossible(0, aInfosEchange.IdentConnexion, AIdentifiantInterlocuteur);
+        return;
+    }
 }
 
 } // namespace sorv

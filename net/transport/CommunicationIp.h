@@ -212,6 +212,12 @@ protected:
     QObject* Contexte() const { return FContexte.get(); }
     // The event loop's codec.
     TCodecTrame& Codec() { return FCodec; }
+    // A carried order and a carried answer (the transports that accept
+    // them register these): read, checked, and handed to the owner.
+    bool TraiterEnvoiOrdreReseau(const sockaddr_in& aAdresseDistant, const TypeInfosEchange& aInfosEchange,
+                                 uint32_t aOrdreId, const uint8_t* aParametre, uint32_t aTaille);
+    bool TraiterReponseOrdreReseau(const sockaddr_in& aAdresseDistant, const TypeInfosEchange& aInfosEchange,
+                                   uint32_t aOrdreId, const uint8_t* aParametre, uint32_t aTaille);
     // Hands a carried order to its owner, if any.
     void SignalerOrdreReseau(const sockaddr_in& aAdresseEmetteur, const TypeInfosEchange& aInfosEchange,
                              const QString& aNomOrdre, uint32_t aAutorisationsSpeciales,

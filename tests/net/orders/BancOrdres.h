@@ -103,7 +103,10 @@ class TRoleEssai : public TObjetInterfacable, public virtual ICommuniquantReseau
         Transport.SetExecuterOrdreReseau([this](TCommunicationIp*, const sockaddr_in&, const TypeInfosEchange& i,
                                                 const QString& nom, uint32_t aut, int32_t ident,
                                                 const QByteArray& p) {
-            Echange.ExecuterOrdreReseau(1, i, nom, aut, ident, p);
+            if (Admettre && !Admettre(i.IdentConnexion, nom, aut, ident))
+                Echange.RefuserOrdreReseau(1, i.IdentConnexion, p);
+            else
+                Echange.ExecuterOrdreReseau(1, i, nom, aut, ident, p);
         });
         Transport.FOnReceptionReponseOrdre = [this](const TypeInfosEchange& i, const QString& nom, const uint8_t* p,
                                                     uint32_t n) { Echange.ReceptionReponseOrdre(i, nom, p, n); };
@@ -126,6 +129,9 @@ class TRoleEssai : public TObjetInterfacable, public virtual ICommuniquantReseau
 
     TTransportBoucle Transport;
     TEchangeOrdresReseau Echange;
+    // The role's decision on a received order (connection, name, special
+    // authorisations, interlocutor); every order is admitted without it.
+    std::function<bool(int32_t, const QString&, uint32_t, int32_t)> Admettre;
     TGestionnaireInvocateursMultiples Gestionnaire;
 };
 
