@@ -321,8 +321,9 @@ bool RequeteAttendReponse(const QByteArray& AOctets)
 }
 } // namespace
 
+// The special authorisations were the role's to decide on.
 void TEchangeOrdresReseau::ExecuterOrdreReseau(uint8_t aProtocole, const TypeInfosEchange& aInfosEchange,
-                                               const QString& aNomOrdre, uint32_t /*aAutorisationsSpeciales: decided on by the role*/,
+                                               const QString& aNomOrdre, uint32_t /*aAutorisationsSpeciales*/,
                                                int32_t AIdentifiantInterlocuteur, const QByteArray& aParametre)
 {
     const auto vivant = FVie.Temoin();
