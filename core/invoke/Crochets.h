@@ -47,6 +47,10 @@ public:
     TVie& operator=(const TVie&) = delete;
 
     TTemoin Temoin() const { return TTemoin(FEtat); }
+    bool Vivant() const { return *FEtat; }
+    // An owner whose destructor tears down what may call back says it is
+    // gone first, so that those calls find it so.
+    void Terminer() { *FEtat = false; }
 
 private:
     std::shared_ptr<bool> FEtat;

@@ -146,13 +146,7 @@ bool EstOrdreReplication(const QString& ANomOrdre)
 
 void RefuserReplicationDesClients(TKorClientServeur& ARole)
 {
-    TSurTraitementOrdreReseauAutorise precedent = ARole.Echange().FSurTraitementOrdreReseauAutorise;
-    ARole.Echange().FSurTraitementOrdreReseauAutorise = [precedent](int32_t AIdent, const QString& ANom,
-                                                                    uint32_t AAutorisations, int32_t AInterlocuteur) {
-        if (EstOrdreReplication(ANom))
-            return false;
-        return !precedent || precedent(AIdent, ANom, AAutorisations, AInterlocuteur);
-    };
+    ARole.SetOrdreInterdit(EstOrdreReplication);
 }
 
 void TOrdreModificationBaseUtilisateurs::Traiter(IPtr<IResultat>& AResultat)

@@ -163,8 +163,8 @@ class TKorClientServeur;
 // Whether the order named is a replication order.
 bool EstOrdreReplication(const QString& ANomOrdre);
 // A role facing clients (the relay's listener) never processes replication
-// orders: a client could otherwise rewrite the relay's users base. Chained
-// before the role's own authorisation.
+// orders: a client could otherwise rewrite the relay's users base. The
+// role's admission decision refuses them whatever its other rules say.
 void RefuserReplicationDesClients(TKorClientServeur& ARole);
 
 // A replication order that could not be applied, or a users base received

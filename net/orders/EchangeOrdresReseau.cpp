@@ -2,6 +2,7 @@
 
 #include "core/object/ExceptionNet.h"
 #include "net/orders/Interlocuteurs.h"
+#include "net/wire/TraceSimple.h"
 
 #include <QCoreApplication>
 #include <QEventLoop>
@@ -57,38 +58,20 @@ struct TEchangeOrdresReseau::TAttente {
 };
 
 TEchangeOrdresReseau::TEchangeOrdresReseau(bool AAvecOrdresEnAttente)
-    : FAvecOrdresEnAttente(AAvecOrdresEnAttente), FVivant(std::make_shared<bool>(true))
+    : FAvecOrdresEnAttente(AAvecOrdresEnAttente)
 {
 }
 
 TEchangeOrdresReseau::~TEchangeOrdresReseau()
 {
-    // The transports may go before or after this exchange: their callbacks
-    // look at the token, never at a transport from here.
-    *FVivant = false;
     if (FAttente)
         FAttente->Terminer();
 }
 
 void TEchangeOrdresReseau::SetTransport(uint8_t AProtocole, TCommunicationIp* ATransport)
 {
-    if (AProtocole > 1)
-        return;
-    FTransports[AProtocole] = ATransport;
-    if (!ATransport)
-        return;
-    std::shared_ptr<const bool> vivant = FVivant;
-    ATransport->FExecuterOrdreReseau = [this, vivant, AProtocole](TCommunicationIp*, const sockaddr_in&,
-                                                                  const TypeInfosEchange& i, const QString& nom,
-                                                                  uint32_t aut, int32_t ident, const QByteArray& p) {
-        if (*vivant)
-            ExecuterOrdreReseau(AProtocole, i, nom, aut, ident, p);
-    };
-    ATransport->FOnReceptionReponseOrdre = [this, vivant](const TypeInfosEchange& i, const QString& nom,
-                                                          const uint8_t* p, uint32_t n) {
-        if (*vivant)
-            ReceptionReponseOrdre(i, nom, p, n);
-    };
+    if (AProtocole <= 1)
+        FTransports[AProtocole] = ATransport;
 }
 
 TCommunicationIp* TEchangeOrdresReseau::Transport(uint8_t AProtocole) const
@@ -139,25 +122,30 @@ void TEchangeOrdresReseau::EnvoyerOrdreReseauSynchrone(uint8_t aProtocole, const
     }
 
     // Everything the wait may destroy is reached through these.
-    const std::shared_ptr<bool> vivant = FVivant;
+    const auto vivant = FVie.Temoin();
     const auto attente = std::make_shared<TAttente>();
     IPtr<IInterlocuteur> interlocuteur = aOrdre->FInterlocuteur;
     FEnvoiEnCours = true;
     FAttente = attente;
     struct TFin {
         TEchangeOrdresReseau* E;
-        std::shared_ptr<bool> Vivant;
+        TVie::TTemoin Vivant;
         ~TFin()
         {
-            if (!*Vivant)
+            if (!Vivant)
                 return;
             if (E->FApresEnvoiSynchrone) {
                 try {
                     E->FApresEnvoiSynchrone();
+                } catch (const std::exception& e) {
+                    // Raised from a destructor: traced, never carried on.
+                    TTraceSimple::Tracer(NomTraceReseau,
+                                         QStringLiteral("Après envoi synchrone : %1").arg(QString::fromUtf8(e.what())), 1);
                 } catch (...) {
+                    TTraceSimple::Tracer(NomTraceReseau, QStringLiteral("Après envoi synchrone : exception inconnue"), 1);
                 }
             }
-            if (*Vivant) {
+            if (Vivant) {
                 E->FEnvoiEnCours = false;
                 E->FAttente.reset();
             }
@@ -189,12 +177,12 @@ void TEchangeOrdresReseau::EnvoyerOrdreReseauSynchrone(uint8_t aProtocole, const
             minuteurFenetre.setSingleShot(true);
             QObject::connect(&minuteurFenetre, &QTimer::timeout, &boucle, [this, vivant, &fenetre] {
                 try {
-                    if (*vivant && FCreerFenetreAttente)
+                    if (vivant && FCreerFenetreAttente)
                         fenetre = FCreerFenetreAttente();
                     if (fenetre)
                         fenetre->Afficher();
                 } catch (const std::exception& e) {
-                    if (*vivant)
+                    if (vivant)
                         Signaler(QString::fromUtf8(e.what()));
                 }
             });
@@ -206,12 +194,13 @@ void TEchangeOrdresReseau::EnvoyerOrdreReseauSynchrone(uint8_t aProtocole, const
             try {
                 fenetre->Fermer();
             } catch (...) {
+                // The wait is over whatever the window does; its failure changes no outcome.
             }
             fenetre = nullptr;
         }
     }
 
-    if (!attente->ReponseArrivee && *vivant && FAvecOrdresEnAttente) {
+    if (!attente->ReponseArrivee && vivant && FAvecOrdresEnAttente) {
         // Stopped waiting (time-out, application ending): the entry stays so
         // that a late answer is matched to it and dropped.
         for (TInfosOrdreEnAttente& e : FEnAttente)
@@ -332,19 +321,13 @@ bool RequeteAttendReponse(const QByteArray& AOctets)
 }
 } // namespace
 
+// The special authorisations were the role's to decide on.
 void TEchangeOrdresReseau::ExecuterOrdreReseau(uint8_t aProtocole, const TypeInfosEchange& aInfosEchange,
-                                               const QString& aNomOrdre, uint32_t aAutorisationsSpeciales,
+                                               const QString& aNomOrdre, uint32_t /*aAutorisationsSpeciales*/,
                                                int32_t AIdentifiantInterlocuteur, const QByteArray& aParametre)
 {
-    const std::shared_ptr<bool> vivant = FVivant;
+    const auto vivant = FVie.Temoin();
     const int32_t emetteur = aInfosEchange.IdentConnexion;
-    if (FSurTraitementOrdreReseauAutorise
-        && !FSurTraitementOrdreReseauAutorise(emetteur, aNomOrdre, aAutorisationsSpeciales,
-                                              AIdentifiantInterlocuteur)) {
-        if (RequeteAttendReponse(aParametre))
-            EnvoyerException(aProtocole, emetteur, Exception(SReponseForcee), nullptr);
-        return;
-    }
     IPtr<IInterlocuteur> interlocuteur;
     if (FTrouverInterlocuteur)
         interlocuteur = FTrouverInterlocuteur(AIdentifiantInterlocuteur);
@@ -370,14 +353,14 @@ void TEchangeOrdresReseau::ExecuterOrdreReseau(uint8_t aProtocole, const TypeInf
         reponseAttendue = ordre->FReponseAttendue;
         if (FAvantTraitementRole)
             FAvantTraitementRole(ordre.get());
-        if (*vivant && FAvantTraitementOrdre)
+        if (vivant && FAvantTraitementOrdre)
             FAvantTraitementOrdre(ordre.get());
-        if (!*vivant)
+        if (!vivant)
             return;
         const auto apres = [&] {
-            if (*vivant && FApresTraitementRole)
+            if (vivant && FApresTraitementRole)
                 FApresTraitementRole(ordre.get());
-            if (*vivant && FApresTraitementOrdre)
+            if (vivant && FApresTraitementOrdre)
                 FApresTraitementOrdre(ordre.get());
         };
         IPtr<IResultat> r;
@@ -388,19 +371,19 @@ void TEchangeOrdresReseau::ExecuterOrdreReseau(uint8_t aProtocole, const TypeInf
             throw;
         }
         apres();
-        if (!*vivant)
+        if (!vivant)
             return;
         if (reponseAttendue)
             EnvoyerReponse(aProtocole, emetteur, ordre.get(), interlocuteur.get());
     } catch (const std::exception& e) {
         ordre.reset();
-        if (*vivant && reponseAttendue)
+        if (vivant && reponseAttendue)
             EnvoyerException(aProtocole, emetteur, e, interlocuteur.get());
         if (dynamic_cast<const IArretServeurNecessaire*>(&e))
             throw;
     } catch (...) {
         ordre.reset();
-        if (*vivant && reponseAttendue)
+        if (vivant && reponseAttendue)
             EnvoyerException(aProtocole, emetteur, Exception(QStringLiteral("Exception inconnue")),
                              interlocuteur.get());
     }

@@ -6,6 +6,7 @@
 // and re-creating, processing and answering the orders a peer sends.
 
 #include "core/services/ProgressionIntf.h"
+#include "core/invoke/Crochets.h"
 #include "net/orders/OrdreReseau.h"
 #include "net/transport/CommunicationIp.h"
 
@@ -25,10 +26,6 @@ struct TInfosOrdreEnAttente {
     bool FAbandonnee = false; // its synchronous sender stopped waiting
 };
 
-// Whether a received order may be processed: connection ident, order name,
-// special authorisations, interlocutor identifier.
-using TSurTraitementOrdreReseauAutorise = std::function<bool(int32_t, const QString&, uint32_t, int32_t)>;
-
 class TEchangeOrdresReseau : public TObject {
 public:
     static const TClasse& Classe();
@@ -43,9 +40,9 @@ public:
     TEchangeOrdresReseau(const TEchangeOrdresReseau&) = delete;
     TEchangeOrdresReseau& operator=(const TEchangeOrdresReseau&) = delete;
 
-    // The transports of protocol 0 (UDP) and 1 (TCP), not owned; their
-    // carried-order callbacks are set to this exchange and do nothing once
-    // it is gone. A transport must outlive its use here.
+    // The transports of protocol 0 (UDP) and 1 (TCP), not owned, that carry
+    // the orders and answers; the role that owns both hands received orders
+    // here. A transport must outlive its use here.
     void SetTransport(uint8_t AProtocole, TCommunicationIp* ATransport);
     TCommunicationIp* Transport(uint8_t AProtocole) const;
 
@@ -73,13 +70,13 @@ public:
     // An answer received (the bytes after the answer header).
     void ReceptionReponseOrdre(const TypeInfosEchange& aInfosEchange, const QString& aNomOrdre,
                                const uint8_t* aParametre, uint32_t aTaille);
-    // An order received; the answer, when one is expected, goes back through
-    // the same protocol.
+    // An order received and admitted by the role; the answer, when one is
+    // expected, goes back through the same protocol.
     void ExecuterOrdreReseau(uint8_t aProtocole, const TypeInfosEchange& aInfosEchange, const QString& aNomOrdre,
                              uint32_t aAutorisationsSpeciales, int32_t AIdentifiantInterlocuteur,
                              const QByteArray& aParametre);
-    // An order its transport refused before reading it: answered with the
-    // forced exception when its sender waits for an answer.
+    // An order the role refused before reading it: answered with the forced
+    // exception when its sender waits for an answer.
     void RefuserOrdreReseau(uint8_t aProtocole, int32_t aIdentConnexion, const QByteArray& aParametre);
     // The connection is gone or the transport stopped: a waiting send ends
     // (with the network error), pending entries are dropped.
@@ -101,8 +98,6 @@ public:
     // A received order once read, before it is processed.
     std::function<void(TOrdreReseau*)> FInformerOrdre;
 
-    // Asked before processing a received order.
-    TSurTraitementOrdreReseauAutorise FSurTraitementOrdreReseauAutorise;
     // The addressing of an answer to a connection; by default that
     // connection alone.
     std::function<TypeInfosEchange(uint8_t aProtocole, int32_t aIdentConnexion)> FInfosReponse;
@@ -139,7 +134,7 @@ private:
     bool FEnvoiEnCours = false;
     QList<TInfosOrdreEnAttente> FEnAttente;
     std::shared_ptr<TAttente> FAttente;    // the synchronous send that waits
-    std::shared_ptr<bool> FVivant;         // false once destroyed
+    TVie FVie;
 };
 
 } // namespace sorv

@@ -63,6 +63,7 @@ bool TKorClient::Activer(uint8_t aFlags)
             TContexteDesactivation c;
             Desactiver(c, true);
         } catch (...) {
+            // The activation's own failure is the one raised just below.
         }
         throw;
     }
@@ -85,20 +86,20 @@ void TKorClient::BrancherEvenementsUdp()
     TKorClientServeur::BrancherEvenementsUdp();
     TCommunicationUdpClient* udp = GetCommunicationUdpClient();
     udp->FSurChangementServeursPresents = [this](TCommunicationUdpClient*) {
-        const std::shared_ptr<bool> vivant = FVivant;
-        if (!*vivant)
+        const auto vivant = FVie.Temoin();
+        if (!vivant)
             return;
         Publier<TEvenementChangementServeursPresents>();
-        if (*vivant && FSurChangementServeursPresents)
+        if (vivant && FSurChangementServeursPresents)
             FSurChangementServeursPresents(this);
     };
     udp->FOnRemplirInfosHostClient = [this](TCommunicationIp* s, int32_t i, TypeEnvoiHostClient& h) {
-        if (*FVivant)
+        if (FVie.Vivant())
             RemplirInfosHostClient(s, i, h);
     };
     udp->FOnReceptionHostServeur = [this](TCommunicationIp* s, int32_t i, const sockaddr_in& a,
                                           const TypeEnvoiHostServeur& h) {
-        return *FVivant && SurReceptionHostServeur(s, i, a, h);
+        return FVie.Vivant() && SurReceptionHostServeur(s, i, a, h);
     };
 }
 
@@ -108,34 +109,34 @@ void TKorClient::BrancherEvenementsTcp()
     TCommunicationTcpClient* tcp = GetCommunicationTcpClient();
     tcp->FOnReceptionHostServeur = [this](TCommunicationIp* s, int32_t i, const sockaddr_in& a,
                                           const TypeEnvoiHostServeur& h) {
-        return *FVivant && SurReceptionHostServeur(s, i, a, h);
+        return FVie.Vivant() && SurReceptionHostServeur(s, i, a, h);
     };
     tcp->FOnRemplirInfosHostClient = [this](TCommunicationIp* s, int32_t i, TypeEnvoiHostClient& h) {
-        if (*FVivant)
+        if (FVie.Vivant())
             RemplirInfosHostClient(s, i, h);
     };
     tcp->FSurMauvaisFormatEchangeDonnees = [this](const QString& ip, const QString& machine, const QString& raison) {
-        if (*FVivant)
+        if (FVie.Vivant())
             Publier<TEvenementMauvaisFormatEchangeDonnees>(ip, machine, raison);
     };
     tcp->FOnReceptionDebutRequete = [this](int32_t i) {
-        if (*FVivant)
+        if (FVie.Vivant())
             SurDebutRequete(i);
     };
     tcp->FOnReceptionFinRequete = [this](int32_t i) {
-        if (*FVivant)
+        if (FVie.Vivant())
             SurFinRequete(i);
     };
     tcp->FOnMaJBaseVerrouillee = [this](TCommunicationTcpClient* s) {
-        if (*FVivant)
+        if (FVie.Vivant())
             SurMaJBaseVerrouillee(s);
     };
     tcp->FOnDeverrouillageMaJBase = [this](bool j) {
-        if (*FVivant)
+        if (FVie.Vivant())
             SurDeverrouillageMaJBase(j);
     };
     tcp->FSurAffectationIdentConnexion = [this](int32_t l, int32_t i) {
-        if (*FVivant)
+        if (FVie.Vivant())
             SurAffectationIdentConnexion(l, i);
     };
     tcp->DefinirOrdreReseau(CM_RECONNEXION, TypeTraitementOrdre::Methode<&TKorClient::TraiterReconnexion>(this));
@@ -170,9 +171,9 @@ bool TKorClient::SurReceptionHostServeur(TCommunicationIp* aSender, int32_t aIde
     CommunicationTcp()->FAdresseDistant = AdresseIpTexte(serveur.Adresse);
     CommunicationTcp()->Activer(true);
     // The discovery stops once its datagram has been handled.
-    const std::shared_ptr<bool> vivant = FVivant;
+    const auto vivant = FVie.Temoin();
     QTimer::singleShot(0, [this, vivant] {
-        if (*vivant)
+        if (vivant)
             CommunicationUdp()->Desactiver(TypeModeDeconnexionApplicatif::MDA_Aucun, false);
     });
     return false;
@@ -367,10 +368,10 @@ bool TKorClient::TraiterReponseAuthentification(const sockaddr_in&, const TypeIn
         return true;
     case TypeIssueEchange::Illisible: {
         // Never run the link on an empty key: it is given up.
-        const std::shared_ptr<bool> vivant = FVivant;
+        const auto vivant = FVie.Temoin();
         SignalerReponseLogin(aInfosEchange.IdentConnexion, TypeStatutConnection::NonAutorise,
                              TypeResultatReponseLogin::ConnexionRefusee);
-        if (*vivant)
+        if (vivant)
             tcp->Desactiver(TypeModeDeconnexionApplicatif::MDA_Aucun, true);
         return true;
     }
@@ -399,7 +400,7 @@ bool TKorClient::TraiterReponseLogin(const sockaddr_in&, const TypeInfosEchange&
         return true;
     }
     FStatut = r.Statut;
-    const std::shared_ptr<bool> vivant = FVivant;
+    const auto vivant = FVie.Temoin();
     if (r.Resultat == TypeResultatReponseLogin::LoginOk) {
         IPtr<IGestionUtilisateurConnecte> utilisateur;
         if (TryGetExtensionTypee(utilisateur)) {
@@ -414,9 +415,9 @@ bool TKorClient::TraiterReponseLogin(const sockaddr_in&, const TypeInfosEchange&
             utilisateur->DefinirContexte(c);
         }
     }
-    if (*vivant)
+    if (vivant)
         Publier<TEvenementChangementStatut>(r.Statut);
-    if (*vivant)
+    if (vivant)
         SignalerReponseLogin(aInfosEchange.IdentConnexion, r.Statut, r.Resultat);
     return true;
 }
@@ -427,7 +428,7 @@ void TKorClient::ExecuterOrdreReseauTcp(const sockaddr_in& aAdresse, const TypeI
 {
     const int32_t direct = GetIdentConnexionDirecte();
     const bool connue = ClasseOrdreConnue(aNomOrdre);
-    const std::shared_ptr<bool> vivant = FVivant;
+    const auto vivant = FVie.Temoin();
     bool traiter = false;
     bool retransmettre = true;
     switch (aInfosEchange.Genre) {
@@ -450,7 +451,7 @@ void TKorClient::ExecuterOrdreReseauTcp(const sockaddr_in& aAdresse, const TypeI
     if (traiter)
         TraiterOrdreReseauTcp(aAdresse, aInfosEchange, aNomOrdre, aAutorisationsSpeciales, AIdentifiantInterlocuteur,
                               aParametre);
-    if (*vivant && retransmettre)
+    if (vivant && retransmettre)
         RetransmettreOrdre(aInfosEchange, aNomOrdre, aAutorisationsSpeciales, AIdentifiantInterlocuteur, aParametre);
 }
 

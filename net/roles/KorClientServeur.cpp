@@ -15,16 +15,16 @@ TKorClientServeur::TKorClientServeur(bool AAvecOrdresEnAttente)
     };
     FEchange->FCreerFenetreAttente = [this] {
         IPtr<IFichePatienceVcl> f;
-        if (*FVivant && AvecFenetreAttente())
+        if (FVie.Vivant() && AvecFenetreAttente())
             CreerFenetreAttente(f);
         return f;
     };
     FEchange->FAvantEnvoiSynchrone = [this] {
-        if (*FVivant)
+        if (FVie.Vivant())
             AvantEnvoiSynchrone();
     };
     FEchange->FApresEnvoiSynchrone = [this] {
-        if (*FVivant)
+        if (FVie.Vivant())
             ApresEnvoiSynchrone();
     };
     // An order that asks is told which role received it and from where.
@@ -48,7 +48,7 @@ TKorClientServeur::TKorClientServeur(bool AAvecOrdresEnAttente)
 
 TKorClientServeur::~TKorClientServeur()
 {
-    *FVivant = false;
+    FVie.Terminer();
     RetirerNotifierChangementUtilisateurs(
         TypeNotifierChangementUtilisateurs(this, &TKorClientServeur::SurChangementUtilisateurs));
     RetirerNotifierChangementGroupesUtilisateurs(
@@ -91,27 +91,27 @@ void TKorClientServeur::BrancherEvenementsUdp()
 {
     TCommunicationUdp* udp = FCommunicationUdp.get();
     udp->FSurActivation = [this](TCommunicationIp* s) {
-        const std::shared_ptr<bool> vivant = FVivant;
+        const auto vivant = FVie.Temoin();
         if (FSurActivationUdp)
             FSurActivationUdp(s);
-        if (*vivant)
+        if (vivant)
             Publier<TEvenementChangementActivationUdp>(true);
     };
     udp->FSurDesactivation = [this](TCommunicationIp* s) {
-        const std::shared_ptr<bool> vivant = FVivant;
+        const auto vivant = FVie.Temoin();
         if (FSurDesactivationUdp)
             FSurDesactivationUdp(s);
-        if (*vivant)
+        if (vivant)
             Publier<TEvenementChangementActivationUdp>(false);
     };
-    udp->FExecuterOrdreReseau = [this](TCommunicationIp*, const sockaddr_in& a, const TypeInfosEchange& i,
+    udp->SetExecuterOrdreReseau([this](TCommunicationIp*, const sockaddr_in& a, const TypeInfosEchange& i,
                                        const QString& n, uint32_t aut, int32_t id, const QByteArray& p) {
-        if (*FVivant)
+        if (FVie.Vivant())
             ExecuterOrdreReseauUdp(a, i, n, aut, id, p);
-    };
+    });
     udp->FOnReceptionReponseOrdre = [this](const TypeInfosEchange& i, const QString& n, const uint8_t* p,
                                            uint32_t t) {
-        if (*FVivant)
+        if (FVie.Vivant())
             ReceptionReponseOrdreUdp(i, n, p, t);
     };
 }
@@ -120,57 +120,52 @@ void TKorClientServeur::BrancherEvenementsTcp()
 {
     TCommunicationTcp* tcp = FCommunicationTcp.get();
     tcp->FSurActivation = [this](TCommunicationIp* s) {
-        const std::shared_ptr<bool> vivant = FVivant;
+        const auto vivant = FVie.Temoin();
         if (FSurActivationTcp)
             FSurActivationTcp(s);
-        if (*vivant)
+        if (vivant)
             Publier<TEvenementChangementActivationTcp>(true);
     };
     tcp->FSurDesactivation = [this](TCommunicationIp* s) { SurDesactivationTcp(s); };
     tcp->FSurConnexion = [this](TCommunicationTcp* s, int32_t a, int32_t b) {
-        if (*FVivant)
+        if (FVie.Vivant())
             SurConnexion(s, a, b);
     };
     tcp->FSurDeconnexion = [this](TCommunicationTcp* s, int32_t a, int32_t b) {
-        if (*FVivant)
+        if (FVie.Vivant())
             SurDeconnexion(s, a, b);
     };
     tcp->FSurCommunicationPrete = [this](int32_t a, int32_t b) {
-        if (*FVivant)
+        if (FVie.Vivant())
             SurCommunicationPrete(a, b);
     };
     tcp->FOnDeconnexionApplicatif = [this](TCommunicationTcp* s, int32_t a, TypeModeDeconnexionApplicatif c,
                                            double p) {
-        if (*FVivant)
+        if (FVie.Vivant())
             SurDeconnexionApplicatif(s, a, c, p);
     };
     tcp->FSurSuppressionInfosDistant = [this](int32_t a, int32_t b) {
-        if (*FVivant)
+        if (FVie.Vivant())
             SurSuppressionInfosDistant(a, b);
     };
     tcp->FSurErreurSocket = [this](TCommunicationTcp* s, QAbstractSocket* so, TypeErreurEvenement e, int32_t& c) {
         const QString hote = so ? so->peerName().isEmpty() ? so->peerAddress().toString() : so->peerName()
                                 : QString();
-        const std::shared_ptr<bool> vivant = FVivant;
+        const auto vivant = FVie.Temoin();
         if (FSurErreurSocket)
             FSurErreurSocket(s, so, e, c);
-        if (*vivant)
+        if (vivant)
             Publier<TEvenementErreurSocketTCP>(e, c, hote);
     };
-    tcp->FSurOrdreReseauRefuse = [this](TCommunicationTcp*, const TypeInfosEchange& i, const QString&,
-                                        const QByteArray& o) { FEchange->RefuserOrdreReseau(1, i.IdentConnexion, o); };
-    tcp->FExecuterOrdreReseau = [this](TCommunicationIp*, const sockaddr_in& a, const TypeInfosEchange& i,
+    tcp->SetExecuterOrdreReseau([this](TCommunicationIp*, const sockaddr_in& a, const TypeInfosEchange& i,
                                        const QString& n, uint32_t aut, int32_t id, const QByteArray& p) {
-        if (*FVivant)
+        if (FVie.Vivant())
             ExecuterOrdreReseauTcp(a, i, n, aut, id, p);
-    };
+    });
     tcp->FOnReceptionReponseOrdre = [this](const TypeInfosEchange& i, const QString& n, const uint8_t* p,
                                            uint32_t t) {
-        if (*FVivant)
+        if (FVie.Vivant())
             ReceptionReponseOrdreTcp(i, n, p, t);
-    };
-    FEchange->FSurTraitementOrdreReseauAutorise = [this](int32_t c, const QString& n, uint32_t a, int32_t i) {
-        return *FVivant && AutoriserTraitementOrdre(c, n, a, i);
     };
 }
 
@@ -178,20 +173,20 @@ void TKorClientServeur::SurDesactivationTcp(TCommunicationIp* aSender)
 {
     // A synchronous send that waits ends at once, finding no answer.
     FEchange->Interrompre();
-    const std::shared_ptr<bool> vivant = FVivant;
+    const auto vivant = FVie.Temoin();
     if (FSurDesactivationTcp)
         FSurDesactivationTcp(aSender);
-    if (*vivant)
+    if (vivant)
         Publier<TEvenementChangementActivationTcp>(false);
 }
 
 void TKorClientServeur::SurConnexion(TCommunicationTcp* aSender, int32_t aIdentConnexion,
                                      int32_t aIdentConnexionServeur)
 {
-    const std::shared_ptr<bool> vivant = FVivant;
+    const auto vivant = FVie.Temoin();
     if (FSurConnexion)
         FSurConnexion(aSender, aIdentConnexion, aIdentConnexionServeur);
-    if (*vivant)
+    if (vivant)
         Publier<TEvenementConnexionServeur>(true, aIdentConnexion, aIdentConnexionServeur);
 }
 
@@ -200,30 +195,30 @@ void TKorClientServeur::SurDeconnexion(TCommunicationTcp* aSender, int32_t aIden
 {
     if (FEchange->NombreOrdresEnAttente() > 0 || FEchange->EnvoiEnCours())
         FEchange->Interrompre();
-    const std::shared_ptr<bool> vivant = FVivant;
+    const auto vivant = FVie.Temoin();
     if (FSurDeconnexion)
         FSurDeconnexion(aSender, aIdentConnexion, aIdentConnexionServeur);
-    if (*vivant)
+    if (vivant)
         Publier<TEvenementDeconnexionServeur>(false, aIdentConnexion, aIdentConnexionServeur);
 }
 
 void TKorClientServeur::SurDeconnexionApplicatif(TCommunicationTcp* aSender, int32_t aIdentConnexion,
                                                  TypeModeDeconnexionApplicatif aCause, double aParam)
 {
-    const std::shared_ptr<bool> vivant = FVivant;
+    const auto vivant = FVie.Temoin();
     if (FSurDeconnexionApplicatif)
         FSurDeconnexionApplicatif(aSender, aIdentConnexion, aCause, aParam);
-    if (*vivant)
+    if (vivant)
         Publier<TEvenementDeconnexionApplicatif>(aIdentConnexion, aCause, aParam);
 }
 
 void TKorClientServeur::SurCommunicationPrete(int32_t aIdentLocal, int32_t aIdentDirect)
 {
-    const std::shared_ptr<bool> vivant = FVivant;
+    const auto vivant = FVie.Temoin();
     Publier<TEvenementIdentConnexionAttribue>(aIdentLocal, aIdentDirect);
-    if (*vivant && FSurCommunicationPrete)
+    if (vivant && FSurCommunicationPrete)
         FSurCommunicationPrete(aIdentDirect);
-    if (*vivant)
+    if (vivant)
         Publier<TEvenementCommunicationTcpPrete>(aIdentLocal, aIdentDirect);
 }
 
@@ -460,19 +455,19 @@ void TKorClientServeur::Desactiver(const TContexteDesactivation& aContexte, bool
     const bool tcp = aContexte.ConcerneProtocole(TypeDefinitionProtocole::TCP) && GetTcpActif();
     if (!udp && !tcp)
         return;
-    const std::shared_ptr<bool> vivant = FVivant;
+    const auto vivant = FVie.Temoin();
     if (!aForcer) {
         bool autoriser = true;
         Publier<TEvenementQueryDesactivation>(aContexte, autoriser);
-        if (!autoriser || !*vivant)
+        if (!autoriser || !vivant)
             return;
     }
     SignalerChangementActivation(TypeEvenementChangementActivation::ECA_Pre, false);
-    if (udp && *vivant)
+    if (udp && vivant)
         FCommunicationUdp->Desactiver(aContexte.FMotif, true);
-    if (tcp && *vivant)
+    if (tcp && vivant)
         FCommunicationTcp->Desactiver(aContexte.FMotif, true);
-    if (*vivant)
+    if (vivant)
         SignalerChangementActivation(TypeEvenementChangementActivation::ECA_Post, false);
 }
 

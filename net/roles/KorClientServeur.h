@@ -90,8 +90,13 @@ public:
     // Users-base changes (command, ident), one per table.
     std::function<void(TypeGenreModifBU aCommande, uint32_t aIdent)> FSurChangementProfilsServeurs,
         FSurChangementUtilisateurs, FSurChangementGroupesUtilisateurs, FSurChangementAffectationsUtilisateurs;
-    // Consulted by the server role before processing a received order.
-    TSurTraitementOrdreReseauAutorise FSurAutorisationTraitementOrdre;
+    // Orders this role refuses from its peers whatever else (by class
+    // name); one owner.
+    void SetOrdreInterdit(std::function<bool(const QString& ANomOrdre)> ARegle)
+    {
+        FOrdreInterdit.Installer(std::move(ARegle));
+    }
+    bool OrdreInterdit(const QString& ANomOrdre) const { return FOrdreInterdit.AppelerSinon(false, ANomOrdre); }
     // Failures that reach no caller (an answer that could not be read, an
     // exception carried back for an order sent without waiting).
     std::function<void(const QString& AMessage)> FSurErreur;
@@ -145,7 +150,6 @@ protected:
         FGestionnaireInvocateurs.Invocateur<T>()->GetInvocateur(e);
         e(std::forward<A>(AArguments)...);
     }
-    virtual bool AutoriserTraitementOrdre(int32_t, const QString&, uint32_t, int32_t) { return true; }
     // The addressing an order leaves with.
     virtual TypeInfosEchange AdresserEnvoi(uint8_t, const TypeInfosEchange& aInfosEchange) { return aInfosEchange; }
 
@@ -185,8 +189,8 @@ protected:
     // Whether a class of that name is a registered order class.
     static bool ClasseOrdreConnue(const QString& aNomOrdre);
 
-    // False once the role is destroyed: handlers may free it.
-    std::shared_ptr<bool> FVivant = std::make_shared<bool>(true);
+    // Ends when the role's destruction begins: handlers may free it.
+    TVie FVie;
     TypeGenreProcess FGenreProcess = TypeGenreProcess::GP_Inconnu;
     uint8_t FModeRelais = 0;
 
@@ -194,6 +198,7 @@ private:
     std::unique_ptr<TCommunicationUdp> FCommunicationUdp;
     std::unique_ptr<TCommunicationTcp> FCommunicationTcp;
     std::unique_ptr<TEchangeOrdresReseau> FEchange;
+    TCrochet<bool(const QString&)> FOrdreInterdit;
     TGestionnaireInvocateursMultiples FGestionnaireInvocateurs;
     uint32_t FIdentProfilServeur = 0;
     TypeProduitKorvane FGenreProduit{};

@@ -96,17 +96,21 @@ void TKorServeurRelais::SurSuppressionInfosDistant(int32_t aIdentConnexion, int3
     TKorServeur::SurSuppressionInfosDistant(aIdentConnexion, aIdentConnexionServeur);
 }
 
+bool TKorServeurRelais::LienServeurPrincipalActif() const
+{
+    return FPartenaire && FPartenaire->GetTcpActif();
+}
+
+// Admitted by AdmettreOrdre (only a logged-in client speaks to the main
+// server); False when the link or the sender's row went meanwhile.
 bool TKorServeurRelais::RetransmettreOrdre(const TypeInfosEchange& aInfosEchange, const QString& aNomOrdre,
                                            uint32_t aAutorisationsSpeciales, int32_t AIdentifiantInterlocuteur,
                                            const QByteArray& aParametre)
 {
-    if (!FPartenaire || !FPartenaire->GetTcpActif())
-        return false;
     Cardinal n = 0;
     TypeClientIP c;
-    // Only a logged-in client speaks to the main server.
-    if (!TrouverClientConnecteDIdent(aInfosEchange.IdentConnexion, n, c) || c.IdentConnexionServeur == 0
-        || uint8_t(c.Statut) >= 3)
+    if (!LienServeurPrincipalActif() || !TrouverClientConnecteDIdent(aInfosEchange.IdentConnexion, n, c)
+        || c.IdentConnexionServeur == 0)
         return false;
     QByteArray octets = aParametre;
     FPartenaire->CommunicationTcp()->EnvoyerOrdreReseau({c.IdentConnexionServeur, TypeGenreEchange::GE_Unique},
@@ -183,23 +187,23 @@ TKorClientRelais::TKorClientRelais()
 
 void TKorClientRelais::SurDebutRequete(int32_t aIdentEmetteur)
 {
-    const std::shared_ptr<bool> vivant = FVivant;
+    const auto vivant = FVie.Temoin();
     TKorClient::SurDebutRequete(aIdentEmetteur);
-    if (!*vivant || !EcouteActive())
+    if (!vivant || !EcouteActive())
         return;
     FPartenaire->SurDebutRequete(aIdentEmetteur);
-    if (*vivant && EcouteActive())
+    if (vivant && EcouteActive())
         FPartenaire->SignalerDebutRequete(aIdentEmetteur);
 }
 
 void TKorClientRelais::SurFinRequete(int32_t aIdentEmetteur)
 {
-    const std::shared_ptr<bool> vivant = FVivant;
+    const auto vivant = FVie.Temoin();
     TKorClient::SurFinRequete(aIdentEmetteur);
-    if (!*vivant || !EcouteActive())
+    if (!vivant || !EcouteActive())
         return;
     FPartenaire->SurFinRequete(aIdentEmetteur);
-    if (*vivant && EcouteActive())
+    if (vivant && EcouteActive())
         FPartenaire->SignalerFinRequete(aIdentEmetteur);
 }
 
@@ -257,9 +261,9 @@ void TKorClientRelais::SurAffectationIdentConnexion(int32_t aIdentLocal, int32_t
 bool TKorClientRelais::SurReceptionHostServeur(TCommunicationIp* aSender, int32_t aIdent, const sockaddr_in& aAdresse,
                                                const TypeEnvoiHostServeur& aHost)
 {
-    const std::shared_ptr<bool> vivant = FVivant;
+    const auto vivant = FVie.Temoin();
     if (aSender == CommunicationTcp() && !VerifierVersionServeur(TypeVersion(aHost.VersionBase.Get()))) {
-        if (!*vivant)
+        if (!vivant)
             return false;
         TContexteDesactivation c;
         c.FMotif = TypeModeDeconnexionApplicatif::MDA_VersionsIncompatibles;
@@ -303,13 +307,13 @@ void TKorClientRelais::SurDeconnexion(TCommunicationTcp* aSender, int32_t aIdent
 void TKorClientRelais::SurDeconnexionApplicatif(TCommunicationTcp* aSender, int32_t aIdentConnexion,
                                                 TypeModeDeconnexionApplicatif aCause, double aParam)
 {
-    const std::shared_ptr<bool> vivant = FVivant;
+    const auto vivant = FVie.Temoin();
     TKorClient::SurDeconnexionApplicatif(aSender, aIdentConnexion, aCause, aParam);
-    if (!*vivant)
+    if (!vivant)
         return;
     if (aIdentConnexion == 0 || aIdentConnexion == GetIdentConnexionDirecte()) {
         CommunicationTcp()->Desactiver(TypeModeDeconnexionApplicatif::MDA_Aucun, true);
-        if (*vivant && FPartenaire) {
+        if (vivant && FPartenaire) {
             TContexteDesactivation c;
             c.FMotif = TypeModeDeconnexionApplicatif::MDA_ArretFonctionServeur;
             FPartenaire->Desactiver(c, true);

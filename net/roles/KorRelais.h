@@ -30,6 +30,7 @@ protected:
     void SurDeconnexionApplicatif(TCommunicationTcp* aSender, int32_t aIdentConnexion,
                                   TypeModeDeconnexionApplicatif aCause, double aParam) override;
     void SurSuppressionInfosDistant(int32_t aIdentConnexion, int32_t aIdentConnexionServeur) override;
+    bool LienServeurPrincipalActif() const override;
     bool RetransmettreOrdre(const TypeInfosEchange& aInfosEchange, const QString& aNomOrdre,
                             uint32_t aAutorisationsSpeciales, int32_t AIdentifiantInterlocuteur,
                             const QByteArray& aParametre) override;

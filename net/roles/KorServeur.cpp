@@ -82,6 +82,7 @@ bool TKorServeur::Activer()
         try {
             Desactiver(TContexteDesactivation(), true);
         } catch (...) {
+            // The activation's own failure is the one raised just below.
         }
         throw;
     }
@@ -213,18 +214,15 @@ void TKorServeur::BrancherEvenementsTcp()
     TKorClientServeur::BrancherEvenementsTcp();
     TCommunicationTcpServeur* tcp = GetCommunicationTcpServeur();
     tcp->FSurChangementClientsConnectes = [this](Cardinal p, TypeGenreChangementClientsConnectes c, int32_t i) {
-        if (*FVivant)
+        if (FVie.Vivant())
             SurChangementClientsConnectes(p, c, i);
     };
-    tcp->FSurTraitementOrdreReseauAutorise = [this](int32_t c, const QString& n, uint32_t a, int32_t i) {
-        return !FSurAutorisationTraitementOrdre || FSurAutorisationTraitementOrdre(c, n, a, i);
-    };
     tcp->FOnRemplirInfosHostServeur = [this](TCommunicationIp* s, int32_t i, TypeEnvoiHostServeur& h) {
-        if (*FVivant)
+        if (FVie.Vivant())
             RemplirInfosHostServeur(s, i, h);
     };
     tcp->FOnReceptionHostClient = [this](TCommunicationIp*, int32_t i, const TypeEnvoiHostClient& h) {
-        if (*FVivant)
+        if (FVie.Vivant())
             SurReceptionHostClient(i, h);
     };
     tcp->DefinirOrdreReseau(CM_DEMANDER_IDENTIFICATION,
@@ -239,16 +237,16 @@ void TKorServeur::BrancherEvenementsUdp()
 {
     TKorClientServeur::BrancherEvenementsUdp();
     GetCommunicationUdpServeur()->FSurChangementClientsPresents = [this](TCommunicationUdpServeur*) {
-        const std::shared_ptr<bool> vivant = FVivant;
-        if (!*vivant)
+        const auto vivant = FVie.Temoin();
+        if (!vivant)
             return;
         if (FSurChangementClientsPresents)
             FSurChangementClientsPresents(this);
-        if (*vivant)
+        if (vivant)
             Publier<TEvenementChangementClientsPresents>();
     };
     CommunicationUdp()->FOnRemplirInfosHostServeur = [this](TCommunicationIp* s, int32_t i, TypeEnvoiHostServeur& h) {
-        if (*FVivant)
+        if (FVie.Vivant())
             RemplirInfosHostServeur(s, i, h);
     };
 }
@@ -256,10 +254,10 @@ void TKorServeur::BrancherEvenementsUdp()
 void TKorServeur::SurChangementClientsConnectes(Cardinal aIdentProfilServeur,
                                                 TypeGenreChangementClientsConnectes aChangement, int32_t aIdent)
 {
-    const std::shared_ptr<bool> vivant = FVivant;
+    const auto vivant = FVie.Temoin();
     if (FSurChangementClientsConnectes)
         FSurChangementClientsConnectes(aIdentProfilServeur, aChangement, aIdent);
-    if (*vivant)
+    if (vivant)
         Publier<TEvenementChangementClientsConnectes>(aChangement, aIdent);
 }
 
@@ -341,11 +339,11 @@ bool TKorServeur::TraiterDemandeLogin(const sockaddr_in&, const TypeInfosEchange
     TypeClientIP ligne;
     if (!tcp->TrouverClientConnecte(ident, numero, ligne))
         return true;
-    const std::shared_ptr<bool> vivant = FVivant;
+    const auto vivant = FVie.Temoin();
     TypeStatutConnection s{};
     TypeResultatReponseLogin r{};
     DeciderLogin(numero, ligne, demande, s, r);
-    if (!*vivant)
+    if (!vivant)
         return true;
     // What the login check may still change.
     if (FVerificationLogin && uint8_t(s) < 3)
@@ -475,28 +473,37 @@ bool TKorServeur::TraiterAnnulerLogin(const sockaddr_in&, const TypeInfosEchange
     return true;
 }
 
-bool TKorServeur::AutoriserTraitementOrdre(int32_t aIdentConnexion, const QString& aNomOrdre,
-                                           uint32_t aAutorisationsSpeciales, int32_t AIdentifiantInterlocuteur)
+TypeDecisionAdmission TKorServeur::AdmettreOrdre(uint8_t aProtocole, const TypeInfosEchange& aInfosEchange,
+                                                bool aUnique, const QString& aNomOrdre,
+                                                uint32_t aAutorisationsSpeciales, int32_t AIdentifiantInterlocuteur)
 {
+    TFaitsOrdreRecu f;
     Cardinal numero = 0;
     TypeClientIP ligne;
-    if (!TrouverClientConnecteDIdent(aIdentConnexion, numero, ligne))
-        return false;
-    const TClasse* classe = ClasseOrdreRecu(aNomOrdre);
-    const bool requete = classe && classe->HeriteDe(TRequeteReseau::Classe());
-    if (requete) {
-        for (const TypeFormatFluxDonnees& f : ligne.InfosFluxDonnees.Format)
-            if (f.Format != 2 && f.Format != 3)
-                return false;
-    }
+    f.ExpediteurConnu = TrouverClientConnecteDIdent(aInfosEchange.IdentConnexion, numero, ligne);
+    if (!f.ExpediteurConnu)
+        return DeciderAdmission(f);
     if (FSurAutorisationTraitementOrdre)
-        return FSurAutorisationTraitementOrdre(aIdentConnexion, aNomOrdre, aAutorisationsSpeciales,
-                                               AIdentifiantInterlocuteur);
-    // No request while a base is held in exclusive mode.
+        f.AvisApplication = FSurAutorisationTraitementOrdre(aInfosEchange.IdentConnexion, aNomOrdre,
+                                                            aAutorisationsSpeciales, AIdentifiantInterlocuteur);
+    f.Unique = aUnique;
+    const TClasse* classe = ClasseOrdreRecu(aNomOrdre);
+    // Processed here: a known class for an interlocutor that is here and
+    // does not stand for a server.
+    if (classe) {
+        IPtr<IInterlocuteur> i = TrouverInterlocuteur(AIdentifiantInterlocuteur);
+        f.PourIci = i && !dynamic_cast<IInterlocuteurServeur*>(i.get());
+    }
+    f.Requete = classe && classe->HeriteDe(TRequeteReseau::Classe());
+    for (const TypeFormatFluxDonnees& flux : ligne.InfosFluxDonnees.Format)
+        f.FluxCompresses = f.FluxCompresses && (flux.Format == 2 || flux.Format == 3);
     IPtr<IConsultationEtatModeExclusif> exclusif;
-    if (requete && TryGetConsultationEtatModeExclusif(exclusif) && exclusif->ModeExclusifActif())
-        return false;
-    return true;
+    f.ModeExclusif = f.Requete && TryGetConsultationEtatModeExclusif(exclusif) && exclusif->ModeExclusifActif();
+    f.Interdit = OrdreInterdit(aNomOrdre);
+    f.LienActif = aProtocole == 1 && LienServeurPrincipalActif();
+    // Known up there once its login was granted.
+    f.ExpediteurLogue = ligne.IdentConnexionServeur != 0 && StatutAutorise(ligne.Statut);
+    return DeciderAdmission(f);
 }
 
 bool TKorServeur::TraiterOrdreReseau(uint8_t aProtocole, const TypeInfosEchange& aInfosEchange,
@@ -535,7 +542,14 @@ bool TKorServeur::TraiterOrdreReseau(uint8_t aProtocole, const TypeInfosEchange&
             if (Service) {
                 try {
                     Service->DefinirContexte(Contexte);
+                } catch (const std::exception& e) {
+                    // From a destructor: traced, never carried on.
+                    TTraceSimple::Tracer(NomTraceReseau,
+                                         QStringLiteral("Contexte utilisateur non rétabli : %1")
+                                             .arg(QString::fromUtf8(e.what())),
+                                         1);
                 } catch (...) {
+                    TTraceSimple::Tracer(NomTraceReseau, QStringLiteral("Contexte utilisateur non rétabli"), 1);
                 }
             }
         }
@@ -549,7 +563,11 @@ bool TKorServeur::TraiterOrdreReseau(uint8_t aProtocole, const TypeInfosEchange&
         c.FMotif = TypeModeDeconnexionApplicatif::MDA_ArretFonctionServeur;
         try {
             Desactiver(c, true);
+        } catch (const std::exception& e) {
+            TTraceSimple::Tracer(NomTraceReseau,
+                                 QStringLiteral("Arrêt demandé par un ordre : %1").arg(QString::fromUtf8(e.what())), 1);
         } catch (...) {
+            TTraceSimple::Tracer(NomTraceReseau, QStringLiteral("Arrêt demandé par un ordre : échec"), 1);
         }
     }
     return true;
@@ -563,34 +581,57 @@ void TKorServeur::EnvoyerRetransmissionImpossible(uint8_t aProtocole, int32_t aI
     Echange().EnvoyerException(aProtocole, aIdentConnexion, Exception(SRetransmissionImpossible), i.get());
 }
 
+// The path of a received carried order: one decision, then processed
+// here, sent on toward the main server, or refused.
 void TKorServeur::ExecuterOrdreReseauTcp(const sockaddr_in& aAdresse, const TypeInfosEchange& aInfosEchange,
                                          const QString& aNomOrdre, uint32_t aAutorisationsSpeciales,
                                          int32_t AIdentifiantInterlocuteur, const QByteArray& aParametre)
 {
-    if (aInfosEchange.Genre != TypeGenreEchange::GE_Unique)
+    switch (AdmettreOrdre(1, aInfosEchange, aInfosEchange.Genre == TypeGenreEchange::GE_Unique, aNomOrdre,
+                          aAutorisationsSpeciales, AIdentifiantInterlocuteur)) {
+    case TypeDecisionAdmission::Refuser:
+        Echange().RefuserOrdreReseau(1, aInfosEchange.IdentConnexion, aParametre);
         return;
-    const std::shared_ptr<bool> vivant = FVivant;
-    if (ClasseOrdreConnue(aNomOrdre)
-        && TraiterOrdreReseauTcp(aAdresse, aInfosEchange, aNomOrdre, aAutorisationsSpeciales,
-                                 AIdentifiantInterlocuteur, aParametre))
+    case TypeDecisionAdmission::Ignorer:
         return;
-    if (!*vivant)
+    case TypeDecisionAdmission::TraiterIci:
+        TraiterOrdreReseauTcp(aAdresse, aInfosEchange, aNomOrdre, aAutorisationsSpeciales, AIdentifiantInterlocuteur,
+                              aParametre);
         return;
-    if (!RetransmettreOrdre(aInfosEchange, aNomOrdre, aAutorisationsSpeciales, AIdentifiantInterlocuteur, aParametre))
-        EnvoyerRetransmissionImpossible(1, aInfosEchange.IdentConnexion, AIdentifiantInterlocuteur);
+    case TypeDecisionAdmission::Retransmettre:
+        if (RetransmettreOrdre(aInfosEchange, aNomOrdre, aAutorisationsSpeciales, AIdentifiantInterlocuteur,
+                               aParametre))
+            return;
+        break;
+    case TypeDecisionAdmission::RetransmissionImpossible:
+        break;
+    }
+    EnvoyerRetransmissionImpossible(1, aInfosEchange.IdentConnexion, AIdentifiantInterlocuteur);
 }
 
+// Carried orders never come over UDP (the transport refuses them); the same
+// decision stands should one come.
 void TKorServeur::ExecuterOrdreReseauUdp(const sockaddr_in& aAdresse, const TypeInfosEchange& aInfosEchange,
                                          const QString& aNomOrdre, uint32_t aAutorisationsSpeciales,
                                          int32_t AIdentifiantInterlocuteur, const QByteArray& aParametre)
 {
-    if (aInfosEchange.Genre != TypeGenreEchange::GE_Unique && aInfosEchange.Genre != TypeGenreEchange::GE_Diffusion)
+    const bool unique = aInfosEchange.Genre == TypeGenreEchange::GE_Unique
+                        || aInfosEchange.Genre == TypeGenreEchange::GE_Diffusion;
+    switch (AdmettreOrdre(0, aInfosEchange, unique, aNomOrdre, aAutorisationsSpeciales, AIdentifiantInterlocuteur)) {
+    case TypeDecisionAdmission::Refuser:
+        Echange().RefuserOrdreReseau(0, aInfosEchange.IdentConnexion, aParametre);
         return;
-    if (ClasseOrdreConnue(aNomOrdre)
-        && TraiterOrdreReseauUdp(aAdresse, aInfosEchange, aNomOrdre, aAutorisationsSpeciales,
-                                 AIdentifiantInterlocuteur, aParametre))
+    case TypeDecisionAdmission::Ignorer:
         return;
-    EnvoyerRetransmissionImpossible(0, aInfosEchange.IdentConnexion, AIdentifiantInterlocuteur);
+    case TypeDecisionAdmission::TraiterIci:
+        TraiterOrdreReseauUdp(aAdresse, aInfosEchange, aNomOrdre, aAutorisationsSpeciales, AIdentifiantInterlocuteur,
+                              aParametre);
+        return;
+    case TypeDecisionAdmission::Retransmettre:
+    case TypeDecisionAdmission::RetransmissionImpossible:
+        EnvoyerRetransmissionImpossible(0, aInfosEchange.IdentConnexion, AIdentifiantInterlocuteur);
+        return;
+    }
 }
 
 } // namespace sorv

@@ -7,6 +7,7 @@
 #include "net/admission/BlackListageClientServeur.h"
 #include "net/admission/LimitationDemandeDePresence.h"
 #include "net/handshake/ParametresIdentification.h"
+#include "net/roles/AdmissionOrdre.h"
 #include "net/roles/KorClientServeur.h"
 #include "net/roles/ServeurIntf.h"
 #include "net/transport/CommunicationTcpServeur.h"
@@ -19,6 +20,10 @@ class TBaseXiUtilisateurs;
 // The text carried back for an order nobody here can take.
 extern const QString SRetransmissionImpossible;
 
+// The application's rule on a received carried order: connection ident,
+// order name, special authorisations, interlocutor identifier.
+using TSurTraitementOrdreReseauAutorise = std::function<bool(
+    int32_t aIdentConnexion, const QString& ANomOrdre, uint32_t AAutorisationsSpeciales, int32_t AIdentifiantInterlocuteur)>;
 // A request of the handshake received for a connection: its ident and bytes.
 using TSurDemandeHandshake = std::function<void(int32_t aIdentConnexion, const uint8_t* aParametre, uint32_t aTaille)>;
 
@@ -117,6 +122,12 @@ public:
     {
         GetCommunicationTcpServeur()->FDeconnecterClientsMorts = AValeur;
     }
+    // The application's rule on received carried orders, one owner; it
+    // replaces the exclusive mode's (AdmettreOrdre).
+    void SetSurAutorisationTraitementOrdre(TSurTraitementOrdreReseauAutorise ARegle)
+    {
+        FSurAutorisationTraitementOrdre.Installer(std::move(ARegle));
+    }
     void RepondreLogin(int32_t aIdent, TypeStatutConnection aStatut, TypeResultatReponseLogin aResultat);
     void DeconnecterClient(int32_t aIdent, TypeModeDeconnexionApplicatif aSignal) override;
 
@@ -184,8 +195,15 @@ protected:
     virtual void SignalerFinRequete(int32_t) {}
     virtual void RemplirInfosHostServeur(TCommunicationIp* aSender, int32_t aIdent, TypeEnvoiHostServeur& aHost);
     virtual void SurReceptionHostClient(int32_t aIdentConnexion, const TypeEnvoiHostClient& aHost);
-    bool AutoriserTraitementOrdre(int32_t aIdentConnexion, const QString& aNomOrdre, uint32_t aAutorisationsSpeciales,
-                                  int32_t AIdentifiantInterlocuteur) override;
+    // The one admission decision on a received carried order: the facts of
+    // the sender's row, the order, the destination and the rules, decided
+    // by DeciderAdmission.
+    TypeDecisionAdmission AdmettreOrdre(uint8_t aProtocole, const TypeInfosEchange& aInfosEchange, bool aUnique,
+                                        const QString& aNomOrdre, uint32_t aAutorisationsSpeciales,
+                                        int32_t AIdentifiantInterlocuteur);
+    // Whether orders not for here can go up: the relay leg's link to the
+    // main server is up; False here.
+    virtual bool LienServeurPrincipalActif() const { return false; }
     void ExecuterOrdreReseauTcp(const sockaddr_in& aAdresse, const TypeInfosEchange& aInfosEchange,
                                 const QString& aNomOrdre, uint32_t aAutorisationsSpeciales,
                                 int32_t AIdentifiantInterlocuteur, const QByteArray& aParametre) override;
@@ -222,6 +240,7 @@ private:
     void EnvoyerRetransmissionImpossible(uint8_t aProtocole, int32_t aIdentConnexion,
                                          int32_t AIdentifiantInterlocuteur);
     TClassBlackListageClientServeur* FBlackList;
+    TCrochet<bool(int32_t, const QString&, uint32_t, int32_t)> FSurAutorisationTraitementOrdre;
 };
 
 } // namespace sorv

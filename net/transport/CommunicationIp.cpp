@@ -358,6 +358,51 @@ void TCommunicationIp::SignalerMauvaisFormat(const sockaddr_in& aAdresse, const 
 
 void TCommunicationIp::AvantTraitementOrdre(const sockaddr_in&, const TypeInfosEchange&, uint32_t) {}
 
+bool TCommunicationIp::TraiterEnvoiOrdreReseau(const sockaddr_in& aAdresseDistant,
+                                               const TypeInfosEchange& aInfosEchange, uint32_t,
+                                               const uint8_t* aParametre, uint32_t aTaille)
+{
+    if (aTaille < 1 || aParametre[0] != 1)
+        return true;
+    TypeEnteteEnvoiOrdreReseau e;
+    const uint8_t* ordre = nullptr;
+    if (!LireEnvoiOrdreReseau(aParametre, aTaille, e, ordre)) {
+        SignalerMauvaisFormat(aAdresseDistant, QString(),
+                              QStringLiteral("Ordre réseau porté de taille erronée (%1 octets)").arg(aTaille));
+        return true;
+    }
+    // Whether it is processed, sent on or refused is its owner's decision.
+    SignalerOrdreReseau(aAdresseDistant, aInfosEchange, e.NomOrdre.Get(), e.AutorisationsSpeciales,
+                        e.IdentifiantInterlocuteur,
+                        QByteArray(reinterpret_cast<const char*>(ordre), qsizetype(e.Taille)));
+    return true;
+}
+
+bool TCommunicationIp::TraiterReponseOrdreReseau(const sockaddr_in& aAdresseDistant,
+                                                 const TypeInfosEchange& aInfosEchange, uint32_t,
+                                                 const uint8_t* aParametre, uint32_t aTaille)
+{
+    TypeEnteteReponseOrdreReseau e;
+    const uint8_t* reponse = nullptr;
+    if (!LireReponseOrdreReseau(aParametre, aTaille, e, reponse)) {
+        SignalerMauvaisFormat(aAdresseDistant, QString(),
+                              QStringLiteral("Réponse d'ordre réseau de taille erronée (%1 octets)").arg(aTaille));
+        return true;
+    }
+    if (FOnReceptionReponseOrdre)
+        FOnReceptionReponseOrdre(aInfosEchange, e.NomOrdre.Get(), reponse, e.Taille);
+    return true;
+}
+
+void TCommunicationIp::SignalerOrdreReseau(const sockaddr_in& aAdresseEmetteur, const TypeInfosEchange& aInfosEchange,
+                                           const QString& aNomOrdre, uint32_t aAutorisationsSpeciales,
+                                           int32_t AIdentifiantInterlocuteur, const QByteArray& aParametre)
+{
+    if (FExecuterOrdreReseau)
+        FExecuterOrdreReseau(this, aAdresseEmetteur, aInfosEchange, aNomOrdre, aAutorisationsSpeciales,
+                             AIdentifiantInterlocuteur, aParametre);
+}
+
 bool TCommunicationIp::AccepterExpediteur(const TypeInfosEchange&)
 {
     return true;

@@ -4,6 +4,7 @@
 // its order's handler, and the three orders every transport answers (host
 // record request, host record, applicative disconnection).
 
+#include "core/invoke/Crochets.h"
 #include "net/wire/ExceptionsReseau.h"
 #include "net/admission/ListeNoireIntf.h"
 #include "net/wire/OrdresReseau.h"
@@ -165,6 +166,15 @@ public:
 
     QString NomProtocole() const;
 
+    // A carried order arrived: one owner, the role that holds the transport
+    // (ECrochetOccupe over a live handler; an empty one removes it).
+    using TExecuterOrdreReseau =
+        std::function<void(TCommunicationIp* aSender, const sockaddr_in& aAdresseEmetteur,
+                           const TypeInfosEchange& aInfosEchange, const QString& aNomOrdre,
+                           uint32_t aAutorisationsSpeciales, int32_t AIdentifiantInterlocuteur,
+                           const QByteArray& aParametre)>;
+    void SetExecuterOrdreReseau(TExecuterOrdreReseau AHandler) { FExecuterOrdreReseau.Installer(std::move(AHandler)); }
+
     // Settings and identity, read and set by the transports and roles.
     QString FAdresseLocal = QStringLiteral("0.0.0.0");
     QString FAdresseDistant = QStringLiteral("127.0.0.1");
@@ -193,11 +203,6 @@ public:
     std::function<bool(TCommunicationIp* aSender, int32_t aIdentConnexion, const sockaddr_in& aAdresse,
                        const TypeEnvoiHostServeur& aHostServeur)>
         FOnReceptionHostServeur;
-    std::function<void(TCommunicationIp* aSender, const sockaddr_in& aAdresseEmetteur,
-                       const TypeInfosEchange& aInfosEchange, const QString& aNomOrdre,
-                       uint32_t aAutorisationsSpeciales, int32_t AIdentifiantInterlocuteur,
-                       const QByteArray& aParametre)>
-        FExecuterOrdreReseau;
     std::function<void(const TypeInfosEchange& aInfosEchange, const QString& aNomOrdre, const uint8_t* aParametre,
                        uint32_t aTailleParametre)>
         FOnReceptionReponseOrdre;
@@ -207,6 +212,16 @@ protected:
     QObject* Contexte() const { return FContexte.get(); }
     // The event loop's codec.
     TCodecTrame& Codec() { return FCodec; }
+    // A carried order and a carried answer (the transports that accept
+    // them register these): read, checked, and handed to the owner.
+    bool TraiterEnvoiOrdreReseau(const sockaddr_in& aAdresseDistant, const TypeInfosEchange& aInfosEchange,
+                                 uint32_t aOrdreId, const uint8_t* aParametre, uint32_t aTaille);
+    bool TraiterReponseOrdreReseau(const sockaddr_in& aAdresseDistant, const TypeInfosEchange& aInfosEchange,
+                                   uint32_t aOrdreId, const uint8_t* aParametre, uint32_t aTaille);
+    // Hands a carried order to its owner, if any.
+    void SignalerOrdreReseau(const sockaddr_in& aAdresseEmetteur, const TypeInfosEchange& aInfosEchange,
+                             const QString& aNomOrdre, uint32_t aAutorisationsSpeciales,
+                             int32_t AIdentifiantInterlocuteur, const QByteArray& aParametre);
     virtual QString PortDuServeur() = 0;
     virtual void SignalerMauvaisFormat(const sockaddr_in& aAdresse, const QString& aIdentMachine,
                                        const QString& aRaison);
@@ -237,6 +252,9 @@ private:
     void TracerEnvoi(const char* AOperation, const char* ALibelle, const TypeInfosEchange& aInfosEchange,
                      const QString& ANom);
 
+    TCrochet<void(TCommunicationIp*, const sockaddr_in&, const TypeInfosEchange&, const QString&, uint32_t, int32_t,
+                  const QByteArray&)>
+        FExecuterOrdreReseau;
     std::unique_ptr<TXiOrdreReseau> FTableOrdreReseau;
     QStringList FNomsApplicationsCompatibles;
     TCodecTrame FCodec;

@@ -97,6 +97,7 @@ TCommunicationTcp::TCommunicationTcp(IBlackListageEvenements* aBlackList)
             // A heartbeat that cannot leave is followed by the socket's error.
         }
     });
+    // Carried orders go to the transport's owner, which decides on them.
     DefinirOrdreReseau(CM_ENVOYER_OrdreReseau,
                        TypeTraitementOrdre::Methode<&TCommunicationTcp::TraiterEnvoiOrdreReseau>(this));
     DefinirOrdreReseau(CM_REPONDRE_OrdreReseau,
@@ -188,11 +189,6 @@ bool TCommunicationTcp::GetInfosConnexion(QTcpSocket*, int, TInfosConnexion&)
     return false;
 }
 
-bool TCommunicationTcp::AutoriserTraitementOrdre(int32_t, const QString&, uint32_t, int32_t)
-{
-    return false;
-}
-
 void TCommunicationTcp::ConnexionSocket(QTcpSocket*) {}
 
 void TCommunicationTcp::DeconnexionSocket(QTcpSocket*) {}
@@ -272,48 +268,6 @@ bool TCommunicationTcp::TraiterDeconnexion(const sockaddr_in&, const TypeInfosEc
         FOnDeconnexionApplicatif(this, aInfosEchange.IdentConnexion, p.Motif, p.Param);
     }
     return false;
-}
-
-bool TCommunicationTcp::TraiterEnvoiOrdreReseau(const sockaddr_in& aAdresseDistant,
-                                                const TypeInfosEchange& aInfosEchange, uint32_t,
-                                                const uint8_t* aParametre, uint32_t aTaille)
-{
-    if (aTaille < 1 || aParametre[0] != 1)
-        return true;
-    TypeEnteteEnvoiOrdreReseau e;
-    const uint8_t* ordre = nullptr;
-    if (!LireEnvoiOrdreReseau(aParametre, aTaille, e, ordre)) {
-        SignalerMauvaisFormat(aAdresseDistant, QString(),
-                              QStringLiteral("Ordre réseau porté de taille erronée (%1 octets)").arg(aTaille));
-        return true;
-    }
-    const QString nom = e.NomOrdre.Get();
-    const QByteArray octets(reinterpret_cast<const char*>(ordre), qsizetype(e.Taille));
-    if (AutoriserTraitementOrdre(aInfosEchange.IdentConnexion, nom, e.AutorisationsSpeciales,
-                                 e.IdentifiantInterlocuteur)) {
-        if (FExecuterOrdreReseau)
-            FExecuterOrdreReseau(this, aAdresseDistant, aInfosEchange, nom, e.AutorisationsSpeciales,
-                                 e.IdentifiantInterlocuteur, octets);
-    } else if (FSurOrdreReseauRefuse) {
-        FSurOrdreReseauRefuse(this, aInfosEchange, nom, octets);
-    }
-    return true;
-}
-
-bool TCommunicationTcp::TraiterReponseOrdreReseau(const sockaddr_in& aAdresseDistant,
-                                                  const TypeInfosEchange& aInfosEchange, uint32_t,
-                                                  const uint8_t* aParametre, uint32_t aTaille)
-{
-    TypeEnteteReponseOrdreReseau e;
-    const uint8_t* reponse = nullptr;
-    if (!LireReponseOrdreReseau(aParametre, aTaille, e, reponse)) {
-        SignalerMauvaisFormat(aAdresseDistant, QString(),
-                              QStringLiteral("Réponse d'ordre réseau de taille erronée (%1 octets)").arg(aTaille));
-        return true;
-    }
-    if (FOnReceptionReponseOrdre)
-        FOnReceptionReponseOrdre(aInfosEchange, e.NomOrdre.Get(), reponse, e.Taille);
-    return true;
 }
 
 void TCommunicationTcp::BrancherSocket(QTcpSocket* aSocket)

@@ -45,11 +45,6 @@ using TSurErreurSocket = std::function<void(TCommunicationTcp* aSender, QAbstrac
 using TOnTraitementLongChange = std::function<void(TCommunicationTcp* aSender, bool aDemande)>;
 // A message that waits for its turn (the base-update lock).
 using TOnReceptionMessageAttente = std::function<void(TCommunicationTcp* Sender, const TMessageRecu& AInfosMessage)>;
-// A carried order refused by AutoriserTraitementOrdre: the order layer
-// answers it with an exception when its sender waits for an answer.
-using TSurOrdreReseauRefuse =
-    std::function<void(TCommunicationTcp* aSender, const TypeInfosEchange& aInfosEchange, const QString& aNomOrdre,
-                       const QByteArray& aOrdre)>;
 
 using TypeEnsembleProtocoles = TEnsemble<TypeDefinitionProtocole>;
 
@@ -103,7 +98,6 @@ public:
     TSurDeconnexionApplicatif FOnDeconnexionApplicatif;
     TOnChangementTraitementLongEnCours FOnChangementTraitementLongEnCours;
     TSurErreurSocket FSurErreurSocket;
-    TSurOrdreReseauRefuse FSurOrdreReseauRefuse;
     // Fired by the roles that own the transport.
     TOnTraitementLongChange FOnTraitementLongChange;
     TOnReceptionMessageAttente FOnReceptionMessageAttente;
@@ -147,8 +141,6 @@ protected:
                                                   TypeGenreProcess aGenre);
     // aSens: FluxEmission or FluxReception.
     virtual bool GetInfosConnexion(QTcpSocket* aSocket, int aSens, TInfosConnexion& aInfos);
-    virtual bool AutoriserTraitementOrdre(int32_t aIdentConnexion, const QString& aNomOrdre,
-                                          uint32_t aAutorisationsSpeciales, int32_t AIdentifiantInterlocuteur);
     virtual bool AutoriserLecture(const sockaddr_in& aAdresse, const QString& aIdentifiantMachine,
                                   int32_t aIdentConnexion) = 0;
     virtual void ConnexionSocket(QTcpSocket* aSocket);
@@ -211,10 +203,6 @@ protected:
     bool FKeepAlive = false;
 
 private:
-    bool TraiterEnvoiOrdreReseau(const sockaddr_in& aAdresseDistant, const TypeInfosEchange& aInfosEchange,
-                                 uint32_t aOrdreId, const uint8_t* aParametre, uint32_t aTaille);
-    bool TraiterReponseOrdreReseau(const sockaddr_in& aAdresseDistant, const TypeInfosEchange& aInfosEchange,
-                                   uint32_t aOrdreId, const uint8_t* aParametre, uint32_t aTaille);
     // Reads what the socket holds and processes the frames. With a
     // descriptor, reads it directly (the loop's direct read) and answers
     // false when the socket's notification must handle the event instead.

@@ -106,7 +106,6 @@ protected:
     bool ChangerTraitementLongClient(bool aValeur, int32_t aIdentConnexion) override;
     bool ChangerTraitementLongServeur(bool aValeur) override;
     bool GetInfosConnexion(QTcpSocket* aSocket, int aSens, TInfosConnexion& aInfos) override;
-    bool AutoriserTraitementOrdre(int32_t, const QString&, uint32_t, int32_t) override { return true; }
     bool AutoriserLecture(const sockaddr_in&, const QString&, int32_t) override { return true; }
     void ConnexionSocket(QTcpSocket* aSocket) override;
     void DeconnexionSocket(QTcpSocket* aSocket) override;

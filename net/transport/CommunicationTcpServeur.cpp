@@ -735,19 +735,6 @@ void TCommunicationTcpServeur::SetInfosFlux(QTcpSocket* aSocket, const TypeInfos
     }
 }
 
-bool TCommunicationTcpServeur::AutoriserTraitementOrdre(int32_t aIdentConnexion, const QString& aNomOrdre,
-                                                        uint32_t aAutorisationsSpeciales,
-                                                        int32_t AIdentifiantInterlocuteur)
-{
-    Cardinal n = 0;
-    TypeClientIP c;
-    if (!TrouverClientConnecte(aIdentConnexion, n, c))
-        return false;
-    return FSurTraitementOrdreReseauAutorise
-        && FSurTraitementOrdreReseauAutorise(aIdentConnexion, aNomOrdre, aAutorisationsSpeciales,
-                                             AIdentifiantInterlocuteur);
-}
-
 bool TCommunicationTcpServeur::AutoriserLecture(const sockaddr_in& aAdresse, const QString& aIdentifiantMachine,
                                                 int32_t aIdentConnexion)
 {

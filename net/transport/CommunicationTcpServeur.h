@@ -29,8 +29,6 @@ enum class TypeGenreChangementClientsConnectes : uint8_t {
 using TSurChangementClientsConnectes =
     std::function<void(Cardinal aIdentProfilServeur, TypeGenreChangementClientsConnectes aChangement,
                        int32_t aIdentConnexion)>;
-using TSurTraitementOrdreReseauAutorise = std::function<bool(
-    int32_t aIdentConnexion, const QString& ANomOrdre, uint32_t AAutorisationsSpeciales, int32_t AIdentifiantInterlocuteur)>;
 
 // The named trace that silent-client disconnections are written to.
 inline const QString NomTraceDeconnexionClientsMorts = QStringLiteral("DebugDeconnexionClientsMorts");
@@ -103,7 +101,6 @@ public:
 
     TSurChangementClientsConnectes FSurChangementClientsConnectes;
     std::function<void()> FSurChangementClientsAContacter;
-    TSurTraitementOrdreReseauAutorise FSurTraitementOrdreReseauAutorise;
     // Set from the setting "DeconnexionClientsTcpMorts".
     bool FDeconnecterClientsMorts = false;
 
@@ -140,8 +137,6 @@ protected:
     void DiffuserChangementTraitementLong(const TypeInfosEchange& aInfosEchange, bool aValeur,
                                           TypeGenreProcess aGenre) override;
     bool GetInfosConnexion(QTcpSocket* aSocket, int aSens, TInfosConnexion& aInfos) override;
-    bool AutoriserTraitementOrdre(int32_t aIdentConnexion, const QString& aNomOrdre, uint32_t aAutorisationsSpeciales,
-                                  int32_t AIdentifiantInterlocuteur) override;
     bool AutoriserLecture(const sockaddr_in& aAdresse, const QString& aIdentifiantMachine,
                           int32_t aIdentConnexion) override;
     void ConnexionSocket(QTcpSocket* aSocket) override;

@@ -51,6 +51,16 @@ TEST(Vie, TheWitnessTellsWhetherItsOwnerWentAwayDuringTheCall)
     EXPECT_FALSE(temoin);
 }
 
+TEST(Vie, AnOwnerThatEndsEarlyIsGoneForWitnessesTakenBeforeAndAfter)
+{
+    TVie vie;
+    const auto avant = vie.Temoin();
+    vie.Terminer();
+    EXPECT_FALSE(avant);
+    EXPECT_FALSE(vie.Temoin());
+    EXPECT_FALSE(vie.Vivant());
+}
+
 TEST(ListeEcouteurs, EachSubscriptionEndsWithItsToken)
 {
     TListeEcouteurs<int> liste;

@@ -303,31 +303,25 @@ TEST_F(Replication, AnOrderThatDidNotComeFromALinkToAServerChangesNothing)
     EXPECT_TRUE(echecs.isEmpty());
 }
 
-TEST_F(Replication, AListenerFacingClientsRefusesReplicationOrdersBeforeItsOwnRule)
+TEST_F(Replication, AListenerFacingClientsRefusesReplicationOrders)
 {
     std::unique_ptr<TKorServeur> ecoute{new TKorServeur(nullptr, nullptr)};
-    QStringList demandes;
-    ecoute->Echange().FSurTraitementOrdreReseauAutorise = [&](int32_t, const QString& n, uint32_t, int32_t) {
-        demandes << n;
-        return n != QLatin1String("TORDREREFUSE");
-    };
     RefuserReplicationDesClients(*ecoute);
-    const auto& autorise = ecoute->Echange().FSurTraitementOrdreReseauAutorise;
     struct {
         const char* nom;
-        bool accepte;
+        bool interdit;
     } const cas[] = {
-        {"TORDREMODIFICATIONUTILISATEUR", false},
-        {"TOrdreModificationProfilServeur", false},
-        {"TORDREMODIFICATIONGROUPEUTILISATEURS", false},
-        {"TORDREMODIFICATIONAFFECTATIONUTILISATEUR", false},
-        {"TCOMMANDEMODIFICATIONCHARGEMENTBASE", true},
+        {"TORDREMODIFICATIONUTILISATEUR", true},
+        {"TOrdreModificationProfilServeur", true},
+        {"TORDREMODIFICATIONGROUPEUTILISATEURS", true},
+        {"TORDREMODIFICATIONAFFECTATIONUTILISATEUR", true},
+        {"TCOMMANDEMODIFICATIONCHARGEMENTBASE", false},
         {"TORDREREFUSE", false},
     };
     for (const auto& c : cas)
-        EXPECT_EQ(autorise(5, QString::fromUtf8(c.nom), 64, 8), c.accepte) << c.nom;
-    // The role's own rule is asked only for what replication leaves.
-    EXPECT_EQ(demandes, QStringList({"TCOMMANDEMODIFICATIONCHARGEMENTBASE", "TORDREREFUSE"}));
+        EXPECT_EQ(ecoute->OrdreInterdit(QString::fromUtf8(c.nom)), c.interdit) << c.nom;
+    // The rule has one owner: a second one is a programming error.
+    EXPECT_THROW(RefuserReplicationDesClients(*ecoute), ECrochetOccupe);
 }
 
 TEST_F(Replication, WithoutAUsersBaseTheOrderIsIgnored)

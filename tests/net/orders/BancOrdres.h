@@ -63,10 +63,9 @@ public:
         const uint8_t* ordre = nullptr;
         if (!LireEnvoiOrdreReseau(p, n, e, ordre))
             return true;
-        if (FExecuterOrdreReseau)
-            FExecuterOrdreReseau(this, a, {FIdentConnexion, TypeGenreEchange::GE_Unique}, QString(e.NomOrdre.Get()),
-                                 e.AutorisationsSpeciales, e.IdentifiantInterlocuteur,
-                                 QByteArray(reinterpret_cast<const char*>(ordre), qsizetype(e.Taille)));
+        SignalerOrdreReseau(a, {FIdentConnexion, TypeGenreEchange::GE_Unique}, QString(e.NomOrdre.Get()),
+                            e.AutorisationsSpeciales, e.IdentifiantInterlocuteur,
+                            QByteArray(reinterpret_cast<const char*>(ordre), qsizetype(e.Taille)));
         return true;
     }
     bool RecevoirReponse(const sockaddr_in&, const TypeInfosEchange& i, uint32_t, const uint8_t* p, uint32_t n)
@@ -98,7 +97,19 @@ class TRoleEssai : public TObjetInterfacable, public virtual ICommuniquantReseau
     TRoleEssai(bool AAvecOrdresEnAttente, int32_t AIdentConnexion)
         : TObjetInterfacable(true), Transport(AIdentConnexion), Echange(AAvecOrdresEnAttente)
     {
+        // What a role does: the transport's carried orders and answers go to
+        // its exchange.
         Echange.SetTransport(1, &Transport);
+        Transport.SetExecuterOrdreReseau([this](TCommunicationIp*, const sockaddr_in&, const TypeInfosEchange& i,
+                                                const QString& nom, uint32_t aut, int32_t ident,
+                                                const QByteArray& p) {
+            if (Admettre && !Admettre(i.IdentConnexion, nom, aut, ident))
+                Echange.RefuserOrdreReseau(1, i.IdentConnexion, p);
+            else
+                Echange.ExecuterOrdreReseau(1, i, nom, aut, ident, p);
+        });
+        Transport.FOnReceptionReponseOrdre = [this](const TypeInfosEchange& i, const QString& nom, const uint8_t* p,
+                                                    uint32_t n) { Echange.ReceptionReponseOrdre(i, nom, p, n); };
         Echange.SetDelaiMaximal(3000);
     }
 
@@ -118,6 +129,9 @@ class TRoleEssai : public TObjetInterfacable, public virtual ICommuniquantReseau
 
     TTransportBoucle Transport;
     TEchangeOrdresReseau Echange;
+    // The role's decision on a received order (connection, name, special
+    // authorisations, interlocutor); every order is admitted without it.
+    std::function<bool(int32_t, const QString&, uint32_t, int32_t)> Admettre;
     TGestionnaireInvocateursMultiples Gestionnaire;
 };
 

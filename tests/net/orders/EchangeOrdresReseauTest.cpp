@@ -228,7 +228,7 @@ TEST_F(EchangeOrdres, LateAnswerAfterATimeOutIsDroppedAndTheNextOrderGetsItsOwn)
 TEST_F(EchangeOrdres, RefusedOrderIsAnsweredWithAForcedExceptionWhenAnAnswerIsExpected)
 {
     QStringList demandes;
-    banc.Service->Echange.FSurTraitementOrdreReseauAutorise = [&](int32_t c, const QString& nom, uint32_t a, int32_t i) {
+    banc.Service->Admettre = [&](int32_t c, const QString& nom, uint32_t a, int32_t i) {
         demandes << QStringLiteral("%1 %2 %3 %4").arg(c).arg(nom).arg(a).arg(i);
         return false;
     };

@@ -181,10 +181,10 @@ TEST_F(Roles, AnOrderTheServerRefusesComesBackAsTheForcedException)
     CreerInterlocuteurClientUnique(16, serveur.Role.get(), 1, ici, c->GetIdentConnexionDirecte());
     serveur.Interlocuteurs.insert(16, ici);
     QStringList demandes;
-    serveur.Role->FSurAutorisationTraitementOrdre = [&](int32_t, const QString& nom, uint32_t, int32_t) {
+    serveur.Role->SetSurAutorisationTraitementOrdre([&](int32_t, const QString& nom, uint32_t, int32_t) {
         demandes << nom;
         return false;
-    };
+    });
     IPtr<IResultat> r;
     OrdrePossede o = Ordre(InterlocuteurVersServeur(c), "bonjour");
     try {
@@ -198,7 +198,7 @@ TEST_F(Roles, AnOrderTheServerRefusesComesBackAsTheForcedException)
     commande->Executer(TComportementAsynchrone::Comportement(), 0, r);
     ASSERT_TRUE(Attendre([&] { return demandes.size() == 2; }));
     OrdrePossede suite = Ordre(InterlocuteurVersServeur(c), "erreur");
-    serveur.Role->FSurAutorisationTraitementOrdre = nullptr;
+    serveur.Role->SetSurAutorisationTraitementOrdre(nullptr);
     suite->Executer(nullptr, 0, r);
     ASSERT_TRUE(r);
     EXPECT_EQ(r->GetMessage(), QStringLiteral("non"));

@@ -194,8 +194,8 @@ TEST(CommunicationUdp, OrdresPortesRefuses)
 {
     BancUdp b;
     int executes = 0;
-    b.serveur.FExecuterOrdreReseau = [&](TCommunicationIp*, const sockaddr_in&, const TypeInfosEchange&, const QString&,
-                                         uint32_t, int32_t, const QByteArray&) { ++executes; };
+    b.serveur.SetExecuterOrdreReseau([&](TCommunicationIp*, const sockaddr_in&, const TypeInfosEchange&,
+                                         const QString&, uint32_t, int32_t, const QByteArray&) { ++executes; });
     int reponses = 0;
     b.serveur.FOnReceptionReponseOrdre = [&](const TypeInfosEchange&, const QString&, const uint8_t*, uint32_t) {
         ++reponses;
