@@ -432,17 +432,17 @@ void TKorServeur::DeciderLogin(Cardinal aNumero, TypeClientIP& aLigne, const Typ
             return h(genre, profil, r, login);
         };
 
-    const std::shared_ptr<bool> vivant = FVivant;
+    const auto vivant = FVie.Temoin();
     TypeDecisionLogin d = sorv::DeciderLogin(e);
     aStatut = d.Statut;
     aResultat = d.Resultat;
     aLigne = std::move(d.Ligne);
-    if (!*vivant)
+    if (!vivant)
         return;
     TCommunicationTcpServeur* tcp = GetCommunicationTcpServeur();
     for (const TypeClientIP& ligne : d.Enregistrements) {
         tcp->ModifierClientConnecteAvecNotifications(aNumero, ligne);
-        if (!*vivant)
+        if (!vivant)
             return;
     }
     if (d.EchecIdentificationInvite && FBlackList)
