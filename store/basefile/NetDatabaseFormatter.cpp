@@ -182,17 +182,8 @@ void TNetDatabaseFormatter::LireEnteteFichier(TConstructeurSquelette* AConstruct
 
 bool TNetDatabaseFormatter::NetDonneeDisponible()
 {
-    TStream* flux = GetFlux();
-    const int64_t position = flux->GetPosition();
-    QString s;
-    bool lu = false;
-    try {
-        lu = ReadString(s) >= 0;
-    } catch (const std::exception&) {
-    }
-    if (lu && s == QLatin1String("DATA"))
+    if (LireSignature(QLatin1String("DATA")))
         return true;
-    flux->SetPosition(position);
     if (GereEnteteNetBase() && FEnteteBase.NombreNetDonnees != FNombreNetDonneesLues)
         throw EExceptionLectureStream(
             NouvelleErreur(QStringLiteral("Nombre de tables lues inférieur au nombre de tables écrites")).get());

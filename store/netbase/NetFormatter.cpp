@@ -53,6 +53,23 @@ int32_t TNetFormatter::ReadMetaInfo(IPtr<IMetaInfo>& AMetaInfo)
     return n;
 }
 
+bool TNetFormatter::LireSignature(QLatin1String ASignature)
+{
+    TStream* flux = GetFlux();
+    const int64_t position = flux->GetPosition();
+    QString signature;
+    bool lu = false;
+    try {
+        lu = ReadString(signature) >= 0;
+    } catch (const std::exception&) {
+        // No string there (end of the stream, bad length): not this section.
+    }
+    if (lu && signature == ASignature)
+        return true;
+    flux->SetPosition(position);
+    return false;
+}
+
 // ------------------------------------------------------- command sections
 
 QString TNetFormatterCommandes::NomFichierPourMessage() const
@@ -62,18 +79,7 @@ QString TNetFormatterCommandes::NomFichierPourMessage() const
 
 bool TNetFormatterCommandes::CommandeDisponible()
 {
-    TStream* flux = GetFlux();
-    const int64_t position = flux->GetPosition();
-    QString signature;
-    bool lu = false;
-    try {
-        lu = ReadString(signature) >= 0;
-    } catch (const std::exception&) {
-    }
-    if (lu && signature == QLatin1String("CMD"))
-        return true;
-    flux->SetPosition(position);
-    return false;
+    return LireSignature(QLatin1String("CMD"));
 }
 
 void TNetFormatterCommandes::LireCommande(TCommandeModification*& ACommande, IPtr<IResultat>& AResultat)

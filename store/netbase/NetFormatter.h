@@ -56,6 +56,10 @@ class TNetFormatter : public TBinaryFormatter,
     IFichierNetBase* Fichier() const { return FFichier; }
 
 protected:
+    // Reads the string that opens a section; True when it is ASignature,
+    // else the stream is put back where it was.
+    bool LireSignature(QLatin1String ASignature);
+
     IFichierNetBase* FFichier = nullptr; // not counted: the file object owns its formatters
 };
 
