@@ -3,6 +3,7 @@
 #include "store/netbase/NetBase.h"
 
 #include "core/services/InformationApplicationIntf.h"
+#include "store/base/ResultatBase.h"
 #include "store/netbase/FichierReseau.h"
 
 #include <QDir>
@@ -13,13 +14,6 @@
 namespace sorv {
 
 namespace {
-QString MessageDe(const std::exception& e)
-{
-    if (auto* x = dynamic_cast<const Exception*>(&e))
-        return x->Message();
-    return QString::fromUtf8(e.what());
-}
-
 QString TexteVersion(const TypeVersion& AVersion)
 {
     IPtr<IInformationApplication> info;
@@ -309,34 +303,30 @@ bool TNetBase::Ecrire(IBinaryFormatter* ACible, IProgression* AProgression, IPtr
     } fin{this, propre};
     const QString titre = QStringLiteral("Erreur écriture base");
     IPtr<IErreur> erreur;
-    try {
-        if (AProgression) {
-            AProgression->Reinitialiser();
-            AProgression->SetMaximum(NombreNetTables() + 1);
-        }
-        {
+    ExecuterEnChainant<EExceptionEcritureFichier>(
+        [&] {
+            if (AProgression) {
+                AProgression->Reinitialiser();
+                AProgression->SetMaximum(NombreNetTables() + 1);
+            }
+            {
+                IPtr<IResultat> r;
+                EtapeBase(8, r);
+                ChainerResultat(r.get(), erreur, titre);
+            }
+            if (!FFichier)
+                throw EExceptionEcritureFichier(NouvelleErreur(QStringLiteral("Aucun fichier pour la base")).get());
             IPtr<IResultat> r;
-            EtapeBase(8, r);
+            FFichier->Ecrire(ACible, AProgression, r);
             ChainerResultat(r.get(), erreur, titre);
-        }
-        if (!FFichier)
-            throw EExceptionEcritureFichier(NouvelleErreur(QStringLiteral("Aucun fichier pour la base")).get());
-        IPtr<IResultat> r;
-        FFichier->Ecrire(ACible, AProgression, r);
-        ChainerResultat(r.get(), erreur, titre);
-        if (AProgression)
-            AProgression->Avancer(1);
-        if (!Contient(EtatNetBase::SessionNonFermee) && FSession)
-            FSession->Fermer();
-        if (propre && FModeServeur && FModeServeurIntf)
-            FModeServeurIntf->ModeServeurActive(this);
-    } catch (EExceptionNet& e) {
-        ChainerResultat(e.GetResultat().get(), erreur, titre);
-        throw EExceptionEcritureFichier(erreur.get());
-    } catch (const std::exception& e) {
-        ChainerResultat(NouvelleErreur(MessageDe(e)).get(), erreur, titre);
-        throw EExceptionEcritureFichier(erreur.get());
-    }
+            if (AProgression)
+                AProgression->Avancer(1);
+            if (!Contient(EtatNetBase::SessionNonFermee) && FSession)
+                FSession->Fermer();
+            if (propre && FModeServeur && FModeServeurIntf)
+                FModeServeurIntf->ModeServeurActive(this);
+        },
+        erreur, titre);
     AResultat = erreur;
     return !(erreur && erreur->EstErreur());
 }
@@ -423,7 +413,7 @@ void TNetBase::EnregistrerUneCopieSous(const QString& ANom, const QStringList& A
             if (!ecrit)
                 AResultat = rw;
         } catch (const std::exception& e) {
-            AResultat = NouvelleErreur(MessageDe(e));
+            AResultat = NouvelleErreur(MessageException(e));
         }
         fichier->Fermer();
         if (!ecrit) {
@@ -470,7 +460,7 @@ void TNetBase::EnregistrerUneCopieSous(const QString& ANom, const QStringList& A
         }
         Publier(TypeEvenementNetBase::evt_FinEnregistrerSous);
     } catch (const std::exception& e) {
-        AResultat = NouvelleErreur(MessageDe(e));
+        AResultat = NouvelleErreur(MessageException(e));
     }
 }
 
@@ -546,7 +536,7 @@ void TNetBase::LireFichierParametresUtilisateurs(uint8_t AUtilisateur, uint32_t 
             flux.Data() = f.readAll();
         } catch (const std::exception& e) {
             AResultat = NouvelleErreur(Format(
-                QStringLiteral("Exception (%s) en accédant aux fichiers des paramètres utilisateurs."), {MessageDe(e)}));
+                QStringLiteral("Exception (%s) en accédant aux fichiers des paramètres utilisateurs."), {MessageException(e)}));
         }
     }
     if (!AResultat && flux.GetSize() > 0) {
@@ -557,7 +547,7 @@ void TNetBase::LireFichierParametresUtilisateurs(uint8_t AUtilisateur, uint32_t 
             LireParametresUtilisateurs(f.get(), AProgression);
         } catch (const std::exception& e) {
             AResultat = NouvelleErreur(Format(
-                QStringLiteral("Exception (%s) en lisant le flux des paramètres utilisateurs."), {MessageDe(e)}));
+                QStringLiteral("Exception (%s) en lisant le flux des paramètres utilisateurs."), {MessageException(e)}));
         }
     }
     if (AResultat || flux.GetSize() == 0) {
