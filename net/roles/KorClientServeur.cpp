@@ -170,7 +170,7 @@ void TKorClientServeur::BrancherEvenementsTcp()
             ReceptionReponseOrdreTcp(i, n, p, t);
     };
     FEchange->FSurTraitementOrdreReseauAutorise = [this](int32_t c, const QString& n, uint32_t a, int32_t i) {
-        return *FVivant && AutoriserTraitementOrdre(c, n, a, i);
+        return *FVivant && AutoriserOrdreRecu(c, n, a, i);
     };
 }
 

@@ -4,6 +4,7 @@
 // events to one handler each, and turns carried orders into order objects
 // processed by their interlocutor.
 
+#include "core/invoke/Crochets.h"
 #include "core/object/ObjetInterfacable.h"
 #include "net/orders/EchangeOrdresReseau.h"
 #include "net/orders/InterfacesOrdres.h"
@@ -65,6 +66,23 @@ public:
 
     uint32_t GetIdentProfilServeur() const { return FIdentProfilServeur; }
     void SetIdentProfilServeur(uint32_t AIdent);
+
+    // Orders this role refuses before its own rule (a listener facing
+    // clients refuses replication). One owner: installing over a live rule
+    // raises ECrochetOccupe.
+    void DefinirOrdresRefuses(std::function<bool(const QString& aNomOrdre)> ARefus)
+    {
+        FOrdresRefuses.Installer(std::move(ARefus));
+    }
+    // Whether a received order may be processed: the refusals above, then
+    // the role's own rule.
+    bool AutoriserOrdreRecu(int32_t aIdentConnexion, const QString& aNomOrdre, uint32_t aAutorisationsSpeciales,
+                            int32_t aIdentifiantInterlocuteur)
+    {
+        return !FOrdresRefuses.AppelerSinon(false, aNomOrdre)
+               && AutoriserTraitementOrdre(aIdentConnexion, aNomOrdre, aAutorisationsSpeciales,
+                                           aIdentifiantInterlocuteur);
+    }
 
     virtual QString GetPortUdp() = 0;
     virtual void SetPortUdp(const QString& APort) = 0;
@@ -187,6 +205,7 @@ protected:
 
     // False once the role is destroyed: handlers may free it.
     std::shared_ptr<bool> FVivant = std::make_shared<bool>(true);
+    TCrochet<bool(const QString&)> FOrdresRefuses;
     TypeGenreProcess FGenreProcess = TypeGenreProcess::GP_Inconnu;
     uint8_t FModeRelais = 0;
 

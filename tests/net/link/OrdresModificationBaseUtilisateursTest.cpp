@@ -303,16 +303,24 @@ TEST_F(Replication, AnOrderThatDidNotComeFromALinkToAServerChangesNothing)
     EXPECT_TRUE(echecs.isEmpty());
 }
 
+// A listener whose own rule notes what it is asked.
+class TEcouteNotee : public TKorServeur {
+public:
+    TEcouteNotee() : TKorServeur(nullptr, nullptr) {}
+    QStringList Demandes;
+
+protected:
+    bool AutoriserTraitementOrdre(int32_t, const QString& ANom, uint32_t, int32_t) override
+    {
+        Demandes << ANom;
+        return ANom != QLatin1String("TORDREREFUSE");
+    }
+};
+
 TEST_F(Replication, AListenerFacingClientsRefusesReplicationOrdersBeforeItsOwnRule)
 {
-    std::unique_ptr<TKorServeur> ecoute{new TKorServeur(nullptr, nullptr)};
-    QStringList demandes;
-    ecoute->Echange().FSurTraitementOrdreReseauAutorise = [&](int32_t, const QString& n, uint32_t, int32_t) {
-        demandes << n;
-        return n != QLatin1String("TORDREREFUSE");
-    };
+    std::unique_ptr<TEcouteNotee> ecoute{new TEcouteNotee};
     RefuserReplicationDesClients(*ecoute);
-    const auto& autorise = ecoute->Echange().FSurTraitementOrdreReseauAutorise;
     struct {
         const char* nom;
         bool accepte;
@@ -325,9 +333,18 @@ TEST_F(Replication, AListenerFacingClientsRefusesReplicationOrdersBeforeItsOwnRu
         {"TORDREREFUSE", false},
     };
     for (const auto& c : cas)
-        EXPECT_EQ(autorise(5, QString::fromUtf8(c.nom), 64, 8), c.accepte) << c.nom;
+        EXPECT_EQ(ecoute->AutoriserOrdreRecu(5, QString::fromUtf8(c.nom), 64, 8), c.accepte) << c.nom;
     // The role's own rule is asked only for what replication leaves.
-    EXPECT_EQ(demandes, QStringList({"TCOMMANDEMODIFICATIONCHARGEMENTBASE", "TORDREREFUSE"}));
+    EXPECT_EQ(ecoute->Demandes, QStringList({"TCOMMANDEMODIFICATIONCHARGEMENTBASE", "TORDREREFUSE"}));
+    // The refusal has one owner: a second one is an error, not a silent swap.
+    EXPECT_THROW(ecoute->DefinirOrdresRefuses([](const QString&) { return false; }), ECrochetOccupe);
+}
+
+TEST_F(Replication, TheReplicationFailureHandlerHasOneOwner)
+{
+    EXPECT_THROW(DefinirSurEchecReplication([](const QString&) {}), ECrochetOccupe);
+    SignalerEchecBaseUtilisateurs(QStringLiteral("raison"));
+    EXPECT_EQ(echecs, QStringList({"raison"}));
 }
 
 TEST_F(Replication, WithoutAUsersBaseTheOrderIsIgnored)
