@@ -3,6 +3,7 @@
 #include "store/netbase/NetBase.h"
 
 #include "core/services/InformationApplicationIntf.h"
+#include "core/services/JournauxEvenementsIntf.h"
 #include "store/base/ResultatBase.h"
 #include "store/netbase/FichierReseau.h"
 
@@ -14,6 +15,27 @@
 namespace sorv {
 
 namespace {
+// Called from a handler: the user's parameter file could not be written.
+void JournaliserParametresNonEcrits()
+{
+    QString detail;
+    try {
+        throw;
+    } catch (const std::exception& e) {
+        detail = MessageException(e);
+    } catch (...) {
+        // Not a library exception: there is no detail to give.
+    }
+    IPtr<IJournauxEvenements> journaux;
+    try {
+        if (TryGetJournauxEvenements(journaux))
+            journaux->Ecrire(QStringLiteral("Base"), SJournalAnomalie,
+                             QStringLiteral("Paramètres utilisateur non enregistrés"), detail, 1);
+    } catch (const std::exception&) {
+        // The journal itself failed: there is nowhere left to tell.
+    }
+}
+
 QString TexteVersion(const TypeVersion& AVersion)
 {
     IPtr<IInformationApplication> info;
@@ -341,6 +363,8 @@ bool TNetBase::Enregistrer(uint8_t AUtilisateur, uint32_t ANumeroUtilisateur, ui
         try {
             EcrireFichierParametresUtilisateurs(AUtilisateur, ANumeroUtilisateur, AUtilisateur2, AProgression);
         } catch (...) {
+            // The base itself is saved all the same; the lost parameters are journaled.
+            JournaliserParametresNonEcrits();
         }
     }
     return ok;
@@ -471,6 +495,8 @@ void TNetBase::Fermer(bool ASauverParametresUtilisateur, uint8_t AUtilisateur, u
         try {
             EcrireFichierParametresUtilisateurs(AUtilisateur, ANumeroUtilisateur, AUtilisateur2, AProgression);
         } catch (...) {
+            // The base itself is saved all the same; the lost parameters are journaled.
+            JournaliserParametresNonEcrits();
         }
     }
     if (FFichier)

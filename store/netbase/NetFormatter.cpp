@@ -135,20 +135,8 @@ void TNetFormatterCommandes::EcrireCommande(TCommandeModification* ACommande, IP
         const int64_t p = flux->GetPosition();
         if (WriteLongInt(0) < 0)
             throw EExceptionEcritureFichier();
-        const auto reporter = [&] {
-            const int64_t e = flux->GetPosition();
-            if (flux->Seek(p, TSeekOrigin::soBeginning) != p)
-                throw EExceptionEcritureFichier();
-            WriteLongInt(int32_t(e - p - 4));
-            flux->Seek(e, TSeekOrigin::soBeginning);
-        };
-        try {
-            WriteObjet(static_cast<IFSFichierCommandes*>(ACommande), TFSFichierCommandes::Format());
-        } catch (...) {
-            reporter();
-            throw;
-        }
-        reporter();
+        CompleterTaille(
+            p, [&] { WriteObjet(static_cast<IFSFichierCommandes*>(ACommande), TFSFichierCommandes::Format()); });
     } catch (const EExceptionEcritureCommande&) {
         throw;
     } catch (EResultat& e) {
