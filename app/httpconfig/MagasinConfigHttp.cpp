@@ -159,63 +159,104 @@ uint32_t TMagasinConfigHttp::Ecrire(const TContenu& AContenu)
     return 0;
 }
 
-uint32_t TMagasinConfigHttp::DefinirReservation(const QString& APrefixe, const QString& ASddl)
+template <class T, class C>
+uint32_t TMagasinConfigHttp::AjouterEntree(QList<T> TContenu::*AListe, const T& AEntree, C AEnConflit)
 {
-    if (!PrefixeUrlValide(APrefixe) || ASddl.size() > TailleMaxTexte || !SddlValide(ASddl))
-        return ERROR_INVALID_PARAMETER_CONFIG;
     TContenu c;
     if (const uint32_t e = Lire(c))
         return e;
-    // One listener per scheme-free place: a prefix conflicts with itself and
-    // with its twin on the other scheme.
-    const QString n = NormaliserPrefixe(APrefixe);
-    const QString lieu = n.mid(n.indexOf(QLatin1String("://")));
-    for (const auto& r : c.Reservations) {
-        const QString m = NormaliserPrefixe(r.Prefixe);
-        if (m.mid(m.indexOf(QLatin1String("://"))) == lieu)
+    for (const T& x : c.*AListe)
+        if (AEnConflit(x))
             return ERROR_ALREADY_EXISTS_CONFIG;
-    }
-    c.Reservations.append(TypeEntreeReservation{APrefixe, ASddl});
+    (c.*AListe).append(AEntree);
     return Ecrire(c);
 }
 
-uint32_t TMagasinConfigHttp::SupprimerReservation(const QString& APrefixe, const QString&)
+template <class T, class C>
+uint32_t TMagasinConfigHttp::SupprimerEntree(QList<T> TContenu::*AListe, C ACorrespond)
 {
     TContenu c;
     if (const uint32_t e = Lire(c))
         return e;
-    const QString n = NormaliserPrefixe(APrefixe);
-    for (qsizetype i = 0; i < c.Reservations.size(); ++i)
-        if (NormaliserPrefixe(c.Reservations[i].Prefixe) == n) {
-            c.Reservations.removeAt(i);
+    QList<T>& liste = c.*AListe;
+    for (qsizetype i = 0; i < liste.size(); ++i)
+        if (ACorrespond(liste[i])) {
+            liste.removeAt(i);
             return Ecrire(c);
         }
     return ERROR_FILE_NOT_FOUND_CONFIG;
 }
 
-uint32_t TMagasinConfigHttp::LireReservation(int32_t AIndex, TypeEntreeReservation& AEntree)
+template <class T>
+uint32_t TMagasinConfigHttp::LireEntree(QList<T> TContenu::*AListe, int32_t AIndex, T& AEntree)
 {
     TContenu c;
     if (const uint32_t e = Lire(c))
         return e;
-    if (AIndex < 0 || AIndex >= c.Reservations.size())
+    const QList<T>& liste = c.*AListe;
+    if (AIndex < 0 || AIndex >= liste.size())
         return ERROR_NO_MORE_ITEMS_CONFIG;
-    AEntree = c.Reservations[AIndex];
+    AEntree = liste[AIndex];
     return 0;
+}
+
+template <class T, class C>
+uint32_t TMagasinConfigHttp::ChercherEntree(QList<T> TContenu::*AListe, C ACorrespond, T& AEntree)
+{
+    TContenu c;
+    if (const uint32_t e = Lire(c))
+        return e;
+    for (const T& x : c.*AListe)
+        if (ACorrespond(x)) {
+            AEntree = x;
+            return 0;
+        }
+    return ERROR_FILE_NOT_FOUND_CONFIG;
+}
+
+uint32_t TMagasinConfigHttp::DefinirReservation(const QString& APrefixe, const QString& ASddl)
+{
+    if (!PrefixeUrlValide(APrefixe) || ASddl.size() > TailleMaxTexte || !SddlValide(ASddl))
+        return ERROR_INVALID_PARAMETER_CONFIG;
+    // One listener per scheme-free place: a prefix conflicts with itself and
+    // with its twin on the other scheme.
+    const auto lieu = [](const QString& AValeur) {
+        const QString n = NormaliserPrefixe(AValeur);
+        return n.mid(n.indexOf(QLatin1String("://")));
+    };
+    const QString ici = lieu(APrefixe);
+    return AjouterEntree(&TContenu::Reservations, TypeEntreeReservation{APrefixe, ASddl},
+                         [&](const TypeEntreeReservation& r) { return lieu(r.Prefixe) == ici; });
+}
+
+namespace {
+// Finds the reservation of a prefix, compared in normal form.
+auto ReservationDe(const QString& APrefixe)
+{
+    return [n = NormaliserPrefixe(APrefixe)](const TypeEntreeReservation& r) {
+        return NormaliserPrefixe(r.Prefixe) == n;
+    };
+}
+
+auto LiaisonDe(const QString& AAdresse)
+{
+    return [&AAdresse](const TypeEntreeLiaison& l) { return l.Adresse == AAdresse; };
+}
+} // namespace
+
+uint32_t TMagasinConfigHttp::SupprimerReservation(const QString& APrefixe, const QString&)
+{
+    return SupprimerEntree(&TContenu::Reservations, ReservationDe(APrefixe));
+}
+
+uint32_t TMagasinConfigHttp::LireReservation(int32_t AIndex, TypeEntreeReservation& AEntree)
+{
+    return LireEntree(&TContenu::Reservations, AIndex, AEntree);
 }
 
 uint32_t TMagasinConfigHttp::ChercherReservation(const QString& APrefixe, TypeEntreeReservation& AEntree)
 {
-    TContenu c;
-    if (const uint32_t e = Lire(c))
-        return e;
-    const QString n = NormaliserPrefixe(APrefixe);
-    for (const auto& r : c.Reservations)
-        if (NormaliserPrefixe(r.Prefixe) == n) {
-            AEntree = r;
-            return 0;
-        }
-    return ERROR_FILE_NOT_FOUND_CONFIG;
+    return ChercherEntree(&TContenu::Reservations, ReservationDe(APrefixe), AEntree);
 }
 
 uint32_t TMagasinConfigHttp::DefinirLiaison(const TypeEntreeLiaison& ALiaison)
@@ -223,51 +264,22 @@ uint32_t TMagasinConfigHttp::DefinirLiaison(const TypeEntreeLiaison& ALiaison)
     if (ALiaison.Adresse.isEmpty() || ALiaison.Hash.isEmpty() || ALiaison.Hash.size() > 100 ||
         ALiaison.AppId.size() != 16)
         return ERROR_INVALID_PARAMETER_CONFIG;
-    TContenu c;
-    if (const uint32_t e = Lire(c))
-        return e;
-    for (const auto& l : c.Liaisons)
-        if (l.Adresse == ALiaison.Adresse)
-            return ERROR_ALREADY_EXISTS_CONFIG;
-    c.Liaisons.append(ALiaison);
-    return Ecrire(c);
+    return AjouterEntree(&TContenu::Liaisons, ALiaison, LiaisonDe(ALiaison.Adresse));
 }
 
 uint32_t TMagasinConfigHttp::SupprimerLiaison(const QString& AAdresse)
 {
-    TContenu c;
-    if (const uint32_t e = Lire(c))
-        return e;
-    for (qsizetype i = 0; i < c.Liaisons.size(); ++i)
-        if (c.Liaisons[i].Adresse == AAdresse) {
-            c.Liaisons.removeAt(i);
-            return Ecrire(c);
-        }
-    return ERROR_FILE_NOT_FOUND_CONFIG;
+    return SupprimerEntree(&TContenu::Liaisons, LiaisonDe(AAdresse));
 }
 
 uint32_t TMagasinConfigHttp::LireLiaison(int32_t AIndex, TypeEntreeLiaison& AEntree)
 {
-    TContenu c;
-    if (const uint32_t e = Lire(c))
-        return e;
-    if (AIndex < 0 || AIndex >= c.Liaisons.size())
-        return ERROR_NO_MORE_ITEMS_CONFIG;
-    AEntree = c.Liaisons[AIndex];
-    return 0;
+    return LireEntree(&TContenu::Liaisons, AIndex, AEntree);
 }
 
 uint32_t TMagasinConfigHttp::ChercherLiaison(const QString& AAdresse, TypeEntreeLiaison& AEntree)
 {
-    TContenu c;
-    if (const uint32_t e = Lire(c))
-        return e;
-    for (const auto& l : c.Liaisons)
-        if (l.Adresse == AAdresse) {
-            AEntree = l;
-            return 0;
-        }
-    return ERROR_FILE_NOT_FOUND_CONFIG;
+    return ChercherEntree(&TContenu::Liaisons, LiaisonDe(AAdresse), AEntree);
 }
 
 uint32_t TMagasinConfigHttp::LireProxy(TypeConfigProxy& AProxy)

@@ -76,6 +76,17 @@ private:
     };
     uint32_t Lire(TContenu& AContenu);
     uint32_t Ecrire(const TContenu& AContenu);
+
+    // The operations both lists share, on the list AListe of the file;
+    // ACorrespond tells the entry a call is about.
+    template <class T, class C>
+    uint32_t AjouterEntree(QList<T> TContenu::*AListe, const T& AEntree, C AEnConflit);
+    template <class T, class C>
+    uint32_t SupprimerEntree(QList<T> TContenu::*AListe, C ACorrespond);
+    template <class T>
+    uint32_t LireEntree(QList<T> TContenu::*AListe, int32_t AIndex, T& AEntree);
+    template <class T, class C>
+    uint32_t ChercherEntree(QList<T> TContenu::*AListe, C ACorrespond, T& AEntree);
 };
 
 } // namespace sorv

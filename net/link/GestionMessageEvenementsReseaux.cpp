@@ -54,8 +54,11 @@ void TGestionMessageEvenementsReseaux::AfficherMessageEnAttente(TypeGenreMessage
         try {
             temporise = c && c->SessionOuverte();
         } catch (const std::exception&) {
+            // No session to ask: the box is shown without a delay.
         }
     }
+    // The box's nested loop may release this object.
+    const auto vie = FVie.Temoin();
     if (FSuspendreTraitementInactif)
         FSuspendreTraitementInactif();
     try {
@@ -66,6 +69,8 @@ void TGestionMessageEvenementsReseaux::AfficherMessageEnAttente(TypeGenreMessage
     } catch (const std::exception&) {
         // Messages never raise.
     }
+    if (!vie)
+        return;
     if (FReprendreTraitementInactif)
         FReprendreTraitementInactif();
 }

@@ -3,6 +3,7 @@
 // the event happens, the application shows it when it is ready to (never
 // from inside a socket handler).
 
+#include "core/invoke/Crochets.h"
 #include "core/object/ObjetInterfacable.h"
 #include "core/services/ServicesRelaisIntf.h"
 
@@ -38,8 +39,13 @@ public:
 
     bool MessageEnAttente(TypeGenreMessageReseau AGenre) const;
     // Idle processing is suspended while a message is shown; the
-    // application sets these (nothing by default).
-    std::function<void()> FSuspendreTraitementInactif, FReprendreTraitementInactif;
+    // application, their one owner, sets both (nothing by default; empty
+    // ones remove them).
+    void DefinirTraitementInactif(std::function<void()> ASuspendre, std::function<void()> AReprendre)
+    {
+        FSuspendreTraitementInactif.Installer(std::move(ASuspendre));
+        FReprendreTraitementInactif.Installer(std::move(AReprendre));
+    }
 
     static constexpr uint32_t DelaiAffichageTemporise = 10000;
 
@@ -55,6 +61,8 @@ private:
     bool FAffichageTemporise;
     IPtr<IInterface> FPremiereInterface;
     IPtr<IInformationsConnexion> FInformationsConnexion;
+    TCrochet<void()> FSuspendreTraitementInactif, FReprendreTraitementInactif;
+    TVie FVie;
 };
 
 } // namespace sorv

@@ -56,7 +56,6 @@ TModuleClientRelais::TModuleClientRelais(TGestionnaireInvocateursMultiples* aGes
       FTimerSurveillance(std::make_unique<QTimer>()), FTimerDemandeBase(std::make_unique<QTimer>())
 {
     FInfosBasePubliee = IPtr<IInfosBasePublieeServeur>(New<TImplInfosBasePublieeServeur>(aGestionnaireInvocateurs));
-    FMaintenant = [] { return QDateTimeVersTDateTime(QDateTime::currentDateTime()); };
 
     TKorClientRelais* l = FClientRelais.get();
     l->SetGenreApplication(TypeGenreProcess::GP_Client);
@@ -107,9 +106,8 @@ TModuleClientRelais::TModuleClientRelais(TGestionnaireInvocateursMultiples* aGes
 
     // A copy that no longer follows the server is replaced, not kept.
     DefinirSurEchecReplication([this](const QString&) { SurEchecBaseUtilisateurs(); });
-    TCommandeRecupererBaseUtilisateurs::SurBaseIllisible = [](const QString& ARaison) {
-        SignalerEchecBaseUtilisateurs(ARaison);
-    };
+    TCommandeRecupererBaseUtilisateurs::DefinirSurBaseIllisible(
+        [](const QString& ARaison) { SignalerEchecBaseUtilisateurs(ARaison); });
     FTimerDemandeBase->setSingleShot(true);
     QObject::connect(FTimerDemandeBase.get(), &QTimer::timeout, FTimerDemandeBase.get(),
                      [this] { DemanderBaseSiEcheance(); });
@@ -124,7 +122,7 @@ TModuleClientRelais::~TModuleClientRelais()
     FTimerSurveillance->stop();
     FTimerDemandeBase->stop();
     DefinirSurEchecReplication(nullptr);
-    TCommandeRecupererBaseUtilisateurs::SurBaseIllisible = nullptr;
+    TCommandeRecupererBaseUtilisateurs::DefinirSurBaseIllisible(nullptr);
     FermerPatience();
     FInfosBasePubliee = nullptr;
     // The link's handlers point here: none may run while it goes.
@@ -167,6 +165,7 @@ void TModuleClientRelais::FermerPatience()
         try {
             FPatience->Fermer();
         } catch (const std::exception&) {
+            // A wait window that cannot close is the window's fault; the link goes on.
         }
     }
 }
@@ -273,6 +272,7 @@ bool TModuleClientRelais::VerifierVersion(const TypeVersion& AVersion)
         try {
             nom = a->GetNomCourt();
         } catch (const std::exception&) {
+            // Without the short name the link's application name compares.
         }
     }
     if (!AVersion.NomApplication.isEmpty() && AVersion.NomApplication != nom) {
@@ -281,7 +281,8 @@ bool TModuleClientRelais::VerifierVersion(const TypeVersion& AVersion)
                 QStringLiteral("Veuillez vérifier vos paramètres de connexion."),
                 QStringLiteral("Vous ne pouvez pas vous connecter à %1").arg(AVersion.NomApplication), 5000,
                 GMS_Information, BMS_OK);
-        } catch (const std::exception&) {
+        } catch (const std::exception& e) {
+            TTraceSimple::Tracer(NomTraceReseau, QString::fromUtf8(e.what()), 1);
         }
         return false;
     }
@@ -306,7 +307,8 @@ void TModuleClientRelais::SurReponseLogin(int32_t, uint8_t, uint32_t, uint32_t, 
     auto message = [](const QString& AMessage, const QString& ATitre) {
         try {
             AfficherMessageSimple(true, AMessage, ATitre, GMS_Erreur, BMS_OK);
-        } catch (const std::exception&) {
+        } catch (const std::exception& e) {
+            TTraceSimple::Tracer(NomTraceReseau, QString::fromUtf8(e.what()), 1);
         }
     };
     switch (aResultat) {
@@ -318,7 +320,9 @@ void TModuleClientRelais::SurReponseLogin(int32_t, uint8_t, uint32_t, uint32_t, 
         if (FDemanderBaseUtilisateurs) {
             try {
                 FDemanderBaseUtilisateurs();
-            } catch (const std::exception&) {
+            } catch (const std::exception& e) {
+                // The login stands; the base is asked again after the next failure.
+                TTraceSimple::Tracer(NomTraceReseau, QString::fromUtf8(e.what()), 1);
             }
         }
         return;
@@ -348,7 +352,9 @@ void TModuleClientRelais::SurDeconnexionApplicatif(TCommunicationTcp*, int32_t a
     if (FTerminerSaisieEnCours) {
         try {
             FTerminerSaisieEnCours();
-        } catch (const std::exception&) {
+        } catch (const std::exception& e) {
+            // The message still has to be stored: the edit is lost, not the event.
+            TTraceSimple::Tracer(NomTraceReseau, QString::fromUtf8(e.what()), 1);
         }
     }
     auto definir = [this](const QString& AMessage, const QString& ATitre = {}) {
@@ -372,6 +378,7 @@ void TModuleClientRelais::SurDeconnexionApplicatif(TCommunicationTcp*, int32_t a
             try {
                 nom = a->GetNomCourt();
             } catch (const std::exception&) {
+                // Without the short name the message names the link's application.
             }
         }
         definir(QStringLiteral("Vous n'êtes pas autorisé à lancer %1 %2 depuis cette machine.")
@@ -379,7 +386,7 @@ void TModuleClientRelais::SurDeconnexionApplicatif(TCommunicationTcp*, int32_t a
         break;
     }
     case M::MDA_AdresseIpBlacklistee:
-        FDateFinBlacklistage = (FMaintenant ? FMaintenant() : 0) + aDate;
+        FDateFinBlacklistage = (FMaintenant ? FMaintenant() : QDateTimeVersTDateTime(QDateTime::currentDateTime())) + aDate;
         definir(QStringLiteral("Vous avez dépassé le nombre de mauvaises identifications autorisées.\r\nVotre accès "
                                "à la base est momentanément suspendu.\r\nVeuillez patienter avant de vous "
                                "reconnecter."),

@@ -5,6 +5,7 @@
 // main server announced about its published base, and watches that the main
 // server still answers.
 
+#include "core/invoke/Crochets.h"
 #include "net/link/GestionMessageEvenementsReseaux.h"
 #include "net/link/InfosBasePublieeServeur.h"
 #include "net/roles/KorRelais.h"
@@ -82,24 +83,32 @@ public:
     bool DemandeBasePrevue() const { return FDemandeBasePrevue; }
     // Failures reported since the module was made.
     int NombreEchecsBaseUtilisateurs() const { return FEchecsBaseUtilisateurs; }
-    // Milliseconds of a monotonic clock; replaceable in tests.
-    std::function<int64_t()> FHorloge;
-
+    // Each hook below has one owner, who installs it once (installing over
+    // a live one raises ECrochetOccupe) and removes it with an empty one.
+    // Milliseconds of a monotonic clock (the system's by default); tests
+    // set their own.
+    void DefinirHorloge(std::function<int64_t()> AHorloge) { FHorloge.Installer(std::move(AHorloge)); }
     // The clock of the end of blacklisting (now by default).
-    std::function<TDateTime()> FMaintenant;
+    void DefinirMaintenant(std::function<TDateTime()> AMaintenant) { FMaintenant.Installer(std::move(AMaintenant)); }
     // The edit in progress in the windows is ended before a disconnection
     // message (the user interface sets it).
-    std::function<void()> FTerminerSaisieEnCours;
+    void DefinirTerminerSaisieEnCours(std::function<void()> ATerminer)
+    {
+        FTerminerSaisieEnCours.Installer(std::move(ATerminer));
+    }
     // Set when the program runs as a service: automatic reconnection is
     // then never armed by a disconnection before a restart.
     bool FEnModeService = false;
     // Asks the main server for the whole users base (the application sets
     // it); run after each successful login and after failures (above).
     // NombreDemandesBaseUtilisateurs counts the latter.
-    std::function<void()> FDemanderBaseUtilisateurs;
+    void DefinirDemanderBaseUtilisateurs(std::function<void()> ADemander)
+    {
+        FDemanderBaseUtilisateurs.Installer(std::move(ADemander));
+    }
     int NombreDemandesBaseUtilisateurs() const { return FDemandesBaseUtilisateurs; }
     // The link was declared lost by the watch.
-    std::function<void()> FSurLienPerdu;
+    void DefinirSurLienPerdu(std::function<void()> ASurLienPerdu) { FSurLienPerdu.Installer(std::move(ASurLienPerdu)); }
 
 protected:
     void SurActivationUdp();
@@ -132,6 +141,11 @@ private:
     TDateTime FDateFinBlacklistage = 0;
     IPtr<IInfosBasePublieeServeur> FInfosBasePubliee;
     std::unique_ptr<TKorClientRelais> FClientRelais;
+    TCrochet<int64_t()> FHorloge;
+    TCrochet<TDateTime()> FMaintenant;
+    TCrochet<void()> FTerminerSaisieEnCours;
+    TCrochet<void()> FDemanderBaseUtilisateurs;
+    TCrochet<void()> FSurLienPerdu;
     // What the client leg filled in its own host record before.
     std::function<void(TCommunicationIp*, int32_t, TypeEnvoiHostClient&)> FRemplirHostPropre;
 

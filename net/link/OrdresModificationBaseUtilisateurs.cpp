@@ -1,5 +1,6 @@
 #include "net/link/OrdresModificationBaseUtilisateurs.h"
 
+#include "core/invoke/Crochets.h"
 #include "core/object/BinaryFormatter.h"
 #include "core/services/JournauxEvenementsIntf.h"
 #include "net/orders/Serializable.h"
@@ -11,19 +12,23 @@
 namespace sorv {
 
 SORV_DEFINIR_CLASSE(TOrdreModificationBaseUtilisateurs, TCommandeReseau, nullptr, nullptr)
+template <>
 SORV_DEFINIR_CLASSE_SERIALISABLE(TOrdreModificationProfilServeur, TOrdreModificationBaseUtilisateurs)
+template <>
 SORV_DEFINIR_CLASSE_SERIALISABLE(TOrdreModificationUtilisateur, TOrdreModificationBaseUtilisateurs)
+template <>
 SORV_DEFINIR_CLASSE_SERIALISABLE(TOrdreModificationGroupeUtilisateurs, TOrdreModificationBaseUtilisateurs)
+template <>
 SORV_DEFINIR_CLASSE_SERIALISABLE(TOrdreModificationAffectationUtilisateur, TOrdreModificationBaseUtilisateurs)
 SORV_DEFINIR_CLASSE_SERIALISABLE(TCommandeModificationChargementBase, TCommandeReseau)
 SORV_DEFINIR_CLASSE_SERIALISABLE(TCommandeSignalerDechargementBase, TCommandeReseau)
 
 namespace {
 
-TSurEchecReplication& SurEchecReplication()
+TCrochet<void(const QString&)>& SurEchecReplication()
 {
-    static TSurEchecReplication g;
-    return g;
+    static TCrochet<void(const QString&)> c;
+    return c;
 }
 
 QString NomGenre(TypeGenreModifBU AGenre)
@@ -76,7 +81,7 @@ bool AppliquerA(X* ATable, TypeGenreModifBU AGenre, Cardinal AIdent, T AEnregist
 
 void DefinirSurEchecReplication(TSurEchecReplication AGestionnaire)
 {
-    SurEchecReplication() = std::move(AGestionnaire);
+    SurEchecReplication().Installer(std::move(AGestionnaire));
 }
 
 void SignalerEchecBaseUtilisateurs(const QString& ARaison)
@@ -88,9 +93,10 @@ void SignalerEchecBaseUtilisateurs(const QString& ARaison)
         if (TryGetJournauxEvenements(j))
             j->Ecrire(QStringLiteral("Base"), SJournalAvertissement, ARaison, QString(), 1);
     } catch (const std::exception&) {
+        // The journal itself failed: the trace above holds the reason.
     }
-    if (const TSurEchecReplication& g = SurEchecReplication())
-        g(ARaison);
+    if (SurEchecReplication())
+        SurEchecReplication()(ARaison);
 }
 
 // ------------------------------------------------------------ the base class
@@ -193,263 +199,290 @@ void TOrdreModificationBaseUtilisateurs::Traiter(IPtr<IResultat>& AResultat)
     SignalerEchecBaseUtilisateurs(raison);
 }
 
-// --------------------------------------------------------- server profiles
+// ------------------------------------------------------- the record kinds
 
-TOrdreModificationProfilServeur::TOrdreModificationProfilServeur(IInterlocuteur* AInterlocuteur,
-                                                                 const TypeProfilServeur& AEnregistrement,
-                                                                 Cardinal AIdent, TypeGenreModifBU AGenre)
-    : TOrdreModificationBaseUtilisateurs(AInterlocuteur, AIdent, AGenre), FEnregistrement(AEnregistrement)
-{
-}
+namespace {
 
-void TOrdreModificationProfilServeur::EcrireEnregistrement(IFormatter* F)
-{
-    const TypeProfilServeur& e = FEnregistrement;
-    F->WriteLongWord(e.Ident);
-    F->WriteString(e.Nom);
-    F->WriteString(e.PortTcpEcoute);
-    F->WriteString(e.BaseAssociee);
-    F->WriteString(e.PosteHote);
-    F->WriteLongWord(e.AdresseHote.Adresse);
-    F->WriteWord(e.AdresseHote.Port);
-    F->WriteBoolean(e.Charge);
-    F->WriteBoolean(e.EnService);
-    F->WriteBoolean(e.Iconifier);
-    F->WriteBoolean(e.DemarrerEnService);
-    F->WriteDateTime(e.HeureActivation);
-}
+// What differs between the record kinds: the table, the wire form, the
+// references (idents when sent, local numbers when applied) and the registry
+// told of a change.
+template <class T>
+struct TGenreEnregistrement;
 
-void TOrdreModificationProfilServeur::LireEnregistrement(IFormatter* F)
-{
-    TypeProfilServeur& e = FEnregistrement;
-    e = TypeProfilServeur{};
-    F->ReadLongWord(e.Ident);
-    F->ReadString(e.Nom);
-    F->ReadString(e.PortTcpEcoute);
-    F->ReadString(e.BaseAssociee);
-    F->ReadString(e.PosteHote);
-    F->ReadLongWord(e.AdresseHote.Adresse);
-    F->ReadWord(e.AdresseHote.Port);
-    F->ReadBoolean(e.Charge);
-    F->ReadBoolean(e.EnService);
-    F->ReadBoolean(e.Iconifier);
-    F->ReadBoolean(e.DemarrerEnService);
-    F->ReadDateTime(e.HeureActivation);
-}
+template <>
+struct TGenreEnregistrement<TypeProfilServeur> {
+    using TOrdre = TOrdreModificationProfilServeur;
+    static TXiProfilServeur* Table() { return GetXiProfilsServeur(); }
+    static void NoterReferences(TOrdre&) {}
 
-TXiClientServeur_* TOrdreModificationProfilServeur::TableCible()
-{
-    return GetXiProfilsServeur();
-}
-
-bool TOrdreModificationProfilServeur::Appliquer(Cardinal& ANumero)
-{
-    TXiProfilServeur* t = GetXiProfilsServeur();
-    if (!t)
-        return false;
-    if (!AppliquerA(t, FGenre, FIdent, FEnregistrement, ANumero))
-        return false;
-    NotifierChangementProfilsServeurs(FGenre, FIdent, t);
-    return true;
-}
-
-// ------------------------------------------------------------------- users
-
-TOrdreModificationUtilisateur::TOrdreModificationUtilisateur(IInterlocuteur* AInterlocuteur,
-                                                             const TypeUtilisateur& AEnregistrement, Cardinal AIdent,
-                                                             TypeGenreModifBU AGenre)
-    : TOrdreModificationBaseUtilisateurs(AInterlocuteur, AIdent, AGenre), FEnregistrement(AEnregistrement)
-{
-    FIdentTavorin = Ident(GetXiTavorin(), AEnregistrement.NumeroTavorin);
-}
-
-void TOrdreModificationUtilisateur::EcrireEnregistrement(IFormatter* F)
-{
-    const TypeUtilisateur& e = FEnregistrement;
-    F->WriteLongWord(e.Ident);
-    F->WriteString(e.Civilite);
-    F->WriteString(e.Nom);
-    F->WriteString(e.Prenom);
-    F->WriteString(e.LoginUtilisateur.VersChaineHexa());
-    F->WriteString(e.MotDePasse.VersChaineHexa());
-    F->WriteBoolean(e.MDPModifiable);
-    F->WriteBoolean(e.AdminPotentiel);
-    F->WriteLongInt(int32_t(e.GenreUtilisateur));
-    F->WriteString(e.Email);
-    F->WriteString(e.NumTelephoneFixe);
-    F->WriteString(e.NumTelephonePortable);
-    F->WriteString(e.IdentifiantLDAP);
-    F->WriteString(e.IdentifiantCAS);
-    F->WriteLongWord(FIdentTavorin);
-}
-
-void TOrdreModificationUtilisateur::LireEnregistrement(IFormatter* F)
-{
-    TypeUtilisateur& e = FEnregistrement;
-    e = TypeUtilisateur{};
-    QString login, motDePasse;
-    int32_t genre = 0;
-    F->ReadLongWord(e.Ident);
-    F->ReadString(e.Civilite);
-    F->ReadString(e.Nom);
-    F->ReadString(e.Prenom);
-    F->ReadString(login);
-    F->ReadString(motDePasse);
-    F->ReadBoolean(e.MDPModifiable);
-    F->ReadBoolean(e.AdminPotentiel);
-    F->ReadLongInt(genre);
-    F->ReadString(e.Email);
-    F->ReadString(e.NumTelephoneFixe);
-    F->ReadString(e.NumTelephonePortable);
-    F->ReadString(e.IdentifiantLDAP);
-    F->ReadString(e.IdentifiantCAS);
-    F->ReadLongWord(FIdentTavorin);
-    e.LoginUtilisateur.DepuisChaineHexa(login);
-    e.MotDePasse.DepuisChaineHexa(motDePasse);
-    // A kind the base does not know reads as a standard user, as in files.
-    e.GenreUtilisateur = genre >= 0 && genre <= int32_t(TypeInfo<TypeGenreUtilisateur>()->MaxValue)
-                             ? TypeGenreUtilisateur(genre)
-                             : TypeGenreUtilisateur::GU_Standard;
-}
-
-TXiClientServeur_* TOrdreModificationUtilisateur::TableCible()
-{
-    return GetXiUtilisateurs();
-}
-
-bool TOrdreModificationUtilisateur::Appliquer(Cardinal& ANumero)
-{
-    TXiUtilisateur* t = GetXiUtilisateurs();
-    if (!t)
-        return false;
-    TypeUtilisateur e = FEnregistrement;
-    e.NumeroTavorin = Numero(GetXiTavorin(), FIdentTavorin);
-    if (!AppliquerA(t, FGenre, FIdent, e, ANumero))
-        return false;
-    NotifierChangementUtilisateurs(FGenre, FIdent, t);
-    return true;
-}
-
-// ------------------------------------------------------------------ groups
-
-TOrdreModificationGroupeUtilisateurs::TOrdreModificationGroupeUtilisateurs(
-    IInterlocuteur* AInterlocuteur, const TypeGroupeUtilisateurs& AEnregistrement, Cardinal AIdent,
-    TypeGenreModifBU AGenre)
-    : TOrdreModificationBaseUtilisateurs(AInterlocuteur, AIdent, AGenre), FEnregistrement(AEnregistrement)
-{
-}
-
-void TOrdreModificationGroupeUtilisateurs::EcrireEnregistrement(IFormatter* F)
-{
-    const TypeGroupeUtilisateurs& e = FEnregistrement;
-    F->WriteLongWord(e.Ident);
-    F->WriteString(e.Nom);
-    F->WriteLongInt(int32_t(e.Autorisations));
-    F->WriteTypeInfo(&e.Droits, TypeInfo<TypeOctets>());
-    F->WriteTypeInfo(&e.DroitsSorv, TypeInfo<TypeOctets>());
-    F->WriteBoolean(e.DeconnexionAuto);
-    F->WriteLongWord(e.DelaiDeconnexion);
-}
-
-void TOrdreModificationGroupeUtilisateurs::LireEnregistrement(IFormatter* F)
-{
-    TypeGroupeUtilisateurs& e = FEnregistrement;
-    e = TypeGroupeUtilisateurs{};
-    int32_t autorisations = 0;
-    F->ReadLongWord(e.Ident);
-    F->ReadString(e.Nom);
-    F->ReadLongInt(autorisations);
-    F->ReadTypeInfo(&e.Droits, TypeInfo<TypeOctets>());
-    F->ReadTypeInfo(&e.DroitsSorv, TypeInfo<TypeOctets>());
-    F->ReadBoolean(e.DeconnexionAuto);
-    F->ReadLongWord(e.DelaiDeconnexion);
-    // An unknown level gives the least rights, as in files.
-    e.Autorisations = autorisations >= 0 && autorisations <= int32_t(TypeInfo<TypeGenreAutorisation>()->MaxValue)
-                          ? TypeGenreAutorisation(autorisations)
-                          : TypeGenreAutorisation::GA_Consult;
-}
-
-TXiClientServeur_* TOrdreModificationGroupeUtilisateurs::TableCible()
-{
-    return GetXiGroupesUtilisateurs();
-}
-
-bool TOrdreModificationGroupeUtilisateurs::Appliquer(Cardinal& ANumero)
-{
-    TXiGroupeUtilisateurs* t = GetXiGroupesUtilisateurs();
-    if (!t)
-        return false;
-    TypeGroupeUtilisateurs e = FEnregistrement;
-    if (FGenre == TypeGenreModifBU::GM_Modification) {
-        // Not sent: the local link to an online-service account stays.
-        TypeGroupeUtilisateurs ancien;
-        if (const Cardinal c = Numero(t, FIdent); c != 0 && t->Lire(c, ancien))
-            e.NumeroTavorin = ancien.NumeroTavorin;
+    static void Ecrire(IFormatter* F, const TOrdre& O)
+    {
+        const TypeProfilServeur& e = O.FEnregistrement;
+        F->WriteLongWord(e.Ident);
+        F->WriteString(e.Nom);
+        F->WriteString(e.PortTcpEcoute);
+        F->WriteString(e.BaseAssociee);
+        F->WriteString(e.PosteHote);
+        F->WriteLongWord(e.AdresseHote.Adresse);
+        F->WriteWord(e.AdresseHote.Port);
+        F->WriteBoolean(e.Charge);
+        F->WriteBoolean(e.EnService);
+        F->WriteBoolean(e.Iconifier);
+        F->WriteBoolean(e.DemarrerEnService);
+        F->WriteDateTime(e.HeureActivation);
     }
-    if (!AppliquerA(t, FGenre, FIdent, e, ANumero))
-        return false;
-    NotifierChangementGroupesUtilisateurs(FGenre, FIdent, t);
-    return true;
-}
 
-// ------------------------------------------------------------- assignments
+    static void Lire(IFormatter* F, TOrdre& O)
+    {
+        TypeProfilServeur& e = O.FEnregistrement;
+        F->ReadLongWord(e.Ident);
+        F->ReadString(e.Nom);
+        F->ReadString(e.PortTcpEcoute);
+        F->ReadString(e.BaseAssociee);
+        F->ReadString(e.PosteHote);
+        F->ReadLongWord(e.AdresseHote.Adresse);
+        F->ReadWord(e.AdresseHote.Port);
+        F->ReadBoolean(e.Charge);
+        F->ReadBoolean(e.EnService);
+        F->ReadBoolean(e.Iconifier);
+        F->ReadBoolean(e.DemarrerEnService);
+        F->ReadDateTime(e.HeureActivation);
+    }
 
-TOrdreModificationAffectationUtilisateur::TOrdreModificationAffectationUtilisateur(
-    IInterlocuteur* AInterlocuteur, const TypeAffectationUtilisateur& AEnregistrement, Cardinal AIdent,
-    TypeGenreModifBU AGenre)
+    static bool Resoudre(const TOrdre&, TXiProfilServeur*, TypeProfilServeur&) { return true; }
+    static bool Ignore(const TOrdre&) { return false; }
+    static void Notifier(TypeGenreModifBU AGenre, Cardinal AIdent, TXiProfilServeur* ATable)
+    {
+        NotifierChangementProfilsServeurs(AGenre, AIdent, ATable);
+    }
+};
+
+template <>
+struct TGenreEnregistrement<TypeUtilisateur> {
+    using TOrdre = TOrdreModificationUtilisateur;
+    static TXiUtilisateur* Table() { return GetXiUtilisateurs(); }
+    static void NoterReferences(TOrdre& O)
+    {
+        O.FIdentTavorin = Ident(GetXiTavorin(), O.FEnregistrement.NumeroTavorin);
+    }
+
+    static void Ecrire(IFormatter* F, const TOrdre& O)
+    {
+        const TypeUtilisateur& e = O.FEnregistrement;
+        F->WriteLongWord(e.Ident);
+        F->WriteString(e.Civilite);
+        F->WriteString(e.Nom);
+        F->WriteString(e.Prenom);
+        F->WriteString(e.LoginUtilisateur.VersChaineHexa());
+        F->WriteString(e.MotDePasse.VersChaineHexa());
+        F->WriteBoolean(e.MDPModifiable);
+        F->WriteBoolean(e.AdminPotentiel);
+        F->WriteLongInt(int32_t(e.GenreUtilisateur));
+        F->WriteString(e.Email);
+        F->WriteString(e.NumTelephoneFixe);
+        F->WriteString(e.NumTelephonePortable);
+        F->WriteString(e.IdentifiantLDAP);
+        F->WriteString(e.IdentifiantCAS);
+        F->WriteLongWord(O.FIdentTavorin);
+    }
+
+    static void Lire(IFormatter* F, TOrdre& O)
+    {
+        TypeUtilisateur& e = O.FEnregistrement;
+        QString login, motDePasse;
+        int32_t genre = 0;
+        F->ReadLongWord(e.Ident);
+        F->ReadString(e.Civilite);
+        F->ReadString(e.Nom);
+        F->ReadString(e.Prenom);
+        F->ReadString(login);
+        F->ReadString(motDePasse);
+        F->ReadBoolean(e.MDPModifiable);
+        F->ReadBoolean(e.AdminPotentiel);
+        F->ReadLongInt(genre);
+        F->ReadString(e.Email);
+        F->ReadString(e.NumTelephoneFixe);
+        F->ReadString(e.NumTelephonePortable);
+        F->ReadString(e.IdentifiantLDAP);
+        F->ReadString(e.IdentifiantCAS);
+        F->ReadLongWord(O.FIdentTavorin);
+        e.LoginUtilisateur.DepuisChaineHexa(login);
+        e.MotDePasse.DepuisChaineHexa(motDePasse);
+        // A kind the base does not know reads as a standard user, as in files.
+        e.GenreUtilisateur = genre >= 0 && genre <= int32_t(TypeInfo<TypeGenreUtilisateur>()->MaxValue)
+                                 ? TypeGenreUtilisateur(genre)
+                                 : TypeGenreUtilisateur::GU_Standard;
+    }
+
+    static bool Resoudre(const TOrdre& O, TXiUtilisateur*, TypeUtilisateur& AEnregistrement)
+    {
+        AEnregistrement.NumeroTavorin = Numero(GetXiTavorin(), O.FIdentTavorin);
+        return true;
+    }
+    static bool Ignore(const TOrdre&) { return false; }
+    static void Notifier(TypeGenreModifBU AGenre, Cardinal AIdent, TXiUtilisateur* ATable)
+    {
+        NotifierChangementUtilisateurs(AGenre, AIdent, ATable);
+    }
+};
+
+template <>
+struct TGenreEnregistrement<TypeGroupeUtilisateurs> {
+    using TOrdre = TOrdreModificationGroupeUtilisateurs;
+    static TXiGroupeUtilisateurs* Table() { return GetXiGroupesUtilisateurs(); }
+    static void NoterReferences(TOrdre&) {}
+
+    static void Ecrire(IFormatter* F, const TOrdre& O)
+    {
+        const TypeGroupeUtilisateurs& e = O.FEnregistrement;
+        F->WriteLongWord(e.Ident);
+        F->WriteString(e.Nom);
+        F->WriteLongInt(int32_t(e.Autorisations));
+        F->WriteTypeInfo(&e.Droits, TypeInfo<TypeOctets>());
+        F->WriteTypeInfo(&e.DroitsSorv, TypeInfo<TypeOctets>());
+        F->WriteBoolean(e.DeconnexionAuto);
+        F->WriteLongWord(e.DelaiDeconnexion);
+    }
+
+    static void Lire(IFormatter* F, TOrdre& O)
+    {
+        TypeGroupeUtilisateurs& e = O.FEnregistrement;
+        int32_t autorisations = 0;
+        F->ReadLongWord(e.Ident);
+        F->ReadString(e.Nom);
+        F->ReadLongInt(autorisations);
+        F->ReadTypeInfo(&e.Droits, TypeInfo<TypeOctets>());
+        F->ReadTypeInfo(&e.DroitsSorv, TypeInfo<TypeOctets>());
+        F->ReadBoolean(e.DeconnexionAuto);
+        F->ReadLongWord(e.DelaiDeconnexion);
+        // An unknown level gives the least rights, as in files.
+        e.Autorisations = autorisations >= 0 && autorisations <= int32_t(TypeInfo<TypeGenreAutorisation>()->MaxValue)
+                              ? TypeGenreAutorisation(autorisations)
+                              : TypeGenreAutorisation::GA_Consult;
+    }
+
+    static bool Resoudre(const TOrdre& O, TXiGroupeUtilisateurs* ATable, TypeGroupeUtilisateurs& AEnregistrement)
+    {
+        if (O.GetGenre() == TypeGenreModifBU::GM_Modification) {
+            // Not sent: the local link to an online-service account stays.
+            TypeGroupeUtilisateurs ancien;
+            if (const Cardinal c = Numero(ATable, O.GetIdent()); c != 0 && ATable->Lire(c, ancien))
+                AEnregistrement.NumeroTavorin = ancien.NumeroTavorin;
+        }
+        return true;
+    }
+    static bool Ignore(const TOrdre&) { return false; }
+    static void Notifier(TypeGenreModifBU AGenre, Cardinal AIdent, TXiGroupeUtilisateurs* ATable)
+    {
+        NotifierChangementGroupesUtilisateurs(AGenre, AIdent, ATable);
+    }
+};
+
+template <>
+struct TGenreEnregistrement<TypeAffectationUtilisateur> {
+    using TOrdre = TOrdreModificationAffectationUtilisateur;
+    static TXiAffectationUtilisateur* Table() { return GetXiAffectationsUtilisateurs(); }
+    static void NoterReferences(TOrdre& O)
+    {
+        O.FIdentProfil = Ident(GetXiProfilsServeur(), O.FEnregistrement.NumeroProfilServeur);
+        O.FIdentGroupe = Ident(GetXiGroupesUtilisateurs(), O.FEnregistrement.NumeroGroupeUtilisateurs);
+        O.FIdentUtilisateur = Ident(GetXiUtilisateurs(), O.FEnregistrement.NumeroUtilisateur);
+    }
+
+    static void Ecrire(IFormatter* F, const TOrdre& O)
+    {
+        F->WriteLongWord(O.FEnregistrement.Ident);
+        F->WriteLongWord(O.FIdentProfil);
+        F->WriteLongWord(O.FIdentGroupe);
+        F->WriteLongWord(O.FIdentUtilisateur);
+    }
+
+    static void Lire(IFormatter* F, TOrdre& O)
+    {
+        F->ReadLongWord(O.FEnregistrement.Ident);
+        F->ReadLongWord(O.FIdentProfil);
+        F->ReadLongWord(O.FIdentGroupe);
+        F->ReadLongWord(O.FIdentUtilisateur);
+    }
+
+    static bool Resoudre(const TOrdre& O, TXiAffectationUtilisateur*, TypeAffectationUtilisateur& AEnregistrement)
+    {
+        AEnregistrement.NumeroProfilServeur = Numero(GetXiProfilsServeur(), O.FIdentProfil);
+        AEnregistrement.NumeroGroupeUtilisateurs = Numero(GetXiGroupesUtilisateurs(), O.FIdentGroupe);
+        AEnregistrement.NumeroUtilisateur = Numero(GetXiUtilisateurs(), O.FIdentUtilisateur);
+        // Its three references allow no zero: an article the receiver lacks
+        // makes the assignment invalid here.
+        return O.GetGenre() == TypeGenreModifBU::GM_Suppression
+               || (AEnregistrement.NumeroProfilServeur != 0 && AEnregistrement.NumeroGroupeUtilisateurs != 0
+                   && AEnregistrement.NumeroUtilisateur != 0);
+    }
+    // A profile this base lacks: the assignment is not for this relay.
+    static bool Ignore(const TOrdre& O)
+    {
+        return O.GetGenre() != TypeGenreModifBU::GM_Suppression && Numero(GetXiProfilsServeur(), O.FIdentProfil) == 0;
+    }
+    static void Notifier(TypeGenreModifBU AGenre, Cardinal AIdent, TXiAffectationUtilisateur* ATable)
+    {
+        NotifierChangementAffectationsUtilisateurs(AGenre, AIdent, ATable);
+    }
+};
+
+} // namespace
+
+template <class T>
+TOrdreModificationEnregistrement<T>::TOrdreModificationEnregistrement(IInterlocuteur* AInterlocuteur,
+                                                                      const T& AEnregistrement, Cardinal AIdent,
+                                                                      TypeGenreModifBU AGenre)
     : TOrdreModificationBaseUtilisateurs(AInterlocuteur, AIdent, AGenre), FEnregistrement(AEnregistrement)
 {
-    FIdentProfil = Ident(GetXiProfilsServeur(), AEnregistrement.NumeroProfilServeur);
-    FIdentGroupe = Ident(GetXiGroupesUtilisateurs(), AEnregistrement.NumeroGroupeUtilisateurs);
-    FIdentUtilisateur = Ident(GetXiUtilisateurs(), AEnregistrement.NumeroUtilisateur);
+    TGenreEnregistrement<T>::NoterReferences(*this);
 }
 
-void TOrdreModificationAffectationUtilisateur::EcrireEnregistrement(IFormatter* F)
+template <class T>
+void TOrdreModificationEnregistrement<T>::EcrireEnregistrement(IFormatter* AFormatter)
 {
-    F->WriteLongWord(FEnregistrement.Ident);
-    F->WriteLongWord(FIdentProfil);
-    F->WriteLongWord(FIdentGroupe);
-    F->WriteLongWord(FIdentUtilisateur);
+    TGenreEnregistrement<T>::Ecrire(AFormatter, *this);
 }
 
-void TOrdreModificationAffectationUtilisateur::LireEnregistrement(IFormatter* F)
+template <class T>
+void TOrdreModificationEnregistrement<T>::LireEnregistrement(IFormatter* AFormatter)
 {
-    FEnregistrement = TypeAffectationUtilisateur{};
-    F->ReadLongWord(FEnregistrement.Ident);
-    F->ReadLongWord(FIdentProfil);
-    F->ReadLongWord(FIdentGroupe);
-    F->ReadLongWord(FIdentUtilisateur);
+    FEnregistrement = T{};
+    TGenreEnregistrement<T>::Lire(AFormatter, *this);
 }
 
-TXiClientServeur_* TOrdreModificationAffectationUtilisateur::TableCible()
+template <class T>
+TXiClientServeur_* TOrdreModificationEnregistrement<T>::TableCible()
 {
-    return GetXiAffectationsUtilisateurs();
+    return TGenreEnregistrement<T>::Table();
 }
 
-bool TOrdreModificationAffectationUtilisateur::Ignore()
+template <class T>
+bool TOrdreModificationEnregistrement<T>::Ignore()
 {
-    return FGenre != TypeGenreModifBU::GM_Suppression && Numero(GetXiProfilsServeur(), FIdentProfil) == 0;
+    return TGenreEnregistrement<T>::Ignore(*this);
 }
 
-bool TOrdreModificationAffectationUtilisateur::Appliquer(Cardinal& ANumero)
+template <class T>
+bool TOrdreModificationEnregistrement<T>::Appliquer(Cardinal& ANumero)
 {
-    TXiAffectationUtilisateur* t = GetXiAffectationsUtilisateurs();
+    using TGenre = TGenreEnregistrement<T>;
+    auto* t = TGenre::Table();
     if (!t)
         return false;
-    TypeAffectationUtilisateur e = FEnregistrement;
-    e.NumeroProfilServeur = Numero(GetXiProfilsServeur(), FIdentProfil);
-    e.NumeroGroupeUtilisateurs = Numero(GetXiGroupesUtilisateurs(), FIdentGroupe);
-    e.NumeroUtilisateur = Numero(GetXiUtilisateurs(), FIdentUtilisateur);
-    // Its three references allow no zero: an article the receiver lacks
-    // makes the assignment invalid here.
-    if (FGenre != TypeGenreModifBU::GM_Suppression
-        && (e.NumeroProfilServeur == 0 || e.NumeroGroupeUtilisateurs == 0 || e.NumeroUtilisateur == 0))
+    T e = FEnregistrement;
+    if (!TGenre::Resoudre(*this, t, e))
         return false;
     if (!AppliquerA(t, FGenre, FIdent, e, ANumero))
         return false;
-    NotifierChangementAffectationsUtilisateurs(FGenre, FIdent, t);
+    TGenre::Notifier(FGenre, FIdent, t);
     return true;
 }
+
+template class TOrdreModificationEnregistrement<TypeProfilServeur>;
+template class TOrdreModificationEnregistrement<TypeUtilisateur>;
+template class TOrdreModificationEnregistrement<TypeGroupeUtilisateurs>;
+template class TOrdreModificationEnregistrement<TypeAffectationUtilisateur>;
 
 // ------------------------------------------------------ base-request commands
 

@@ -57,70 +57,36 @@ protected:
     Cardinal FIdent = 0;
 };
 
-class TOrdreModificationProfilServeur : public TOrdreModificationBaseUtilisateurs {
-    SORV_CLASSE(TOrdreModificationProfilServeur, TOrdreModificationBaseUtilisateurs)
+// What an order of one record kind carries besides the record: the idents
+// of the articles the record refers to, as they travel (numbers are local to
+// each base).
+template <class T>
+struct TReferencesEnregistrement {};
 
-public:
-    using TOrdreModificationBaseUtilisateurs::TOrdreModificationBaseUtilisateurs;
-    TOrdreModificationProfilServeur(IInterlocuteur* AInterlocuteur, const TypeProfilServeur& AEnregistrement,
-                                    Cardinal AIdent, TypeGenreModifBU AGenre);
-    TypeProfilServeur FEnregistrement;
-
-protected:
-    void EcrireEnregistrement(IFormatter* AFormatter) override;
-    void LireEnregistrement(IFormatter* AFormatter) override;
-    TXiClientServeur_* TableCible() override;
-    void* Enregistrement() override { return &FEnregistrement; }
-    bool Appliquer(Cardinal& ANumero) override;
-};
-
-class TOrdreModificationUtilisateur : public TOrdreModificationBaseUtilisateurs {
-    SORV_CLASSE(TOrdreModificationUtilisateur, TOrdreModificationBaseUtilisateurs)
-
-public:
-    using TOrdreModificationBaseUtilisateurs::TOrdreModificationBaseUtilisateurs;
-    TOrdreModificationUtilisateur(IInterlocuteur* AInterlocuteur, const TypeUtilisateur& AEnregistrement,
-                                  Cardinal AIdent, TypeGenreModifBU AGenre);
-    TypeUtilisateur FEnregistrement;
-    // The ident of the online-service account, as it travels.
+template <>
+struct TReferencesEnregistrement<TypeUtilisateur> {
+    // The online-service account.
     Cardinal FIdentTavorin = 0;
-
-protected:
-    void EcrireEnregistrement(IFormatter* AFormatter) override;
-    void LireEnregistrement(IFormatter* AFormatter) override;
-    TXiClientServeur_* TableCible() override;
-    void* Enregistrement() override { return &FEnregistrement; }
-    bool Appliquer(Cardinal& ANumero) override;
 };
 
-class TOrdreModificationGroupeUtilisateurs : public TOrdreModificationBaseUtilisateurs {
-    SORV_CLASSE(TOrdreModificationGroupeUtilisateurs, TOrdreModificationBaseUtilisateurs)
-
-public:
-    using TOrdreModificationBaseUtilisateurs::TOrdreModificationBaseUtilisateurs;
-    TOrdreModificationGroupeUtilisateurs(IInterlocuteur* AInterlocuteur, const TypeGroupeUtilisateurs& AEnregistrement,
-                                         Cardinal AIdent, TypeGenreModifBU AGenre);
-    TypeGroupeUtilisateurs FEnregistrement;
-
-protected:
-    void EcrireEnregistrement(IFormatter* AFormatter) override;
-    void LireEnregistrement(IFormatter* AFormatter) override;
-    TXiClientServeur_* TableCible() override;
-    void* Enregistrement() override { return &FEnregistrement; }
-    bool Appliquer(Cardinal& ANumero) override;
-};
-
-class TOrdreModificationAffectationUtilisateur : public TOrdreModificationBaseUtilisateurs {
-    SORV_CLASSE(TOrdreModificationAffectationUtilisateur, TOrdreModificationBaseUtilisateurs)
-
-public:
-    using TOrdreModificationBaseUtilisateurs::TOrdreModificationBaseUtilisateurs;
-    TOrdreModificationAffectationUtilisateur(IInterlocuteur* AInterlocuteur,
-                                             const TypeAffectationUtilisateur& AEnregistrement, Cardinal AIdent,
-                                             TypeGenreModifBU AGenre);
-    TypeAffectationUtilisateur FEnregistrement;
-    // The idents of the profile, group and user, as they travel.
+template <>
+struct TReferencesEnregistrement<TypeAffectationUtilisateur> {
     Cardinal FIdentProfil = 0, FIdentGroupe = 0, FIdentUtilisateur = 0;
+};
+
+// The order of one record kind T (server profile, user, group, assignment):
+// its wire form, its table and how the receiver resolves its references are
+// the kind's own; the rest is common.
+template <class T>
+class TOrdreModificationEnregistrement : public TOrdreModificationBaseUtilisateurs,
+                                         public TReferencesEnregistrement<T> {
+    SORV_CLASSE(TOrdreModificationEnregistrement, TOrdreModificationBaseUtilisateurs)
+
+public:
+    using TOrdreModificationBaseUtilisateurs::TOrdreModificationBaseUtilisateurs;
+    TOrdreModificationEnregistrement(IInterlocuteur* AInterlocuteur, const T& AEnregistrement, Cardinal AIdent,
+                                     TypeGenreModifBU AGenre);
+    T FEnregistrement;
 
 protected:
     void EcrireEnregistrement(IFormatter* AFormatter) override;
@@ -128,9 +94,29 @@ protected:
     TXiClientServeur_* TableCible() override;
     void* Enregistrement() override { return &FEnregistrement; }
     bool Appliquer(Cardinal& ANumero) override;
-    // A profile this base lacks: the assignment is not for this relay.
+    // An assignment to a profile this base lacks is not for this relay.
     bool Ignore() override;
 };
+
+// The four orders keep their names, which travel.
+using TOrdreModificationProfilServeur = TOrdreModificationEnregistrement<TypeProfilServeur>;
+using TOrdreModificationUtilisateur = TOrdreModificationEnregistrement<TypeUtilisateur>;
+using TOrdreModificationGroupeUtilisateurs = TOrdreModificationEnregistrement<TypeGroupeUtilisateurs>;
+using TOrdreModificationAffectationUtilisateur = TOrdreModificationEnregistrement<TypeAffectationUtilisateur>;
+
+template <>
+const TClasse& TOrdreModificationProfilServeur::Classe();
+template <>
+const TClasse& TOrdreModificationUtilisateur::Classe();
+template <>
+const TClasse& TOrdreModificationGroupeUtilisateurs::Classe();
+template <>
+const TClasse& TOrdreModificationAffectationUtilisateur::Classe();
+
+extern template class TOrdreModificationEnregistrement<TypeProfilServeur>;
+extern template class TOrdreModificationEnregistrement<TypeUtilisateur>;
+extern template class TOrdreModificationEnregistrement<TypeGroupeUtilisateurs>;
+extern template class TOrdreModificationEnregistrement<TypeAffectationUtilisateur>;
 
 // Received by a server role: the connection named (the sender itself or a
 // connection the sender carries) asked for a base; the role's TCP server
@@ -172,7 +158,8 @@ void RefuserReplicationDesClients(TKorClientServeur& ARole);
 // from the server's. Reported (trace, journal), then the handler (the link
 // module's: ask for the whole base again) runs. An unknown ident on a
 // modification or a deletion, or an assignment to a profile the receiver
-// lacks, changes nothing and is no failure.
+// lacks, changes nothing and is no failure. The handler has one owner:
+// installing over a live one raises ECrochetOccupe; an empty one removes it.
 using TSurEchecReplication = std::function<void(const QString& ARaison)>;
 void DefinirSurEchecReplication(TSurEchecReplication AGestionnaire);
 void SignalerEchecBaseUtilisateurs(const QString& ARaison);

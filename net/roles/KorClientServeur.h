@@ -4,6 +4,7 @@
 // events to one handler each, and turns carried orders into order objects
 // processed by their interlocutor.
 
+#include "core/invoke/Crochets.h"
 #include "core/object/ObjetInterfacable.h"
 #include "net/orders/EchangeOrdresReseau.h"
 #include "net/orders/InterfacesOrdres.h"

@@ -1,5 +1,6 @@
 #include "net/usersbase/CommandeRecupererBaseUtilisateurs.h"
 
+#include "core/invoke/Crochets.h"
 #include "core/object/BinaryFormatter.h"
 #include "store/users/GestionBaseUtilisateurs.h"
 
@@ -8,10 +9,19 @@ namespace sorv {
 SORV_DEFINIR_CLASSE(TCommandeReseauBaseUtilisateurs, TCommandeReseau, nullptr, nullptr)
 SORV_DEFINIR_CLASSE_SERIALISABLE(TCommandeRecupererBaseUtilisateurs, TCommandeReseauBaseUtilisateurs)
 
-std::function<bool(const TOrdreReseau&)> TCommandeRecupererBaseUtilisateurs::EmetteurAutorise;
-std::function<void(const QString&)> TCommandeRecupererBaseUtilisateurs::SurBaseIllisible;
-
 namespace {
+
+TCrochet<bool(const TOrdreReseau&)>& EmetteurAutorise()
+{
+    static TCrochet<bool(const TOrdreReseau&)> c;
+    return c;
+}
+
+TCrochet<void(const QString&)>& SurBaseIllisible()
+{
+    static TCrochet<void(const QString&)> c;
+    return c;
+}
 
 IPtr<IGestionNetBaseUtilisateurs> Gestionnaire()
 {
@@ -31,6 +41,16 @@ IBinaryFormatter* Binaire(IFormatter* AFormatter)
 
 } // namespace
 
+void TCommandeRecupererBaseUtilisateurs::DefinirEmetteurAutorise(std::function<bool(const TOrdreReseau&)> ARegle)
+{
+    EmetteurAutorise().Installer(std::move(ARegle));
+}
+
+void TCommandeRecupererBaseUtilisateurs::DefinirSurBaseIllisible(std::function<void(const QString&)> AGestionnaire)
+{
+    SurBaseIllisible().Installer(std::move(AGestionnaire));
+}
+
 TCommandeRecupererBaseUtilisateurs::TCommandeRecupererBaseUtilisateurs(bool AProfilsServeursSeulement)
     : FProfilsServeursSeulement(AProfilsServeursSeulement), FFluxReponse(std::make_unique<TMemoryStream>())
 {
@@ -40,7 +60,7 @@ TCommandeRecupererBaseUtilisateurs::TCommandeRecupererBaseUtilisateurs(bool APro
 void TCommandeRecupererBaseUtilisateurs::Traiter(IPtr<IResultat>& AResultat)
 {
     AResultat = nullptr;
-    if (!FProfilsServeursSeulement && !(EmetteurAutorise && EmetteurAutorise(*this)))
+    if (!FProfilsServeursSeulement && !EmetteurAutorise().AppelerSinon(false, *this))
         throw Exception(SRecuperationBaseRefusee);
     if (!FFluxReponse)
         FFluxReponse = std::make_unique<TMemoryStream>();
@@ -65,8 +85,8 @@ void TCommandeRecupererBaseUtilisateurs::ChargerBaseRecue()
         const QString raison = Format(SBaseRecueIllisible, {QString::fromUtf8(e.what())});
         // The whole base is what the relay serves from: it must not be lost
         // without a word.
-        if (!FProfilsServeursSeulement && SurBaseIllisible)
-            SurBaseIllisible(raison);
+        if (!FProfilsServeursSeulement && SurBaseIllisible())
+            SurBaseIllisible()(raison);
         throw Exception(raison);
     }
 }

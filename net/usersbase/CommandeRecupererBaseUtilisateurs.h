@@ -42,12 +42,14 @@ class TCommandeRecupererBaseUtilisateurs : public TCommandeReseauBaseUtilisateur
     bool ProfilsServeursSeulement() const { return FProfilsServeursSeulement; }
     TMemoryStream* FluxReponse() const { return FFluxReponse.get(); }
 
+    // Each rule below has one owner, who installs it once (installing over a
+    // live one raises ECrochetOccupe) and removes it with an empty one.
     // Whether the peer behind a connection may receive the whole base (its
     // credentials). Unset: nobody may.
-    static std::function<bool(const TOrdreReseau& AOrdre)> EmetteurAutorise;
+    static void DefinirEmetteurAutorise(std::function<bool(const TOrdreReseau& AOrdre)> ARegle);
     // Told, with the reason, when a whole base received cannot be read
     // (the relay's link module journals it and asks again).
-    static std::function<void(const QString& ARaison)> SurBaseIllisible;
+    static void DefinirSurBaseIllisible(std::function<void(const QString& ARaison)> AGestionnaire);
 
 private:
     bool FProfilsServeursSeulement = false;

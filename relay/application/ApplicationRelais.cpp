@@ -364,7 +364,7 @@ void TApplicationRelaisSorv::Initialiser()
     }
     // After each login the whole base is asked for; its answer is merged
     // when it arrives, so the event loop never waits on it.
-    ModuleClientRelais()->FDemanderBaseUtilisateurs = [] { DemanderBaseUtilisateurs(); };
+    ModuleClientRelais()->DefinirDemanderBaseUtilisateurs([] { DemanderBaseUtilisateurs(); });
     FPersonnalisation = IPtr<TPersonnalisationRelaisSorv>(New<TPersonnalisationRelaisSorv>());
     FPersonnalisation->SetGestionClientDonnees(ModuleClientRelais());
     FPersonnalisation->SetMotDePasseService(FMotDePasseService);
@@ -418,7 +418,7 @@ void TApplicationRelaisSorv::Finaliser()
             SansException([&] { lien->Desactiver(c, true); });
         }
         if (TModuleClientRelais* module = ModuleClientRelais())
-            module->FDemanderBaseUtilisateurs = nullptr;
+            module->DefinirDemanderBaseUtilisateurs(nullptr);
         if (IPtr<IGestionNetBaseUtilisateurs> base = GetExtensionTypee<IGestionNetBaseUtilisateurs>())
             SansException([&] { base->Liberer(); });
         if (IPtr<IGestionnaireInterlocuteurs> interlocuteurs = GetGestionnaireInterlocuteurs())

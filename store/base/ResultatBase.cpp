@@ -75,6 +75,13 @@ void ChainerResultat(IErreur* ASousResultat, IPtr<IErreur>& AErreur, const QStri
     Chainer(ASousResultat, AErreur, [&] { return Format(AFormat, AArgs); });
 }
 
+QString MessageException(const std::exception& AException)
+{
+    if (auto* x = dynamic_cast<const Exception*>(&AException))
+        return x->Message();
+    return QString::fromUtf8(AException.what());
+}
+
 void RegisterStoreTypes()
 {
     DeclarerMetaInfoClasse(EExceptionArretServeurNecessaire::Classe());

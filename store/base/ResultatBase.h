@@ -5,7 +5,9 @@
 #include "core/object/ExceptionNet.h"
 #include "core/object/Resultat.h"
 
+#include <exception>
 #include <initializer_list>
+#include <utility>
 
 namespace sorv {
 
@@ -94,6 +96,29 @@ void ChainerResultat(IInterface* ASousResultat, IPtr<IErreur>& AErreur, const QS
                      std::initializer_list<QVariant> AArgs);
 void ChainerResultat(IErreur* ASousResultat, IPtr<IErreur>& AErreur, const QString& AFormat,
                      std::initializer_list<QVariant> AArgs);
+
+// The text of an exception: the library's message, else what().
+QString MessageException(const std::exception& AException);
+
+// Runs one step of reading or writing a base. A failure is chained under
+// AErreur (the result tree it carries, else its message) and raised again as
+// E carrying the whole chain; the kinds in Passants are chained as well but
+// raised unchanged, for the caller decides on them.
+template <class E, class... Passants, class F>
+void ExecuterEnChainant(F&& AEtape, IPtr<IErreur>& AErreur, const QString& ATitre)
+{
+    try {
+        std::forward<F>(AEtape)();
+    } catch (EExceptionNet& e) {
+        ChainerResultat(e.GetResultat().get(), AErreur, ATitre);
+        if ((false || ... || (dynamic_cast<const Passants*>(&e) != nullptr)))
+            throw;
+        throw E(AErreur.get());
+    } catch (const std::exception& e) {
+        ChainerResultat(NouvelleErreur(MessageException(e)).get(), AErreur, ATitre);
+        throw E(AErreur.get());
+    }
+}
 
 // Declares the record store's travelling classes; after RegisterCoreTypes.
 void RegisterStoreTypes();

@@ -10,13 +10,6 @@ namespace sorv {
 SORV_DEFINIR_CLASSE(TFichierNetBase, TObjetInterfacable, nullptr, nullptr)
 
 namespace {
-QString MessageDe(const std::exception& e)
-{
-    if (auto* x = dynamic_cast<const Exception*>(&e))
-        return x->Message();
-    return QString::fromUtf8(e.what());
-}
-
 // The name with its extension (dot included) replaced.
 QString ChangerExtension(const QString& ANom, const QString& AExtension)
 {
@@ -203,7 +196,7 @@ void TFichierNetBase::Ouvrir(TypeModeOuvertureFichier AMode, int32_t, IPtr<IResu
         FModeFichier = AMode;
     } catch (const std::exception& e) {
         AResultat = NouvelleErreur(Format(QStringLiteral("Impossible d'ouvrir le fichier %s"), {FNomComplet}));
-        AResultat->AjouterResultat(NouvelleErreur(MessageDe(e)).get());
+        AResultat->AjouterResultat(NouvelleErreur(MessageException(e)).get());
     }
 }
 
@@ -349,7 +342,7 @@ void TFichierNetBase::Lire(QStringList& ANomsTables, IProgression* AProgression,
         chainer(e.GetResultat().get());
         throw EExceptionLectureFichier(erreur.get());
     } catch (const std::exception& e) {
-        chainer(NouvelleErreur(MessageDe(e)).get());
+        chainer(NouvelleErreur(MessageException(e)).get());
         throw EExceptionLectureFichier(erreur.get());
     }
     AResultat = erreur;
@@ -365,27 +358,20 @@ void TFichierNetBase::LireNetDonnees(QStringList& ANomsTables, IProgression* APr
     AResultat = nullptr;
     IPtr<IErreur> erreur;
     const QString titre = QStringLiteral("Erreur de lecture donnees");
-    try {
-        while (FFormatterLecture->NetDonneeDisponible()) {
-            TCustomNetDonnee* d = nullptr;
-            IPtr<IResultat> r;
-            FFormatterLecture->LireNetDonnee(d, r);
-            if (d && !d->GetNomClasseTable().isEmpty())
-                ANomsTables.append(d->GetNomClasseTable());
-            ChainerResultat(r.get(), erreur, titre);
-            if (AProgression)
-                AProgression->Avancer(1);
-        }
-    } catch (EExceptionAbandonLecture& e) {
-        ChainerResultat(e.GetResultat().get(), erreur, titre);
-        throw;
-    } catch (EExceptionNet& e) {
-        ChainerResultat(e.GetResultat().get(), erreur, titre);
-        throw EExceptionLectureFichier(erreur.get());
-    } catch (const std::exception& e) {
-        ChainerResultat(NouvelleErreur(MessageDe(e)).get(), erreur, titre);
-        throw EExceptionLectureFichier(erreur.get());
-    }
+    ExecuterEnChainant<EExceptionLectureFichier, EExceptionAbandonLecture>(
+        [&] {
+            while (FFormatterLecture->NetDonneeDisponible()) {
+                TCustomNetDonnee* d = nullptr;
+                IPtr<IResultat> r;
+                FFormatterLecture->LireNetDonnee(d, r);
+                if (d && !d->GetNomClasseTable().isEmpty())
+                    ANomsTables.append(d->GetNomClasseTable());
+                ChainerResultat(r.get(), erreur, titre);
+                if (AProgression)
+                    AProgression->Avancer(1);
+            }
+        },
+        erreur, titre);
     AResultat = erreur;
 }
 
@@ -395,35 +381,27 @@ void TFichierNetBase::LireCommandes(IPtr<IResultat>& AResultat)
     IPtr<IErreur> erreur;
     const QString titre = Format(QStringLiteral("%s : Erreur de lecture"), {FNomComplet});
     bool premiere = true;
-    try {
-        while (FFormatterLecture->CommandeDisponible()) {
-            if (premiere && FBase &&
-                TypeVersion::Create(FBase->GetVersionBase(), 3) < TypeVersion::Create(FBase->GetVersionApplication(), 3))
-                throw EExceptionLectureCommandesSurConversion();
-            premiere = false;
-            TCommandeModification* c = nullptr;
-            IPtr<IResultat> r;
-            FFormatterLecture->LireCommande(c, r);
-            ChainerResultat(r.get(), erreur, titre);
-            if (c) {
-                Possede<TCommandeModification> garde(c);
-                IPtr<IResultat> ra;
-                c->Appliquer(ra);
-                ChainerResultat(ra.get(), erreur, titre);
+    ExecuterEnChainant<EExceptionLectureFichier, EExceptionLectureCommandesSurConversion, EExceptionAbandonLecture>(
+        [&] {
+            while (FFormatterLecture->CommandeDisponible()) {
+                if (premiere && FBase &&
+                    TypeVersion::Create(FBase->GetVersionBase(), 3) <
+                        TypeVersion::Create(FBase->GetVersionApplication(), 3))
+                    throw EExceptionLectureCommandesSurConversion();
+                premiere = false;
+                TCommandeModification* c = nullptr;
+                IPtr<IResultat> r;
+                FFormatterLecture->LireCommande(c, r);
+                ChainerResultat(r.get(), erreur, titre);
+                if (c) {
+                    Possede<TCommandeModification> garde(c);
+                    IPtr<IResultat> ra;
+                    c->Appliquer(ra);
+                    ChainerResultat(ra.get(), erreur, titre);
+                }
             }
-        }
-    } catch (const EExceptionLectureCommandesSurConversion&) {
-        throw;
-    } catch (EExceptionAbandonLecture& e) {
-        ChainerResultat(e.GetResultat().get(), erreur, titre);
-        throw;
-    } catch (EExceptionNet& e) {
-        ChainerResultat(e.GetResultat().get(), erreur, titre);
-        throw EExceptionLectureFichier(erreur.get());
-    } catch (const std::exception& e) {
-        ChainerResultat(NouvelleErreur(MessageDe(e)).get(), erreur, titre);
-        throw EExceptionLectureFichier(erreur.get());
-    }
+        },
+        erreur, titre);
     AResultat = erreur;
 }
 
@@ -500,21 +478,17 @@ void TFichierNetBase::EcrireNetDonnees(IProgression* AProgression, IPtr<IResulta
     AResultat = nullptr;
     IPtr<IErreur> erreur;
     const QString titre = Format(QStringLiteral("%s : Erreur d'écriture"), {FNomComplet});
-    try {
-        for (TCustomNetDonnee* d : std::as_const(FDonnees)) {
-            IPtr<IResultat> r;
-            FFormatterEcriture->EcrireNetDonnee(d, r);
-            ChainerResultat(r.get(), erreur, titre);
-            if (AProgression)
-                AProgression->Avancer(1);
-        }
-    } catch (EExceptionNet& e) {
-        ChainerResultat(e.GetResultat().get(), erreur, titre);
-        throw EExceptionEcritureFichier(erreur.get());
-    } catch (const std::exception& e) {
-        ChainerResultat(NouvelleErreur(MessageDe(e)).get(), erreur, titre);
-        throw EExceptionEcritureFichier(erreur.get());
-    }
+    ExecuterEnChainant<EExceptionEcritureFichier>(
+        [&] {
+            for (TCustomNetDonnee* d : std::as_const(FDonnees)) {
+                IPtr<IResultat> r;
+                FFormatterEcriture->EcrireNetDonnee(d, r);
+                ChainerResultat(r.get(), erreur, titre);
+                if (AProgression)
+                    AProgression->Avancer(1);
+            }
+        },
+        erreur, titre);
     AResultat = erreur;
 }
 

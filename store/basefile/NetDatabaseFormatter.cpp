@@ -24,6 +24,7 @@ TNetBase* TNetDatabaseFormatter::NetBase()
         try {
             return dynamic_cast<TNetBase*>(c->GetObjetNomme(QStringLiteral("NetBase")));
         } catch (const EListError&) {
+            // The context names no base: none, as without a context.
         }
     }
     return nullptr;
@@ -39,29 +40,16 @@ void TNetDatabaseFormatter::ErreurEntete()
 template <class F>
 void TNetDatabaseFormatter::EcrireAvecTaille(F AContenu)
 {
-    TStream* flux = GetFlux();
-    const int64_t p = flux->GetPosition();
+    const int64_t p = GetFlux()->GetPosition();
     bool ok = false;
     try {
         ok = WriteLongInt(0) >= 0;
     } catch (const std::exception&) {
+        // Reported below as the file's write error.
     }
     if (!ok)
         throw EExceptionEcritureFichier();
-    const auto reporter = [&] {
-        const int64_t e = flux->GetPosition();
-        if (flux->Seek(p, TSeekOrigin::soBeginning) != p)
-            throw EExceptionEcritureFichier();
-        WriteLongInt(int32_t(e - p - 4));
-        flux->Seek(e, TSeekOrigin::soBeginning);
-    };
-    try {
-        AContenu();
-    } catch (...) {
-        reporter();
-        throw;
-    }
-    reporter();
+    CompleterTaille(p, std::move(AContenu));
 }
 
 // ----------------------------------------------------------------- writing
@@ -182,17 +170,8 @@ void TNetDatabaseFormatter::LireEnteteFichier(TConstructeurSquelette* AConstruct
 
 bool TNetDatabaseFormatter::NetDonneeDisponible()
 {
-    TStream* flux = GetFlux();
-    const int64_t position = flux->GetPosition();
-    QString s;
-    bool lu = false;
-    try {
-        lu = ReadString(s) >= 0;
-    } catch (const std::exception&) {
-    }
-    if (lu && s == QLatin1String("DATA"))
+    if (LireSignature(QLatin1String("DATA")))
         return true;
-    flux->SetPosition(position);
     if (GereEnteteNetBase() && FEnteteBase.NombreNetDonnees != FNombreNetDonneesLues)
         throw EExceptionLectureStream(
             NouvelleErreur(QStringLiteral("Nombre de tables lues inférieur au nombre de tables écrites")).get());
@@ -265,6 +244,7 @@ void TNetDatabaseFormatter::LireCommande(TCommandeModification*& ACommande, TCon
     try {
         lu = ReadLongInt(taille) >= 0;
     } catch (const std::exception&) {
+        // An unreadable size is refused below like a wrong one.
     }
     const int64_t c = flux->GetPosition();
     if (!lu || taille < 0 || taille > flux->Restant())

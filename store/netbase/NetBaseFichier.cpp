@@ -3,6 +3,8 @@
 #include "store/netbase/NetBase.h"
 
 #include "core/services/InformationApplicationIntf.h"
+#include "core/services/JournauxEvenementsIntf.h"
+#include "store/base/ResultatBase.h"
 #include "store/netbase/FichierReseau.h"
 
 #include <QDir>
@@ -13,11 +15,25 @@
 namespace sorv {
 
 namespace {
-QString MessageDe(const std::exception& e)
+// Called from a handler: the user's parameter file could not be written.
+void JournaliserParametresNonEcrits()
 {
-    if (auto* x = dynamic_cast<const Exception*>(&e))
-        return x->Message();
-    return QString::fromUtf8(e.what());
+    QString detail;
+    try {
+        throw;
+    } catch (const std::exception& e) {
+        detail = MessageException(e);
+    } catch (...) {
+        // Not a library exception: there is no detail to give.
+    }
+    IPtr<IJournauxEvenements> journaux;
+    try {
+        if (TryGetJournauxEvenements(journaux))
+            journaux->Ecrire(QStringLiteral("Base"), SJournalAnomalie,
+                             QStringLiteral("Paramètres utilisateur non enregistrés"), detail, 1);
+    } catch (const std::exception&) {
+        // The journal itself failed: there is nowhere left to tell.
+    }
 }
 
 QString TexteVersion(const TypeVersion& AVersion)
@@ -309,34 +325,30 @@ bool TNetBase::Ecrire(IBinaryFormatter* ACible, IProgression* AProgression, IPtr
     } fin{this, propre};
     const QString titre = QStringLiteral("Erreur écriture base");
     IPtr<IErreur> erreur;
-    try {
-        if (AProgression) {
-            AProgression->Reinitialiser();
-            AProgression->SetMaximum(NombreNetTables() + 1);
-        }
-        {
+    ExecuterEnChainant<EExceptionEcritureFichier>(
+        [&] {
+            if (AProgression) {
+                AProgression->Reinitialiser();
+                AProgression->SetMaximum(NombreNetTables() + 1);
+            }
+            {
+                IPtr<IResultat> r;
+                EtapeBase(8, r);
+                ChainerResultat(r.get(), erreur, titre);
+            }
+            if (!FFichier)
+                throw EExceptionEcritureFichier(NouvelleErreur(QStringLiteral("Aucun fichier pour la base")).get());
             IPtr<IResultat> r;
-            EtapeBase(8, r);
+            FFichier->Ecrire(ACible, AProgression, r);
             ChainerResultat(r.get(), erreur, titre);
-        }
-        if (!FFichier)
-            throw EExceptionEcritureFichier(NouvelleErreur(QStringLiteral("Aucun fichier pour la base")).get());
-        IPtr<IResultat> r;
-        FFichier->Ecrire(ACible, AProgression, r);
-        ChainerResultat(r.get(), erreur, titre);
-        if (AProgression)
-            AProgression->Avancer(1);
-        if (!Contient(EtatNetBase::SessionNonFermee) && FSession)
-            FSession->Fermer();
-        if (propre && FModeServeur && FModeServeurIntf)
-            FModeServeurIntf->ModeServeurActive(this);
-    } catch (EExceptionNet& e) {
-        ChainerResultat(e.GetResultat().get(), erreur, titre);
-        throw EExceptionEcritureFichier(erreur.get());
-    } catch (const std::exception& e) {
-        ChainerResultat(NouvelleErreur(MessageDe(e)).get(), erreur, titre);
-        throw EExceptionEcritureFichier(erreur.get());
-    }
+            if (AProgression)
+                AProgression->Avancer(1);
+            if (!Contient(EtatNetBase::SessionNonFermee) && FSession)
+                FSession->Fermer();
+            if (propre && FModeServeur && FModeServeurIntf)
+                FModeServeurIntf->ModeServeurActive(this);
+        },
+        erreur, titre);
     AResultat = erreur;
     return !(erreur && erreur->EstErreur());
 }
@@ -351,6 +363,8 @@ bool TNetBase::Enregistrer(uint8_t AUtilisateur, uint32_t ANumeroUtilisateur, ui
         try {
             EcrireFichierParametresUtilisateurs(AUtilisateur, ANumeroUtilisateur, AUtilisateur2, AProgression);
         } catch (...) {
+            // The base itself is saved all the same; the lost parameters are journaled.
+            JournaliserParametresNonEcrits();
         }
     }
     return ok;
@@ -423,7 +437,7 @@ void TNetBase::EnregistrerUneCopieSous(const QString& ANom, const QStringList& A
             if (!ecrit)
                 AResultat = rw;
         } catch (const std::exception& e) {
-            AResultat = NouvelleErreur(MessageDe(e));
+            AResultat = NouvelleErreur(MessageException(e));
         }
         fichier->Fermer();
         if (!ecrit) {
@@ -470,7 +484,7 @@ void TNetBase::EnregistrerUneCopieSous(const QString& ANom, const QStringList& A
         }
         Publier(TypeEvenementNetBase::evt_FinEnregistrerSous);
     } catch (const std::exception& e) {
-        AResultat = NouvelleErreur(MessageDe(e));
+        AResultat = NouvelleErreur(MessageException(e));
     }
 }
 
@@ -481,6 +495,8 @@ void TNetBase::Fermer(bool ASauverParametresUtilisateur, uint8_t AUtilisateur, u
         try {
             EcrireFichierParametresUtilisateurs(AUtilisateur, ANumeroUtilisateur, AUtilisateur2, AProgression);
         } catch (...) {
+            // The base itself is saved all the same; the lost parameters are journaled.
+            JournaliserParametresNonEcrits();
         }
     }
     if (FFichier)
@@ -546,7 +562,7 @@ void TNetBase::LireFichierParametresUtilisateurs(uint8_t AUtilisateur, uint32_t 
             flux.Data() = f.readAll();
         } catch (const std::exception& e) {
             AResultat = NouvelleErreur(Format(
-                QStringLiteral("Exception (%s) en accédant aux fichiers des paramètres utilisateurs."), {MessageDe(e)}));
+                QStringLiteral("Exception (%s) en accédant aux fichiers des paramètres utilisateurs."), {MessageException(e)}));
         }
     }
     if (!AResultat && flux.GetSize() > 0) {
@@ -557,7 +573,7 @@ void TNetBase::LireFichierParametresUtilisateurs(uint8_t AUtilisateur, uint32_t 
             LireParametresUtilisateurs(f.get(), AProgression);
         } catch (const std::exception& e) {
             AResultat = NouvelleErreur(Format(
-                QStringLiteral("Exception (%s) en lisant le flux des paramètres utilisateurs."), {MessageDe(e)}));
+                QStringLiteral("Exception (%s) en lisant le flux des paramètres utilisateurs."), {MessageException(e)}));
         }
     }
     if (AResultat || flux.GetSize() == 0) {

@@ -53,6 +53,23 @@ int32_t TNetFormatter::ReadMetaInfo(IPtr<IMetaInfo>& AMetaInfo)
     return n;
 }
 
+bool TNetFormatter::LireSignature(QLatin1String ASignature)
+{
+    TStream* flux = GetFlux();
+    const int64_t position = flux->GetPosition();
+    QString signature;
+    bool lu = false;
+    try {
+        lu = ReadString(signature) >= 0;
+    } catch (const std::exception&) {
+        // No string there (end of the stream, bad length): not this section.
+    }
+    if (lu && signature == ASignature)
+        return true;
+    flux->SetPosition(position);
+    return false;
+}
+
 // ------------------------------------------------------- command sections
 
 QString TNetFormatterCommandes::NomFichierPourMessage() const
@@ -62,18 +79,7 @@ QString TNetFormatterCommandes::NomFichierPourMessage() const
 
 bool TNetFormatterCommandes::CommandeDisponible()
 {
-    TStream* flux = GetFlux();
-    const int64_t position = flux->GetPosition();
-    QString signature;
-    bool lu = false;
-    try {
-        lu = ReadString(signature) >= 0;
-    } catch (const std::exception&) {
-    }
-    if (lu && signature == QLatin1String("CMD"))
-        return true;
-    flux->SetPosition(position);
-    return false;
+    return LireSignature(QLatin1String("CMD"));
 }
 
 void TNetFormatterCommandes::LireCommande(TCommandeModification*& ACommande, IPtr<IResultat>& AResultat)
@@ -129,20 +135,8 @@ void TNetFormatterCommandes::EcrireCommande(TCommandeModification* ACommande, IP
         const int64_t p = flux->GetPosition();
         if (WriteLongInt(0) < 0)
             throw EExceptionEcritureFichier();
-        const auto reporter = [&] {
-            const int64_t e = flux->GetPosition();
-            if (flux->Seek(p, TSeekOrigin::soBeginning) != p)
-                throw EExceptionEcritureFichier();
-            WriteLongInt(int32_t(e - p - 4));
-            flux->Seek(e, TSeekOrigin::soBeginning);
-        };
-        try {
-            WriteObjet(static_cast<IFSFichierCommandes*>(ACommande), TFSFichierCommandes::Format());
-        } catch (...) {
-            reporter();
-            throw;
-        }
-        reporter();
+        CompleterTaille(
+            p, [&] { WriteObjet(static_cast<IFSFichierCommandes*>(ACommande), TFSFichierCommandes::Format()); });
     } catch (const EExceptionEcritureCommande&) {
         throw;
     } catch (EResultat& e) {

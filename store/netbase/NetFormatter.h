@@ -56,6 +56,32 @@ class TNetFormatter : public TBinaryFormatter,
     IFichierNetBase* Fichier() const { return FFichier; }
 
 protected:
+    // Reads the string that opens a section; True when it is ASignature,
+    // else the stream is put back where it was.
+    bool LireSignature(QLatin1String ASignature);
+    // Runs AContenu, then writes the byte count it wrote into the i32 at
+    // APositionTaille (written before by the caller); also when AContenu
+    // raises, so that what follows can still be walked.
+    template <class F>
+    void CompleterTaille(int64_t APositionTaille, F AContenu)
+    {
+        TStream* flux = GetFlux();
+        const auto reporter = [&] {
+            const int64_t e = flux->GetPosition();
+            if (flux->Seek(APositionTaille, TSeekOrigin::soBeginning) != APositionTaille)
+                throw EExceptionEcritureFichier();
+            WriteLongInt(int32_t(e - APositionTaille - 4));
+            flux->Seek(e, TSeekOrigin::soBeginning);
+        };
+        try {
+            AContenu();
+        } catch (...) {
+            reporter();
+            throw;
+        }
+        reporter();
+    }
+
     IFichierNetBase* FFichier = nullptr; // not counted: the file object owns its formatters
 };
 

@@ -164,12 +164,12 @@ int main(int argc, char** argv)
     IPtr<IInterlocuteur> base8;
     CreerInterlocuteurClientUnique(IdentifiantInterlocuteurBaseUtilisateurs, serveur.Role.get(), 1, base8, 0);
     serveur.Interlocuteurs.insert(IdentifiantInterlocuteurBaseUtilisateurs, base8);
-    TCommandeRecupererBaseUtilisateurs::EmetteurAutorise = [&serveur](const TOrdreReseau& AOrdre) {
+    TCommandeRecupererBaseUtilisateurs::DefinirEmetteurAutorise([&serveur](const TOrdreReseau& AOrdre) {
         const TypeClientIP c = serveur.Ligne(AOrdre.FConnexionEmetteur);
         return c.IdentConnexion != 0 && c.IdentConnexion == c.IdentConnexionParent
                && (c.GenreClient == TypeGenreProcess::GP_Relais || c.GenreClient == TypeGenreProcess::GP_Serveur)
                && uint8_t(c.Statut) < 3;
-    };
+    });
     serveur.Role->FSurErreur = [](const QString& m) { std::fprintf(stderr, "erreur %s\n", qPrintable(m)); };
     // Faulty answers of the users base, for the relay's tests.
     const bool profilsEnErreur = qEnvironmentVariableIntValue("SORV_PAIR_PROFILS_EN_ERREUR") == 1;
@@ -270,7 +270,7 @@ int main(int argc, char** argv)
         }
     });
     const int code = app.exec();
-    TCommandeRecupererBaseUtilisateurs::EmetteurAutorise = nullptr;
+    TCommandeRecupererBaseUtilisateurs::DefinirEmetteurAutorise(nullptr);
     serveur.Interlocuteurs.clear();
     ici = nullptr;
     base8 = nullptr;

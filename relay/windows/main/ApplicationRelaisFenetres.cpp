@@ -233,11 +233,9 @@ void TApplicationRelaisFenetres::CreerFichePrincipale()
     // ended before a disconnection is told, and idle processing waits
     // while a message is shown.
     if (TModuleClientRelais* lien = ModuleClientRelais())
-        lien->FTerminerSaisieEnCours = [] { TerminerSaisieEnCours(false); };
-    if (auto* messages = MessagesReseau()) {
-        messages->FSuspendreTraitementInactif = [this] { InactiviteActive = false; };
-        messages->FReprendreTraitementInactif = [this] { InactiviteActive = true; };
-    }
+        lien->DefinirTerminerSaisieEnCours([] { TerminerSaisieEnCours(false); });
+    if (auto* messages = MessagesReseau())
+        messages->DefinirTraitementInactif([this] { InactiviteActive = false; }, [this] { InactiviteActive = true; });
 
     auto fenetres = std::make_unique<TFenetresRelais>();
     fenetres->FichePrincipale = FFichePrincipale;
@@ -252,11 +250,9 @@ void TApplicationRelaisFenetres::CreerFichePrincipale()
 void TApplicationRelaisFenetres::DetruireFichePrincipale()
 {
     if (TModuleClientRelais* lien = ModuleClientRelais())
-        lien->FTerminerSaisieEnCours = nullptr;
-    if (auto* messages = MessagesReseau()) {
-        messages->FSuspendreTraitementInactif = nullptr;
-        messages->FReprendreTraitementInactif = nullptr;
-    }
+        lien->DefinirTerminerSaisieEnCours(nullptr);
+    if (auto* messages = MessagesReseau())
+        messages->DefinirTraitementInactif(nullptr, nullptr);
     if (TPersonnalisationRelaisSorv* sequence = Personnalisation())
         sequence->SetFenetres(nullptr);
     FFenetres = nullptr;

@@ -212,7 +212,7 @@ TEST_F(ModuleClientRelais, ApplicativeDisconnectionsLeaveTheirDeferredMessage)
         {M::MDA_Silencieux, nullptr},
         {M::MDA_VersionsIncompatibles, nullptr},
     };
-    module->FMaintenant = [] { return 45000.0; };
+    module->DefinirMaintenant([] { return 45000.0; });
     for (const auto& c : cas) {
         Lien()->FSurDeconnexionApplicatif(nullptr, 0, c.motif, 0.25);
         EXPECT_EQ(Differe(), c.affiche ? QStringLiteral("modal|") + QString::fromUtf8(c.affiche) : QString())
@@ -285,10 +285,10 @@ TEST_F(ModuleClientRelais, SocketErrorsLeaveTheirDeferredMessageAndAreSwallowed)
 TEST_F(ModuleClientRelais, FailuresAskForTheWholeBaseOnceABurstIsOverAndNoMoreOftenThanTheInterval)
 {
     int64_t horloge = 1000;
-    module->FHorloge = [&] { return horloge; };
+    module->DefinirHorloge([&] { return horloge; });
     module->SetEspacementDemandesBase(500, 30000);
     int demandes = 0;
-    module->FDemanderBaseUtilisateurs = [&] { ++demandes; };
+    module->DefinirDemanderBaseUtilisateurs([&] { ++demandes; });
     auto echecs = [](int ANombre) {
         for (int i = 0; i < ANombre; ++i)
             SignalerEchecBaseUtilisateurs(QStringLiteral("essai"));
@@ -338,8 +338,8 @@ TEST(GestionMessageEvenementsReseaux, OnlyTheLatestMessageIsShownOnceAndTimedAsA
         QStringList etapes;
         auto* m = New<TGestionMessageEvenementsReseaux>(service);
         IPtr<IGestionMessageEvenementsReseaux> garde(m);
-        m->FSuspendreTraitementInactif = [&] { etapes << QStringLiteral("suspendu"); };
-        m->FReprendreTraitementInactif = [&] { etapes << QStringLiteral("repris"); };
+        m->DefinirTraitementInactif([&] { etapes << QStringLiteral("suspendu"); },
+                                    [&] { etapes << QStringLiteral("repris"); });
         m->AfficherMessageEnAttente(TypeGenreMessageReseau::GM_Deconnexion); // nothing pending
         m->DefinirMessage(TypeGenreMessageReseau::GM_Deconnexion, QStringLiteral("premier"), QStringLiteral("A"));
         m->DefinirMessage(TypeGenreMessageReseau::GM_Deconnexion, QStringLiteral("second"), QStringLiteral("B"));
@@ -598,7 +598,7 @@ TEST_F(LienServeurPrincipal, TheWatchWhenSetNeverSwallowsAHostRecordAndDeclaresA
 {
     Loguer();
     bool perdu = false;
-    module->FSurLienPerdu = [&] { perdu = true; };
+    module->DefinirSurLienPerdu([&] { perdu = true; });
     // Its steps are taken here, not by its timer.
     module->SetSurveillance(3600000, 3);
     module->Surveiller();
@@ -673,9 +673,9 @@ TEST_F(LienServeurPrincipal, UsersChangedOnTheMainServerReachTheRelaysBase)
 TEST_F(LienServeurPrincipal, OnlyRealReplicationFailuresAskForTheWholeBaseAgainOnceForABurst)
 {
     int demandes = 0;
-    module->FDemanderBaseUtilisateurs = [&] { ++demandes; };
+    module->DefinirDemanderBaseUtilisateurs([&] { ++demandes; });
     int64_t horloge = 0;
-    module->FHorloge = [&] { return horloge; };
+    module->DefinirHorloge([&] { return horloge; });
     TBaseXiUtilisateurs& b = base.Base();
     // The relay's copy lacks the guest (its change is not for this copy) and
     // already has the logins the main server gives its next users.
@@ -728,7 +728,7 @@ TEST_F(LienServeurPrincipal, AfterLoginTheRelaysUsersBaseBecomesTheMainServersOn
     EnregistrerInterlocuteurs();
     QStringList erreurs;
     Lien()->Echange().FSurErreur = [&](const QString& m) { erreurs << m; };
-    module->FDemanderBaseUtilisateurs = [] { DemanderBaseUtilisateurs(); };
+    module->DefinirDemanderBaseUtilisateurs([] { DemanderBaseUtilisateurs(); });
     Loguer();
     ASSERT_TRUE(Attendre([&] { return Contenu() == principal; })) << erreurs.join(QLatin1Char('\n')).toStdString();
     // What the main server adds next still comes by replication.
@@ -758,7 +758,7 @@ TEST_F(LienServeurPrincipal, TheClientAsksTheServerProfilesIntoAFreshBaseThenThe
     EnregistrerInterlocuteurs();
     QStringList erreurs;
     Lien()->FSurErreur = [&](const QString& m) { erreurs << m; };
-    module->FDemanderBaseUtilisateurs = [] {};
+    module->DefinirDemanderBaseUtilisateurs([] {});
     // Before login only the profiles are given; what the base held goes.
     Connecter();
     CreerUtilisateur(base.Base(), 50, QStringLiteral("LOCAL"), QStringLiteral("x"), QStringLiteral("Local"));

@@ -324,6 +324,13 @@ TEST_F(Replication, AListenerFacingClientsRefusesReplicationOrders)
     EXPECT_THROW(RefuserReplicationDesClients(*ecoute), ECrochetOccupe);
 }
 
+TEST_F(Replication, TheReplicationFailureHandlerHasOneOwner)
+{
+    EXPECT_THROW(DefinirSurEchecReplication([](const QString&) {}), ECrochetOccupe);
+    SignalerEchecBaseUtilisateurs(QStringLiteral("raison"));
+    EXPECT_EQ(echecs, QStringList({"raison"}));
+}
+
 TEST_F(Replication, WithoutAUsersBaseTheOrderIsIgnored)
 {
     RetirerGestionBaseUtilisateurs();

@@ -67,7 +67,7 @@ protected:
     {
         TSingletonDictionnaireExtensions::SupprimerExtension(IGestionBaseUtilisateurs::IID);
         TSingletonDictionnaireExtensions::SupprimerExtension(IGestionNetBaseUtilisateurs::IID);
-        TCommandeRecupererBaseUtilisateurs::EmetteurAutorise = nullptr;
+        TCommandeRecupererBaseUtilisateurs::DefinirEmetteurAutorise(nullptr);
     }
     TGestionEssai* gestion = nullptr;
     IPtr<IGestionNetBaseUtilisateurs> garde;
@@ -108,10 +108,11 @@ TEST_F(RecupererBaseUtilisateurs, TheServerAnswersTheProfilesToAnyoneAndTheWhole
         {false, false, ""},
         {false, true, "base"},
     };
+    const Cas* courant = nullptr;
+    TCommandeRecupererBaseUtilisateurs::DefinirEmetteurAutorise(
+        [&](const TOrdreReseau& AOrdre) { return courant->autorise && AOrdre.FConnexionEmetteur == 42; });
     for (const Cas& c : cas) {
-        TCommandeRecupererBaseUtilisateurs::EmetteurAutorise = [&](const TOrdreReseau& AOrdre) {
-            return c.autorise && AOrdre.FConnexionEmetteur == 42;
-        };
+        courant = &c;
         OrdrePossede o(New<TCommandeRecupererBaseUtilisateurs>(c.profils));
         o->FConnexionEmetteur = 42;
         IPtr<IResultat> r;

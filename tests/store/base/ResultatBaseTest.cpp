@@ -76,6 +76,70 @@ TEST(ChainerResultat, GatherThenRaiseOnce)
 
 // ---------------------------------------------------------- exceptions
 
+// A step's failure: chained under the title and raised as the file error,
+// except the kinds let through, which are chained and raised unchanged.
+TEST(ExecuterEnChainant, AFailureIsChainedThenRaisedAsTheFileErrorUnlessLetThrough)
+{
+    enum class Leve { Aucune, Net, Abandon, Conversion, Standard };
+    struct {
+        Leve leve;
+        const char* attendue; // class of what comes out, empty when nothing does
+        QStringList chaine;   // messages under the title, in order
+    } const cas[] = {
+        {Leve::Aucune, "", {"avant"}},
+        {Leve::Net, "EExceptionLectureFichier", {"avant", "cause"}},
+        {Leve::Standard, "EExceptionLectureFichier", {"avant", "en clair"}},
+        {Leve::Abandon, "EExceptionAbandonLecture", {"avant", "cause"}},
+        {Leve::Conversion, "EExceptionLectureCommandesSurConversion", {"avant"}},
+    };
+    for (const auto& c : cas) {
+        IPtr<IErreur> erreur;
+        QString sortie;
+        try {
+            ExecuterEnChainant<EExceptionLectureFichier, EExceptionLectureCommandesSurConversion,
+                               EExceptionAbandonLecture>(
+                [&] {
+                    ChainerResultat(NouvelleErreur(QStringLiteral("avant")).get(), erreur, QStringLiteral("Titre"));
+                    switch (c.leve) {
+                    case Leve::Aucune:
+                        return;
+                    case Leve::Net:
+                        throw EExceptionEcritureCommande(NouvelleErreur(QStringLiteral("cause")).get());
+                    case Leve::Abandon:
+                        throw EExceptionAbandonLecture(TypeCauseAbandonLecture::ErreurInconnue,
+                                                       NouvelleErreur(QStringLiteral("cause")).get());
+                    case Leve::Conversion:
+                        throw EExceptionLectureCommandesSurConversion();
+                    case Leve::Standard:
+                        throw std::runtime_error("en clair");
+                    }
+                },
+                erreur, QStringLiteral("Titre"));
+        } catch (const Exception& e) {
+            sortie = e.ClassName();
+            // The file error carries the whole chain.
+            if (sortie == QLatin1String("EExceptionLectureFichier"))
+                EXPECT_EQ(e.Message(), "Titre");
+        }
+        EXPECT_EQ(sortie, QLatin1String(c.attendue)) << int(c.leve);
+        ASSERT_TRUE(erreur);
+        QStringList chaine;
+        for (const auto& r : erreur->GetResultats())
+            chaine << r->GetMessage();
+        EXPECT_EQ(chaine, c.chaine) << int(c.leve);
+    }
+}
+
+// Without kinds let through, even an abandon becomes the file error.
+TEST(ExecuterEnChainant, WithoutKindsLetThroughEveryFailureBecomesTheFileError)
+{
+    IPtr<IErreur> erreur;
+    EXPECT_THROW(ExecuterEnChainant<EExceptionEcritureFichier>(
+                     [] { throw EExceptionAbandonLecture(TypeCauseAbandonLecture::ErreurInconnue, nullptr); }, erreur,
+                     QStringLiteral("Titre")),
+                 EExceptionEcritureFichier);
+}
+
 TEST(ExceptionNet, FamilyAndMarker)
 {
     EXPECT_TRUE(EExceptionEcritureFichierPhysique::Classe().HeriteDe(EExceptionEcritureFichier::Classe()));

@@ -291,5 +291,34 @@ TEST_F(Commandes, AliasesMapToTheirClasses)
               TGUID::Parse("{51FE3DCF-49BA-482C-843B-55AB0950D83A}"));
 }
 
+// A command section opens with the string "CMD"; anything else there, a cut
+// string included, is no section and leaves the stream where it was.
+TEST(SectionCommandes, TheSignatureIsReadOrTheStreamIsPutBack)
+{
+    const auto chaine = [](const char* ATexte) {
+        Possede<TBinaryFormatter> b(New<TBinaryFormatter>());
+        b->WriteString(QString::fromLatin1(ATexte));
+        return static_cast<TMemoryStream*>(b->GetFlux())->Data();
+    };
+    const QByteArray cmd = chaine("CMD");
+    struct {
+        const char* nom;
+        QByteArray octets;
+        bool section;
+    } const cas[] = {
+        {"signature", cmd + "suite", true},
+        {"autre section", chaine("DATA"), false},
+        {"longueur coupée", cmd.left(2), false},
+        {"texte coupé", cmd.chopped(1), false},
+        {"vide", QByteArray(), false},
+    };
+    for (const auto& c : cas) {
+        Possede<TBinaryFormatter> binaire(New<TBinaryFormatter>(new TMemoryStream(c.octets), true));
+        Possede<TNetFormatterTest> f(New<TNetFormatterTest>(static_cast<IBinaryFormatter*>(binaire.get())));
+        EXPECT_EQ(f->CommandeDisponible(), c.section) << c.nom;
+        EXPECT_EQ(binaire->GetFlux()->GetPosition(), c.section ? cmd.size() : 0) << c.nom;
+    }
+}
+
 } // namespace
 } // namespace sorv
