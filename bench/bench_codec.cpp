@@ -5,8 +5,14 @@
 // block, AES-128-CBC). Each direction is measured apart, then the round
 // trip. Then the codec's compression and inflation alone, beside raw zlib
 // and raw libdeflate on the same message, so the choice between them can
-// be checked per size.
+// be checked per size. Last, the floor of one order carried by the relay
+// (OrdreRelaye), which bench_relais's CPU per order is set against.
+#include "bench/BancCommun.h"
+#include "net/wire/OrdresReseau.h"
 #include "net/wire/TrameReseau.h"
+#include "tests/net/orders/OrdresEssai.h"
+
+#include <QCoreApplication>
 
 #include <benchmark/benchmark.h>
 
@@ -340,6 +346,103 @@ void ZlibEnteteSeul(benchmark::State& state)
     }
 }
 
+// One order carried by the relay, through the project's codec as the relay
+// uses it, one codec per side: the client's frame deciphered, its digest
+// checked and inflated; the message built again, deflated, enciphered and
+// digested for the main server; then the same for the answer the other way.
+// The order is bench_relais's (a test order whose text has the size given),
+// its answer a neutral result. No relay can carry an order with less CPU.
+struct OrdreRelaye {
+    explicit OrdreRelaye(int ATaille)
+    {
+        OrdrePossede o(New<essai::TOrdreEssai>(false));
+        o->SetParametreString(1, bancs::Texte(ATaille));
+        const QByteArray requete = Serialiser(o.get(), TFSModeRequete::Format());
+        TypeEnteteEnvoiOrdreReseau e;
+        e.InfosEchange = KInfos;
+        e.NomOrdre = TypeChaineCourte128(o->ClassName());
+        e.Taille = uint32_t(requete.size());
+        IPtr<IResultat> r;
+        o->Traiter(r);
+        o->SetResultatTraiter(r.get());
+        const QByteArray reponse = Serialiser(o.get(), TFSModeReponse::Format());
+        TypeEnteteReponseOrdreReseau er;
+        er.NomOrdre = TypeChaineCourte128(o->ClassName());
+        er.Taille = uint32_t(reponse.size());
+        // The frames as the client and the main server send them.
+        TCodecTrame emetteur;
+        trameClient = emetteur.PreparerTrameEmission(
+            emetteur.CompresserMessage(TCodecTrame::ConstruireMessage(
+                0, CM_ENVOYER_OrdreReseau, KInfos, {requete, QByteArray(reinterpret_cast<const char*>(&e), sizeof e)})),
+            fluxClient);
+        trameServeur = emetteur.PreparerTrameEmission(
+            emetteur.CompresserMessage(TCodecTrame::ConstruireMessage(
+                0, CM_REPONDRE_OrdreReseau, KInfos, {reponse, QByteArray(reinterpret_cast<const char*>(&er), sizeof er)})),
+            fluxServeur);
+    }
+    ~OrdreRelaye()
+    {
+        bufferClient->ReleaseRef();
+        bufferServeur->ReleaseRef();
+    }
+    static QByteArray Serialiser(TOrdreReseau* AOrdre, TClasseFormat AFormat)
+    {
+        Possede<TBinaryFormatter> f(New<TBinaryFormatter>());
+        f->WriteObjet(static_cast<IComportementLocal*>(AOrdre), AFormat);
+        return static_cast<TMemoryStream*>(f->GetFlux())->Data();
+    }
+    // One side's frame in, the message out to the other side.
+    static bool Passer(TCodecTrame& AEntree, TBufferDynamique& ABuffer, const QByteArray& ATrame,
+                       const TypeFormatFluxDonnees& AFluxEntree, TCodecTrame& ASortie,
+                       const TypeFormatFluxDonnees& AFluxSortie, TMessageRecu& AMessage, QString& ARaison)
+    {
+        ABuffer.Put(ATrame);
+        if (AEntree.ExtraireMessage(ABuffer, AFluxEntree, AMessage, ARaison) != TypeExtraction::Message)
+            return false;
+        const QByteArray octets = ASortie.PreparerTrameEmission(
+            ASortie.CompresserMessage(TCodecTrame::ConstruireMessage(0, AMessage.OrdreId, AMessage.InfosEchange,
+                                                                     AMessage.Parametres.constData(),
+                                                                     AMessage.Parametres.size())),
+            AFluxSortie);
+        benchmark::DoNotOptimize(octets.data());
+        return !octets.isEmpty();
+    }
+    bool Porter()
+    {
+        return Passer(cote[0], *bufferClient, trameClient, fluxClient, cote[1], fluxServeur, message, raison)
+            && Passer(cote[1], *bufferServeur, trameServeur, fluxServeur, cote[0], fluxClient, message, raison);
+    }
+    static TypeFormatFluxDonnees Cle(const char* ACle)
+    {
+        TypeFormatFluxDonnees f;
+        f.Format = FormatTrameChiffre;
+        f.Cle = TypeChaineCourte60(QString::fromLatin1(ACle));
+        return f;
+    }
+    const TypeFormatFluxDonnees fluxClient = Cle("cle de session du client");
+    const TypeFormatFluxDonnees fluxServeur = Cle("cle de session du serveur principal");
+    QByteArray trameClient, trameServeur;
+    // The relay's client side and main-server side.
+    TCodecTrame cote[2];
+    TBufferDynamique* bufferClient = new TBufferDynamique;
+    TBufferDynamique* bufferServeur = new TBufferDynamique;
+    TMessageRecu message;
+    QString raison;
+};
+
+void OrdreRelayeCodec(benchmark::State& state)
+{
+    OrdreRelaye f(int(state.range(0)));
+    for (auto _ : state)
+        if (!f.Porter()) {
+            state.SkipWithError(qPrintable(f.raison));
+            return;
+        }
+    state.counters["order_frame_bytes"] = double(f.trameClient.size());
+    state.counters["answer_frame_bytes"] = double(f.trameServeur.size());
+    state.SetItemsProcessed(int64_t(state.iterations()));
+}
+
 } // namespace
 
 #define TAILLES ->Arg(300)->Arg(4 << 10)->Arg(64 << 10)->Arg(1 << 20)
@@ -358,5 +461,19 @@ BENCHMARK(CodecInflation) TAILLES_FINES;
 BENCHMARK(ZlibInflation) TAILLES_FINES;
 BENCHMARK(LibdeflateInflation) TAILLES_FINES;
 BENCHMARK(ZlibEnteteSeul) TAILLES_FINES;
+// The sizes of bench_relais's orders; the time per iteration is the floor
+// per carried order.
+BENCHMARK(OrdreRelayeCodec)->ArgName("bytes")->Arg(300)->Arg(4 << 10)->Arg(64 << 10)->Unit(benchmark::kMicrosecond);
 
-BENCHMARK_MAIN();
+int main(int argc, char** argv)
+{
+    QCoreApplication app(argc, argv);
+    RegisterCoreTypes();
+    essai::DeclarerOrdresEssai();
+    benchmark::Initialize(&argc, argv);
+    if (benchmark::ReportUnrecognizedArguments(argc, argv))
+        return 1;
+    benchmark::RunSpecifiedBenchmarks();
+    benchmark::Shutdown();
+    return 0;
+}

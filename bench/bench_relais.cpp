@@ -2,13 +2,16 @@
 // test peer and the sorv-relay program each in its own process, the clients
 // here. Orders per second (synchronous and pipelined) and round-trip latency
 // percentiles, also through a plain byte forwarder (what one more hop costs
-// before any work on the messages: bench_relais --transfert=PORT), memory per idle client, handshakes per second, many clients
-// at once (driven from processes of their own: this program started again
-// with --pilote=...), and a soak run on request.
+// before any work on the messages: bench_relais --transfert=PORT) and
+// through HAProxy when it is installed, each beside the CPU time per order
+// of every process on the path; memory per idle client, handshakes per
+// second, many clients at once (driven from processes of their own: this
+// program started again with --pilote=...), and a soak run on request.
 //
 // Run from a Release build: build/release/bench/bench_relais
 // (--benchmark_filter=Ordres|Latence|Memoire|Poignees|Nombreux to pick one
 // group; --soak=SECONDS --benchmark_filter=Endurance for the soak run).
+#include "bench/BancCommun.h"
 #include "tests/net/orders/OrdresEssai.h"
 
 #include "core/object/Serialisation.h"
@@ -48,6 +51,7 @@
 
 using namespace sorv;
 using namespace sorv::essai;
+using sorv::bancs::Texte;
 
 namespace {
 
@@ -98,10 +102,55 @@ struct TClient {
 constexpr int RouteDirect = 0;
 constexpr int RouteRelais = 1;
 constexpr int RouteTransfert = 2;
+constexpr int RouteHaproxy = 3;
 
 const char* NomRoute(int ARoute)
 {
-    return ARoute == RouteRelais ? "relay" : ARoute == RouteTransfert ? "forwarder" : "direct";
+    switch (ARoute) {
+    case RouteRelais:
+        return "relay";
+    case RouteTransfert:
+        return "forwarder";
+    case RouteHaproxy:
+        return "haproxy";
+    default:
+        return "direct";
+    }
+}
+
+// Where the bench set-up installs HAProxy (Debian's haproxy package).
+constexpr const char* CheminHaproxy = "/usr/sbin/haproxy";
+
+// True once something listens on 127.0.0.1:APort (/proc/net/tcp, state 0A):
+// looking there opens no connection through the program being waited for.
+bool EcouteLocale(uint16_t APort)
+{
+    QFile f(QStringLiteral("/proc/net/tcp"));
+    if (!f.open(QIODevice::ReadOnly))
+        return false;
+    const QByteArray local = QByteArray("0100007F:") + QByteArray::number(APort, 16).toUpper().rightJustified(4, '0');
+    for (const QByteArray& l : f.readAll().split('\n')) {
+        const QList<QByteArray> champs = l.simplified().split(' ');
+        if (champs.size() > 3 && champs[1] == local && champs[3] == "0A")
+            return true;
+    }
+    return false;
+}
+
+// A loopback port free at the time of asking, for a program that cannot
+// say which port it took.
+uint16_t PortLibre()
+{
+    const int s = ::socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
+    sockaddr_in a{};
+    a.sin_family = AF_INET;
+    a.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+    socklen_t l = sizeof a;
+    const bool ok = s >= 0 && ::bind(s, reinterpret_cast<sockaddr*>(&a), sizeof a) == 0
+        && ::getsockname(s, reinterpret_cast<sockaddr*>(&a), &l) == 0;
+    if (s >= 0)
+        ::close(s);
+    return ok ? ntohs(a.sin_port) : 0;
 }
 
 // The peer, the relay and the forwarder, started once for the whole run.
@@ -179,11 +228,74 @@ public:
             return false;
         const QByteArray t = transfert.readLine().trimmed();
         PortTransfert = t.startsWith("ECOUTE TCP ") ? t.mid(11).toUShort() : 0;
-        return PortTransfert != 0;
+        if (PortTransfert == 0)
+            return false;
+        DemarrerHaproxy();
+        return true;
+    }
+
+    // HAProxy, when installed, as a production forwarder beside ours: mode
+    // tcp, one frontend on loopback to the peer, one thread like the
+    // forwarder and the relay's event loop, in the foreground (-db). A leg
+    // that does not start is skipped, the rest of the run goes on.
+    void DemarrerHaproxy()
+    {
+        if (!QFile::exists(QString::fromLatin1(CheminHaproxy))) {
+            RaisonSansHaproxy = std::string(CheminHaproxy) + " not installed (scripts/setup.sh release installs it)";
+            return;
+        }
+        for (int essai = 0; essai < 3 && PortHaproxy == 0; ++essai) {
+            const uint16_t port = PortLibre();
+            QFile conf(Chemin("haproxy.cfg"));
+            if (port == 0 || !conf.open(QIODevice::WriteOnly | QIODevice::Truncate))
+                break;
+            conf.write(QStringLiteral("global\n"
+                                      "    nbthread 1\n"
+                                      "defaults\n"
+                                      "    mode tcp\n"
+                                      "    timeout connect 5s\n"
+                                      "    timeout client 1h\n"
+                                      "    timeout server 1h\n"
+                                      "frontend relais\n"
+                                      "    bind 127.0.0.1:%1\n"
+                                      "    default_backend pair\n"
+                                      "backend pair\n"
+                                      "    server pair 127.0.0.1:%2\n")
+                           .arg(port)
+                           .arg(PortDirect)
+                           .toUtf8());
+            conf.close();
+            haproxy.setProcessChannelMode(QProcess::MergedChannels);
+            haproxy.start(QString::fromLatin1(CheminHaproxy), {QStringLiteral("-db"), QStringLiteral("-f"), conf.fileName()});
+            if (!haproxy.waitForStarted(5000))
+                break;
+            // Started, then listening or gone (the port taken in between).
+            Attendre([&] { return EcouteLocale(port) || haproxy.state() == QProcess::NotRunning; }, 10000);
+            if (haproxy.state() != QProcess::NotRunning && EcouteLocale(port)) {
+                PortHaproxy = port;
+                return;
+            }
+            ArreterHaproxy();
+            RaisonSansHaproxy = "haproxy did not start: " + haproxy.readAll().trimmed().toStdString();
+        }
+        if (RaisonSansHaproxy.empty())
+            RaisonSansHaproxy = "haproxy did not start";
+    }
+
+    void ArreterHaproxy()
+    {
+        if (haproxy.state() == QProcess::NotRunning)
+            return;
+        haproxy.terminate();
+        if (!haproxy.waitForFinished(5000)) {
+            haproxy.kill();
+            haproxy.waitForFinished(5000);
+        }
     }
 
     ~TBanc()
     {
+        ArreterHaproxy();
         if (relais.state() != QProcess::NotRunning) {
             relais.terminate();
             if (!relais.waitForFinished(10000))
@@ -203,11 +315,23 @@ public:
 
     uint16_t Port(int ARoute) const
     {
-        return ARoute == RouteRelais ? PortRelais : ARoute == RouteTransfert ? PortTransfert : PortDirect;
+        switch (ARoute) {
+        case RouteRelais:
+            return PortRelais;
+        case RouteTransfert:
+            return PortTransfert;
+        case RouteHaproxy:
+            return PortHaproxy;
+        default:
+            return PortDirect;
+        }
     }
     // What the relay said, for a failure report.
     QByteArray SortieRelais() { return relais.readAllStandardOutput() + relais.readAllStandardError(); }
     qint64 PidRelais() const { return relais.processId(); }
+    qint64 PidPair() const { return pair.processId(); }
+    qint64 PidTransfert() const { return transfert.processId(); }
+    qint64 PidHaproxy() const { return PortHaproxy != 0 ? haproxy.processId() : 0; }
 
     // Connected only; Identifier finishes the handshake.
     static std::unique_ptr<TClient> Connecter(uint16_t APort)
@@ -255,6 +379,9 @@ public:
     uint16_t PortDirect = 0;
     uint16_t PortRelais = 0;
     uint16_t PortTransfert = 0;
+    // 0 when HAProxy is not installed or did not start; the reason then.
+    uint16_t PortHaproxy = 0;
+    std::string RaisonSansHaproxy;
 
 private:
     QString Chemin(const char* ANom) const { return dossier.filePath(QString::fromLatin1(ANom)); }
@@ -263,6 +390,7 @@ private:
     QProcess pair;
     QProcess relais;
     QProcess transfert;
+    QProcess haproxy;
 };
 
 TBanc* banc = nullptr;
@@ -285,18 +413,55 @@ TClient* ClientDe(int ARoute)
     return c.get();
 }
 
-// Letters drawn with a fixed seed: text that deflates about as well as
-// ordinary data, not to nothing.
-QString Texte(int ATaille)
+// A route whose forwarder is missing is skipped with the reason.
+bool RouteAbsente(benchmark::State& AState, int ARoute)
 {
-    std::mt19937 g{uint32_t(ATaille)};
-    std::uniform_int_distribution<int> d('a', 'z');
-    QString s(ATaille, QLatin1Char(' '));
-    for (int i = 0; i < ATaille; ++i)
-        if (i % 7 != 6)
-            s[i] = QLatin1Char(char(d(g)));
-    return s;
+    if (ARoute != RouteHaproxy || banc->PortHaproxy != 0)
+        return false;
+    AState.SkipWithError(banc->RaisonSansHaproxy.c_str());
+    return true;
 }
+
+// CPU time (user + system, all threads) of each process on a route over a
+// measured span, per order carried: far steadier between runs than the
+// rates on a shared machine. The client is this program; the forwarders and
+// the peer are processes of their own.
+class TMesureCpu {
+public:
+    explicit TMesureCpu(int ARoute)
+    {
+        FProcessus.push_back({"client", ::getpid(), 0});
+        FProcessus.push_back({"peer", banc->PidPair(), 0});
+        if (ARoute == RouteRelais)
+            FProcessus.push_back({"relay", banc->PidRelais(), 0});
+        else if (ARoute == RouteTransfert)
+            FProcessus.push_back({"forwarder", banc->PidTransfert(), 0});
+        else if (ARoute == RouteHaproxy)
+            FProcessus.push_back({"haproxy", banc->PidHaproxy(), 0});
+        for (auto& p : FProcessus)
+            p.Debut = sorv::bancs::TempsCpuUs(p.Pid);
+    }
+
+    // "<process>_cpu_us_per_order" for each process that could be read.
+    void Rapporter(benchmark::State& AState, int64_t AOrdres) const
+    {
+        if (AOrdres <= 0)
+            return;
+        for (const auto& p : FProcessus) {
+            const int64_t fin = sorv::bancs::TempsCpuUs(p.Pid);
+            if (p.Debut >= 0 && fin >= p.Debut)
+                AState.counters[std::string(p.Nom) + "_cpu_us_per_order"] = double(fin - p.Debut) / double(AOrdres);
+        }
+    }
+
+private:
+    struct TProcessus {
+        const char* Nom;
+        qint64 Pid;
+        int64_t Debut;
+    };
+    std::vector<TProcessus> FProcessus;
+};
 
 OrdrePossede Ordre(TClient* AClient, const QString& ATexte)
 {
@@ -316,14 +481,16 @@ bool Synchrone(TClient* AClient, const QString& ATexte)
 
 constexpr int Lot = 32;
 
-// Args: route (0 direct, 1 through the relay, 2 through the forwarder), order
-// size in bytes, mode (0 synchronous, 1 pipelined: Lot orders in flight, then
+// Args: route (0 direct, 1 through the relay, 2 through the forwarder, 3
+// through HAProxy), order size in bytes, mode (0 synchronous, 1 pipelined: Lot orders in flight, then
 // their answers).
 void BM_Ordres(benchmark::State& AState)
 {
     const int route = int(AState.range(0));
     const int taille = int(AState.range(1));
     const bool pipeline = AState.range(2) != 0;
+    if (RouteAbsente(AState, route))
+        return;
     TClient* c = ClientDe(route);
     if (!c) {
         AState.SkipWithError("client not logged in");
@@ -331,6 +498,7 @@ void BM_Ordres(benchmark::State& AState)
     }
     const QString texte = Texte(taille);
     int64_t ordres = 0;
+    const TMesureCpu cpu(route);
     for (auto _ : AState) {
         if (!pipeline) {
             if (!Synchrone(c, texte)) {
@@ -354,6 +522,7 @@ void BM_Ordres(benchmark::State& AState)
         }
         ordres += Lot;
     }
+    cpu.Rapporter(AState, ordres);
     AState.SetItemsProcessed(ordres);
     AState.SetBytesProcessed(ordres * taille);
     AState.SetLabel(std::string(NomRoute(route)) + (pipeline ? " pipelined" : " synchronous"));
@@ -363,6 +532,8 @@ BENCHMARK(BM_Ordres)
     ->ArgsProduct({{RouteDirect, RouteRelais}, {300, 4096, 65536}, {0, 1}})
     ->Args({RouteTransfert, 4096, 0})
     ->Args({RouteTransfert, 4096, 1})
+    ->Args({RouteHaproxy, 4096, 0})
+    ->Args({RouteHaproxy, 4096, 1})
     ->MinTime(1.0)
     ->Unit(benchmark::kMicrosecond)
     ->UseRealTime();
@@ -373,6 +544,8 @@ constexpr int AllersRetours = 10000;
 void BM_Latence(benchmark::State& AState)
 {
     const int route = int(AState.range(0));
+    if (RouteAbsente(AState, route))
+        return;
     TClient* c = ClientDe(route);
     if (!c) {
         AState.SkipWithError("client not logged in");
@@ -384,6 +557,7 @@ void BM_Latence(benchmark::State& AState)
     for (auto _ : AState) {
         for (int i = 0; i < 200; ++i)
             Synchrone(c, texte);
+        const TMesureCpu cpu(route);
         for (int i = 0; i < AllersRetours; ++i) {
             const auto debut = std::chrono::steady_clock::now();
             if (!Synchrone(c, texte)) {
@@ -392,6 +566,7 @@ void BM_Latence(benchmark::State& AState)
             }
             us.push_back(std::chrono::duration<double, std::micro>(std::chrono::steady_clock::now() - debut).count());
         }
+        cpu.Rapporter(AState, AllersRetours);
     }
     std::sort(us.begin(), us.end());
     AState.counters["p50_us"] = us[us.size() / 2];
@@ -404,6 +579,7 @@ BENCHMARK(BM_Latence)
     ->Arg(RouteDirect)
     ->Arg(RouteRelais)
     ->Arg(RouteTransfert)
+    ->Arg(RouteHaproxy)
     ->Iterations(1)->Unit(benchmark::kMillisecond)->UseRealTime();
 
 // Each iteration: connect, identify, authenticate, log in, disconnect.

@@ -7,6 +7,9 @@ cd "$(dirname "$0")/.."
 PACKAGES=(cmake ninja-build ccache g++ clang libclang-rt-14-dev qt6-base-dev libxml2-dev zlib1g-dev
           libssl-dev libdeflate-dev libgtest-dev libgmock-dev libbenchmark-dev
           libx11-dev xvfb xauth x11-utils libxtst6 openbox fonts-liberation2)
+mode="${1:-debug}"
+# The benchmarks' production forwarder, a leg of bench_relais beside the relay.
+if [ "$mode" = release ]; then PACKAGES+=(haproxy); fi
 
 missing=()
 for p in "${PACKAGES[@]}"; do
@@ -19,7 +22,6 @@ if [ ${#missing[@]} -gt 0 ]; then
   DEBIAN_FRONTEND=noninteractive $SUDO apt-get install -y -qq --no-install-recommends "${missing[@]}"
 fi
 
-mode="${1:-debug}"
 jobs="$(nproc)"
 case "$mode" in
   install)
