@@ -65,7 +65,7 @@ void BM_ChercherParIndex(benchmark::State& state)
     const int64_t n = state.range(0);
     const auto cles = Melange(n, 2);
     auto t = Remplir(n, cles);
-    auto* index = static_cast<TIndexComparaison<TBenchArticle>*>(t->Hooks().back());
+    auto* index = static_cast<TIndexComparaison<TBenchArticle>*>(t->Hooks().back().get());
     const auto ordre = Melange(n, 3);
     TBenchArticle cle{};
     for (auto _ : state) {

@@ -2,6 +2,7 @@
 
 #include "app/debug/Assertions.h"
 #include "app/frame/CmdLine.h"
+#include "core/object/ExceptionIgnoree.h"
 #include "core/services/InformationApplicationIntf.h"
 #include "core/services/MessageSimple.h"
 #include "core/services/DictionnaireExtensions.h"
@@ -163,6 +164,8 @@ void TApplicationKorvane::Executer()
             Finaliser();
         }
     } catch (...) {
+        // The run is over either way; what ended it is written down.
+        SignalerExceptionIgnoree("run of the application", TNiveauExceptionIgnoree::Critique);
     }
     // A Qt application made here ends with the run: Qt cannot be torn down
     // from the exit handlers.

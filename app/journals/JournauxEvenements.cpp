@@ -1,5 +1,6 @@
 #include "app/journals/JournauxEvenements.h"
 
+#include "core/object/ExceptionIgnoree.h"
 #include "core/services/InformationApplicationIntf.h"
 #include "platform/DossiersConnus.h"
 #include "platform/JournalSysteme.h"
@@ -188,6 +189,7 @@ void TJournalEvenementsHTML::Ecrire(const QString& ACategorie, const QString& AP
         Formateur->Flush();
     } catch (...) {
         // The event is lost; the writer never hears of it.
+        SignalerExceptionIgnoree("HTML event journal", TNiveauExceptionIgnoree::Critique);
     }
 }
 
@@ -236,6 +238,8 @@ void TJournalEvenementsHTML::Afficher()
         if (QFile::copy(GetNomFichier(), copie) && FOuvreur)
             FOuvreur(copie);
     } catch (...) {
+        // Showing the journal is the user's convenience; the entries are kept.
+        SignalerExceptionIgnoree("showing the HTML event journal");
     }
 }
 
@@ -318,6 +322,8 @@ void TJournalEvenementsWindows::Ecrire(const QString& ACategorie, const QString&
         else
             FLogger.EcrireMessageErreur(message, id, 0);
     } catch (...) {
+        // The event is lost; the writer never hears of it.
+        SignalerExceptionIgnoree("system event journal", TNiveauExceptionIgnoree::Critique);
     }
 }
 

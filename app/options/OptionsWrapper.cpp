@@ -4,6 +4,7 @@
 #include "app/files/FichierAtomique.h"
 #include "app/frame/ServiceNTKorvane.h"
 #include "app/options/SauvegardeurXML.h"
+#include "core/object/ExceptionIgnoree.h"
 #include "core/services/MessageSimple.h"
 #include "core/text/ConversionChaine.h"
 #include "platform/DossiersConnus.h"
@@ -311,6 +312,8 @@ void TOptionsWrapper::ToFile()
                               QFileDevice::ReadOwner | QFileDevice::WriteOwner | QFileDevice::ReadGroup |
                                   QFileDevice::ReadOther);
     } catch (...) {
+        // The file on disk keeps the previous options; the caller has no use for the failure.
+        SignalerExceptionIgnoree("saving the developer options", TNiveauExceptionIgnoree::Critique);
     }
 }
 

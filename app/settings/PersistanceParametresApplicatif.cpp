@@ -1,6 +1,7 @@
 #include "app/settings/PersistanceParametresApplicatif.h"
 
 #include "app/files/FichierAtomique.h"
+#include "core/object/ExceptionIgnoree.h"
 #include "core/services/InformationApplicationIntf.h"
 
 #include <QCoreApplication>
@@ -147,6 +148,7 @@ bool TPersistanceParametresApplicatif::Sauvegarder()
             Recuperateur->Sauvegarder(Document.get());
         } catch (...) {
             // A copy that cannot be written is not the caller's concern.
+            SignalerExceptionIgnoree("copy of the settings");
         }
     }
     return true;
@@ -197,6 +199,8 @@ QString TRecuperateurConfiguration::GetDossier()
         if (TryGetInformationApplication(info))
             return info->GetRepertoire(0, 2, false);
     } catch (...) {
+        // Without the application's folder the copies go to the root.
+        SignalerExceptionIgnoree("folder of the settings copies", TNiveauExceptionIgnoree::Info);
     }
     return QDir::rootPath();
 }

@@ -1,4 +1,5 @@
 #include "core/object/ClasseFinalisable.h"
+#include "core/object/ExceptionIgnoree.h"
 
 #include <cstdlib>
 #include <mutex>
@@ -38,6 +39,8 @@ void TClasseFinalisable::FinaliserTout()
         try {
             f();
         } catch (...) {
+            // One finaliser's failure does not stop the others at exit.
+            SignalerExceptionIgnoree("finaliser at exit");
         }
         if (liste.size() > apres && ++croissances > 100)
             break;

@@ -1,5 +1,6 @@
 #include "core/object/ObjetInterfacable.h"
 
+#include "core/object/ExceptionIgnoree.h"
 #include "platform/Platform.h"
 
 
@@ -95,6 +96,8 @@ int32_t TObjetInterfacable::_Release()
         if (result == 0 && FAutoLiberation && FConstruit && FGardes == 0)
             Detruire();
     } catch (...) {
+        // A release never raises: its callers are destructors and smart pointers.
+        SignalerExceptionIgnoree("release of an interfaced object");
     }
     return result;
 }

@@ -27,11 +27,12 @@ TDictionnaireExtensions::~TDictionnaireExtensions()
     ViderExtensions();
 }
 
-void TDictionnaireExtensions::Ajouter(const TGUID& AGuid, IInterface* AInterface, const void* AIdentite)
+uint64_t TDictionnaireExtensions::Ajouter(const TGUID& AGuid, IInterface* AInterface, const void* AIdentite)
 {
     if (FExtensions.contains(AGuid))
         throw EDoublonExtension(SDoublonExtension);
-    FExtensions.insert(AGuid, TEntree{IPtr<IInterface>(AInterface), AIdentite});
+    FExtensions.insert(AGuid, TEntree{IPtr<IInterface>(AInterface), AIdentite, ++FDernierNumero});
+    return FDernierNumero;
 }
 
 IPtr<IInterface> TDictionnaireExtensions::GetExtension(const TGUID& AGuid) const
@@ -51,11 +52,27 @@ void TDictionnaireExtensions::SupprimerExtension(const TGUID& AGuid)
             memes.append(it.key());
     for (const TGUID& g : memes)
         FExtensions.remove(g);
-    if (OptionsLibrairies().Extensions.VerifierComptageReference) {
-        garde->_AddRef();
-        garde->_Release();
+    Relacher(std::move(garde));
+}
+
+bool TDictionnaireExtensions::RetirerEnregistrement(const TGUID& AGuid, uint64_t ANumero)
+{
+    const auto it = FExtensions.constFind(AGuid);
+    if (it == FExtensions.cend() || it.value().Numero != ANumero)
+        return false;
+    IPtr<IInterface> garde = FExtensions.take(AGuid).Reference;
+    Relacher(std::move(garde));
+    return true;
+}
+
+void TDictionnaireExtensions::Relacher(IPtr<IInterface> AReference)
+{
+    if (AReference && OptionsLibrairies().Extensions.VerifierComptageReference) {
+        AReference->_AddRef();
+        AReference->_Release();
     }
-    // Dropping garde destroys the implementation when this was the last reference.
+    // Dropping the reference destroys the implementation when it was the
+    // last one; the entry is already out, so its destructor may come back.
 }
 
 void TDictionnaireExtensions::ViderExtensions()
@@ -112,6 +129,15 @@ IPtr<IInterface> TSingletonDictionnaireExtensions::GetExtension(const TGUID& AGu
 void TSingletonDictionnaireExtensions::SupprimerExtension(const TGUID& AGuid)
 {
     Dictionnaire().SupprimerExtension(AGuid);
+}
+
+void TSingletonDictionnaireExtensions::RetirerEnregistrements(const TEnregistrements& AEnregistrements)
+{
+    // A registry already finalised holds nothing left to remove.
+    if (!gDictionnaire)
+        return;
+    for (auto it = AEnregistrements.rbegin(); it != AEnregistrements.rend(); ++it)
+        gDictionnaire->RetirerEnregistrement(it->first, it->second);
 }
 
 void TSingletonDictionnaireExtensions::ViderExtensions()

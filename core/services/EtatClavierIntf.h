@@ -3,6 +3,7 @@
 // when one runs. Without a registered service (no display, service mode)
 // every key reads as up.
 
+#include "core/object/ExceptionIgnoree.h"
 #include "core/services/DictionnaireExtensions.h"
 
 namespace sorv {
@@ -22,6 +23,8 @@ inline bool ToucheModificatriceEnfoncee(TypeToucheModificatrice ATouche) noexcep
         if (TryGetExtensionTypee(e))
             return e->ToucheEnfoncee(ATouche);
     } catch (...) {
+        // A state that cannot be read counts as a key released.
+        SignalerExceptionIgnoree("keyboard state");
     }
     return false;
 }

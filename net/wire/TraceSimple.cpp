@@ -1,6 +1,7 @@
 #include "net/wire/TraceSimple.h"
 
 #include "core/object/ClasseFinalisable.h"
+#include "core/object/ExceptionIgnoree.h"
 #include "core/services/OptionsLibrairies.h"
 #include "core/services/RegistreIntf.h"
 
@@ -11,6 +12,7 @@
 
 #include <sys/file.h>
 
+#include <atomic>
 #include <vector>
 
 namespace sorv {
@@ -24,6 +26,8 @@ std::vector<TTraceSimple*>& Liste()
 }
 
 bool gFinaliseurInscrit = false;
+// Set by the first trace line that could not be written.
+std::atomic_bool gEchecSignale{false};
 
 } // namespace
 
@@ -94,6 +98,9 @@ void TTraceSimple::Ecrire(const QString& aTrace)
         f.flush();
         ::flock(f.handle(), LOCK_UN);
     } catch (...) {
+        // Tracing is best effort; only the first failure is told, not one per line.
+        if (!gEchecSignale.exchange(true))
+            SignalerExceptionIgnoree("trace file");
     }
 }
 
@@ -111,6 +118,9 @@ void TTraceSimple::FormatterEtTracer(const QString& aFormat, std::initializer_li
     try {
         Ecrire(Format(aFormat, aArguments));
     } catch (...) {
+        // Tracing is best effort; only the first failure is told, not one per line.
+        if (!gEchecSignale.exchange(true))
+            SignalerExceptionIgnoree("trace file");
     }
 }
 

@@ -6,6 +6,7 @@
 #include "app/journals/JournauxEvenements.h"
 #include "app/settings/ObjRegistre.h"
 #include "app/settings/PersistanceParametresApplicatif.h"
+#include "core/object/ExceptionIgnoree.h"
 #include "core/services/DictionnaireExtensions.h"
 #include "core/services/MessageSimple.h"
 #include "core/text/MethodesMathematique.h"
@@ -52,11 +53,6 @@ IPtr<I> Extension()
     return GetExtensionTypee<I>();
 }
 
-void Retirer(const TGUID& AGuid)
-{
-    TSingletonDictionnaireExtensions::SupprimerExtension(AGuid);
-}
-
 // Every step of Finaliser runs, whatever the one before raised.
 template <class F>
 void SansException(F&& AEtape)
@@ -64,6 +60,8 @@ void SansException(F&& AEtape)
     try {
         AEtape();
     } catch (...) {
+        // The next step runs whatever this one raised.
+        SignalerExceptionIgnoree("step of the relay's stop");
     }
 }
 
@@ -131,17 +129,19 @@ void TApplicationRelais::Initialiser()
     if (NiveauInitialisation() != 1)
         return;
     IPtr<IJournauxEvenements> journaux(New<TJournaux>());
-    TSingletonDictionnaireExtensions::AjouterExtension(IJournauxEvenements::IID, journaux.get());
+    FJetonJournaux = TSingletonDictionnaireExtensions::EnregistrerExtension(IJournauxEvenements::IID, journaux.get());
     IPtr<IPersistanceParametresApplicatif> parametres(
         New<TPersistanceParametresApplicatif>(FichierParametres, New<TRecuperateurConfiguration>()));
-    TSingletonDictionnaireExtensions::AjouterExtension(IPersistanceParametresApplicatif::IID, parametres.get());
+    FJetonParametres = TSingletonDictionnaireExtensions::EnregistrerExtension(
+        IPersistanceParametresApplicatif::IID, parametres.get());
     FInformationsConnexion = IPtr<TInformationsConnexion>(New<TInformationsConnexion>());
-    TSingletonDictionnaireExtensions::AjouterExtension(
+    FJetonInformationsConnexion = TSingletonDictionnaireExtensions::EnregistrerExtension(
         IInformationsConnexion::IID, static_cast<IInformationsConnexion*>(FInformationsConnexion.get()));
     IPtr<IStockageParametresConnexionServeur> stockage(New<TStockageParametresConnexionServeur>(parametres.get()));
-    TSingletonDictionnaireExtensions::AjouterExtension(IStockageParametresConnexionServeur::IID, stockage.get());
+    FJetonStockageServeur = TSingletonDictionnaireExtensions::EnregistrerExtension(
+        IStockageParametresConnexionServeur::IID, stockage.get());
     IPtr<IMonsieurFiche> fiches(New<TMonsieurFiche>());
-    TSingletonDictionnaireExtensions::AjouterExtension(IMonsieurFiche::IID, fiches.get());
+    FJetonFiches = TSingletonDictionnaireExtensions::EnregistrerExtension(IMonsieurFiche::IID, fiches.get());
     // The listener receives the clients' base requests by name.
     RecenserCommandeModificationChargementBase();
     CreerModules();
@@ -159,19 +159,20 @@ void TApplicationRelais::CreerModules()
     FModuleServeurRelais = IPtr<TModuleServeurRelais>(New<TModuleServeurRelais>(parametres.get()));
     FModuleServeurRelais->SetIdentite(GetCodeProduit(), PortUdpRelais, PortTcpRelais, true);
     // The rest of the program reaches the listener as the process's server.
-    TSingletonDictionnaireExtensions::AjouterExtension(
+    FJetonServeur = TSingletonDictionnaireExtensions::EnregistrerExtension(
         IServeur::IID, static_cast<IServeur*>(&FModuleServeurRelais->ServeurRelais()));
 
     // The network-event messages, shown timed when nobody can close a box.
     IPtr<IGestionMessageEvenementsReseaux> messages(New<TGestionMessageEvenementsReseaux>(
         EstLanceCommeService() || ModeSansAffichage(), nullptr, FInformationsConnexion.get()));
-    TSingletonDictionnaireExtensions::AjouterExtension(IGestionMessageEvenementsReseaux::IID, messages.get());
+    FJetonMessages = TSingletonDictionnaireExtensions::EnregistrerExtension(
+        IGestionMessageEvenementsReseaux::IID, messages.get());
 
     // The link to the main server.
     FModuleClientRelais = std::make_unique<TModuleClientRelais>(&GestionnaireInvocateurs(), messages.get());
     FModuleClientRelais->FEnModeService = EstLanceCommeService() || ModeSansAffichage();
     FModuleClientRelais->DefinirApplicationEtPorts(GetCodeProduit(), PortUdpServeur, PortTcpServeur);
-    TSingletonDictionnaireExtensions::AjouterExtension(
+    FJetonClientDonnees = TSingletonDictionnaireExtensions::EnregistrerExtension(
         IGestionClientDonnees::IID, static_cast<IGestionClientDonnees*>(FModuleClientRelais.get()));
     FClientRelais = FModuleClientRelais->GetClientRelais();
 
@@ -179,7 +180,8 @@ void TApplicationRelais::CreerModules()
     constexpr bool LocauxAutorises = false;
     IPtr<IStockageParametresConnexionClient> stockage(
         New<TStockageParametresConnexionClient>(FClientRelais, parametres.get(), LocauxAutorises, nullptr));
-    TSingletonDictionnaireExtensions::AjouterExtension(IStockageParametresConnexionClient::IID, stockage.get());
+    FJetonStockageClient = TSingletonDictionnaireExtensions::EnregistrerExtension(
+        IStockageParametresConnexionClient::IID, stockage.get());
 
     LierRelais(FModuleServeurRelais->ServeurRelais(), *FClientRelais);
 
@@ -203,7 +205,7 @@ void TApplicationRelais::CreerAdministrationEcoute()
 {
     FAdministrationEcoute = IPtr<TAdminRelaisPublication>(New<TAdminRelaisPublication>());
     FAdministrationEcoute->Serveur = GetServeur();
-    TSingletonDictionnaireExtensions::AjouterExtension(
+    FJetonAdministration = TSingletonDictionnaireExtensions::EnregistrerExtension(
         IAdministrationGestionPublication::IID,
         static_cast<IAdministrationGestionPublication*>(FAdministrationEcoute.get()));
 }
@@ -257,13 +259,13 @@ void TApplicationRelais::LibererModules()
         GestionnaireInvocateurs().Invocateur<TInfosBasePublieeServeurChangeEvent>()->Supprimer(
             TInfosBasePublieeServeurChangeEvent(FModuleServeurRelais.get(),
                                                 &TModuleServeurRelais::SurChangementInfosBasePubliee));
-    Retirer(IGestionClientDonnees::IID);
+    FJetonClientDonnees.Annuler();
     // The listener's section is written back as its module goes.
     FModuleServeurRelais = nullptr;
-    Retirer(IStockageParametresConnexionClient::IID);
+    FJetonStockageClient.Annuler();
     FClientRelais = nullptr;
     FModuleClientRelais.reset();
-    Retirer(IGestionMessageEvenementsReseaux::IID);
+    FJetonMessages.Annuler();
     // Whatever the transports left in the pool is dropped with it.
     FPoolCodec.reset();
 }
@@ -271,24 +273,24 @@ void TApplicationRelais::LibererModules()
 void TApplicationRelais::Finaliser()
 {
     if (NiveauInitialisation() == 1) {
-        Retirer(IMonsieurFiche::IID);
+        FJetonFiches.Annuler();
         SansException([this] { DetruireFichePrincipale(); });
-        Retirer(IAdministrationGestionPublication::IID);
+        FJetonAdministration.Annuler();
         // Whoever still holds the administration must not reach the
         // listener once its module is gone.
         if (FAdministrationEcoute)
             FAdministrationEcoute->Serveur = nullptr;
         FAdministrationEcoute = nullptr;
-        Retirer(IServeur::IID);
+        FJetonServeur.Annuler();
         SansException([this] { LibererModules(); });
-        Retirer(IInformationsConnexion::IID);
+        FJetonInformationsConnexion.Annuler();
         FInformationsConnexion = nullptr;
-        Retirer(IPersonnalisationRelais::IID);
-        Retirer(IStockageParametresConnexionServeur::IID);
+        FJetonPersonnalisation.Annuler();
+        FJetonStockageServeur.Annuler();
         if (IPtr<IPersistanceParametresApplicatif> p = Extension<IPersistanceParametresApplicatif>())
             SansException([&p] { p->Sauvegarder(); });
-        Retirer(IPersistanceParametresApplicatif::IID);
-        Retirer(IJournauxEvenements::IID);
+        FJetonParametres.Annuler();
+        FJetonJournaux.Annuler();
     }
     TApplicationCommuneKorvane::Finaliser();
 }
@@ -300,7 +302,8 @@ TApplicationRelaisSorv::TApplicationRelaisSorv()
     IPtr<IInformationApplication> identite(New<TInformationApplicationSorv>(
         QStringLiteral("RELAIS"), uint8_t(2), uint8_t(GC_Relais), ExecutableSurVolumeLocal()));
     if (!TSingletonDictionnaireExtensions::GetExtension(IInformationApplication::IID))
-        TSingletonDictionnaireExtensions::AjouterExtension(IInformationApplication::IID, identite.get());
+        FJetonIdentite = TSingletonDictionnaireExtensions::EnregistrerExtension(
+            IInformationApplication::IID, identite.get());
     PortUdpServeur = QStringLiteral("55200");
     PortTcpServeur = QStringLiteral("49500");
     PortUdpRelais = QStringLiteral("55300");
@@ -309,7 +312,7 @@ TApplicationRelaisSorv::TApplicationRelaisSorv()
 
 void TApplicationRelaisSorv::BeforeDestruction()
 {
-    Retirer(IInformationApplication::IID);
+    FJetonIdentite.Annuler();
     TApplicationRelais::BeforeDestruction();
 }
 
@@ -346,13 +349,14 @@ void TApplicationRelaisSorv::Initialiser()
     IPtr<IInstanciateurBase> instanciateur(New<TInstanciateurBaseUTIRelais>(QStringLiteral("Sorv"), 0, 2));
     IPtr<IGestionNetBaseUtilisateurs> base(
         New<TGestionBaseUtilisateurs>(instanciateur.get(), QString(), &GestionnaireInvocateurs()));
-    TSingletonDictionnaireExtensions::AjouterExtension(
+    FJetonBase = TSingletonDictionnaireExtensions::EnregistrerExtension(
         {IGestionBaseUtilisateurs::IID, IGestionNetBaseUtilisateurs::IID}, base.get());
     base->Instancier();
     IPtr<IGestionUtilisateurConnecte> utilisateur(New<TGestionUtilisateurConnecte>(base.get()));
-    TSingletonDictionnaireExtensions::AjouterExtension(IGestionUtilisateurConnecte::IID, utilisateur.get());
+    FJetonUtilisateurConnecte = TSingletonDictionnaireExtensions::EnregistrerExtension(
+        IGestionUtilisateurConnecte::IID, utilisateur.get());
     IPtr<IGestionCacheImages> images(New<TGestionCacheImages>());
-    TSingletonDictionnaireExtensions::AjouterExtension(IGestionCacheImages::IID, images.get());
+    FJetonCacheImages = TSingletonDictionnaireExtensions::EnregistrerExtension(IGestionCacheImages::IID, images.get());
     // The administrator lock needs widgets (its menu and password dialog).
     if (qobject_cast<QApplication*>(QCoreApplication::instance())) {
         TKorbsSkinData* skin = nullptr;
@@ -374,7 +378,7 @@ void TApplicationRelaisSorv::Initialiser()
         if (TKorClientRelais* lien = ClientRelais(); lien && SurLienConnecte)
             SurLienConnecte(lien->CommunicationTcp()->FAdresseDistant, lien->CommunicationTcp()->FPortDistant);
     });
-    TSingletonDictionnaireExtensions::AjouterExtension(
+    FJetonPersonnalisation = TSingletonDictionnaireExtensions::EnregistrerExtension(
         IPersonnalisationRelais::IID, static_cast<IPersonnalisationRelais*>(FPersonnalisation.get()));
 }
 
@@ -429,10 +433,9 @@ void TApplicationRelaisSorv::Finaliser()
             FPersonnalisation->SetGestionClientDonnees(nullptr);
         }
         SansException([] { RetirerAuthentificationSorv(); });
-        Retirer(IGestionCacheImages::IID);
-        Retirer(IGestionUtilisateurConnecte::IID);
-        Retirer(IGestionBaseUtilisateurs::IID);
-        Retirer(IGestionNetBaseUtilisateurs::IID);
+        FJetonCacheImages.Annuler();
+        FJetonUtilisateurConnecte.Annuler();
+        FJetonBase.Annuler();
     }
     TApplicationRelais::Finaliser();
     if (NiveauInitialisation() == 0)

@@ -8,6 +8,7 @@
 // The relay runs headless: the windows come with the graphical layer.
 
 #include "app/layers/ApplicationCommuneKorvane.h"
+#include "core/invoke/Crochets.h"
 #include "core/types/TypeVersion.h"
 #include "store/credentials/LoginChiffre.h"
 
@@ -100,6 +101,10 @@ protected:
     // The listener's administration, made once the listener exists.
     void CreerAdministrationEcoute();
 
+    // Registered by the product layer, ended here with the listener's
+    // settings, in the order of the stop.
+    TAbonnement FJetonPersonnalisation;
+
 private:
     IPtr<TModuleServeurRelais> FModuleServeurRelais;
     std::unique_ptr<TModuleClientRelais> FModuleClientRelais;
@@ -107,6 +112,10 @@ private:
     IPtr<TInformationsConnexion> FInformationsConnexion;
     IPtr<TAdminRelaisPublication> FAdministrationEcoute;
     std::shared_ptr<TPoolCodec> FPoolCodec;
+    // The services this object registered. Finaliser ends each at its step
+    // of the stop; those it did not reach end with the object.
+    TAbonnement FJetonJournaux, FJetonParametres, FJetonInformationsConnexion, FJetonStockageServeur, FJetonFiches;
+    TAbonnement FJetonServeur, FJetonMessages, FJetonClientDonnees, FJetonStockageClient, FJetonAdministration;
 };
 
 class TApplicationRelaisSorv : public TApplicationRelais {
@@ -130,6 +139,10 @@ protected:
 private:
     IPtr<TPersonnalisationRelaisSorv> FPersonnalisation;
     TypeMotDePasseChiffre FMotDePasseService;
+    // Empty when another party had registered the application's identity:
+    // that one is not ours to remove.
+    TAbonnement FJetonIdentite;
+    TAbonnement FJetonBase, FJetonUtilisateurConnecte, FJetonCacheImages;
 };
 
 // Whether an argument of the relay's command line is a switch: "-name", or

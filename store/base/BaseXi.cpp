@@ -1,4 +1,5 @@
 #include "store/base/BaseXi.h"
+#include "core/object/ExceptionIgnoree.h"
 
 namespace sorv {
 
@@ -195,6 +196,7 @@ void TBaseXi::CreerArticlesInitiaux(TClassXiCS AClasse, bool ARechercheSeule)
             g->ApresArticlesInitiaux(nombreAvant);
     } catch (...) {
         // A base without its initial articles still opens.
+        SignalerExceptionIgnoree("initial articles of a base");
     }
 }
 
@@ -247,6 +249,7 @@ void TBaseXi::PurgerArticlesNonReferences()
                 table->SupprimerAvecControle(n);
             } catch (...) {
                 // One article that cannot go does not stop the purge.
+                SignalerExceptionIgnoree("purge of unreferenced articles", TNiveauExceptionIgnoree::Info);
             }
         }
     }

@@ -1,5 +1,6 @@
 #include "store/netbase/NetBase.h"
 
+#include "core/object/ExceptionIgnoree.h"
 #include "core/params/LiensInterfaces.h"
 #include "core/services/EtatClavierIntf.h"
 #include "core/services/InformationApplicationIntf.h"
@@ -157,6 +158,8 @@ void TNetBase::Flush()
                                  QStringLiteral("Erreur écriture fichier : fermeture base"),
                                  QStringLiteral("Flush en erreur"), 1);
         } catch (...) {
+            // The journal is only told; the base stops whatever it says.
+            SignalerExceptionIgnoree("event journal");
         }
         ReinitialiserCommeFermeture();
         throw EExceptionArretServeurNecessaire(NouvelleErreur(QStringLiteral("Erreur écriture fichier : Flush")).get());
@@ -415,6 +418,8 @@ void TNetBase::Lire(IFournisseurFluxLecture* AFournisseur, IProgression* AProgre
                         try {
                             f->Restituer(fichier);
                         } catch (...) {
+                            // In a destructor: nothing can be raised from here.
+                            SignalerExceptionIgnoree("giving back a read stream");
                         }
                 }
             } restituer{AFournisseur, FFichier.get()};

@@ -1,5 +1,6 @@
 #include "store/netbase/NetDonnee.h"
 
+#include "core/object/ExceptionIgnoree.h"
 #include "store/netbase/NetBase.h"
 
 namespace sorv {
@@ -31,6 +32,8 @@ void TCustomNetDonnee::BeforeDestruction()
         try {
             e(this);
         } catch (...) {
+            // The datum goes whatever a listener did with the news.
+            SignalerExceptionIgnoree("deletion notification of a base datum");
         }
         FSurSuppression = nullptr;
     }

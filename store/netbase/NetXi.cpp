@@ -1,5 +1,6 @@
 #include "store/netbase/NetXi.h"
 
+#include "core/object/ExceptionIgnoree.h"
 #include "store/base/BaseXi.h"
 #include "store/netbase/CommandeModification.h"
 #include "store/netbase/ConvertisseursNetBase.h"
@@ -410,6 +411,8 @@ void TNetXi::AppliquerModification(TConteneurParametre* AConteneur, TypeNetComma
         try {
             AvantModificationDistante(AOperation, numero);
         } catch (...) {
+            // A replicated change is applied whatever a listener did before it.
+            SignalerExceptionIgnoree("notification before a replicated change");
         }
     }
     TTampon tampon(FTable);
@@ -427,6 +430,8 @@ void TNetXi::AppliquerModification(TConteneurParametre* AConteneur, TypeNetComma
         try {
             AvantModification(AOperation, numero, tampon.get());
         } catch (...) {
+            // A replicated change is applied whatever a listener did before it.
+            SignalerExceptionIgnoree("notification before a replicated change");
         }
     }
     IPtr<IResultat> refus;

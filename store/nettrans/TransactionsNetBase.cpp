@@ -1,5 +1,6 @@
 #include "store/nettrans/TransactionsNetBase.h"
 
+#include "core/object/ExceptionIgnoree.h"
 #include "core/services/JournauxEvenementsIntf.h"
 #include "core/services/MessageSimple.h"
 #include "core/services/ModeCommitIntf.h"
@@ -21,6 +22,8 @@ void Journaliser(const QString& AInfos, const QString& ADetail)
         if (TryGetJournauxEvenements(journaux))
             journaux->Ecrire(QStringLiteral("Base"), SJournalAnomalie, AInfos, ADetail, 1);
     } catch (...) {
+        // The journal is only told; the caller goes on whatever it says.
+        SignalerExceptionIgnoree("event journal");
     }
 }
 } // namespace
@@ -93,6 +96,8 @@ void TTransactionBaseMemoire::Finir(bool AValider)
         try {
             FaireRollback();
         } catch (...) {
+            // The caller hears of the forgotten end just below; this failure is written here.
+            SignalerExceptionIgnoree("rollback of a transaction", TNiveauExceptionIgnoree::Critique);
         }
         FTerminee = true;
         Terminer();
@@ -290,6 +295,8 @@ void TNetBaseTrans::Flush()
         try {
             t->Annuler();
         } catch (...) {
+            // Every open transaction is cancelled whatever the one before raised.
+            SignalerExceptionIgnoree("cancelling an open transaction");
         }
         if (FTransactionCourante == t.get())
             FTransactionCourante = nullptr;

@@ -1,6 +1,7 @@
 #include "store/users/GestionBaseUtilisateurs.h"
 
 #include "core/object/BinaryFormatter.h"
+#include "core/object/ExceptionIgnoree.h"
 #include "core/object/Flux.h"
 #include "core/services/MessageSimple.h"
 #include "core/text/Encodage.h"
@@ -75,6 +76,8 @@ TGestionBaseUtilisateurs::~TGestionBaseUtilisateurs()
     try {
         Liberer();
     } catch (...) {
+        // In a destructor: nothing can be raised from here.
+        SignalerExceptionIgnoree("freeing the users base");
     }
 }
 
@@ -238,22 +241,28 @@ void TGestionBaseUtilisateurs::EcrireBaseMonoFichierSansDonnees(TNetBase* ABase,
     const TClasseNetFormatter* classe = liste ? liste->IdentifierFichier(fichier) : nullptr;
     if (!classe)
         throw EExceptionFormatFichierInconnu();
+    // The copy without data is made in memory first; only what is whole
+    // reaches the target, which a failure half-way would leave corrupt.
+    TMemoryStream memoire;
+    bool sansDonnees = false;
     try {
         Possede<TNetFormatter> formatter(classe->CreerPourFichier(fichier));
         IPtr<INetFormatterMonoFichier> mono = formatter ? Query<INetFormatterMonoFichier>(formatter.get()) : nullptr;
         if (mono) {
-            TMemoryStream memoire;
-            {
-                Possede<TBinaryFormatter> binaire(
-                    New<TBinaryFormatter>(&memoire, false, uint8_t(1), ACible->GetEncodage()));
-                std::unique_ptr<TSqueletteNetFichier> squelette(mono->ConstruireSquelette(nullptr));
-                mono->EcrireSansDonnees(squelette.get(), binaire.get(), 0, ANoms);
-            }
-            memoire.SetPosition(0);
-            ACible->WriteStream(memoire);
-            return;
+            Possede<TBinaryFormatter> binaire(
+                New<TBinaryFormatter>(&memoire, false, uint8_t(1), ACible->GetEncodage()));
+            std::unique_ptr<TSqueletteNetFichier> squelette(mono->ConstruireSquelette(nullptr));
+            mono->EcrireSansDonnees(squelette.get(), binaire.get(), 0, ANoms);
+            sansDonnees = true;
         }
     } catch (...) {
+        // The whole file is written instead.
+        SignalerExceptionIgnoree("copy of the users base without its data", TNiveauExceptionIgnoree::Info);
+    }
+    if (sansDonnees) {
+        memoire.SetPosition(0);
+        ACible->WriteStream(memoire);
+        return;
     }
     fichier->EcrireDansFormatter(ACible);
 }

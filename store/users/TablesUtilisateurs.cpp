@@ -134,9 +134,9 @@ void TXiUtilisateur::InitialiserEnregistrement(TypeUtilisateur& AEnregistrement)
     AEnregistrement.Synchronise = true;
 }
 
-TEtatXi* TXiUtilisateur::CreerCoquille() const
+std::unique_ptr<TEtatXi> TXiUtilisateur::CreerCoquille() const
 {
-    auto* e = new TEtatXiUtilisateur;
+    auto e = std::make_unique<TEtatXiUtilisateur>();
     SauverEtat(*e);
     e->FDernierIdent = FDernierIdent;
     e->FProteges = FProteges;
@@ -220,9 +220,9 @@ void TXiGroupeUtilisateurs::InitialiserEnregistrement(TypeGroupeUtilisateurs& AE
     AEnregistrement.Synchronise = true;
 }
 
-TEtatXi* TXiGroupeUtilisateurs::CreerCoquille() const
+std::unique_ptr<TEtatXi> TXiGroupeUtilisateurs::CreerCoquille() const
 {
-    auto* e = new TEtatXiUtilisateur;
+    auto e = std::make_unique<TEtatXiUtilisateur>();
     SauverEtat(*e);
     e->FDernierIdent = FDernierIdent;
     e->FProteges = FProteges;
@@ -281,9 +281,9 @@ void TXiProfilServeur::InitialiserEnregistrement(TypeProfilServeur& AEnregistrem
     AEnregistrement.Synchronise = true;
 }
 
-TEtatXi* TXiProfilServeur::CreerCoquille() const
+std::unique_ptr<TEtatXi> TXiProfilServeur::CreerCoquille() const
 {
-    auto* e = new TEtatXiUtilisateur;
+    auto e = std::make_unique<TEtatXiUtilisateur>();
     SauverEtat(*e);
     e->FDernierIdent = FDernierIdent;
     e->FNumeroA = NumeroMonoProfil;

@@ -140,7 +140,7 @@ class TXiUtilisateur : public TXiTableUtilisateurs<TypeUtilisateur> {
     void AfterConstruction() override;
     void DeclarerReferences() override;
     void InitialiserEnregistrement(TypeUtilisateur& AEnregistrement) override;
-    TEtatXi* CreerCoquille() const override;
+    std::unique_ptr<TEtatXi> CreerCoquille() const override;
     void CopierEtat(const TEtatXi& ASource) override;
     void Vider() override;
     bool PeutModifier(Cardinal ANumero) override;
@@ -181,7 +181,7 @@ class TXiGroupeUtilisateurs : public TXiTableUtilisateurs<TypeGroupeUtilisateurs
     void AfterConstruction() override;
     void DeclarerReferences() override;
     void InitialiserEnregistrement(TypeGroupeUtilisateurs& AEnregistrement) override;
-    TEtatXi* CreerCoquille() const override;
+    std::unique_ptr<TEtatXi> CreerCoquille() const override;
     void CopierEtat(const TEtatXi& ASource) override;
     void Vider() override;
     bool PeutModifier(Cardinal ANumero) override;
@@ -207,7 +207,7 @@ class TXiProfilServeur : public TXiTableUtilisateurs<TypeProfilServeur> {
 
     void AfterConstruction() override;
     void InitialiserEnregistrement(TypeProfilServeur& AEnregistrement) override;
-    TEtatXi* CreerCoquille() const override;
+    std::unique_ptr<TEtatXi> CreerCoquille() const override;
     void CopierEtat(const TEtatXi& ASource) override;
     void Vider() override;
 

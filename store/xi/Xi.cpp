@@ -76,7 +76,7 @@ TXi_::TXi_(TClasseArticleXi AClasseArticle)
     FAllocateurBackups = std::make_unique<TAllocateurBackups>(FDescription.FTailleArticle, 5);
     FAllocateurTmp = std::make_unique<TAllocateurBufferTmp>(
         std::max<int32_t>(FDescription.FTailleEnregistrement, int32_t(sizeof(void*))), 1);
-    FIndexCreation = new TIndexCreation_(this);
+    FIndexCreation = std::make_unique<TIndexCreation_>(this);
     FArticleDefaut = FDescription.FConstruire(::operator new(std::size_t(FDescription.FTailleArticle)));
 }
 
@@ -84,10 +84,12 @@ TXi_::~TXi_()
 {
     while (FTransaction)
         TXi_::Rollback();
-    delete FIndexCreation;
-    for (auto it = FHooks.rbegin(); it != FHooks.rend(); ++it)
-        delete *it;
-    FHooks.clear();
+    FIndexCreation.reset();
+    // Out of the list before it goes, so that no hook meets a half-freed one.
+    while (!FHooks.empty()) {
+        std::unique_ptr<THookXi> h = std::move(FHooks.back());
+        FHooks.pop_back();
+    }
     for (int32_t i = 0; i < FArticles.Count(); ++i)
         if (TArticleXi_* a = FArticles.GetVal(i))
             FDescription.FDetruire(a);
@@ -95,9 +97,9 @@ TXi_::~TXi_()
     ::operator delete(FArticleDefaut);
 }
 
-TEtatXi* TXi_::CreerCoquille() const
+std::unique_ptr<TEtatXi> TXi_::CreerCoquille() const
 {
-    auto* e = new TEtatXi;
+    auto e = std::make_unique<TEtatXi>();
     SauverEtat(*e);
     return e;
 }
@@ -170,10 +172,10 @@ void TXi_::Materialiser()
         return;
     --FNbInitEnAttente;
     auto niveau = std::make_unique<TInfosTransaction>();
-    niveau->FCoquille.reset(CreerCoquille());
+    niveau->FCoquille = CreerCoquille();
     niveau->FEstampille = FTransaction ? FTransaction->FEstampille + 4 : 4;
-    for (THookXi* h : FHooks)
-        niveau->FSauvegardesHooks.emplace_back(h, h->DebutTransaction());
+    for (const auto& h : FHooks)
+        niveau->FSauvegardesHooks.emplace_back(h.get(), h->DebutTransaction());
     FLibres.InitTrans();
     FArticles.InitTrans();
     FTransaction = niveau.release();
@@ -225,10 +227,8 @@ void TXi_::Commit()
     FTransaction = englobant;
     FLibres.Commit();
     FArticles.Commit();
-    for (auto& [hook, sauvegarde] : niveau->FSauvegardesHooks) {
-        hook->Commit(sauvegarde);
-        delete sauvegarde;
-    }
+    for (auto& [hook, sauvegarde] : niveau->FSauvegardesHooks)
+        hook->Commit(sauvegarde.get());
 }
 
 void TXi_::Rollback()
@@ -248,10 +248,8 @@ void TXi_::Rollback()
     }
     for (TArticleXi_* a : niveau->FCrees)
         RendreArticle(a);
-    for (auto& [hook, sauvegarde] : niveau->FSauvegardesHooks) {
-        hook->Rollback(sauvegarde);
-        delete sauvegarde;
-    }
+    for (auto& [hook, sauvegarde] : niveau->FSauvegardesHooks)
+        hook->Rollback(sauvegarde.get());
     FLibres.Rollback();
     CopierEtat(*niveau->FCoquille);
     FArticles.Rollback();
@@ -306,7 +304,7 @@ TInfosChamps* TXi_::GetInfosChamps() const
     return FInfosChamps.get();
 }
 
-void TXi_::DeclIndexFiltre(const QString& ANomChampBool, bool AUnique, TObject*& AFiltre,
+void TXi_::DeclIndexFiltre(const QString& ANomChampBool, bool AUnique, std::unique_ptr<TObject>& AFiltre,
                            TypeModeIndexation (*&ADecl)(void*, const void*)) const
 {
     AFiltre = nullptr;
@@ -323,10 +321,10 @@ void TXi_::DeclIndexFiltre(const QString& ANomChampBool, bool AUnique, TObject*&
     if (!c || c->FTypeInfo != TypeInfo<bool>())
         throw EExceptionErreurCreationIndex(
             Format(QStringLiteral("%s : le champ %s n'est pas un booléen"), {NomTable(), nom}));
-    auto* f = new TFiltreChampBool;
+    auto f = std::make_unique<TFiltreChampBool>();
     f->FOffset = c->FOffset;
     f->FVals[surFaux ? 0 : 1] = m;
-    AFiltre = f;
+    AFiltre = std::move(f);
     ADecl = &TFiltreChampBool::Filtrer;
 }
 
@@ -353,9 +351,9 @@ Cardinal TXi_::Creer(const void* AEnregistrement)
 {
     FHookRefusant = nullptr;
     const Cardinal n = FLibres.Count() > 0 ? FLibres.GetVal(0) : Cardinal(FNombre + 1);
-    for (THookXi* h : FHooks) {
+    for (const auto& h : FHooks) {
         if (!h->PeutCreer(n, AEnregistrement)) {
-            FHookRefusant = h;
+            FHookRefusant = h.get();
             FResultat = ResultatXi::CreationRefusee;
             return 0;
         }
@@ -375,7 +373,7 @@ Cardinal TXi_::Creer(const void* AEnregistrement)
     else
         FArticles.Inserer(FArticles.Count(), a);
     ++FNombre;
-    for (THookXi* h : FHooks)
+    for (const auto& h : FHooks)
         h->Cree(n);
     FResultat = ResultatXi::Cree;
     return n;
@@ -389,9 +387,9 @@ bool TXi_::Modifier(Cardinal ANumero, const void* AEnregistrement)
         return false;
     }
     TArticleXi_* a = FArticles.GetVal(int32_t(ANumero - 1));
-    for (THookXi* h : FHooks) {
+    for (const auto& h : FHooks) {
         if (!h->PeutModifier(ANumero, Enregistrement(a), AEnregistrement)) {
-            FHookRefusant = h;
+            FHookRefusant = h.get();
             FResultat = ResultatXi::ModificationRefusee;
             return false;
         }
@@ -411,7 +409,7 @@ bool TXi_::Modifier(Cardinal ANumero, const void* AEnregistrement)
     // The caller may pass the stored record itself.
     if (AEnregistrement != Enregistrement(a))
         FDescription.FCopier(AEnregistrement, Enregistrement(a));
-    for (THookXi* h : FHooks)
+    for (const auto& h : FHooks)
         h->Modifie(ANumero);
     FResultat = ResultatXi::Fait;
     return true;
@@ -427,10 +425,10 @@ bool TXi_::Supprimer(Cardinal ANumero)
         return false;
     }
     TArticleXi_* a = FArticles.GetVal(int32_t(ANumero - 1));
-    for (THookXi* h : FHooks) {
+    for (const auto& h : FHooks) {
         if (!h->PeutSupprimer(ANumero, Enregistrement(a))) {
             // A refusal is reported, never answered as done.
-            FHookRefusant = h;
+            FHookRefusant = h.get();
             FResultat = ResultatXi::SuppressionRefusee;
             return false;
         }
@@ -450,7 +448,7 @@ bool TXi_::Supprimer(Cardinal ANumero)
     }
     FArticles.SetVal(int32_t(ANumero - 1), nullptr);
     LibererArticle(a, FTransaction);
-    for (THookXi* h : FHooks)
+    for (const auto& h : FHooks)
         h->Supprime(ANumero);
     --FNombre;
     FResultat = ResultatXi::Fait;
@@ -463,7 +461,7 @@ bool TXi_::PeutSupprimer(Cardinal) { return true; }
 void TXi_::Vider()
 {
     Materialiser();
-    for (THookXi* h : FHooks)
+    for (const auto& h : FHooks)
         h->Vide();
     for (int32_t i = 0; i < FArticles.Count(); ++i)
         if (TArticleXi_* a = FArticles.GetVal(i))

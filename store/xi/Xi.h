@@ -105,7 +105,7 @@ class THookXi : public TObjIntf {
     virtual bool PeutSupprimer(Cardinal ANumero, const void* AEnregistrement);
     virtual void Supprime(Cardinal ANumero);
     virtual void Vide();
-    // The object the level keeps for this hook (may be null; the table frees it).
+    // The object the level keeps for this hook (may be null; the level owns it).
     virtual TObject* DebutTransaction() = 0;
     virtual void Rollback(TObject* ASauvegarde) = 0;
     virtual void Commit(TObject* ASauvegarde) = 0;
@@ -115,7 +115,8 @@ class THookXi : public TObjIntf {
 protected:
     TXi_* FTable;
 };
-using THooks = std::vector<THookXi*>;
+// The table owns its hooks and frees them last registered first.
+using THooks = std::vector<std::unique_ptr<THookXi>>;
 
 // The table state a level saves when it is materialised.
 struct TInfosTransaction;
@@ -132,7 +133,7 @@ struct TInfosTransaction {
     std::vector<TArticleXi_*> FBackups;
     std::vector<TArticleXi_*> FCrees;
     std::vector<TArticleXi_*> FSupprimes;
-    std::vector<std::pair<THookXi*, TObject*>> FSauvegardesHooks;
+    std::vector<std::pair<THookXi*, std::unique_ptr<TObject>>> FSauvegardesHooks;
 };
 
 // What InitTransaction gives: ends the level it opened once.
@@ -164,7 +165,7 @@ class TXi_ : public TObjIntf {
     // Steps that call overridden operations; New<T>() runs it.
     virtual void AfterConstruction() {}
 
-    virtual TEtatXi* CreerCoquille() const;
+    virtual std::unique_ptr<TEtatXi> CreerCoquille() const;
     virtual void CopierEtat(const TEtatXi& ASource);
     virtual void Commit();
     virtual void Rollback();
@@ -187,7 +188,7 @@ class TXi_ : public TObjIntf {
     TInfosChamps* GetInfosChamps() const;
     // Partial indexes: "Champ" indexes the records whose Boolean is True,
     // "!Champ" those whose Boolean is False; empty for every record.
-    void DeclIndexFiltre(const QString& ANomChampBool, bool AUnique, TObject*& AFiltre,
+    void DeclIndexFiltre(const QString& ANomChampBool, bool AUnique, std::unique_ptr<TObject>& AFiltre,
                          TypeModeIndexation (*&ADecl)(void*, const void*)) const;
     bool EnTransaction() const { return FTransaction || FNbInitEnAttente > 0; }
 
@@ -209,14 +210,14 @@ class TXi_ : public TObjIntf {
     int32_t Resultat() const { return FResultat; }
     THookXi* HookRefusant() const { return FHookRefusant; }
     const THooks& Hooks() const { return FHooks; }
-    TIndexCreation_* IndexCreation() const { return FIndexCreation; }
+    TIndexCreation_* IndexCreation() const { return FIndexCreation.get(); }
     const TEnsembleXi& NumerosLibres() const { return FLibres; }
     int32_t NbInitEnAttente() const { return FNbInitEnAttente; }
     TInfosTransaction* TransactionCourante() const { return FTransaction; }
     Cardinal PlusGrandNumero() const { return Cardinal(FNombre + FLibres.Count()); }
 
-    // Hooks register themselves when created; the table owns them.
-    void AjouterHook(THookXi* AHook) { FHooks.push_back(AHook); }
+    // Hooks register themselves when created; the table owns them from then.
+    void AjouterHook(THookXi* AHook) { FHooks.emplace_back(AHook); }
 
 protected:
     void SauverEtat(TEtatXi& ADest) const;
@@ -240,7 +241,7 @@ protected:
     TArticleXi_* FArticleDefaut = nullptr;
     TEnsembleXi FLibres;
     mutable std::unique_ptr<TInfosChamps> FInfosChamps;
-    TIndexCreation_* FIndexCreation = nullptr;
+    std::unique_ptr<TIndexCreation_> FIndexCreation;
     THookXi* FHookRefusant = nullptr;
     int32_t FNbInitEnAttente = 0;
     int32_t FResultat = 0;

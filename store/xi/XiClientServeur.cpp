@@ -195,9 +195,9 @@ void TXiClientServeur_::AfterConstruction()
     }
 }
 
-TEtatXi* TXiClientServeur_::CreerCoquille() const
+std::unique_ptr<TEtatXi> TXiClientServeur_::CreerCoquille() const
 {
-    auto* e = new TEtatXiClientServeur;
+    auto e = std::make_unique<TEtatXiClientServeur>();
     SauverEtat(*e);
     e->FDernierIdent = FDernierIdent;
     return e;
@@ -317,8 +317,8 @@ void TXiClientServeur_::ReferencerChamp(const QString& ANomChamp, TXiClientServe
         // A plain index whose first key is the field: unique first.
         TIndexComparaison_* trouve = nullptr;
         for (bool unique : {true, false}) {
-            for (THookXi* h : FHooks) {
-                auto* i = dynamic_cast<TIndexComparaison_*>(h);
+            for (const auto& h : FHooks) {
+                auto* i = dynamic_cast<TIndexComparaison_*>(h.get());
                 if (i && i->DeclarationSimple() && i->Unique() == unique && !i->ChampsCle().empty()
                     && i->ChampsCle()[0] == c) {
                     trouve = i;

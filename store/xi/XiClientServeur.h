@@ -140,7 +140,7 @@ class TXiClientServeur_ : public TXiCourant, public IXiClientServeur {
 
     void AfterConstruction() override;
 
-    TEtatXi* CreerCoquille() const override;
+    std::unique_ptr<TEtatXi> CreerCoquille() const override;
     void CopierEtat(const TEtatXi& ASource) override;
     virtual void DeclarerReferences() {}
     virtual void ApresChargement() {}

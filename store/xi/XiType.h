@@ -146,14 +146,14 @@ public:
     // ("!" before it: the records whose field is False).
     TIndexComparaison<T>* DeclarerIndex(bool AUnique, const QStringList& AChamps, const QString& AFiltre = {})
     {
-        TObject* filtre = nullptr;
+        std::unique_ptr<TObject> filtre;
         TDeclIndex decl = nullptr;
         this->DeclIndexFiltre(AFiltre, AUnique, filtre, decl);
-        std::unique_ptr<TObject> gardeFiltre(filtre);
         std::unique_ptr<TComparateurChamps> c(TComparateurChamps::CreerDepuisChamps(AChamps, this->GetInfosChamps()));
-        auto* i = new TIndexComparaison<T>(this, filtre, decl, &TIndexComparaison_::ComparerParChamps, c.get(),
+        // The index owns the filter and the comparer once it is made.
+        auto* i = new TIndexComparaison<T>(this, filtre.get(), decl, &TIndexComparaison_::ComparerParChamps, c.get(),
                                            c.get(), c->GetChamps());
-        gardeFiltre.release();
+        filtre.release();
         c.release();
         return i;
     }

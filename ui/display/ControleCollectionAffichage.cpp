@@ -1,4 +1,5 @@
 #include "ui/display/ControleCollectionAffichage.h"
+#include "core/object/ExceptionIgnoree.h"
 
 #include <QApplication>
 #include <QCursor>
@@ -287,6 +288,7 @@ void TGraphicTab::mouseReleaseEvent(QMouseEvent* AEvent)
             Clic();
         } catch (...) {
             // Nothing escapes an event handler.
+            SignalerExceptionIgnoree("tab click");
         }
     }
 }
@@ -383,6 +385,8 @@ void TGraphicTab::AjouterItems(QMenu* AMenu, TObjetAffichage* AObjet)
                     if (FStrip->AutoriserActivation(this, FObjet) && enfant->Activer(true, 1))
                         FStrip->Rafraichir(true);
                 } catch (...) {
+                    // Nothing escapes a menu signal.
+                    SignalerExceptionIgnoree("tab menu item");
                 }
             });
         }
@@ -447,6 +451,8 @@ void TGraphicTab::OuvrirMenu()
         else
             menu->Popup(point.x(), point.y());
     } catch (...) {
+        // Nothing escapes an event handler.
+        SignalerExceptionIgnoree("tab menu");
     }
     if (garde)
         FMenuOuvert = false;

@@ -1,4 +1,5 @@
 #include "ui/inputs/ChampsSkin.h"
+#include "core/object/ExceptionIgnoree.h"
 
 #include <QApplication>
 #include <QClipboard>
@@ -65,6 +66,7 @@ void TKorbsSkinEdit::focusOutEvent(QFocusEvent* AEvent)
         AvantPerteFocus();
     } catch (...) {
         // Nothing escapes an event handler.
+        SignalerExceptionIgnoree("edit losing focus");
     }
     QLineEdit::focusOutEvent(AEvent);
 }
@@ -104,6 +106,8 @@ void TKorbsSkinEdit::contextMenuEvent(QContextMenuEvent* AEvent)
     try {
         menu->Popup(AEvent->globalPos().x(), AEvent->globalPos().y());
     } catch (...) {
+        // Nothing escapes an event handler.
+        SignalerExceptionIgnoree("edit context menu");
     }
     AEvent->accept();
 }

@@ -1,4 +1,5 @@
 #include "ui/menus/KorMainMenu.h"
+#include "core/object/ExceptionIgnoree.h"
 
 #include <QActionEvent>
 #include <QApplication>
@@ -153,6 +154,7 @@ void TKorMainMenu::EntreeBoucle(bool AEntree)
             DesactiverAnimationMenus(AEntree);
     } catch (...) {
         // Nothing escapes a menu signal.
+        SignalerExceptionIgnoree("menu loop notification");
     }
 }
 

@@ -1,4 +1,5 @@
 #include "relay/windows/lock/ControleurActiviteUtilisateur.h"
+#include "core/object/ExceptionIgnoree.h"
 
 #include <QCoreApplication>
 #include <QEvent>
@@ -60,6 +61,7 @@ protected:
             FControleur->TraiterEvenement(t, position, active);
         } catch (...) {
             // Input is never lost because of the watch.
+            SignalerExceptionIgnoree("user activity watch");
         }
         return false;
     }
@@ -193,6 +195,7 @@ void TControleurActiviteUtilisateur::Charger()
         }
     } catch (...) {
         // An unreadable section keeps the delay we have.
+        SignalerExceptionIgnoree("lock delay setting", TNiveauExceptionIgnoree::Info);
     }
 }
 

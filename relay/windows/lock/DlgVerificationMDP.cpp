@@ -1,6 +1,7 @@
 #include "relay/windows/lock/DlgVerificationMDP.h"
 
 #include "app/frame/ServiceNTKorvane.h"
+#include "core/object/ExceptionIgnoree.h"
 #include "core/services/MessageSimple.h"
 #include "relay/windows/lock/VerrouillageAdmin.h"
 #include "ui/buttons/LabelVerrMaj.h"
@@ -172,6 +173,7 @@ void TDlgVerificationMDP::hideEvent(QHideEvent* AEvent)
             GestionReseau->AnnulerIdentification();
         } catch (...) {
             // Closing the dialog cannot fail.
+            SignalerExceptionIgnoree("cancelling the identification");
         }
     }
     // Ends a running ShowModal.

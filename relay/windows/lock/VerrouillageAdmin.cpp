@@ -1,5 +1,6 @@
 #include "relay/windows/lock/VerrouillageAdmin.h"
 
+#include "core/object/ExceptionIgnoree.h"
 #include "relay/windows/lock/DlgVerificationMDP.h"
 #include "store/users/AccesBaseUtilisateurs.h"
 #include "store/users/TablesUtilisateurs.h"
@@ -89,6 +90,7 @@ void TVerrouillageAdmin::CreerMenuDelais(TKorbsSkinData* ASkin)
         }
     } catch (...) {
         // Without the picture the current delay is only checked.
+        SignalerExceptionIgnoree("picture of the delay menu", TNiveauExceptionIgnoree::Info);
     }
     if (ASkin) {
         const TJeuxCouleurs& s = ASkin->SkinJeuxCouleurs();
@@ -128,6 +130,7 @@ void TVerrouillageAdmin::SetVerrouille(bool AVerrouille)
                     n();
                 } catch (...) {
                     // The watch's error is the one that goes on.
+                    SignalerExceptionIgnoree("lock change notification");
                 }
             } else {
                 n();
@@ -198,6 +201,7 @@ void TVerrouillageAdmin::ConstruireMenuDelais()
             } catch (...) {
                 // A settings file that cannot be written keeps the old
                 // delay on disk; the new one holds for this run.
+                SignalerExceptionIgnoree("lock delay setting");
             }
         });
     }
@@ -327,6 +331,7 @@ void TVerrouillageAdmin::ActualiserBouton(TKorFlatBoutonImage* ABouton)
                                           : QStringLiteral("VerrouillerApplication"));
     } catch (...) {
         // A missing picture leaves the button's face; state and hint follow.
+        SignalerExceptionIgnoree("picture of the lock button", TNiveauExceptionIgnoree::Info);
     }
     ABouton->setToolTip(FVerrouille ? SHintDeverrouiller : SHintVerrouiller);
     ABouton->SetDown(FVerrouille);

@@ -117,6 +117,66 @@ TEST_F(Registre, AccesseurVerifieLInterface)
     EXPECT_THROW(GetJournauxEvenements(), EInvalidCast);
 }
 
+TEST_F(Registre, LeJetonRetireSonEnregistrementEtLuiSeul)
+{
+    bool detruit = false;
+    TAbonnement jeton;
+    {
+        IPtr<IServiceA> s(New<TServiceTest>(&detruit));
+        jeton = R::EnregistrerExtension(IServiceA::IID, s.get());
+    }
+    ASSERT_TRUE(jeton.Actif());
+    EXPECT_EQ(GetExtensionTypee<IServiceA>()->Valeur(), 42);
+    // Moved, the token still ends the registration once.
+    TAbonnement autre = std::move(jeton);
+    jeton.Annuler();
+    EXPECT_TRUE(R::GetExtension(IServiceA::IID));
+    autre.Annuler();
+    EXPECT_FALSE(R::GetExtension(IServiceA::IID));
+    EXPECT_TRUE(detruit);
+    autre.Annuler(); // twice: nothing
+    EXPECT_EQ(R::FormatterExtensions(), QString());
+}
+
+TEST_F(Registre, UnJetonNeRetireJamaisCeQuUnAutreAEnregistreDepuis)
+{
+    IPtr<IServiceA> s1(New<TServiceTest>(&d1));
+    IPtr<IServiceA> s2(New<TServiceTest>(&d2));
+    const struct {
+        const char* cas;
+        bool memeObjet;
+    } cas[] = {{"another object", false}, {"the same object again", true}};
+    for (const auto& c : cas) {
+        TAbonnement jeton = R::EnregistrerExtension(IServiceA::IID, s1.get());
+        // Removed by hand, then registered again by someone else.
+        R::SupprimerExtension(IServiceA::IID);
+        IServiceA* suivant = c.memeObjet ? s1.get() : s2.get();
+        R::AjouterExtension(IServiceA::IID, suivant);
+        jeton.Annuler();
+        EXPECT_EQ(R::GetExtension(IServiceA::IID).get(), static_cast<IInterface*>(suivant)) << c.cas;
+        R::SupprimerExtension(IServiceA::IID);
+    }
+    EXPECT_FALSE(d1);
+    EXPECT_FALSE(d2);
+}
+
+TEST_F(Registre, UnJetonPourPlusieursGuidsToutOuRien)
+{
+    IPtr<IServiceA> s1(New<TServiceTest>(&d1));
+    IPtr<IServiceA> s2(New<TServiceTest>(&d2));
+    {
+        TAbonnement jeton = R::EnregistrerExtension({IServiceA::IID, IServiceB::IID}, s1.get());
+        EXPECT_TRUE(R::GetExtension(IServiceB::IID));
+        // A duplicate in the middle of a list leaves none of it registered.
+        EXPECT_THROW((void)R::EnregistrerExtension({kGuidC, IServiceB::IID}, s2.get()), EDoublonExtension);
+        EXPECT_FALSE(R::GetExtension(kGuidC));
+        EXPECT_EQ(R::GetExtension(IServiceB::IID).get(), static_cast<IInterface*>(s1.get()));
+    }
+    EXPECT_FALSE(R::GetExtension(IServiceA::IID));
+    EXPECT_FALSE(R::GetExtension(IServiceB::IID));
+    EXPECT_EQ(R::FormatterExtensions(), QString());
+}
+
 TEST(DictionnaireExtensions, InstanceSansRegleDeThread)
 {
     bool d = false;

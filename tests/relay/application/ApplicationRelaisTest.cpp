@@ -75,6 +75,21 @@ TEST_F(ApplicationRelais, IdentityPortsAndServiceName)
     EXPECT_FALSE(TSingletonDictionnaireExtensions::GetExtension(IInformationApplication::IID));
 }
 
+// The relay registers its identity only when none is there, and then
+// removes only its own: an identity registered by another party outlives it.
+TEST_F(ApplicationRelais, LeavesAnIdentityItDidNotRegister)
+{
+    TCmdLine::DefinirArguments({QStringLiteral("sorv-relay")});
+    IPtr<IInformationApplication> autre(New<TInformationApplicationSorv>(
+        QStringLiteral("AUTRE"), uint8_t(2), uint8_t(GC_Relais), true));
+    TSingletonDictionnaireExtensions::AjouterExtension(IInformationApplication::IID, autre.get());
+    auto* a = CreerApplicationKorvane<TAppliRelaisEssai>();
+    EXPECT_EQ(GetInformationApplication().get(), autre.get());
+    a->Free();
+    EXPECT_EQ(GetInformationApplication().get(), autre.get());
+    TSingletonDictionnaireExtensions::SupprimerExtension(IInformationApplication::IID);
+}
+
 TEST_F(ApplicationRelais, ServiceNameFollowsVersionAndFolder)
 {
     const TypeVersion v = TypeVersion::Create({22, 0, 3, 1});

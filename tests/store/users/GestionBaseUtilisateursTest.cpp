@@ -307,6 +307,44 @@ TEST(GestionBaseUtilisateurs, ServerProfilesAnswerCarriesNoUserAndTheirState)
     EXPECT_EQ(relais.Xi().Groupes()->GetNombreArticles(), 0);
 }
 
+// A target that refuses one write, as a full disk might for a moment.
+class TFluxEchecUneFois : public TMemoryStream {
+public:
+    explicit TFluxEchecUneFois(int AEcritureRefusee) : FRefusee(AEcritureRefusee) {}
+    int64_t Write(const void* ABuffer, int64_t ACount) override
+    {
+        if (ACount > 0 && ++FEcritures == FRefusee)
+            throw Exception(QStringLiteral("write refused"));
+        return TMemoryStream::Write(ABuffer, ACount);
+    }
+    int FEcritures = 0;
+
+private:
+    int FRefusee;
+};
+
+// Whichever write fails, the answer either fails or is whole: a failure
+// half-way must never be followed by a second copy behind the first part.
+TEST(GestionBaseUtilisateurs, AWriteThatFailsNeverLeavesAnAnswerThatLooksWhole)
+{
+    Serveur serveur;
+    const QByteArray complete = serveur.Reponse(true);
+    TFluxEchecUneFois compte(0);
+    serveur.s.g->EcrireDansFlux(&compte, true);
+    ASSERT_GT(compte.FEcritures, 1);
+    for (int refusee = 1; refusee <= compte.FEcritures; ++refusee) {
+        TFluxEchecUneFois flux(refusee);
+        bool echec = false;
+        try {
+            serveur.s.g->EcrireDansFlux(&flux, true);
+        } catch (const Exception&) {
+            echec = true;
+        }
+        if (!echec)
+            EXPECT_EQ(flux.Data(), complete) << "write " << refusee;
+    }
+}
+
 // The answer by hand: the base image as one stream value, then the
 // profiles' volatile block, every value preceded by its size.
 TEST(GestionBaseUtilisateurs, AnswerStreamLayout)

@@ -56,6 +56,33 @@ public:
     void Commit(TObject*) override {}
 };
 
+// Keeps a save object per level, counted while it lives; its Commit may
+// fail; its end is written down in a shared list.
+class THookSauvegarde : public THookXi {
+public:
+    THookSauvegarde(TXi_* ATable, int AIdent, std::vector<int>* AFins, int* AVivantes)
+        : THookXi(ATable), FIdent(AIdent), FFins(AFins), FVivantes(AVivantes)
+    {
+    }
+    ~THookSauvegarde() override { FFins->push_back(FIdent); }
+    struct TSauvegarde : TObject {
+        explicit TSauvegarde(int* AVivantes) : FVivantes(AVivantes) { ++*FVivantes; }
+        ~TSauvegarde() override { --*FVivantes; }
+        int* FVivantes;
+    };
+    bool EchouerAuCommit = false;
+    TObject* DebutTransaction() override { return new TSauvegarde(FVivantes); }
+    void Rollback(TObject* ASauvegarde) override { EXPECT_NE(ASauvegarde, nullptr); }
+    void Commit(TObject*) override
+    {
+        if (EchouerAuCommit)
+            throw Exception(QStringLiteral("commit refused"));
+    }
+    int FIdent;
+    std::vector<int>* FFins;
+    int* FVivantes;
+};
+
 std::vector<Cardinal> Numeros(const TXi_& t)
 {
     std::vector<Cardinal> n;
@@ -267,6 +294,45 @@ TEST_F(Table, DestroyingATableRollsBackOpenLevels)
     EXPECT_TRUE(t->Supprimer(1));
     t->Creer(Personne("z"));
     t.reset(); // the sanitizers check that nothing leaks or is freed twice
+}
+
+// Each level owns the saves of the hooks, whatever a hook does with them;
+// the table owns its hooks and frees them last registered first.
+TEST(TableHooks, SavesAreFreedByTheirLevelAndHooksWithTheTable)
+{
+    std::vector<int> fins;
+    int vivantes = 0;
+    auto t = NouvelleTable<TTable>();
+    auto* premier = new THookSauvegarde(t.get(), 1, &fins, &vivantes);
+    t->AjouterHook(premier);
+    auto* second = new THookSauvegarde(t.get(), 2, &fins, &vivantes);
+    t->AjouterHook(second);
+
+    const struct {
+        const char* cas;
+        bool echec;
+        bool commit;
+    } cas[] = {
+        {"commit", false, true},
+        {"rollback", false, false},
+        {"commit that a hook refuses", true, true},
+    };
+    for (const auto& c : cas) {
+        premier->EchouerAuCommit = c.echec;
+        TypeTransactionXi tr = t->InitTransaction();
+        t->Creer(Personne(c.cas));
+        EXPECT_EQ(vivantes, 2) << c.cas;
+        if (!c.commit)
+            tr.Rollback();
+        else if (c.echec)
+            EXPECT_THROW(tr.Commit(), Exception) << c.cas;
+        else
+            tr.Commit();
+        EXPECT_EQ(vivantes, 0) << c.cas;
+        EXPECT_FALSE(t->EnTransaction()) << c.cas;
+    }
+    t.reset();
+    EXPECT_EQ(fins, (std::vector<int>{2, 1}));
 }
 
 TEST(TableGeree, ManagedRecordsAreCopiedDeeplyThroughTransactions)
