@@ -24,6 +24,33 @@ namespace {
 
 const char* const ProprieteLecturePlanifiee = "sorvLecturePlanifiee";
 
+// Batch buffers kept for the next batches: freed after each send and taken
+// again at the next, a batch's memory went back to the system and came again
+// every turn. A few, of at most a window each.
+constexpr qsizetype CapaciteLotGardee = 256 * 1024;
+constexpr size_t LotsGardesMax = 8;
+thread_local std::vector<QByteArray> LotsLibres;
+
+QByteArray PrendreLotLibre()
+{
+    if (LotsLibres.empty())
+        return {};
+    QByteArray lot = std::move(LotsLibres.back());
+    LotsLibres.pop_back();
+    return lot;
+}
+
+void RendreLotLibre(QByteArray&& ALot)
+{
+    // Shared, a resize would copy it; large, it would hold too much.
+    if (ALot.capacity() == 0 || ALot.capacity() > CapaciteLotGardee || !ALot.isDetached()
+        || LotsLibres.size() >= LotsGardesMax)
+        return;
+    // Empty, its capacity kept.
+    ALot.resize(0);
+    LotsLibres.push_back(std::move(ALot));
+}
+
 } // namespace
 
 sockaddr_in AdresseDuPair(const QAbstractSocket* aSocket)
@@ -533,6 +560,7 @@ void TCommunicationTcp::EcrireDonnees(QTcpSocket* aSocket, const QByteArray& aDo
         if (!PoolCodec() || !PoolCodec()->Occupe() || aSocket->state() != QAbstractSocket::ConnectedState)
             return EcrireDonneesMaintenant(aSocket, aDonnees);
         lot = &NouvelleEntree(FLots, aSocket);
+        lot->Octets = PrendreLotLibre();
         PlanifierTraitement([this, s = QPointer<QTcpSocket>(aSocket)] {
             if (s)
                 ViderLot(s);
@@ -554,9 +582,12 @@ QByteArray TCommunicationTcp::PrendreLot(QTcpSocket* aSocket)
 
 void TCommunicationTcp::ViderLot(QTcpSocket* aSocket)
 {
-    const QByteArray octets = PrendreLot(aSocket);
+    QByteArray octets = PrendreLot(aSocket);
+    // What the socket does not take now is copied to the queue: the buffer
+    // is free again after the call.
     if (!octets.isEmpty())
         EcrireDonneesMaintenant(aSocket, octets);
+    RendreLotLibre(std::move(octets));
 }
 
 void TCommunicationTcp::EcrireDonneesMaintenant(QTcpSocket* aSocket, const QByteArray& aDonnees)
@@ -649,8 +680,10 @@ void TCommunicationTcp::FermerEnDouceur(QTcpSocket* aSocket)
         return;
     }
     // Bytes gathered for the socket leave before it closes, behind its queue.
-    if (const QByteArray lot = PrendreLot(aSocket); !lot.isEmpty())
+    if (QByteArray lot = PrendreLot(aSocket); !lot.isEmpty()) {
         aSocket->write(lot);
+        RendreLotLibre(std::move(lot));
+    }
     QObject::connect(aSocket, &QTcpSocket::disconnected, aSocket, &QObject::deleteLater);
     // A peer that does not read is cut after a while.
     QTimer::singleShot(FDelaiFermetureMax, aSocket, [aSocket] {
@@ -678,7 +711,7 @@ void TCommunicationTcp::CouperEmission(QTcpSocket* aSocket, TBufferDynamique* aF
         return;
     if (aFile) {
         aFile->Clear();
-        PrendreLot(aSocket);
+        RendreLotLibre(PrendreLot(aSocket));
     }
     FFilesCodec->AbandonnerEmission(aSocket);
     if (!EmissionCoupee(aSocket)) {

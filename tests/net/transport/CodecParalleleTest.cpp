@@ -555,6 +555,27 @@ TEST(CodecParalleleTcp, FramesOfABurstLeaveInOrderAndBeforeAGentleClose)
     EXPECT_TRUE(pair.AttendreFermeture());
 }
 
+TEST(CodecParalleleTcp, ABurstBeyondASmallWindowArrivesWholeAndInOrder)
+{
+    // The gathered frames leave in one call cut anywhere by the window, in
+    // the middle of a frame included; the rest waits in the queue.
+    BancEcho serveur(2, 100000);
+    serveur.s.FFenetreEmission = 1500;
+    TPairBrut pair;
+    ASSERT_TRUE(pair.Connecter(serveur.Port()));
+    ASSERT_TRUE(AttendreQue([&] { return serveur.Lignes() == 1; }));
+    const auto taille = [](int i) { return 50 + (i * 397) % 3000; };
+    {
+        const TPoolCodec::TRafale rafale(serveur.pool);
+        for (int i = 0; i < 40; ++i)
+            serveur.s.EnvoyerOrdre(TCommunicationTcpServeur::AuClient(1), OrdreReponse, {Charge(i, taille(i))});
+    }
+    ASSERT_TRUE(pair.AttendreOrdre(OrdreReponse, 40, 10000)) << pair.Recus.size();
+    const QList<TMessageRecu> recus = pair.DOrdre(OrdreReponse);
+    for (int i = 0; i < 40; ++i)
+        EXPECT_EQ(recus[i].Parametres, Charge(i, taille(i))) << i;
+}
+
 TEST(CodecParalleleTcp, AGentleCloseSendsTheQueueThenTheSlotsAndCutsNoFrame)
 {
     // Frames beyond the emission window wait in the connection's queue, one
