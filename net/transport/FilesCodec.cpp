@@ -239,6 +239,8 @@ bool TFilesCodec::Confier(QTcpSocket* ASocket, int32_t AIdentConnexion, const so
         FReceptions.erase(ASocket);
         f = nullptr;
     }
+    // The frames of one read go to the workers together.
+    const TPoolCodec::TLotSoumission lot(FHote.Pool());
     // Once a frame is in the pool, the ones behind it follow it there
     // whatever their size, so that they are processed after it.
     for (;;) {
