@@ -192,6 +192,35 @@ TEST(PoolCodec, BurstsOfJobsFromManyRoundsAllEnd)
     ASSERT_TRUE(AttendreQue([&] { return fins == attendues; }));
 }
 
+TEST(PoolCodec, TheJobsOfABatchWaitForItsEndThenAllEndOnce)
+{
+    TPoolCodec pool(3);
+    std::atomic<int> travaux{0};
+    QList<int> fins;
+    const auto soumettre = [&](int i) {
+        pool.Soumettre([&travaux](TCodecTrame&) { ++travaux; }, [&fins, i](std::exception_ptr) { fins << i; });
+    };
+    {
+        const TPoolCodec::TLotSoumission lot(&pool);
+        for (int i = 0; i < 20; ++i)
+            soumettre(i);
+        {
+            // A batch inside another hands nothing over when it ends.
+            const TPoolCodec::TLotSoumission interieur(&pool);
+            soumettre(20);
+        }
+        EXPECT_EQ(pool.EnCours(), 21u);
+        EXPECT_TRUE(pool.Occupe());
+        EXPECT_EQ(travaux.load(), 0) << "no worker has the jobs of an open batch";
+    }
+    ASSERT_TRUE(AttendreQue([&] { return fins.size() == 21; }));
+    EXPECT_EQ(travaux.load(), 21);
+    std::sort(fins.begin(), fins.end());
+    for (int i = 0; i < 21; ++i)
+        EXPECT_EQ(fins[i], i);
+    EXPECT_EQ(pool.EnCours(), 0u);
+}
+
 TEST(PoolCodec, AJobWhoseWorkFailsEndsOnceWithTheError)
 {
     struct Cas {
