@@ -24,39 +24,32 @@ namespace {
 
 const char* const ProprieteLecturePlanifiee = "sorvLecturePlanifiee";
 
-// What a worker makes of a message for several sockets: the frame is
-// compressed once, then prepared under each socket's emission entry.
-struct TEmissionParallele {
-    QByteArray Message;
-    std::vector<TypeFormatFluxDonnees> Emissions;
-    std::vector<QByteArray> Octets;
-    std::vector<std::exception_ptr> Erreurs;
+// Batch buffers kept for the next batches: freed after each send and taken
+// again at the next, a batch's memory went back to the system and came again
+// every turn. A few, of at most a window each.
+constexpr qsizetype CapaciteLotGardee = 256 * 1024;
+constexpr size_t LotsGardesMax = 8;
+thread_local std::vector<QByteArray> LotsLibres;
 
-    void Executer(TCodecTrame& ACodec)
-    {
-        Octets.resize(Emissions.size());
-        Erreurs.resize(Emissions.size());
-        QByteArray trame;
-        try {
-            trame = ACodec.CompresserMessage(Message);
-        } catch (const Exception&) {
-            // A message that cannot be compressed is not sent.
-            return;
-        } catch (...) {
-            std::fill(Erreurs.begin(), Erreurs.end(), std::current_exception());
-            return;
-        }
-        // Released here, not through the library, so the release is seen as one.
-        Message = QByteArray();
-        for (size_t i = 0; i < Emissions.size(); ++i) {
-            try {
-                Octets[i] = ACodec.PreparerTrameEmission(trame, Emissions[i]);
-            } catch (...) {
-                Erreurs[i] = std::current_exception();
-            }
-        }
-    }
-};
+QByteArray PrendreLotLibre()
+{
+    if (LotsLibres.empty())
+        return {};
+    QByteArray lot = std::move(LotsLibres.back());
+    LotsLibres.pop_back();
+    return lot;
+}
+
+void RendreLotLibre(QByteArray&& ALot)
+{
+    // Shared, a resize would copy it; large, it would hold too much.
+    if (ALot.capacity() == 0 || ALot.capacity() > CapaciteLotGardee || !ALot.isDetached()
+        || LotsLibres.size() >= LotsGardesMax)
+        return;
+    // Empty, its capacity kept.
+    ALot.resize(0);
+    LotsLibres.push_back(std::move(ALot));
+}
 
 } // namespace
 
@@ -71,6 +64,54 @@ sockaddr_in AdresseDuPair(const QAbstractSocket* aSocket)
         .AdresseSocket();
 }
 
+// What the codec queues ask of the transport.
+class TCommunicationTcp::THoteCodec final : public IHoteFilesCodec {
+public:
+    explicit THoteCodec(TCommunicationTcp& ATransport) : FTransport(ATransport) {}
+
+    TPoolCodec* Pool() override { return FTransport.PoolCodec(); }
+    TCodecTrame& CodecLocal() override { return FTransport.Codec(); }
+    void Planifier(std::function<void()> AAction) override { FTransport.PlanifierTraitement(std::move(AAction)); }
+    void Ecrire(QTcpSocket* ASocket, const QByteArray& AOctets) override { FTransport.EcrireDonnees(ASocket, AOctets); }
+    void EcrireAvantFermeture(QTcpSocket* ASocket, const QByteArray& AOctets) override
+    {
+        if (ASocket->state() != QAbstractSocket::UnconnectedState)
+            ASocket->write(AOctets);
+    }
+    void Fermer(QTcpSocket* ASocket) override { ASocket->disconnectFromHost(); }
+    void CouperEmission(QTcpSocket* ASocket) override { FTransport.CouperEmission(ASocket, nullptr); }
+    void EchecConnexion(QTcpSocket* ASocket, const std::exception& AErreur) override
+    {
+        FTransport.GestionExceptionErreurCommunication(ASocket, AErreur);
+    }
+    bool ConnexionCourante(QTcpSocket* ASocket, int32_t AIdentConnexion, const TBufferDynamique* ABuffer,
+                           TypeFormatFluxDonnees& AReception) override
+    {
+        TInfosConnexion infos;
+        if (!FTransport.FActif || !FTransport.GetInfosConnexion(ASocket, FluxReception, infos)
+            || infos.IdentConnexion != AIdentConnexion || infos.Buffer.get() != ABuffer)
+            return false;
+        AReception = infos.Flux;
+        return true;
+    }
+    bool TraiterMessage(const sockaddr_in& AAdresse, const QString& AHost, TMessageRecu& AMessage) override
+    {
+        return FTransport.TraiterOrdreReseau(AAdresse, AHost, AMessage);
+    }
+    void SignalerMauvaisFormat(const sockaddr_in& AAdresse, const QString& AHost, const QString& ARaison) override
+    {
+        FTransport.SignalerMauvaisFormat(AAdresse, AHost, ARaison);
+    }
+    void Relire(QTcpSocket* ASocket) override
+    {
+        if (FTransport.FActif)
+            FTransport.PlanifierLecture(ASocket);
+    }
+
+private:
+    TCommunicationTcp& FTransport;
+};
+
 const TClasse& TCommunicationTcp::Classe()
 {
     static const TClasse c{"TCommunicationTcp", &TCommunicationIp::Classe(), nullptr, nullptr};
@@ -78,7 +119,10 @@ const TClasse& TCommunicationTcp::Classe()
 }
 
 TCommunicationTcp::TCommunicationTcp(IBlackListageEvenements* aBlackList)
-    : TCommunicationIp(aBlackList), FTimerKeepAlive(std::make_unique<QTimer>())
+    : TCommunicationIp(aBlackList),
+      FHoteCodec(std::make_unique<THoteCodec>(*this)),
+      FFilesCodec(std::make_unique<TFilesCodec>(*FHoteCodec)),
+      FTimerKeepAlive(std::make_unique<QTimer>())
 {
     FProtocole = TypeDefinitionProtocole::TCP;
     FTimerKeepAlive->setInterval(IntervalleKeepAliveDefaut);
@@ -324,200 +368,6 @@ void TCommunicationTcp::PlanifierLecture(QTcpSocket* aSocket)
     PlanifierTraitement([this, s = QPointer<QTcpSocket>(aSocket)] { TraiterLecture(s); });
 }
 
-// A frame's body deciphered and inflated by a worker, and where it came from.
-struct TCommunicationTcp::TReceptionParallele {
-    uint8_t Format = 0;
-    QByteArray Corps;
-    // The entry at the cut, which the worker decodes with.
-    TypeFormatFluxDonnees Reception;
-    sockaddr_in Adresse{};
-    QString Host;
-    // Written by the worker, read once Prete.
-    TypeExtraction Resultat = TypeExtraction::Attente;
-    TMessageRecu Message;
-    QString Raison;
-    bool ManqueMemoire = false;
-    // What the worker's job raised outside the decoding.
-    std::exception_ptr Echec;
-    bool Prete = false;
-};
-
-namespace {
-
-// The per-socket tables are keyed by the socket's address: an entry left by
-// a freed socket at the same address is dropped when met.
-template <typename TTable>
-typename TTable::mapped_type* EntreeDeSocket(TTable& ATable, const QTcpSocket* ASocket)
-{
-    const auto it = ATable.find(ASocket);
-    if (it == ATable.end())
-        return nullptr;
-    if (it->second.Socket != ASocket) {
-        ATable.erase(it);
-        return nullptr;
-    }
-    return &it->second;
-}
-
-// A new entry for the socket; entries of freed sockets are forgotten first.
-template <typename TTable>
-typename TTable::mapped_type& NouvelleEntree(TTable& ATable, QTcpSocket* ASocket)
-{
-    std::erase_if(ATable, [](const auto& e) { return e.second.Socket.isNull(); });
-    typename TTable::mapped_type& e = ATable[ASocket];
-    e.Socket = ASocket;
-    return e;
-}
-
-bool MemeFlux(const TypeFormatFluxDonnees& A, const TypeFormatFluxDonnees& B)
-{
-    return A.Format == B.Format && std::memcmp(A.Cle.Octets, B.Cle.Octets, sizeof A.Cle.Octets) == 0;
-}
-
-} // namespace
-
-TCommunicationTcp::TFileReceptionParallele* TCommunicationTcp::FileReception(QTcpSocket* aSocket)
-{
-    return EntreeDeSocket(FReceptionsParalleles, aSocket);
-}
-
-bool TCommunicationTcp::ConfierTrame(QTcpSocket* aSocket, int32_t aIdentConnexion, const sockaddr_in& aAdresse,
-                                     const QString& aHost, TBufferDynamique& aBuffer,
-                                     const TypeFormatFluxDonnees& aReception)
-{
-    TFileReceptionParallele* f = FileReception(aSocket);
-    // Frames of an earlier connection on the socket are not this one's.
-    if (f && (f->IdentConnexion != aIdentConnexion || f->Buffer.get() != &aBuffer)) {
-        FReceptionsParalleles.erase(aSocket);
-        f = nullptr;
-    }
-    // Once a frame is in the pool, the ones behind it follow it there
-    // whatever their size, so that they are processed after it.
-    for (;;) {
-        const bool enFile = f && !f->Trames.empty();
-        if (enFile && f->Trames.size() >= TramesEnVolMax)
-            break;
-        uint8_t format = 0;
-        QByteArray corps;
-        if (!TCodecTrame::CouperTrame(aBuffer, enFile ? 0 : TailleMinCodecParallele(), format, corps))
-            break;
-        if (!f) {
-            f = &NouvelleEntree(FReceptionsParalleles, aSocket);
-            f->IdentConnexion = aIdentConnexion;
-            f->Buffer = TRefBufferDynamique(&aBuffer);
-        }
-        auto tache = std::make_shared<TReceptionParallele>();
-        tache->Format = format;
-        tache->Corps = std::move(corps);
-        tache->Reception = aReception;
-        tache->Adresse = aAdresse;
-        tache->Host = aHost;
-        f->Trames.push_back(tache);
-        f->Octets += tache->Corps.size();
-        // The worker decodes ahead under the entry of now; the entry at the
-        // frame's turn is checked before its message is used.
-        PoolCodec()->Soumettre(
-            [tache, corps = tache->Corps, format, reception = aReception](TCodecTrame& ACodec) mutable {
-                try {
-                    tache->Resultat = ACodec.DecoderCorpsTrame(format, std::move(corps), reception, tache->Message,
-                                                               tache->Raison);
-                } catch (const std::bad_alloc&) {
-                    tache->ManqueMemoire = true;
-                }
-            },
-            [this, vivant = QPointer<QObject>(Contexte()), socket = QPointer<QTcpSocket>(aSocket),
-             tache](std::exception_ptr AErreur) {
-                // A work that failed leaves no message: the connection is
-                // closed at the frame's turn.
-                if (AErreur)
-                    tache->Echec = AErreur;
-                tache->Prete = true;
-                if (vivant && socket)
-                    AvancerReception(socket);
-            });
-    }
-    return f && !f->Trames.empty();
-}
-
-void TCommunicationTcp::AvancerReception(QTcpSocket* aSocket)
-{
-    const QPointer<QTcpSocket> socket(aSocket);
-    const QPointer<QObject> vivant(Contexte());
-    // Re-entered from a handler's nested loop, it goes on with the frames
-    // behind, as the receive loop does.
-    while (vivant && socket) {
-        TFileReceptionParallele* f = FileReception(socket);
-        if (!f)
-            return;
-        if (f->Trames.empty()) {
-            FReceptionsParalleles.erase(socket.data());
-            // The frames left in the buffer and the bytes left in the socket.
-            if (FActif)
-                PlanifierLecture(socket);
-            return;
-        }
-        if (!f->Trames.front()->Prete)
-            return;
-        const std::shared_ptr<TReceptionParallele> t = std::move(f->Trames.front());
-        f->Trames.pop_front();
-        f->Octets -= t->Corps.size();
-        const TRefBufferDynamique buffer = f->Buffer;
-        const int32_t ident = f->IdentConnexion;
-        // A connection gone or replaced meanwhile drops its frames, as its
-        // buffer would have been dropped.
-        TInfosConnexion infos;
-        if (!FActif || buffer->EstAbandonne() || !GetInfosConnexion(socket, FluxReception, infos)
-            || infos.IdentConnexion != ident || infos.Buffer.get() != buffer.get()) {
-            FReceptionsParalleles.erase(socket.data());
-            return;
-        }
-        try {
-            // A message before it changed the entry: decoded again under
-            // the entry of its turn, as the receive loop would have.
-            if (!MemeFlux(t->Reception, infos.Flux)) {
-                t->ManqueMemoire = false;
-                t->Echec = nullptr;
-                t->Resultat = Codec().DecoderCorpsTrame(t->Format, QByteArray(t->Corps), infos.Flux, t->Message,
-                                                        t->Raison);
-            }
-            if (t->ManqueMemoire)
-                throw std::bad_alloc();
-            if (t->Echec) {
-                // Its message is lost: nothing behind it is processed.
-                buffer->Clear();
-                FReceptionsParalleles.erase(socket.data());
-                std::rethrow_exception(t->Echec);
-            }
-            if (t->Resultat == TypeExtraction::MauvaisFormat) {
-                buffer->Clear();
-                FReceptionsParalleles.erase(socket.data());
-                SignalerMauvaisFormat(t->Adresse, t->Host, t->Raison);
-                return;
-            }
-            // A handler that stops the loop leaves the rest for the next read.
-            if (!TraiterOrdreReseau(t->Adresse, t->Host, t->Message))
-                return;
-        } catch (const std::bad_alloc& e) {
-            buffer->Clear();
-            FReceptionsParalleles.erase(socket.data());
-            if (vivant && socket)
-                GestionExceptionErreurCommunication(socket, e);
-            return;
-        } catch (const std::exception& e) {
-            if (vivant && socket)
-                GestionExceptionErreurCommunication(socket, e);
-            return;
-        } catch (...) {
-            if (vivant && socket)
-                GestionExceptionErreurCommunication(socket, std::runtime_error("frame decoding failed"));
-            return;
-        }
-        // Room was made: more frames may be read and cut meanwhile.
-        if (vivant && socket && FActif && socket->bytesAvailable() > 0)
-            PlanifierLecture(socket);
-    }
-}
-
 bool TCommunicationTcp::TraiterLecture(const QPointer<QTcpSocket>& aSocket, int aDescripteur)
 {
     if (!aSocket)
@@ -541,8 +391,7 @@ bool TCommunicationTcp::TraiterLecture(const QPointer<QTcpSocket>& aSocket, int 
         TBufferDynamique& buffer = *infos.Buffer;
         const int32_t ident = infos.IdentConnexion;
         // Frames in the pool count against the connection's reception bound.
-        const TFileReceptionParallele* f = FileReception(aSocket);
-        const int64_t enVol = f && f->IdentConnexion == ident && f->Buffer.get() == &buffer ? f->Octets : 0;
+        const int64_t enVol = FFilesCodec->OctetsEnVol(aSocket, ident, &buffer);
         const int64_t avant = buffer.GetSize();
         const int64_t place = FTailleMaxReception - avant - enVol;
         if (direct) {
@@ -562,7 +411,7 @@ bool TCommunicationTcp::TraiterLecture(const QPointer<QTcpSocket>& aSocket, int 
         if (PoolCodec())
             confier = [this, aSocket, ident, adresse = infos.Adresse, host = infos.Host](
                           TBufferDynamique& b, const TypeFormatFluxDonnees& r) {
-                return aSocket && ConfierTrame(aSocket, ident, adresse, host, b, r);
+                return aSocket && FFilesCodec->Confier(aSocket, ident, adresse, host, b, r, TailleMinCodecParallele());
             };
         TraiterDonneesRecues(
             buffer, infos.Adresse, infos.Host,
@@ -578,11 +427,8 @@ bool TCommunicationTcp::TraiterLecture(const QPointer<QTcpSocket>& aSocket, int 
             return true;
         // Frames in the pool read on as their messages are processed; one
         // left ready by a handler that stopped the loop goes now.
-        if (TFileReceptionParallele* enFile = FileReception(aSocket)) {
-            if (!enFile->Trames.empty() && enFile->Trames.front()->Prete)
-                AvancerReception(aSocket);
+        if (FFilesCodec->ReceptionEnFile(aSocket))
             return true;
-        }
         // Bytes left in the socket because the buffer was full are read once
         // frames have made room; a stalled pass waits for the next bytes.
         if (FActif && aSocket->bytesAvailable() > 0 && !buffer.EstAbandonne()
@@ -643,107 +489,9 @@ bool TCommunicationTcp::EmettreMessageParallele(const TypeInfosEchange& aInfosEc
 {
     std::vector<TDestinataire> destinataires;
     ChoisirDestinataires(aInfosEchange, destinataires);
-    auto tache = std::make_shared<TEmissionParallele>();
-    std::vector<QPointer<QTcpSocket>> sockets;
-    std::vector<std::shared_ptr<TCaseEmission>> cases;
-    for (const TDestinataire& d : destinataires) {
-        if (!d.Socket || EmissionCoupee(d.Socket))
-            continue;
-        TFileEmissionParallele* f = FileParallele(d.Socket);
-        if (!f)
-            f = &NouvelleEntree(FFilesParalleles, d.Socket.data());
-        // A socket closing takes nothing new, as its row is gone.
-        if (f->Fermeture)
-            continue;
-        cases.push_back(std::make_shared<TCaseEmission>());
-        f->Cases.push_back(cases.back());
-        sockets.push_back(d.Socket);
-        tache->Emissions.push_back(d.Emission);
-    }
-    if (cases.empty())
-        return true;
-    tache->Message = aMessage;
-    const auto fin = [this, vivant = QPointer<QObject>(Contexte()), tache, sockets,
-                      cases](std::exception_ptr AErreur) {
-        if (!vivant)
-            return;
-        // A work that failed, before or while its results were sized, fails
-        // every slot.
-        const bool complet =
-            !AErreur && tache->Octets.size() == cases.size() && tache->Erreurs.size() == cases.size();
-        if (!complet && !AErreur)
-            AErreur = std::make_exception_ptr(std::runtime_error("frame encoding failed"));
-        for (size_t i = 0; i < cases.size(); ++i) {
-            if (complet) {
-                cases[i]->Octets = std::move(tache->Octets[i]);
-                cases[i]->Erreur = tache->Erreurs[i];
-            } else {
-                cases[i]->Erreur = AErreur;
-            }
-            cases[i]->Prete = true;
-        }
-        for (const QPointer<QTcpSocket>& s : sockets)
-            if (vivant && s)
-                ViderFileParallele(s);
-    };
-    try {
-        PoolCodec()->Soumettre([tache](TCodecTrame& ACodec) { tache->Executer(ACodec); }, fin);
-    } catch (...) {
-        // Not taken: the slots fail from the loop, as the job's end would.
-        const std::exception_ptr erreur = std::current_exception();
-        PlanifierTraitement([fin, erreur] { fin(erreur); });
-    }
+    std::erase_if(destinataires, [this](const TDestinataire& d) { return !d.Socket || EmissionCoupee(d.Socket); });
+    FFilesCodec->Emettre(destinataires, aMessage);
     return true;
-}
-
-TCommunicationTcp::TFileEmissionParallele* TCommunicationTcp::FileParallele(QTcpSocket* aSocket)
-{
-    return EntreeDeSocket(FFilesParalleles, aSocket);
-}
-
-void TCommunicationTcp::ViderFileParallele(QTcpSocket* aSocket)
-{
-    const QPointer<QTcpSocket> socket(aSocket);
-    const QPointer<QObject> vivant(Contexte());
-    while (vivant && socket) {
-        TFileEmissionParallele* f = FileParallele(socket);
-        if (!f)
-            return;
-        if (f->Cases.empty()) {
-            const bool fermer = f->Fermeture;
-            FFilesParalleles.erase(socket.data());
-            if (fermer)
-                socket->disconnectFromHost();
-            return;
-        }
-        if (!f->Cases.front()->Prete)
-            return;
-        const std::shared_ptr<TCaseEmission> c = std::move(f->Cases.front());
-        f->Cases.pop_front();
-        if (c->Erreur) {
-            // A message missing: what was asked after it never goes.
-            CouperEmission(socket, nullptr);
-            if (f->Fermeture)
-                continue;
-        }
-        if (f->Fermeture) {
-            if (!c->Octets.isEmpty() && socket->state() != QAbstractSocket::UnconnectedState)
-                socket->write(c->Octets);
-            continue;
-        }
-        if (c->Erreur) {
-            try {
-                std::rethrow_exception(c->Erreur);
-            } catch (const std::exception& e) {
-                GestionExceptionErreurCommunication(socket, e);
-            } catch (...) {
-                GestionExceptionErreurCommunication(socket, std::runtime_error("codec"));
-            }
-            continue;
-        }
-        if (!c->Octets.isEmpty())
-            EcrireDonnees(socket, c->Octets);
-    }
 }
 
 void TCommunicationTcp::EnvoyerDonnees(QTcpSocket* aSocket, const QByteArray& aDonnees)
@@ -751,15 +499,8 @@ void TCommunicationTcp::EnvoyerDonnees(QTcpSocket* aSocket, const QByteArray& aD
     if (aSocket && EmissionCoupee(aSocket))
         return;
     // Behind a message still in the pool, the bytes wait their turn.
-    if (TFileEmissionParallele* f = aSocket ? FileParallele(aSocket) : nullptr) {
-        if (f->Fermeture)
-            return;
-        auto c = std::make_shared<TCaseEmission>();
-        c->Prete = true;
-        c->Octets = aDonnees;
-        f->Cases.push_back(std::move(c));
+    if (FFilesCodec->MettreEnFile(aSocket, aDonnees))
         return;
-    }
     EcrireDonnees(aSocket, aDonnees);
 }
 
@@ -773,6 +514,7 @@ void TCommunicationTcp::EcrireDonnees(QTcpSocket* aSocket, const QByteArray& aDo
         if (!PoolCodec() || !PoolCodec()->Occupe() || aSocket->state() != QAbstractSocket::ConnectedState)
             return EcrireDonneesMaintenant(aSocket, aDonnees);
         lot = &NouvelleEntree(FLots, aSocket);
+        lot->Octets = PrendreLotLibre();
         PlanifierTraitement([this, s = QPointer<QTcpSocket>(aSocket)] {
             if (s)
                 ViderLot(s);
@@ -794,9 +536,12 @@ QByteArray TCommunicationTcp::PrendreLot(QTcpSocket* aSocket)
 
 void TCommunicationTcp::ViderLot(QTcpSocket* aSocket)
 {
-    const QByteArray octets = PrendreLot(aSocket);
+    QByteArray octets = PrendreLot(aSocket);
+    // What the socket does not take now is copied to the queue: the buffer
+    // is free again after the call.
     if (!octets.isEmpty())
         EcrireDonneesMaintenant(aSocket, octets);
+    RendreLotLibre(std::move(octets));
 }
 
 void TCommunicationTcp::EcrireDonneesMaintenant(QTcpSocket* aSocket, const QByteArray& aDonnees)
@@ -883,14 +628,16 @@ void TCommunicationTcp::FermerEnDouceur(QTcpSocket* aSocket)
     aSocket->setParent(Contexte());
     FEmissionsCoupees.erase(aSocket);
     if (aSocket->state() == QAbstractSocket::UnconnectedState) {
-        FFilesParalleles.erase(aSocket);
+        FFilesCodec->OublierEmission(aSocket);
         FLots.erase(aSocket);
         aSocket->deleteLater();
         return;
     }
     // Bytes gathered for the socket leave before it closes, behind its queue.
-    if (const QByteArray lot = PrendreLot(aSocket); !lot.isEmpty())
+    if (QByteArray lot = PrendreLot(aSocket); !lot.isEmpty()) {
         aSocket->write(lot);
+        RendreLotLibre(std::move(lot));
+    }
     QObject::connect(aSocket, &QTcpSocket::disconnected, aSocket, &QObject::deleteLater);
     // A peer that does not read is cut after a while.
     QTimer::singleShot(FDelaiFermetureMax, aSocket, [aSocket] {
@@ -898,13 +645,8 @@ void TCommunicationTcp::FermerEnDouceur(QTcpSocket* aSocket)
         aSocket->deleteLater();
     });
     // Messages still in the pool go out first.
-    if (TFileEmissionParallele* f = FileParallele(aSocket)) {
-        if (!f->Cases.empty()) {
-            f->Fermeture = true;
-            return;
-        }
-        FFilesParalleles.erase(aSocket);
-    }
+    if (FFilesCodec->FermerApres(aSocket))
+        return;
     aSocket->disconnectFromHost();
 }
 
@@ -923,10 +665,9 @@ void TCommunicationTcp::CouperEmission(QTcpSocket* aSocket, TBufferDynamique* aF
         return;
     if (aFile) {
         aFile->Clear();
-        PrendreLot(aSocket);
+        RendreLotLibre(PrendreLot(aSocket));
     }
-    if (TFileEmissionParallele* f = FileParallele(aSocket))
-        f->Cases.clear();
+    FFilesCodec->AbandonnerEmission(aSocket);
     if (!EmissionCoupee(aSocket)) {
         std::erase_if(FEmissionsCoupees, [](const auto& e) { return e.second.isNull(); });
         FEmissionsCoupees[aSocket] = aSocket;

@@ -7,6 +7,7 @@
 
 #include "net/admission/XiClientConnecte.h"
 #include "net/transport/CommunicationIp.h"
+#include "net/transport/FilesCodec.h"
 #include "net/wire/BufferDynamique.h"
 #include "net/wire/TraceSimple.h"
 
@@ -14,7 +15,6 @@
 #include <QElapsedTimer>
 #include <QPointer>
 
-#include <deque>
 #include <exception>
 #include <functional>
 #include <memory>
@@ -120,10 +120,7 @@ public:
 protected:
     // A socket a message goes to, with its emission entry at the time of
     // the send.
-    struct TDestinataire {
-        QPointer<QTcpSocket> Socket;
-        TypeFormatFluxDonnees Emission;
-    };
+    using TDestinataire = TDestinationCodec;
 
     // A connection's state for one direction.
     struct TInfosConnexion {
@@ -225,47 +222,12 @@ private:
     // The gathered bytes, taken out of the table; empty when there are none.
     QByteArray PrendreLot(QTcpSocket* aSocket);
 
-    // The sends of a socket asked while a message of its is in the pool, in
-    // the order they were asked; a slot is ready once its bytes are known.
-    struct TCaseEmission {
-        bool Prete = false;
-        QByteArray Octets;
-        std::exception_ptr Erreur;
-    };
-    struct TFileEmissionParallele {
-        QPointer<QTcpSocket> Socket;
-        std::deque<std::shared_ptr<TCaseEmission>> Cases;
-        // Closed gently meanwhile: the slots go straight to the socket,
-        // which is closed once they are out.
-        bool Fermeture = false;
-    };
-    // The socket's slots, when it has some waiting.
-    TFileEmissionParallele* FileParallele(QTcpSocket* aSocket);
-    // Writes the ready slots at the front of the socket's queue.
-    void ViderFileParallele(QTcpSocket* aSocket);
-    // Cuts the frames at the front of the buffer off for the pool, from
-    // the first one of at least TailleMinCodecParallele bytes on; True
-    // while the connection has frames there (the receive loop then stops:
-    // their messages come first).
-    bool ConfierTrame(QTcpSocket* aSocket, int32_t aIdentConnexion, const sockaddr_in& aAdresse,
-                      const QString& aHost, TBufferDynamique& aBuffer, const TypeFormatFluxDonnees& aReception);
-    // Processes the messages of the connection's frames decoded so far, in
-    // arrival order.
-    void AvancerReception(QTcpSocket* aSocket);
-    struct TReceptionParallele;
-    struct TFileReceptionParallele {
-        QPointer<QTcpSocket> Socket;
-        int32_t IdentConnexion = 0;
-        TRefBufferDynamique Buffer;
-        std::deque<std::shared_ptr<TReceptionParallele>> Trames;
-        // Body bytes cut and not yet processed.
-        int64_t Octets = 0;
-    };
-    TFileReceptionParallele* FileReception(QTcpSocket* aSocket);
-    static constexpr size_t TramesEnVolMax = 32;
+    // The codec pool's per-connection queues, and what they ask of this
+    // transport.
+    class THoteCodec;
+    std::unique_ptr<THoteCodec> FHoteCodec;
+    std::unique_ptr<TFilesCodec> FFilesCodec;
 
-    std::unordered_map<const QTcpSocket*, TFileReceptionParallele> FReceptionsParalleles;
-    std::unordered_map<const QTcpSocket*, TFileEmissionParallele> FFilesParalleles;
     std::unordered_map<const QTcpSocket*, TLotEmission> FLots;
     std::unordered_map<const QTcpSocket*, QPointer<QTcpSocket>> FEmissionsCoupees;
 

@@ -43,8 +43,10 @@ TPoolCodec::~TPoolCodec()
         FNotificateur.reset();
     ::close(FEveil);
     // The jobs not taken and the ends not run go here, on the main thread.
+    FAttente.clear();
     FJobs.clear();
     FTerminees.clear();
+    FAFinir.clear();
 }
 
 int TPoolCodec::NombreThreadsConseille()
@@ -59,18 +61,37 @@ void TPoolCodec::Soumettre(TTravail ATravail, TFin AFin)
     std::list<TJob> job;
     job.push_back({std::move(ATravail), std::move(AFin), nullptr});
     ++FEnCours;
-    {
-        std::lock_guard<std::mutex> v(FVerrou);
-        FJobs.splice(FJobs.end(), job);
-        // A worker awake takes it, and wakes the next if more wait.
-        if (FNombre - FEndormis + FReveilsEnCours == 0) {
-            ++FReveilsEnCours;
-            FCondition.notify_one();
-        }
+    if (FLotsOuverts > 0) {
+        FAttente.splice(FAttente.end(), job);
+        return;
+    }
+    std::lock_guard<std::mutex> v(FVerrou);
+    FJobs.splice(FJobs.end(), job);
+    ReveillerUnTravailleur();
+}
+
+void TPoolCodec::Remettre()
+{
+    if (FAttente.empty())
+        return;
+    std::lock_guard<std::mutex> v(FVerrou);
+    FJobs.splice(FJobs.end(), FAttente);
+    ReveillerUnTravailleur();
+}
+
+void TPoolCodec::ReveillerUnTravailleur()
+{
+    // A worker awake takes the jobs, and wakes the next if more wait.
+    if (FNombre - FEndormis + FReveilsEnCours == 0) {
+        ++FReveilsEnCours;
+        FCondition.notify_one();
     }
 }
 
 namespace {
+
+// Jobs a worker takes in one lock at most.
+constexpr size_t JobsParPriseMax = 8;
 
 // Orders of a pipeline follow each other within this time.
 constexpr int64_t DelaiOccupationNs = 200'000;
@@ -122,7 +143,10 @@ void TPoolCodec::Boucle()
             }
             if (FArret)
                 return;
-            job.splice(job.end(), FJobs, FJobs.begin());
+            // Several jobs per lock when many wait: a fair share of them,
+            // so that the other workers still get theirs.
+            const size_t part = std::clamp<size_t>(FJobs.size() / size_t(FNombre), 1, JobsParPriseMax);
+            job.splice(job.end(), FJobs, FJobs.begin(), std::next(FJobs.begin(), std::ptrdiff_t(part)));
             panne = FPanneEssai;
             // More jobs than workers about to take them: the next sleeper
             // is woken here, so that the loop does not pay for it.
@@ -131,26 +155,29 @@ void TPoolCodec::Boucle()
                 FCondition.notify_one();
             }
         }
-        TJob& j = job.front();
-        try {
-            if (!codec) {
+        while (!job.empty()) {
+            TJob& j = job.front();
+            try {
+                if (!codec) {
+                    if (panne)
+                        (*panne)(true);
+                    codec.emplace();
+                }
                 if (panne)
-                    (*panne)(true);
-                codec.emplace();
+                    (*panne)(false);
+                j.Travail(*codec);
+            } catch (...) {
+                j.Erreur = std::current_exception();
             }
-            if (panne)
-                (*panne)(false);
-            j.Travail(*codec);
-        } catch (...) {
-            j.Erreur = std::current_exception();
+            j.Travail = nullptr;
+            // Each end is handed over as soon as its work is done.
+            {
+                std::lock_guard<std::mutex> v(FVerrouTerminees);
+                FTerminees.splice(FTerminees.end(), job, job.begin());
+            }
+            if (!FEveilDemande.exchange(true, std::memory_order_acq_rel))
+                Reveiller();
         }
-        j.Travail = nullptr;
-        {
-            std::lock_guard<std::mutex> v(FVerrouTerminees);
-            FTerminees.splice(FTerminees.end(), job);
-        }
-        if (!FEveilDemande.exchange(true, std::memory_order_acq_rel))
-            Reveiller();
     }
 }
 
@@ -159,15 +186,14 @@ void TPoolCodec::Distribuer()
     const std::shared_ptr<bool> vivant = FVivant;
     bool releve = false;
     for (;;) {
-        std::list<TJob> job;
-        {
+        if (FAFinir.empty()) {
+            // All the jobs finished so far, in one lock.
             std::lock_guard<std::mutex> v(FVerrouTerminees);
             if (FTerminees.empty() && releve)
                 return;
-            if (!FTerminees.empty())
-                job.splice(job.end(), FTerminees, FTerminees.begin());
+            FAFinir.splice(FAFinir.end(), FTerminees);
         }
-        if (job.empty()) {
+        if (FAFinir.empty()) {
             releve = true;
             // All ends run: the wake-up is taken now, and jobs finishing from
             // now on wake the loop again. One that finished before the flag
@@ -178,6 +204,8 @@ void TPoolCodec::Distribuer()
             FEveilDemande.store(false, std::memory_order_seq_cst);
             continue;
         }
+        std::list<TJob> job;
+        job.splice(job.end(), FAFinir, FAFinir.begin());
         const TFin fin = std::move(job.front().Fin);
         const std::exception_ptr erreur = job.front().Erreur;
         job.clear();

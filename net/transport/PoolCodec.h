@@ -48,6 +48,28 @@ public:
     // Jobs whose end has not run yet.
     size_t EnCours() const { return FEnCours; }
 
+    // Jobs submitted while it lives (main thread) are handed to the workers
+    // together when it goes: one lock and at most one wake-up for a read's
+    // frames.
+    class TLotSoumission {
+    public:
+        explicit TLotSoumission(TPoolCodec* APool) : FPool(APool)
+        {
+            if (FPool)
+                ++FPool->FLotsOuverts;
+        }
+        ~TLotSoumission()
+        {
+            if (FPool && --FPool->FLotsOuverts == 0)
+                FPool->Remettre();
+        }
+        TLotSoumission(const TLotSoumission&) = delete;
+        TLotSoumission& operator=(const TLotSoumission&) = delete;
+
+    private:
+        TPoolCodec* FPool;
+    };
+
     // Tests: runs on the worker before a job's work (ACodec: before the
     // worker's codec is made); what it raises counts as that step's failure.
     void DefinirPanneEssai(std::function<void(bool ACodec)> APanne);
@@ -94,6 +116,10 @@ private:
     // The finished jobs' ends, from the wake-up of the event loop.
     void Distribuer();
     void Reveiller();
+    // Hands the jobs of a batch to the workers (main thread).
+    void Remettre();
+    // Under FVerrou: a worker is woken when none is awake or being woken.
+    void ReveillerUnTravailleur();
 
     const int FNombre;
     std::mutex FVerrou;
@@ -111,6 +137,12 @@ private:
     std::vector<std::thread> FThreads;
     // Main thread only.
     size_t FEnCours = 0;
+    // Jobs of an open batch, not yet handed over.
+    int FLotsOuverts = 0;
+    std::list<TJob> FAttente;
+    // Finished jobs taken in one go, whose ends run one by one (a nested
+    // event loop in an end goes on with them).
+    std::list<TJob> FAFinir;
     // Ends running now (nested event loops included).
     int FProfondeurFins = 0;
     int FRafales = 0;

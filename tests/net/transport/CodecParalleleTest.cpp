@@ -192,6 +192,35 @@ TEST(PoolCodec, BurstsOfJobsFromManyRoundsAllEnd)
     ASSERT_TRUE(AttendreQue([&] { return fins == attendues; }));
 }
 
+TEST(PoolCodec, TheJobsOfABatchWaitForItsEndThenAllEndOnce)
+{
+    TPoolCodec pool(3);
+    std::atomic<int> travaux{0};
+    QList<int> fins;
+    const auto soumettre = [&](int i) {
+        pool.Soumettre([&travaux](TCodecTrame&) { ++travaux; }, [&fins, i](std::exception_ptr) { fins << i; });
+    };
+    {
+        const TPoolCodec::TLotSoumission lot(&pool);
+        for (int i = 0; i < 20; ++i)
+            soumettre(i);
+        {
+            // A batch inside another hands nothing over when it ends.
+            const TPoolCodec::TLotSoumission interieur(&pool);
+            soumettre(20);
+        }
+        EXPECT_EQ(pool.EnCours(), 21u);
+        EXPECT_TRUE(pool.Occupe());
+        EXPECT_EQ(travaux.load(), 0) << "no worker has the jobs of an open batch";
+    }
+    ASSERT_TRUE(AttendreQue([&] { return fins.size() == 21; }));
+    EXPECT_EQ(travaux.load(), 21);
+    std::sort(fins.begin(), fins.end());
+    for (int i = 0; i < 21; ++i)
+        EXPECT_EQ(fins[i], i);
+    EXPECT_EQ(pool.EnCours(), 0u);
+}
+
 TEST(PoolCodec, AJobWhoseWorkFailsEndsOnceWithTheError)
 {
     struct Cas {
@@ -553,6 +582,27 @@ TEST(CodecParalleleTcp, FramesOfABurstLeaveInOrderAndBeforeAGentleClose)
     for (int i = 0; i < 15; ++i)
         EXPECT_EQ(recus[i].Parametres, Charge(i, taille(i))) << i;
     EXPECT_TRUE(pair.AttendreFermeture());
+}
+
+TEST(CodecParalleleTcp, ABurstBeyondASmallWindowArrivesWholeAndInOrder)
+{
+    // The gathered frames leave in one call cut anywhere by the window, in
+    // the middle of a frame included; the rest waits in the queue.
+    BancEcho serveur(2, 100000);
+    serveur.s.FFenetreEmission = 1500;
+    TPairBrut pair;
+    ASSERT_TRUE(pair.Connecter(serveur.Port()));
+    ASSERT_TRUE(AttendreQue([&] { return serveur.Lignes() == 1; }));
+    const auto taille = [](int i) { return 50 + (i * 397) % 3000; };
+    {
+        const TPoolCodec::TRafale rafale(serveur.pool);
+        for (int i = 0; i < 40; ++i)
+            serveur.s.EnvoyerOrdre(TCommunicationTcpServeur::AuClient(1), OrdreReponse, {Charge(i, taille(i))});
+    }
+    ASSERT_TRUE(pair.AttendreOrdre(OrdreReponse, 40, 10000)) << pair.Recus.size();
+    const QList<TMessageRecu> recus = pair.DOrdre(OrdreReponse);
+    for (int i = 0; i < 40; ++i)
+        EXPECT_EQ(recus[i].Parametres, Charge(i, taille(i))) << i;
 }
 
 TEST(CodecParalleleTcp, AGentleCloseSendsTheQueueThenTheSlotsAndCutsNoFrame)

@@ -1,0 +1,167 @@
+#pragma once
+// The per-connection queues in front of the codec pool: each connection's
+// messages are encoded, and its frames decoded, on the pool's workers, while
+// what it sends and what it receives keeps its order. The transport keeps
+// the socket's input and output, and gives the queues what they need of it
+// through IHoteFilesCodec (main thread only).
+
+#include "core/invoke/Crochets.h"
+#include "net/wire/BufferDynamique.h"
+#include "net/wire/TrameReseau.h"
+
+#include <QByteArray>
+#include <QPointer>
+#include <QString>
+
+#include <deque>
+#include <exception>
+#include <functional>
+#include <memory>
+#include <unordered_map>
+#include <vector>
+
+#include <netinet/in.h>
+
+class QTcpSocket;
+
+namespace sorv {
+
+class TPoolCodec;
+
+// What the queues ask of the transport they serve.
+class IHoteFilesCodec {
+public:
+    virtual ~IHoteFilesCodec() = default;
+
+    virtual TPoolCodec* Pool() = 0;
+    // The transport's own codec, for a frame decoded again on the loop.
+    virtual TCodecTrame& CodecLocal() = 0;
+    virtual void Planifier(std::function<void()> AAction) = 0;
+
+    // Sending. Bytes whose turn has come.
+    virtual void Ecrire(QTcpSocket* ASocket, const QByteArray& AOctets) = 0;
+    // Bytes of a socket closing gently, straight behind what it holds.
+    virtual void EcrireAvantFermeture(QTcpSocket* ASocket, const QByteArray& AOctets) = 0;
+    // A socket closing gently whose slots are all out.
+    virtual void Fermer(QTcpSocket* ASocket) = 0;
+    // A message is missing: nothing asked later goes to the socket.
+    virtual void CouperEmission(QTcpSocket* ASocket) = 0;
+    // A job failed for the socket: its connection goes.
+    virtual void EchecConnexion(QTcpSocket* ASocket, const std::exception& AErreur) = 0;
+
+    // Receiving. The connection's reception entry, when the transport is
+    // active and the connection is still the one whose frames were cut.
+    virtual bool ConnexionCourante(QTcpSocket* ASocket, int32_t AIdentConnexion, const TBufferDynamique* ABuffer,
+                                   TypeFormatFluxDonnees& AReception) = 0;
+    // False when the handler stopped the receive loop.
+    virtual bool TraiterMessage(const sockaddr_in& AAdresse, const QString& AHost, TMessageRecu& AMessage) = 0;
+    virtual void SignalerMauvaisFormat(const sockaddr_in& AAdresse, const QString& AHost, const QString& ARaison) = 0;
+    // Room was made: the socket is read again from the loop.
+    virtual void Relire(QTcpSocket* ASocket) = 0;
+};
+
+// Tables keyed by a socket's address, whose entries hold a QPointer to it: an
+// entry left by a freed socket at the same address is dropped when met.
+template <typename TTable>
+typename TTable::mapped_type* EntreeDeSocket(TTable& ATable, const QTcpSocket* ASocket)
+{
+    const auto it = ATable.find(ASocket);
+    if (it == ATable.end())
+        return nullptr;
+    if (it->second.Socket != ASocket) {
+        ATable.erase(it);
+        return nullptr;
+    }
+    return &it->second;
+}
+
+// A new entry for the socket; entries of freed sockets are forgotten first.
+template <typename TTable>
+typename TTable::mapped_type& NouvelleEntree(TTable& ATable, QTcpSocket* ASocket)
+{
+    std::erase_if(ATable, [](const auto& e) { return e.second.Socket.isNull(); });
+    typename TTable::mapped_type& e = ATable[ASocket];
+    e.Socket = ASocket;
+    return e;
+}
+
+// A socket a message goes to, with its emission entry at the time of the send.
+struct TDestinationCodec {
+    QPointer<QTcpSocket> Socket;
+    TypeFormatFluxDonnees Emission;
+};
+
+class TFilesCodec {
+public:
+    // Frames of one connection in the pool at once.
+    static constexpr size_t TramesEnVolMax = 32;
+
+    explicit TFilesCodec(IHoteFilesCodec& AHote) : FHote(AHote) {}
+    TFilesCodec(const TFilesCodec&) = delete;
+    TFilesCodec& operator=(const TFilesCodec&) = delete;
+
+    // Sending.
+    // The message goes to the pool, compressed once and prepared under each
+    // destination's entry; every socket gets a slot for it in its queue.
+    void Emettre(const std::vector<TDestinationCodec>& ADestinations, const QByteArray& AMessage);
+    // Bytes for a socket with slots waiting: they take a slot behind them
+    // (dropped if the socket is closing). False when the socket has no slots:
+    // the bytes are the caller's to send.
+    bool MettreEnFile(QTcpSocket* ASocket, const QByteArray& AOctets);
+    // A gentle close: true when slots wait, the socket then being closed
+    // once they are out; false when the caller closes it now.
+    bool FermerApres(QTcpSocket* ASocket);
+    // The socket's slots are dropped (a cut, or a socket already closed).
+    void AbandonnerEmission(QTcpSocket* ASocket);
+    void OublierEmission(QTcpSocket* ASocket);
+    bool EmissionEnFile(QTcpSocket* ASocket);
+
+    // Receiving.
+    // Cuts the frames at the front of the buffer off for the pool, from the
+    // first one of at least ATailleMin bytes on; true while the connection
+    // has frames there (the receive loop then stops: their messages come
+    // first).
+    bool Confier(QTcpSocket* ASocket, int32_t AIdentConnexion, const sockaddr_in& AAdresse, const QString& AHost,
+                 TBufferDynamique& ABuffer, const TypeFormatFluxDonnees& AReception, int64_t ATailleMin);
+    // Body bytes of the connection's frames in the pool, counted against its
+    // reception bound.
+    int64_t OctetsEnVol(QTcpSocket* ASocket, int32_t AIdentConnexion, const TBufferDynamique* ABuffer);
+    // True while the socket has frames in the pool; a frame left ready by a
+    // handler that stopped the loop is processed now.
+    bool ReceptionEnFile(QTcpSocket* ASocket);
+    // Processes the messages of the socket's frames decoded so far, in
+    // arrival order.
+    void Avancer(QTcpSocket* ASocket);
+
+private:
+    struct TCaseEmission;
+    struct TFileEmission {
+        QPointer<QTcpSocket> Socket;
+        std::deque<std::shared_ptr<TCaseEmission>> Cases;
+        // Closed gently meanwhile: the slots go straight to the socket,
+        // which is closed once they are out.
+        bool Fermeture = false;
+    };
+    struct TReception;
+    struct TFileReception {
+        QPointer<QTcpSocket> Socket;
+        int32_t IdentConnexion = 0;
+        TRefBufferDynamique Buffer;
+        std::deque<std::shared_ptr<TReception>> Trames;
+        // Body bytes cut and not yet processed.
+        int64_t Octets = 0;
+    };
+
+    TFileEmission* FileEmission(QTcpSocket* ASocket);
+    TFileReception* FileReception(QTcpSocket* ASocket);
+    // Writes the ready slots at the front of the socket's queue.
+    void ViderEmission(QTcpSocket* ASocket);
+
+    IHoteFilesCodec& FHote;
+    std::unordered_map<const QTcpSocket*, TFileEmission> FEmissions;
+    std::unordered_map<const QTcpSocket*, TFileReception> FReceptions;
+    // The jobs' ends and the loops that call out check it.
+    TVie FVie;
+};
+
+} // namespace sorv
