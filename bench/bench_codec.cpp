@@ -340,6 +340,29 @@ void ZlibEnteteSeul(benchmark::State& state)
     }
 }
 
+// zlib as the codec keeps it for small messages (its hash table sized to
+// them), beside LibdeflateCompression: where the codec's switch belongs.
+void ZlibPetiteMemoireCompression(benchmark::State& state)
+{
+    Compression f(state.range(0));
+    z_stream z{};
+    deflateInit2(&z, Z_DEFAULT_COMPRESSION, Z_DEFLATED, MAX_WBITS, 4, Z_DEFAULT_STRATEGY);
+    QByteArray sortie(int64_t(deflateBound(&z, uLong(f.message.size()))), Qt::Uninitialized);
+    for (auto _ : state) {
+        deflateReset(&z);
+        z.next_in = reinterpret_cast<Bytef*>(const_cast<char*>(f.message.constData()));
+        z.avail_in = uInt(f.message.size());
+        z.next_out = reinterpret_cast<Bytef*>(sortie.data());
+        z.avail_out = uInt(sortie.size());
+        if (deflate(&z, Z_FINISH) != Z_STREAM_END)
+            state.SkipWithError("zlib");
+        benchmark::DoNotOptimize(sortie.data());
+    }
+    state.counters["octets"] = double(z.total_out);
+    deflateEnd(&z);
+    Debit(state);
+}
+
 } // namespace
 
 #define TAILLES ->Arg(300)->Arg(4 << 10)->Arg(64 << 10)->Arg(1 << 20)
@@ -358,5 +381,9 @@ BENCHMARK(CodecInflation) TAILLES_FINES;
 BENCHMARK(ZlibInflation) TAILLES_FINES;
 BENCHMARK(LibdeflateInflation) TAILLES_FINES;
 BENCHMARK(ZlibEnteteSeul) TAILLES_FINES;
+BENCHMARK(ZlibPetiteMemoireCompression) TAILLES_FINES->Arg(3 << 10);
+// Between the sizes above, where the two compressors cross.
+BENCHMARK(LibdeflateCompression)->Arg(3 << 10);
+BENCHMARK(CodecCompression)->Arg(3 << 10);
 
 BENCHMARK_MAIN();
