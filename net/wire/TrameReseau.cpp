@@ -252,6 +252,9 @@ std::optional<QByteArray> InflerEnUneFois(libdeflate_decompressor* ADecompresseu
 // header's way.
 constexpr int64_t TailleMaxInflationTampon = 16 << 10;
 constexpr int64_t TailleTamponInflation = 128 << 10;
+// A shared enciphered body up to this size is deciphered in a buffer of the
+// thread's rather than in a fresh copy.
+constexpr int64_t TailleTamponDechiffrement = 64 << 10;
 
 std::optional<QByteArray> InflerParTampon(libdeflate_decompressor* ADecompresseur, const char* ADonnees,
                                           int64_t ATaille, int64_t ATailleMax)
@@ -566,9 +569,20 @@ TypeExtraction TCodecTrame::DecoderCorpsTrame(uint8_t AFormat, QByteArray&& ACor
                                               QString& ARaison)
 {
     QByteArray corps = std::move(ACorps);
-    // Only an enciphered body is written over (a shared one is copied then).
-    char* d = AFormat == FormatTrameChiffre ? corps.data() : const_cast<char*>(corps.constData());
-    return DecoderCorps(AFormat, d, corps.size(), AReception, AMessage, ARaison);
+    if (AFormat != FormatTrameChiffre)
+        return DecoderCorps(AFormat, const_cast<char*>(corps.constData()), corps.size(), AReception, AMessage,
+                            ARaison);
+    // A body shared with its sender's copy (kept to decode it again) stays as
+    // it is: deciphered in a copy in the thread's buffer when it fits.
+    if (!corps.isDetached() && corps.size() <= TailleTamponDechiffrement) {
+        thread_local std::unique_ptr<char[]> tampon;
+        if (!tampon)
+            tampon.reset(new char[TailleTamponDechiffrement]);
+        if (!corps.isEmpty())
+            std::memcpy(tampon.get(), corps.constData(), size_t(corps.size()));
+        return DecoderCorps(AFormat, tampon.get(), corps.size(), AReception, AMessage, ARaison);
+    }
+    return DecoderCorps(AFormat, corps.data(), corps.size(), AReception, AMessage, ARaison);
 }
 
 namespace {

@@ -176,6 +176,37 @@ TEST(TrameReseau, TramesDansUnMorceauOuCoupeesEntreDeux)
     b->ReleaseRef();
 }
 
+// A body shared with another array (the transport keeps its copy to decode
+// it again) is never written over, small or large, and decodes again alike.
+TEST(TrameReseau, CorpsPartageLaisseIntact)
+{
+    TCodecTrame emetteur;
+    QByteArray bruit(100 << 10, Qt::Uninitialized);
+    uint32_t g = 7;
+    for (char& o : bruit) {
+        g = g * 1103515245u + 12345u;
+        o = char(g >> 24);
+    }
+    for (const QByteArray& parametres : {Hex("0102030405"), bruit}) {
+        const QByteArray trame = emetteur.PreparerTrameEmission(
+            emetteur.CompresserMessage(TCodecTrame::ConstruireMessage(0, 12, TypeInfosEchange{}, {parametres})),
+            FluxFormat(2, "cle"));
+        const QByteArray corps = trame.mid(6);
+        const QByteArray avant(corps.constData(), corps.size());
+        TCodecTrame recepteur;
+        for (int fois = 0; fois < 2; ++fois) {
+            TMessageRecu m;
+            QString raison;
+            ASSERT_EQ(recepteur.DecoderCorpsTrame(2, QByteArray(corps), FluxFormat(2, "cle"), m, raison),
+                      TypeExtraction::Message)
+                << parametres.size() << " " << raison.toStdString();
+            EXPECT_EQ(m.OrdreId, 12u);
+            EXPECT_EQ(m.Parametres, parametres);
+            EXPECT_EQ(corps, avant) << parametres.size();
+        }
+    }
+}
+
 struct CasMalforme {
     const char* nom;
     QByteArray octets;
