@@ -443,6 +443,29 @@ void OrdreRelayeCodec(benchmark::State& state)
     state.SetItemsProcessed(int64_t(state.iterations()));
 }
 
+// zlib as the codec keeps it for small messages (its hash table sized to
+// them), beside LibdeflateCompression: where the codec's switch belongs.
+void ZlibPetiteMemoireCompression(benchmark::State& state)
+{
+    Compression f(state.range(0));
+    z_stream z{};
+    deflateInit2(&z, Z_DEFAULT_COMPRESSION, Z_DEFLATED, MAX_WBITS, 4, Z_DEFAULT_STRATEGY);
+    QByteArray sortie(int64_t(deflateBound(&z, uLong(f.message.size()))), Qt::Uninitialized);
+    for (auto _ : state) {
+        deflateReset(&z);
+        z.next_in = reinterpret_cast<Bytef*>(const_cast<char*>(f.message.constData()));
+        z.avail_in = uInt(f.message.size());
+        z.next_out = reinterpret_cast<Bytef*>(sortie.data());
+        z.avail_out = uInt(sortie.size());
+        if (deflate(&z, Z_FINISH) != Z_STREAM_END)
+            state.SkipWithError("zlib");
+        benchmark::DoNotOptimize(sortie.data());
+    }
+    state.counters["octets"] = double(z.total_out);
+    deflateEnd(&z);
+    Debit(state);
+}
+
 } // namespace
 
 #define TAILLES ->Arg(300)->Arg(4 << 10)->Arg(64 << 10)->Arg(1 << 20)
@@ -464,6 +487,10 @@ BENCHMARK(ZlibEnteteSeul) TAILLES_FINES;
 // The sizes of bench_relais's orders; the time per iteration is the floor
 // per carried order.
 BENCHMARK(OrdreRelayeCodec)->ArgName("bytes")->Arg(300)->Arg(4 << 10)->Arg(64 << 10)->Unit(benchmark::kMicrosecond);
+BENCHMARK(ZlibPetiteMemoireCompression) TAILLES_FINES->Arg(3 << 10);
+// Between the sizes above, where the two compressors cross.
+BENCHMARK(LibdeflateCompression)->Arg(3 << 10);
+BENCHMARK(CodecCompression)->Arg(3 << 10);
 
 int main(int argc, char** argv)
 {

@@ -72,6 +72,14 @@ bool TBufferDynamique::Get(void* ABuf, int64_t ACount)
     return true;
 }
 
+char* TBufferDynamique::Contigus(int64_t ACount)
+{
+    if (!FPremier || ACount < 0 || ACount > FPremier->Donnees.size() - FSrc)
+        return nullptr;
+    // Chunks are never shared: this does not copy.
+    return FPremier->Donnees.data() + FSrc;
+}
+
 void TBufferDynamique::Sauver()
 {
     FSauveSrc = FSrc;

@@ -30,6 +30,9 @@ public:
     // False, nothing consumed, when fewer than ACount bytes remain. A null
     // ABuf skips the bytes.
     bool Get(void* ABuf, int64_t ACount);
+    // The next ACount bytes, writable, when they all lie in the chunk being
+    // read; null otherwise. Nothing is consumed.
+    char* Contigus(int64_t ACount);
 
     void Sauver();
     void Restaurer();

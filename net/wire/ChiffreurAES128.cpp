@@ -233,6 +233,21 @@ QByteArray TChiffreurAES128::Chiffrer(const QString& AAChiffrer)
     return Chiffrer(AAChiffrer.toUtf8());
 }
 
+bool TChiffreurAES128::TryDechiffrerEnPlace(void* ADonnees, int64_t ATaille, int64_t& ATailleDechiffre)
+{
+    ATailleDechiffre = 0;
+    if (ATaille <= 0 || ATaille % TailleBloc != 0)
+        return false;
+    // CBC reads each cipher block before its plain block is written over it;
+    // the library keeps the last block apart until the padding is checked.
+    auto* d = static_cast<uint8_t*>(ADonnees);
+    int64_t n = 0;
+    const bool ok = Transformer(false, true, d, ATaille, d, n) && n <= ATaille;
+    if (ok)
+        ATailleDechiffre = n;
+    return ok;
+}
+
 bool TChiffreurAES128::TryDechiffrerDansTravail(const void* ADechiffrer, int64_t ATaille, uint8_t* ATravail,
                                                 int64_t& ATailleDechiffre)
 {

@@ -75,6 +75,10 @@ public:
     // caller wipes it. False when the padding is bad.
     bool TryDechiffrerDansTravail(const void* ADechiffrer, int64_t ATaille, uint8_t* ATravail,
                                   int64_t& ATailleDechiffre);
+    // Deciphers where the bytes lie (ATaille of them, a multiple of 16):
+    // the plain text, shorter by its padding, starts at ADonnees. False when
+    // the padding is bad; the bytes are then spoilt. The caller wipes them.
+    bool TryDechiffrerEnPlace(void* ADonnees, int64_t ATaille, int64_t& ATailleDechiffre);
     QByteArray Dechiffrer(const QByteArray& ADechiffrer);
 
     // Without padding: the size must be a multiple of 16; in place.

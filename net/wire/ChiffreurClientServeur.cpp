@@ -159,6 +159,22 @@ bool TChiffreurClientServeur::TryDechiffrer(const void* AADechiffrer, int64_t AT
     return ok;
 }
 
+bool TChiffreurClientServeur::TryDechiffrerEnPlace(void* ABloc, int64_t ATaille)
+{
+    const int32_t p = TailleApresDechiffrement(ABloc, ATaille);
+    if (p < 0)
+        return false;
+    auto* d = static_cast<uint8_t*>(ABloc);
+    // The header stays as it is: the plain text takes the cipher text's place.
+    FChiffreur->SetVecteurInitialisation(d);
+    int64_t n = 0;
+    if (!FChiffreur->TryDechiffrerEnPlace(d + TailleEntete, ATaille - TailleEntete, n) || n != p)
+        return false;
+    uint8_t calculee[16];
+    Empreinte(d + TailleEntete, n, calculee);
+    return CRYPTO_memcmp(calculee, d + 16, 16) == 0;
+}
+
 void TChiffreurClientServeur::Dechiffrer(const void* AADechiffrer, int64_t ATailleADechiffrer, void* ADechiffre,
                                          int64_t ATailleDechiffre)
 {

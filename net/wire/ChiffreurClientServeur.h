@@ -45,6 +45,12 @@ public:
     bool TryDechiffrer(const void* AADechiffrer, int64_t ATailleADechiffrer, void* ADechiffre,
                        int64_t ATailleDechiffre);
     void Dechiffrer(const void* AADechiffrer, int64_t ATailleADechiffrer, void* ADechiffre, int64_t ATailleDechiffre);
+    // Deciphers the block where it lies, without a work buffer: on success
+    // its plain text (TailleApresDechiffrement bytes) starts at offset
+    // TailleEntete. False when the padding, size or digest does not match;
+    // the block is then spoilt. Raises on a malformed header. The caller
+    // wipes the plain text once used.
+    bool TryDechiffrerEnPlace(void* ABloc, int64_t ATaille);
 
     QByteArray Chiffrer(const QByteArray& AAChiffrer);
     bool TryDechiffrer(const QByteArray& AADechiffrer, QByteArray& ADechiffre);

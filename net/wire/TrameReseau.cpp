@@ -5,6 +5,7 @@
 #include <QtEndian>
 
 #include <libdeflate.h>
+#include <openssl/crypto.h>
 #include <zlib.h>
 
 #include <algorithm>
@@ -24,10 +25,10 @@ void InitialiserInfosFlux(TypeInfosFluxDonnees& AInfos)
     AInfos.Format[FluxReception].Format = FormatTrameCompresse;
 }
 
-// libdeflate, which works on whole buffers, compresses and inflates the
-// larger messages; zlib's streams take the small ones, read a header
-// before the whole, and inflate what libdeflate cannot size. Each is set
-// up on first use.
+// libdeflate, which works on whole buffers, compresses the larger messages
+// and inflates every one it can size; zlib's streams compress the small
+// ones, read the header of a stream too large for the thread's buffer, and
+// give their words for a corrupt one. Each is set up on first use.
 struct TCodecTrame::TFlux {
     z_stream Deflate{};
     z_stream Inflate{};
@@ -139,11 +140,10 @@ void VerifierTailleMessage(int64_t ATaille)
 
 // zlib's default level: the level peers expect, whichever library writes.
 constexpr int NiveauCompression = 6;
-// Below these sizes zlib is faster: libdeflate clears more tables per
-// message than zlib's kept stream, and reading the header before inflating
-// costs about what libdeflate saves. Message bytes, then compressed bytes.
-constexpr int64_t TailleMinCompressionLibdeflate = 1024;
-constexpr int64_t TailleMinInflationLibdeflate = 1024;
+// Below this message size zlib compresses faster (by a tenth at 1 KiB; even
+// at 2 KiB): libdeflate clears more tables per message than zlib's kept
+// stream. Inflating, libdeflate is the faster at every size.
+constexpr int64_t TailleMinCompressionLibdeflate = 2 << 10;
 // zlib's stream for the messages below that size: its hash table, which
 // each message clears (64 KiB at zlib's default memory level), sized to
 // them. The window and the header stay the default ones.
@@ -252,6 +252,9 @@ std::optional<QByteArray> InflerEnUneFois(libdeflate_decompressor* ADecompresseu
 // header's way.
 constexpr int64_t TailleMaxInflationTampon = 16 << 10;
 constexpr int64_t TailleTamponInflation = 128 << 10;
+// A shared enciphered body up to this size is deciphered in a buffer of the
+// thread's rather than in a fresh copy.
+constexpr int64_t TailleTamponDechiffrement = 64 << 10;
 
 std::optional<QByteArray> InflerParTampon(libdeflate_decompressor* ADecompresseur, const char* ADonnees,
                                           int64_t ATaille, int64_t ATailleMax)
@@ -376,25 +379,31 @@ QByteArray TCodecTrame::Decompresser(const char* ADonnees, int64_t ATaille, int6
     if (ATaille < 0 || ATaille > TailleMaxTrame)
         TailleErronee();
     z_stream& z = FFlux->Inflate;
-    if (!FFlux->InflatePret) {
-        if (inflateInit(&z) != Z_OK)
-            throw std::bad_alloc();
-        FFlux->InflatePret = true;
-    } else if (inflateReset(&z) != Z_OK) {
-        throw EErreurDecodageTrame(QStringLiteral("Erreur de décompression"));
-    }
-    if (ATaille >= TailleMinInflationLibdeflate && ATailleMax >= TailleEnteteMessage) {
+    bool zlibPret = false;
+    const auto preparerZlib = [&] {
+        if (!FFlux->InflatePret) {
+            if (inflateInit(&z) != Z_OK)
+                throw std::bad_alloc();
+            FFlux->InflatePret = true;
+        } else if (inflateReset(&z) != Z_OK) {
+            throw EErreurDecodageTrame(QStringLiteral("Erreur de décompression"));
+        }
+        zlibPret = true;
+    };
+    if (ATailleMax >= TailleEnteteMessage) {
         libdeflate_decompressor*& d = FFlux->Decompresseur;
         if (!d && !(d = libdeflate_alloc_decompressor()))
             throw std::bad_alloc();
         if (ATaille <= TailleMaxInflationTampon)
             if (std::optional<QByteArray> r = InflerParTampon(d, ADonnees, ATaille, ATailleMax))
                 return std::move(*r);
+        preparerZlib();
         if (std::optional<QByteArray> r = InflerEnUneFois(d, z, ADonnees, ATaille, ATailleMax))
             return std::move(*r);
-        if (inflateReset(&z) != Z_OK)
-            throw EErreurDecodageTrame(QStringLiteral("Erreur de décompression"));
+        zlibPret = false;
     }
+    if (!zlibPret)
+        preparerZlib();
     // A first guess bounded by the input: most messages inflate in one pass.
     const int64_t plafond = std::max<int64_t>(ATailleMax, 1);
     QByteArray r(std::clamp<int64_t>(ATaille * 4, std::min<int64_t>(256, plafond), plafond), Qt::Uninitialized);
@@ -509,10 +518,18 @@ TypeExtraction TCodecTrame::ExtraireMessage(TBufferDynamique& ABuffer, const Typ
             ABuffer.Restaurer();
             return TypeExtraction::Attente;
         }
-        QByteArray corps(l, Qt::Uninitialized);
-        ABuffer.Get(corps.data(), l);
-        ABuffer.ReInitSauvegarde();
-        const TypeExtraction r = DecoderCorpsTrame(format, std::move(corps), AReception, AMessage, ARaison);
+        TypeExtraction r;
+        if (char* ici = ABuffer.Contigus(l)) {
+            // Decoded where it lies in the buffer, then consumed.
+            r = DecoderCorps(format, ici, l, AReception, AMessage, ARaison);
+            ABuffer.Get(nullptr, l);
+            ABuffer.ReInitSauvegarde();
+        } else {
+            QByteArray corps(l, Qt::Uninitialized);
+            ABuffer.Get(corps.data(), l);
+            ABuffer.ReInitSauvegarde();
+            r = DecoderCorpsTrame(format, std::move(corps), AReception, AMessage, ARaison);
+        }
         if (r == TypeExtraction::MauvaisFormat)
             return malforme(ARaison);
         return r;
@@ -551,31 +568,79 @@ TypeExtraction TCodecTrame::DecoderCorpsTrame(uint8_t AFormat, QByteArray&& ACor
                                               const TypeFormatFluxDonnees& AReception, TMessageRecu& AMessage,
                                               QString& ARaison)
 {
+    QByteArray corps = std::move(ACorps);
+    if (AFormat != FormatTrameChiffre)
+        return DecoderCorps(AFormat, const_cast<char*>(corps.constData()), corps.size(), AReception, AMessage,
+                            ARaison);
+    // A body shared with its sender's copy (kept to decode it again) stays as
+    // it is: deciphered in a copy in the thread's buffer when it fits.
+    if (!corps.isDetached() && corps.size() <= TailleTamponDechiffrement) {
+        thread_local std::unique_ptr<char[]> tampon;
+        if (!tampon)
+            tampon.reset(new char[TailleTamponDechiffrement]);
+        if (!corps.isEmpty())
+            std::memcpy(tampon.get(), corps.constData(), size_t(corps.size()));
+        return DecoderCorps(AFormat, tampon.get(), corps.size(), AReception, AMessage, ARaison);
+    }
+    return DecoderCorps(AFormat, corps.data(), corps.size(), AReception, AMessage, ARaison);
+}
+
+namespace {
+
+// Wipes a deciphered text when it goes out of use, however it does.
+class TEffacement {
+public:
+    TEffacement() = default;
+    TEffacement(const TEffacement&) = delete;
+    TEffacement& operator=(const TEffacement&) = delete;
+    ~TEffacement()
+    {
+        if (FTaille > 0)
+            OPENSSL_cleanse(FDonnees, size_t(FTaille));
+    }
+    void Definir(char* ADonnees, int64_t ATaille)
+    {
+        FDonnees = ADonnees;
+        FTaille = ATaille;
+    }
+
+private:
+    char* FDonnees = nullptr;
+    int64_t FTaille = 0;
+};
+
+} // namespace
+
+TypeExtraction TCodecTrame::DecoderCorps(uint8_t AFormat, char* ACorps, int64_t ATaille,
+                                         const TypeFormatFluxDonnees& AReception, TMessageRecu& AMessage,
+                                         QString& ARaison)
+{
     AMessage = TMessageRecu{};
     const auto malforme = [&](const QString& ARaisonTexte) {
         AMessage.Parametres.clear();
         ARaison = ARaisonTexte;
         return TypeExtraction::MauvaisFormat;
     };
+    TEffacement effacement;
     try {
-        QByteArray corps = std::move(ACorps);
-        const int64_t l = corps.size();
+        const int64_t l = ATaille;
         if (AFormat != FormatTrameChiffre) {
-            DecoderTrameCompressee(corps.constData(), l, AMessage);
+            DecoderTrameCompressee(ACorps, l, AMessage);
             return TypeExtraction::Message;
         }
         // Dropped frames go on as an empty heartbeat.
         if (AReception.Format != FormatTrameChiffre)
             return TypeExtraction::Message;
-        const int32_t p = TChiffreurClientServeur::TailleApresDechiffrement(corps.constData(), l);
+        const int32_t p = TChiffreurClientServeur::TailleApresDechiffrement(ACorps, l);
         // A negative plain size fits the block's sizes but can never decipher.
         if (p < 0)
             return TypeExtraction::Message;
-        QByteArray interne(p, Qt::Uninitialized);
-        if (!Chiffreur(FluxReception, AReception.Cle).TryDechiffrer(corps.constData(), l, interne.data(), p))
+        // Deciphered in place: the inner frame takes the cipher text's place.
+        char* interne = ACorps + TChiffreurClientServeur::TailleEntete;
+        effacement.Definir(interne, l - TChiffreurClientServeur::TailleEntete);
+        if (!Chiffreur(FluxReception, AReception.Cle).TryDechiffrerEnPlace(ACorps, l))
             return TypeExtraction::Message;
-        corps.clear();
-        const auto* e = reinterpret_cast<const uint8_t*>(interne.constData());
+        const auto* e = reinterpret_cast<const uint8_t*>(interne);
         if (p < 1)
             TailleErronee();
         if (e[0] != VersionProtocoleTrame)
@@ -589,7 +654,7 @@ TypeExtraction TCodecTrame::DecoderCorpsTrame(uint8_t AFormat, QByteArray&& ACor
         const int64_t li = qFromLittleEndian<int32_t>(e + 2);
         if (li < 0 || li > TailleMaxTrame || li != p - TailleEnteteTrame)
             TailleErronee();
-        DecoderTrameCompressee(interne.constData() + TailleEnteteTrame, li, AMessage);
+        DecoderTrameCompressee(interne + TailleEnteteTrame, li, AMessage);
         return TypeExtraction::Message;
     } catch (const std::bad_alloc&) {
         throw;

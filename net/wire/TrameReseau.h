@@ -170,6 +170,10 @@ public:
 private:
     TChiffreurClientServeur& Chiffreur(int ASens, const TChampNonAligne<TypeChaineCourte60>& ACle);
     void DecoderTrameCompressee(const char* ACorps, int64_t ATaille, TMessageRecu& AMessage);
+    // DecoderCorpsTrame on a body that may be written over: an enciphered
+    // one is deciphered where it lies, then wiped.
+    TypeExtraction DecoderCorps(uint8_t AFormat, char* ACorps, int64_t ATaille,
+                                const TypeFormatFluxDonnees& AReception, TMessageRecu& AMessage, QString& ARaison);
 
     struct TFlux;
     std::unique_ptr<TFlux> FFlux;

@@ -189,6 +189,49 @@ TEST(ChiffreurClientServeur, TaillesClairesNegativesRejeteesAuDechiffrement)
     }
 }
 
+TEST(ChiffreurClientServeur, DechiffrementEnPlace)
+{
+    // The plain text takes the cipher text's place, the header stays; every
+    // size around the padding, and the block written by hand.
+    TChiffreurClientServeur c(QStringLiteral("cle de session"));
+    TChiffreurClientServeur d(QStringLiteral("cle de session"));
+    for (int64_t taille : {0, 1, 15, 16, 17, 4099}) {
+        QByteArray clair(taille, Qt::Uninitialized);
+        for (qsizetype i = 0; i < taille; ++i)
+            clair[i] = char(i * 7 + 3);
+        const QByteArray bloc = c.Chiffrer(clair);
+        QByteArray b = bloc;
+        ASSERT_TRUE(d.TryDechiffrerEnPlace(b.data(), b.size())) << taille;
+        EXPECT_EQ(b.left(40), bloc.left(40)) << taille;
+        EXPECT_EQ(b.mid(40, taille), clair) << taille;
+    }
+    QByteArray main = KBloc;
+    ASSERT_TRUE(c.TryDechiffrerEnPlace(main.data(), main.size()));
+    EXPECT_EQ(main.mid(40, 16), Hex("6BC1BEE22E409F96E93D7E117393172A"));
+
+    // One bit of the cipher text or of the digest, another key, a negative
+    // plain size: refused.
+    const QByteArray bloc = c.Chiffrer(QByteArray("un message de quarante-huit octets pour le test"));
+    for (int pos : {40, 60, int(bloc.size()) - 1, 20}) {
+        QByteArray x = bloc;
+        x[pos] = char(x[pos] ^ 0x01);
+        EXPECT_FALSE(d.TryDechiffrerEnPlace(x.data(), x.size())) << pos;
+    }
+    TChiffreurClientServeur autre(QStringLiteral("autre cle"));
+    QByteArray x = bloc;
+    EXPECT_FALSE(autre.TryDechiffrerEnPlace(x.data(), x.size()));
+    QByteArray negatif = QByteArray(32, '\0') + Hex("28000000") + Hex("FFFFFFFF");
+    EXPECT_FALSE(d.TryDechiffrerEnPlace(negatif.data(), negatif.size()));
+    // A header that disagrees with the block raises, as for the other forms.
+    QByteArray court = KBloc.left(39);
+    EXPECT_THROW(d.TryDechiffrerEnPlace(court.data(), court.size()), EExceptionChiffrement);
+    QByteArray long_ = KBloc + QByteArray(16, 0);
+    EXPECT_THROW(d.TryDechiffrerEnPlace(long_.data(), long_.size()), EExceptionChiffrement);
+    // The object goes on deciphering after refusals.
+    QByteArray bon = bloc;
+    EXPECT_TRUE(d.TryDechiffrerEnPlace(bon.data(), bon.size()));
+}
+
 TEST(ChiffreurClientServeur, TextesDesCles)
 {
     TypeLoginChiffre login, loginVide;

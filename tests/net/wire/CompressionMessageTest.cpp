@@ -52,6 +52,9 @@ QList<CasTaille> Tailles()
     return {
         {"sans paramètres", QByteArray()},
         {"300 o", Texte(300)},
+        // Where the codec's compressor changes library.
+        {"message de 2047 o", Texte((2 << 10) - TailleEnteteMessage - 1)},
+        {"message de 2 Kio", Texte((2 << 10) - TailleEnteteMessage)},
         {"4 Kio", Texte(4 << 10)},
         {"64 Kio", Texte(64 << 10)},
         {"1 Mio", Texte(1 << 20)},

@@ -120,6 +120,93 @@ TEST(TrameReseau, TrameCoupeeAChaqueOctetPuisDeuxTramesEnUneLecture)
     }
 }
 
+// Frames decoded where they lie in the buffer: several in one chunk (the
+// bytes after a frame deciphered in place stay as they were), or a body cut
+// over two chunks (copied out first), give the same messages in order.
+TEST(TrameReseau, TramesDansUnMorceauOuCoupeesEntreDeux)
+{
+    TCodecTrame emetteur;
+    const QByteArray grand = QByteArray("parametres d'un ordre ").repeated(200);
+    const QList<QByteArray> parametres = {Hex("0102030405"), grand, QByteArray(), Hex("FF")};
+    for (const uint8_t format : {uint8_t(1), uint8_t(2)}) {
+        QByteArray octets;
+        QList<int64_t> fins;
+        for (int i = 0; i < parametres.size(); ++i) {
+            const QByteArray trame = emetteur.CompresserMessage(
+                TCodecTrame::ConstruireMessage(0, uint32_t(10 + i), TypeInfosEchange{}, {parametres[i]}));
+            octets += emetteur.PreparerTrameEmission(trame, FluxFormat(format, "cle"));
+            fins.append(octets.size());
+        }
+        // No cut, a cut inside each header and body, at each frame's end.
+        QList<int64_t> coupes = {0, 3, 20, fins[0] + 50, fins[1] - 1, fins[1], fins[2] + 8};
+        for (const int64_t coupe : coupes) {
+            TCodecTrame recepteur;
+            auto* b = new TBufferDynamique;
+            if (coupe > 0)
+                b->Put(octets.left(coupe));
+            b->Put(octets.mid(coupe));
+            for (int i = 0; i < parametres.size(); ++i) {
+                TMessageRecu m;
+                QString raison;
+                ASSERT_EQ(recepteur.ExtraireMessage(*b, FluxFormat(2, "cle"), m, raison), TypeExtraction::Message)
+                    << int(format) << " " << coupe << " " << i << " " << raison.toStdString();
+                EXPECT_EQ(m.OrdreId, uint32_t(10 + i)) << int(format) << " " << coupe;
+                EXPECT_EQ(m.Parametres, parametres[i]) << int(format) << " " << coupe << " " << i;
+                EXPECT_EQ(b->GetSize(), octets.size() - fins[i]) << int(format) << " " << coupe << " " << i;
+            }
+            EXPECT_TRUE(b->EstVide());
+            EXPECT_TRUE(b->Check());
+            b->ReleaseRef();
+        }
+    }
+    // A frame dropped under another key spoils none of the bytes after it.
+    const QByteArray trame = emetteur.CompresserMessage(TCodecTrame::ConstruireMessage(0, 20, {}, {Hex("AA")}));
+    auto* b = new TBufferDynamique;
+    b->Put(emetteur.PreparerTrameEmission(trame, FluxFormat(2, "autre"))
+           + emetteur.PreparerTrameEmission(trame, FluxFormat(2, "cle")));
+    TCodecTrame recepteur;
+    TMessageRecu m;
+    QString raison;
+    ASSERT_EQ(recepteur.ExtraireMessage(*b, FluxFormat(2, "cle"), m, raison), TypeExtraction::Message);
+    EXPECT_EQ(m.OrdreId, 0u);
+    ASSERT_EQ(recepteur.ExtraireMessage(*b, FluxFormat(2, "cle"), m, raison), TypeExtraction::Message);
+    EXPECT_EQ(m.OrdreId, 20u);
+    EXPECT_EQ(m.Parametres, Hex("AA"));
+    EXPECT_TRUE(b->EstVide());
+    b->ReleaseRef();
+}
+
+// A body shared with another array (the transport keeps its copy to decode
+// it again) is never written over, small or large, and decodes again alike.
+TEST(TrameReseau, CorpsPartageLaisseIntact)
+{
+    TCodecTrame emetteur;
+    QByteArray bruit(100 << 10, Qt::Uninitialized);
+    uint32_t g = 7;
+    for (char& o : bruit) {
+        g = g * 1103515245u + 12345u;
+        o = char(g >> 24);
+    }
+    for (const QByteArray& parametres : {Hex("0102030405"), bruit}) {
+        const QByteArray trame = emetteur.PreparerTrameEmission(
+            emetteur.CompresserMessage(TCodecTrame::ConstruireMessage(0, 12, TypeInfosEchange{}, {parametres})),
+            FluxFormat(2, "cle"));
+        const QByteArray corps = trame.mid(6);
+        const QByteArray avant(corps.constData(), corps.size());
+        TCodecTrame recepteur;
+        for (int fois = 0; fois < 2; ++fois) {
+            TMessageRecu m;
+            QString raison;
+            ASSERT_EQ(recepteur.DecoderCorpsTrame(2, QByteArray(corps), FluxFormat(2, "cle"), m, raison),
+                      TypeExtraction::Message)
+                << parametres.size() << " " << raison.toStdString();
+            EXPECT_EQ(m.OrdreId, 12u);
+            EXPECT_EQ(m.Parametres, parametres);
+            EXPECT_EQ(corps, avant) << parametres.size();
+        }
+    }
+}
+
 struct CasMalforme {
     const char* nom;
     QByteArray octets;
@@ -540,6 +627,34 @@ TEST(BufferDynamique, MarqueEtMorceaux)
     b->ReleaseRef();
 }
 
+
+TEST(BufferDynamique, OctetsContigus)
+{
+    auto* b = new TBufferDynamique;
+    EXPECT_EQ(b->Contigus(0), nullptr);
+    b->Put("abcd", 4);
+    b->Put("efg", 3);
+    char t[4];
+    ASSERT_TRUE(b->Get(t, 1));
+    // Within the chunk being read: its bytes, writable; nothing consumed.
+    char* p = b->Contigus(3);
+    ASSERT_NE(p, nullptr);
+    EXPECT_EQ(QByteArray(p, 3), "bcd");
+    p[0] = 'B';
+    EXPECT_EQ(b->GetSize(), 6);
+    // Over two chunks, or more than is there: null.
+    EXPECT_EQ(b->Contigus(4), nullptr);
+    EXPECT_EQ(b->Contigus(-1), nullptr);
+    ASSERT_TRUE(b->Get(t, 3));
+    EXPECT_EQ(QByteArray(t, 3), "Bcd");
+    // The read moved to the next chunk.
+    p = b->Contigus(3);
+    ASSERT_NE(p, nullptr);
+    EXPECT_EQ(QByteArray(p, 3), "efg");
+    EXPECT_EQ(b->Contigus(4), nullptr);
+    EXPECT_TRUE(b->Check());
+    b->ReleaseRef();
+}
 
 // The emission queue goes out chunk by chunk, in order, also after a chunk
 // read to its end stayed first; AMax bounds what leaves.
