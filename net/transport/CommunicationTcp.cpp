@@ -71,11 +71,7 @@ sockaddr_in AdresseDuPair(const QAbstractSocket* aSocket)
         .AdresseSocket();
 }
 
-const TClasse& TCommunicationTcp::Classe()
-{
-    static const TClasse c{"TCommunicationTcp", &TCommunicationIp::Classe(), nullptr, nullptr};
-    return c;
-}
+SORV_DEFINIR_CLASSE(TCommunicationTcp, TCommunicationIp, nullptr, nullptr)
 
 TCommunicationTcp::TCommunicationTcp(IBlackListageEvenements* aBlackList)
     : TCommunicationIp(aBlackList), FTimerKeepAlive(std::make_unique<QTimer>())

@@ -36,9 +36,7 @@ using TSurTraitementOrdreReseauAutorise = std::function<bool(
 inline const QString NomTraceDeconnexionClientsMorts = QStringLiteral("DebugDeconnexionClientsMorts");
 
 class TCommunicationTcpServeur : public TCommunicationTcp {
-public:
-    static const TClasse& Classe();
-    const TClasse& ClassType() const override { return Classe(); }
+    SORV_CLASSE(TCommunicationTcpServeur, TCommunicationTcp)
 
     static constexpr int IntervalleInactiviteDefaut = 120000;
     static constexpr int IntervalleClientsAContacterDefaut = 10000;
