@@ -18,9 +18,7 @@ int64_t LireContenuFlux(TStream& AFlux, QString& AContenu, const TEncodage* AEnc
                         const TEncodage** AEncodageEffectif);
 
 class TFichierTexte : public TFluxFichierSimple {
-public:
-    static const TClasse& Classe();
-    const TClasse& ClassType() const override { return Classe(); }
+    SORV_CLASSE(TFichierTexte, TFluxFichierSimple)
     using TFluxFichierSimple::TFluxFichierSimple;
 
     int64_t LireContenu(QString& AContenu, const TEncodage* AEncodageParDefaut = TEncodage::Ansi());
@@ -33,9 +31,7 @@ public:
 
 // A read-only text resource (a Qt resource path, ":/...").
 class TRessourceTexte : public TFluxFichierSimple {
-public:
-    static const TClasse& Classe();
-    const TClasse& ClassType() const override { return Classe(); }
+    SORV_CLASSE(TRessourceTexte, TFluxFichierSimple)
     explicit TRessourceTexte(const QString& ANomRessource) : TFluxFichierSimple(ANomRessource, TModeFichier::Lecture) {}
 
     int64_t LireContenu(QString& AContenu, const TEncodage* AEncodageParDefaut = TEncodage::Ansi());

@@ -14,9 +14,7 @@ enum class TModeFichier : uint8_t {
 };
 
 class TFluxFichierSimple : public TStream {
-public:
-    static const TClasse& Classe();
-    const TClasse& ClassType() const override { return Classe(); }
+    SORV_CLASSE(TFluxFichierSimple, TStream)
 
     // Raises EFOpenError when the file cannot be opened.
     TFluxFichierSimple(const QString& ANomFichier, TModeFichier AMode);

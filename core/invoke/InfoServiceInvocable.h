@@ -67,9 +67,7 @@ private:
 
 // Holds one value between two frames or a frame and a formatter.
 class TConteneurParametre : public TObject {
-public:
-    static const TClasse& Classe();
-    const TClasse& ClassType() const override { return Classe(); }
+    SORV_CLASSE(TConteneurParametre, TObject)
 
     TConteneurParametre(const QString& ANom, int32_t ATailleValeur);
     ~TConteneurParametre() override;
@@ -426,9 +424,7 @@ IPtr<ISerialisateurParametre> CreerSerialisateurParametre(const TTypeInfo* AType
 // ------------------------------------------------------------ descriptions
 
 class TInfoParametreServiceInvocable : public TObject {
-public:
-    static const TClasse& Classe();
-    const TClasse& ClassType() const override { return Classe(); }
+    SORV_CLASSE(TInfoParametreServiceInvocable, TObject)
 
     QString FNom;
     int32_t FOffset = 0;
@@ -462,9 +458,7 @@ private:
 };
 
 class TInfoMethodeServiceInvocable : public TObject {
-public:
-    static const TClasse& Classe();
-    const TClasse& ClassType() const override { return Classe(); }
+    SORV_CLASSE(TInfoMethodeServiceInvocable, TObject)
 
     TInfoMethodeServiceInvocable() : FInfoParametres(true) {}
 

@@ -270,9 +270,7 @@ public:
 };
 
 class TGestionnaireInvocateursMultiples : public TObject {
-public:
-    static const TClasse& Classe();
-    const TClasse& ClassType() const override { return Classe(); }
+    SORV_CLASSE(TGestionnaireInvocateursMultiples, TObject)
 
     TGestionnaireInvocateursMultiples() = default;
     ~TGestionnaireInvocateursMultiples() override;

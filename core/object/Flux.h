@@ -13,9 +13,7 @@ namespace sorv {
 enum class TSeekOrigin : uint8_t { soBeginning, soCurrent, soEnd };
 
 class TStream : public TObject {
-public:
-    static const TClasse& Classe();
-    const TClasse& ClassType() const override { return Classe(); }
+    SORV_CLASSE(TStream, TObject)
 
     virtual int64_t Read(void* buffer, int64_t count) = 0;   // bytes read
     virtual int64_t Write(const void* buffer, int64_t count) = 0; // bytes written
@@ -35,9 +33,7 @@ public:
 };
 
 class TMemoryStream : public TStream {
-public:
-    static const TClasse& Classe();
-    const TClasse& ClassType() const override { return Classe(); }
+    SORV_CLASSE(TMemoryStream, TStream)
 
     TMemoryStream() = default;
     explicit TMemoryStream(const QByteArray& data) : FData(data) {}

@@ -109,9 +109,7 @@ struct IFSTraceInfoInvocation : virtual IInterface {
 };
 
 class TCustomFormatSerialisation : public TObject {
-public:
-    static const TClasse& Classe();
-    const TClasse& ClassType() const override { return Classe(); }
+    SORV_CLASSE(TCustomFormatSerialisation, TObject)
     virtual void Serialiser(IInterface* AObjet, IFormatter* AFormatter) const = 0;
     virtual void Deserialiser(IInterface* AObjet, IFormatter* AFormatter) const = 0;
 };

@@ -52,6 +52,7 @@ public:                                                                        \
 class TObject {
 public:
     virtual ~TObject() = default;
+    // Written out: the root has no parent for SORV_CLASSE and introduces ClassType.
     static const TClasse& Classe();
     virtual const TClasse& ClassType() const { return Classe(); }
     QString ClassName() const { return ClassType().NomQ(); }
@@ -61,9 +62,7 @@ public:
 // ---------------------------------------------------------------- exceptions
 
 class Exception : public TObject, public std::exception {
-public:
-    static const TClasse& Classe();
-    const TClasse& ClassType() const override { return Classe(); }
+    SORV_CLASSE(Exception, TObject)
 
     Exception() = default;
     explicit Exception(const QString& message) { SetMessage(message); }

@@ -88,7 +88,7 @@ class TSerializerDecl : public TBaseSerialiseur {};
 // A string-representation declaration: a class with
 //   static void ToStringRepr(const void* AContenu, QString& ARepr);
 //   static bool FromStrinRepr(void* AContenu, const QString& ARepr); // base: False
-// whose Classe() is what descriptors keep.
+// whose Classe() is what descriptors keep (a string-form token, not a TClasse: SORV_CLASSE does not apply).
 class TStringReprDecl {
 public:
     static bool FromStrinRepr(void*, const QString&) { return false; }

@@ -16,9 +16,7 @@
 namespace sorv {
 
 class TCustomTraceur : public TObject {
-public:
-    static const TClasse& Classe();
-    const TClasse& ClassType() const override { return Classe(); }
+    SORV_CLASSE(TCustomTraceur, TObject)
 
     using TTraceChangeEvent = std::function<void(TCustomTraceur* ASender, const QString& AChaine)>;
     using THorloge = std::function<QDateTime()>;

@@ -11,11 +11,7 @@
 
 namespace sorv {
 
-const TClasse& TEchangeOrdresReseau::Classe()
-{
-    static const TClasse c{"TEchangeOrdresReseau", &TObject::Classe(), nullptr, nullptr};
-    return c;
-}
+SORV_DEFINIR_CLASSE(TEchangeOrdresReseau, TObject, nullptr, nullptr)
 
 namespace {
 const QString SPerteConnexion = QStringLiteral("Erreur réseau : probablement dûe à une perte de connexion");

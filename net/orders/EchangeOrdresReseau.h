@@ -27,9 +27,7 @@ struct TInfosOrdreEnAttente {
 };
 
 class TEchangeOrdresReseau : public TObject {
-public:
-    static const TClasse& Classe();
-    const TClasse& ClassType() const override { return Classe(); }
+    SORV_CLASSE(TEchangeOrdresReseau, TObject)
 
     // With AAvecOrdresEnAttente (a client), every order that expects an
     // answer gets a pending entry and answers are matched to them in sending

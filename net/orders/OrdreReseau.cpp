@@ -32,11 +32,7 @@ SORV_DEFINIR_CLASSE(TComportementSynchrone, TComportementCS, nullptr, nullptr)
 SORV_DEFINIR_CLASSE(TComportementAsynchrone, TComportementCS, nullptr, nullptr)
 SORV_DEFINIR_CLASSE(EExceptionOrdreReseau, Exception, nullptr, nullptr)
 
-const TClasse& TComportementCS::Classe()
-{
-    static const TClasse c{"TComportementCS", &TObject::Classe(), nullptr, nullptr};
-    return c;
-}
+SORV_DEFINIR_CLASSE(TComportementCS, TObject, nullptr, nullptr)
 
 // ------------------------------------------------------------------ formats
 

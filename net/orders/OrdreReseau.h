@@ -111,9 +111,7 @@ private:
 // ------------------------------------------------------------- behaviours
 
 class TComportementCS : public TObject {
-public:
-    static const TClasse& Classe();
-    const TClasse& ClassType() const override { return Classe(); }
+    SORV_CLASSE(TComportementCS, TObject)
     virtual void Executer(TObject* AObjet, IInterlocuteur* AInterlocuteur, IPtr<IResultat>& AResultat,
                           int32_t AAutorisationsSpeciales) const = 0;
 };

@@ -15,12 +15,7 @@ SORV_DEFINIR_CLASSE(TNetInvocateurService, TObjetInterfacable, nullptr, nullptr)
 SORV_DEFINIR_CLASSE(TRequeteReseau, TOrdreReseau, nullptr, nullptr)
 SORV_DEFINIR_CLASSE_SERIALISABLE(TOrdreInvocationService, TRequeteReseau)
 
-const TClasse& TGestionnaireInvocateursMultiplesCS::Classe()
-{
-    static const TClasse c{"TGestionnaireInvocateursMultiplesCS", &TGestionnaireInvocateursMultiples::Classe(),
-                           nullptr, nullptr};
-    return c;
-}
+SORV_DEFINIR_CLASSE(TGestionnaireInvocateursMultiplesCS, TGestionnaireInvocateursMultiples, nullptr, nullptr)
 
 namespace {
 const QString SServiceNonRecense = QStringLiteral("Service non recensé %s");

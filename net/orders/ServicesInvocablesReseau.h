@@ -182,9 +182,7 @@ enum class TypeAssocProxyInvocateurMultiple : uint8_t { apiProxyDelencheInvocate
 
 // Ties the notification proxies of a peer to this side's multicast invokers.
 class TGestionnaireInvocateursMultiplesCS : public TGestionnaireInvocateursMultiples {
-public:
-    static const TClasse& Classe();
-    const TClasse& ClassType() const override { return Classe(); }
+    SORV_CLASSE(TGestionnaireInvocateursMultiplesCS, TGestionnaireInvocateursMultiples)
 
     TGestionnaireInvocateursMultiplesCS();
     ~TGestionnaireInvocateursMultiplesCS() override;

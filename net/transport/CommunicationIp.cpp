@@ -81,11 +81,7 @@ int32_t CodeErreurSocket(int ASocketError)
     }
 }
 
-const TClasse& TCommunicationIp::Classe()
-{
-    static const TClasse c{"TCommunicationIp", &TObject::Classe(), nullptr, nullptr};
-    return c;
-}
+SORV_DEFINIR_CLASSE(TCommunicationIp, TObject, nullptr, nullptr)
 
 TCommunicationIp::TCommunicationIp(IBlackListageEvenements* aBlackList)
     : FBlackListageClientServeur(aBlackList),

@@ -70,9 +70,7 @@ private:
 };
 
 class TCommunicationIp : public TObject {
-public:
-    static const TClasse& Classe();
-    const TClasse& ClassType() const override { return Classe(); }
+    SORV_CLASSE(TCommunicationIp, TObject)
 
     // The pause between a disconnection notice and the close.
     static constexpr int DelaiAvantFermeture = 100;

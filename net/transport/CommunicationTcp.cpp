@@ -112,11 +112,7 @@ private:
     TCommunicationTcp& FTransport;
 };
 
-const TClasse& TCommunicationTcp::Classe()
-{
-    static const TClasse c{"TCommunicationTcp", &TCommunicationIp::Classe(), nullptr, nullptr};
-    return c;
-}
+SORV_DEFINIR_CLASSE(TCommunicationTcp, TCommunicationIp, nullptr, nullptr)
 
 TCommunicationTcp::TCommunicationTcp(IBlackListageEvenements* aBlackList)
     : TCommunicationIp(aBlackList),

@@ -64,9 +64,7 @@ public:
 };
 
 class TCommunicationTcp : public TCommunicationIp {
-public:
-    static const TClasse& Classe();
-    const TClasse& ClassType() const override { return Classe(); }
+    SORV_CLASSE(TCommunicationTcp, TCommunicationIp)
 
     static constexpr int IntervalleKeepAliveDefaut = 60000;
 

@@ -16,11 +16,7 @@
 
 namespace sorv {
 
-const TClasse& TCommunicationTcpClient::Classe()
-{
-    static const TClasse c{"TCommunicationTcpClient", &TCommunicationTcp::Classe(), nullptr, nullptr};
-    return c;
-}
+SORV_DEFINIR_CLASSE(TCommunicationTcpClient, TCommunicationTcp, nullptr, nullptr)
 
 TCommunicationTcpClient::TCommunicationTcpClient(IBlackListageEvenements* aBlackList)
     : TCommunicationTcp(aBlackList),

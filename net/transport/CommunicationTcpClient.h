@@ -25,9 +25,7 @@ using TOnDebutFinRequete = std::function<void(int32_t aIdentEmetteur)>;
 using TOnDeverrouillageMaJBase = std::function<void(bool AJouerCommandes)>;
 
 class TCommunicationTcpClient : public TCommunicationTcp {
-public:
-    static const TClasse& Classe();
-    const TClasse& ClassType() const override { return Classe(); }
+    SORV_CLASSE(TCommunicationTcpClient, TCommunicationTcp)
 
     explicit TCommunicationTcpClient(IBlackListageEvenements* aBlackList = nullptr);
     ~TCommunicationTcpClient() override;

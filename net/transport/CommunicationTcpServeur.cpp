@@ -89,11 +89,7 @@ QString TexteAdresse(const sockaddr_in& A)
 
 } // namespace
 
-const TClasse& TCommunicationTcpServeur::Classe()
-{
-    static const TClasse c{"TCommunicationTcpServeur", &TCommunicationTcp::Classe(), nullptr, nullptr};
-    return c;
-}
+SORV_DEFINIR_CLASSE(TCommunicationTcpServeur, TCommunicationTcp, nullptr, nullptr)
 
 TCommunicationTcpServeur::TCommunicationTcpServeur(IBlackListageEvenements* aBlackList)
     : TCommunicationTcp(aBlackList),

@@ -34,9 +34,7 @@ using TSurChangementClientsConnectes =
 inline const QString NomTraceDeconnexionClientsMorts = QStringLiteral("DebugDeconnexionClientsMorts");
 
 class TCommunicationTcpServeur : public TCommunicationTcp {
-public:
-    static const TClasse& Classe();
-    const TClasse& ClassType() const override { return Classe(); }
+    SORV_CLASSE(TCommunicationTcpServeur, TCommunicationTcp)
 
     static constexpr int IntervalleInactiviteDefaut = 120000;
     static constexpr int IntervalleClientsAContacterDefaut = 10000;

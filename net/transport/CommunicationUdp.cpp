@@ -32,11 +32,7 @@ sockaddr_in Adresse(const QHostAddress& AIp, uint16_t APort)
 
 } // namespace
 
-const TClasse& TCommunicationUdp::Classe()
-{
-    static const TClasse c{"TCommunicationUdp", &TCommunicationIp::Classe(), nullptr, nullptr};
-    return c;
-}
+SORV_DEFINIR_CLASSE(TCommunicationUdp, TCommunicationIp, nullptr, nullptr)
 
 TCommunicationUdp::TCommunicationUdp(IBlackListageEvenements* aBlackList) : TCommunicationIp(aBlackList)
 {

@@ -28,9 +28,7 @@ struct TypeDemandePresence {
 static_assert(sizeof(TypeDemandePresence) == 12);
 
 class TCommunicationUdp : public TCommunicationIp {
-public:
-    static const TClasse& Classe();
-    const TClasse& ClassType() const override { return Classe(); }
+    SORV_CLASSE(TCommunicationUdp, TCommunicationIp)
 
     // Largest datagram read; longer ones are cut to it.
     static constexpr int64_t TailleMaxDatagramme = 20482;

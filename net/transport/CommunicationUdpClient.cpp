@@ -56,11 +56,7 @@ Cardinal TXiServeurPresent::NumeroDIdent(int32_t AIdent) const
     return FIndexIdent->NumeroPourCle(cle);
 }
 
-const TClasse& TCommunicationUdpClient::Classe()
-{
-    static const TClasse c{"TCommunicationUdpClient", &TCommunicationUdp::Classe(), nullptr, nullptr};
-    return c;
-}
+SORV_DEFINIR_CLASSE(TCommunicationUdpClient, TCommunicationUdp, nullptr, nullptr)
 
 TCommunicationUdpClient::TCommunicationUdpClient(IBlackListageEvenements* aBlackList)
     : TCommunicationUdp(aBlackList),

@@ -41,9 +41,7 @@ public:
 };
 
 class TCommunicationUdpClient : public TCommunicationUdp {
-public:
-    static const TClasse& Classe();
-    const TClasse& ClassType() const override { return Classe(); }
+    SORV_CLASSE(TCommunicationUdpClient, TCommunicationUdp)
 
     static constexpr int IntervalleDemandeDePresenceDefaut = 5000;
 

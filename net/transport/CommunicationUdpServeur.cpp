@@ -9,11 +9,7 @@
 
 namespace sorv {
 
-const TClasse& TCommunicationUdpServeur::Classe()
-{
-    static const TClasse c{"TCommunicationUdpServeur", &TCommunicationUdp::Classe(), nullptr, nullptr};
-    return c;
-}
+SORV_DEFINIR_CLASSE(TCommunicationUdpServeur, TCommunicationUdp, nullptr, nullptr)
 
 TCommunicationUdpServeur::TCommunicationUdpServeur(IBlackListageEvenements* aBlackList,
                                                    TClassLimitationDemandeDePresence* aLimitation)

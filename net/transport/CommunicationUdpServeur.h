@@ -13,9 +13,7 @@ class TClassLimitationDemandeDePresence;
 using TSurDetectionServeurPresent = std::function<void(const sockaddr_in& aAdresse, const TypeClientIP& aServeur)>;
 
 class TCommunicationUdpServeur : public TCommunicationUdp {
-public:
-    static const TClasse& Classe();
-    const TClasse& ClassType() const override { return Classe(); }
+    SORV_CLASSE(TCommunicationUdpServeur, TCommunicationUdp)
 
     // The limiter is not owned and may be absent.
     explicit TCommunicationUdpServeur(IBlackListageEvenements* aBlackList = nullptr,

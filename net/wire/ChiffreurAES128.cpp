@@ -37,11 +37,7 @@ void LeverErreurChiffrement()
     throw EExceptionChiffrement(uint32_t(code));
 }
 
-const TClasse& TChiffreurAES128::Classe()
-{
-    static const TClasse c{"TChiffreurAES128", &TObject::Classe(), nullptr, nullptr};
-    return c;
-}
+SORV_DEFINIR_CLASSE(TChiffreurAES128, TObject, nullptr, nullptr)
 
 TChiffreurAES128::TChiffreurAES128(const TGUID& ACle, uint32_t AMode)
 {

@@ -32,9 +32,7 @@ class EExceptionChiffrement : public Exception {
 [[noreturn]] void LeverErreurChiffrement();
 
 class TChiffreurAES128 : public TObject {
-public:
-    static const TClasse& Classe();
-    const TClasse& ClassType() const override { return Classe(); }
+    SORV_CLASSE(TChiffreurAES128, TObject)
 
     static constexpr int32_t TailleCle = 16;
     static constexpr int32_t TailleBloc = 16;

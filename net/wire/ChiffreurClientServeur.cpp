@@ -32,11 +32,7 @@ QString ClairNormalise(const TCustomValeurChiffree& A)
 
 } // namespace
 
-const TClasse& TChiffreurClientServeur::Classe()
-{
-    static const TClasse c{"TChiffreurClientServeur", &TObject::Classe(), nullptr, nullptr};
-    return c;
-}
+SORV_DEFINIR_CLASSE(TChiffreurClientServeur, TObject, nullptr, nullptr)
 
 TChiffreurClientServeur::TChiffreurClientServeur(const QString& ACle)
     : FChiffreur(std::make_unique<TChiffreurAES128>(ACle, CRYPT_MODE_CBC))

@@ -16,9 +16,7 @@ struct evp_md_ctx_st;
 namespace sorv {
 
 class TChiffreurClientServeur : public TObject {
-public:
-    static const TClasse& Classe();
-    const TClasse& ClassType() const override { return Classe(); }
+    SORV_CLASSE(TChiffreurClientServeur, TObject)
 
     static constexpr int32_t TailleEntete = 40;
 

@@ -31,11 +31,7 @@ std::atomic_bool gEchecSignale{false};
 
 } // namespace
 
-const TClasse& TTraceSimple::Classe()
-{
-    static const TClasse c{"TTraceSimple", &TObject::Classe(), nullptr, nullptr};
-    return c;
-}
+SORV_DEFINIR_CLASSE(TTraceSimple, TObject, nullptr, nullptr)
 
 TTraceSimple::TTraceSimple(const QString& aNomTrace, const QString& aNomFichier, bool aTraceDatee,
                            int32_t aNbNiveaux, bool aTracesDeControle)

@@ -19,9 +19,7 @@ inline const QString NomTraceReseau = QStringLiteral("Reseau");
 inline const QString NomTraceTempsTransfertFlux = QStringLiteral("TraceTempsTransfertFlux");
 
 class TTraceSimple : public TObject {
-public:
-    static const TClasse& Classe();
-    const TClasse& ClassType() const override { return Classe(); }
+    SORV_CLASSE(TTraceSimple, TObject)
 
     // Level 0, indentation 0; the list takes ownership.
     TTraceSimple(const QString& aNomTrace, const QString& aNomFichier, bool aTraceDatee, int32_t aNbNiveaux,

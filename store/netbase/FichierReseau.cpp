@@ -17,11 +17,7 @@ SORV_DEFINIR_CLASSE(EFichierVerrouille, EFOpenError, nullptr, nullptr)
 SORV_DEFINIR_CLASSE(EFichierAccesRefuse, EFOpenError, nullptr, nullptr)
 SORV_DEFINIR_CLASSE(TFichierReseau, TObjetInterfacable, nullptr, nullptr)
 
-const TClasse& TFluxFichier::Classe()
-{
-    static const TClasse c{"TFluxFichier", &TStream::Classe(), nullptr, nullptr};
-    return c;
-}
+SORV_DEFINIR_CLASSE(TFluxFichier, TStream, nullptr, nullptr)
 
 TypeAccesFichier AccesDuMode(TypeModeOuvertureFichier AMode)
 {

@@ -26,9 +26,7 @@ struct TypeAccesFichier {
 TypeAccesFichier AccesDuMode(TypeModeOuvertureFichier AMode);
 
 class TFluxFichier : public TStream {
-public:
-    static const TClasse& Classe();
-    const TClasse& ClassType() const override { return Classe(); }
+    SORV_CLASSE(TFluxFichier, TStream)
 
     // Raises EFichierVerrouille, EFichierAccesRefuse or EFOpenError.
     TFluxFichier(const QString& ANom, TypeModeOuvertureFichier AMode, bool ACreer = false);

@@ -1,7 +1,7 @@
 // The transport's tests again, on the headless relay's event loop: there the
 // TCP transport reads its sockets itself rather than through Qt's buffer.
 #include "core/object/Serialisation.h"
-#include "relay/program/DistributeurEvenementsEpoll.h"
+#include "net/loop/DistributeurEvenementsEpoll.h"
 
 #include <QCoreApplication>
 #include <gtest/gtest.h>

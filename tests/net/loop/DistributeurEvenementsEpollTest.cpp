@@ -3,7 +3,7 @@
 // inside a nested loop), socket notifiers on a socket pair, posted and
 // cross-thread calls, deferred deletes, direct reads in place of a read
 // notifier, and TCP sockets over loopback.
-#include "relay/program/DistributeurEvenementsEpoll.h"
+#include "net/loop/DistributeurEvenementsEpoll.h"
 
 #include "core/services/LecturesDirectesIntf.h"
 #include "tests/support/AttenteBoucle.h"

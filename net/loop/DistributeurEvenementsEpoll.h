@@ -1,5 +1,5 @@
 #pragma once
-// The headless relay's event dispatcher, on epoll. Qt's own dispatchers hand
+// An event dispatcher on epoll, the headless relay's. Qt's own dispatchers hand
 // every socket to poll() and walk every timer at each turn of the loop, so
 // with thousands of clients connected each message costs a walk of them all;
 // here a turn costs what is ready, and a timer is started or stopped in
@@ -25,6 +25,8 @@ class QSocketNotifier;
 
 namespace sorv {
 
+// wakeUp and interrupt (tagged [any thread]) may be called from any thread;
+// every other method only from the thread whose loop this is.
 class TDistributeurEvenementsEpoll : public QAbstractEventDispatcher, public ILecturesDirectes {
 public:
     explicit TDistributeurEvenementsEpoll(QObject* AParent = nullptr);
@@ -41,7 +43,10 @@ public:
     QList<TimerInfo> registeredTimers(QObject* AObjet) const override;
     int remainingTime(int ATimerId) override;
 
+    // [any thread] Ends the current or next wait; the eventfd is written only
+    // from another thread.
     void wakeUp() override;
+    // [any thread] Ends the current wait; processEvents returns at once.
     void interrupt() override;
 
     // After a turn that had events, the loop polls for AMicrosecondes before

@@ -1,4 +1,4 @@
-#include "relay/program/DistributeurEvenementsEpoll.h"
+#include "net/loop/DistributeurEvenementsEpoll.h"
 
 #include <QCoreApplication>
 #include <QSocketNotifier>
