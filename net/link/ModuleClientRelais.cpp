@@ -50,12 +50,12 @@ IPtr<IAdministrationGestionPublication> GetAdministrationGestionPublication()
 }
 IPtr<IGestionUtilisateurConnecte> GetGestionUtilisateurConnecte() { return Service<IGestionUtilisateurConnecte>(); }
 
-TModuleClientRelais::TModuleClientRelais(TGestionnaireInvocateursMultiples* aGestionnaireInvocateurs,
-                                         IGestionMessageEvenementsReseaux* aGestionMessages)
-    : TObjetInterfacable(false), FGestionMessages(aGestionMessages), FClientRelais(new TKorClientRelais),
+TModuleClientRelais::TModuleClientRelais(TGestionnaireInvocateursMultiples* AGestionnaireInvocateurs,
+                                         IGestionMessageEvenementsReseaux* AGestionMessages)
+    : TObjetInterfacable(false), FGestionMessages(AGestionMessages), FClientRelais(new TKorClientRelais),
       FTimerSurveillance(std::make_unique<QTimer>()), FTimerDemandeBase(std::make_unique<QTimer>())
 {
-    FInfosBasePubliee = IPtr<IInfosBasePublieeServeur>(New<TImplInfosBasePublieeServeur>(aGestionnaireInvocateurs));
+    FInfosBasePubliee = IPtr<IInfosBasePublieeServeur>(New<TImplInfosBasePublieeServeur>(AGestionnaireInvocateurs));
 
     TKorClientRelais* l = FClientRelais.get();
     l->SetGenreApplication(TypeGenreProcess::GP_Client);
@@ -145,12 +145,12 @@ TGestionnaireInvocateursMultiples* TModuleClientRelais::GetGestionnaireInvocateu
     return FClientRelais->GetGestionnaireInvocateurs();
 }
 
-void TModuleClientRelais::DefinirApplicationEtPorts(const QString& aNomApplication, const QString& aPortUdp,
-                                                    const QString& aPortTcp)
+void TModuleClientRelais::DefinirApplicationEtPorts(const QString& ANomApplication, const QString& APortUdp,
+                                                    const QString& APortTcp)
 {
-    FClientRelais->SetNomApplication(aNomApplication);
-    FClientRelais->SetPortUdp(aPortUdp);
-    FClientRelais->SetPortTcp(aPortTcp);
+    FClientRelais->SetNomApplication(ANomApplication);
+    FClientRelais->SetPortUdp(APortUdp);
+    FClientRelais->SetPortTcp(APortTcp);
 }
 
 void TModuleClientRelais::SetEtat(uint8_t AEtat)
@@ -228,15 +228,15 @@ void TModuleClientRelais::SurChangementServeursPresents()
         p->VerifierReconnexionAutomatique();
 }
 
-bool TModuleClientRelais::SurReceptionHostServeur(TCommunicationIp* aSender, int32_t aIdent,
-                                                  const TypeEnvoiHostServeur& aHost)
+bool TModuleClientRelais::SurReceptionHostServeur(TCommunicationIp* ASender, int32_t AIdent,
+                                                  const TypeEnvoiHostServeur& AHost)
 {
-    if (!aSender || aSender->FProtocole != TypeDefinitionProtocole::TCP
-        || aIdent != FClientRelais->GetIdentConnexionDirecte())
+    if (!ASender || ASender->FProtocole != TypeDefinitionProtocole::TCP
+        || AIdent != FClientRelais->GetIdentConnexionDirecte())
         return true;
     // The identifier first: the name's change event carries both.
-    FInfosBasePubliee->SetIdentifiantBase(QString(aHost.IdentifiantBase));
-    FInfosBasePubliee->SetNomBase(QString(aHost.NomFichier));
+    FInfosBasePubliee->SetIdentifiantBase(QString(AHost.IdentifiantBase));
+    FInfosBasePubliee->SetNomBase(QString(AHost.NomFichier));
     // An answer to the watch, but still the main server's host record.
     if (FDemandesSansReponse > 0) {
         FDemandesSansReponse = 0;
@@ -246,23 +246,23 @@ bool TModuleClientRelais::SurReceptionHostServeur(TCommunicationIp* aSender, int
     return true;
 }
 
-void TModuleClientRelais::SurRemplirInfosHostClient(TCommunicationIp* aSender, int32_t aIdent,
-                                                    TypeEnvoiHostClient& aHost)
+void TModuleClientRelais::SurRemplirInfosHostClient(TCommunicationIp* ASender, int32_t AIdent,
+                                                    TypeEnvoiHostClient& AHost)
 {
-    if (aIdent == 0 || aIdent == FClientRelais->GetIdentConnexionDirecte()) {
+    if (AIdent == 0 || AIdent == FClientRelais->GetIdentConnexionDirecte()) {
         if (FRemplirHostPropre)
-            FRemplirHostPropre(aSender, aIdent, aHost);
+            FRemplirHostPropre(ASender, AIdent, AHost);
         return;
     }
     TKorServeurRelais* ecoute = FClientRelais->Partenaire();
     Cardinal n = 0;
     TypeClientIP c;
-    if (!ecoute || !ecoute->TrouverClientConnecteAuRelais(aIdent, n, c))
+    if (!ecoute || !ecoute->TrouverClientConnecteAuRelais(AIdent, n, c))
         return;
-    aHost.GenreProcess = c.GenreClient;
-    aHost.GenreProduit = c.GenreProduit;
-    aHost.Host = TypeChaineCourte31Ansi(c.Host);
-    aHost.Version = c.Version;
+    AHost.GenreProcess = c.GenreClient;
+    AHost.GenreProduit = c.GenreProduit;
+    AHost.Host = TypeChaineCourte31Ansi(c.Host);
+    AHost.Version = c.Version;
 }
 
 bool TModuleClientRelais::VerifierVersion(const TypeVersion& AVersion)
@@ -302,7 +302,7 @@ bool TModuleClientRelais::VerifierVersion(const TypeVersion& AVersion)
 }
 
 void TModuleClientRelais::SurReponseLogin(int32_t, uint8_t, uint32_t, uint32_t, TypeStatutConnection,
-                                          TypeResultatReponseLogin aResultat)
+                                          TypeResultatReponseLogin AResultat)
 {
     auto message = [](const QString& AMessage, const QString& ATitre) {
         try {
@@ -311,7 +311,7 @@ void TModuleClientRelais::SurReponseLogin(int32_t, uint8_t, uint32_t, uint32_t, 
             TTraceSimple::Tracer(NomTraceReseau, QString::fromUtf8(e.what()), 1);
         }
     };
-    switch (aResultat) {
+    switch (AResultat) {
     case TypeResultatReponseLogin::LoginOk:
         SetEtat(9);
         // The login's own request below replaces one gathered before.
@@ -343,11 +343,11 @@ void TModuleClientRelais::SurReponseLogin(int32_t, uint8_t, uint32_t, uint32_t, 
     SetEtat(5);
 }
 
-void TModuleClientRelais::SurDeconnexionApplicatif(TCommunicationTcp*, int32_t aIdentConnexion,
-                                                   TypeModeDeconnexionApplicatif aMotif, double aDate)
+void TModuleClientRelais::SurDeconnexionApplicatif(TCommunicationTcp*, int32_t AIdentConnexion,
+                                                   TypeModeDeconnexionApplicatif AMotif, double ADate)
 {
     const int32_t direct = FClientRelais->GetIdentConnexionDirecte();
-    if (aIdentConnexion != 0 && direct != 0 && aIdentConnexion != direct)
+    if (AIdentConnexion != 0 && direct != 0 && AIdentConnexion != direct)
         return;
     if (FTerminerSaisieEnCours) {
         try {
@@ -362,7 +362,7 @@ void TModuleClientRelais::SurDeconnexionApplicatif(TCommunicationTcp*, int32_t a
             FGestionMessages->DefinirMessage(TypeGenreMessageReseau::GM_Deconnexion, AMessage, ATitre);
     };
     using M = TypeModeDeconnexionApplicatif;
-    switch (aMotif) {
+    switch (AMotif) {
     case M::MDA_DeconnexionParAdministrateur:
     case M::MDA_ArretFonctionServeur:
         definir(QStringLiteral("Votre connexion a été interrompue par l'administrateur système"));
@@ -386,7 +386,7 @@ void TModuleClientRelais::SurDeconnexionApplicatif(TCommunicationTcp*, int32_t a
         break;
     }
     case M::MDA_AdresseIpBlacklistee:
-        FDateFinBlacklistage = (FMaintenant ? FMaintenant() : QDateTimeVersTDateTime(QDateTime::currentDateTime())) + aDate;
+        FDateFinBlacklistage = (FMaintenant ? FMaintenant() : QDateTimeVersTDateTime(QDateTime::currentDateTime())) + ADate;
         definir(QStringLiteral("Vous avez dépassé le nombre de mauvaises identifications autorisées.\r\nVotre accès "
                                "à la base est momentanément suspendu.\r\nVeuillez patienter avant de vous "
                                "reconnecter."),
@@ -404,7 +404,7 @@ void TModuleClientRelais::SurDeconnexionApplicatif(TCommunicationTcp*, int32_t a
         }
         if (TKorServeurRelais* ecoute = FClientRelais->Partenaire()) {
             TContexteDesactivation contexte;
-            contexte.FMotif = aMotif;
+            contexte.FMotif = AMotif;
             contexte.FVerifierClients = true;
             ecoute->Desactiver(contexte, true);
         }
@@ -415,16 +415,16 @@ void TModuleClientRelais::SurDeconnexionApplicatif(TCommunicationTcp*, int32_t a
     }
 }
 
-void TModuleClientRelais::SurErreurSocket(TCommunicationTcp*, QAbstractSocket*, TypeErreurEvenement aErreurEvenement,
-                                          int32_t& aCodeErreur)
+void TModuleClientRelais::SurErreurSocket(TCommunicationTcp*, QAbstractSocket*, TypeErreurEvenement AErreurEvenement,
+                                          int32_t& ACodeErreur)
 {
-    const int32_t code = aCodeErreur;
-    aCodeErreur = 0;
-    if (aErreurEvenement != TypeErreurEvenement::eeSend)
+    const int32_t code = ACodeErreur;
+    ACodeErreur = 0;
+    if (AErreurEvenement != TypeErreurEvenement::eeSend)
         // Later, from the event loop: the socket is still in its own handler.
         QTimer::singleShot(0, FTimerSurveillance.get(), [this] { Deconnecter(); });
     QString titre, message;
-    switch (aErreurEvenement) {
+    switch (AErreurEvenement) {
     case TypeErreurEvenement::eeSend:
     case TypeErreurEvenement::eeReceive:
     case TypeErreurEvenement::eeDisconnect:

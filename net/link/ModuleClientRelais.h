@@ -39,8 +39,8 @@ class TModuleClientRelais : public TObjetInterfacable, public virtual IGestionCl
 
 public:
     // Freed by the application (never by its references).
-    TModuleClientRelais(TGestionnaireInvocateursMultiples* aGestionnaireInvocateurs,
-                        IGestionMessageEvenementsReseaux* aGestionMessages);
+    TModuleClientRelais(TGestionnaireInvocateursMultiples* AGestionnaireInvocateurs,
+                        IGestionMessageEvenementsReseaux* AGestionMessages);
     ~TModuleClientRelais() override;
 
     // IGestionClientDonnees
@@ -51,7 +51,7 @@ public:
     void Reserve() override {}
 
     // The application name is cut to 10 characters.
-    void DefinirApplicationEtPorts(const QString& aNomApplication, const QString& aPortUdp, const QString& aPortTcp);
+    void DefinirApplicationEtPorts(const QString& ANomApplication, const QString& APortUdp, const QString& APortTcp);
     IInfosBasePublieeServeur* GetInfosBasePubliee() const { return FInfosBasePubliee.get(); }
 
     // The main server's version; False refuses the link.
@@ -112,18 +112,18 @@ public:
 
 protected:
     void SurActivationUdp();
-    void SurActivationTcp(TCommunicationIp* aSender);
-    void SurDesactivationTcp(TCommunicationIp* aSender);
-    void SurConnexion(TCommunicationTcp* aSender, int32_t aIdentConnexion, int32_t aIdentConnexionServeur);
-    void SurDeconnexion(TCommunicationTcp* aSender, int32_t aIdentConnexion, int32_t aIdentConnexionServeur);
-    void SurDeconnexionApplicatif(TCommunicationTcp* aSender, int32_t aIdentConnexion,
-                                  TypeModeDeconnexionApplicatif aMotif, double aDate);
-    void SurErreurSocket(TCommunicationTcp* aSender, QAbstractSocket* aSocket, TypeErreurEvenement aErreurEvenement,
-                         int32_t& aCodeErreur);
-    void SurReponseLogin(int32_t aIdent, uint8_t aGenreUtilisateur, uint32_t aIdentUtilisateur, uint32_t aIdentEtendu,
-                         TypeStatutConnection aStatut, TypeResultatReponseLogin aResultat);
-    bool SurReceptionHostServeur(TCommunicationIp* aSender, int32_t aIdent, const TypeEnvoiHostServeur& aHost);
-    void SurRemplirInfosHostClient(TCommunicationIp* aSender, int32_t aIdent, TypeEnvoiHostClient& aHost);
+    void SurActivationTcp(TCommunicationIp* ASender);
+    void SurDesactivationTcp(TCommunicationIp* ASender);
+    void SurConnexion(TCommunicationTcp* ASender, int32_t AIdentConnexion, int32_t AIdentConnexionServeur);
+    void SurDeconnexion(TCommunicationTcp* ASender, int32_t AIdentConnexion, int32_t AIdentConnexionServeur);
+    void SurDeconnexionApplicatif(TCommunicationTcp* ASender, int32_t AIdentConnexion,
+                                  TypeModeDeconnexionApplicatif AMotif, double ADate);
+    void SurErreurSocket(TCommunicationTcp* ASender, QAbstractSocket* ASocket, TypeErreurEvenement AErreurEvenement,
+                         int32_t& ACodeErreur);
+    void SurReponseLogin(int32_t AIdent, uint8_t AGenreUtilisateur, uint32_t AIdentUtilisateur, uint32_t AIdentEtendu,
+                         TypeStatutConnection AStatut, TypeResultatReponseLogin AResultat);
+    bool SurReceptionHostServeur(TCommunicationIp* ASender, int32_t AIdent, const TypeEnvoiHostServeur& AHost);
+    void SurRemplirInfosHostClient(TCommunicationIp* ASender, int32_t AIdent, TypeEnvoiHostClient& AHost);
     void SurChangementServeursPresents();
 
 private:

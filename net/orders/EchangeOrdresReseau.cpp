@@ -91,36 +91,36 @@ QByteArray TEchangeOrdresReseau::EcrireRequete(TOrdreReseau* AOrdre)
     return OctetsDe(f.get());
 }
 
-void TEchangeOrdresReseau::Envoyer(uint8_t aProtocole, const TypeInfosEchange& aInfosEchange, TOrdreReseau* aOrdre,
-                                   int32_t aAutorisationsSpeciales, QByteArray& AOctets)
+void TEchangeOrdresReseau::Envoyer(uint8_t AProtocole, const TypeInfosEchange& AInfosEchange, TOrdreReseau* AOrdre,
+                                   int32_t AAutorisationsSpeciales, QByteArray& AOctets)
 {
-    TCommunicationIp* t = Transport(aProtocole);
+    TCommunicationIp* t = Transport(AProtocole);
     if (!t)
         return;
-    const int32_t identifiant = aOrdre->FInterlocuteur ? aOrdre->FInterlocuteur->GetIdentifiant() : 0;
-    t->EnvoyerOrdreReseau(aInfosEchange, aOrdre->ClassName(), AOctets, uint32_t(aAutorisationsSpeciales),
+    const int32_t identifiant = AOrdre->FInterlocuteur ? AOrdre->FInterlocuteur->GetIdentifiant() : 0;
+    t->EnvoyerOrdreReseau(AInfosEchange, AOrdre->ClassName(), AOctets, uint32_t(AAutorisationsSpeciales),
                           identifiant);
 }
 
-void TEchangeOrdresReseau::EnvoyerOrdreReseauSynchrone(uint8_t aProtocole, const TypeInfosEchange& aInfosEchange,
-                                                       TOrdreReseau* aOrdre, int32_t aAutorisationsSpeciales,
-                                                       IPtr<IResultat>& aResultat)
+void TEchangeOrdresReseau::EnvoyerOrdreReseauSynchrone(uint8_t AProtocole, const TypeInfosEchange& AInfosEchange,
+                                                       TOrdreReseau* AOrdre, int32_t AAutorisationsSpeciales,
+                                                       IPtr<IResultat>& AResultat)
 {
-    aResultat = nullptr;
-    if (!aOrdre || !aOrdre->FReponseAttendue || ApplicationSeTermine())
+    AResultat = nullptr;
+    if (!AOrdre || !AOrdre->FReponseAttendue || ApplicationSeTermine())
         return;
     bool synchroneEnAttente = false;
     for (const TInfosOrdreEnAttente& e : std::as_const(FEnAttente))
         synchroneEnAttente |= e.FMode == TypeModeEnvoiOrdre::MEO_Synchrone && !e.FAbandonnee;
     if (FEnvoiEnCours || synchroneEnAttente) {
-        aResultat = NouvelleErreur(SReentrance);
+        AResultat = NouvelleErreur(SReentrance);
         return;
     }
 
     // Everything the wait may destroy is reached through these.
     const auto vivant = FVie.Temoin();
     const auto attente = std::make_shared<TAttente>();
-    IPtr<IInterlocuteur> interlocuteur = aOrdre->FInterlocuteur;
+    IPtr<IInterlocuteur> interlocuteur = AOrdre->FInterlocuteur;
     FEnvoiEnCours = true;
     FAttente = attente;
     struct TFin {
@@ -150,12 +150,12 @@ void TEchangeOrdresReseau::EnvoyerOrdreReseauSynchrone(uint8_t aProtocole, const
     if (FAvantEnvoiSynchrone)
         FAvantEnvoiSynchrone();
 
-    if (!Transport(aProtocole))
+    if (!Transport(AProtocole))
         throw Exception(SPerteConnexion); // nothing could carry it
     if (FAvecOrdresEnAttente)
-        FEnAttente.append({TypeModeEnvoiOrdre::MEO_Synchrone, aOrdre->ClassName()});
-    QByteArray octets = EcrireRequete(aOrdre);
-    Envoyer(aProtocole, aInfosEchange, aOrdre, aAutorisationsSpeciales, octets);
+        FEnAttente.append({TypeModeEnvoiOrdre::MEO_Synchrone, AOrdre->ClassName()});
+    QByteArray octets = EcrireRequete(AOrdre);
+    Envoyer(AProtocole, AInfosEchange, AOrdre, AAutorisationsSpeciales, octets);
 
     if (!attente->ReponseArrivee) {
         QEventLoop boucle;
@@ -204,24 +204,24 @@ void TEchangeOrdresReseau::EnvoyerOrdreReseauSynchrone(uint8_t aProtocole, const
                 e.FAbandonnee = true;
     }
     if (attente->ReponseArrivee && !attente->Reponse.isEmpty()) {
-        LireReponse(aOrdre, attente->Reponse, aResultat);
+        LireReponse(AOrdre, attente->Reponse, AResultat);
         return;
     }
-    if (aOrdre->FReponseAttendue)
+    if (AOrdre->FReponseAttendue)
         throw Exception(SPerteConnexion);
 }
 
-void TEchangeOrdresReseau::EnvoyerOrdreReseauAsynchrone(uint8_t aProtocole, const TypeInfosEchange& aInfosEchange,
-                                                        TOrdreReseau* aOrdre, int32_t aAutorisationsSpeciales,
-                                                        IPtr<IResultat>& aResultat)
+void TEchangeOrdresReseau::EnvoyerOrdreReseauAsynchrone(uint8_t AProtocole, const TypeInfosEchange& AInfosEchange,
+                                                        TOrdreReseau* AOrdre, int32_t AAutorisationsSpeciales,
+                                                        IPtr<IResultat>& AResultat)
 {
-    aResultat = nullptr;
-    if (!aOrdre)
+    AResultat = nullptr;
+    if (!AOrdre)
         return;
-    if (FAvecOrdresEnAttente && aOrdre->FReponseAttendue)
-        FEnAttente.append({TypeModeEnvoiOrdre::MEO_Asynchrone, aOrdre->ClassName()});
-    QByteArray octets = EcrireRequete(aOrdre);
-    Envoyer(aProtocole, aInfosEchange, aOrdre, aAutorisationsSpeciales, octets);
+    if (FAvecOrdresEnAttente && AOrdre->FReponseAttendue)
+        FEnAttente.append({TypeModeEnvoiOrdre::MEO_Asynchrone, AOrdre->ClassName()});
+    QByteArray octets = EcrireRequete(AOrdre);
+    Envoyer(AProtocole, AInfosEchange, AOrdre, AAutorisationsSpeciales, octets);
 }
 
 void TEchangeOrdresReseau::LireReponse(TOrdreReseau* AOrdre, const QByteArray& AReponse, IPtr<IResultat>& AResultat)
@@ -251,10 +251,10 @@ void TEchangeOrdresReseau::LireReponse(TOrdreReseau* AOrdre, const QByteArray& A
 
 // ---------------------------------------------------------------- answers
 
-void TEchangeOrdresReseau::ReceptionReponseOrdre(const TypeInfosEchange&, const QString&, const uint8_t* aParametre,
-                                                 uint32_t aTaille)
+void TEchangeOrdresReseau::ReceptionReponseOrdre(const TypeInfosEchange&, const QString&, const uint8_t* AParametre,
+                                                 uint32_t ATaille)
 {
-    const QByteArray reponse(reinterpret_cast<const char*>(aParametre), qsizetype(aParametre ? aTaille : 0));
+    const QByteArray reponse(reinterpret_cast<const char*>(AParametre), qsizetype(AParametre ? ATaille : 0));
     if (!FAvecOrdresEnAttente) {
         if (FAttente && !FAttente->ReponseArrivee) {
             FAttente->Reponse = reponse;
@@ -318,12 +318,12 @@ bool RequeteAttendReponse(const QByteArray& AOctets)
 } // namespace
 
 // The special authorisations were the role's to decide on.
-void TEchangeOrdresReseau::ExecuterOrdreReseau(uint8_t aProtocole, const TypeInfosEchange& aInfosEchange,
-                                               const QString& aNomOrdre, uint32_t /*aAutorisationsSpeciales*/,
-                                               int32_t AIdentifiantInterlocuteur, const QByteArray& aParametre)
+void TEchangeOrdresReseau::ExecuterOrdreReseau(uint8_t AProtocole, const TypeInfosEchange& AInfosEchange,
+                                               const QString& ANomOrdre, uint32_t /*AAutorisationsSpeciales*/,
+                                               int32_t AIdentifiantInterlocuteur, const QByteArray& AParametre)
 {
     const auto vivant = FVie.Temoin();
-    const int32_t emetteur = aInfosEchange.IdentConnexion;
+    const int32_t emetteur = AInfosEchange.IdentConnexion;
     IPtr<IInterlocuteur> interlocuteur;
     if (FTrouverInterlocuteur)
         interlocuteur = FTrouverInterlocuteur(AIdentifiantInterlocuteur);
@@ -335,11 +335,11 @@ void TEchangeOrdresReseau::ExecuterOrdreReseau(uint8_t aProtocole, const TypeInf
     bool reponseAttendue = !FAvecOrdresEnAttente;
     OrdrePossede ordre;
     try {
-        const TClasse* classe = ClasseOrdreRecu(aNomOrdre);
+        const TClasse* classe = ClasseOrdreRecu(ANomOrdre);
         if (!classe)
             throw EExceptionOrdreReseau(
-                Format(QStringLiteral("Classe d'ordre réseau inattendue \"%s\""), {aNomOrdre}));
-        Possede<TBinaryFormatter> f(New<TBinaryFormatter>(new TMemoryStream(aParametre), true));
+                Format(QStringLiteral("Classe d'ordre réseau inattendue \"%s\""), {ANomOrdre}));
+        Possede<TBinaryFormatter> f(New<TBinaryFormatter>(new TMemoryStream(AParametre), true));
         f->SetContexte(ContexteDe(interlocuteur.get()).get());
         ordre.reset(LireOrdreReseau(f.get(), TFSModeRequete::Format(), classe));
         ordre->FInterlocuteur = interlocuteur;
@@ -370,32 +370,32 @@ void TEchangeOrdresReseau::ExecuterOrdreReseau(uint8_t aProtocole, const TypeInf
         if (!vivant)
             return;
         if (reponseAttendue)
-            EnvoyerReponse(aProtocole, emetteur, ordre.get(), interlocuteur.get());
+            EnvoyerReponse(AProtocole, emetteur, ordre.get(), interlocuteur.get());
     } catch (const std::exception& e) {
         ordre.reset();
         if (vivant && reponseAttendue)
-            EnvoyerException(aProtocole, emetteur, e, interlocuteur.get());
+            EnvoyerException(AProtocole, emetteur, e, interlocuteur.get());
         if (dynamic_cast<const IArretServeurNecessaire*>(&e))
             throw;
     } catch (...) {
         ordre.reset();
         if (vivant && reponseAttendue)
-            EnvoyerException(aProtocole, emetteur, Exception(QStringLiteral("Exception inconnue")),
+            EnvoyerException(AProtocole, emetteur, Exception(QStringLiteral("Exception inconnue")),
                              interlocuteur.get());
     }
 }
 
-void TEchangeOrdresReseau::RefuserOrdreReseau(uint8_t aProtocole, int32_t aIdentConnexion,
-                                              const QByteArray& aParametre)
+void TEchangeOrdresReseau::RefuserOrdreReseau(uint8_t AProtocole, int32_t AIdentConnexion,
+                                              const QByteArray& AParametre)
 {
-    if (RequeteAttendReponse(aParametre))
-        EnvoyerException(aProtocole, aIdentConnexion, Exception(SReponseForcee), nullptr);
+    if (RequeteAttendReponse(AParametre))
+        EnvoyerException(AProtocole, AIdentConnexion, Exception(SReponseForcee), nullptr);
 }
 
-void TEchangeOrdresReseau::EnvoyerReponse(uint8_t aProtocole, int32_t aIdentConnexion, TOrdreReseau* AOrdre,
+void TEchangeOrdresReseau::EnvoyerReponse(uint8_t AProtocole, int32_t AIdentConnexion, TOrdreReseau* AOrdre,
                                           IInterlocuteur* AInterlocuteur)
 {
-    TCommunicationIp* t = Transport(aProtocole);
+    TCommunicationIp* t = Transport(AProtocole);
     if (!t)
         return;
     Possede<TBinaryFormatter> f(New<TBinaryFormatter>());
@@ -411,17 +411,17 @@ void TEchangeOrdresReseau::EnvoyerReponse(uint8_t aProtocole, int32_t aIdentConn
     }
     const QByteArray octets = OctetsDe(f.get());
     const TypeInfosEchange infos =
-        FInfosReponse ? FInfosReponse(aProtocole, aIdentConnexion)
-                      : TypeInfosEchange{aIdentConnexion, TypeGenreEchange::GE_Unique};
+        FInfosReponse ? FInfosReponse(AProtocole, AIdentConnexion)
+                      : TypeInfosEchange{AIdentConnexion, TypeGenreEchange::GE_Unique};
     t->RepondreOrdreReseau(infos, nom, octets.constData(), uint32_t(octets.size()));
 }
 
-void TEchangeOrdresReseau::EnvoyerException(uint8_t aProtocole, int32_t aIdentConnexion,
+void TEchangeOrdresReseau::EnvoyerException(uint8_t AProtocole, int32_t AIdentConnexion,
                                             const std::exception& AException, IInterlocuteur* AInterlocuteur)
 {
     try {
         OrdrePossede exception(New<TOrdreDeclencherException>(AException, AInterlocuteur));
-        EnvoyerReponse(aProtocole, aIdentConnexion, exception.get(), AInterlocuteur);
+        EnvoyerReponse(AProtocole, AIdentConnexion, exception.get(), AInterlocuteur);
     } catch (const std::exception& e) {
         Signaler(QString::fromUtf8(e.what()));
     }

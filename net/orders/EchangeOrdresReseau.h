@@ -55,10 +55,10 @@ class TEchangeOrdresReseau : public TObject {
     void SetDelaiMaximal(int ADelai) { FDelaiMaximal = ADelai; }
     int DelaiMaximal() const { return FDelaiMaximal; }
 
-    void EnvoyerOrdreReseauSynchrone(uint8_t aProtocole, const TypeInfosEchange& aInfosEchange, TOrdreReseau* aOrdre,
-                                     int32_t aAutorisationsSpeciales, IPtr<IResultat>& aResultat);
-    void EnvoyerOrdreReseauAsynchrone(uint8_t aProtocole, const TypeInfosEchange& aInfosEchange, TOrdreReseau* aOrdre,
-                                      int32_t aAutorisationsSpeciales, IPtr<IResultat>& aResultat);
+    void EnvoyerOrdreReseauSynchrone(uint8_t AProtocole, const TypeInfosEchange& AInfosEchange, TOrdreReseau* AOrdre,
+                                     int32_t AAutorisationsSpeciales, IPtr<IResultat>& AResultat);
+    void EnvoyerOrdreReseauAsynchrone(uint8_t AProtocole, const TypeInfosEchange& AInfosEchange, TOrdreReseau* AOrdre,
+                                      int32_t AAutorisationsSpeciales, IPtr<IResultat>& AResultat);
 
     // A synchronous order's answer read into it (AResultat: its result), or
     // the exception order that came in its place processed (raising what the
@@ -66,22 +66,22 @@ class TEchangeOrdresReseau : public TObject {
     static void LireReponse(TOrdreReseau* AOrdre, const QByteArray& AReponse, IPtr<IResultat>& AResultat);
 
     // An answer received (the bytes after the answer header).
-    void ReceptionReponseOrdre(const TypeInfosEchange& aInfosEchange, const QString& aNomOrdre,
-                               const uint8_t* aParametre, uint32_t aTaille);
+    void ReceptionReponseOrdre(const TypeInfosEchange& AInfosEchange, const QString& ANomOrdre,
+                               const uint8_t* AParametre, uint32_t ATaille);
     // An order received and admitted by the role; the answer, when one is
     // expected, goes back through the same protocol.
-    void ExecuterOrdreReseau(uint8_t aProtocole, const TypeInfosEchange& aInfosEchange, const QString& aNomOrdre,
-                             uint32_t aAutorisationsSpeciales, int32_t AIdentifiantInterlocuteur,
-                             const QByteArray& aParametre);
+    void ExecuterOrdreReseau(uint8_t AProtocole, const TypeInfosEchange& AInfosEchange, const QString& ANomOrdre,
+                             uint32_t AAutorisationsSpeciales, int32_t AIdentifiantInterlocuteur,
+                             const QByteArray& AParametre);
     // An order the role refused before reading it: answered with the forced
     // exception when its sender waits for an answer.
-    void RefuserOrdreReseau(uint8_t aProtocole, int32_t aIdentConnexion, const QByteArray& aParametre);
+    void RefuserOrdreReseau(uint8_t AProtocole, int32_t AIdentConnexion, const QByteArray& AParametre);
     // The connection is gone or the transport stopped: a waiting send ends
     // (with the network error), pending entries are dropped.
     void Interrompre();
 
     // An exception carried back to a connection as the answer of its order.
-    void EnvoyerException(uint8_t aProtocole, int32_t aIdentConnexion, const std::exception& AException,
+    void EnvoyerException(uint8_t AProtocole, int32_t AIdentConnexion, const std::exception& AException,
                           IInterlocuteur* AInterlocuteur);
 
     bool EnvoiEnCours() const { return FEnvoiEnCours; }
@@ -98,7 +98,7 @@ class TEchangeOrdresReseau : public TObject {
 
     // The addressing of an answer to a connection; by default that
     // connection alone.
-    std::function<TypeInfosEchange(uint8_t aProtocole, int32_t aIdentConnexion)> FInfosReponse;
+    std::function<TypeInfosEchange(uint8_t AProtocole, int32_t AIdentConnexion)> FInfosReponse;
     // Told of failures that no caller can receive (an answer that could not
     // be processed, an exception carried back for an order sent without
     // waiting).
@@ -118,10 +118,10 @@ private:
     struct TAttente;
 
     QByteArray EcrireRequete(TOrdreReseau* AOrdre);
-    void Envoyer(uint8_t aProtocole, const TypeInfosEchange& aInfosEchange, TOrdreReseau* aOrdre,
-                 int32_t aAutorisationsSpeciales, QByteArray& AOctets);
+    void Envoyer(uint8_t AProtocole, const TypeInfosEchange& AInfosEchange, TOrdreReseau* AOrdre,
+                 int32_t AAutorisationsSpeciales, QByteArray& AOctets);
     void TraiterReponseAsynchrone(const QByteArray& AReponse);
-    void EnvoyerReponse(uint8_t aProtocole, int32_t aIdentConnexion, TOrdreReseau* AOrdre,
+    void EnvoyerReponse(uint8_t AProtocole, int32_t AIdentConnexion, TOrdreReseau* AOrdre,
                         IInterlocuteur* AInterlocuteur);
     void Signaler(const QString& AMessage);
 

@@ -17,14 +17,14 @@ enum class TypeGenreModifBU : uint8_t { GM_Creation, GM_Modification, GM_Suppres
 SORV_TYPEINFO_ENUM(TypeGenreModifBU, "GM_Creation", "GM_Modification", "GM_Suppression")
 
 // Notifiers: a routine and the object it is called on.
-SORV_TYPE_EVENEMENT(TypeNotifierChangementUtilisateurs, TypeGenreModifBU aCommande, uint32_t aIdentUtil,
-                    TXiUtilisateur* aUtil)
-SORV_TYPE_EVENEMENT(TypeNotifierChangementGroupesUtilisateurs, TypeGenreModifBU aCommande, uint32_t aIdentGroupe,
+SORV_TYPE_EVENEMENT(TypeNotifierChangementUtilisateurs, TypeGenreModifBU ACommande, uint32_t AIdentUtil,
+                    TXiUtilisateur* AUtil)
+SORV_TYPE_EVENEMENT(TypeNotifierChangementGroupesUtilisateurs, TypeGenreModifBU ACommande, uint32_t AIdentGroupe,
                     TXiGroupeUtilisateurs* AGroupeUtilisateur)
-SORV_TYPE_EVENEMENT(TypeNotifierChangementProfilsServeurs, TypeGenreModifBU aCommande, uint32_t aIdentProfil,
-                    TXiProfilServeur* aProfil)
-SORV_TYPE_EVENEMENT(TypeNotifierChangementAffectationsUtilisateurs, TypeGenreModifBU aCommande,
-                    uint32_t aIdentAffectation, TXiAffectationUtilisateur* aAffectation)
+SORV_TYPE_EVENEMENT(TypeNotifierChangementProfilsServeurs, TypeGenreModifBU ACommande, uint32_t AIdentProfil,
+                    TXiProfilServeur* AProfil)
+SORV_TYPE_EVENEMENT(TypeNotifierChangementAffectationsUtilisateurs, TypeGenreModifBU ACommande,
+                    uint32_t AIdentAffectation, TXiAffectationUtilisateur* AAffectation)
 
 // Appends the notifier (registration order is calling order).
 void AjouterNotifierChangementUtilisateurs(const TypeNotifierChangementUtilisateurs& ANotifier);
@@ -42,11 +42,11 @@ void RetirerNotifierChangementAffectationsUtilisateurs(
     const TypeNotifierChangementAffectationsUtilisateurs& ANotifier);
 
 // Calls every registered notifier, in registration order.
-void NotifierChangementUtilisateurs(TypeGenreModifBU aCommande, uint32_t aIdent, TXiUtilisateur* aTable);
-void NotifierChangementGroupesUtilisateurs(TypeGenreModifBU aCommande, uint32_t aIdent, TXiGroupeUtilisateurs* aTable);
-void NotifierChangementProfilsServeurs(TypeGenreModifBU aCommande, uint32_t aIdent, TXiProfilServeur* aTable);
-void NotifierChangementAffectationsUtilisateurs(TypeGenreModifBU aCommande, uint32_t aIdent,
-                                                TXiAffectationUtilisateur* aTable);
+void NotifierChangementUtilisateurs(TypeGenreModifBU ACommande, uint32_t AIdent, TXiUtilisateur* ATable);
+void NotifierChangementGroupesUtilisateurs(TypeGenreModifBU ACommande, uint32_t AIdent, TXiGroupeUtilisateurs* ATable);
+void NotifierChangementProfilsServeurs(TypeGenreModifBU ACommande, uint32_t AIdent, TXiProfilServeur* ATable);
+void NotifierChangementAffectationsUtilisateurs(TypeGenreModifBU ACommande, uint32_t AIdent,
+                                                TXiAffectationUtilisateur* ATable);
 
 // Empties the four registries (the unit's finalisation).
 void ViderNotifiersChangement();

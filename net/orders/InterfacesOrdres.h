@@ -65,12 +65,12 @@ struct IComportementAsynchrone : virtual IInterface {
 // 1 TCP.
 struct ICommuniquantReseau : virtual IInterface {
     SORV_IID(IInterface, "{9ED433DF-DEEB-47A2-A762-50FB163D5590}")
-    virtual void EnvoyerOrdreReseauSynchrone(uint8_t aProtocole, const TypeInfosEchange& aInfosEchange,
-                                             TOrdreReseau* aOrdre, int32_t aAutorisationsSpeciales,
-                                             IPtr<IResultat>& aResultat) = 0;
-    virtual void EnvoyerOrdreReseauAsynchrone(uint8_t aProtocole, const TypeInfosEchange& aInfosEchange,
-                                              TOrdreReseau* aOrdre, int32_t aAutorisationsSpeciales,
-                                              IPtr<IResultat>& aResultat) = 0;
+    virtual void EnvoyerOrdreReseauSynchrone(uint8_t AProtocole, const TypeInfosEchange& AInfosEchange,
+                                             TOrdreReseau* AOrdre, int32_t AAutorisationsSpeciales,
+                                             IPtr<IResultat>& AResultat) = 0;
+    virtual void EnvoyerOrdreReseauAsynchrone(uint8_t AProtocole, const TypeInfosEchange& AInfosEchange,
+                                              TOrdreReseau* AOrdre, int32_t AAutorisationsSpeciales,
+                                              IPtr<IResultat>& AResultat) = 0;
     virtual TGestionnaireInvocateursMultiples* GetGestionnaireInvocateurs() = 0;
     virtual bool GetUdpActif() = 0;
     virtual bool GetTcpActif() = 0;

@@ -41,8 +41,8 @@ SORV_TYPE_EVENEMENT(TEvenementChangementActivation, TypeEvenementChangementActiv
 
 // The client role.
 SORV_TYPE_EVENEMENT(TEvenementChangementServeursPresents)
-SORV_TYPE_EVENEMENT(TEvenementMauvaisFormatEchangeDonnees, const QString& aAdresseIp, const QString& aIdentMachine,
-                    const QString& aRaison)
+SORV_TYPE_EVENEMENT(TEvenementMauvaisFormatEchangeDonnees, const QString& AAdresseIp, const QString& AIdentMachine,
+                    const QString& ARaison)
 SORV_TYPE_EVENEMENT(TEvenementAvantExecutionRequete, int32_t AIdentEmetteur)
 SORV_TYPE_EVENEMENT(TEvenementApresExecutionRequete, int32_t AIdentEmetteur)
 SORV_TYPE_EVENEMENT(TEvenementChangementStatut, TypeStatutConnection AStatut)

@@ -43,16 +43,16 @@ void TKorClient::InitialiserPorts()
     CommunicationTcp()->FModeConnexion = TypeModeConnexion::MC_ClientServeur;
 }
 
-bool TKorClient::Activer(uint8_t aFlags)
+bool TKorClient::Activer(uint8_t AFlags)
 {
-    if ((aFlags & 2) && !RequeteActivation())
+    if ((AFlags & 2) && !RequeteActivation())
         return false;
     try {
         SignalerChangementActivation(TypeEvenementChangementActivation::ECA_Pre, true);
-        if ((aFlags & 1) && !CommunicationUdp()->Activer(true))
+        if ((AFlags & 1) && !CommunicationUdp()->Activer(true))
             return false;
         bool r = true;
-        if ((aFlags & 2) && !CommunicationTcp()->Activer(true)) {
+        if ((AFlags & 2) && !CommunicationTcp()->Activer(true)) {
             CommunicationUdp()->Desactiver(TypeModeDeconnexionApplicatif::MDA_Aucun, true);
             r = false;
         }
@@ -70,14 +70,14 @@ bool TKorClient::Activer(uint8_t aFlags)
     return true;
 }
 
-void TKorClient::Connecter(const QString& aAdresse, const QString& aPort)
+void TKorClient::Connecter(const QString& AAdresse, const QString& APort)
 {
     TContexteDesactivation c;
     c.FMotif = TypeModeDeconnexionApplicatif::MDA_Silencieux;
     c.FProtocoles = TypeEnsembleProtocoles{TypeDefinitionProtocole::UDP};
     Desactiver(c, true);
-    CommunicationTcp()->FAdresseDistant = aAdresse;
-    CommunicationTcp()->FPortDistant = aPort;
+    CommunicationTcp()->FAdresseDistant = AAdresse;
+    CommunicationTcp()->FPortDistant = APort;
     Activer(2);
 }
 
@@ -147,27 +147,27 @@ void TKorClient::BrancherEvenementsTcp()
     tcp->DefinirOrdreReseau(CM_REPONDRE_LOGIN, TypeTraitementOrdre::Methode<&TKorClient::TraiterReponseLogin>(this));
 }
 
-void TKorClient::RemplirInfosHostClient(TCommunicationIp*, int32_t, TypeEnvoiHostClient& aHost)
+void TKorClient::RemplirInfosHostClient(TCommunicationIp*, int32_t, TypeEnvoiHostClient& AHost)
 {
-    aHost.GenreProcess = FGenreProcess;
-    aHost.GenreProduit = CommunicationTcp()->FGenreProduit;
-    aHost.Host = QHostInfo::localHostName().left(31);
+    AHost.GenreProcess = FGenreProcess;
+    AHost.GenreProduit = CommunicationTcp()->FGenreProduit;
+    AHost.Host = QHostInfo::localHostName().left(31);
     IPtr<IInformationApplication> info;
     if (TryGetInformationApplication(info))
-        aHost.Version = TypeNetVersion(info->GetVersion());
+        AHost.Version = TypeNetVersion(info->GetVersion());
 }
 
-bool TKorClient::SurReceptionHostServeur(TCommunicationIp* aSender, int32_t aIdent, const sockaddr_in& aAdresse,
-                                         const TypeEnvoiHostServeur& aHost)
+bool TKorClient::SurReceptionHostServeur(TCommunicationIp* ASender, int32_t AIdent, const sockaddr_in& AAdresse,
+                                         const TypeEnvoiHostServeur& AHost)
 {
-    if (!FConnexionSurDecouverte || aSender != CommunicationUdp())
-        return !FSurReceptionHostServeur || FSurReceptionHostServeur(aSender, aIdent, aHost);
+    if (!FConnexionSurDecouverte || ASender != CommunicationUdp())
+        return !FSurReceptionHostServeur || FSurReceptionHostServeur(ASender, AIdent, AHost);
     TXiServeurPresent* presents = GetCommunicationUdpClient()->GetTableServeurPresent();
-    const Cardinal n = presents->NumeroDAdresse(aAdresse);
+    const Cardinal n = presents->NumeroDAdresse(AAdresse);
     TypeServeurIP serveur;
     if (!n || !presents->Lire(n, serveur))
         return true;
-    CommunicationTcp()->FPortDistant = QString::number(aHost.PortTCP);
+    CommunicationTcp()->FPortDistant = QString::number(AHost.PortTCP);
     CommunicationTcp()->FAdresseDistant = AdresseIpTexte(serveur.Adresse);
     CommunicationTcp()->Activer(true);
     // The discovery stops once its datagram has been handled.
@@ -179,57 +179,57 @@ bool TKorClient::SurReceptionHostServeur(TCommunicationIp* aSender, int32_t aIde
     return false;
 }
 
-bool TKorClient::VerifierVersionServeur(const TypeVersion& aVersion)
+bool TKorClient::VerifierVersionServeur(const TypeVersion& AVersion)
 {
-    FVersionServeur = aVersion;
+    FVersionServeur = AVersion;
     if (FSurVerificationVersionServeur)
-        return FSurVerificationVersionServeur(aVersion);
+        return FSurVerificationVersionServeur(AVersion);
     IPtr<IInformationApplication> info;
     if (!TryGetInformationApplication(info))
         return true;
-    return TypeVersion::Create(aVersion, 3) == TypeVersion::Create(info->GetVersion(), 3);
+    return TypeVersion::Create(AVersion, 3) == TypeVersion::Create(info->GetVersion(), 3);
 }
 
-void TKorClient::SurDebutRequete(int32_t aIdentEmetteur)
+void TKorClient::SurDebutRequete(int32_t AIdentEmetteur)
 {
-    Publier<TEvenementAvantExecutionRequete>(aIdentEmetteur);
+    Publier<TEvenementAvantExecutionRequete>(AIdentEmetteur);
 }
 
-void TKorClient::SurFinRequete(int32_t aIdentEmetteur)
+void TKorClient::SurFinRequete(int32_t AIdentEmetteur)
 {
-    Publier<TEvenementApresExecutionRequete>(aIdentEmetteur);
+    Publier<TEvenementApresExecutionRequete>(AIdentEmetteur);
 }
 
-void TKorClient::SurDesactivationTcp(TCommunicationIp* aSender)
+void TKorClient::SurDesactivationTcp(TCommunicationIp* ASender)
 {
     FStatut = TypeStatutConnection::NonAutorise;
     FVersionServeur = TypeVersion();
-    TKorClientServeur::SurDesactivationTcp(aSender);
+    TKorClientServeur::SurDesactivationTcp(ASender);
 }
 
-void TKorClient::DemanderIdentification(int32_t aIdent, TypeModeDeLogin aModeDeLogin, const TypeLoginChiffre& aLogin,
-                                        const TypeMotDePasseChiffre& aMotDePasse,
-                                        const TypeLoginChiffre& aLoginEtendu,
-                                        const TypeMotDePasseChiffre& aMotDePasseEtendu)
+void TKorClient::DemanderIdentification(int32_t AIdent, TypeModeDeLogin AModeDeLogin, const TypeLoginChiffre& ALogin,
+                                        const TypeMotDePasseChiffre& AMotDePasse,
+                                        const TypeLoginChiffre& ALoginEtendu,
+                                        const TypeMotDePasseChiffre& AMotDePasseEtendu)
 {
-    MemoriserIdentifiants(aIdent, aModeDeLogin, aLogin, aMotDePasse, aLoginEtendu, aMotDePasseEtendu);
-    const QByteArray d = FIdentification.DemanderIdentification(aModeDeLogin, aLogin, aLoginEtendu);
-    GetCommunicationTcpClient()->EnvoyerOrdreRecord(GetCommunicationTcpClient()->DuClient(aIdent),
+    MemoriserIdentifiants(AIdent, AModeDeLogin, ALogin, AMotDePasse, ALoginEtendu, AMotDePasseEtendu);
+    const QByteArray d = FIdentification.DemanderIdentification(AModeDeLogin, ALogin, ALoginEtendu);
+    GetCommunicationTcpClient()->EnvoyerOrdreRecord(GetCommunicationTcpClient()->DuClient(AIdent),
                                                     CM_DEMANDER_IDENTIFICATION, d.constData(), uint32_t(d.size()));
 }
 
-void TKorClient::MemoriserIdentifiants(int32_t aIdent, TypeModeDeLogin aModeDeLogin, const TypeLoginChiffre& aLogin,
-                                       const TypeMotDePasseChiffre& aMotDePasse,
-                                       const TypeLoginChiffre& aLoginEtendu,
-                                       const TypeMotDePasseChiffre& aMotDePasseEtendu)
+void TKorClient::MemoriserIdentifiants(int32_t AIdent, TypeModeDeLogin AModeDeLogin, const TypeLoginChiffre& ALogin,
+                                       const TypeMotDePasseChiffre& AMotDePasse,
+                                       const TypeLoginChiffre& ALoginEtendu,
+                                       const TypeMotDePasseChiffre& AMotDePasseEtendu)
 {
-    if (!EstIdentPropre(aIdent))
+    if (!EstIdentPropre(AIdent))
         return;
-    FModeDeLogin = aModeDeLogin;
-    FLogin = aLogin;
-    FMotDePasse = aMotDePasse;
-    FLoginEtendu = aLoginEtendu;
-    FMotDePasseEtendu = aMotDePasseEtendu;
+    FModeDeLogin = AModeDeLogin;
+    FLogin = ALogin;
+    FMotDePasse = AMotDePasse;
+    FLoginEtendu = ALoginEtendu;
+    FMotDePasseEtendu = AMotDePasseEtendu;
 }
 
 namespace {
@@ -276,40 +276,40 @@ void TKorClient::DemanderInfosUtilisateurs()
     }
 }
 
-void TKorClient::DemanderLogin(int32_t aIdent, TypeStatutConnection aStatut)
+void TKorClient::DemanderLogin(int32_t AIdent, TypeStatutConnection AStatut)
 {
-    const QByteArray d = TIdentificationClient::DemanderLogin(GetIdentProfilServeur(), aStatut);
-    GetCommunicationTcpClient()->EnvoyerOrdreRecord(GetCommunicationTcpClient()->DuClient(aIdent), CM_DEMANDER_LOGIN,
+    const QByteArray d = TIdentificationClient::DemanderLogin(GetIdentProfilServeur(), AStatut);
+    GetCommunicationTcpClient()->EnvoyerOrdreRecord(GetCommunicationTcpClient()->DuClient(AIdent), CM_DEMANDER_LOGIN,
                                                     d.constData(), uint32_t(d.size()));
 }
 
-void TKorClient::AnnulerLogin(int32_t aIdent)
+void TKorClient::AnnulerLogin(int32_t AIdent)
 {
-    GetCommunicationTcpClient()->EnvoyerOrdre(GetCommunicationTcpClient()->DuClient(aIdent), CM_ANNULER_LOGIN);
+    GetCommunicationTcpClient()->EnvoyerOrdre(GetCommunicationTcpClient()->DuClient(AIdent), CM_ANNULER_LOGIN);
 }
 
-void TKorClient::SignalerReponseLogin(int32_t aIdent, TypeStatutConnection aStatut,
-                                      TypeResultatReponseLogin aResultat)
+void TKorClient::SignalerReponseLogin(int32_t AIdent, TypeStatutConnection AStatut,
+                                      TypeResultatReponseLogin AResultat)
 {
     if (FSurReponseLogin)
-        FSurReponseLogin(aIdent, FGenreUtilisateur, FIdentUtilisateur, FIdentEtendu, aStatut, aResultat);
+        FSurReponseLogin(AIdent, FGenreUtilisateur, FIdentUtilisateur, FIdentEtendu, AStatut, AResultat);
 }
 
 bool TKorClient::TraiterReconnexion(const sockaddr_in&, const TypeInfosEchange&, uint32_t, const uint8_t*,
-                                    uint32_t aTaille)
+                                    uint32_t ATaille)
 {
-    if (aTaille == 0)
+    if (ATaille == 0)
         DemanderIdentification(GetIdentConnexionDirecte(), FModeDeLogin, FLogin, FMotDePasse, FLoginEtendu,
                                FMotDePasseEtendu);
     return true;
 }
 
-bool TKorClient::TraiterReponseIdentification(const sockaddr_in&, const TypeInfosEchange& aInfosEchange, uint32_t,
-                                              const uint8_t* aParametre, uint32_t aTaille)
+bool TKorClient::TraiterReponseIdentification(const sockaddr_in&, const TypeInfosEchange& AInfosEchange, uint32_t,
+                                              const uint8_t* AParametre, uint32_t ATaille)
 {
-    if (!EstIdentPropre(aInfosEchange.IdentConnexion)) {
-        if (aTaille > TailleReponseIdentificationIgnoree)
-            RetransmettreReponse(CM_REPONDRE_IDENTIFICATION, aInfosEchange.IdentConnexion, aParametre, aTaille);
+    if (!EstIdentPropre(AInfosEchange.IdentConnexion)) {
+        if (ATaille > TailleReponseIdentificationIgnoree)
+            RetransmettreReponse(CM_REPONDRE_IDENTIFICATION, AInfosEchange.IdentConnexion, AParametre, ATaille);
         return true;
     }
     TypeParametresReponseIdentification r;
@@ -317,11 +317,11 @@ bool TKorClient::TraiterReponseIdentification(const sockaddr_in&, const TypeInfo
     QString raison;
     TypeIssueEchange issue;
     try {
-        issue = FIdentification.TraiterReponseIdentification(aParametre, aTaille, FLogin, FMotDePasse, FLoginEtendu,
+        issue = FIdentification.TraiterReponseIdentification(AParametre, ATaille, FLogin, FMotDePasse, FLoginEtendu,
                                                               FMotDePasseEtendu, r, demande, raison);
     } catch (const std::exception&) {
         // A stored credential that does not decipher: the attempt ends here.
-        SignalerReponseLogin(aInfosEchange.IdentConnexion, TypeStatutConnection::NonAutorise,
+        SignalerReponseLogin(AInfosEchange.IdentConnexion, TypeStatutConnection::NonAutorise,
                              TypeResultatReponseLogin::ConnexionRefusee);
         return true;
     }
@@ -331,7 +331,7 @@ bool TKorClient::TraiterReponseIdentification(const sockaddr_in&, const TypeInfo
         return true;
     case TypeIssueEchange::Refusee:
         // Every refusal reaches the caller, not only an unknown login.
-        SignalerReponseLogin(aInfosEchange.IdentConnexion, TypeStatutConnection::NonAutorise, r.Resultat);
+        SignalerReponseLogin(AInfosEchange.IdentConnexion, TypeStatutConnection::NonAutorise, r.Resultat);
         return true;
     case TypeIssueEchange::Illisible: // the request goes on and fails at the server
     case TypeIssueEchange::Acceptee:
@@ -346,30 +346,30 @@ bool TKorClient::TraiterReponseIdentification(const sockaddr_in&, const TypeInfo
     return true;
 }
 
-bool TKorClient::TraiterReponseAuthentification(const sockaddr_in&, const TypeInfosEchange& aInfosEchange, uint32_t,
-                                                const uint8_t* aParametre, uint32_t aTaille)
+bool TKorClient::TraiterReponseAuthentification(const sockaddr_in&, const TypeInfosEchange& AInfosEchange, uint32_t,
+                                                const uint8_t* AParametre, uint32_t ATaille)
 {
-    if (!EstIdentPropre(aInfosEchange.IdentConnexion)) {
-        RetransmettreReponse(CM_REPONDRE_AUTHENTIFICATION, aInfosEchange.IdentConnexion, aParametre, aTaille);
+    if (!EstIdentPropre(AInfosEchange.IdentConnexion)) {
+        RetransmettreReponse(CM_REPONDRE_AUTHENTIFICATION, AInfosEchange.IdentConnexion, AParametre, ATaille);
         return true;
     }
     TypeParametresReponseAuthentification r;
     TypeChaineCourte60 cle;
     QString raison;
     const TypeIssueEchange issue = TIdentificationClient::TraiterReponseAuthentification(
-        aParametre, aTaille, FLogin, FMotDePasse, FLoginEtendu, FMotDePasseEtendu, r, cle, raison);
+        AParametre, ATaille, FLogin, FMotDePasse, FLoginEtendu, FMotDePasseEtendu, r, cle, raison);
     TCommunicationTcpClient* tcp = GetCommunicationTcpClient();
     switch (issue) {
     case TypeIssueEchange::Malformee:
     case TypeIssueEchange::Ignoree:
         return true;
     case TypeIssueEchange::Refusee:
-        SignalerReponseLogin(aInfosEchange.IdentConnexion, TypeStatutConnection::NonAutorise, r.Resultat);
+        SignalerReponseLogin(AInfosEchange.IdentConnexion, TypeStatutConnection::NonAutorise, r.Resultat);
         return true;
     case TypeIssueEchange::Illisible: {
         // Never run the link on an empty key: it is given up.
         const auto vivant = FVie.Temoin();
-        SignalerReponseLogin(aInfosEchange.IdentConnexion, TypeStatutConnection::NonAutorise,
+        SignalerReponseLogin(AInfosEchange.IdentConnexion, TypeStatutConnection::NonAutorise,
                              TypeResultatReponseLogin::ConnexionRefusee);
         if (vivant)
             tcp->Desactiver(TypeModeDeconnexionApplicatif::MDA_Aucun, true);
@@ -388,15 +388,15 @@ bool TKorClient::TraiterReponseAuthentification(const sockaddr_in&, const TypeIn
     return true;
 }
 
-bool TKorClient::TraiterReponseLogin(const sockaddr_in&, const TypeInfosEchange& aInfosEchange, uint32_t,
-                                     const uint8_t* aParametre, uint32_t aTaille)
+bool TKorClient::TraiterReponseLogin(const sockaddr_in&, const TypeInfosEchange& AInfosEchange, uint32_t,
+                                     const uint8_t* AParametre, uint32_t ATaille)
 {
     TypeReponseLogin r;
     QString raison;
-    if (aTaille != 2 || !LireReponseLogin(aParametre, aTaille, r, raison))
+    if (ATaille != 2 || !LireReponseLogin(AParametre, ATaille, r, raison))
         return true;
-    if (!EstIdentPropre(aInfosEchange.IdentConnexion)) {
-        RetransmettreReponse(CM_REPONDRE_LOGIN, aInfosEchange.IdentConnexion, aParametre, aTaille);
+    if (!EstIdentPropre(AInfosEchange.IdentConnexion)) {
+        RetransmettreReponse(CM_REPONDRE_LOGIN, AInfosEchange.IdentConnexion, AParametre, ATaille);
         return true;
     }
     FStatut = r.Statut;
@@ -418,27 +418,27 @@ bool TKorClient::TraiterReponseLogin(const sockaddr_in&, const TypeInfosEchange&
     if (vivant)
         Publier<TEvenementChangementStatut>(r.Statut);
     if (vivant)
-        SignalerReponseLogin(aInfosEchange.IdentConnexion, r.Statut, r.Resultat);
+        SignalerReponseLogin(AInfosEchange.IdentConnexion, r.Statut, r.Resultat);
     return true;
 }
 
-void TKorClient::ExecuterOrdreReseauTcp(const sockaddr_in& aAdresse, const TypeInfosEchange& aInfosEchange,
-                                        const QString& aNomOrdre, uint32_t aAutorisationsSpeciales,
-                                        int32_t AIdentifiantInterlocuteur, const QByteArray& aParametre)
+void TKorClient::ExecuterOrdreReseauTcp(const sockaddr_in& AAdresse, const TypeInfosEchange& AInfosEchange,
+                                        const QString& ANomOrdre, uint32_t AAutorisationsSpeciales,
+                                        int32_t AIdentifiantInterlocuteur, const QByteArray& AParametre)
 {
     const int32_t direct = GetIdentConnexionDirecte();
-    const bool connue = ClasseOrdreConnue(aNomOrdre);
+    const bool connue = ClasseOrdreConnue(ANomOrdre);
     const auto vivant = FVie.Temoin();
     bool traiter = false;
     bool retransmettre = true;
-    switch (aInfosEchange.Genre) {
+    switch (AInfosEchange.Genre) {
     case TypeGenreEchange::GE_Unique:
-        traiter = aInfosEchange.IdentConnexion == direct && connue;
-        retransmettre = aInfosEchange.IdentConnexion != direct;
+        traiter = AInfosEchange.IdentConnexion == direct && connue;
+        retransmettre = AInfosEchange.IdentConnexion != direct;
         break;
     case TypeGenreEchange::GE_TousConnectesSauf:
     case TypeGenreEchange::GE_TousLoguesSauf:
-        traiter = aInfosEchange.IdentConnexion != direct && connue;
+        traiter = AInfosEchange.IdentConnexion != direct && connue;
         break;
     case TypeGenreEchange::GE_TousConnectes:
     case TypeGenreEchange::GE_TousLogues:
@@ -449,20 +449,20 @@ void TKorClient::ExecuterOrdreReseauTcp(const sockaddr_in& aAdresse, const TypeI
         return;
     }
     if (traiter)
-        TraiterOrdreReseauTcp(aAdresse, aInfosEchange, aNomOrdre, aAutorisationsSpeciales, AIdentifiantInterlocuteur,
-                              aParametre);
+        TraiterOrdreReseauTcp(AAdresse, AInfosEchange, ANomOrdre, AAutorisationsSpeciales, AIdentifiantInterlocuteur,
+                              AParametre);
     if (vivant && retransmettre)
-        RetransmettreOrdre(aInfosEchange, aNomOrdre, aAutorisationsSpeciales, AIdentifiantInterlocuteur, aParametre);
+        RetransmettreOrdre(AInfosEchange, ANomOrdre, AAutorisationsSpeciales, AIdentifiantInterlocuteur, AParametre);
 }
 
-void TKorClient::ExecuterOrdreReseauUdp(const sockaddr_in& aAdresse, const TypeInfosEchange& aInfosEchange,
-                                        const QString& aNomOrdre, uint32_t aAutorisationsSpeciales,
-                                        int32_t AIdentifiantInterlocuteur, const QByteArray& aParametre)
+void TKorClient::ExecuterOrdreReseauUdp(const sockaddr_in& AAdresse, const TypeInfosEchange& AInfosEchange,
+                                        const QString& ANomOrdre, uint32_t AAutorisationsSpeciales,
+                                        int32_t AIdentifiantInterlocuteur, const QByteArray& AParametre)
 {
-    if (aInfosEchange.Genre == TypeGenreEchange::GE_Unique
-        && aInfosEchange.IdentConnexion == GetIdentConnexionDirecte() && ClasseOrdreConnue(aNomOrdre))
-        TraiterOrdreReseauUdp(aAdresse, aInfosEchange, aNomOrdre, aAutorisationsSpeciales, AIdentifiantInterlocuteur,
-                              aParametre);
+    if (AInfosEchange.Genre == TypeGenreEchange::GE_Unique
+        && AInfosEchange.IdentConnexion == GetIdentConnexionDirecte() && ClasseOrdreConnue(ANomOrdre))
+        TraiterOrdreReseauUdp(AAdresse, AInfosEchange, ANomOrdre, AAutorisationsSpeciales, AIdentifiantInterlocuteur,
+                              AParametre);
 }
 
 } // namespace sorv

@@ -12,9 +12,9 @@ namespace sorv {
 
 // The end of a login attempt: (ident, user kind, user ident, extended
 // ident, status, result).
-using TSurReponseLogin = std::function<void(int32_t aIdent, uint8_t aGenreUtilisateur, uint32_t aIdentUtilisateur,
-                                            uint32_t aIdentEtendu, TypeStatutConnection aStatut,
-                                            TypeResultatReponseLogin aResultat)>;
+using TSurReponseLogin = std::function<void(int32_t AIdent, uint8_t AGenreUtilisateur, uint32_t AIdentUtilisateur,
+                                            uint32_t AIdentEtendu, TypeStatutConnection AStatut,
+                                            TypeResultatReponseLogin AResultat)>;
 
 class TKorClient : public TKorClientServeur {
     SORV_CLASSE(TKorClient, TKorClientServeur)
@@ -24,14 +24,14 @@ public:
     ~TKorClient() override;
 
     // Bit 1: UDP, bit 2: TCP. False when a transport did not start.
-    bool Activer(uint8_t aFlags);
-    void Connecter(const QString& aAdresse, const QString& aPort);
+    bool Activer(uint8_t AFlags);
+    void Connecter(const QString& AAdresse, const QString& APort);
     // With the version the caller expects of that server, kept for it (the
     // server's own host record is what the version check judges).
-    void Connecter(const QString& aAdresse, const QString& aPort, const TypeVersion& aVersion)
+    void Connecter(const QString& AAdresse, const QString& APort, const TypeVersion& AVersion)
     {
-        FVersionAttendue = aVersion;
-        Connecter(aAdresse, aPort);
+        FVersionAttendue = AVersion;
+        Connecter(AAdresse, APort);
     }
     const TypeVersion& VersionAttendue() const { return FVersionAttendue; }
 
@@ -44,17 +44,17 @@ public:
     }
     int32_t GetIdentConnexionServeurSecondaire() const { return GetCommunicationTcpClient()->IdentConnexionQuatrieme(); }
 
-    void DemanderIdentification(int32_t aIdent, TypeModeDeLogin aModeDeLogin, const TypeLoginChiffre& aLogin,
-                                const TypeMotDePasseChiffre& aMotDePasse, const TypeLoginChiffre& aLoginEtendu,
-                                const TypeMotDePasseChiffre& aMotDePasseEtendu);
-    void DemanderLogin(int32_t aIdent, TypeStatutConnection aStatut);
+    void DemanderIdentification(int32_t AIdent, TypeModeDeLogin AModeDeLogin, const TypeLoginChiffre& ALogin,
+                                const TypeMotDePasseChiffre& AMotDePasse, const TypeLoginChiffre& ALoginEtendu,
+                                const TypeMotDePasseChiffre& AMotDePasseEtendu);
+    void DemanderLogin(int32_t AIdent, TypeStatutConnection AStatut);
     // Keeps the credentials for a later identification when the ident is the
     // role's own connection.
-    void MemoriserIdentifiants(int32_t aIdent, TypeModeDeLogin aModeDeLogin, const TypeLoginChiffre& aLogin,
-                               const TypeMotDePasseChiffre& aMotDePasse, const TypeLoginChiffre& aLoginEtendu,
-                               const TypeMotDePasseChiffre& aMotDePasseEtendu);
-    void SetAdresseTcpDistante(const QString& aAdresse) { CommunicationTcp()->FAdresseDistant = aAdresse; }
-    void AnnulerLogin(int32_t aIdent);
+    void MemoriserIdentifiants(int32_t AIdent, TypeModeDeLogin AModeDeLogin, const TypeLoginChiffre& ALogin,
+                               const TypeMotDePasseChiffre& AMotDePasse, const TypeLoginChiffre& ALoginEtendu,
+                               const TypeMotDePasseChiffre& AMotDePasseEtendu);
+    void SetAdresseTcpDistante(const QString& AAdresse) { CommunicationTcp()->FAdresseDistant = AAdresse; }
+    void AnnulerLogin(int32_t AIdent);
     // The users base from the main server (its interlocutor 8), for this
     // connection: the server profiles alone into a fresh base, answering
     // True when they came without error and False for an error result (its
@@ -74,25 +74,25 @@ public:
     TypeStatutConnection FStatutDemande = TypeStatutConnection::DemandeModif;
     TSurReponseLogin FSurReponseLogin;
     // The server's host record; False stops what discovery would do next.
-    std::function<bool(TCommunicationIp* aSender, int32_t aIdent, const TypeEnvoiHostServeur& aHost)>
+    std::function<bool(TCommunicationIp* ASender, int32_t AIdent, const TypeEnvoiHostServeur& AHost)>
         FSurReceptionHostServeur;
     // The status granted at the last login.
     TypeStatutConnection Statut() const { return FStatut; }
 
     // The first server found by discovery is connected to at once.
     bool FConnexionSurDecouverte = true;
-    std::function<void(TKorClient* aRole)> FSurChangementServeursPresents;
+    std::function<void(TKorClient* ARole)> FSurChangementServeursPresents;
     // Decides whether a server's version suits; without it the first three
     // numbers must equal the running program's.
-    std::function<bool(const TypeVersion& aVersion)> FSurVerificationVersionServeur;
-    bool VerifierVersionServeur(const TypeVersion& aVersion);
+    std::function<bool(const TypeVersion& AVersion)> FSurVerificationVersionServeur;
+    bool VerifierVersionServeur(const TypeVersion& AVersion);
     // Gives the wait window of a synchronous order that lasts.
-    std::function<void(TKorClient* aRole, IPtr<IFichePatienceVcl>& AFenetre)> FSurCreerFenetreAttente;
+    std::function<void(TKorClient* ARole, IPtr<IFichePatienceVcl>& AFenetre)> FSurCreerFenetreAttente;
     // The connected server's version; empty once TCP is down.
     const TypeVersion& VersionServeur() const { return FVersionServeur; }
 
 protected:
-    void SurDesactivationTcp(TCommunicationIp* aSender) override;
+    void SurDesactivationTcp(TCommunicationIp* ASender) override;
     bool AvecOrdresEnAttente() override { return true; }
     bool AvecFenetreAttente() override { return bool(FSurCreerFenetreAttente); }
     void CreerFenetreAttente(IPtr<IFichePatienceVcl>& AFenetre) override
@@ -101,50 +101,50 @@ protected:
         if (FSurCreerFenetreAttente)
             FSurCreerFenetreAttente(this, AFenetre);
     }
-    void ExecuterOrdreReseauTcp(const sockaddr_in& aAdresse, const TypeInfosEchange& aInfosEchange,
-                                const QString& aNomOrdre, uint32_t aAutorisationsSpeciales,
-                                int32_t AIdentifiantInterlocuteur, const QByteArray& aParametre) override;
-    void ExecuterOrdreReseauUdp(const sockaddr_in& aAdresse, const TypeInfosEchange& aInfosEchange,
-                                const QString& aNomOrdre, uint32_t aAutorisationsSpeciales,
-                                int32_t AIdentifiantInterlocuteur, const QByteArray& aParametre) override;
+    void ExecuterOrdreReseauTcp(const sockaddr_in& AAdresse, const TypeInfosEchange& AInfosEchange,
+                                const QString& ANomOrdre, uint32_t AAutorisationsSpeciales,
+                                int32_t AIdentifiantInterlocuteur, const QByteArray& AParametre) override;
+    void ExecuterOrdreReseauUdp(const sockaddr_in& AAdresse, const TypeInfosEchange& AInfosEchange,
+                                const QString& ANomOrdre, uint32_t AAutorisationsSpeciales,
+                                int32_t AIdentifiantInterlocuteur, const QByteArray& AParametre) override;
     void BrancherEvenementsUdp() override;
     void BrancherEvenementsTcp() override;
-    virtual void RemplirInfosHostClient(TCommunicationIp* aSender, int32_t aIdent, TypeEnvoiHostClient& aHost);
+    virtual void RemplirInfosHostClient(TCommunicationIp* ASender, int32_t AIdent, TypeEnvoiHostClient& AHost);
     // A request begun or ended on the server, with its sender's ident.
-    virtual void SurDebutRequete(int32_t aIdentEmetteur);
-    virtual void SurFinRequete(int32_t aIdentEmetteur);
+    virtual void SurDebutRequete(int32_t AIdentEmetteur);
+    virtual void SurFinRequete(int32_t AIdentEmetteur);
     virtual void SurMaJBaseVerrouillee(TCommunicationTcpClient*) {}
     virtual void SurDeverrouillageMaJBase(bool) {}
     // Over TCP, ident 0 stands for the role's own connection.
-    TypeInfosEchange AdresserEnvoi(uint8_t aProtocole, const TypeInfosEchange& aInfosEchange) override
+    TypeInfosEchange AdresserEnvoi(uint8_t AProtocole, const TypeInfosEchange& AInfosEchange) override
     {
-        if (aProtocole == 1 && aInfosEchange.IdentConnexion == 0)
-            return {GetIdentConnexionDirecte(), aInfosEchange.Genre};
-        return aInfosEchange;
+        if (AProtocole == 1 && AInfosEchange.IdentConnexion == 0)
+            return {GetIdentConnexionDirecte(), AInfosEchange.Genre};
+        return AInfosEchange;
     }
 
-    virtual bool TraiterReponseIdentification(const sockaddr_in& aAdresse, const TypeInfosEchange& aInfosEchange,
-                                              uint32_t aOrdreId, const uint8_t* aParametre, uint32_t aTaille);
-    virtual bool TraiterReponseAuthentification(const sockaddr_in& aAdresse, const TypeInfosEchange& aInfosEchange,
-                                                uint32_t aOrdreId, const uint8_t* aParametre, uint32_t aTaille);
-    virtual bool TraiterReponseLogin(const sockaddr_in& aAdresse, const TypeInfosEchange& aInfosEchange,
-                                     uint32_t aOrdreId, const uint8_t* aParametre, uint32_t aTaille);
+    virtual bool TraiterReponseIdentification(const sockaddr_in& AAdresse, const TypeInfosEchange& AInfosEchange,
+                                              uint32_t AOrdreId, const uint8_t* AParametre, uint32_t ATaille);
+    virtual bool TraiterReponseAuthentification(const sockaddr_in& AAdresse, const TypeInfosEchange& AInfosEchange,
+                                                uint32_t AOrdreId, const uint8_t* AParametre, uint32_t ATaille);
+    virtual bool TraiterReponseLogin(const sockaddr_in& AAdresse, const TypeInfosEchange& AInfosEchange,
+                                     uint32_t AOrdreId, const uint8_t* AParametre, uint32_t ATaille);
     // Forwarding of what is addressed to another ident (the relay leg).
     virtual void RetransmettreOrdre(const TypeInfosEchange&, const QString&, uint32_t, int32_t, const QByteArray&) {}
     // A handshake answer (identification, authentication, login) for another
     // ident.
     virtual void RetransmettreReponse(uint32_t, int32_t, const uint8_t*, uint32_t) {}
     // A server's host record; False stops what discovery would do next.
-    virtual bool SurReceptionHostServeur(TCommunicationIp* aSender, int32_t aIdent, const sockaddr_in& aAdresse,
-                                         const TypeEnvoiHostServeur& aHost);
+    virtual bool SurReceptionHostServeur(TCommunicationIp* ASender, int32_t AIdent, const sockaddr_in& AAdresse,
+                                         const TypeEnvoiHostServeur& AHost);
     // The main server gave an ident to a connection this role carries.
     virtual void SurAffectationIdentConnexion(int32_t, int32_t) {}
     // The end of a login attempt for the role's own connection.
-    void SignalerReponseLogin(int32_t aIdent, TypeStatutConnection aStatut, TypeResultatReponseLogin aResultat);
+    void SignalerReponseLogin(int32_t AIdent, TypeStatutConnection AStatut, TypeResultatReponseLogin AResultat);
 
 private:
-    bool TraiterReconnexion(const sockaddr_in&, const TypeInfosEchange&, uint32_t, const uint8_t*, uint32_t aTaille);
-    bool EstIdentPropre(int32_t aIdent) const { return aIdent == 0 || aIdent == GetIdentConnexionDirecte(); }
+    bool TraiterReconnexion(const sockaddr_in&, const TypeInfosEchange&, uint32_t, const uint8_t*, uint32_t ATaille);
+    bool EstIdentPropre(int32_t AIdent) const { return AIdent == 0 || AIdent == GetIdentConnexionDirecte(); }
 
     TIdentificationClient FIdentification;
     TypeModeDeLogin FModeDeLogin = TypeModeDeLogin::ML_ModeAdministratif;

@@ -169,57 +169,57 @@ void TKorClientServeur::BrancherEvenementsTcp()
     };
 }
 
-void TKorClientServeur::SurDesactivationTcp(TCommunicationIp* aSender)
+void TKorClientServeur::SurDesactivationTcp(TCommunicationIp* ASender)
 {
     // A synchronous send that waits ends at once, finding no answer.
     FEchange->Interrompre();
     const auto vivant = FVie.Temoin();
     if (FSurDesactivationTcp)
-        FSurDesactivationTcp(aSender);
+        FSurDesactivationTcp(ASender);
     if (vivant)
         Publier<TEvenementChangementActivationTcp>(false);
 }
 
-void TKorClientServeur::SurConnexion(TCommunicationTcp* aSender, int32_t aIdentConnexion,
-                                     int32_t aIdentConnexionServeur)
+void TKorClientServeur::SurConnexion(TCommunicationTcp* ASender, int32_t AIdentConnexion,
+                                     int32_t AIdentConnexionServeur)
 {
     const auto vivant = FVie.Temoin();
     if (FSurConnexion)
-        FSurConnexion(aSender, aIdentConnexion, aIdentConnexionServeur);
+        FSurConnexion(ASender, AIdentConnexion, AIdentConnexionServeur);
     if (vivant)
-        Publier<TEvenementConnexionServeur>(true, aIdentConnexion, aIdentConnexionServeur);
+        Publier<TEvenementConnexionServeur>(true, AIdentConnexion, AIdentConnexionServeur);
 }
 
-void TKorClientServeur::SurDeconnexion(TCommunicationTcp* aSender, int32_t aIdentConnexion,
-                                       int32_t aIdentConnexionServeur)
+void TKorClientServeur::SurDeconnexion(TCommunicationTcp* ASender, int32_t AIdentConnexion,
+                                       int32_t AIdentConnexionServeur)
 {
     if (FEchange->NombreOrdresEnAttente() > 0 || FEchange->EnvoiEnCours())
         FEchange->Interrompre();
     const auto vivant = FVie.Temoin();
     if (FSurDeconnexion)
-        FSurDeconnexion(aSender, aIdentConnexion, aIdentConnexionServeur);
+        FSurDeconnexion(ASender, AIdentConnexion, AIdentConnexionServeur);
     if (vivant)
-        Publier<TEvenementDeconnexionServeur>(false, aIdentConnexion, aIdentConnexionServeur);
+        Publier<TEvenementDeconnexionServeur>(false, AIdentConnexion, AIdentConnexionServeur);
 }
 
-void TKorClientServeur::SurDeconnexionApplicatif(TCommunicationTcp* aSender, int32_t aIdentConnexion,
-                                                 TypeModeDeconnexionApplicatif aCause, double aParam)
+void TKorClientServeur::SurDeconnexionApplicatif(TCommunicationTcp* ASender, int32_t AIdentConnexion,
+                                                 TypeModeDeconnexionApplicatif ACause, double AParam)
 {
     const auto vivant = FVie.Temoin();
     if (FSurDeconnexionApplicatif)
-        FSurDeconnexionApplicatif(aSender, aIdentConnexion, aCause, aParam);
+        FSurDeconnexionApplicatif(ASender, AIdentConnexion, ACause, AParam);
     if (vivant)
-        Publier<TEvenementDeconnexionApplicatif>(aIdentConnexion, aCause, aParam);
+        Publier<TEvenementDeconnexionApplicatif>(AIdentConnexion, ACause, AParam);
 }
 
-void TKorClientServeur::SurCommunicationPrete(int32_t aIdentLocal, int32_t aIdentDirect)
+void TKorClientServeur::SurCommunicationPrete(int32_t AIdentLocal, int32_t AIdentDirect)
 {
     const auto vivant = FVie.Temoin();
-    Publier<TEvenementIdentConnexionAttribue>(aIdentLocal, aIdentDirect);
+    Publier<TEvenementIdentConnexionAttribue>(AIdentLocal, AIdentDirect);
     if (vivant && FSurCommunicationPrete)
-        FSurCommunicationPrete(aIdentDirect);
+        FSurCommunicationPrete(AIdentDirect);
     if (vivant)
-        Publier<TEvenementCommunicationTcpPrete>(aIdentLocal, aIdentDirect);
+        Publier<TEvenementCommunicationTcpPrete>(AIdentLocal, AIdentDirect);
 }
 
 void TKorClientServeur::SignalerChangementActivation(TypeEvenementChangementActivation AGenre, bool AActive)
@@ -227,48 +227,48 @@ void TKorClientServeur::SignalerChangementActivation(TypeEvenementChangementActi
     Publier<TEvenementChangementActivation>(AGenre, AActive);
 }
 
-void TKorClientServeur::SurChangementProfilsServeurs(TypeGenreModifBU aCommande, uint32_t aIdent, TXiProfilServeur*)
+void TKorClientServeur::SurChangementProfilsServeurs(TypeGenreModifBU ACommande, uint32_t AIdent, TXiProfilServeur*)
 {
     if (FSurChangementProfilsServeurs)
-        FSurChangementProfilsServeurs(aCommande, aIdent);
-    Publier<TEvenementChangementBaseUtilisateurs>(TypeGenreTableBU::GT_ProfilServeur, aCommande, aIdent);
+        FSurChangementProfilsServeurs(ACommande, AIdent);
+    Publier<TEvenementChangementBaseUtilisateurs>(TypeGenreTableBU::GT_ProfilServeur, ACommande, AIdent);
 }
 
-void TKorClientServeur::SurChangementUtilisateurs(TypeGenreModifBU aCommande, uint32_t aIdent, TXiUtilisateur*)
+void TKorClientServeur::SurChangementUtilisateurs(TypeGenreModifBU ACommande, uint32_t AIdent, TXiUtilisateur*)
 {
     if (FSurChangementUtilisateurs)
-        FSurChangementUtilisateurs(aCommande, aIdent);
-    Publier<TEvenementChangementBaseUtilisateurs>(TypeGenreTableBU::GT_Utilisateur, aCommande, aIdent);
+        FSurChangementUtilisateurs(ACommande, AIdent);
+    Publier<TEvenementChangementBaseUtilisateurs>(TypeGenreTableBU::GT_Utilisateur, ACommande, AIdent);
 }
 
-void TKorClientServeur::SurChangementGroupesUtilisateurs(TypeGenreModifBU aCommande, uint32_t aIdent,
+void TKorClientServeur::SurChangementGroupesUtilisateurs(TypeGenreModifBU ACommande, uint32_t AIdent,
                                                          TXiGroupeUtilisateurs*)
 {
     if (FSurChangementGroupesUtilisateurs)
-        FSurChangementGroupesUtilisateurs(aCommande, aIdent);
-    Publier<TEvenementChangementBaseUtilisateurs>(TypeGenreTableBU::GT_GroupeUtilisateurs, aCommande, aIdent);
+        FSurChangementGroupesUtilisateurs(ACommande, AIdent);
+    Publier<TEvenementChangementBaseUtilisateurs>(TypeGenreTableBU::GT_GroupeUtilisateurs, ACommande, AIdent);
 }
 
-void TKorClientServeur::SurChangementAffectationsUtilisateurs(TypeGenreModifBU aCommande, uint32_t aIdent,
+void TKorClientServeur::SurChangementAffectationsUtilisateurs(TypeGenreModifBU ACommande, uint32_t AIdent,
                                                               TXiAffectationUtilisateur*)
 {
     if (FSurChangementAffectationsUtilisateurs)
-        FSurChangementAffectationsUtilisateurs(aCommande, aIdent);
-    Publier<TEvenementChangementBaseUtilisateurs>(TypeGenreTableBU::GT_AffectationUtilisateur, aCommande, aIdent);
+        FSurChangementAffectationsUtilisateurs(ACommande, AIdent);
+    Publier<TEvenementChangementBaseUtilisateurs>(TypeGenreTableBU::GT_AffectationUtilisateur, ACommande, AIdent);
 }
 
 void TKorClientServeur::SurSuppressionInfosDistant(int32_t, int32_t) {}
 
-void TKorClientServeur::ReceptionReponseOrdreTcp(const TypeInfosEchange& aInfosEchange, const QString& aNomOrdre,
-                                                 const uint8_t* aParametre, uint32_t aTaille)
+void TKorClientServeur::ReceptionReponseOrdreTcp(const TypeInfosEchange& AInfosEchange, const QString& ANomOrdre,
+                                                 const uint8_t* AParametre, uint32_t ATaille)
 {
-    FEchange->ReceptionReponseOrdre(aInfosEchange, aNomOrdre, aParametre, aTaille);
+    FEchange->ReceptionReponseOrdre(AInfosEchange, ANomOrdre, AParametre, ATaille);
 }
 
-void TKorClientServeur::ReceptionReponseOrdreUdp(const TypeInfosEchange& aInfosEchange, const QString& aNomOrdre,
-                                                 const uint8_t* aParametre, uint32_t aTaille)
+void TKorClientServeur::ReceptionReponseOrdreUdp(const TypeInfosEchange& AInfosEchange, const QString& ANomOrdre,
+                                                 const uint8_t* AParametre, uint32_t ATaille)
 {
-    FEchange->ReceptionReponseOrdre(aInfosEchange, aNomOrdre, aParametre, aTaille);
+    FEchange->ReceptionReponseOrdre(AInfosEchange, ANomOrdre, AParametre, ATaille);
 }
 
 IPtr<IInterlocuteur> TKorClientServeur::TrouverInterlocuteur(int32_t AIdentifiant) const
@@ -281,55 +281,55 @@ IPtr<IInterlocuteur> TKorClientServeur::TrouverInterlocuteur(int32_t AIdentifian
     return i;
 }
 
-bool TKorClientServeur::ClasseOrdreConnue(const QString& aNomOrdre)
+bool TKorClientServeur::ClasseOrdreConnue(const QString& ANomOrdre)
 {
-    return ClasseOrdreRecu(aNomOrdre) != nullptr;
+    return ClasseOrdreRecu(ANomOrdre) != nullptr;
 }
 
-bool TKorClientServeur::TraiterOrdreReseau(uint8_t aProtocole, const TypeInfosEchange& aInfosEchange,
-                                           const QString& aNomOrdre, uint32_t aAutorisationsSpeciales,
-                                           int32_t AIdentifiantInterlocuteur, const QByteArray& aParametre)
+bool TKorClientServeur::TraiterOrdreReseau(uint8_t AProtocole, const TypeInfosEchange& AInfosEchange,
+                                           const QString& ANomOrdre, uint32_t AAutorisationsSpeciales,
+                                           int32_t AIdentifiantInterlocuteur, const QByteArray& AParametre)
 {
-    if (TraiterOrdreSpecifique(ClasseOrdreRecu(aNomOrdre), aProtocole, aParametre, aAutorisationsSpeciales,
-                               AIdentifiantInterlocuteur, aNomOrdre, aInfosEchange))
+    if (TraiterOrdreSpecifique(ClasseOrdreRecu(ANomOrdre), AProtocole, AParametre, AAutorisationsSpeciales,
+                               AIdentifiantInterlocuteur, ANomOrdre, AInfosEchange))
         return true;
     if (!TrouverInterlocuteur(AIdentifiantInterlocuteur))
         return false;
-    FEchange->ExecuterOrdreReseau(aProtocole, aInfosEchange, aNomOrdre, aAutorisationsSpeciales,
-                                  AIdentifiantInterlocuteur, aParametre);
+    FEchange->ExecuterOrdreReseau(AProtocole, AInfosEchange, ANomOrdre, AAutorisationsSpeciales,
+                                  AIdentifiantInterlocuteur, AParametre);
     return true;
 }
 
-bool TKorClientServeur::TraiterOrdreReseauTcp(const sockaddr_in& aAdresse, const TypeInfosEchange& aInfosEchange,
-                                              const QString& aNomOrdre, uint32_t aAutorisationsSpeciales,
-                                              int32_t AIdentifiantInterlocuteur, const QByteArray& aParametre)
+bool TKorClientServeur::TraiterOrdreReseauTcp(const sockaddr_in& AAdresse, const TypeInfosEchange& AInfosEchange,
+                                              const QString& ANomOrdre, uint32_t AAutorisationsSpeciales,
+                                              int32_t AIdentifiantInterlocuteur, const QByteArray& AParametre)
 {
-    FAdresseEmetteur = aAdresse;
-    return TraiterOrdreReseau(1, aInfosEchange, aNomOrdre, aAutorisationsSpeciales, AIdentifiantInterlocuteur,
-                              aParametre);
+    FAdresseEmetteur = AAdresse;
+    return TraiterOrdreReseau(1, AInfosEchange, ANomOrdre, AAutorisationsSpeciales, AIdentifiantInterlocuteur,
+                              AParametre);
 }
 
-bool TKorClientServeur::TraiterOrdreReseauUdp(const sockaddr_in& aAdresse, const TypeInfosEchange& aInfosEchange,
-                                              const QString& aNomOrdre, uint32_t aAutorisationsSpeciales,
-                                              int32_t AIdentifiantInterlocuteur, const QByteArray& aParametre)
+bool TKorClientServeur::TraiterOrdreReseauUdp(const sockaddr_in& AAdresse, const TypeInfosEchange& AInfosEchange,
+                                              const QString& ANomOrdre, uint32_t AAutorisationsSpeciales,
+                                              int32_t AIdentifiantInterlocuteur, const QByteArray& AParametre)
 {
-    FAdresseEmetteur = aAdresse;
-    return TraiterOrdreReseau(0, aInfosEchange, aNomOrdre, aAutorisationsSpeciales, AIdentifiantInterlocuteur,
-                              aParametre);
+    FAdresseEmetteur = AAdresse;
+    return TraiterOrdreReseau(0, AInfosEchange, ANomOrdre, AAutorisationsSpeciales, AIdentifiantInterlocuteur,
+                              AParametre);
 }
 
-void TKorClientServeur::EnvoyerOrdreReseauSynchrone(uint8_t aProtocole, const TypeInfosEchange& aInfosEchange,
-                                                    TOrdreReseau* aOrdre, int32_t aAutorisationsSpeciales,
-                                                    IPtr<IResultat>& aResultat)
+void TKorClientServeur::EnvoyerOrdreReseauSynchrone(uint8_t AProtocole, const TypeInfosEchange& AInfosEchange,
+                                                    TOrdreReseau* AOrdre, int32_t AAutorisationsSpeciales,
+                                                    IPtr<IResultat>& AResultat)
 {
-    FEchange->EnvoyerOrdreReseauSynchrone(aProtocole, AdresserEnvoi(aProtocole, aInfosEchange), aOrdre, aAutorisationsSpeciales, aResultat);
+    FEchange->EnvoyerOrdreReseauSynchrone(AProtocole, AdresserEnvoi(AProtocole, AInfosEchange), AOrdre, AAutorisationsSpeciales, AResultat);
 }
 
-void TKorClientServeur::EnvoyerOrdreReseauAsynchrone(uint8_t aProtocole, const TypeInfosEchange& aInfosEchange,
-                                                     TOrdreReseau* aOrdre, int32_t aAutorisationsSpeciales,
-                                                     IPtr<IResultat>& aResultat)
+void TKorClientServeur::EnvoyerOrdreReseauAsynchrone(uint8_t AProtocole, const TypeInfosEchange& AInfosEchange,
+                                                     TOrdreReseau* AOrdre, int32_t AAutorisationsSpeciales,
+                                                     IPtr<IResultat>& AResultat)
 {
-    FEchange->EnvoyerOrdreReseauAsynchrone(aProtocole, AdresserEnvoi(aProtocole, aInfosEchange), aOrdre, aAutorisationsSpeciales, aResultat);
+    FEchange->EnvoyerOrdreReseauAsynchrone(AProtocole, AdresserEnvoi(AProtocole, AInfosEchange), AOrdre, AAutorisationsSpeciales, AResultat);
 }
 
 void TKorClientServeur::SetGenreApplication(TypeGenreProcess AGenre)
@@ -449,33 +449,33 @@ bool TKorClientServeur::RequeteActivation()
     return false;
 }
 
-void TKorClientServeur::Desactiver(const TContexteDesactivation& aContexte, bool aForcer)
+void TKorClientServeur::Desactiver(const TContexteDesactivation& AContexte, bool AForcer)
 {
-    const bool udp = aContexte.ConcerneProtocole(TypeDefinitionProtocole::UDP) && GetUdpActif();
-    const bool tcp = aContexte.ConcerneProtocole(TypeDefinitionProtocole::TCP) && GetTcpActif();
+    const bool udp = AContexte.ConcerneProtocole(TypeDefinitionProtocole::UDP) && GetUdpActif();
+    const bool tcp = AContexte.ConcerneProtocole(TypeDefinitionProtocole::TCP) && GetTcpActif();
     if (!udp && !tcp)
         return;
     const auto vivant = FVie.Temoin();
-    if (!aForcer) {
+    if (!AForcer) {
         bool autoriser = true;
-        Publier<TEvenementQueryDesactivation>(aContexte, autoriser);
+        Publier<TEvenementQueryDesactivation>(AContexte, autoriser);
         if (!autoriser || !vivant)
             return;
     }
     SignalerChangementActivation(TypeEvenementChangementActivation::ECA_Pre, false);
     if (udp && vivant)
-        FCommunicationUdp->Desactiver(aContexte.FMotif, true);
+        FCommunicationUdp->Desactiver(AContexte.FMotif, true);
     if (tcp && vivant)
-        FCommunicationTcp->Desactiver(aContexte.FMotif, true);
+        FCommunicationTcp->Desactiver(AContexte.FMotif, true);
     if (vivant)
         SignalerChangementActivation(TypeEvenementChangementActivation::ECA_Post, false);
 }
 
-void TKorClientServeur::SignalerArretImminent(const TypeInfosEchange& aInfosEchange,
-                                              TypeModeDeconnexionApplicatif aMode)
+void TKorClientServeur::SignalerArretImminent(const TypeInfosEchange& AInfosEchange,
+                                              TypeModeDeconnexionApplicatif AMode)
 {
     if (FCommunicationTcp)
-        FCommunicationTcp->SignalerArretImminent(aInfosEchange, aMode, 0);
+        FCommunicationTcp->SignalerArretImminent(AInfosEchange, AMode, 0);
 }
 
 } // namespace sorv

@@ -24,10 +24,10 @@ public:
     ~TKorClientServeur() override;
 
     // ICommuniquantReseau
-    void EnvoyerOrdreReseauSynchrone(uint8_t aProtocole, const TypeInfosEchange& aInfosEchange, TOrdreReseau* aOrdre,
-                                     int32_t aAutorisationsSpeciales, IPtr<IResultat>& aResultat) override;
-    void EnvoyerOrdreReseauAsynchrone(uint8_t aProtocole, const TypeInfosEchange& aInfosEchange, TOrdreReseau* aOrdre,
-                                      int32_t aAutorisationsSpeciales, IPtr<IResultat>& aResultat) override;
+    void EnvoyerOrdreReseauSynchrone(uint8_t AProtocole, const TypeInfosEchange& AInfosEchange, TOrdreReseau* AOrdre,
+                                     int32_t AAutorisationsSpeciales, IPtr<IResultat>& AResultat) override;
+    void EnvoyerOrdreReseauAsynchrone(uint8_t AProtocole, const TypeInfosEchange& AInfosEchange, TOrdreReseau* AOrdre,
+                                      int32_t AAutorisationsSpeciales, IPtr<IResultat>& AResultat) override;
     TGestionnaireInvocateursMultiples* GetGestionnaireInvocateurs() override { return &FGestionnaireInvocateurs; }
     bool GetUdpActif() override { return FCommunicationUdp && FCommunicationUdp->Actif(); }
     bool GetTcpActif() override { return FCommunicationTcp && FCommunicationTcp->Actif(); }
@@ -77,19 +77,19 @@ public:
     // is published.
     bool RequeteActivation();
     // Unless forced, the deactivation query's listeners may cancel it.
-    void Desactiver(const TContexteDesactivation& aContexte, bool aForcer);
-    void SignalerArretImminent(const TypeInfosEchange& aInfosEchange, TypeModeDeconnexionApplicatif aMode);
+    void Desactiver(const TContexteDesactivation& AContexte, bool AForcer);
+    void SignalerArretImminent(const TypeInfosEchange& AInfosEchange, TypeModeDeconnexionApplicatif AMode);
 
     // Single handlers, each set by the module that owns the role.
-    std::function<void(TCommunicationIp* aSender)> FSurActivationUdp, FSurDesactivationUdp;
-    std::function<void(TCommunicationIp* aSender)> FSurActivationTcp, FSurDesactivationTcp;
+    std::function<void(TCommunicationIp* ASender)> FSurActivationUdp, FSurDesactivationUdp;
+    std::function<void(TCommunicationIp* ASender)> FSurActivationTcp, FSurDesactivationTcp;
     TSurConnexionDeconnexion FSurConnexion, FSurDeconnexion;
     TSurDeconnexionApplicatif FSurDeconnexionApplicatif;
-    std::function<void(int32_t aIdentDirect)> FSurCommunicationPrete;
+    std::function<void(int32_t AIdentDirect)> FSurCommunicationPrete;
     TSurErreurSocket FSurErreurSocket;
-    std::function<bool(TKorClientServeur* aRole)> FSurRequeteActivation;
+    std::function<bool(TKorClientServeur* ARole)> FSurRequeteActivation;
     // Users-base changes (command, ident), one per table.
-    std::function<void(TypeGenreModifBU aCommande, uint32_t aIdent)> FSurChangementProfilsServeurs,
+    std::function<void(TypeGenreModifBU ACommande, uint32_t AIdent)> FSurChangementProfilsServeurs,
         FSurChangementUtilisateurs, FSurChangementGroupesUtilisateurs, FSurChangementAffectationsUtilisateurs;
     // Orders this role refuses from its peers whatever else (by class
     // name); one owner.
@@ -112,23 +112,23 @@ protected:
 
     virtual void BrancherEvenementsUdp();
     virtual void BrancherEvenementsTcp();
-    virtual void SurDesactivationTcp(TCommunicationIp* aSender);
-    virtual void SurConnexion(TCommunicationTcp* aSender, int32_t aIdentConnexion, int32_t aIdentConnexionServeur);
-    virtual void SurDeconnexion(TCommunicationTcp* aSender, int32_t aIdentConnexion, int32_t aIdentConnexionServeur);
-    virtual void SurDeconnexionApplicatif(TCommunicationTcp* aSender, int32_t aIdentConnexion,
-                                          TypeModeDeconnexionApplicatif aCause, double aParam);
-    virtual void SurCommunicationPrete(int32_t aIdentLocal, int32_t aIdentDirect);
-    virtual void SurSuppressionInfosDistant(int32_t aIdentConnexion, int32_t aIdentConnexionServeur);
+    virtual void SurDesactivationTcp(TCommunicationIp* ASender);
+    virtual void SurConnexion(TCommunicationTcp* ASender, int32_t AIdentConnexion, int32_t AIdentConnexionServeur);
+    virtual void SurDeconnexion(TCommunicationTcp* ASender, int32_t AIdentConnexion, int32_t AIdentConnexionServeur);
+    virtual void SurDeconnexionApplicatif(TCommunicationTcp* ASender, int32_t AIdentConnexion,
+                                          TypeModeDeconnexionApplicatif ACause, double AParam);
+    virtual void SurCommunicationPrete(int32_t AIdentLocal, int32_t AIdentDirect);
+    virtual void SurSuppressionInfosDistant(int32_t AIdentConnexion, int32_t AIdentConnexionServeur);
     virtual void SurChangementIdentProfilServeur(uint32_t) {}
     // The users-base change registries' notifications.
-    virtual void SurChangementProfilsServeurs(TypeGenreModifBU aCommande, uint32_t aIdent, TXiProfilServeur* aTable);
+    virtual void SurChangementProfilsServeurs(TypeGenreModifBU ACommande, uint32_t AIdent, TXiProfilServeur* ATable);
     virtual bool ConfirmerChangementProfilsServeurs(TypeGenreModifBU, uint32_t, TXiProfilServeur*) { return true; }
-    virtual void SurChangementUtilisateurs(TypeGenreModifBU aCommande, uint32_t aIdent, TXiUtilisateur* aTable);
+    virtual void SurChangementUtilisateurs(TypeGenreModifBU ACommande, uint32_t AIdent, TXiUtilisateur* ATable);
     virtual bool ConfirmerChangementUtilisateurs(TypeGenreModifBU, uint32_t, TXiUtilisateur*) { return true; }
-    virtual void SurChangementGroupesUtilisateurs(TypeGenreModifBU aCommande, uint32_t aIdent,
-                                                  TXiGroupeUtilisateurs* aTable);
-    virtual void SurChangementAffectationsUtilisateurs(TypeGenreModifBU aCommande, uint32_t aIdent,
-                                                       TXiAffectationUtilisateur* aTable);
+    virtual void SurChangementGroupesUtilisateurs(TypeGenreModifBU ACommande, uint32_t AIdent,
+                                                  TXiGroupeUtilisateurs* ATable);
+    virtual void SurChangementAffectationsUtilisateurs(TypeGenreModifBU ACommande, uint32_t AIdent,
+                                                       TXiAffectationUtilisateur* ATable);
     // Whether answers are matched to pending orders (a client) rather than
     // only to the synchronous send that waits.
     virtual bool AvecOrdresEnAttente() { return FEchange->AvecOrdresEnAttente(); }
@@ -152,34 +152,34 @@ protected:
         e(std::forward<A>(AArguments)...);
     }
     // The addressing an order leaves with.
-    virtual TypeInfosEchange AdresserEnvoi(uint8_t, const TypeInfosEchange& aInfosEchange) { return aInfosEchange; }
+    virtual TypeInfosEchange AdresserEnvoi(uint8_t, const TypeInfosEchange& AInfosEchange) { return AInfosEchange; }
 
     // A carried order received; the subclasses route it by its addressing.
-    virtual void ExecuterOrdreReseauTcp(const sockaddr_in& aAdresse, const TypeInfosEchange& aInfosEchange,
-                                        const QString& aNomOrdre, uint32_t aAutorisationsSpeciales,
-                                        int32_t AIdentifiantInterlocuteur, const QByteArray& aParametre) = 0;
-    virtual void ExecuterOrdreReseauUdp(const sockaddr_in& aAdresse, const TypeInfosEchange& aInfosEchange,
-                                        const QString& aNomOrdre, uint32_t aAutorisationsSpeciales,
-                                        int32_t AIdentifiantInterlocuteur, const QByteArray& aParametre) = 0;
-    virtual void ReceptionReponseOrdreTcp(const TypeInfosEchange& aInfosEchange, const QString& aNomOrdre,
-                                          const uint8_t* aParametre, uint32_t aTaille);
-    virtual void ReceptionReponseOrdreUdp(const TypeInfosEchange& aInfosEchange, const QString& aNomOrdre,
-                                          const uint8_t* aParametre, uint32_t aTaille);
+    virtual void ExecuterOrdreReseauTcp(const sockaddr_in& AAdresse, const TypeInfosEchange& AInfosEchange,
+                                        const QString& ANomOrdre, uint32_t AAutorisationsSpeciales,
+                                        int32_t AIdentifiantInterlocuteur, const QByteArray& AParametre) = 0;
+    virtual void ExecuterOrdreReseauUdp(const sockaddr_in& AAdresse, const TypeInfosEchange& AInfosEchange,
+                                        const QString& ANomOrdre, uint32_t AAutorisationsSpeciales,
+                                        int32_t AIdentifiantInterlocuteur, const QByteArray& AParametre) = 0;
+    virtual void ReceptionReponseOrdreTcp(const TypeInfosEchange& AInfosEchange, const QString& ANomOrdre,
+                                          const uint8_t* AParametre, uint32_t ATaille);
+    virtual void ReceptionReponseOrdreUdp(const TypeInfosEchange& AInfosEchange, const QString& ANomOrdre,
+                                          const uint8_t* AParametre, uint32_t ATaille);
 
     // The general receiving path: processed here when the interlocutor the
     // order names is known; False when it is not (the caller may send the
     // order on).
-    virtual bool TraiterOrdreReseau(uint8_t aProtocole, const TypeInfosEchange& aInfosEchange,
-                                    const QString& aNomOrdre, uint32_t aAutorisationsSpeciales,
-                                    int32_t AIdentifiantInterlocuteur, const QByteArray& aParametre);
+    virtual bool TraiterOrdreReseau(uint8_t AProtocole, const TypeInfosEchange& AInfosEchange,
+                                    const QString& ANomOrdre, uint32_t AAutorisationsSpeciales,
+                                    int32_t AIdentifiantInterlocuteur, const QByteArray& AParametre);
     // The receiving path by transport: the sender's address is what an
     // order asking for it is told.
-    bool TraiterOrdreReseauTcp(const sockaddr_in& aAdresse, const TypeInfosEchange& aInfosEchange,
-                               const QString& aNomOrdre, uint32_t aAutorisationsSpeciales,
-                               int32_t AIdentifiantInterlocuteur, const QByteArray& aParametre);
-    bool TraiterOrdreReseauUdp(const sockaddr_in& aAdresse, const TypeInfosEchange& aInfosEchange,
-                               const QString& aNomOrdre, uint32_t aAutorisationsSpeciales,
-                               int32_t AIdentifiantInterlocuteur, const QByteArray& aParametre);
+    bool TraiterOrdreReseauTcp(const sockaddr_in& AAdresse, const TypeInfosEchange& AInfosEchange,
+                               const QString& ANomOrdre, uint32_t AAutorisationsSpeciales,
+                               int32_t AIdentifiantInterlocuteur, const QByteArray& AParametre);
+    bool TraiterOrdreReseauUdp(const sockaddr_in& AAdresse, const TypeInfosEchange& AInfosEchange,
+                               const QString& ANomOrdre, uint32_t AAutorisationsSpeciales,
+                               int32_t AIdentifiantInterlocuteur, const QByteArray& AParametre);
     IPtr<IInterlocuteur> TrouverInterlocuteur(int32_t AIdentifiant) const;
     // A subclass may take an order before the general path; True: handled.
     virtual bool TraiterOrdreSpecifique(const TClasse*, uint8_t, const QByteArray&, uint32_t, int32_t, const QString&,
@@ -188,7 +188,7 @@ protected:
         return false;
     }
     // Whether a class of that name is a registered order class.
-    static bool ClasseOrdreConnue(const QString& aNomOrdre);
+    static bool ClasseOrdreConnue(const QString& ANomOrdre);
 
     // Ends when the role's destruction begins: handlers may free it.
     TVie FVie;

@@ -15,85 +15,85 @@ void LierRelais(TKorServeurRelais& AServeur, TKorClientRelais& AClient)
 
 // ---------------------------------------------------------------- server leg
 
-TKorServeurRelais::TKorServeurRelais(TClassBlackListageClientServeur* aBlackList,
-                                     TClassLimitationDemandeDePresence* aLimitation)
-    : TKorServeur(aBlackList, aLimitation)
+TKorServeurRelais::TKorServeurRelais(TClassBlackListageClientServeur* ABlackList,
+                                     TClassLimitationDemandeDePresence* ALimitation)
+    : TKorServeur(ABlackList, ALimitation)
 {
     FModeRelais = 2;
 }
 
-void TKorServeurRelais::SurChangementBaseDemandee(int32_t aIdent, TypeGenreBaseDemandee aGenre,
-                                                 const QString& aNomBase)
+void TKorServeurRelais::SurChangementBaseDemandee(int32_t AIdent, TypeGenreBaseDemandee AGenre,
+                                                 const QString& ANomBase)
 {
     Cardinal n = 0;
     TypeClientIP c;
-    if (TrouverClientConnecteAuRelais(aIdent, n, c))
-        GetCommunicationTcpServeur()->GestionGenreBaseDemandee(c.IdentConnexion, aGenre, aNomBase);
+    if (TrouverClientConnecteAuRelais(AIdent, n, c))
+        GetCommunicationTcpServeur()->GestionGenreBaseDemandee(c.IdentConnexion, AGenre, ANomBase);
 }
 
-void TKorServeurRelais::SignalerDebutRequete(int32_t aIdentEmetteur)
+void TKorServeurRelais::SignalerDebutRequete(int32_t AIdentEmetteur)
 {
     if (GetTcpActif())
-        GetCommunicationTcpServeur()->SignalerDebutRequete(aIdentEmetteur);
+        GetCommunicationTcpServeur()->SignalerDebutRequete(AIdentEmetteur);
 }
 
-void TKorServeurRelais::SignalerFinRequete(int32_t aIdentEmetteur)
+void TKorServeurRelais::SignalerFinRequete(int32_t AIdentEmetteur)
 {
     if (GetTcpActif())
-        GetCommunicationTcpServeur()->SignalerFinRequete(aIdentEmetteur);
+        GetCommunicationTcpServeur()->SignalerFinRequete(AIdentEmetteur);
 }
 
-int32_t TKorServeurRelais::IdentConnexionCorrespondante(int32_t aIdentLocal) const
+int32_t TKorServeurRelais::IdentConnexionCorrespondante(int32_t AIdentLocal) const
 {
     Cardinal n = 0;
     TypeClientIP c;
-    return TrouverClientConnecteDIdent(aIdentLocal, n, c) ? c.IdentConnexionServeur : 0;
+    return TrouverClientConnecteDIdent(AIdentLocal, n, c) ? c.IdentConnexionServeur : 0;
 }
 
-bool TKorServeurRelais::TrouverClientConnecteAuRelais(int32_t aIdentServeur, Cardinal& aNumero,
-                                                      TypeClientIP& aClient) const
+bool TKorServeurRelais::TrouverClientConnecteAuRelais(int32_t AIdentServeur, Cardinal& ANumero,
+                                                      TypeClientIP& AClient) const
 {
-    return aIdentServeur != 0
-           && GetCommunicationTcpServeur()->GetTableClientConnecte()->TrouverDIdentServeur(aIdentServeur, aNumero,
-                                                                                         aClient);
+    return AIdentServeur != 0
+           && GetCommunicationTcpServeur()->GetTableClientConnecte()->TrouverDIdentServeur(AIdentServeur, ANumero,
+                                                                                         AClient);
 }
 
-void TKorServeurRelais::SurConnexion(TCommunicationTcp* aSender, int32_t aIdentConnexion,
-                                     int32_t aIdentConnexionServeur)
+void TKorServeurRelais::SurConnexion(TCommunicationTcp* ASender, int32_t AIdentConnexion,
+                                     int32_t AIdentConnexionServeur)
 {
     Cardinal n = 0;
     TypeClientIP c;
-    if (TrouverClientConnecteDIdent(aIdentConnexion, n, c)) {
+    if (TrouverClientConnecteDIdent(AIdentConnexion, n, c)) {
         c.IdentProfilServeur = GetIdentProfilServeur();
         c.ConnexionPrete = false;
         GetCommunicationTcpServeur()->ModifierClientConnecteAvecNotifications(n, c);
         if (FPartenaire && FPartenaire->GetTcpActif())
-            FPartenaire->GetCommunicationTcpClient()->DemanderIdentConnexion(aIdentConnexion, c.Adresse);
+            FPartenaire->GetCommunicationTcpClient()->DemanderIdentConnexion(AIdentConnexion, c.Adresse);
     }
-    TKorServeur::SurConnexion(aSender, aIdentConnexion, aIdentConnexionServeur);
+    TKorServeur::SurConnexion(ASender, AIdentConnexion, AIdentConnexionServeur);
 }
 
-void TKorServeurRelais::SurDeconnexionApplicatif(TCommunicationTcp* aSender, int32_t aIdentConnexion,
-                                                 TypeModeDeconnexionApplicatif aCause, double aParam)
+void TKorServeurRelais::SurDeconnexionApplicatif(TCommunicationTcp* ASender, int32_t AIdentConnexion,
+                                                 TypeModeDeconnexionApplicatif ACause, double AParam)
 {
     Cardinal n = 0;
     TypeClientIP c;
-    if (TrouverClientConnecteDIdent(aIdentConnexion, n, c)) {
+    if (TrouverClientConnecteDIdent(AIdentConnexion, n, c)) {
         if (c.IdentConnexion == c.IdentConnexionParent)
-            DeconnecterClient(aIdentConnexion, TypeModeDeconnexionApplicatif::MDA_Aucun);
+            DeconnecterClient(AIdentConnexion, TypeModeDeconnexionApplicatif::MDA_Aucun);
         else
             GetCommunicationTcpServeur()->ClientNumeroDeconnecte(n, true);
     }
-    TKorServeur::SurDeconnexionApplicatif(aSender, aIdentConnexion, aCause, aParam);
+    TKorServeur::SurDeconnexionApplicatif(ASender, AIdentConnexion, ACause, AParam);
 }
 
-void TKorServeurRelais::SurSuppressionInfosDistant(int32_t aIdentConnexion, int32_t aIdentConnexionServeur)
+void TKorServeurRelais::SurSuppressionInfosDistant(int32_t AIdentConnexion, int32_t AIdentConnexionServeur)
 {
     // The main server forgets the carried row too, silently.
-    if (FPartenaire && aIdentConnexionServeur != 0 && FPartenaire->GetTcpActif())
-        FPartenaire->SignalerArretImminent({aIdentConnexionServeur, TypeGenreEchange::GE_Unique},
+    if (FPartenaire && AIdentConnexionServeur != 0 && FPartenaire->GetTcpActif())
+        FPartenaire->SignalerArretImminent({AIdentConnexionServeur, TypeGenreEchange::GE_Unique},
                                            TypeModeDeconnexionApplicatif::MDA_Silencieux);
-    TKorServeur::SurSuppressionInfosDistant(aIdentConnexion, aIdentConnexionServeur);
+    TKorServeur::SurSuppressionInfosDistant(AIdentConnexion, AIdentConnexionServeur);
 }
 
 bool TKorServeurRelais::LienServeurPrincipalActif() const
@@ -103,61 +103,61 @@ bool TKorServeurRelais::LienServeurPrincipalActif() const
 
 // Admitted by AdmettreOrdre (only a logged-in client speaks to the main
 // server); False when the link or the sender's row went meanwhile.
-bool TKorServeurRelais::RetransmettreOrdre(const TypeInfosEchange& aInfosEchange, const QString& aNomOrdre,
-                                           uint32_t aAutorisationsSpeciales, int32_t AIdentifiantInterlocuteur,
-                                           const QByteArray& aParametre)
+bool TKorServeurRelais::RetransmettreOrdre(const TypeInfosEchange& AInfosEchange, const QString& ANomOrdre,
+                                           uint32_t AAutorisationsSpeciales, int32_t AIdentifiantInterlocuteur,
+                                           const QByteArray& AParametre)
 {
     Cardinal n = 0;
     TypeClientIP c;
-    if (!LienServeurPrincipalActif() || !TrouverClientConnecteDIdent(aInfosEchange.IdentConnexion, n, c)
+    if (!LienServeurPrincipalActif() || !TrouverClientConnecteDIdent(AInfosEchange.IdentConnexion, n, c)
         || c.IdentConnexionServeur == 0)
         return false;
-    QByteArray octets = aParametre;
+    QByteArray octets = AParametre;
     FPartenaire->CommunicationTcp()->EnvoyerOrdreReseau({c.IdentConnexionServeur, TypeGenreEchange::GE_Unique},
-                                                        aNomOrdre, octets, aAutorisationsSpeciales,
+                                                        ANomOrdre, octets, AAutorisationsSpeciales,
                                                         AIdentifiantInterlocuteur);
     return true;
 }
 
-void TKorServeurRelais::SurReceptionHostClient(int32_t aIdentConnexion, const TypeEnvoiHostClient& aHost)
+void TKorServeurRelais::SurReceptionHostClient(int32_t AIdentConnexion, const TypeEnvoiHostClient& AHost)
 {
-    const int32_t identServeur = IdentConnexionCorrespondante(aIdentConnexion);
+    const int32_t identServeur = IdentConnexionCorrespondante(AIdentConnexion);
     if (FPartenaire && identServeur != 0 && FPartenaire->GetTcpActif())
-        FPartenaire->CommunicationTcp()->EnvoyerHostClient({identServeur, TypeGenreEchange::GE_Unique}, aHost);
-    TKorServeur::SurReceptionHostClient(aIdentConnexion, aHost);
+        FPartenaire->CommunicationTcp()->EnvoyerHostClient({identServeur, TypeGenreEchange::GE_Unique}, AHost);
+    TKorServeur::SurReceptionHostClient(AIdentConnexion, AHost);
 }
 
-void TKorServeurRelais::Monter(uint32_t aOrdreId, int32_t aIdentLocal, const uint8_t* aParametre, uint32_t aTaille)
+void TKorServeurRelais::Monter(uint32_t AOrdreId, int32_t AIdentLocal, const uint8_t* AParametre, uint32_t ATaille)
 {
-    const int32_t identServeur = IdentConnexionCorrespondante(aIdentLocal);
+    const int32_t identServeur = IdentConnexionCorrespondante(AIdentLocal);
     if (!FPartenaire || identServeur == 0 || !FPartenaire->GetTcpActif())
         return;
-    FPartenaire->CommunicationTcp()->EnvoyerOrdreRecord({identServeur, TypeGenreEchange::GE_Unique}, aOrdreId,
-                                                        aParametre, aTaille);
+    FPartenaire->CommunicationTcp()->EnvoyerOrdreRecord({identServeur, TypeGenreEchange::GE_Unique}, AOrdreId,
+                                                        AParametre, ATaille);
 }
 
-bool TKorServeurRelais::TraiterDemandeIdentification(const sockaddr_in&, const TypeInfosEchange& aInfosEchange,
-                                                     uint32_t, const uint8_t* aParametre, uint32_t aTaille)
+bool TKorServeurRelais::TraiterDemandeIdentification(const sockaddr_in&, const TypeInfosEchange& AInfosEchange,
+                                                     uint32_t, const uint8_t* AParametre, uint32_t ATaille)
 {
-    Monter(CM_DEMANDER_IDENTIFICATION, aInfosEchange.IdentConnexion, aParametre, aTaille);
+    Monter(CM_DEMANDER_IDENTIFICATION, AInfosEchange.IdentConnexion, AParametre, ATaille);
     return true;
 }
 
-bool TKorServeurRelais::TraiterDemandeAuthentification(const sockaddr_in&, const TypeInfosEchange& aInfosEchange,
-                                                       uint32_t, const uint8_t* aParametre, uint32_t aTaille)
+bool TKorServeurRelais::TraiterDemandeAuthentification(const sockaddr_in&, const TypeInfosEchange& AInfosEchange,
+                                                       uint32_t, const uint8_t* AParametre, uint32_t ATaille)
 {
-    Monter(CM_DEMANDER_AUTHENTIFICATION, aInfosEchange.IdentConnexion, aParametre, aTaille);
+    Monter(CM_DEMANDER_AUTHENTIFICATION, AInfosEchange.IdentConnexion, AParametre, ATaille);
     return true;
 }
 
-bool TKorServeurRelais::TraiterDemandeLogin(const sockaddr_in&, const TypeInfosEchange& aInfosEchange, uint32_t,
-                                            const uint8_t* aParametre, uint32_t aTaille)
+bool TKorServeurRelais::TraiterDemandeLogin(const sockaddr_in&, const TypeInfosEchange& AInfosEchange, uint32_t,
+                                            const uint8_t* AParametre, uint32_t ATaille)
 {
     TypeParametresDemandeLogin demande;
     QString raison;
-    if (!LireDemandeLogin(aParametre, aTaille, demande, raison))
+    if (!LireDemandeLogin(AParametre, ATaille, demande, raison))
         return true;
-    const int32_t identServeur = IdentConnexionCorrespondante(aInfosEchange.IdentConnexion);
+    const int32_t identServeur = IdentConnexionCorrespondante(AInfosEchange.IdentConnexion);
     if (FPartenaire && identServeur != 0 && FPartenaire->GetTcpActif()) {
         // The main server sees the relay's own profile, not the client's.
         FPartenaire->SetIdentProfilServeur(GetIdentProfilServeur());
@@ -166,13 +166,13 @@ bool TKorServeurRelais::TraiterDemandeLogin(const sockaddr_in&, const TypeInfosE
     return true;
 }
 
-bool TKorServeurRelais::TraiterAnnulerLogin(const sockaddr_in& aAdresse, const TypeInfosEchange& aInfosEchange,
-                                            uint32_t aOrdreId, const uint8_t* aParametre, uint32_t aTaille)
+bool TKorServeurRelais::TraiterAnnulerLogin(const sockaddr_in& AAdresse, const TypeInfosEchange& AInfosEchange,
+                                            uint32_t AOrdreId, const uint8_t* AParametre, uint32_t ATaille)
 {
-    if (aTaille != 0)
+    if (ATaille != 0)
         return true;
-    const int32_t identServeur = IdentConnexionCorrespondante(aInfosEchange.IdentConnexion);
-    TKorServeur::TraiterAnnulerLogin(aAdresse, aInfosEchange, aOrdreId, aParametre, aTaille);
+    const int32_t identServeur = IdentConnexionCorrespondante(AInfosEchange.IdentConnexion);
+    TKorServeur::TraiterAnnulerLogin(AAdresse, AInfosEchange, AOrdreId, AParametre, ATaille);
     if (FPartenaire && identServeur != 0 && FPartenaire->GetTcpActif())
         FPartenaire->AnnulerLogin(identServeur);
     return true;
@@ -185,26 +185,26 @@ TKorClientRelais::TKorClientRelais()
     FModeRelais = 2;
 }
 
-void TKorClientRelais::SurDebutRequete(int32_t aIdentEmetteur)
+void TKorClientRelais::SurDebutRequete(int32_t AIdentEmetteur)
 {
     const auto vivant = FVie.Temoin();
-    TKorClient::SurDebutRequete(aIdentEmetteur);
+    TKorClient::SurDebutRequete(AIdentEmetteur);
     if (!vivant || !EcouteActive())
         return;
-    FPartenaire->SurDebutRequete(aIdentEmetteur);
+    FPartenaire->SurDebutRequete(AIdentEmetteur);
     if (vivant && EcouteActive())
-        FPartenaire->SignalerDebutRequete(aIdentEmetteur);
+        FPartenaire->SignalerDebutRequete(AIdentEmetteur);
 }
 
-void TKorClientRelais::SurFinRequete(int32_t aIdentEmetteur)
+void TKorClientRelais::SurFinRequete(int32_t AIdentEmetteur)
 {
     const auto vivant = FVie.Temoin();
-    TKorClient::SurFinRequete(aIdentEmetteur);
+    TKorClient::SurFinRequete(AIdentEmetteur);
     if (!vivant || !EcouteActive())
         return;
-    FPartenaire->SurFinRequete(aIdentEmetteur);
+    FPartenaire->SurFinRequete(AIdentEmetteur);
     if (vivant && EcouteActive())
-        FPartenaire->SignalerFinRequete(aIdentEmetteur);
+        FPartenaire->SignalerFinRequete(AIdentEmetteur);
 }
 
 void TKorClientRelais::SurMaJBaseVerrouillee(TCommunicationTcpClient*)
@@ -212,42 +212,42 @@ void TKorClientRelais::SurMaJBaseVerrouillee(TCommunicationTcpClient*)
     GetCommunicationTcpClient()->DeverrouillerMaJBase(true);
 }
 
-bool TKorClientRelais::ConfirmerChangementProfilsServeurs(TypeGenreModifBU aCommande, uint32_t, TXiProfilServeur*)
+bool TKorClientRelais::ConfirmerChangementProfilsServeurs(TypeGenreModifBU ACommande, uint32_t, TXiProfilServeur*)
 {
-    if (aCommande == TypeGenreModifBU::GM_Creation)
+    if (ACommande == TypeGenreModifBU::GM_Creation)
         GetCommunicationTcpClient()->ValiderOrdreSynchrone();
     return true;
 }
 
-bool TKorClientRelais::ConfirmerChangementUtilisateurs(TypeGenreModifBU aCommande, uint32_t, TXiUtilisateur*)
+bool TKorClientRelais::ConfirmerChangementUtilisateurs(TypeGenreModifBU ACommande, uint32_t, TXiUtilisateur*)
 {
-    if (aCommande == TypeGenreModifBU::GM_Creation)
+    if (ACommande == TypeGenreModifBU::GM_Creation)
         GetCommunicationTcpClient()->ValiderOrdreSynchrone();
     return true;
 }
 
-int32_t TKorClientRelais::IdentConnexionCorrespondante(int32_t aIdentServeur) const
+int32_t TKorClientRelais::IdentConnexionCorrespondante(int32_t AIdentServeur) const
 {
     Cardinal n = 0;
     TypeClientIP c;
-    return FPartenaire && FPartenaire->TrouverClientConnecteAuRelais(aIdentServeur, n, c) ? c.IdentConnexion : 0;
+    return FPartenaire && FPartenaire->TrouverClientConnecteAuRelais(AIdentServeur, n, c) ? c.IdentConnexion : 0;
 }
 
-void TKorClientRelais::SurAffectationIdentConnexion(int32_t aIdentLocal, int32_t aIdentConnexion)
+void TKorClientRelais::SurAffectationIdentConnexion(int32_t AIdentLocal, int32_t AIdentConnexion)
 {
-    if (!FPartenaire || aIdentLocal == 0)
+    if (!FPartenaire || AIdentLocal == 0)
         return;
     TCommunicationTcpServeur* ecoute = FPartenaire->GetCommunicationTcpServeur();
     Cardinal n = 0;
     TypeClientIP c;
-    if (!ecoute->TrouverClientConnecte(aIdentLocal, n, c)) {
+    if (!ecoute->TrouverClientConnecte(AIdentLocal, n, c)) {
         // The client is gone with its row: the main server forgets it now.
-        if (aIdentConnexion != 0 && aIdentConnexion != GetIdentConnexionDirecte() && GetTcpActif())
-            SignalerArretImminent({aIdentConnexion, TypeGenreEchange::GE_Unique},
+        if (AIdentConnexion != 0 && AIdentConnexion != GetIdentConnexionDirecte() && GetTcpActif())
+            SignalerArretImminent({AIdentConnexion, TypeGenreEchange::GE_Unique},
                                   TypeModeDeconnexionApplicatif::MDA_Silencieux);
         return;
     }
-    c.IdentConnexionServeur = aIdentConnexion;
+    c.IdentConnexionServeur = AIdentConnexion;
     if (!c.SocketClient) {
         // Stored first: the removal tells the main server of that ident.
         ecoute->GetTableClientConnecte()->Modifier(n, c);
@@ -258,11 +258,11 @@ void TKorClientRelais::SurAffectationIdentConnexion(int32_t aIdentLocal, int32_t
     ecoute->ModifierClientConnecteAvecNotifications(n, c);
 }
 
-bool TKorClientRelais::SurReceptionHostServeur(TCommunicationIp* aSender, int32_t aIdent, const sockaddr_in& aAdresse,
-                                               const TypeEnvoiHostServeur& aHost)
+bool TKorClientRelais::SurReceptionHostServeur(TCommunicationIp* ASender, int32_t AIdent, const sockaddr_in& AAdresse,
+                                               const TypeEnvoiHostServeur& AHost)
 {
     const auto vivant = FVie.Temoin();
-    if (aSender == CommunicationTcp() && !VerifierVersionServeur(TypeVersion(aHost.VersionBase.Get()))) {
+    if (ASender == CommunicationTcp() && !VerifierVersionServeur(TypeVersion(AHost.VersionBase.Get()))) {
         if (!vivant)
             return false;
         TContexteDesactivation c;
@@ -270,48 +270,48 @@ bool TKorClientRelais::SurReceptionHostServeur(TCommunicationIp* aSender, int32_
         Desactiver(c, true);
         return false;
     }
-    if (aIdent == 0 || aIdent == GetIdentConnexionDirecte()) {
+    if (AIdent == 0 || AIdent == GetIdentConnexionDirecte()) {
         if (FPartenaire)
-            FPartenaire->SetIdentProfilServeur(aHost.IdentProfilServeur);
+            FPartenaire->SetIdentProfilServeur(AHost.IdentProfilServeur);
     } else {
-        const int32_t local = IdentConnexionCorrespondante(aIdent);
+        const int32_t local = IdentConnexionCorrespondante(AIdent);
         if (local != 0 && GetTcpActif() && EcouteActive())
-            FPartenaire->CommunicationTcp()->EnvoyerHostServeur(TCommunicationTcpServeur::AuClient(local), aHost);
+            FPartenaire->CommunicationTcp()->EnvoyerHostServeur(TCommunicationTcpServeur::AuClient(local), AHost);
     }
-    SetIdentProfilServeur(aHost.IdentProfilServeur);
-    return TKorClient::SurReceptionHostServeur(aSender, aIdent, aAdresse, aHost);
+    SetIdentProfilServeur(AHost.IdentProfilServeur);
+    return TKorClient::SurReceptionHostServeur(ASender, AIdent, AAdresse, AHost);
 }
 
-void TKorClientRelais::SurCommunicationPrete(int32_t aIdentLocal, int32_t aIdentDirect)
+void TKorClientRelais::SurCommunicationPrete(int32_t AIdentLocal, int32_t AIdentDirect)
 {
-    if (aIdentDirect != GetIdentConnexionDirecte() && GetTcpActif() && FPartenaire
-        && IdentConnexionCorrespondante(aIdentDirect) != 0)
+    if (AIdentDirect != GetIdentConnexionDirecte() && GetTcpActif() && FPartenaire
+        && IdentConnexionCorrespondante(AIdentDirect) != 0)
         // The client's direct ident is its local one, its data server's
         // ident its main-server one.
-        FPartenaire->GetCommunicationTcpServeur()->EnvoyerIdentConnexion(aIdentLocal, 0, aIdentLocal, aIdentDirect,
-                                                                        aIdentDirect);
-    TKorClient::SurCommunicationPrete(aIdentLocal, aIdentDirect);
+        FPartenaire->GetCommunicationTcpServeur()->EnvoyerIdentConnexion(AIdentLocal, 0, AIdentLocal, AIdentDirect,
+                                                                        AIdentDirect);
+    TKorClient::SurCommunicationPrete(AIdentLocal, AIdentDirect);
 }
 
-void TKorClientRelais::SurDeconnexion(TCommunicationTcp* aSender, int32_t aIdentConnexion,
-                                      int32_t aIdentConnexionServeur)
+void TKorClientRelais::SurDeconnexion(TCommunicationTcp* ASender, int32_t AIdentConnexion,
+                                      int32_t AIdentConnexionServeur)
 {
     if (EcouteActive()) {
         TContexteDesactivation c;
         c.FMotif = TypeModeDeconnexionApplicatif::MDA_ArretFonctionServeur;
         FPartenaire->Desactiver(c, true);
     }
-    TKorClient::SurDeconnexion(aSender, aIdentConnexion, aIdentConnexionServeur);
+    TKorClient::SurDeconnexion(ASender, AIdentConnexion, AIdentConnexionServeur);
 }
 
-void TKorClientRelais::SurDeconnexionApplicatif(TCommunicationTcp* aSender, int32_t aIdentConnexion,
-                                                TypeModeDeconnexionApplicatif aCause, double aParam)
+void TKorClientRelais::SurDeconnexionApplicatif(TCommunicationTcp* ASender, int32_t AIdentConnexion,
+                                                TypeModeDeconnexionApplicatif ACause, double AParam)
 {
     const auto vivant = FVie.Temoin();
-    TKorClient::SurDeconnexionApplicatif(aSender, aIdentConnexion, aCause, aParam);
+    TKorClient::SurDeconnexionApplicatif(ASender, AIdentConnexion, ACause, AParam);
     if (!vivant)
         return;
-    if (aIdentConnexion == 0 || aIdentConnexion == GetIdentConnexionDirecte()) {
+    if (AIdentConnexion == 0 || AIdentConnexion == GetIdentConnexionDirecte()) {
         CommunicationTcp()->Desactiver(TypeModeDeconnexionApplicatif::MDA_Aucun, true);
         if (vivant && FPartenaire) {
             TContexteDesactivation c;
@@ -320,33 +320,33 @@ void TKorClientRelais::SurDeconnexionApplicatif(TCommunicationTcp* aSender, int3
         }
         return;
     }
-    const int32_t local = IdentConnexionCorrespondante(aIdentConnexion);
+    const int32_t local = IdentConnexionCorrespondante(AIdentConnexion);
     if (local != 0 && EcouteActive())
-        FPartenaire->CommunicationTcp()->SignalerArretImminent(TCommunicationTcpServeur::AuClient(local), aCause, 0);
+        FPartenaire->CommunicationTcp()->SignalerArretImminent(TCommunicationTcpServeur::AuClient(local), ACause, 0);
 }
 
-void TKorClientRelais::ReceptionReponseOrdreTcp(const TypeInfosEchange& aInfosEchange, const QString& aNomOrdre,
-                                                const uint8_t* aParametre, uint32_t aTaille)
+void TKorClientRelais::ReceptionReponseOrdreTcp(const TypeInfosEchange& AInfosEchange, const QString& ANomOrdre,
+                                                const uint8_t* AParametre, uint32_t ATaille)
 {
-    if (aInfosEchange.IdentConnexion == 0 || aInfosEchange.IdentConnexion == GetIdentConnexionDirecte()) {
-        TKorClient::ReceptionReponseOrdreTcp(aInfosEchange, aNomOrdre, aParametre, aTaille);
+    if (AInfosEchange.IdentConnexion == 0 || AInfosEchange.IdentConnexion == GetIdentConnexionDirecte()) {
+        TKorClient::ReceptionReponseOrdreTcp(AInfosEchange, ANomOrdre, AParametre, ATaille);
         return;
     }
-    const int32_t local = IdentConnexionCorrespondante(aInfosEchange.IdentConnexion);
+    const int32_t local = IdentConnexionCorrespondante(AInfosEchange.IdentConnexion);
     if (local != 0 && EcouteActive())
-        FPartenaire->CommunicationTcp()->RepondreOrdreReseau(TCommunicationTcpServeur::AuClient(local), aNomOrdre,
-                                                             aParametre, aTaille);
+        FPartenaire->CommunicationTcp()->RepondreOrdreReseau(TCommunicationTcpServeur::AuClient(local), ANomOrdre,
+                                                             AParametre, ATaille);
 }
 
-void TKorClientRelais::RetransmettreOrdre(const TypeInfosEchange& aInfosEchange, const QString& aNomOrdre,
-                                          uint32_t aAutorisationsSpeciales, int32_t AIdentifiantInterlocuteur,
-                                          const QByteArray& aParametre)
+void TKorClientRelais::RetransmettreOrdre(const TypeInfosEchange& AInfosEchange, const QString& ANomOrdre,
+                                          uint32_t AAutorisationsSpeciales, int32_t AIdentifiantInterlocuteur,
+                                          const QByteArray& AParametre)
 {
     if (!EcouteActive())
         return;
-    const int32_t local = IdentConnexionCorrespondante(aInfosEchange.IdentConnexion);
+    const int32_t local = IdentConnexionCorrespondante(AInfosEchange.IdentConnexion);
     TypeInfosEchange vers;
-    switch (aInfosEchange.Genre) {
+    switch (AInfosEchange.Genre) {
     case TypeGenreEchange::GE_Unique:
         if (local == 0)
             return;
@@ -361,34 +361,34 @@ void TKorClientRelais::RetransmettreOrdre(const TypeInfosEchange& aInfosEchange,
     case TypeGenreEchange::GE_TousConnectes:
     case TypeGenreEchange::GE_TousLogues:
     case TypeGenreEchange::GE_TousLoguesAvecBasePublieeDemandee:
-        vers = aInfosEchange;
+        vers = AInfosEchange;
         break;
     default:
         return;
     }
-    QByteArray octets = aParametre;
-    FPartenaire->CommunicationTcp()->EnvoyerOrdreReseau(vers, aNomOrdre, octets, aAutorisationsSpeciales,
+    QByteArray octets = AParametre;
+    FPartenaire->CommunicationTcp()->EnvoyerOrdreReseau(vers, ANomOrdre, octets, AAutorisationsSpeciales,
                                                         AIdentifiantInterlocuteur);
 }
 
-void TKorClientRelais::RetransmettreReponse(uint32_t aOrdreId, int32_t aIdentServeur, const uint8_t* aParametre,
-                                            uint32_t aTaille)
+void TKorClientRelais::RetransmettreReponse(uint32_t AOrdreId, int32_t AIdentServeur, const uint8_t* AParametre,
+                                            uint32_t ATaille)
 {
     if (!FPartenaire)
         return;
     TCommunicationTcpServeur* ecoute = FPartenaire->GetCommunicationTcpServeur();
     Cardinal n = 0;
     TypeClientIP c;
-    if (!FPartenaire->TrouverClientConnecteAuRelais(aIdentServeur, n, c))
+    if (!FPartenaire->TrouverClientConnecteAuRelais(AIdentServeur, n, c))
         return;
     const TypeInfosEchange vers = TCommunicationTcpServeur::AuClient(c.IdentConnexion);
     IBlackListageEvenements* liste = ecoute->FBlackListageClientServeur;
     const QString ip = AdresseIpTexte(c.Adresse);
     QString raison;
-    if (aOrdreId == CM_REPONDRE_IDENTIFICATION) {
+    if (AOrdreId == CM_REPONDRE_IDENTIFICATION) {
         TypeParametresReponseIdentification r;
         QByteArray challenge;
-        if (!LireReponseIdentification(aParametre, aTaille, r, challenge, raison))
+        if (!LireReponseIdentification(AParametre, ATaille, r, challenge, raison))
             return;
         if (r.Resultat == TypeResultatReponseLogin::LoginOk) {
             c.GenreUtilisateur = uint8_t(r.GenreUtilisateur);
@@ -404,16 +404,16 @@ void TKorClientRelais::RetransmettreReponse(uint32_t aOrdreId, int32_t aIdentSer
             liste->EnregistrerResultatEvenement(QStringLiteral("Identification"), ip, c.Host,
                                                 r.Resultat != TypeResultatReponseLogin::LoginOk,
                                                 QStringLiteral("Identification"));
-        ecoute->EnvoyerOrdreRecord(vers, CM_REPONDRE_IDENTIFICATION, aParametre, aTaille);
-    } else if (aOrdreId == CM_REPONDRE_AUTHENTIFICATION) {
+        ecoute->EnvoyerOrdreRecord(vers, CM_REPONDRE_IDENTIFICATION, AParametre, ATaille);
+    } else if (AOrdreId == CM_REPONDRE_AUTHENTIFICATION) {
         TypeParametresReponseAuthentification r;
         QByteArray cleCryptee;
-        if (!LireReponseAuthentification(aParametre, aTaille, r, cleCryptee, raison))
+        if (!LireReponseAuthentification(AParametre, ATaille, r, cleCryptee, raison))
             return;
         // The clear key is taken before the decoy replaces it in what the
         // client receives.
         const TypeChaineCourte60 cle = r.CleSessionEnClair.Get();
-        QByteArray reponse(reinterpret_cast<const char*>(aParametre), qsizetype(aTaille));
+        QByteArray reponse(reinterpret_cast<const char*>(AParametre), qsizetype(ATaille));
         if (!TIdentificationServeur::RepondreAuthentification(reponse, false, raison))
             return;
         const bool accepte = r.Resultat == TypeResultatReponseLogin::LoginOk;
@@ -435,9 +435,9 @@ void TKorClientRelais::RetransmettreReponse(uint32_t aOrdreId, int32_t aIdentSer
             return;
         }
         ecoute->GetTableClientConnecte()->Modifier(n, c);
-    } else if (aOrdreId == CM_REPONDRE_LOGIN) {
+    } else if (AOrdreId == CM_REPONDRE_LOGIN) {
         TypeReponseLogin r;
-        if (!LireReponseLogin(aParametre, aTaille, r, raison))
+        if (!LireReponseLogin(AParametre, ATaille, r, raison))
             return;
         FPartenaire->RepondreLogin(c.IdentConnexion, r.Statut, r.Resultat);
         c.Statut = r.Statut;

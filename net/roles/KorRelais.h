@@ -16,42 +16,42 @@ class TKorServeurRelais : public TKorServeur {
     SORV_CLASSE(TKorServeurRelais, TKorServeur)
 
 public:
-    TKorServeurRelais(TClassBlackListageClientServeur* aBlackList, TClassLimitationDemandeDePresence* aLimitation);
+    TKorServeurRelais(TClassBlackListageClientServeur* ABlackList, TClassLimitationDemandeDePresence* ALimitation);
 
     TKorClientRelais* Partenaire() const { return FPartenaire; }
     // The local ident's main-server ident; 0 when there is none.
-    int32_t IdentConnexionCorrespondante(int32_t aIdentLocal) const;
-    bool TrouverClientConnecteAuRelais(int32_t aIdentServeur, Cardinal& aNumero, TypeClientIP& aClient) const;
-    // aIdent is the main server's ident of a relayed client.
-    void SurChangementBaseDemandee(int32_t aIdent, TypeGenreBaseDemandee aGenre, const QString& aNomBase) override;
+    int32_t IdentConnexionCorrespondante(int32_t AIdentLocal) const;
+    bool TrouverClientConnecteAuRelais(int32_t AIdentServeur, Cardinal& ANumero, TypeClientIP& AClient) const;
+    // AIdent is the main server's ident of a relayed client.
+    void SurChangementBaseDemandee(int32_t AIdent, TypeGenreBaseDemandee AGenre, const QString& ANomBase) override;
 
 protected:
-    void SurConnexion(TCommunicationTcp* aSender, int32_t aIdentConnexion, int32_t aIdentConnexionServeur) override;
-    void SurDeconnexionApplicatif(TCommunicationTcp* aSender, int32_t aIdentConnexion,
-                                  TypeModeDeconnexionApplicatif aCause, double aParam) override;
-    void SurSuppressionInfosDistant(int32_t aIdentConnexion, int32_t aIdentConnexionServeur) override;
+    void SurConnexion(TCommunicationTcp* ASender, int32_t AIdentConnexion, int32_t AIdentConnexionServeur) override;
+    void SurDeconnexionApplicatif(TCommunicationTcp* ASender, int32_t AIdentConnexion,
+                                  TypeModeDeconnexionApplicatif ACause, double AParam) override;
+    void SurSuppressionInfosDistant(int32_t AIdentConnexion, int32_t AIdentConnexionServeur) override;
     bool LienServeurPrincipalActif() const override;
-    bool RetransmettreOrdre(const TypeInfosEchange& aInfosEchange, const QString& aNomOrdre,
-                            uint32_t aAutorisationsSpeciales, int32_t AIdentifiantInterlocuteur,
-                            const QByteArray& aParametre) override;
-    void SurReceptionHostClient(int32_t aIdentConnexion, const TypeEnvoiHostClient& aHost) override;
+    bool RetransmettreOrdre(const TypeInfosEchange& AInfosEchange, const QString& ANomOrdre,
+                            uint32_t AAutorisationsSpeciales, int32_t AIdentifiantInterlocuteur,
+                            const QByteArray& AParametre) override;
+    void SurReceptionHostClient(int32_t AIdentConnexion, const TypeEnvoiHostClient& AHost) override;
     // The relay's clients are told of the main server's requests.
-    void SignalerDebutRequete(int32_t aIdentEmetteur) override;
-    void SignalerFinRequete(int32_t aIdentEmetteur) override;
-    bool TraiterDemandeIdentification(const sockaddr_in&, const TypeInfosEchange& aInfosEchange, uint32_t,
-                                      const uint8_t* aParametre, uint32_t aTaille) override;
-    bool TraiterDemandeAuthentification(const sockaddr_in&, const TypeInfosEchange& aInfosEchange, uint32_t,
-                                        const uint8_t* aParametre, uint32_t aTaille) override;
-    bool TraiterDemandeLogin(const sockaddr_in&, const TypeInfosEchange& aInfosEchange, uint32_t,
-                             const uint8_t* aParametre, uint32_t aTaille) override;
-    bool TraiterAnnulerLogin(const sockaddr_in&, const TypeInfosEchange& aInfosEchange, uint32_t,
-                             const uint8_t* aParametre, uint32_t aTaille) override;
+    void SignalerDebutRequete(int32_t AIdentEmetteur) override;
+    void SignalerFinRequete(int32_t AIdentEmetteur) override;
+    bool TraiterDemandeIdentification(const sockaddr_in&, const TypeInfosEchange& AInfosEchange, uint32_t,
+                                      const uint8_t* AParametre, uint32_t ATaille) override;
+    bool TraiterDemandeAuthentification(const sockaddr_in&, const TypeInfosEchange& AInfosEchange, uint32_t,
+                                        const uint8_t* AParametre, uint32_t ATaille) override;
+    bool TraiterDemandeLogin(const sockaddr_in&, const TypeInfosEchange& AInfosEchange, uint32_t,
+                             const uint8_t* AParametre, uint32_t ATaille) override;
+    bool TraiterAnnulerLogin(const sockaddr_in&, const TypeInfosEchange& AInfosEchange, uint32_t,
+                             const uint8_t* AParametre, uint32_t ATaille) override;
 
 private:
     friend void LierRelais(TKorServeurRelais&, TKorClientRelais&);
     friend class TKorClientRelais;
     // Sends a request of a carried client up, with its main-server ident.
-    void Monter(uint32_t aOrdreId, int32_t aIdentLocal, const uint8_t* aParametre, uint32_t aTaille);
+    void Monter(uint32_t AOrdreId, int32_t AIdentLocal, const uint8_t* AParametre, uint32_t ATaille);
     TKorClientRelais* FPartenaire = nullptr;
 };
 
@@ -63,29 +63,29 @@ public:
 
     TKorServeurRelais* Partenaire() const { return FPartenaire; }
     // The main-server ident's local ident; 0 when there is none.
-    int32_t IdentConnexionCorrespondante(int32_t aIdentServeur) const;
+    int32_t IdentConnexionCorrespondante(int32_t AIdentServeur) const;
 
 protected:
-    void SurDeconnexion(TCommunicationTcp* aSender, int32_t aIdentConnexion, int32_t aIdentConnexionServeur) override;
-    void SurDeconnexionApplicatif(TCommunicationTcp* aSender, int32_t aIdentConnexion,
-                                  TypeModeDeconnexionApplicatif aCause, double aParam) override;
-    void SurCommunicationPrete(int32_t aIdentLocal, int32_t aIdentDirect) override;
-    void SurAffectationIdentConnexion(int32_t aIdentLocal, int32_t aIdentConnexion) override;
-    bool SurReceptionHostServeur(TCommunicationIp* aSender, int32_t aIdent, const sockaddr_in& aAdresse,
-                                 const TypeEnvoiHostServeur& aHost) override;
-    void SurDebutRequete(int32_t aIdentEmetteur) override;
-    void SurFinRequete(int32_t aIdentEmetteur) override;
+    void SurDeconnexion(TCommunicationTcp* ASender, int32_t AIdentConnexion, int32_t AIdentConnexionServeur) override;
+    void SurDeconnexionApplicatif(TCommunicationTcp* ASender, int32_t AIdentConnexion,
+                                  TypeModeDeconnexionApplicatif ACause, double AParam) override;
+    void SurCommunicationPrete(int32_t AIdentLocal, int32_t AIdentDirect) override;
+    void SurAffectationIdentConnexion(int32_t AIdentLocal, int32_t AIdentConnexion) override;
+    bool SurReceptionHostServeur(TCommunicationIp* ASender, int32_t AIdent, const sockaddr_in& AAdresse,
+                                 const TypeEnvoiHostServeur& AHost) override;
+    void SurDebutRequete(int32_t AIdentEmetteur) override;
+    void SurFinRequete(int32_t AIdentEmetteur) override;
     // The link takes the main server's commands at once.
-    void SurMaJBaseVerrouillee(TCommunicationTcpClient* aSender) override;
-    bool ConfirmerChangementProfilsServeurs(TypeGenreModifBU aCommande, uint32_t, TXiProfilServeur*) override;
-    bool ConfirmerChangementUtilisateurs(TypeGenreModifBU aCommande, uint32_t, TXiUtilisateur*) override;
-    void ReceptionReponseOrdreTcp(const TypeInfosEchange& aInfosEchange, const QString& aNomOrdre,
-                                  const uint8_t* aParametre, uint32_t aTaille) override;
-    void RetransmettreOrdre(const TypeInfosEchange& aInfosEchange, const QString& aNomOrdre,
-                            uint32_t aAutorisationsSpeciales, int32_t AIdentifiantInterlocuteur,
-                            const QByteArray& aParametre) override;
-    void RetransmettreReponse(uint32_t aOrdreId, int32_t aIdentServeur, const uint8_t* aParametre,
-                              uint32_t aTaille) override;
+    void SurMaJBaseVerrouillee(TCommunicationTcpClient* ASender) override;
+    bool ConfirmerChangementProfilsServeurs(TypeGenreModifBU ACommande, uint32_t, TXiProfilServeur*) override;
+    bool ConfirmerChangementUtilisateurs(TypeGenreModifBU ACommande, uint32_t, TXiUtilisateur*) override;
+    void ReceptionReponseOrdreTcp(const TypeInfosEchange& AInfosEchange, const QString& ANomOrdre,
+                                  const uint8_t* AParametre, uint32_t ATaille) override;
+    void RetransmettreOrdre(const TypeInfosEchange& AInfosEchange, const QString& ANomOrdre,
+                            uint32_t AAutorisationsSpeciales, int32_t AIdentifiantInterlocuteur,
+                            const QByteArray& AParametre) override;
+    void RetransmettreReponse(uint32_t AOrdreId, int32_t AIdentServeur, const uint8_t* AParametre,
+                              uint32_t ATaille) override;
 
 private:
     friend void LierRelais(TKorServeurRelais&, TKorClientRelais&);

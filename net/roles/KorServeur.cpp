@@ -32,11 +32,11 @@ bool EstLoginInvite(const TypeLoginChiffre& ALogin)
 }
 } // namespace
 
-TKorServeur::TKorServeur(TClassBlackListageClientServeur* aBlackList, TClassLimitationDemandeDePresence* aLimitation)
-    : TKorClientServeur(false), FBlackList(aBlackList)
+TKorServeur::TKorServeur(TClassBlackListageClientServeur* ABlackList, TClassLimitationDemandeDePresence* ALimitation)
+    : TKorClientServeur(false), FBlackList(ABlackList)
 {
-    SetCommunicationUdp(std::make_unique<TCommunicationUdpServeur>(aBlackList, aLimitation));
-    SetCommunicationTcp(std::make_unique<TCommunicationTcpServeur>(aBlackList));
+    SetCommunicationUdp(std::make_unique<TCommunicationUdpServeur>(ABlackList, ALimitation));
+    SetCommunicationTcp(std::make_unique<TCommunicationTcpServeur>(ABlackList));
     SetGenreApplication(TypeGenreProcess::GP_Serveur);
     InitialiserPorts();
 }
@@ -89,29 +89,29 @@ bool TKorServeur::Activer()
     return true;
 }
 
-bool TKorServeur::TrouverClientConnecteDIdent(int32_t aIdent, Cardinal& aNumero, TypeClientIP& aClient) const
+bool TKorServeur::TrouverClientConnecteDIdent(int32_t AIdent, Cardinal& ANumero, TypeClientIP& AClient) const
 {
-    return GetCommunicationTcpServeur()->TrouverClientConnecte(aIdent, aNumero, aClient);
+    return GetCommunicationTcpServeur()->TrouverClientConnecte(AIdent, ANumero, AClient);
 }
 
-void TKorServeur::SurChangementBaseDemandee(int32_t aIdent, TypeGenreBaseDemandee aGenre, const QString& aNomBase)
+void TKorServeur::SurChangementBaseDemandee(int32_t AIdent, TypeGenreBaseDemandee AGenre, const QString& ANomBase)
 {
-    GetCommunicationTcpServeur()->GestionGenreBaseDemandee(aIdent, aGenre, aNomBase);
+    GetCommunicationTcpServeur()->GestionGenreBaseDemandee(AIdent, AGenre, ANomBase);
 }
 
-bool TKorServeur::GetClientConnecte(int32_t aIdent, TypeClientIP& aClient) const
+bool TKorServeur::GetClientConnecte(int32_t AIdent, TypeClientIP& AClient) const
 {
     Cardinal n = 0;
-    return TrouverClientConnecteDIdent(aIdent, n, aClient);
+    return TrouverClientConnecteDIdent(AIdent, n, AClient);
 }
 
-void TKorServeur::SetIdentProfilServeurClient(int32_t aIdent, uint32_t aIdentProfilServeur)
+void TKorServeur::SetIdentProfilServeurClient(int32_t AIdent, uint32_t AIdentProfilServeur)
 {
     Cardinal n = 0;
     TypeClientIP c;
-    if (!TrouverClientConnecteDIdent(aIdent, n, c))
+    if (!TrouverClientConnecteDIdent(AIdent, n, c))
         return;
-    c.IdentProfilServeur = aIdentProfilServeur;
+    c.IdentProfilServeur = AIdentProfilServeur;
     GetCommunicationTcpServeur()->ModifierClientConnecteAvecNotifications(n, c);
 }
 
@@ -186,27 +186,27 @@ void TKorServeur::EffacerBlacklist()
         FBlackList->EffacerBlacklist();
 }
 
-int32_t TKorServeur::TrouverClientConnecteDUtilisateur(uint32_t aIdentUtilisateur) const
+int32_t TKorServeur::TrouverClientConnecteDUtilisateur(uint32_t AIdentUtilisateur) const
 {
     TXiClientConnecte* table = GetCommunicationTcpServeur()->GetTableClientConnecte();
     if (!table)
         return 0;
     for (const TypeClientIP& c : table->Articles())
-        if (c.IdentUtilisateur == aIdentUtilisateur && uint8_t(c.Statut) < 3)
+        if (c.IdentUtilisateur == AIdentUtilisateur && uint8_t(c.Statut) < 3)
             return c.IdentConnexion;
     return 0;
 }
 
-void TKorServeur::RepondreLogin(int32_t aIdent, TypeStatutConnection aStatut, TypeResultatReponseLogin aResultat)
+void TKorServeur::RepondreLogin(int32_t AIdent, TypeStatutConnection AStatut, TypeResultatReponseLogin AResultat)
 {
-    const QByteArray d = TIdentificationServeur::RepondreLogin({aStatut, aResultat});
-    CommunicationTcp()->EnvoyerOrdreRecord(TCommunicationTcpServeur::AuClient(aIdent), CM_REPONDRE_LOGIN,
+    const QByteArray d = TIdentificationServeur::RepondreLogin({AStatut, AResultat});
+    CommunicationTcp()->EnvoyerOrdreRecord(TCommunicationTcpServeur::AuClient(AIdent), CM_REPONDRE_LOGIN,
                                            d.constData(), uint32_t(d.size()));
 }
 
-void TKorServeur::DeconnecterClient(int32_t aIdent, TypeModeDeconnexionApplicatif aSignal)
+void TKorServeur::DeconnecterClient(int32_t AIdent, TypeModeDeconnexionApplicatif ASignal)
 {
-    GetCommunicationTcpServeur()->DeconnecterClient(aIdent, aSignal);
+    GetCommunicationTcpServeur()->DeconnecterClient(AIdent, ASignal);
 }
 
 void TKorServeur::BrancherEvenementsTcp()
@@ -251,89 +251,89 @@ void TKorServeur::BrancherEvenementsUdp()
     };
 }
 
-void TKorServeur::SurChangementClientsConnectes(Cardinal aIdentProfilServeur,
-                                                TypeGenreChangementClientsConnectes aChangement, int32_t aIdent)
+void TKorServeur::SurChangementClientsConnectes(Cardinal AIdentProfilServeur,
+                                                TypeGenreChangementClientsConnectes AChangement, int32_t AIdent)
 {
     const auto vivant = FVie.Temoin();
     if (FSurChangementClientsConnectes)
-        FSurChangementClientsConnectes(aIdentProfilServeur, aChangement, aIdent);
+        FSurChangementClientsConnectes(AIdentProfilServeur, AChangement, AIdent);
     if (vivant)
-        Publier<TEvenementChangementClientsConnectes>(aChangement, aIdent);
+        Publier<TEvenementChangementClientsConnectes>(AChangement, AIdent);
 }
 
 namespace {
-bool EstRequete(const TOrdreReseau* aOrdre)
+bool EstRequete(const TOrdreReseau* AOrdre)
 {
-    return aOrdre && aOrdre->ClassType().HeriteDe(TRequeteReseau::Classe());
+    return AOrdre && AOrdre->ClassType().HeriteDe(TRequeteReseau::Classe());
 }
 } // namespace
 
-void TKorServeur::AvantTraitementOrdre(TOrdreReseau* aOrdre)
+void TKorServeur::AvantTraitementOrdre(TOrdreReseau* AOrdre)
 {
-    if (!EstRequete(aOrdre))
+    if (!EstRequete(AOrdre))
         return;
-    SurDebutRequete(aOrdre->FConnexionEmetteur);
-    SignalerDebutRequete(aOrdre->FConnexionEmetteur);
+    SurDebutRequete(AOrdre->FConnexionEmetteur);
+    SignalerDebutRequete(AOrdre->FConnexionEmetteur);
 }
 
-void TKorServeur::ApresTraitementOrdre(TOrdreReseau* aOrdre)
+void TKorServeur::ApresTraitementOrdre(TOrdreReseau* AOrdre)
 {
-    if (!EstRequete(aOrdre))
+    if (!EstRequete(AOrdre))
         return;
-    SurFinRequete(aOrdre->FConnexionEmetteur);
-    SignalerFinRequete(aOrdre->FConnexionEmetteur);
+    SurFinRequete(AOrdre->FConnexionEmetteur);
+    SignalerFinRequete(AOrdre->FConnexionEmetteur);
 }
 
-void TKorServeur::SurDebutRequete(int32_t aIdentEmetteur)
+void TKorServeur::SurDebutRequete(int32_t AIdentEmetteur)
 {
     if (FSurDebutRequete)
-        FSurDebutRequete(aIdentEmetteur);
+        FSurDebutRequete(AIdentEmetteur);
 }
 
-void TKorServeur::SurFinRequete(int32_t aIdentEmetteur)
+void TKorServeur::SurFinRequete(int32_t AIdentEmetteur)
 {
     if (FSurFinRequete)
-        FSurFinRequete(aIdentEmetteur);
+        FSurFinRequete(AIdentEmetteur);
 }
 
-void TKorServeur::RemplirInfosHostServeur(TCommunicationIp* aSender, int32_t aIdent, TypeEnvoiHostServeur& aHost)
+void TKorServeur::RemplirInfosHostServeur(TCommunicationIp* ASender, int32_t AIdent, TypeEnvoiHostServeur& AHost)
 {
-    aHost.PortTCP = GetPortTcpNum();
+    AHost.PortTCP = GetPortTcpNum();
     if (FSurRemplirHostServeur)
-        FSurRemplirHostServeur(aSender, aIdent, aHost);
-    aHost.IdentProfilServeur = GetIdentProfilServeur();
+        FSurRemplirHostServeur(ASender, AIdent, AHost);
+    AHost.IdentProfilServeur = GetIdentProfilServeur();
 }
 
-void TKorServeur::SurReceptionHostClient(int32_t aIdentConnexion, const TypeEnvoiHostClient& aHost)
+void TKorServeur::SurReceptionHostClient(int32_t AIdentConnexion, const TypeEnvoiHostClient& AHost)
 {
     if (FSurReceptionHostClient)
-        FSurReceptionHostClient(aIdentConnexion, aHost);
+        FSurReceptionHostClient(AIdentConnexion, AHost);
 }
 
-bool TKorServeur::TraiterDemandeIdentification(const sockaddr_in&, const TypeInfosEchange& aInfosEchange, uint32_t,
-                                               const uint8_t* aParametre, uint32_t aTaille)
+bool TKorServeur::TraiterDemandeIdentification(const sockaddr_in&, const TypeInfosEchange& AInfosEchange, uint32_t,
+                                               const uint8_t* AParametre, uint32_t ATaille)
 {
     if (FSurDemandeIdentification)
-        FSurDemandeIdentification(aInfosEchange.IdentConnexion, aParametre, aTaille);
+        FSurDemandeIdentification(AInfosEchange.IdentConnexion, AParametre, ATaille);
     return true;
 }
 
-bool TKorServeur::TraiterDemandeAuthentification(const sockaddr_in&, const TypeInfosEchange& aInfosEchange, uint32_t,
-                                                 const uint8_t* aParametre, uint32_t aTaille)
+bool TKorServeur::TraiterDemandeAuthentification(const sockaddr_in&, const TypeInfosEchange& AInfosEchange, uint32_t,
+                                                 const uint8_t* AParametre, uint32_t ATaille)
 {
     if (FSurDemandeAuthentification)
-        FSurDemandeAuthentification(aInfosEchange.IdentConnexion, aParametre, aTaille);
+        FSurDemandeAuthentification(AInfosEchange.IdentConnexion, AParametre, ATaille);
     return true;
 }
 
-bool TKorServeur::TraiterDemandeLogin(const sockaddr_in&, const TypeInfosEchange& aInfosEchange, uint32_t,
-                                      const uint8_t* aParametre, uint32_t aTaille)
+bool TKorServeur::TraiterDemandeLogin(const sockaddr_in&, const TypeInfosEchange& AInfosEchange, uint32_t,
+                                      const uint8_t* AParametre, uint32_t ATaille)
 {
     TypeParametresDemandeLogin demande;
     QString raison;
-    if (!LireDemandeLogin(aParametre, aTaille, demande, raison))
+    if (!LireDemandeLogin(AParametre, ATaille, demande, raison))
         return true;
-    const int32_t ident = aInfosEchange.IdentConnexion;
+    const int32_t ident = AInfosEchange.IdentConnexion;
     TCommunicationTcpServeur* tcp = GetCommunicationTcpServeur();
     Cardinal numero = 0;
     TypeClientIP ligne;
@@ -361,13 +361,13 @@ bool TKorServeur::TraiterDemandeLogin(const sockaddr_in&, const TypeInfosEchange
     return true;
 }
 
-void TKorServeur::DeciderLogin(Cardinal aNumero, TypeClientIP& aLigne, const TypeParametresDemandeLogin& aDemande,
-                               TypeStatutConnection& aStatut, TypeResultatReponseLogin& aResultat)
+void TKorServeur::DeciderLogin(Cardinal ANumero, TypeClientIP& ALigne, const TypeParametresDemandeLogin& ADemande,
+                               TypeStatutConnection& AStatut, TypeResultatReponseLogin& AResultat)
 {
     TypeEntreesLogin e;
-    e.Demande = aDemande;
-    e.Ligne = aLigne;
-    e.LoginInvite = EstLoginInvite(aLigne.Login);
+    e.Demande = ADemande;
+    e.Ligne = ALigne;
+    e.LoginInvite = EstLoginInvite(ALigne.Login);
     // Who the login names: through the stand-in when the program gives one,
     // else in the users base. The callbacks hold copies of the handlers and
     // the base, not the role: a handler may free it.
@@ -377,10 +377,10 @@ void TKorServeur::DeciderLogin(Cardinal aNumero, TypeClientIP& aLigne, const Typ
         base = gestion->GetBaseXi();
     e.DroitsParGroupes = base != nullptr;
     if (base) {
-        e.TrouverUtilisateur = [base](const TypeClientIP& ALigne, TypeStatutConnection,
+        e.TrouverUtilisateur = [base](const TypeClientIP& ALigneClient, TypeStatutConnection,
                                       bool AParEtendu) -> std::optional<TypeUtilisateurLogin> {
             TXiUtilisateur* utilisateurs = base->Utilisateurs();
-            const TypeLoginChiffre& login = AParEtendu ? ALigne.LoginEtendu : ALigne.Login;
+            const TypeLoginChiffre& login = AParEtendu ? ALigneClient.LoginEtendu : ALigneClient.Login;
             Cardinal numero = 0;
             try {
                 // A row that never identified has no login; one that does not
@@ -404,15 +404,15 @@ void TKorServeur::DeciderLogin(Cardinal aNumero, TypeClientIP& aLigne, const Typ
             return groupe.Autorisations;
         };
     } else if (FTrouverUtilisateur) {
-        e.TrouverUtilisateur = [trouver = FTrouverUtilisateur](const TypeClientIP& ALigne, TypeStatutConnection AStatut,
+        e.TrouverUtilisateur = [trouver = FTrouverUtilisateur](const TypeClientIP& ALigneClient, TypeStatutConnection AStatutClient,
                                                                bool) -> std::optional<TypeUtilisateurLogin> {
             TypeUtilisateurLogin u;
-            if (!trouver(ALigne, AStatut, u.Ident, u.Genre))
+            if (!trouver(ALigneClient, AStatutClient, u.Ident, u.Genre))
                 return std::nullopt;
             return u;
         };
     }
-    const uint8_t demandeOctet = uint8_t(aDemande.Statut);
+    const uint8_t demandeOctet = uint8_t(ADemande.Statut);
     const auto accord = [demandeOctet](const auto& AHandler) -> TAccordLogin {
         if (!AHandler)
             return {};
@@ -422,43 +422,43 @@ void TKorServeur::DeciderLogin(Cardinal aNumero, TypeClientIP& aLigne, const Typ
     e.InviteHttp = accord(FSurLoginInviteHttp);
     e.InviteRelais = accord(FSurLoginInviteRelais);
     if (FSurLoginInviteClient)
-        e.InviteClient = [h = FSurLoginInviteClient, demandeOctet, genre = aLigne.GenreClient,
-                          profil = aDemande.IdentProfilServeur, login = aLigne.Login](TypeResultatReponseLogin& r) {
+        e.InviteClient = [h = FSurLoginInviteClient, demandeOctet, genre = ALigne.GenreClient,
+                          profil = ADemande.IdentProfilServeur, login = ALigne.Login](TypeResultatReponseLogin& r) {
             return h(demandeOctet, r, genre, profil, login);
         };
     if (FVerificationModifRestreinte)
-        e.ModifRestreinte = [h = FVerificationModifRestreinte, genre = aLigne.GenreClient,
-                             profil = aDemande.IdentProfilServeur, login = aLigne.Login](TypeResultatReponseLogin& r) {
+        e.ModifRestreinte = [h = FVerificationModifRestreinte, genre = ALigne.GenreClient,
+                             profil = ADemande.IdentProfilServeur, login = ALigne.Login](TypeResultatReponseLogin& r) {
             return h(genre, profil, r, login);
         };
 
     const auto vivant = FVie.Temoin();
     TypeDecisionLogin d = sorv::DeciderLogin(e);
-    aStatut = d.Statut;
-    aResultat = d.Resultat;
-    aLigne = std::move(d.Ligne);
+    AStatut = d.Statut;
+    AResultat = d.Resultat;
+    ALigne = std::move(d.Ligne);
     if (!vivant)
         return;
     TCommunicationTcpServeur* tcp = GetCommunicationTcpServeur();
     for (const TypeClientIP& ligne : d.Enregistrements) {
-        tcp->ModifierClientConnecteAvecNotifications(aNumero, ligne);
+        tcp->ModifierClientConnecteAvecNotifications(ANumero, ligne);
         if (!vivant)
             return;
     }
     if (d.EchecIdentificationInvite && FBlackList)
-        FBlackList->EnregistrerResultatEvenement(QStringLiteral("Identification"), AdresseIpTexte(aLigne.Adresse),
+        FBlackList->EnregistrerResultatEvenement(QStringLiteral("Identification"), AdresseIpTexte(ALigne.Adresse),
                                                  QString(), true, QStringLiteral("Login en tant qu'invité"));
 }
 
-bool TKorServeur::TraiterAnnulerLogin(const sockaddr_in&, const TypeInfosEchange& aInfosEchange, uint32_t,
-                                      const uint8_t*, uint32_t aTaille)
+bool TKorServeur::TraiterAnnulerLogin(const sockaddr_in&, const TypeInfosEchange& AInfosEchange, uint32_t,
+                                      const uint8_t*, uint32_t ATaille)
 {
-    if (aTaille != 0)
+    if (ATaille != 0)
         return true;
     TCommunicationTcpServeur* tcp = GetCommunicationTcpServeur();
     Cardinal numero = 0;
     TypeClientIP ligne;
-    if (!tcp->TrouverClientConnecte(aInfosEchange.IdentConnexion, numero, ligne))
+    if (!tcp->TrouverClientConnecte(AInfosEchange.IdentConnexion, numero, ligne))
         return true;
     ligne.Login = TypeLoginChiffre();
     ligne.LoginEtendu = TypeLoginChiffre();
@@ -473,21 +473,21 @@ bool TKorServeur::TraiterAnnulerLogin(const sockaddr_in&, const TypeInfosEchange
     return true;
 }
 
-TypeDecisionAdmission TKorServeur::AdmettreOrdre(uint8_t aProtocole, const TypeInfosEchange& aInfosEchange,
-                                                bool aUnique, const QString& aNomOrdre,
-                                                uint32_t aAutorisationsSpeciales, int32_t AIdentifiantInterlocuteur)
+TypeDecisionAdmission TKorServeur::AdmettreOrdre(uint8_t AProtocole, const TypeInfosEchange& AInfosEchange,
+                                                bool AUnique, const QString& ANomOrdre,
+                                                uint32_t AAutorisationsSpeciales, int32_t AIdentifiantInterlocuteur)
 {
     TFaitsOrdreRecu f;
     Cardinal numero = 0;
     TypeClientIP ligne;
-    f.ExpediteurConnu = TrouverClientConnecteDIdent(aInfosEchange.IdentConnexion, numero, ligne);
+    f.ExpediteurConnu = TrouverClientConnecteDIdent(AInfosEchange.IdentConnexion, numero, ligne);
     if (!f.ExpediteurConnu)
         return DeciderAdmission(f);
     if (FSurAutorisationTraitementOrdre)
-        f.AvisApplication = FSurAutorisationTraitementOrdre(aInfosEchange.IdentConnexion, aNomOrdre,
-                                                            aAutorisationsSpeciales, AIdentifiantInterlocuteur);
-    f.Unique = aUnique;
-    const TClasse* classe = ClasseOrdreRecu(aNomOrdre);
+        f.AvisApplication = FSurAutorisationTraitementOrdre(AInfosEchange.IdentConnexion, ANomOrdre,
+                                                            AAutorisationsSpeciales, AIdentifiantInterlocuteur);
+    f.Unique = AUnique;
+    const TClasse* classe = ClasseOrdreRecu(ANomOrdre);
     // Processed here: a known class for an interlocutor that is here and
     // does not stand for a server.
     if (classe) {
@@ -499,29 +499,29 @@ TypeDecisionAdmission TKorServeur::AdmettreOrdre(uint8_t aProtocole, const TypeI
         f.FluxCompresses = f.FluxCompresses && (flux.Format == 2 || flux.Format == 3);
     IPtr<IConsultationEtatModeExclusif> exclusif;
     f.ModeExclusif = f.Requete && TryGetConsultationEtatModeExclusif(exclusif) && exclusif->ModeExclusifActif();
-    f.Interdit = OrdreInterdit(aNomOrdre);
-    f.LienActif = aProtocole == 1 && LienServeurPrincipalActif();
+    f.Interdit = OrdreInterdit(ANomOrdre);
+    f.LienActif = AProtocole == 1 && LienServeurPrincipalActif();
     // Known up there once its login was granted.
     f.ExpediteurLogue = ligne.IdentConnexionServeur != 0 && StatutAutorise(ligne.Statut);
     return DeciderAdmission(f);
 }
 
-bool TKorServeur::TraiterOrdreReseau(uint8_t aProtocole, const TypeInfosEchange& aInfosEchange,
-                                     const QString& aNomOrdre, uint32_t aAutorisationsSpeciales,
-                                     int32_t AIdentifiantInterlocuteur, const QByteArray& aParametre)
+bool TKorServeur::TraiterOrdreReseau(uint8_t AProtocole, const TypeInfosEchange& AInfosEchange,
+                                     const QString& ANomOrdre, uint32_t AAutorisationsSpeciales,
+                                     int32_t AIdentifiantInterlocuteur, const QByteArray& AParametre)
 {
     IPtr<IInterlocuteur> i = TrouverInterlocuteur(AIdentifiantInterlocuteur);
     if (!i || dynamic_cast<IInterlocuteurServeur*>(i.get()))
         return false;
     Cardinal numero = 0;
     TypeClientIP ligne;
-    if (aProtocole == 1 && !TrouverClientConnecteDIdent(aInfosEchange.IdentConnexion, numero, ligne))
+    if (AProtocole == 1 && !TrouverClientConnecteDIdent(AInfosEchange.IdentConnexion, numero, ligne))
         return true;
     // The order runs on behalf of its sender's user; the context in place
     // is given back whatever happens.
     IPtr<IGestionUtilisateurConnecte> utilisateur;
     TypeContexteUtilisateur sauve;
-    const bool avecContexte = aProtocole == 1 && TryGetExtensionTypee(utilisateur);
+    const bool avecContexte = AProtocole == 1 && TryGetExtensionTypee(utilisateur);
     if (avecContexte) {
         sauve = utilisateur->LireContexte();
         TypeContexteUtilisateur c;
@@ -555,8 +555,8 @@ bool TKorServeur::TraiterOrdreReseau(uint8_t aProtocole, const TypeInfosEchange&
         }
     } restaurer{avecContexte ? utilisateur.get() : nullptr, sauve};
     try {
-        TKorClientServeur::TraiterOrdreReseau(aProtocole, aInfosEchange, aNomOrdre, aAutorisationsSpeciales,
-                                              AIdentifiantInterlocuteur, aParametre);
+        TKorClientServeur::TraiterOrdreReseau(AProtocole, AInfosEchange, ANomOrdre, AAutorisationsSpeciales,
+                                              AIdentifiantInterlocuteur, AParametre);
     } catch (const std::exception&) {
         // A stop required by the order: the role stops.
         TContexteDesactivation c;
@@ -573,63 +573,63 @@ bool TKorServeur::TraiterOrdreReseau(uint8_t aProtocole, const TypeInfosEchange&
     return true;
 }
 
-void TKorServeur::EnvoyerRetransmissionImpossible(uint8_t aProtocole, int32_t aIdentConnexion,
+void TKorServeur::EnvoyerRetransmissionImpossible(uint8_t AProtocole, int32_t AIdentConnexion,
                                                   int32_t AIdentifiantInterlocuteur)
 {
     IPtr<IInterlocuteur> i;
-    CreerInterlocuteurClientUnique(AIdentifiantInterlocuteur, this, aProtocole, i, aIdentConnexion);
-    Echange().EnvoyerException(aProtocole, aIdentConnexion, Exception(SRetransmissionImpossible), i.get());
+    CreerInterlocuteurClientUnique(AIdentifiantInterlocuteur, this, AProtocole, i, AIdentConnexion);
+    Echange().EnvoyerException(AProtocole, AIdentConnexion, Exception(SRetransmissionImpossible), i.get());
 }
 
 // The path of a received carried order: one decision, then processed
 // here, sent on toward the main server, or refused.
-void TKorServeur::ExecuterOrdreReseauTcp(const sockaddr_in& aAdresse, const TypeInfosEchange& aInfosEchange,
-                                         const QString& aNomOrdre, uint32_t aAutorisationsSpeciales,
-                                         int32_t AIdentifiantInterlocuteur, const QByteArray& aParametre)
+void TKorServeur::ExecuterOrdreReseauTcp(const sockaddr_in& AAdresse, const TypeInfosEchange& AInfosEchange,
+                                         const QString& ANomOrdre, uint32_t AAutorisationsSpeciales,
+                                         int32_t AIdentifiantInterlocuteur, const QByteArray& AParametre)
 {
-    switch (AdmettreOrdre(1, aInfosEchange, aInfosEchange.Genre == TypeGenreEchange::GE_Unique, aNomOrdre,
-                          aAutorisationsSpeciales, AIdentifiantInterlocuteur)) {
+    switch (AdmettreOrdre(1, AInfosEchange, AInfosEchange.Genre == TypeGenreEchange::GE_Unique, ANomOrdre,
+                          AAutorisationsSpeciales, AIdentifiantInterlocuteur)) {
     case TypeDecisionAdmission::Refuser:
-        Echange().RefuserOrdreReseau(1, aInfosEchange.IdentConnexion, aParametre);
+        Echange().RefuserOrdreReseau(1, AInfosEchange.IdentConnexion, AParametre);
         return;
     case TypeDecisionAdmission::Ignorer:
         return;
     case TypeDecisionAdmission::TraiterIci:
-        TraiterOrdreReseauTcp(aAdresse, aInfosEchange, aNomOrdre, aAutorisationsSpeciales, AIdentifiantInterlocuteur,
-                              aParametre);
+        TraiterOrdreReseauTcp(AAdresse, AInfosEchange, ANomOrdre, AAutorisationsSpeciales, AIdentifiantInterlocuteur,
+                              AParametre);
         return;
     case TypeDecisionAdmission::Retransmettre:
-        if (RetransmettreOrdre(aInfosEchange, aNomOrdre, aAutorisationsSpeciales, AIdentifiantInterlocuteur,
-                               aParametre))
+        if (RetransmettreOrdre(AInfosEchange, ANomOrdre, AAutorisationsSpeciales, AIdentifiantInterlocuteur,
+                               AParametre))
             return;
         break;
     case TypeDecisionAdmission::RetransmissionImpossible:
         break;
     }
-    EnvoyerRetransmissionImpossible(1, aInfosEchange.IdentConnexion, AIdentifiantInterlocuteur);
+    EnvoyerRetransmissionImpossible(1, AInfosEchange.IdentConnexion, AIdentifiantInterlocuteur);
 }
 
 // Carried orders never come over UDP (the transport refuses them); the same
 // decision stands should one come.
-void TKorServeur::ExecuterOrdreReseauUdp(const sockaddr_in& aAdresse, const TypeInfosEchange& aInfosEchange,
-                                         const QString& aNomOrdre, uint32_t aAutorisationsSpeciales,
-                                         int32_t AIdentifiantInterlocuteur, const QByteArray& aParametre)
+void TKorServeur::ExecuterOrdreReseauUdp(const sockaddr_in& AAdresse, const TypeInfosEchange& AInfosEchange,
+                                         const QString& ANomOrdre, uint32_t AAutorisationsSpeciales,
+                                         int32_t AIdentifiantInterlocuteur, const QByteArray& AParametre)
 {
-    const bool unique = aInfosEchange.Genre == TypeGenreEchange::GE_Unique
-                        || aInfosEchange.Genre == TypeGenreEchange::GE_Diffusion;
-    switch (AdmettreOrdre(0, aInfosEchange, unique, aNomOrdre, aAutorisationsSpeciales, AIdentifiantInterlocuteur)) {
+    const bool unique = AInfosEchange.Genre == TypeGenreEchange::GE_Unique
+                        || AInfosEchange.Genre == TypeGenreEchange::GE_Diffusion;
+    switch (AdmettreOrdre(0, AInfosEchange, unique, ANomOrdre, AAutorisationsSpeciales, AIdentifiantInterlocuteur)) {
     case TypeDecisionAdmission::Refuser:
-        Echange().RefuserOrdreReseau(0, aInfosEchange.IdentConnexion, aParametre);
+        Echange().RefuserOrdreReseau(0, AInfosEchange.IdentConnexion, AParametre);
         return;
     case TypeDecisionAdmission::Ignorer:
         return;
     case TypeDecisionAdmission::TraiterIci:
-        TraiterOrdreReseauUdp(aAdresse, aInfosEchange, aNomOrdre, aAutorisationsSpeciales, AIdentifiantInterlocuteur,
-                              aParametre);
+        TraiterOrdreReseauUdp(AAdresse, AInfosEchange, ANomOrdre, AAutorisationsSpeciales, AIdentifiantInterlocuteur,
+                              AParametre);
         return;
     case TypeDecisionAdmission::Retransmettre:
     case TypeDecisionAdmission::RetransmissionImpossible:
-        EnvoyerRetransmissionImpossible(0, aInfosEchange.IdentConnexion, AIdentifiantInterlocuteur);
+        EnvoyerRetransmissionImpossible(0, AInfosEchange.IdentConnexion, AIdentifiantInterlocuteur);
         return;
     }
 }

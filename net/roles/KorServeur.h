@@ -23,9 +23,9 @@ extern const QString SRetransmissionImpossible;
 // The application's rule on a received carried order: connection ident,
 // order name, special authorisations, interlocutor identifier.
 using TSurTraitementOrdreReseauAutorise = std::function<bool(
-    int32_t aIdentConnexion, const QString& ANomOrdre, uint32_t AAutorisationsSpeciales, int32_t AIdentifiantInterlocuteur)>;
+    int32_t AIdentConnexion, const QString& ANomOrdre, uint32_t AAutorisationsSpeciales, int32_t AIdentifiantInterlocuteur)>;
 // A request of the handshake received for a connection: its ident and bytes.
-using TSurDemandeHandshake = std::function<void(int32_t aIdentConnexion, const uint8_t* aParametre, uint32_t aTaille)>;
+using TSurDemandeHandshake = std::function<void(int32_t AIdentConnexion, const uint8_t* AParametre, uint32_t ATaille)>;
 
 // Counts one row of the connected clients for a server profile: rows of
 // another profile and rows not logged in count nowhere. Without a users
@@ -40,7 +40,7 @@ class TKorServeur : public TKorClientServeur, public virtual IServeur {
 
 public:
     // Neither is owned; both may be absent.
-    TKorServeur(TClassBlackListageClientServeur* aBlackList, TClassLimitationDemandeDePresence* aLimitation);
+    TKorServeur(TClassBlackListageClientServeur* ABlackList, TClassLimitationDemandeDePresence* ALimitation);
     ~TKorServeur() override;
 
     // IServeur
@@ -93,16 +93,16 @@ public:
     void SetPortTcp(const QString& APort) override;
     void InitialiserPorts() override;
 
-    bool TrouverClientConnecteDIdent(int32_t aIdent, Cardinal& aNumero, TypeClientIP& aClient) const;
+    bool TrouverClientConnecteDIdent(int32_t AIdent, Cardinal& ANumero, TypeClientIP& AClient) const;
     // The row with that ident; False when there is none.
-    bool GetClientConnecte(int32_t aIdent, TypeClientIP& aClient) const override;
+    bool GetClientConnecte(int32_t AIdent, TypeClientIP& AClient) const override;
     // Sets a row's server profile and saves it with notification.
-    void SetIdentProfilServeurClient(int32_t aIdent, uint32_t aIdentProfilServeur) override;
+    void SetIdentProfilServeurClient(int32_t AIdent, uint32_t AIdentProfilServeur) override;
     // A connection of that user with an authorised status, 0 when none.
-    int32_t TrouverClientConnecteDUtilisateur(uint32_t aIdentUtilisateur) const override;
+    int32_t TrouverClientConnecteDUtilisateur(uint32_t AIdentUtilisateur) const override;
 
     // Handlers installed on the transports.
-    void SetSurDemandeCreationInfosDistant(std::function<bool(const sockaddr_in& aAdresse)> AHandler)
+    void SetSurDemandeCreationInfosDistant(std::function<bool(const sockaddr_in& AAdresse)> AHandler)
     {
         CommunicationUdp()->FSurDemandeCreationInfosDistant = std::move(AHandler);
     }
@@ -111,7 +111,7 @@ public:
         GetCommunicationTcpServeur()->FSurChangementClientsAContacter = std::move(AHandler);
     }
     // A connection asks for a base (or none): the request is recorded.
-    void SurChangementBaseDemandee(int32_t aIdent, TypeGenreBaseDemandee aGenre, const QString& aNomBase) override;
+    void SurChangementBaseDemandee(int32_t AIdent, TypeGenreBaseDemandee AGenre, const QString& ANomBase) override;
 
     bool GetActivationUdp() const override { return FActivationUdp; }
     void SetActivationUdp(bool AValeur) override { FActivationUdp = AValeur; }
@@ -128,8 +128,8 @@ public:
     {
         FSurAutorisationTraitementOrdre.Installer(std::move(ARegle));
     }
-    void RepondreLogin(int32_t aIdent, TypeStatutConnection aStatut, TypeResultatReponseLogin aResultat);
-    void DeconnecterClient(int32_t aIdent, TypeModeDeconnexionApplicatif aSignal) override;
+    void RepondreLogin(int32_t AIdent, TypeStatutConnection AStatut, TypeResultatReponseLogin AResultat);
+    void DeconnecterClient(int32_t AIdent, TypeModeDeconnexionApplicatif ASignal) override;
 
     bool FActivationUdp = true;
     bool FActivationTcp = true;
@@ -149,95 +149,95 @@ public:
     // A guest login ("INV" asking the guest status), by the kind of program
     // asking (the requested status byte, out the refusal's result): True
     // lets it in. Without a handler the guest is let in.
-    std::function<bool(uint8_t aDemande, TypeResultatReponseLogin& aResultat)> FSurLoginInviteServeur,
+    std::function<bool(uint8_t ADemande, TypeResultatReponseLogin& AResultat)> FSurLoginInviteServeur,
         FSurLoginInviteHttp, FSurLoginInviteRelais;
-    std::function<bool(uint8_t aDemande, TypeResultatReponseLogin& aResultat, TypeGenreProcess aGenre,
-                       uint32_t aIdentProfilServeur, const TypeLoginChiffre& aLogin)>
+    std::function<bool(uint8_t ADemande, TypeResultatReponseLogin& AResultat, TypeGenreProcess AGenre,
+                       uint32_t AIdentProfilServeur, const TypeLoginChiffre& ALogin)>
         FSurLoginInviteClient;
     // Whether a guest user may have restricted modification; without it
     // nobody may.
-    std::function<bool(TypeGenreProcess aGenre, uint32_t aIdentProfilServeur, TypeResultatReponseLogin& aResultat,
-                       const TypeLoginChiffre& aLogin)>
+    std::function<bool(TypeGenreProcess AGenre, uint32_t AIdentProfilServeur, TypeResultatReponseLogin& AResultat,
+                       const TypeLoginChiffre& ALogin)>
         FVerificationModifRestreinte;
     // The last word on an accepted login (process kind, user kind); may
     // change the status and the result.
-    std::function<void(TypeGenreProcess aGenre, uint8_t aGenreUtilisateur, TypeResultatReponseLogin& aResultat,
-                       TypeStatutConnection& aStatut)>
+    std::function<void(TypeGenreProcess AGenre, uint8_t AGenreUtilisateur, TypeResultatReponseLogin& AResultat,
+                       TypeStatutConnection& AStatut)>
         FVerificationLogin;
-    std::function<void(int32_t aIdentConnexion, const TypeEnvoiHostClient& aHost)> FSurReceptionHostClient;
+    std::function<void(int32_t AIdentConnexion, const TypeEnvoiHostClient& AHost)> FSurReceptionHostClient;
     // Fills the rest of the server's host record (file name, version, base).
-    std::function<void(TCommunicationIp* aSender, int32_t aIdent, TypeEnvoiHostServeur& aHost)> FSurRemplirHostServeur;
+    std::function<void(TCommunicationIp* ASender, int32_t AIdent, TypeEnvoiHostServeur& AHost)> FSurRemplirHostServeur;
     // A request (an order of the request family) begins or ends for its
     // sender's ident.
-    std::function<void(int32_t aIdentEmetteur)> FSurDebutRequete, FSurFinRequete;
+    std::function<void(int32_t AIdentEmetteur)> FSurDebutRequete, FSurFinRequete;
     TSurChangementClientsConnectes FSurChangementClientsConnectes;
-    std::function<void(TKorServeur* aRole)> FSurChangementClientsPresents;
-    // A connection carried by an intermediary got its ident (aIdentLocal:
+    std::function<void(TKorServeur* ARole)> FSurChangementClientsPresents;
+    // A connection carried by an intermediary got its ident (AIdentLocal:
     // the intermediary's own ident for it).
-    std::function<void(int32_t aIdentLocal, int32_t aIdentConnexion)> FSurConnexionPortee;
+    std::function<void(int32_t AIdentLocal, int32_t AIdentConnexion)> FSurConnexionPortee;
 
 protected:
-    void SurCommunicationPrete(int32_t aIdentLocal, int32_t aIdentDirect) override
+    void SurCommunicationPrete(int32_t AIdentLocal, int32_t AIdentDirect) override
     {
-        if (aIdentLocal != 0 && FSurConnexionPortee)
-            FSurConnexionPortee(aIdentLocal, aIdentDirect);
-        TKorClientServeur::SurCommunicationPrete(aIdentLocal, aIdentDirect);
+        if (AIdentLocal != 0 && FSurConnexionPortee)
+            FSurConnexionPortee(AIdentLocal, AIdentDirect);
+        TKorClientServeur::SurCommunicationPrete(AIdentLocal, AIdentDirect);
     }
     void BrancherEvenementsTcp() override;
     void BrancherEvenementsUdp() override;
-    void AvantTraitementOrdre(TOrdreReseau* aOrdre) override;
-    void ApresTraitementOrdre(TOrdreReseau* aOrdre) override;
-    virtual void SurChangementClientsConnectes(Cardinal aIdentProfilServeur,
-                                               TypeGenreChangementClientsConnectes aChangement, int32_t aIdent);
-    virtual void SurDebutRequete(int32_t aIdentEmetteur);
+    void AvantTraitementOrdre(TOrdreReseau* AOrdre) override;
+    void ApresTraitementOrdre(TOrdreReseau* AOrdre) override;
+    virtual void SurChangementClientsConnectes(Cardinal AIdentProfilServeur,
+                                               TypeGenreChangementClientsConnectes AChangement, int32_t AIdent);
+    virtual void SurDebutRequete(int32_t AIdentEmetteur);
     virtual void SignalerDebutRequete(int32_t) {}
-    virtual void SurFinRequete(int32_t aIdentEmetteur);
+    virtual void SurFinRequete(int32_t AIdentEmetteur);
     virtual void SignalerFinRequete(int32_t) {}
-    virtual void RemplirInfosHostServeur(TCommunicationIp* aSender, int32_t aIdent, TypeEnvoiHostServeur& aHost);
-    virtual void SurReceptionHostClient(int32_t aIdentConnexion, const TypeEnvoiHostClient& aHost);
+    virtual void RemplirInfosHostServeur(TCommunicationIp* ASender, int32_t AIdent, TypeEnvoiHostServeur& AHost);
+    virtual void SurReceptionHostClient(int32_t AIdentConnexion, const TypeEnvoiHostClient& AHost);
     // The one admission decision on a received carried order: the facts of
     // the sender's row, the order, the destination and the rules, decided
     // by DeciderAdmission.
-    TypeDecisionAdmission AdmettreOrdre(uint8_t aProtocole, const TypeInfosEchange& aInfosEchange, bool aUnique,
-                                        const QString& aNomOrdre, uint32_t aAutorisationsSpeciales,
+    TypeDecisionAdmission AdmettreOrdre(uint8_t AProtocole, const TypeInfosEchange& AInfosEchange, bool AUnique,
+                                        const QString& ANomOrdre, uint32_t AAutorisationsSpeciales,
                                         int32_t AIdentifiantInterlocuteur);
     // Whether orders not for here can go up: the relay leg's link to the
     // main server is up; False here.
     virtual bool LienServeurPrincipalActif() const { return false; }
-    void ExecuterOrdreReseauTcp(const sockaddr_in& aAdresse, const TypeInfosEchange& aInfosEchange,
-                                const QString& aNomOrdre, uint32_t aAutorisationsSpeciales,
-                                int32_t AIdentifiantInterlocuteur, const QByteArray& aParametre) override;
-    void ExecuterOrdreReseauUdp(const sockaddr_in& aAdresse, const TypeInfosEchange& aInfosEchange,
-                                const QString& aNomOrdre, uint32_t aAutorisationsSpeciales,
-                                int32_t AIdentifiantInterlocuteur, const QByteArray& aParametre) override;
+    void ExecuterOrdreReseauTcp(const sockaddr_in& AAdresse, const TypeInfosEchange& AInfosEchange,
+                                const QString& ANomOrdre, uint32_t AAutorisationsSpeciales,
+                                int32_t AIdentifiantInterlocuteur, const QByteArray& AParametre) override;
+    void ExecuterOrdreReseauUdp(const sockaddr_in& AAdresse, const TypeInfosEchange& AInfosEchange,
+                                const QString& ANomOrdre, uint32_t AAutorisationsSpeciales,
+                                int32_t AIdentifiantInterlocuteur, const QByteArray& AParametre) override;
     void ReceptionReponseOrdreTcp(const TypeInfosEchange&, const QString&, const uint8_t*, uint32_t) override {}
     void ReceptionReponseOrdreUdp(const TypeInfosEchange&, const QString&, const uint8_t*, uint32_t) override {}
     // Processed here: False when the interlocutor is not here or stands for
     // a server (the caller may send the order on).
-    bool TraiterOrdreReseau(uint8_t aProtocole, const TypeInfosEchange& aInfosEchange, const QString& aNomOrdre,
-                            uint32_t aAutorisationsSpeciales, int32_t AIdentifiantInterlocuteur,
-                            const QByteArray& aParametre) override;
+    bool TraiterOrdreReseau(uint8_t AProtocole, const TypeInfosEchange& AInfosEchange, const QString& ANomOrdre,
+                            uint32_t AAutorisationsSpeciales, int32_t AIdentifiantInterlocuteur,
+                            const QByteArray& AParametre) override;
     // Sends an order on toward the main server (the relay leg); False here.
     virtual bool RetransmettreOrdre(const TypeInfosEchange&, const QString&, uint32_t, int32_t, const QByteArray&)
     {
         return false;
     }
 
-    virtual bool TraiterDemandeIdentification(const sockaddr_in&, const TypeInfosEchange& aInfosEchange, uint32_t,
-                                              const uint8_t* aParametre, uint32_t aTaille);
-    virtual bool TraiterDemandeAuthentification(const sockaddr_in&, const TypeInfosEchange& aInfosEchange, uint32_t,
-                                                const uint8_t* aParametre, uint32_t aTaille);
-    virtual bool TraiterDemandeLogin(const sockaddr_in&, const TypeInfosEchange& aInfosEchange, uint32_t,
-                                     const uint8_t* aParametre, uint32_t aTaille);
-    virtual bool TraiterAnnulerLogin(const sockaddr_in&, const TypeInfosEchange& aInfosEchange, uint32_t,
-                                     const uint8_t* aParametre, uint32_t aTaille);
+    virtual bool TraiterDemandeIdentification(const sockaddr_in&, const TypeInfosEchange& AInfosEchange, uint32_t,
+                                              const uint8_t* AParametre, uint32_t ATaille);
+    virtual bool TraiterDemandeAuthentification(const sockaddr_in&, const TypeInfosEchange& AInfosEchange, uint32_t,
+                                                const uint8_t* AParametre, uint32_t ATaille);
+    virtual bool TraiterDemandeLogin(const sockaddr_in&, const TypeInfosEchange& AInfosEchange, uint32_t,
+                                     const uint8_t* AParametre, uint32_t ATaille);
+    virtual bool TraiterAnnulerLogin(const sockaddr_in&, const TypeInfosEchange& AInfosEchange, uint32_t,
+                                     const uint8_t* AParametre, uint32_t ATaille);
 
 private:
     // Steps of the login decision up to the status and result; the row is
     // saved where its status changes on the way.
-    void DeciderLogin(Cardinal aNumero, TypeClientIP& aLigne, const TypeParametresDemandeLogin& aDemande,
-                      TypeStatutConnection& aStatut, TypeResultatReponseLogin& aResultat);
-    void EnvoyerRetransmissionImpossible(uint8_t aProtocole, int32_t aIdentConnexion,
+    void DeciderLogin(Cardinal ANumero, TypeClientIP& ALigne, const TypeParametresDemandeLogin& ADemande,
+                      TypeStatutConnection& AStatut, TypeResultatReponseLogin& AResultat);
+    void EnvoyerRetransmissionImpossible(uint8_t AProtocole, int32_t AIdentConnexion,
                                          int32_t AIdentifiantInterlocuteur);
     TClassBlackListageClientServeur* FBlackList;
     TCrochet<bool(int32_t, const QString&, uint32_t, int32_t)> FSurAutorisationTraitementOrdre;

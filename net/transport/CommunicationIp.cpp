@@ -83,8 +83,8 @@ int32_t CodeErreurSocket(int ASocketError)
 
 SORV_DEFINIR_CLASSE(TCommunicationIp, TObject, nullptr, nullptr)
 
-TCommunicationIp::TCommunicationIp(IBlackListageEvenements* aBlackList)
-    : FBlackListageClientServeur(aBlackList),
+TCommunicationIp::TCommunicationIp(IBlackListageEvenements* ABlackList)
+    : FBlackListageClientServeur(ABlackList),
       FTableOrdreReseau(New<TXiOrdreReseau>()),
       FContexte(std::make_unique<QObject>())
 {
@@ -95,42 +95,42 @@ TCommunicationIp::TCommunicationIp(IBlackListageEvenements* aBlackList)
 
 TCommunicationIp::~TCommunicationIp() = default;
 
-void TCommunicationIp::DefinirOrdreReseau(uint32_t aOrdreID, const QString& aNom, uint32_t aTailleMin,
-                                          uint32_t aTailleMax, TypeTraitementOrdre aTraitement)
+void TCommunicationIp::DefinirOrdreReseau(uint32_t AOrdreID, const QString& ANom, uint32_t ATailleMin,
+                                          uint32_t ATailleMax, TypeTraitementOrdre ATraitement)
 {
     TypeOrdreReseau o;
-    o.OrdreID = aOrdreID;
-    o.Nom = aNom;
-    o.TailleMin = std::min(aTailleMin, TailleParametreMax);
-    o.TailleMax = std::min(aTailleMax, TailleParametreMax);
-    o.TraitementOrdre = aTraitement;
+    o.OrdreID = AOrdreID;
+    o.Nom = ANom;
+    o.TailleMin = std::min(ATailleMin, TailleParametreMax);
+    o.TailleMax = std::min(ATailleMax, TailleParametreMax);
+    o.TraitementOrdre = ATraitement;
     FTableOrdreReseau->Creer(o);
 }
 
-void TCommunicationIp::DefinirOrdreReseau(uint32_t aOrdreID, TypeTraitementOrdre aTraitement)
+void TCommunicationIp::DefinirOrdreReseau(uint32_t AOrdreID, TypeTraitementOrdre ATraitement)
 {
-    const TypeDefinitionOrdre* d = DefinitionOrdre(aOrdreID);
+    const TypeDefinitionOrdre* d = DefinitionOrdre(AOrdreID);
     if (!d)
-        throw EExceptionReseau(QStringLiteral("Ordre réseau (0x%1) non trouvé").arg(aOrdreID, 0, 16));
-    DefinirOrdreReseau(aOrdreID, QString::fromLatin1(d->Nom), d->TailleMin, d->TailleMax, aTraitement);
+        throw EExceptionReseau(QStringLiteral("Ordre réseau (0x%1) non trouvé").arg(AOrdreID, 0, 16));
+    DefinirOrdreReseau(AOrdreID, QString::fromLatin1(d->Nom), d->TailleMin, d->TailleMax, ATraitement);
 }
 
-QString TCommunicationIp::StrOrdreReseau(uint32_t aOrdreId)
+QString TCommunicationIp::StrOrdreReseau(uint32_t AOrdreId)
 {
     TypeOrdreReseau o;
-    if (FTableOrdreReseau->Trouver(aOrdreId, o))
+    if (FTableOrdreReseau->Trouver(AOrdreId, o))
         return o.Nom;
-    return QString::number(aOrdreId, 16);
+    return QString::number(AOrdreId, 16);
 }
 
-bool TCommunicationIp::EstApplicationCompatible(const QString& aNom) const
+bool TCommunicationIp::EstApplicationCompatible(const QString& ANom) const
 {
-    if (aNom.isEmpty() || aNom == QString(FNomApplication))
+    if (ANom.isEmpty() || ANom == QString(FNomApplication))
         return true;
     IPtr<IInformationApplication> info;
-    if (TryGetInformationApplication(info) && aNom == QString(info->GetVersion().NomApplication))
+    if (TryGetInformationApplication(info) && ANom == QString(info->GetVersion().NomApplication))
         return true;
-    return FNomsApplicationsCompatibles.contains(aNom);
+    return FNomsApplicationsCompatibles.contains(ANom);
 }
 
 QString TCommunicationIp::NomProtocole() const
@@ -144,7 +144,7 @@ QString TCommunicationIp::NomProtocole() const
     return QStringLiteral("???");
 }
 
-bool TCommunicationIp::Activer(bool aForcer)
+bool TCommunicationIp::Activer(bool AForcer)
 {
     if (FActif)
         return false;
@@ -152,7 +152,7 @@ bool TCommunicationIp::Activer(bool aForcer)
     TTraceSimple::FormatterEtTracer(NomTraceReseau, QStringLiteral("TCommunicationIp(%x %s).Activer () --->"),
                                     {objet, NomProtocole()}, 1);
     TTraceSimple::Indenter(NomTraceReseau);
-    if (aForcer || !FSurRequeteActivation || FSurRequeteActivation(this)) {
+    if (AForcer || !FSurRequeteActivation || FSurRequeteActivation(this)) {
         FActif = ActiverCommunication();
         if (FActif && FSurActivation)
             FSurActivation(this);
@@ -163,7 +163,7 @@ bool TCommunicationIp::Activer(bool aForcer)
     return FActif;
 }
 
-bool TCommunicationIp::Desactiver(TypeModeDeconnexionApplicatif aMode, bool aForcer)
+bool TCommunicationIp::Desactiver(TypeModeDeconnexionApplicatif AMode, bool AForcer)
 {
     if (!FActif)
         return false;
@@ -171,8 +171,8 @@ bool TCommunicationIp::Desactiver(TypeModeDeconnexionApplicatif aMode, bool aFor
     TTraceSimple::FormatterEtTracer(NomTraceReseau, QStringLiteral("TCommunicationIp(%x %s).Desactiver () --->"),
                                     {objet, NomProtocole()}, 1);
     TTraceSimple::Indenter(NomTraceReseau);
-    if (aForcer || !FSurRequeteDesactivation || FSurRequeteDesactivation(this)) {
-        FActif = !DesactiverCommunication(aMode);
+    if (AForcer || !FSurRequeteDesactivation || FSurRequeteDesactivation(this)) {
+        FActif = !DesactiverCommunication(AMode);
         if (!FActif && FSurDesactivation)
             FSurDesactivation(this);
     }
@@ -190,10 +190,10 @@ bool TCommunicationIp::ActiverCommunication()
     return true;
 }
 
-bool TCommunicationIp::DesactiverCommunication(TypeModeDeconnexionApplicatif aMode)
+bool TCommunicationIp::DesactiverCommunication(TypeModeDeconnexionApplicatif AMode)
 {
-    if (aMode != TypeModeDeconnexionApplicatif::MDA_Aucun)
-        SignalerArretImminent(AToutLeMondeConnecte(), aMode);
+    if (AMode != TypeModeDeconnexionApplicatif::MDA_Aucun)
+        SignalerArretImminent(AToutLeMondeConnecte(), AMode);
     FActif = false;
     TTraceSimple::FormatterEtTracer(NomTraceReseau,
                                     QStringLiteral("TCommunicationIp(%x %s).DesactiverCommunication () !"),
@@ -207,44 +207,44 @@ TypeInfosEchange TCommunicationIp::AToutLeMondeConnecte()
 }
 
 void TCommunicationIp::TracerEnvoi(const char* AOperation, const char* ALibelle,
-                                   const TypeInfosEchange& aInfosEchange, const QString& ANom)
+                                   const TypeInfosEchange& AInfosEchange, const QString& ANom)
 {
     TTraceSimple::FormatterEtTracer(
         NomTraceReseau,
         QStringLiteral("TCommunicationIp(%x, %s/#%d).") + QLatin1StringView(AOperation) + QStringLiteral(" (")
             + QLatin1StringView(ALibelle) + QStringLiteral(" : %s)"),
-        {quint64(quintptr(this)), NomProtocole(), aInfosEchange.IdentConnexion, ANom}, 9);
+        {quint64(quintptr(this)), NomProtocole(), AInfosEchange.IdentConnexion, ANom}, 9);
 }
 
-void TCommunicationIp::EnvoyerMessage(const TypeInfosEchange& aInfosEchange, uint32_t aOrdreID,
-                                      const QByteArray& aMessage)
+void TCommunicationIp::EnvoyerMessage(const TypeInfosEchange& AInfosEchange, uint32_t AOrdreID,
+                                      const QByteArray& AMessage)
 {
     if (FPoolCodec
-        && (aMessage.size() >= FTailleMinCodecParallele
-            || (aMessage.size() >= FTailleMinCodecParalleleEnCharge && FPoolCodec->Occupe()))
-        && EmettreMessageParallele(aInfosEchange, aMessage))
+        && (AMessage.size() >= FTailleMinCodecParallele
+            || (AMessage.size() >= FTailleMinCodecParalleleEnCharge && FPoolCodec->Occupe()))
+        && EmettreMessageParallele(AInfosEchange, AMessage))
         return;
     QByteArray trame;
     try {
-        trame = FCodec.CompresserMessage(aMessage);
+        trame = FCodec.CompresserMessage(AMessage);
     } catch (const Exception&) {
         // A message that cannot be compressed is not sent.
         return;
     }
-    (void)aOrdreID;
-    EmettreTrame(trame, aInfosEchange);
+    (void)AOrdreID;
+    EmettreTrame(trame, AInfosEchange);
 }
 
-void TCommunicationIp::EnvoyerOrdre(const TypeInfosEchange& aInfosEchange, uint32_t aOrdreID, uint8_t aVersion)
+void TCommunicationIp::EnvoyerOrdre(const TypeInfosEchange& AInfosEchange, uint32_t AOrdreID, uint8_t AVersion)
 {
-    EnvoyerOrdre(aInfosEchange, aOrdreID, QList<QByteArray>{}, aVersion);
+    EnvoyerOrdre(AInfosEchange, AOrdreID, QList<QByteArray>{}, AVersion);
 }
 
-void TCommunicationIp::EnvoyerOrdre(const TypeInfosEchange& aInfosEchange, uint32_t aOrdreID,
-                                    const QList<QByteArray>& aBuffer, uint8_t aVersion)
+void TCommunicationIp::EnvoyerOrdre(const TypeInfosEchange& AInfosEchange, uint32_t AOrdreID,
+                                    const QList<QByteArray>& ABuffer, uint8_t AVersion)
 {
-    TracerEnvoi("EnvoyerOrdre", "Ordre", aInfosEchange, StrOrdreReseau(aOrdreID));
-    EnvoyerMessage(aInfosEchange, aOrdreID, TCodecTrame::ConstruireMessage(aVersion, aOrdreID, aInfosEchange, aBuffer));
+    TracerEnvoi("EnvoyerOrdre", "Ordre", AInfosEchange, StrOrdreReseau(AOrdreID));
+    EnvoyerMessage(AInfosEchange, AOrdreID, TCodecTrame::ConstruireMessage(AVersion, AOrdreID, AInfosEchange, ABuffer));
 }
 
 void TCommunicationIp::EnvoyerOrdreRecord(const TypeInfosEchange& AInfosEchange, uint32_t AOrdreID,
@@ -255,80 +255,80 @@ void TCommunicationIp::EnvoyerOrdreRecord(const TypeInfosEchange& AInfosEchange,
                    TCodecTrame::ConstruireMessage(AVersion, AOrdreID, AInfosEchange, ABuffer, ATaille));
 }
 
-void TCommunicationIp::EnvoyerOrdreReseau(const TypeInfosEchange& aInfosEchange, const QString& aNomOrdre,
-                                          QByteArray& aParametre, uint32_t aAutorisationsSpeciales,
+void TCommunicationIp::EnvoyerOrdreReseau(const TypeInfosEchange& AInfosEchange, const QString& ANomOrdre,
+                                          QByteArray& AParametre, uint32_t AAutorisationsSpeciales,
                                           int32_t AIdentifiantInterlocuteur)
 {
-    TracerEnvoi("EnvoyerOrdreReseau", "OrdreReseau", aInfosEchange, aNomOrdre);
+    TracerEnvoi("EnvoyerOrdreReseau", "OrdreReseau", AInfosEchange, ANomOrdre);
     TypeEnteteEnvoiOrdreReseau e;
-    e.InfosEchange = aInfosEchange;
-    e.NomOrdre = aNomOrdre;
-    e.AutorisationsSpeciales = aAutorisationsSpeciales;
+    e.InfosEchange = AInfosEchange;
+    e.NomOrdre = ANomOrdre;
+    e.AutorisationsSpeciales = AAutorisationsSpeciales;
     e.IdentifiantInterlocuteur = AIdentifiantInterlocuteur;
-    e.Taille = uint32_t(aParametre.size());
+    e.Taille = uint32_t(AParametre.size());
     const QByteArray entete(reinterpret_cast<const char*>(&e), sizeof e);
-    const QByteArray parametre = std::exchange(aParametre, QByteArray());
-    EnvoyerMessage(aInfosEchange, CM_ENVOYER_OrdreReseau,
-                   TCodecTrame::ConstruireMessage(0, CM_ENVOYER_OrdreReseau, aInfosEchange, {parametre, entete}));
+    const QByteArray parametre = std::exchange(AParametre, QByteArray());
+    EnvoyerMessage(AInfosEchange, CM_ENVOYER_OrdreReseau,
+                   TCodecTrame::ConstruireMessage(0, CM_ENVOYER_OrdreReseau, AInfosEchange, {parametre, entete}));
 }
 
-void TCommunicationIp::RepondreOrdreReseau(const TypeInfosEchange& aInfosEchange, const QString& ANomOrdre,
-                                           const void* aBuffer, uint32_t aTailleBuffer)
+void TCommunicationIp::RepondreOrdreReseau(const TypeInfosEchange& AInfosEchange, const QString& ANomOrdre,
+                                           const void* ABuffer, uint32_t ATailleBuffer)
 {
-    TracerEnvoi("RepondreOrdreReseau", "OrdreReseau", aInfosEchange, ANomOrdre);
+    TracerEnvoi("RepondreOrdreReseau", "OrdreReseau", AInfosEchange, ANomOrdre);
     TypeEnteteReponseOrdreReseau e;
     e.NomOrdre = ANomOrdre;
-    e.Taille = aTailleBuffer;
+    e.Taille = ATailleBuffer;
     const QByteArray entete(reinterpret_cast<const char*>(&e), sizeof e);
-    const QByteArray reponse(static_cast<const char*>(aBuffer), aTailleBuffer);
-    EnvoyerMessage(aInfosEchange, CM_REPONDRE_OrdreReseau,
-                   TCodecTrame::ConstruireMessage(0, CM_REPONDRE_OrdreReseau, aInfosEchange, {reponse, entete}));
+    const QByteArray reponse(static_cast<const char*>(ABuffer), ATailleBuffer);
+    EnvoyerMessage(AInfosEchange, CM_REPONDRE_OrdreReseau,
+                   TCodecTrame::ConstruireMessage(0, CM_REPONDRE_OrdreReseau, AInfosEchange, {reponse, entete}));
 }
 
-void TCommunicationIp::SignalerArretImminent(const TypeInfosEchange& aInfosEchange,
-                                             TypeModeDeconnexionApplicatif aMode, double aParam)
+void TCommunicationIp::SignalerArretImminent(const TypeInfosEchange& AInfosEchange,
+                                             TypeModeDeconnexionApplicatif AMode, double AParam)
 {
     TypeParametresDeconnexion p;
-    p.Motif = aMode;
-    p.Param = aParam;
-    EnvoyerOrdreRecord(aInfosEchange, CM_DECONNEXION, &p, sizeof p);
+    p.Motif = AMode;
+    p.Param = AParam;
+    EnvoyerOrdreRecord(AInfosEchange, CM_DECONNEXION, &p, sizeof p);
 }
 
-void TCommunicationIp::DemanderHost(const TypeInfosEchange& aInfosEchange)
+void TCommunicationIp::DemanderHost(const TypeInfosEchange& AInfosEchange)
 {
-    EnvoyerOrdre(aInfosEchange, CM_DEMANDER_HOST);
+    EnvoyerOrdre(AInfosEchange, CM_DEMANDER_HOST);
 }
 
-void TCommunicationIp::EnvoyerHostClient(const TypeInfosEchange& aInfosEchange)
+void TCommunicationIp::EnvoyerHostClient(const TypeInfosEchange& AInfosEchange)
 {
     TypeEnvoiHostClient h{};
     if (FOnRemplirInfosHostClient)
-        FOnRemplirInfosHostClient(this, aInfosEchange.IdentConnexion, h);
-    EnvoyerHostClient(aInfosEchange, h);
+        FOnRemplirInfosHostClient(this, AInfosEchange.IdentConnexion, h);
+    EnvoyerHostClient(AInfosEchange, h);
 }
 
-void TCommunicationIp::EnvoyerHostClient(const TypeInfosEchange& aInfosEchange, const TypeEnvoiHostClient& aHost)
+void TCommunicationIp::EnvoyerHostClient(const TypeInfosEchange& AInfosEchange, const TypeEnvoiHostClient& AHost)
 {
-    EnvoyerOrdreRecord(aInfosEchange, CM_ENVOYER_HOST, &aHost, sizeof aHost);
+    EnvoyerOrdreRecord(AInfosEchange, CM_ENVOYER_HOST, &AHost, sizeof AHost);
 }
 
-void TCommunicationIp::EnvoyerHostServeur(const TypeInfosEchange& aInfosEchange)
+void TCommunicationIp::EnvoyerHostServeur(const TypeInfosEchange& AInfosEchange)
 {
     TypeEnvoiHostServeur h{};
     if (FOnRemplirInfosHostServeur)
-        FOnRemplirInfosHostServeur(this, aInfosEchange.IdentConnexion, h);
+        FOnRemplirInfosHostServeur(this, AInfosEchange.IdentConnexion, h);
     h.Host = NomHoteLocal();
-    EnvoyerHostServeur(aInfosEchange, h);
+    EnvoyerHostServeur(AInfosEchange, h);
 }
 
-void TCommunicationIp::EnvoyerHostServeur(const TypeInfosEchange& aInfosEchange, const TypeEnvoiHostServeur& aHost)
+void TCommunicationIp::EnvoyerHostServeur(const TypeInfosEchange& AInfosEchange, const TypeEnvoiHostServeur& AHost)
 {
-    EnvoyerOrdreRecord(aInfosEchange, CM_ENVOYER_HOST, &aHost, sizeof aHost);
+    EnvoyerOrdreRecord(AInfosEchange, CM_ENVOYER_HOST, &AHost, sizeof AHost);
 }
 
-QByteArray TCommunicationIp::PreparerTrameEmission(const QByteArray& aTrame, const TypeInfosFluxDonnees& aInfosFlux)
+QByteArray TCommunicationIp::PreparerTrameEmission(const QByteArray& ATrame, const TypeInfosFluxDonnees& AInfosFlux)
 {
-    return FCodec.PreparerTrameEmission(aTrame, aInfosFlux.Format[FluxEmission]);
+    return FCodec.PreparerTrameEmission(ATrame, AInfosFlux.Format[FluxEmission]);
 }
 
 void TCommunicationIp::PlanifierTraitement(std::function<void()> AAction)
@@ -341,62 +341,62 @@ void TCommunicationIp::ApresDelaiArret(std::function<void()> AFermeture)
     QTimer::singleShot(DelaiAvantFermeture, FContexte.get(), std::move(AFermeture));
 }
 
-void TCommunicationIp::SignalerMauvaisFormat(const sockaddr_in& aAdresse, const QString& aIdentMachine,
-                                             const QString& aRaison)
+void TCommunicationIp::SignalerMauvaisFormat(const sockaddr_in& AAdresse, const QString& AIdentMachine,
+                                             const QString& ARaison)
 {
-    const QString ip = AdresseIpTexte(aAdresse);
+    const QString ip = AdresseIpTexte(AAdresse);
     if (FBlackListageClientServeur)
-        FBlackListageClientServeur->EnregistrerResultatEvenement(EvenementEchangeDonnees, ip, aIdentMachine, true,
-                                                                 aRaison);
+        FBlackListageClientServeur->EnregistrerResultatEvenement(EvenementEchangeDonnees, ip, AIdentMachine, true,
+                                                                 ARaison);
     if (FSurMauvaisFormatEchangeDonnees)
-        FSurMauvaisFormatEchangeDonnees(ip, aIdentMachine, aRaison);
+        FSurMauvaisFormatEchangeDonnees(ip, AIdentMachine, ARaison);
 }
 
 void TCommunicationIp::AvantTraitementOrdre(const sockaddr_in&, const TypeInfosEchange&, uint32_t) {}
 
-bool TCommunicationIp::TraiterEnvoiOrdreReseau(const sockaddr_in& aAdresseDistant,
-                                               const TypeInfosEchange& aInfosEchange, uint32_t,
-                                               const uint8_t* aParametre, uint32_t aTaille)
+bool TCommunicationIp::TraiterEnvoiOrdreReseau(const sockaddr_in& AAdresseDistant,
+                                               const TypeInfosEchange& AInfosEchange, uint32_t,
+                                               const uint8_t* AParametre, uint32_t ATaille)
 {
-    if (aTaille < 1 || aParametre[0] != 1)
+    if (ATaille < 1 || AParametre[0] != 1)
         return true;
     TypeEnteteEnvoiOrdreReseau e;
     const uint8_t* ordre = nullptr;
-    if (!LireEnvoiOrdreReseau(aParametre, aTaille, e, ordre)) {
-        SignalerMauvaisFormat(aAdresseDistant, QString(),
-                              QStringLiteral("Ordre réseau porté de taille erronée (%1 octets)").arg(aTaille));
+    if (!LireEnvoiOrdreReseau(AParametre, ATaille, e, ordre)) {
+        SignalerMauvaisFormat(AAdresseDistant, QString(),
+                              QStringLiteral("Ordre réseau porté de taille erronée (%1 octets)").arg(ATaille));
         return true;
     }
     // Whether it is processed, sent on or refused is its owner's decision.
-    SignalerOrdreReseau(aAdresseDistant, aInfosEchange, e.NomOrdre.Get(), e.AutorisationsSpeciales,
+    SignalerOrdreReseau(AAdresseDistant, AInfosEchange, e.NomOrdre.Get(), e.AutorisationsSpeciales,
                         e.IdentifiantInterlocuteur,
                         QByteArray(reinterpret_cast<const char*>(ordre), qsizetype(e.Taille)));
     return true;
 }
 
-bool TCommunicationIp::TraiterReponseOrdreReseau(const sockaddr_in& aAdresseDistant,
-                                                 const TypeInfosEchange& aInfosEchange, uint32_t,
-                                                 const uint8_t* aParametre, uint32_t aTaille)
+bool TCommunicationIp::TraiterReponseOrdreReseau(const sockaddr_in& AAdresseDistant,
+                                                 const TypeInfosEchange& AInfosEchange, uint32_t,
+                                                 const uint8_t* AParametre, uint32_t ATaille)
 {
     TypeEnteteReponseOrdreReseau e;
     const uint8_t* reponse = nullptr;
-    if (!LireReponseOrdreReseau(aParametre, aTaille, e, reponse)) {
-        SignalerMauvaisFormat(aAdresseDistant, QString(),
-                              QStringLiteral("Réponse d'ordre réseau de taille erronée (%1 octets)").arg(aTaille));
+    if (!LireReponseOrdreReseau(AParametre, ATaille, e, reponse)) {
+        SignalerMauvaisFormat(AAdresseDistant, QString(),
+                              QStringLiteral("Réponse d'ordre réseau de taille erronée (%1 octets)").arg(ATaille));
         return true;
     }
     if (FOnReceptionReponseOrdre)
-        FOnReceptionReponseOrdre(aInfosEchange, e.NomOrdre.Get(), reponse, e.Taille);
+        FOnReceptionReponseOrdre(AInfosEchange, e.NomOrdre.Get(), reponse, e.Taille);
     return true;
 }
 
-void TCommunicationIp::SignalerOrdreReseau(const sockaddr_in& aAdresseEmetteur, const TypeInfosEchange& aInfosEchange,
-                                           const QString& aNomOrdre, uint32_t aAutorisationsSpeciales,
-                                           int32_t AIdentifiantInterlocuteur, const QByteArray& aParametre)
+void TCommunicationIp::SignalerOrdreReseau(const sockaddr_in& AAdresseEmetteur, const TypeInfosEchange& AInfosEchange,
+                                           const QString& ANomOrdre, uint32_t AAutorisationsSpeciales,
+                                           int32_t AIdentifiantInterlocuteur, const QByteArray& AParametre)
 {
     if (FExecuterOrdreReseau)
-        FExecuterOrdreReseau(this, aAdresseEmetteur, aInfosEchange, aNomOrdre, aAutorisationsSpeciales,
-                             AIdentifiantInterlocuteur, aParametre);
+        FExecuterOrdreReseau(this, AAdresseEmetteur, AInfosEchange, ANomOrdre, AAutorisationsSpeciales,
+                             AIdentifiantInterlocuteur, AParametre);
 }
 
 bool TCommunicationIp::AccepterExpediteur(const TypeInfosEchange&)
@@ -438,86 +438,86 @@ bool TCommunicationIp::TraiterDemanderHost(const sockaddr_in&, const TypeInfosEc
     return true;
 }
 
-bool TCommunicationIp::TraiterOrdreReseau(const sockaddr_in& aAdresse, const QString& aIdentMachine,
-                                          TMessageRecu& aMessage)
+bool TCommunicationIp::TraiterOrdreReseau(const sockaddr_in& AAdresse, const QString& AIdentMachine,
+                                          TMessageRecu& AMessage)
 {
-    AvantTraitementOrdre(aAdresse, aMessage.InfosEchange, aMessage.OrdreId);
-    const auto n = uint32_t(aMessage.Parametres.size());
-    if (aMessage.OrdreId == CM_HEART_BIT) {
+    AvantTraitementOrdre(AAdresse, AMessage.InfosEchange, AMessage.OrdreId);
+    const auto n = uint32_t(AMessage.Parametres.size());
+    if (AMessage.OrdreId == CM_HEART_BIT) {
         if (n != 0)
-            SignalerMauvaisFormat(aAdresse, aIdentMachine,
+            SignalerMauvaisFormat(AAdresse, AIdentMachine,
                                   QStringLiteral("Heart bit avec paramètres (taille paramètres = %1)").arg(n));
         return true;
     }
-    if (!AccepterExpediteur(aMessage.InfosEchange)) {
-        SignalerMauvaisFormat(aAdresse, aIdentMachine,
+    if (!AccepterExpediteur(AMessage.InfosEchange)) {
+        SignalerMauvaisFormat(AAdresse, AIdentMachine,
                               QStringLiteral("Ordre réseau (0x%1) au nom d'une autre connexion (#%2)")
-                                  .arg(aMessage.OrdreId, 0, 16)
-                                  .arg(aMessage.InfosEchange.IdentConnexion));
+                                  .arg(AMessage.OrdreId, 0, 16)
+                                  .arg(AMessage.InfosEchange.IdentConnexion));
         return true;
     }
     TypeOrdreReseau o;
-    if (!FTableOrdreReseau->Trouver(aMessage.OrdreId, o)) {
-        SignalerMauvaisFormat(aAdresse, aIdentMachine,
-                              QStringLiteral("Ordre réseau (0x%1) non trouvé").arg(aMessage.OrdreId, 0, 16));
+    if (!FTableOrdreReseau->Trouver(AMessage.OrdreId, o)) {
+        SignalerMauvaisFormat(AAdresse, AIdentMachine,
+                              QStringLiteral("Ordre réseau (0x%1) non trouvé").arg(AMessage.OrdreId, 0, 16));
         return true;
     }
     TTraceSimple::FormatterEtTracer(NomTraceReseau,
                                     QStringLiteral("TCommunicationIp(%x, %s/#%d).TraiterOrdreReseau (Ordre : %s(%x)) !"),
-                                    {quint64(quintptr(this)), NomProtocole(), aMessage.InfosEchange.IdentConnexion,
-                                     o.Nom, aMessage.OrdreId},
+                                    {quint64(quintptr(this)), NomProtocole(), AMessage.InfosEchange.IdentConnexion,
+                                     o.Nom, AMessage.OrdreId},
                                     9);
     if (n < o.TailleMin || n > o.TailleMax) {
-        SignalerMauvaisFormat(aAdresse, aIdentMachine,
+        SignalerMauvaisFormat(AAdresse, AIdentMachine,
                               QStringLiteral("Taille erronée (%1 hors de [%2,%3])pour ordre %4 (0x%5)")
                                   .arg(n)
                                   .arg(o.TailleMin)
                                   .arg(o.TailleMax)
                                   .arg(o.Nom)
-                                  .arg(aMessage.OrdreId, 0, 16));
+                                  .arg(AMessage.OrdreId, 0, 16));
         return true;
     }
     bool resultat = false;
     if (o.TraitementOrdre) {
         try {
-            resultat = o.TraitementOrdre(aAdresse, aMessage.InfosEchange, aMessage.OrdreId,
-                                         n ? reinterpret_cast<const uint8_t*>(aMessage.Parametres.constData())
+            resultat = o.TraitementOrdre(AAdresse, AMessage.InfosEchange, AMessage.OrdreId,
+                                         n ? reinterpret_cast<const uint8_t*>(AMessage.Parametres.constData())
                                            : nullptr,
                                          n);
         } catch (const Exception&) {
             resultat = false;
         }
     }
-    aMessage.Parametres.clear();
+    AMessage.Parametres.clear();
     return resultat;
 }
 
-void TCommunicationIp::TraiterDonneesRecues(TBufferDynamique& aBuffer, const sockaddr_in& aAdresse,
-                                            const QString& aIdentMachine, const TypeInfosFluxDonnees& aInfosFlux)
+void TCommunicationIp::TraiterDonneesRecues(TBufferDynamique& ABuffer, const sockaddr_in& AAdresse,
+                                            const QString& AIdentMachine, const TypeInfosFluxDonnees& AInfosFlux)
 {
-    TraiterDonneesRecues(aBuffer, aAdresse, aIdentMachine, [&aInfosFlux](TypeFormatFluxDonnees& AReception) {
-        AReception = aInfosFlux.Format[FluxReception];
+    TraiterDonneesRecues(ABuffer, AAdresse, AIdentMachine, [&AInfosFlux](TypeFormatFluxDonnees& AReception) {
+        AReception = AInfosFlux.Format[FluxReception];
         return true;
     });
 }
 
-void TCommunicationIp::TraiterDonneesRecues(TBufferDynamique& aBuffer, const sockaddr_in& aAdresse,
-                                            const QString& aIdentMachine, const TLectureFluxReception& aLireFlux,
-                                            const TConfierTrame& aConfier)
+void TCommunicationIp::TraiterDonneesRecues(TBufferDynamique& ABuffer, const sockaddr_in& AAdresse,
+                                            const QString& AIdentMachine, const TLectureFluxReception& ALireFlux,
+                                            const TConfierTrame& AConfier)
 {
     // A handler may drop the connection's row or the transport itself: the
     // buffer, the sender and the transport's liveness are held by the loop.
-    const TRefBufferDynamique buffer(&aBuffer);
+    const TRefBufferDynamique buffer(&ABuffer);
     const QPointer<QObject> vivant(FContexte.get());
-    const sockaddr_in adresse = aAdresse;
-    const QString identMachine = aIdentMachine;
+    const sockaddr_in adresse = AAdresse;
+    const QString identMachine = AIdentMachine;
     TMessageRecu message;
     QString raison;
     TypeFormatFluxDonnees reception;
     for (;;) {
-        if (!vivant || !FActif || buffer->EstAbandonne() || !aLireFlux(reception))
+        if (!vivant || !FActif || buffer->EstAbandonne() || !ALireFlux(reception))
             return;
-        if (aConfier && aConfier(*buffer, reception))
+        if (AConfier && AConfier(*buffer, reception))
             return;
         switch (FCodec.ExtraireMessage(*buffer, reception, message, raison)) {
         case TypeExtraction::Attente:

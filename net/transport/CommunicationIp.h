@@ -23,9 +23,9 @@ namespace sorv {
 
 class TPoolCodec;
 
-using TFonctionTraitementOrdre = bool (*)(void* AObjet, const sockaddr_in& aAdresseDistant,
-                                          const TypeInfosEchange& aInfosEchange, uint32_t aOrdreId,
-                                          const uint8_t* aParametre, uint32_t aTaille);
+using TFonctionTraitementOrdre = bool (*)(void* AObjet, const sockaddr_in& AAdresseDistant,
+                                          const TypeInfosEchange& AInfosEchange, uint32_t AOrdreId,
+                                          const uint8_t* AParametre, uint32_t ATaille);
 
 // An object method: the object and a function calling the method on it.
 struct TypeTraitementOrdre {
@@ -33,10 +33,10 @@ struct TypeTraitementOrdre {
     TFonctionTraitementOrdre Code = nullptr;
 
     explicit operator bool() const { return Code != nullptr; }
-    bool operator()(const sockaddr_in& aAdresseDistant, const TypeInfosEchange& aInfosEchange, uint32_t aOrdreId,
-                    const uint8_t* aParametre, uint32_t aTaille) const
+    bool operator()(const sockaddr_in& AAdresseDistant, const TypeInfosEchange& AInfosEchange, uint32_t AOrdreId,
+                    const uint8_t* AParametre, uint32_t ATaille) const
     {
-        return Code(Objet, aAdresseDistant, aInfosEchange, aOrdreId, aParametre, aTaille);
+        return Code(Objet, AAdresseDistant, AInfosEchange, AOrdreId, AParametre, ATaille);
     }
 
     //   TypeTraitementOrdre::Methode<&TMonTransport::TraiterX>(this)
@@ -76,52 +76,52 @@ class TCommunicationIp : public TObject {
     static constexpr int DelaiAvantFermeture = 100;
 
     // The blacklist is not owned and may be absent.
-    explicit TCommunicationIp(IBlackListageEvenements* aBlackList = nullptr);
+    explicit TCommunicationIp(IBlackListageEvenements* ABlackList = nullptr);
     ~TCommunicationIp() override;
     TCommunicationIp(const TCommunicationIp&) = delete;
     TCommunicationIp& operator=(const TCommunicationIp&) = delete;
 
     // A bound above the frame maximum is stored as the maximum.
-    void DefinirOrdreReseau(uint32_t aOrdreID, const QString& aNom, uint32_t aTailleMin, uint32_t aTailleMax,
-                            TypeTraitementOrdre aTraitement);
+    void DefinirOrdreReseau(uint32_t AOrdreID, const QString& ANom, uint32_t ATailleMin, uint32_t ATailleMax,
+                            TypeTraitementOrdre ATraitement);
     // With the catalogue's name and bounds.
-    void DefinirOrdreReseau(uint32_t aOrdreID, TypeTraitementOrdre aTraitement);
+    void DefinirOrdreReseau(uint32_t AOrdreID, TypeTraitementOrdre ATraitement);
     // The order's name, or its identifier in lower-case hexadecimal.
-    QString StrOrdreReseau(uint32_t aOrdreId);
+    QString StrOrdreReseau(uint32_t AOrdreId);
     TXiOrdreReseau* TableOrdreReseau() const { return FTableOrdreReseau.get(); }
 
-    void SetNomsApplicationsCompatibles(const QStringList& aNoms) { FNomsApplicationsCompatibles = aNoms; }
+    void SetNomsApplicationsCompatibles(const QStringList& ANoms) { FNomsApplicationsCompatibles = ANoms; }
     const QStringList& NomsApplicationsCompatibles() const { return FNomsApplicationsCompatibles; }
-    bool EstApplicationCompatible(const QString& aNom) const;
+    bool EstApplicationCompatible(const QString& ANom) const;
 
-    bool Activer(bool aForcer = false);
-    bool Desactiver(TypeModeDeconnexionApplicatif aMode = TypeModeDeconnexionApplicatif::MDA_Aucun,
-                    bool aForcer = false);
+    bool Activer(bool AForcer = false);
+    bool Desactiver(TypeModeDeconnexionApplicatif AMode = TypeModeDeconnexionApplicatif::MDA_Aucun,
+                    bool AForcer = false);
     bool Actif() const { return FActif; }
 
-    void EnvoyerOrdre(const TypeInfosEchange& aInfosEchange, uint32_t aOrdreID, uint8_t aVersion = 0);
+    void EnvoyerOrdre(const TypeInfosEchange& AInfosEchange, uint32_t AOrdreID, uint8_t AVersion = 0);
     // The parameters are the arrays taken from the last to the first.
-    void EnvoyerOrdre(const TypeInfosEchange& aInfosEchange, uint32_t aOrdreID, const QList<QByteArray>& aBuffer,
-                      uint8_t aVersion = 0);
+    void EnvoyerOrdre(const TypeInfosEchange& AInfosEchange, uint32_t AOrdreID, const QList<QByteArray>& ABuffer,
+                      uint8_t AVersion = 0);
     void EnvoyerOrdreRecord(const TypeInfosEchange& AInfosEchange, uint32_t AOrdreID, const void* ABuffer,
                             uint32_t ATaille, uint8_t AVersion = 0);
-    // aParametre is consumed.
-    void EnvoyerOrdreReseau(const TypeInfosEchange& aInfosEchange, const QString& aNomOrdre, QByteArray& aParametre,
-                            uint32_t aAutorisationsSpeciales, int32_t AIdentifiantInterlocuteur);
-    void RepondreOrdreReseau(const TypeInfosEchange& aInfosEchange, const QString& ANomOrdre, const void* aBuffer,
-                             uint32_t aTailleBuffer);
+    // AParametre is consumed.
+    void EnvoyerOrdreReseau(const TypeInfosEchange& AInfosEchange, const QString& ANomOrdre, QByteArray& AParametre,
+                            uint32_t AAutorisationsSpeciales, int32_t AIdentifiantInterlocuteur);
+    void RepondreOrdreReseau(const TypeInfosEchange& AInfosEchange, const QString& ANomOrdre, const void* ABuffer,
+                             uint32_t ATailleBuffer);
     // Sends the notice only: whoever closes afterwards waits
     // DelaiAvantFermeture through ApresDelaiArret, never by sleeping.
-    void SignalerArretImminent(const TypeInfosEchange& aInfosEchange, TypeModeDeconnexionApplicatif aMode,
-                               double aParam = 0);
-    void DemanderHost(const TypeInfosEchange& aInfosEchange);
-    void EnvoyerHostClient(const TypeInfosEchange& aInfosEchange);
-    void EnvoyerHostClient(const TypeInfosEchange& aInfosEchange, const TypeEnvoiHostClient& aHost);
-    void EnvoyerHostServeur(const TypeInfosEchange& aInfosEchange);
-    void EnvoyerHostServeur(const TypeInfosEchange& aInfosEchange, const TypeEnvoiHostServeur& aHost);
+    void SignalerArretImminent(const TypeInfosEchange& AInfosEchange, TypeModeDeconnexionApplicatif AMode,
+                               double AParam = 0);
+    void DemanderHost(const TypeInfosEchange& AInfosEchange);
+    void EnvoyerHostClient(const TypeInfosEchange& AInfosEchange);
+    void EnvoyerHostClient(const TypeInfosEchange& AInfosEchange, const TypeEnvoiHostClient& AHost);
+    void EnvoyerHostServeur(const TypeInfosEchange& AInfosEchange);
+    void EnvoyerHostServeur(const TypeInfosEchange& AInfosEchange, const TypeEnvoiHostServeur& AHost);
 
     // The bytes to send to one connection under its emission entry.
-    QByteArray PreparerTrameEmission(const QByteArray& aTrame, const TypeInfosFluxDonnees& aInfosFlux);
+    QByteArray PreparerTrameEmission(const QByteArray& ATrame, const TypeInfosFluxDonnees& AInfosFlux);
 
     // Codec work of messages and frames of at least ATailleMin bytes goes to
     // the pool (shared between transports), and that of messages of at
@@ -149,28 +149,28 @@ class TCommunicationIp : public TObject {
     // handler left the buffer (Abandonner), dropped the connection or
     // destroyed the transport. Transports call it from a queued call
     // (PlanifierTraitement), never from the socket's ready-read handler.
-    void TraiterDonneesRecues(TBufferDynamique& aBuffer, const sockaddr_in& aAdresse, const QString& aIdentMachine,
-                              const TLectureFluxReception& aLireFlux, const TConfierTrame& aConfier = {});
+    void TraiterDonneesRecues(TBufferDynamique& ABuffer, const sockaddr_in& AAdresse, const QString& AIdentMachine,
+                              const TLectureFluxReception& ALireFlux, const TConfierTrame& AConfier = {});
     // The same with an entry that outlives the call.
-    void TraiterDonneesRecues(TBufferDynamique& aBuffer, const sockaddr_in& aAdresse, const QString& aIdentMachine,
-                              const TypeInfosFluxDonnees& aInfosFlux);
+    void TraiterDonneesRecues(TBufferDynamique& ABuffer, const sockaddr_in& AAdresse, const QString& AIdentMachine,
+                              const TypeInfosFluxDonnees& AInfosFlux);
     // Runs AAction later from the event loop; dropped if the transport is
     // destroyed first.
     void PlanifierTraitement(std::function<void()> AAction);
     // Runs AFermeture after DelaiAvantFermeture from a single-shot timer.
     void ApresDelaiArret(std::function<void()> AFermeture);
     // Dispatch of one message; its handler's result.
-    bool TraiterOrdreReseau(const sockaddr_in& aAdresse, const QString& aIdentMachine, TMessageRecu& aMessage);
+    bool TraiterOrdreReseau(const sockaddr_in& AAdresse, const QString& AIdentMachine, TMessageRecu& AMessage);
 
     QString NomProtocole() const;
 
     // A carried order arrived: one owner, the role that holds the transport
     // (ECrochetOccupe over a live handler; an empty one removes it).
     using TExecuterOrdreReseau =
-        std::function<void(TCommunicationIp* aSender, const sockaddr_in& aAdresseEmetteur,
-                           const TypeInfosEchange& aInfosEchange, const QString& aNomOrdre,
-                           uint32_t aAutorisationsSpeciales, int32_t AIdentifiantInterlocuteur,
-                           const QByteArray& aParametre)>;
+        std::function<void(TCommunicationIp* ASender, const sockaddr_in& AAdresseEmetteur,
+                           const TypeInfosEchange& AInfosEchange, const QString& ANomOrdre,
+                           uint32_t AAutorisationsSpeciales, int32_t AIdentifiantInterlocuteur,
+                           const QByteArray& AParametre)>;
     void SetExecuterOrdreReseau(TExecuterOrdreReseau AHandler) { FExecuterOrdreReseau.Installer(std::move(AHandler)); }
 
     // Settings and identity, read and set by the transports and roles.
@@ -184,25 +184,25 @@ class TCommunicationIp : public TObject {
     TypeDefinitionProtocole FProtocole = TypeDefinitionProtocole::UDP;
     IBlackListageEvenements* FBlackListageClientServeur = nullptr;
 
-    std::function<void(const QString& aAdresseIp, const QString& aIdentMachine, const QString& aRaison)>
+    std::function<void(const QString& AAdresseIp, const QString& AIdentMachine, const QString& ARaison)>
         FSurMauvaisFormatEchangeDonnees;
-    std::function<bool(TCommunicationIp* aSender)> FSurRequeteActivation;
-    std::function<bool(TCommunicationIp* aSender)> FSurRequeteDesactivation;
-    std::function<void(TCommunicationIp* aSender)> FSurActivation;
-    std::function<void(TCommunicationIp* aSender)> FSurDesactivation;
-    std::function<bool(const sockaddr_in& aAdresse)> FSurDemandeCreationInfosDistant;
-    std::function<void(int32_t aIdentConnexion, int32_t aIdentConnexionServeur)> FSurSuppressionInfosDistant;
-    std::function<void(TCommunicationIp* aSender, int32_t aIdentConnexion, TypeEnvoiHostClient& aHost)>
+    std::function<bool(TCommunicationIp* ASender)> FSurRequeteActivation;
+    std::function<bool(TCommunicationIp* ASender)> FSurRequeteDesactivation;
+    std::function<void(TCommunicationIp* ASender)> FSurActivation;
+    std::function<void(TCommunicationIp* ASender)> FSurDesactivation;
+    std::function<bool(const sockaddr_in& AAdresse)> FSurDemandeCreationInfosDistant;
+    std::function<void(int32_t AIdentConnexion, int32_t AIdentConnexionServeur)> FSurSuppressionInfosDistant;
+    std::function<void(TCommunicationIp* ASender, int32_t AIdentConnexion, TypeEnvoiHostClient& AHost)>
         FOnRemplirInfosHostClient;
-    std::function<void(TCommunicationIp* aSender, int32_t aIdentConnexion, TypeEnvoiHostServeur& aHost)>
+    std::function<void(TCommunicationIp* ASender, int32_t AIdentConnexion, TypeEnvoiHostServeur& AHost)>
         FOnRemplirInfosHostServeur;
-    std::function<void(TCommunicationIp* aSender, int32_t aIdentConnexion, const TypeEnvoiHostClient& aHostClient)>
+    std::function<void(TCommunicationIp* ASender, int32_t AIdentConnexion, const TypeEnvoiHostClient& AHostClient)>
         FOnReceptionHostClient;
-    std::function<bool(TCommunicationIp* aSender, int32_t aIdentConnexion, const sockaddr_in& aAdresse,
-                       const TypeEnvoiHostServeur& aHostServeur)>
+    std::function<bool(TCommunicationIp* ASender, int32_t AIdentConnexion, const sockaddr_in& AAdresse,
+                       const TypeEnvoiHostServeur& AHostServeur)>
         FOnReceptionHostServeur;
-    std::function<void(const TypeInfosEchange& aInfosEchange, const QString& aNomOrdre, const uint8_t* aParametre,
-                       uint32_t aTailleParametre)>
+    std::function<void(const TypeInfosEchange& AInfosEchange, const QString& ANomOrdre, const uint8_t* AParametre,
+                       uint32_t ATailleParametre)>
         FOnReceptionReponseOrdre;
 
 protected:
@@ -212,42 +212,42 @@ protected:
     TCodecTrame& Codec() { return FCodec; }
     // A carried order and a carried answer (the transports that accept
     // them register these): read, checked, and handed to the owner.
-    bool TraiterEnvoiOrdreReseau(const sockaddr_in& aAdresseDistant, const TypeInfosEchange& aInfosEchange,
-                                 uint32_t aOrdreId, const uint8_t* aParametre, uint32_t aTaille);
-    bool TraiterReponseOrdreReseau(const sockaddr_in& aAdresseDistant, const TypeInfosEchange& aInfosEchange,
-                                   uint32_t aOrdreId, const uint8_t* aParametre, uint32_t aTaille);
+    bool TraiterEnvoiOrdreReseau(const sockaddr_in& AAdresseDistant, const TypeInfosEchange& AInfosEchange,
+                                 uint32_t AOrdreId, const uint8_t* AParametre, uint32_t ATaille);
+    bool TraiterReponseOrdreReseau(const sockaddr_in& AAdresseDistant, const TypeInfosEchange& AInfosEchange,
+                                   uint32_t AOrdreId, const uint8_t* AParametre, uint32_t ATaille);
     // Hands a carried order to its owner, if any.
-    void SignalerOrdreReseau(const sockaddr_in& aAdresseEmetteur, const TypeInfosEchange& aInfosEchange,
-                             const QString& aNomOrdre, uint32_t aAutorisationsSpeciales,
-                             int32_t AIdentifiantInterlocuteur, const QByteArray& aParametre);
+    void SignalerOrdreReseau(const sockaddr_in& AAdresseEmetteur, const TypeInfosEchange& AInfosEchange,
+                             const QString& ANomOrdre, uint32_t AAutorisationsSpeciales,
+                             int32_t AIdentifiantInterlocuteur, const QByteArray& AParametre);
     virtual QString PortDuServeur() = 0;
-    virtual void SignalerMauvaisFormat(const sockaddr_in& aAdresse, const QString& aIdentMachine,
-                                       const QString& aRaison);
-    virtual void AvantTraitementOrdre(const sockaddr_in& aAdresse, const TypeInfosEchange& aInfosEchange,
-                                      uint32_t aOrdreId);
+    virtual void SignalerMauvaisFormat(const sockaddr_in& AAdresse, const QString& AIdentMachine,
+                                       const QString& ARaison);
+    virtual void AvantTraitementOrdre(const sockaddr_in& AAdresse, const TypeInfosEchange& AInfosEchange,
+                                      uint32_t AOrdreId);
     // May the connection whose bytes are read speak for the ident its
     // message names; a refusal is reported as malformed data.
-    virtual bool AccepterExpediteur(const TypeInfosEchange& aInfosEchange);
-    virtual void EmettreTrame(const QByteArray& aTrame, const TypeInfosEchange& aInfosEchange);
+    virtual bool AccepterExpediteur(const TypeInfosEchange& AInfosEchange);
+    virtual void EmettreTrame(const QByteArray& ATrame, const TypeInfosEchange& AInfosEchange);
     // A message for the pool: compressed and prepared off the event loop,
     // its bytes sent in the order of the calls. False leaves it to the
     // event loop.
-    virtual bool EmettreMessageParallele(const TypeInfosEchange& aInfosEchange, const QByteArray& aMessage);
-    virtual bool TraiterEnvoyerHost(const sockaddr_in& aAdresseDistant, const TypeInfosEchange& aInfosEchange,
-                                    uint32_t aOrdreId, const uint8_t* aParametre, uint32_t aTaille);
-    virtual bool TraiterDeconnexion(const sockaddr_in& aAdresseDistant, const TypeInfosEchange& aInfosEchange,
-                                    uint32_t aOrdreId, const uint8_t* aParametre, uint32_t aTaille);
-    virtual bool TraiterDemanderHost(const sockaddr_in& aAdresseDistant, const TypeInfosEchange& aInfosEchange,
-                                     uint32_t aOrdreId, const uint8_t* aParametre, uint32_t aTaille);
+    virtual bool EmettreMessageParallele(const TypeInfosEchange& AInfosEchange, const QByteArray& AMessage);
+    virtual bool TraiterEnvoyerHost(const sockaddr_in& AAdresseDistant, const TypeInfosEchange& AInfosEchange,
+                                    uint32_t AOrdreId, const uint8_t* AParametre, uint32_t ATaille);
+    virtual bool TraiterDeconnexion(const sockaddr_in& AAdresseDistant, const TypeInfosEchange& AInfosEchange,
+                                    uint32_t AOrdreId, const uint8_t* AParametre, uint32_t ATaille);
+    virtual bool TraiterDemanderHost(const sockaddr_in& AAdresseDistant, const TypeInfosEchange& AInfosEchange,
+                                     uint32_t AOrdreId, const uint8_t* AParametre, uint32_t ATaille);
     virtual bool ActiverCommunication();
-    virtual bool DesactiverCommunication(TypeModeDeconnexionApplicatif aMode);
+    virtual bool DesactiverCommunication(TypeModeDeconnexionApplicatif AMode);
     virtual TypeInfosEchange AToutLeMondeConnecte();
 
     bool FActif = false;
 
 private:
-    void EnvoyerMessage(const TypeInfosEchange& aInfosEchange, uint32_t aOrdreID, const QByteArray& aMessage);
-    void TracerEnvoi(const char* AOperation, const char* ALibelle, const TypeInfosEchange& aInfosEchange,
+    void EnvoyerMessage(const TypeInfosEchange& AInfosEchange, uint32_t AOrdreID, const QByteArray& AMessage);
+    void TracerEnvoi(const char* AOperation, const char* ALibelle, const TypeInfosEchange& AInfosEchange,
                      const QString& ANom);
 
     TCrochet<void(TCommunicationIp*, const sockaddr_in&, const TypeInfosEchange&, const QString&, uint32_t, int32_t,

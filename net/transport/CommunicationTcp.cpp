@@ -53,14 +53,14 @@ void RendreLotLibre(QByteArray&& ALot)
 
 } // namespace
 
-sockaddr_in AdresseDuPair(const QAbstractSocket* aSocket)
+sockaddr_in AdresseDuPair(const QAbstractSocket* ASocket)
 {
     bool ok = false;
-    const uint32_t ip = aSocket->peerAddress().toIPv4Address(&ok);
+    const uint32_t ip = ASocket->peerAddress().toIPv4Address(&ok);
     return TIPEndPoint(ok ? TIPAddress(TypeAddressIPV4InBytes{uint8_t(ip >> 24), uint8_t(ip >> 16),
                                                               uint8_t(ip >> 8), uint8_t(ip)})
                           : TIPAddress(),
-                       aSocket->peerPort())
+                       ASocket->peerPort())
         .AdresseSocket();
 }
 
@@ -114,8 +114,8 @@ private:
 
 SORV_DEFINIR_CLASSE(TCommunicationTcp, TCommunicationIp, nullptr, nullptr)
 
-TCommunicationTcp::TCommunicationTcp(IBlackListageEvenements* aBlackList)
-    : TCommunicationIp(aBlackList),
+TCommunicationTcp::TCommunicationTcp(IBlackListageEvenements* ABlackList)
+    : TCommunicationIp(ABlackList),
       FHoteCodec(std::make_unique<THoteCodec>(*this)),
       FFilesCodec(std::make_unique<TFilesCodec>(*FHoteCodec)),
       FTimerKeepAlive(std::make_unique<QTimer>())
@@ -147,17 +147,17 @@ TCommunicationTcp::TCommunicationTcp(IBlackListageEvenements* aBlackList)
 // Subclasses deactivate in their own destructors, while their tables exist.
 TCommunicationTcp::~TCommunicationTcp() = default;
 
-void TCommunicationTcp::SetKeepAlive(bool aValeur)
+void TCommunicationTcp::SetKeepAlive(bool AValeur)
 {
-    FKeepAlive = aValeur;
-    if (!aValeur)
+    FKeepAlive = AValeur;
+    if (!AValeur)
         FTimerKeepAlive->stop();
 }
 
-void TCommunicationTcp::SetIntervalleKeepAlive(int aMs)
+void TCommunicationTcp::SetIntervalleKeepAlive(int AMs)
 {
-    FIntervalleKeepAlive = aMs;
-    FTimerKeepAlive->setInterval(aMs);
+    FIntervalleKeepAlive = AMs;
+    FTimerKeepAlive->setInterval(AMs);
 }
 
 bool TCommunicationTcp::KeepAliveActif() const
@@ -187,39 +187,39 @@ void TCommunicationTcp::NoterEmission()
         FTimerKeepAlive->start(FIntervalleKeepAlive);
 }
 
-void TCommunicationTcp::EnvoyerOrdreNul(int32_t aIdentConnexion)
+void TCommunicationTcp::EnvoyerOrdreNul(int32_t AIdentConnexion)
 {
-    EnvoyerOrdre(DuClientOuAuClient(aIdentConnexion), CM_HEART_BIT);
+    EnvoyerOrdre(DuClientOuAuClient(AIdentConnexion), CM_HEART_BIT);
 }
 
-bool TCommunicationTcp::SetTraitementLongEnCours(bool aValeur, TypeGenreProcess aGenre, int32_t aIdentConnexion)
+bool TCommunicationTcp::SetTraitementLongEnCours(bool AValeur, TypeGenreProcess AGenre, int32_t AIdentConnexion)
 {
     bool resultat = false;
     TypeInfosEchange destinataires;
-    switch (aGenre) {
+    switch (AGenre) {
     case TypeGenreProcess::GP_Serveur:
-        resultat = ChangerTraitementLongServeur(aValeur);
-        destinataires = DuClientOuATousLesClientsLogues(aIdentConnexion);
+        resultat = ChangerTraitementLongServeur(AValeur);
+        destinataires = DuClientOuATousLesClientsLogues(AIdentConnexion);
         break;
     case TypeGenreProcess::GP_Client:
-        resultat = ChangerTraitementLongClient(aValeur, aIdentConnexion);
-        destinataires = aIdentConnexion == 0 ? AToutLeMondeConnecte() : DuClientOuAuClient(aIdentConnexion);
+        resultat = ChangerTraitementLongClient(AValeur, AIdentConnexion);
+        destinataires = AIdentConnexion == 0 ? AToutLeMondeConnecte() : DuClientOuAuClient(AIdentConnexion);
         break;
     default:
         return false;
     }
     if (resultat) {
-        SignalerChangementTraitementLong(aValeur, aGenre, destinataires.IdentConnexion);
-        DiffuserChangementTraitementLong(destinataires, aValeur, aGenre);
+        SignalerChangementTraitementLong(AValeur, AGenre, destinataires.IdentConnexion);
+        DiffuserChangementTraitementLong(destinataires, AValeur, AGenre);
     }
     return resultat;
 }
 
-void TCommunicationTcp::SignalerChangementTraitementLong(bool aValeur, TypeGenreProcess aGenre,
-                                                         int32_t aIdentConnexion)
+void TCommunicationTcp::SignalerChangementTraitementLong(bool AValeur, TypeGenreProcess AGenre,
+                                                         int32_t AIdentConnexion)
 {
     if (FOnChangementTraitementLongEnCours)
-        FOnChangementTraitementLongEnCours(this, aValeur, aGenre, aIdentConnexion);
+        FOnChangementTraitementLongEnCours(this, AValeur, AGenre, AIdentConnexion);
 }
 
 void TCommunicationTcp::DiffuserChangementTraitementLong(const TypeInfosEchange&, bool, TypeGenreProcess) {}
@@ -235,9 +235,9 @@ void TCommunicationTcp::DeconnexionSocket(QTcpSocket*) {}
 
 void TCommunicationTcp::SocketNonConnecte() {}
 
-void TCommunicationTcp::GestionExceptionErreurCommunication(QTcpSocket* aSocket, const std::exception&)
+void TCommunicationTcp::GestionExceptionErreurCommunication(QTcpSocket* ASocket, const std::exception&)
 {
-    FermerSocket(aSocket, TypeModeDeconnexionApplicatif::MDA_Aucun);
+    FermerSocket(ASocket, TypeModeDeconnexionApplicatif::MDA_Aucun);
 }
 
 void TCommunicationTcp::FermerSocket(QTcpSocket*, TypeModeDeconnexionApplicatif) {}
@@ -284,13 +284,13 @@ bool TCommunicationTcp::ActiverCommunication()
     return r;
 }
 
-bool TCommunicationTcp::DesactiverCommunication(TypeModeDeconnexionApplicatif aMode)
+bool TCommunicationTcp::DesactiverCommunication(TypeModeDeconnexionApplicatif AMode)
 {
     const QVariant objet = quint64(quintptr(this));
     TTraceSimple::FormatterEtTracer(NomTraceReseau,
                                     QStringLiteral("TCommunicationTcp(%x).DesactiverCommunication (mode = %d) --->"),
-                                    {objet, int(aMode)}, 1);
-    const bool r = TCommunicationIp::DesactiverCommunication(aMode);
+                                    {objet, int(AMode)}, 1);
+    const bool r = TCommunicationIp::DesactiverCommunication(AMode);
     FTimerKeepAlive->stop();
     FTraitementLongEnCours = false;
     FTraceDebugME.reset();
@@ -299,47 +299,47 @@ bool TCommunicationTcp::DesactiverCommunication(TypeModeDeconnexionApplicatif aM
     return r;
 }
 
-bool TCommunicationTcp::TraiterDeconnexion(const sockaddr_in&, const TypeInfosEchange& aInfosEchange, uint32_t,
-                                           const uint8_t* aParametre, uint32_t aTaille)
+bool TCommunicationTcp::TraiterDeconnexion(const sockaddr_in&, const TypeInfosEchange& AInfosEchange, uint32_t,
+                                           const uint8_t* AParametre, uint32_t ATaille)
 {
-    if (aTaille == sizeof(TypeParametresDeconnexion) && FOnDeconnexionApplicatif) {
+    if (ATaille == sizeof(TypeParametresDeconnexion) && FOnDeconnexionApplicatif) {
         TypeParametresDeconnexion p;
-        std::memcpy(static_cast<void*>(&p), aParametre, sizeof p);
-        FOnDeconnexionApplicatif(this, aInfosEchange.IdentConnexion, p.Motif, p.Param);
+        std::memcpy(static_cast<void*>(&p), AParametre, sizeof p);
+        FOnDeconnexionApplicatif(this, AInfosEchange.IdentConnexion, p.Motif, p.Param);
     }
     return false;
 }
 
-void TCommunicationTcp::BrancherSocket(QTcpSocket* aSocket)
+void TCommunicationTcp::BrancherSocket(QTcpSocket* ASocket)
 {
     // Every send is a whole frame: Nagle would hold its tail back until the
     // peer's delayed acknowledgement.
-    const auto sansDelai = [aSocket] { aSocket->setSocketOption(QAbstractSocket::LowDelayOption, 1); };
-    if (aSocket->state() == QAbstractSocket::ConnectedState) {
+    const auto sansDelai = [ASocket] { ASocket->setSocketOption(QAbstractSocket::LowDelayOption, 1); };
+    if (ASocket->state() == QAbstractSocket::ConnectedState) {
         sansDelai();
-        InscrireLectureDirecte(aSocket);
+        InscrireLectureDirecte(ASocket);
     }
-    QObject::connect(aSocket, &QTcpSocket::connected, Contexte(), sansDelai);
-    QObject::connect(aSocket, &QTcpSocket::connected, Contexte(), [this, aSocket] { InscrireLectureDirecte(aSocket); });
-    QObject::connect(aSocket, &QTcpSocket::readyRead, Contexte(), [this, aSocket] { PlanifierLecture(aSocket); });
-    QObject::connect(aSocket, &QTcpSocket::bytesWritten, Contexte(), [this, aSocket] {
+    QObject::connect(ASocket, &QTcpSocket::connected, Contexte(), sansDelai);
+    QObject::connect(ASocket, &QTcpSocket::connected, Contexte(), [this, ASocket] { InscrireLectureDirecte(ASocket); });
+    QObject::connect(ASocket, &QTcpSocket::readyRead, Contexte(), [this, ASocket] { PlanifierLecture(ASocket); });
+    QObject::connect(ASocket, &QTcpSocket::bytesWritten, Contexte(), [this, ASocket] {
         try {
-            EvenementEcriture(aSocket);
+            EvenementEcriture(ASocket);
         } catch (const std::exception& e) {
-            GestionExceptionErreurCommunication(aSocket, e);
+            GestionExceptionErreurCommunication(ASocket, e);
         }
     });
-    QObject::connect(aSocket, &QAbstractSocket::errorOccurred, Contexte(),
-                     [this, aSocket](QAbstractSocket::SocketError e) { EvenementErreur(aSocket, e); });
+    QObject::connect(ASocket, &QAbstractSocket::errorOccurred, Contexte(),
+                     [this, ASocket](QAbstractSocket::SocketError e) { EvenementErreur(ASocket, e); });
 }
 
-void TCommunicationTcp::InscrireLectureDirecte(QTcpSocket* aSocket)
+void TCommunicationTcp::InscrireLectureDirecte(QTcpSocket* ASocket)
 {
     ILecturesDirectes* lectures = LecturesDirectes();
-    const auto fd = int(aSocket->socketDescriptor());
+    const auto fd = int(ASocket->socketDescriptor());
     if (!lectures || fd < 0)
         return;
-    lectures->InscrireLectureDirecte(fd, aSocket, [this, fd, s = QPointer<QTcpSocket>(aSocket),
+    lectures->InscrireLectureDirecte(fd, ASocket, [this, fd, s = QPointer<QTcpSocket>(ASocket),
                                                    vivant = QPointer<QObject>(Contexte())] {
         // The socket may outlive the transport, and the descriptor may have
         // gone to another socket meanwhile.
@@ -347,47 +347,47 @@ void TCommunicationTcp::InscrireLectureDirecte(QTcpSocket* aSocket)
             return false;
         return TraiterLecture(s, fd);
     });
-    const auto desinscrire = [fd, aSocket] {
+    const auto desinscrire = [fd, ASocket] {
         if (ILecturesDirectes* l = LecturesDirectes())
-            l->DesinscrireLectureDirecte(fd, aSocket);
+            l->DesinscrireLectureDirecte(fd, ASocket);
     };
-    QObject::connect(aSocket, &QTcpSocket::disconnected, aSocket, desinscrire);
-    QObject::connect(aSocket, &QObject::destroyed, desinscrire);
+    QObject::connect(ASocket, &QTcpSocket::disconnected, ASocket, desinscrire);
+    QObject::connect(ASocket, &QObject::destroyed, desinscrire);
 }
 
-void TCommunicationTcp::PlanifierLecture(QTcpSocket* aSocket)
+void TCommunicationTcp::PlanifierLecture(QTcpSocket* ASocket)
 {
     // One queued read per socket at a time; it reads all that is there.
-    if (aSocket->property(ProprieteLecturePlanifiee).toBool())
+    if (ASocket->property(ProprieteLecturePlanifiee).toBool())
         return;
-    aSocket->setProperty(ProprieteLecturePlanifiee, true);
-    PlanifierTraitement([this, s = QPointer<QTcpSocket>(aSocket)] { TraiterLecture(s); });
+    ASocket->setProperty(ProprieteLecturePlanifiee, true);
+    PlanifierTraitement([this, s = QPointer<QTcpSocket>(ASocket)] { TraiterLecture(s); });
 }
 
-bool TCommunicationTcp::TraiterLecture(const QPointer<QTcpSocket>& aSocket, int aDescripteur)
+bool TCommunicationTcp::TraiterLecture(const QPointer<QTcpSocket>& ASocket, int ADescripteur)
 {
-    if (!aSocket)
+    if (!ASocket)
         return false;
-    const bool direct = aDescripteur >= 0;
+    const bool direct = ADescripteur >= 0;
     // Bytes already in the socket's buffer come first: they are read from
     // there, after its notification.
-    if (direct && aSocket->bytesAvailable() > 0)
+    if (direct && ASocket->bytesAvailable() > 0)
         return false;
     if (!direct)
-        aSocket->setProperty(ProprieteLecturePlanifiee, false);
+        ASocket->setProperty(ProprieteLecturePlanifiee, false);
     if (!FActif)
         return false;
     const QPointer<QObject> vivant(Contexte());
     try {
         TInfosConnexion infos;
-        if (!GetInfosConnexion(aSocket, FluxReception, infos))
+        if (!GetInfosConnexion(ASocket, FluxReception, infos))
             return false;
         if (!AutoriserLecture(infos.Adresse, infos.Host, infos.IdentConnexion))
             return false;
         TBufferDynamique& buffer = *infos.Buffer;
         const int32_t ident = infos.IdentConnexion;
         // Frames in the pool count against the connection's reception bound.
-        const int64_t enVol = FFilesCodec->OctetsEnVol(aSocket, ident, &buffer);
+        const int64_t enVol = FFilesCodec->OctetsEnVol(ASocket, ident, &buffer);
         const int64_t avant = buffer.GetSize();
         const int64_t place = FTailleMaxReception - avant - enVol;
         if (direct) {
@@ -395,64 +395,64 @@ bool TCommunicationTcp::TraiterLecture(const QPointer<QTcpSocket>& aSocket, int 
             // socket's to handle, as without direct reads.
             if (place <= 0)
                 return false;
-            const int lu = buffer.LireDescripteur(aDescripteur, place);
+            const int lu = buffer.LireDescripteur(ADescripteur, place);
             if (lu < 0)
                 return false;
             if (lu == 0)
                 return true;
         } else if (place > 0) {
-            buffer.LireSocket(aSocket, place);
+            buffer.LireSocket(ASocket, place);
         }
         TConfierTrame confier;
         if (PoolCodec())
-            confier = [this, aSocket, ident, adresse = infos.Adresse, host = infos.Host](
+            confier = [this, ASocket, ident, adresse = infos.Adresse, host = infos.Host](
                           TBufferDynamique& b, const TypeFormatFluxDonnees& r) {
-                return aSocket && FFilesCodec->Confier(aSocket, ident, adresse, host, b, r, TailleMinCodecParallele());
+                return ASocket && FFilesCodec->Confier(ASocket, ident, adresse, host, b, r, TailleMinCodecParallele());
             };
         TraiterDonneesRecues(
             buffer, infos.Adresse, infos.Host,
-            [this, aSocket, ident](TypeFormatFluxDonnees& r) {
+            [this, ASocket, ident](TypeFormatFluxDonnees& r) {
                 TInfosConnexion courant;
-                if (!aSocket || !GetInfosConnexion(aSocket, FluxReception, courant) || courant.IdentConnexion != ident)
+                if (!ASocket || !GetInfosConnexion(ASocket, FluxReception, courant) || courant.IdentConnexion != ident)
                     return false;
                 r = courant.Flux;
                 return true;
             },
             confier);
-        if (!vivant || !aSocket)
+        if (!vivant || !ASocket)
             return true;
         // Frames in the pool read on as their messages are processed; one
         // left ready by a handler that stopped the loop goes now.
-        if (FFilesCodec->ReceptionEnFile(aSocket))
+        if (FFilesCodec->ReceptionEnFile(ASocket))
             return true;
         // Bytes left in the socket because the buffer was full are read once
         // frames have made room; a stalled pass waits for the next bytes.
-        if (FActif && aSocket->bytesAvailable() > 0 && !buffer.EstAbandonne()
+        if (FActif && ASocket->bytesAvailable() > 0 && !buffer.EstAbandonne()
             && buffer.GetSize() < FTailleMaxReception && (place > 0 || buffer.GetSize() < avant))
-            PlanifierLecture(aSocket);
+            PlanifierLecture(ASocket);
     } catch (const std::exception& e) {
-        if (vivant && aSocket)
-            GestionExceptionErreurCommunication(aSocket, e);
+        if (vivant && ASocket)
+            GestionExceptionErreurCommunication(ASocket, e);
     }
     return true;
 }
 
-int64_t TCommunicationTcp::EcrireMorceau(QTcpSocket* aSocket, const char* aDonnees, int64_t aTaille)
+int64_t TCommunicationTcp::EcrireMorceau(QTcpSocket* ASocket, const char* ADonnees, int64_t ATaille)
 {
-    const int64_t enAttente = aSocket->bytesToWrite();
+    const int64_t enAttente = ASocket->bytesToWrite();
     const int64_t place = FFenetreEmission - enAttente;
     if (place <= 0)
         return 0;
-    const int64_t morceau = std::min(aTaille, place);
+    const int64_t morceau = std::min(ATaille, place);
     // Nothing waits in the socket's buffer: the bytes go to the system at
     // once. Through the buffer they would wait for the loop's next turn (one
     // more wake-up, and the write notifier armed then disarmed) at every hop.
-    if (enAttente == 0 && aSocket->state() == QAbstractSocket::ConnectedState) {
-        const qintptr descripteur = aSocket->socketDescriptor();
+    if (enAttente == 0 && ASocket->state() == QAbstractSocket::ConnectedState) {
+        const qintptr descripteur = ASocket->socketDescriptor();
         if (descripteur >= 0) {
             ssize_t n;
             do
-                n = ::send(int(descripteur), aDonnees, size_t(morceau), MSG_NOSIGNAL | MSG_DONTWAIT);
+                n = ::send(int(descripteur), ADonnees, size_t(morceau), MSG_NOSIGNAL | MSG_DONTWAIT);
             while (n < 0 && errno == EINTR);
             if (n > 0)
                 return n;
@@ -460,109 +460,109 @@ int64_t TCommunicationTcp::EcrireMorceau(QTcpSocket* aSocket, const char* aDonne
             // notifier reports what the system says of them.
         }
     }
-    const qint64 n = aSocket->write(aDonnees, morceau);
+    const qint64 n = ASocket->write(ADonnees, morceau);
     return std::max<qint64>(n, 0);
 }
 
-void TCommunicationTcp::ViderFile(QTcpSocket* aSocket, TBufferDynamique& aFile)
+void TCommunicationTcp::ViderFile(QTcpSocket* ASocket, TBufferDynamique& AFile)
 {
-    if (aSocket->state() != QAbstractSocket::ConnectedState)
+    if (ASocket->state() != QAbstractSocket::ConnectedState)
         return;
-    const int64_t place = FFenetreEmission - aSocket->bytesToWrite();
+    const int64_t place = FFenetreEmission - ASocket->bytesToWrite();
     if (place > 0)
-        aFile.EcrireSocket(aSocket, place);
+        AFile.EcrireSocket(ASocket, place);
 }
 
-void TCommunicationTcp::EvenementEcriture(QTcpSocket* aSocket)
+void TCommunicationTcp::EvenementEcriture(QTcpSocket* ASocket)
 {
     TInfosConnexion infos;
-    if (GetInfosConnexion(aSocket, FluxEmission, infos))
-        ViderFile(aSocket, *infos.Buffer);
+    if (GetInfosConnexion(ASocket, FluxEmission, infos))
+        ViderFile(ASocket, *infos.Buffer);
     NoterEmission();
 }
 
-bool TCommunicationTcp::EmettreMessageParallele(const TypeInfosEchange& aInfosEchange, const QByteArray& aMessage)
+bool TCommunicationTcp::EmettreMessageParallele(const TypeInfosEchange& AInfosEchange, const QByteArray& AMessage)
 {
     std::vector<TDestinataire> destinataires;
-    ChoisirDestinataires(aInfosEchange, destinataires);
+    ChoisirDestinataires(AInfosEchange, destinataires);
     std::erase_if(destinataires, [this](const TDestinataire& d) { return !d.Socket || EmissionCoupee(d.Socket); });
-    FFilesCodec->Emettre(destinataires, aMessage);
+    FFilesCodec->Emettre(destinataires, AMessage);
     return true;
 }
 
-void TCommunicationTcp::EnvoyerDonnees(QTcpSocket* aSocket, const QByteArray& aDonnees)
+void TCommunicationTcp::EnvoyerDonnees(QTcpSocket* ASocket, const QByteArray& ADonnees)
 {
-    if (aSocket && EmissionCoupee(aSocket))
+    if (ASocket && EmissionCoupee(ASocket))
         return;
     // Behind a message still in the pool, the bytes wait their turn.
-    if (FFilesCodec->MettreEnFile(aSocket, aDonnees))
+    if (FFilesCodec->MettreEnFile(ASocket, ADonnees))
         return;
-    EcrireDonnees(aSocket, aDonnees);
+    EcrireDonnees(ASocket, ADonnees);
 }
 
-void TCommunicationTcp::EcrireDonnees(QTcpSocket* aSocket, const QByteArray& aDonnees)
+void TCommunicationTcp::EcrireDonnees(QTcpSocket* ASocket, const QByteArray& ADonnees)
 {
-    if (!aSocket)
-        return EcrireDonneesMaintenant(aSocket, aDonnees);
+    if (!ASocket)
+        return EcrireDonneesMaintenant(ASocket, ADonnees);
     // Bytes already gathered keep the order: the new ones follow them.
-    TLotEmission* lot = EntreeDeSocket(FLots, aSocket);
+    TLotEmission* lot = EntreeDeSocket(FLots, ASocket);
     if (!lot) {
-        if (!PoolCodec() || !PoolCodec()->Occupe() || aSocket->state() != QAbstractSocket::ConnectedState)
-            return EcrireDonneesMaintenant(aSocket, aDonnees);
-        lot = &NouvelleEntree(FLots, aSocket);
+        if (!PoolCodec() || !PoolCodec()->Occupe() || ASocket->state() != QAbstractSocket::ConnectedState)
+            return EcrireDonneesMaintenant(ASocket, ADonnees);
+        lot = &NouvelleEntree(FLots, ASocket);
         lot->Octets = PrendreLotLibre();
-        PlanifierTraitement([this, s = QPointer<QTcpSocket>(aSocket)] {
+        PlanifierTraitement([this, s = QPointer<QTcpSocket>(ASocket)] {
             if (s)
                 ViderLot(s);
         });
     }
-    lot->Octets.append(aDonnees);
+    lot->Octets.append(ADonnees);
     NoterEmission();
 }
 
-QByteArray TCommunicationTcp::PrendreLot(QTcpSocket* aSocket)
+QByteArray TCommunicationTcp::PrendreLot(QTcpSocket* ASocket)
 {
-    TLotEmission* lot = EntreeDeSocket(FLots, aSocket);
+    TLotEmission* lot = EntreeDeSocket(FLots, ASocket);
     if (!lot)
         return {};
     QByteArray octets = std::move(lot->Octets);
-    FLots.erase(aSocket);
+    FLots.erase(ASocket);
     return octets;
 }
 
-void TCommunicationTcp::ViderLot(QTcpSocket* aSocket)
+void TCommunicationTcp::ViderLot(QTcpSocket* ASocket)
 {
-    QByteArray octets = PrendreLot(aSocket);
+    QByteArray octets = PrendreLot(ASocket);
     // What the socket does not take now is copied to the queue: the buffer
     // is free again after the call.
     if (!octets.isEmpty())
-        EcrireDonneesMaintenant(aSocket, octets);
+        EcrireDonneesMaintenant(ASocket, octets);
     RendreLotLibre(std::move(octets));
 }
 
-void TCommunicationTcp::EcrireDonneesMaintenant(QTcpSocket* aSocket, const QByteArray& aDonnees)
+void TCommunicationTcp::EcrireDonneesMaintenant(QTcpSocket* ASocket, const QByteArray& ADonnees)
 {
     TInfosConnexion infos;
-    if (!aSocket || !GetInfosConnexion(aSocket, FluxEmission, infos)) {
+    if (!ASocket || !GetInfosConnexion(ASocket, FluxEmission, infos)) {
         NoterEmission();
         return;
     }
     TBufferDynamique& file = *infos.Buffer;
-    const int64_t total = aDonnees.size();
+    const int64_t total = ADonnees.size();
     int64_t envoye = 0;
     if (file.EstVide()) {
         // The frame in one piece, as far as the window allows.
-        if (aSocket->state() == QAbstractSocket::ConnectedState)
-            envoye = EcrireMorceau(aSocket, aDonnees.constData(), total);
+        if (ASocket->state() == QAbstractSocket::ConnectedState)
+            envoye = EcrireMorceau(ASocket, ADonnees.constData(), total);
         else
             SocketNonConnecte();
     } else {
-        ViderFile(aSocket, file);
+        ViderFile(ASocket, file);
     }
-    if (envoye < total && aSocket->state() == QAbstractSocket::ConnectedState) {
-        file.Put(aDonnees.constData() + envoye, total - envoye);
+    if (envoye < total && ASocket->state() == QAbstractSocket::ConnectedState) {
+        file.Put(ADonnees.constData() + envoye, total - envoye);
         // Whatever the window took since goes out now; order is kept.
-        ViderFile(aSocket, file);
+        ViderFile(ASocket, file);
         if (file.GetSize() > FTailleMaxFileEmission) {
             TTraceSimple::FormatterEtTracer(NomTraceReseau,
                                             QStringLiteral("TCommunicationTcp(%x).EnvoyerDonnees () : file de %d "
@@ -570,22 +570,22 @@ void TCommunicationTcp::EcrireDonneesMaintenant(QTcpSocket* aSocket, const QByte
                                             {quint64(quintptr(this)), qlonglong(file.GetSize())}, 1);
             // A peer that does not read gets nothing more, not even the
             // rest of the frame it stopped in.
-            CouperEmission(aSocket, &file);
-            FermerSocket(aSocket, TypeModeDeconnexionApplicatif::MDA_Aucun);
+            CouperEmission(ASocket, &file);
+            FermerSocket(ASocket, TypeModeDeconnexionApplicatif::MDA_Aucun);
         }
     }
     NoterEmission();
 }
 
-void TCommunicationTcp::EvenementErreur(QAbstractSocket* aSocket, QAbstractSocket::SocketError aErreur)
+void TCommunicationTcp::EvenementErreur(QAbstractSocket* ASocket, QAbstractSocket::SocketError AErreur)
 {
     // A component being torn down reports nothing.
     if (!FSocketValide) {
         FCodeErreur = 0;
         return;
     }
-    FCodeErreur = CodeErreurSocket(aErreur);
-    switch (aErreur) {
+    FCodeErreur = CodeErreurSocket(AErreur);
+    switch (AErreur) {
     case QAbstractSocket::ConnectionRefusedError:
     case QAbstractSocket::HostNotFoundError:
     case QAbstractSocket::SocketTimeoutError:
@@ -599,97 +599,97 @@ void TCommunicationTcp::EvenementErreur(QAbstractSocket* aSocket, QAbstractSocke
         break;
     }
     // A failed connect has forgotten its peer: the transport's target is it.
-    const QString description = aSocket->peerPort() != 0
-        ? aSocket->peerAddress().toString() + u':' + QString::number(aSocket->peerPort())
+    const QString description = ASocket->peerPort() != 0
+        ? ASocket->peerAddress().toString() + u':' + QString::number(ASocket->peerPort())
         : FAdresseDistant + u':' + PortDuServeur();
     FMessageErreur = EErreurReseau(FCodeErreur, description).Message();
     int32_t code = FCodeErreur;
     try {
         if (FSurErreurSocket)
-            FSurErreurSocket(this, aSocket, FErreurEvenement, code);
+            FSurErreurSocket(this, ASocket, FErreurEvenement, code);
     } catch (const std::exception&) {
         // The handler's failure changes nothing to the socket's.
     }
     FCodeErreur = code;
 }
 
-void TCommunicationTcp::FermerEnDouceur(QTcpSocket* aSocket)
+void TCommunicationTcp::FermerEnDouceur(QTcpSocket* ASocket)
 {
-    if (!aSocket)
+    if (!ASocket)
         return;
-    aSocket->disconnect(Contexte());
+    ASocket->disconnect(Contexte());
     if (ILecturesDirectes* l = LecturesDirectes())
-        l->DesinscrireLectureDirecte(int(aSocket->socketDescriptor()), aSocket);
+        l->DesinscrireLectureDirecte(int(ASocket->socketDescriptor()), ASocket);
     // Whatever the loop has not freed when the transport goes, goes with it.
-    aSocket->setParent(Contexte());
-    FEmissionsCoupees.erase(aSocket);
-    if (aSocket->state() == QAbstractSocket::UnconnectedState) {
-        FFilesCodec->OublierEmission(aSocket);
-        FLots.erase(aSocket);
-        aSocket->deleteLater();
+    ASocket->setParent(Contexte());
+    FEmissionsCoupees.erase(ASocket);
+    if (ASocket->state() == QAbstractSocket::UnconnectedState) {
+        FFilesCodec->OublierEmission(ASocket);
+        FLots.erase(ASocket);
+        ASocket->deleteLater();
         return;
     }
     // Bytes gathered for the socket leave before it closes, behind its queue.
-    if (QByteArray lot = PrendreLot(aSocket); !lot.isEmpty()) {
-        aSocket->write(lot);
+    if (QByteArray lot = PrendreLot(ASocket); !lot.isEmpty()) {
+        ASocket->write(lot);
         RendreLotLibre(std::move(lot));
     }
-    QObject::connect(aSocket, &QTcpSocket::disconnected, aSocket, &QObject::deleteLater);
+    QObject::connect(ASocket, &QTcpSocket::disconnected, ASocket, &QObject::deleteLater);
     // A peer that does not read is cut after a while.
-    QTimer::singleShot(FDelaiFermetureMax, aSocket, [aSocket] {
-        aSocket->abort();
-        aSocket->deleteLater();
+    QTimer::singleShot(FDelaiFermetureMax, ASocket, [ASocket] {
+        ASocket->abort();
+        ASocket->deleteLater();
     });
     // Messages still in the pool go out first.
-    if (FFilesCodec->FermerApres(aSocket))
+    if (FFilesCodec->FermerApres(ASocket))
         return;
-    aSocket->disconnectFromHost();
+    ASocket->disconnectFromHost();
 }
 
-void TCommunicationTcp::RendreFileAuSocket(QTcpSocket* aSocket, TBufferDynamique& aFile)
+void TCommunicationTcp::RendreFileAuSocket(QTcpSocket* ASocket, TBufferDynamique& AFile)
 {
     // The socket's own buffer takes it all: the close waits for it there. A
     // cut emptied the queue already; what it kept is older than the cut.
-    if (aSocket && aSocket->state() == QAbstractSocket::ConnectedState)
-        aFile.EcrireSocket(aSocket);
-    aFile.Clear();
+    if (ASocket && ASocket->state() == QAbstractSocket::ConnectedState)
+        AFile.EcrireSocket(ASocket);
+    AFile.Clear();
 }
 
-void TCommunicationTcp::CouperEmission(QTcpSocket* aSocket, TBufferDynamique* aFile)
+void TCommunicationTcp::CouperEmission(QTcpSocket* ASocket, TBufferDynamique* AFile)
 {
-    if (!aSocket)
+    if (!ASocket)
         return;
-    if (aFile) {
-        aFile->Clear();
-        RendreLotLibre(PrendreLot(aSocket));
+    if (AFile) {
+        AFile->Clear();
+        RendreLotLibre(PrendreLot(ASocket));
     }
-    FFilesCodec->AbandonnerEmission(aSocket);
-    if (!EmissionCoupee(aSocket)) {
+    FFilesCodec->AbandonnerEmission(ASocket);
+    if (!EmissionCoupee(ASocket)) {
         std::erase_if(FEmissionsCoupees, [](const auto& e) { return e.second.isNull(); });
-        FEmissionsCoupees[aSocket] = aSocket;
+        FEmissionsCoupees[ASocket] = ASocket;
     }
 }
 
-bool TCommunicationTcp::EmissionCoupee(const QTcpSocket* aSocket)
+bool TCommunicationTcp::EmissionCoupee(const QTcpSocket* ASocket)
 {
     if (FEmissionsCoupees.empty())
         return false;
-    const auto it = FEmissionsCoupees.find(aSocket);
+    const auto it = FEmissionsCoupees.find(ASocket);
     if (it == FEmissionsCoupees.end())
         return false;
-    if (it->second != aSocket) {
+    if (it->second != ASocket) {
         FEmissionsCoupees.erase(it);
         return false;
     }
     return true;
 }
 
-void TCommunicationTcp::FermerEtLiberer(QTcpSocket* aSocket)
+void TCommunicationTcp::FermerEtLiberer(QTcpSocket* ASocket)
 {
-    if (!aSocket)
+    if (!ASocket)
         return;
-    aSocket->abort();
-    aSocket->deleteLater();
+    ASocket->abort();
+    ASocket->deleteLater();
 }
 
 } // namespace sorv

@@ -32,17 +32,17 @@ class TCommunicationTcp;
 enum class TypeErreurEvenement : uint8_t { eeGeneral, eeSend, eeReceive, eeConnect, eeDisconnect, eeAccept, eeLookup };
 
 using TSurConnexionDeconnexion =
-    std::function<void(TCommunicationTcp* aSender, int32_t aIdentConnexion, int32_t aIdentConnexionServeur)>;
-using TSurCommunicationPreteTcp = std::function<void(int32_t aIdentLocal, int32_t aIdentDirect)>;
-using TSurDeconnexionApplicatif = std::function<void(TCommunicationTcp* aSender, int32_t aIdentConnexion,
-                                                     TypeModeDeconnexionApplicatif aCause, double aParam)>;
+    std::function<void(TCommunicationTcp* ASender, int32_t AIdentConnexion, int32_t AIdentConnexionServeur)>;
+using TSurCommunicationPreteTcp = std::function<void(int32_t AIdentLocal, int32_t AIdentDirect)>;
+using TSurDeconnexionApplicatif = std::function<void(TCommunicationTcp* ASender, int32_t AIdentConnexion,
+                                                     TypeModeDeconnexionApplicatif ACause, double AParam)>;
 using TOnChangementTraitementLongEnCours =
-    std::function<void(TCommunicationTcp* aSender, bool aEnCours, TypeGenreProcess aGenreProc, int32_t aIdentConnexion)>;
+    std::function<void(TCommunicationTcp* ASender, bool AEnCours, TypeGenreProcess AGenreProc, int32_t AIdentConnexion)>;
 // The handler may set the code to 0 to swallow the error.
-using TSurErreurSocket = std::function<void(TCommunicationTcp* aSender, QAbstractSocket* aSocket,
-                                            TypeErreurEvenement aErreurEvenement, int32_t& aCodeErreur)>;
+using TSurErreurSocket = std::function<void(TCommunicationTcp* ASender, QAbstractSocket* ASocket,
+                                            TypeErreurEvenement AErreurEvenement, int32_t& ACodeErreur)>;
 // A change of long processing asked by the program itself.
-using TOnTraitementLongChange = std::function<void(TCommunicationTcp* aSender, bool aDemande)>;
+using TOnTraitementLongChange = std::function<void(TCommunicationTcp* ASender, bool ADemande)>;
 // A message that waits for its turn (the base-update lock).
 using TOnReceptionMessageAttente = std::function<void(TCommunicationTcp* Sender, const TMessageRecu& AInfosMessage)>;
 
@@ -68,26 +68,26 @@ class TCommunicationTcp : public TCommunicationIp {
 
     static constexpr int IntervalleKeepAliveDefaut = 60000;
 
-    explicit TCommunicationTcp(IBlackListageEvenements* aBlackList = nullptr);
+    explicit TCommunicationTcp(IBlackListageEvenements* ABlackList = nullptr);
     ~TCommunicationTcp() override;
 
     // The heartbeat (order 0, no parameters) to one connection.
-    void EnvoyerOrdreNul(int32_t aIdentConnexion);
-    bool SetTraitementLongEnCours(bool aValeur, TypeGenreProcess aGenre, int32_t aIdentConnexion);
+    void EnvoyerOrdreNul(int32_t AIdentConnexion);
+    bool SetTraitementLongEnCours(bool AValeur, TypeGenreProcess AGenre, int32_t AIdentConnexion);
     bool TraitementLongEnCours() const { return FTraitementLongEnCours; }
 
     // Sends prepared bytes on a connection: in one piece as far as the
     // emission window allows, the rest queued behind what is already
     // waiting.
-    void EnvoyerDonnees(QTcpSocket* aSocket, const QByteArray& aDonnees);
+    void EnvoyerDonnees(QTcpSocket* ASocket, const QByteArray& ADonnees);
 
     // An optional trace of this transport, owned and freed at deactivation.
-    void SetTraceDebugME(std::unique_ptr<TTraceSimple> aTrace) { FTraceDebugME = std::move(aTrace); }
+    void SetTraceDebugME(std::unique_ptr<TTraceSimple> ATrace) { FTraceDebugME = std::move(ATrace); }
     TTraceSimple* TraceDebugME() const { return FTraceDebugME.get(); }
 
-    void SetKeepAlive(bool aValeur);
+    void SetKeepAlive(bool AValeur);
     bool KeepAlive() const { return FKeepAlive; }
-    void SetIntervalleKeepAlive(int aMs);
+    void SetIntervalleKeepAlive(int AMs);
     bool KeepAliveActif() const;
 
     TSurConnexionDeconnexion FSurConnexion;
@@ -129,69 +129,69 @@ protected:
         sockaddr_in Adresse{};
     };
 
-    virtual bool ChangerTraitementLongClient(bool aValeur, int32_t aIdentConnexion) = 0;
-    virtual bool ChangerTraitementLongServeur(bool aValeur) = 0;
-    virtual void SignalerChangementTraitementLong(bool aValeur, TypeGenreProcess aGenre, int32_t aIdentConnexion);
-    virtual void DiffuserChangementTraitementLong(const TypeInfosEchange& aInfosEchange, bool aValeur,
-                                                  TypeGenreProcess aGenre);
-    // aSens: FluxEmission or FluxReception.
-    virtual bool GetInfosConnexion(QTcpSocket* aSocket, int aSens, TInfosConnexion& aInfos);
-    virtual bool AutoriserLecture(const sockaddr_in& aAdresse, const QString& aIdentifiantMachine,
-                                  int32_t aIdentConnexion) = 0;
-    virtual void ConnexionSocket(QTcpSocket* aSocket);
-    virtual void DeconnexionSocket(QTcpSocket* aSocket);
+    virtual bool ChangerTraitementLongClient(bool AValeur, int32_t AIdentConnexion) = 0;
+    virtual bool ChangerTraitementLongServeur(bool AValeur) = 0;
+    virtual void SignalerChangementTraitementLong(bool AValeur, TypeGenreProcess AGenre, int32_t AIdentConnexion);
+    virtual void DiffuserChangementTraitementLong(const TypeInfosEchange& AInfosEchange, bool AValeur,
+                                                  TypeGenreProcess AGenre);
+    // ASens: FluxEmission or FluxReception.
+    virtual bool GetInfosConnexion(QTcpSocket* ASocket, int ASens, TInfosConnexion& AInfos);
+    virtual bool AutoriserLecture(const sockaddr_in& AAdresse, const QString& AIdentifiantMachine,
+                                  int32_t AIdentConnexion) = 0;
+    virtual void ConnexionSocket(QTcpSocket* ASocket);
+    virtual void DeconnexionSocket(QTcpSocket* ASocket);
     virtual void SocketNonConnecte();
-    virtual void GestionExceptionErreurCommunication(QTcpSocket* aSocket, const std::exception& E);
-    virtual void FermerSocket(QTcpSocket* aSocket, TypeModeDeconnexionApplicatif aMode);
+    virtual void GestionExceptionErreurCommunication(QTcpSocket* ASocket, const std::exception& E);
+    virtual void FermerSocket(QTcpSocket* ASocket, TypeModeDeconnexionApplicatif AMode);
     virtual void SendHeartBeat();
     virtual void CreerSocket();
     virtual void LibererSocket();
-    virtual TypeGenreProcess GetGenreProcess(int32_t aIdentConnexion) = 0;
-    virtual TypeInfosEchange DuClientOuATousLesClientsLogues(int32_t aIdentClient) = 0;
-    virtual TypeInfosEchange DuClientOuATousLesClientsLoguesAvecBasePublieeDemandee(int32_t aIdentClient) = 0;
-    virtual TypeInfosEchange DuClientOuATousLesClientsConnectes(int32_t aIdentClient) = 0;
-    virtual TypeInfosEchange DuClientOuAuClient(int32_t aIdentClient) = 0;
+    virtual TypeGenreProcess GetGenreProcess(int32_t AIdentConnexion) = 0;
+    virtual TypeInfosEchange DuClientOuATousLesClientsLogues(int32_t AIdentClient) = 0;
+    virtual TypeInfosEchange DuClientOuATousLesClientsLoguesAvecBasePublieeDemandee(int32_t AIdentClient) = 0;
+    virtual TypeInfosEchange DuClientOuATousLesClientsConnectes(int32_t AIdentClient) = 0;
+    virtual TypeInfosEchange DuClientOuAuClient(int32_t AIdentClient) = 0;
     // The sockets a message so addressed goes to.
-    virtual void ChoisirDestinataires(const TypeInfosEchange& aInfosEchange, std::vector<TDestinataire>& aDestinataires);
-    virtual TypeInfosFluxDonnees GetInfosFlux(QTcpSocket* aSocket);
-    virtual void SetInfosFlux(QTcpSocket* aSocket, const TypeInfosFluxDonnees& aInfosFlux);
+    virtual void ChoisirDestinataires(const TypeInfosEchange& AInfosEchange, std::vector<TDestinataire>& ADestinataires);
+    virtual TypeInfosFluxDonnees GetInfosFlux(QTcpSocket* ASocket);
+    virtual void SetInfosFlux(QTcpSocket* ASocket, const TypeInfosFluxDonnees& AInfosFlux);
     virtual void VerrouillerMaJBase();
     virtual void DeverrouillerMaJBase(bool AJouerCommandes);
 
     bool ActiverCommunication() override;
-    bool DesactiverCommunication(TypeModeDeconnexionApplicatif aMode) override;
-    bool TraiterDeconnexion(const sockaddr_in& aAdresseDistant, const TypeInfosEchange& aInfosEchange,
-                            uint32_t aOrdreId, const uint8_t* aParametre, uint32_t aTaille) override;
-    bool EmettreMessageParallele(const TypeInfosEchange& aInfosEchange, const QByteArray& aMessage) override;
+    bool DesactiverCommunication(TypeModeDeconnexionApplicatif AMode) override;
+    bool TraiterDeconnexion(const sockaddr_in& AAdresseDistant, const TypeInfosEchange& AInfosEchange,
+                            uint32_t AOrdreId, const uint8_t* AParametre, uint32_t ATaille) override;
+    bool EmettreMessageParallele(const TypeInfosEchange& AInfosEchange, const QByteArray& AMessage) override;
 
     // Wires a connection's read, write and error events; connect and close
     // are the subclass's.
-    void BrancherSocket(QTcpSocket* aSocket);
+    void BrancherSocket(QTcpSocket* ASocket);
     // The write event: flushes the connection's queue.
-    void EvenementEcriture(QTcpSocket* aSocket);
-    void EvenementErreur(QAbstractSocket* aSocket, QAbstractSocket::SocketError aErreur);
+    void EvenementEcriture(QTcpSocket* ASocket);
+    void EvenementErreur(QAbstractSocket* ASocket, QAbstractSocket::SocketError AErreur);
     // Closes a socket and frees it from the event loop.
-    static void FermerEtLiberer(QTcpSocket* aSocket);
+    static void FermerEtLiberer(QTcpSocket* ASocket);
     // Detaches a socket from the transport and closes it once its unsent
     // bytes are out, cutting it after FDelaiFermetureMax at most. What goes
     // before the close, in order: the connection's queue (handed over with
     // RendreFileAuSocket before the connection went), the gathered bytes,
     // the slots in the pool. After a cut (CouperEmission) nothing more goes.
-    void FermerEnDouceur(QTcpSocket* aSocket);
+    void FermerEnDouceur(QTcpSocket* ASocket);
     // A connection about to go hands what its queue holds to its socket, so
     // that its gentle close sends it first; the queue is left empty.
-    void RendreFileAuSocket(QTcpSocket* aSocket, TBufferDynamique& aFile);
+    void RendreFileAuSocket(QTcpSocket* ASocket, TBufferDynamique& AFile);
     // Nothing asked from now on goes to the socket: its slots are dropped,
     // and later sends; with its queue, that queue and the gathered bytes
     // too (a frame cut short in the socket is never followed by another).
-    void CouperEmission(QTcpSocket* aSocket, TBufferDynamique* aFile);
-    bool EmissionCoupee(const QTcpSocket* aSocket);
+    void CouperEmission(QTcpSocket* ASocket, TBufferDynamique* AFile);
+    bool EmissionCoupee(const QTcpSocket* ASocket);
     void DemarrerKeepAlive();
     // Bytes left: the heartbeat waits a whole interval from now.
     void NoterEmission();
     // The read event, queued out of readyRead; also what a nested wait asks
     // for frames already received behind the one being handled.
-    void PlanifierLecture(QTcpSocket* aSocket);
+    void PlanifierLecture(QTcpSocket* ASocket);
 
     bool FSocketValide = false;
     bool FTraitementLongEnCours = false;
@@ -201,24 +201,24 @@ private:
     // Reads what the socket holds and processes the frames. With a
     // descriptor, reads it directly (the loop's direct read) and answers
     // false when the socket's notification must handle the event instead.
-    bool TraiterLecture(const QPointer<QTcpSocket>& aSocket, int aDescripteur = -1);
+    bool TraiterLecture(const QPointer<QTcpSocket>& ASocket, int ADescripteur = -1);
     // The loop reads the socket through TraiterLecture, when it can.
-    void InscrireLectureDirecte(QTcpSocket* aSocket);
+    void InscrireLectureDirecte(QTcpSocket* ASocket);
     // Writes what the window allows of the queue.
-    void ViderFile(QTcpSocket* aSocket, TBufferDynamique& aFile);
-    int64_t EcrireMorceau(QTcpSocket* aSocket, const char* aDonnees, int64_t aTaille);
+    void ViderFile(QTcpSocket* ASocket, TBufferDynamique& AFile);
+    int64_t EcrireMorceau(QTcpSocket* ASocket, const char* ADonnees, int64_t ATaille);
     // EnvoyerDonnees once the bytes have their turn. While the pool is busy
     // the frames of a socket gather, and go in one call at the loop's next
     // turn: a system call per frame costs more than the loop's work.
-    void EcrireDonnees(QTcpSocket* aSocket, const QByteArray& aDonnees);
-    void EcrireDonneesMaintenant(QTcpSocket* aSocket, const QByteArray& aDonnees);
+    void EcrireDonnees(QTcpSocket* ASocket, const QByteArray& ADonnees);
+    void EcrireDonneesMaintenant(QTcpSocket* ASocket, const QByteArray& ADonnees);
     struct TLotEmission {
         QPointer<QTcpSocket> Socket;
         QByteArray Octets;
     };
-    void ViderLot(QTcpSocket* aSocket);
+    void ViderLot(QTcpSocket* ASocket);
     // The gathered bytes, taken out of the table; empty when there are none.
-    QByteArray PrendreLot(QTcpSocket* aSocket);
+    QByteArray PrendreLot(QTcpSocket* ASocket);
 
     // The codec pool's per-connection queues, and what they ask of this
     // transport.
@@ -239,6 +239,6 @@ private:
 };
 
 // A connected socket's peer as a socket address.
-sockaddr_in AdresseDuPair(const QAbstractSocket* aSocket);
+sockaddr_in AdresseDuPair(const QAbstractSocket* ASocket);
 
 } // namespace sorv

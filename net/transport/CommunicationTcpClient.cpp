@@ -18,8 +18,8 @@ namespace sorv {
 
 SORV_DEFINIR_CLASSE(TCommunicationTcpClient, TCommunicationTcp, nullptr, nullptr)
 
-TCommunicationTcpClient::TCommunicationTcpClient(IBlackListageEvenements* aBlackList)
-    : TCommunicationTcp(aBlackList),
+TCommunicationTcpClient::TCommunicationTcpClient(IBlackListageEvenements* ABlackList)
+    : TCommunicationTcp(ABlackList),
       FServeurSocket(std::make_unique<QTcpServer>()),
       FBuffersCommunication{TRefBufferDynamique::Creer(), TRefBufferDynamique::Creer()}
 {
@@ -72,11 +72,11 @@ uint16_t TCommunicationTcpClient::PortEcoute() const
     return FServeurSocket->isListening() ? FServeurSocket->serverPort() : 0;
 }
 
-void TCommunicationTcpClient::RendreFile(QTcpSocket* aSocket)
+void TCommunicationTcpClient::RendreFile(QTcpSocket* ASocket)
 {
     // The queue is the current socket's.
-    if (aSocket && aSocket == SocketCourant() && FBuffersCommunication[FluxEmission])
-        RendreFileAuSocket(aSocket, *FBuffersCommunication[FluxEmission]);
+    if (ASocket && ASocket == SocketCourant() && FBuffersCommunication[FluxEmission])
+        RendreFileAuSocket(ASocket, *FBuffersCommunication[FluxEmission]);
 }
 
 QTcpSocket* TCommunicationTcpClient::SocketCourant() const
@@ -167,14 +167,14 @@ bool TCommunicationTcpClient::ActiverCommunication()
     return r;
 }
 
-bool TCommunicationTcpClient::DesactiverCommunication(TypeModeDeconnexionApplicatif aMode)
+bool TCommunicationTcpClient::DesactiverCommunication(TypeModeDeconnexionApplicatif AMode)
 {
     const QVariant objet = quint64(quintptr(this));
     TTraceSimple::FormatterEtTracer(NomTraceReseau,
                                     QStringLiteral("TCommunicationTcpClient(%x).DesactiverCommunication () --->"),
                                     {objet}, 1);
     const bool etaitConnecte = FConnecte;
-    const bool r = TCommunicationTcp::DesactiverCommunication(aMode);
+    const bool r = TCommunicationTcp::DesactiverCommunication(AMode);
     LibererSocket();
     FServeurSocket->close();
     if (FSocketServeur) {
@@ -204,20 +204,20 @@ void TCommunicationTcpClient::ConnexionSocket(QTcpSocket*)
     TTraceSimple::Tracer(NomTraceReseau, QStringLiteral("TCommunicationTcpClient.ConnexionSocket() <---"), 2);
 }
 
-void TCommunicationTcpClient::AccepterConnexionServeur(QTcpSocket* aSocket)
+void TCommunicationTcpClient::AccepterConnexionServeur(QTcpSocket* ASocket)
 {
     FCodeErreur = 0;
     // Only the first call of the server counts.
     if (FSocketServeur || !FActif) {
-        FermerEtLiberer(aSocket);
+        FermerEtLiberer(ASocket);
         return;
     }
-    FSocketServeur = aSocket;
-    aSocket->setReadBufferSize(1 << 20);
-    BrancherSocket(aSocket);
-    QObject::connect(aSocket, &QTcpSocket::disconnected, Contexte(), [this, aSocket] {
+    FSocketServeur = ASocket;
+    ASocket->setReadBufferSize(1 << 20);
+    BrancherSocket(ASocket);
+    QObject::connect(ASocket, &QTcpSocket::disconnected, Contexte(), [this, ASocket] {
         try {
-            DeconnexionSocket(aSocket);
+            DeconnexionSocket(ASocket);
         } catch (const std::exception&) {
             // The link is down either way.
         }
@@ -244,16 +244,16 @@ void TCommunicationTcpClient::SocketNonConnecte()
     AbandonnerOrdreSynchrone();
 }
 
-void TCommunicationTcpClient::FermerSocket(QTcpSocket*, TypeModeDeconnexionApplicatif aMode)
+void TCommunicationTcpClient::FermerSocket(QTcpSocket*, TypeModeDeconnexionApplicatif AMode)
 {
-    Desactiver(aMode);
+    Desactiver(AMode);
 }
 
-void TCommunicationTcpClient::SignalerMauvaisFormat(const sockaddr_in& aAdresse, const QString& aIdentMachine,
-                                                    const QString& aRaison)
+void TCommunicationTcpClient::SignalerMauvaisFormat(const sockaddr_in& AAdresse, const QString& AIdentMachine,
+                                                    const QString& ARaison)
 {
     Desactiver(TypeModeDeconnexionApplicatif::MDA_Aucun);
-    TCommunicationTcp::SignalerMauvaisFormat(aAdresse, aIdentMachine, aRaison);
+    TCommunicationTcp::SignalerMauvaisFormat(AAdresse, AIdentMachine, ARaison);
 }
 
 void TCommunicationTcpClient::SendHeartBeat()
@@ -266,71 +266,71 @@ TypeInfosFluxDonnees TCommunicationTcpClient::GetInfosFlux(QTcpSocket*)
     return FInfosFluxDonnees;
 }
 
-void TCommunicationTcpClient::SetInfosFlux(QTcpSocket*, const TypeInfosFluxDonnees& aInfosFlux)
+void TCommunicationTcpClient::SetInfosFlux(QTcpSocket*, const TypeInfosFluxDonnees& AInfosFlux)
 {
-    FInfosFluxDonnees = aInfosFlux;
+    FInfosFluxDonnees = AInfosFlux;
 }
 
-bool TCommunicationTcpClient::GetInfosConnexion(QTcpSocket* aSocket, int aSens, TInfosConnexion& aInfos)
+bool TCommunicationTcpClient::GetInfosConnexion(QTcpSocket* ASocket, int ASens, TInfosConnexion& AInfos)
 {
     // A socket of an earlier link is no longer ours.
-    if (!aSocket || aSocket != SocketCourant())
+    if (!ASocket || ASocket != SocketCourant())
         return false;
-    aInfos.IdentConnexion = 0;
-    aInfos.Flux = FInfosFluxDonnees.Format[aSens];
-    aInfos.Buffer = FBuffersCommunication[size_t(aSens)];
-    aInfos.Host.clear();
-    aInfos.Adresse = AdresseDuPair(aSocket);
+    AInfos.IdentConnexion = 0;
+    AInfos.Flux = FInfosFluxDonnees.Format[ASens];
+    AInfos.Buffer = FBuffersCommunication[size_t(ASens)];
+    AInfos.Host.clear();
+    AInfos.Adresse = AdresseDuPair(ASocket);
     return true;
 }
 
-void TCommunicationTcpClient::EmettreTrame(const QByteArray& aTrame, const TypeInfosEchange& aInfosEchange)
+void TCommunicationTcpClient::EmettreTrame(const QByteArray& ATrame, const TypeInfosEchange& AInfosEchange)
 {
     std::vector<TDestinataire> d;
-    ChoisirDestinataires(aInfosEchange, d);
+    ChoisirDestinataires(AInfosEchange, d);
     if (!d.empty())
-        EnvoyerDonnees(d.front().Socket, PreparerTrameEmission(aTrame, FInfosFluxDonnees));
+        EnvoyerDonnees(d.front().Socket, PreparerTrameEmission(ATrame, FInfosFluxDonnees));
 }
 
-void TCommunicationTcpClient::ChoisirDestinataires(const TypeInfosEchange& aInfosEchange,
-                                                   std::vector<TDestinataire>& aDestinataires)
+void TCommunicationTcpClient::ChoisirDestinataires(const TypeInfosEchange& AInfosEchange,
+                                                   std::vector<TDestinataire>& ADestinataires)
 {
-    if ((uint8_t(aInfosEchange.Genre) & 0x7F) != uint8_t(TypeGenreEchange::GE_Unique))
+    if ((uint8_t(AInfosEchange.Genre) & 0x7F) != uint8_t(TypeGenreEchange::GE_Unique))
         return;
     QTcpSocket* s = SocketCourant();
     if (!s) {
         SocketNonConnecte();
         return;
     }
-    aDestinataires.push_back({s, FInfosFluxDonnees.Format[FluxEmission]});
+    ADestinataires.push_back({s, FInfosFluxDonnees.Format[FluxEmission]});
 }
 
-void TCommunicationTcpClient::DemanderIdentConnexion(int32_t aIdentLocal, const sockaddr_in& aAdresseLocale)
+void TCommunicationTcpClient::DemanderIdentConnexion(int32_t AIdentLocal, const sockaddr_in& AAdresseLocale)
 {
     uint8_t p[20];
-    qToLittleEndian<int32_t>(aIdentLocal, p);
-    std::memcpy(p + 4, &aAdresseLocale, sizeof aAdresseLocale);
+    qToLittleEndian<int32_t>(AIdentLocal, p);
+    std::memcpy(p + 4, &AAdresseLocale, sizeof AAdresseLocale);
     EnvoyerOrdreRecord(DuClient(0), CM_DEMANDER_IDENT_CONNEXION, p, sizeof p);
 }
 
-bool TCommunicationTcpClient::EnvoyerDemandeTraitementLong(const TypeInfosEchange& aInfosEchange, bool aActiver,
-                                                           const TypeChaineCourte200& aInfos, int aTempsMax)
+bool TCommunicationTcpClient::EnvoyerDemandeTraitementLong(const TypeInfosEchange& AInfosEchange, bool AActiver,
+                                                           const TypeChaineCourte200& AInfos, int ATempsMax)
 {
     TypeEtatTraitementLong e;
-    e.SetActive(aActiver);
-    e.InfosDemandeur = aInfos;
+    e.SetActive(AActiver);
+    e.InfosDemandeur = AInfos;
     const QByteArray p(reinterpret_cast<const char*>(&e), sizeof e);
-    return EnvoyerOrdreSynchrone(aInfosEchange, CM_ENVOYER_TRAITEMENT_LONG, {p}, aTempsMax);
+    return EnvoyerOrdreSynchrone(AInfosEchange, CM_ENVOYER_TRAITEMENT_LONG, {p}, ATempsMax);
 }
 
-bool TCommunicationTcpClient::EnvoyerOrdreSynchrone(const TypeInfosEchange& aInfosEchange, uint32_t aOrdreID,
-                                                    int aTempsMax, uint8_t aVersion)
+bool TCommunicationTcpClient::EnvoyerOrdreSynchrone(const TypeInfosEchange& AInfosEchange, uint32_t AOrdreID,
+                                                    int ATempsMax, uint8_t AVersion)
 {
-    return EnvoyerOrdreSynchrone(aInfosEchange, aOrdreID, QList<QByteArray>{}, aTempsMax, aVersion);
+    return EnvoyerOrdreSynchrone(AInfosEchange, AOrdreID, QList<QByteArray>{}, ATempsMax, AVersion);
 }
 
-bool TCommunicationTcpClient::EnvoyerOrdreSynchrone(const TypeInfosEchange& aInfosEchange, uint32_t aOrdreID,
-                                                    const QList<QByteArray>& aBuffer, int aTempsMax, uint8_t aVersion)
+bool TCommunicationTcpClient::EnvoyerOrdreSynchrone(const TypeInfosEchange& AInfosEchange, uint32_t AOrdreID,
+                                                    const QList<QByteArray>& ABuffer, int ATempsMax, uint8_t AVersion)
 {
     const QPointer<QObject> vivant(Contexte());
     // One pending send at a time: a second one waits for the first.
@@ -340,10 +340,10 @@ bool TCommunicationTcpClient::EnvoyerOrdreSynchrone(const TypeInfosEchange& aInf
         return false;
     const bool memoOK = FOrdreSynchroneOK;
     FOrdreSynchroneTermine = false;
-    EnvoyerOrdre(aInfosEchange, aOrdreID, aBuffer, aVersion);
+    EnvoyerOrdre(AInfosEchange, AOrdreID, ABuffer, AVersion);
     if (!vivant)
         return false;
-    AttendreOrdreSynchrone(aTempsMax);
+    AttendreOrdreSynchrone(ATempsMax);
     if (!vivant)
         return false;
     const bool resultat = FOrdreSynchroneTermine && FOrdreSynchroneOK;
@@ -351,17 +351,17 @@ bool TCommunicationTcpClient::EnvoyerOrdreSynchrone(const TypeInfosEchange& aInf
     return resultat;
 }
 
-bool TCommunicationTcpClient::AttendreOrdreSynchrone(int aTempsMax)
+bool TCommunicationTcpClient::AttendreOrdreSynchrone(int ATempsMax)
 {
     const QPointer<QObject> vivant(Contexte());
     if (FOrdreSynchroneTermine)
         return true;
     QEventLoop boucle;
     QTimer minuterie;
-    if (aTempsMax > 0) {
+    if (ATempsMax > 0) {
         minuterie.setSingleShot(true);
         QObject::connect(&minuterie, &QTimer::timeout, &boucle, [this] { AbandonnerOrdreSynchrone(); });
-        minuterie.start(aTempsMax);
+        minuterie.start(ATempsMax);
     }
     FAttentes.push_back(&boucle);
     // The answer may already sit in the buffer behind the frame whose
@@ -426,34 +426,34 @@ void TCommunicationTcpClient::DeverrouillerMaJBase(bool AJouerCommandes)
     FVerrouillageMaJBase = false;
 }
 
-bool TCommunicationTcpClient::ChangerTraitementLongClient(bool aValeur, int32_t)
+bool TCommunicationTcpClient::ChangerTraitementLongClient(bool AValeur, int32_t)
 {
-    if (FTraitementLongEnCours == aValeur)
+    if (FTraitementLongEnCours == AValeur)
         return false;
-    FTraitementLongEnCours = aValeur;
+    FTraitementLongEnCours = AValeur;
     return true;
 }
 
-bool TCommunicationTcpClient::ChangerTraitementLongServeur(bool aValeur)
+bool TCommunicationTcpClient::ChangerTraitementLongServeur(bool AValeur)
 {
-    if (FTraitementLongEnCoursServeur == aValeur)
+    if (FTraitementLongEnCoursServeur == AValeur)
         return false;
-    FTraitementLongEnCoursServeur = aValeur;
+    FTraitementLongEnCoursServeur = AValeur;
     return true;
 }
 
-bool TCommunicationTcpClient::TraiterEnvoyerIdentConnexion(const sockaddr_in&, const TypeInfosEchange& aInfosEchange,
-                                                           uint32_t, const uint8_t* aParametre, uint32_t aTaille)
+bool TCommunicationTcpClient::TraiterEnvoyerIdentConnexion(const sockaddr_in&, const TypeInfosEchange& AInfosEchange,
+                                                           uint32_t, const uint8_t* AParametre, uint32_t ATaille)
 {
     int32_t a = 0, b = 0, c = 0, d = 0;
-    if (aTaille == 8) {
-        a = qFromLittleEndian<int32_t>(aParametre);
-        b = c = d = qFromLittleEndian<int32_t>(aParametre + 4);
-    } else if (aTaille == 16) {
-        a = qFromLittleEndian<int32_t>(aParametre);
-        b = qFromLittleEndian<int32_t>(aParametre + 4);
-        c = qFromLittleEndian<int32_t>(aParametre + 8);
-        d = qFromLittleEndian<int32_t>(aParametre + 12);
+    if (ATaille == 8) {
+        a = qFromLittleEndian<int32_t>(AParametre);
+        b = c = d = qFromLittleEndian<int32_t>(AParametre + 4);
+    } else if (ATaille == 16) {
+        a = qFromLittleEndian<int32_t>(AParametre);
+        b = qFromLittleEndian<int32_t>(AParametre + 4);
+        c = qFromLittleEndian<int32_t>(AParametre + 8);
+        d = qFromLittleEndian<int32_t>(AParametre + 12);
     } else {
         return true;
     }
@@ -462,7 +462,7 @@ bool TCommunicationTcpClient::TraiterEnvoyerIdentConnexion(const sockaddr_in&, c
         FIdentConnexionQuatrieme = d;
         if (b == FIdentConnexionDirecte)
             return true;
-        FIdentConnexionDirecte = aInfosEchange.IdentConnexion;
+        FIdentConnexionDirecte = AInfosEchange.IdentConnexion;
     }
     const QPointer<QObject> vivant(Contexte());
     if (FSurAffectationIdentConnexion)
@@ -474,24 +474,24 @@ bool TCommunicationTcpClient::TraiterEnvoyerIdentConnexion(const sockaddr_in&, c
     return true;
 }
 
-bool TCommunicationTcpClient::TraiterDebutFinRequete(const sockaddr_in&, const TypeInfosEchange&, uint32_t aOrdreId,
-                                                     const uint8_t* aParametre, uint32_t aTaille)
+bool TCommunicationTcpClient::TraiterDebutFinRequete(const sockaddr_in&, const TypeInfosEchange&, uint32_t AOrdreId,
+                                                     const uint8_t* AParametre, uint32_t ATaille)
 {
     // The ident is 32 bits: a shorter notice names no connection.
-    if (aTaille < 4)
+    if (ATaille < 4)
         return true;
-    const int32_t emetteur = qFromLittleEndian<int32_t>(aParametre);
-    const TOnDebutFinRequete& e = aOrdreId == CM_DEBUT_REQUETE ? FOnReceptionDebutRequete : FOnReceptionFinRequete;
+    const int32_t emetteur = qFromLittleEndian<int32_t>(AParametre);
+    const TOnDebutFinRequete& e = AOrdreId == CM_DEBUT_REQUETE ? FOnReceptionDebutRequete : FOnReceptionFinRequete;
     if (e)
         e(emetteur);
     return true;
 }
 
 bool TCommunicationTcpClient::TraiterRepondreTraitementLong(const sockaddr_in&, const TypeInfosEchange&, uint32_t,
-                                                            const uint8_t* aParametre, uint32_t aTaille)
+                                                            const uint8_t* AParametre, uint32_t ATaille)
 {
-    if (aTaille == 1) {
-        FTraitementLongAccepte = aParametre[0] != 0;
+    if (ATaille == 1) {
+        FTraitementLongAccepte = AParametre[0] != 0;
         ValiderOrdreSynchrone();
     } else {
         FTraitementLongAccepte = false;
@@ -501,21 +501,21 @@ bool TCommunicationTcpClient::TraiterRepondreTraitementLong(const sockaddr_in&, 
 }
 
 bool TCommunicationTcpClient::TraiterTraitementLongModifie(const sockaddr_in&, const TypeInfosEchange&, uint32_t,
-                                                           const uint8_t* aParametre, uint32_t aTaille)
+                                                           const uint8_t* AParametre, uint32_t ATaille)
 {
-    if (aTaille == sizeof(TypeEtatTraitementLong))
-        SetTraitementLongEnCours(aParametre[0] != 0, TypeGenreProcess::GP_Serveur, 0);
+    if (ATaille == sizeof(TypeEtatTraitementLong))
+        SetTraitementLongEnCours(AParametre[0] != 0, TypeGenreProcess::GP_Serveur, 0);
     return true;
 }
 
-bool TCommunicationTcpClient::TraiterEnvoyerHost(const sockaddr_in& aAdresseDistant,
-                                                 const TypeInfosEchange& aInfosEchange, uint32_t,
-                                                 const uint8_t* aParametre, uint32_t aTaille)
+bool TCommunicationTcpClient::TraiterEnvoyerHost(const sockaddr_in& AAdresseDistant,
+                                                 const TypeInfosEchange& AInfosEchange, uint32_t,
+                                                 const uint8_t* AParametre, uint32_t ATaille)
 {
-    const TypeEnvoiHostServeur h = ConvertirHostServeur(aParametre, aTaille);
+    const TypeEnvoiHostServeur h = ConvertirHostServeur(AParametre, ATaille);
     if (!FOnReceptionHostServeur)
         return true;
-    return FOnReceptionHostServeur(this, aInfosEchange.IdentConnexion, aAdresseDistant, h);
+    return FOnReceptionHostServeur(this, AInfosEchange.IdentConnexion, AAdresseDistant, h);
 }
 
 bool TCommunicationTcpClient::TraiterDemanderHost(const sockaddr_in&, const TypeInfosEchange&, uint32_t,

@@ -19,15 +19,15 @@ class QTcpSocket;
 
 namespace sorv {
 
-using TSurRequeteConnexion = std::function<bool(TCommunicationTcp* aSender, const sockaddr_in& aAdresse)>;
-using TSurAffectationIdentConnexion = std::function<void(int32_t aIdentLocal, int32_t aIdentConnexion)>;
-using TOnDebutFinRequete = std::function<void(int32_t aIdentEmetteur)>;
+using TSurRequeteConnexion = std::function<bool(TCommunicationTcp* ASender, const sockaddr_in& AAdresse)>;
+using TSurAffectationIdentConnexion = std::function<void(int32_t AIdentLocal, int32_t AIdentConnexion)>;
+using TOnDebutFinRequete = std::function<void(int32_t AIdentEmetteur)>;
 using TOnDeverrouillageMaJBase = std::function<void(bool AJouerCommandes)>;
 
 class TCommunicationTcpClient : public TCommunicationTcp {
     SORV_CLASSE(TCommunicationTcpClient, TCommunicationTcp)
 
-    explicit TCommunicationTcpClient(IBlackListageEvenements* aBlackList = nullptr);
+    explicit TCommunicationTcpClient(IBlackListageEvenements* ABlackList = nullptr);
     ~TCommunicationTcpClient() override;
 
     bool Connecte() const { return FConnecte; }
@@ -37,35 +37,35 @@ class TCommunicationTcpClient : public TCommunicationTcp {
     // Mode MC_ServeurClient: the port the client listens on, 0 otherwise.
     uint16_t PortEcoute() const;
 
-    TypeInfosEchange DuClient(int32_t aIdentClient) const
+    TypeInfosEchange DuClient(int32_t AIdentClient) const
     {
-        return {aIdentClient ? aIdentClient : FIdentConnexionDirecte, TypeGenreEchange::GE_Unique};
+        return {AIdentClient ? AIdentClient : FIdentConnexionDirecte, TypeGenreEchange::GE_Unique};
     }
 
     // CM_DEMANDER_IDENT_CONNEXION for a client this program carries.
-    void DemanderIdentConnexion(int32_t aIdentLocal, const sockaddr_in& aAdresseLocale);
+    void DemanderIdentConnexion(int32_t AIdentLocal, const sockaddr_in& AAdresseLocale);
     // Sends CM_ENVOYER_TRAITEMENT_LONG and waits for the answer; True when
     // a well-formed answer came (the verdict is in FTraitementLongAccepte).
-    bool EnvoyerDemandeTraitementLong(const TypeInfosEchange& aInfosEchange, bool aActiver,
-                                      const TypeChaineCourte200& aInfos, int aTempsMax = 0);
+    bool EnvoyerDemandeTraitementLong(const TypeInfosEchange& AInfosEchange, bool AActiver,
+                                      const TypeChaineCourte200& AInfos, int ATempsMax = 0);
 
     // Sends an order and waits until a handler validates or abandons it,
-    // aTempsMax milliseconds pass (0: no limit), the connection closes, the
+    // ATempsMax milliseconds pass (0: no limit), the connection closes, the
     // transport goes or the application ends.
-    bool EnvoyerOrdreSynchrone(const TypeInfosEchange& aInfosEchange, uint32_t aOrdreID, int aTempsMax,
-                               uint8_t aVersion = 0);
-    bool EnvoyerOrdreSynchrone(const TypeInfosEchange& aInfosEchange, uint32_t aOrdreID,
-                               const QList<QByteArray>& aBuffer, int aTempsMax, uint8_t aVersion = 0);
-    void ValiderOrdreSynchrone(TObject* aSender = nullptr);
-    void AbandonnerOrdreSynchrone(TObject* aSender = nullptr);
+    bool EnvoyerOrdreSynchrone(const TypeInfosEchange& AInfosEchange, uint32_t AOrdreID, int ATempsMax,
+                               uint8_t AVersion = 0);
+    bool EnvoyerOrdreSynchrone(const TypeInfosEchange& AInfosEchange, uint32_t AOrdreID,
+                               const QList<QByteArray>& ABuffer, int ATempsMax, uint8_t AVersion = 0);
+    void ValiderOrdreSynchrone(TObject* ASender = nullptr);
+    void AbandonnerOrdreSynchrone(TObject* ASender = nullptr);
     bool OrdreSynchroneEnCours() const { return !FOrdreSynchroneTermine; }
 
     bool GetMaJBaseVerrouillee() const { return FVerrouillageMaJBase; }
     void VerrouillerMaJBase() override;
     void DeverrouillerMaJBase(bool AJouerCommandes) override;
 
-    TypeInfosFluxDonnees GetInfosFlux(QTcpSocket* aSocket = nullptr) override;
-    void SetInfosFlux(QTcpSocket* aSocket, const TypeInfosFluxDonnees& aInfosFlux) override;
+    TypeInfosFluxDonnees GetInfosFlux(QTcpSocket* ASocket = nullptr) override;
+    void SetInfosFlux(QTcpSocket* ASocket, const TypeInfosFluxDonnees& AInfosFlux) override;
     TypeGenreProcess GetGenreProcess(int32_t) override { return TypeGenreProcess::GP_Serveur; }
 
     TSurRequeteConnexion FSurRequeteConnexion;
@@ -73,7 +73,7 @@ class TCommunicationTcpClient : public TCommunicationTcp {
     TSurAffectationIdentConnexion FSurAffectationIdentConnexion;
     TOnDebutFinRequete FOnReceptionDebutRequete;
     TOnDebutFinRequete FOnReceptionFinRequete;
-    std::function<void(TCommunicationTcpClient* aSender)> FOnMaJBaseVerrouillee;
+    std::function<void(TCommunicationTcpClient* ASender)> FOnMaJBaseVerrouillee;
     TOnDeverrouillageMaJBase FOnDeverrouillageMaJBase;
 
     bool FVerrouillageMaJBase = false;
@@ -89,55 +89,55 @@ class TCommunicationTcpClient : public TCommunicationTcp {
 protected:
     QString PortDuServeur() override { return FPortDistant; }
     bool ActiverCommunication() override;
-    bool DesactiverCommunication(TypeModeDeconnexionApplicatif aMode) override;
-    void EmettreTrame(const QByteArray& aTrame, const TypeInfosEchange& aInfosEchange) override;
-    void ChoisirDestinataires(const TypeInfosEchange& aInfosEchange,
-                              std::vector<TDestinataire>& aDestinataires) override;
+    bool DesactiverCommunication(TypeModeDeconnexionApplicatif AMode) override;
+    void EmettreTrame(const QByteArray& ATrame, const TypeInfosEchange& AInfosEchange) override;
+    void ChoisirDestinataires(const TypeInfosEchange& AInfosEchange,
+                              std::vector<TDestinataire>& ADestinataires) override;
     TypeInfosEchange AToutLeMondeConnecte() override { return DuClient(0); }
-    void SignalerMauvaisFormat(const sockaddr_in& aAdresse, const QString& aIdentMachine,
-                               const QString& aRaison) override;
-    bool TraiterEnvoyerHost(const sockaddr_in& aAdresseDistant, const TypeInfosEchange& aInfosEchange,
-                            uint32_t aOrdreId, const uint8_t* aParametre, uint32_t aTaille) override;
-    bool TraiterDemanderHost(const sockaddr_in& aAdresseDistant, const TypeInfosEchange& aInfosEchange,
-                             uint32_t aOrdreId, const uint8_t* aParametre, uint32_t aTaille) override;
+    void SignalerMauvaisFormat(const sockaddr_in& AAdresse, const QString& AIdentMachine,
+                               const QString& ARaison) override;
+    bool TraiterEnvoyerHost(const sockaddr_in& AAdresseDistant, const TypeInfosEchange& AInfosEchange,
+                            uint32_t AOrdreId, const uint8_t* AParametre, uint32_t ATaille) override;
+    bool TraiterDemanderHost(const sockaddr_in& AAdresseDistant, const TypeInfosEchange& AInfosEchange,
+                             uint32_t AOrdreId, const uint8_t* AParametre, uint32_t ATaille) override;
 
-    bool ChangerTraitementLongClient(bool aValeur, int32_t aIdentConnexion) override;
-    bool ChangerTraitementLongServeur(bool aValeur) override;
-    bool GetInfosConnexion(QTcpSocket* aSocket, int aSens, TInfosConnexion& aInfos) override;
+    bool ChangerTraitementLongClient(bool AValeur, int32_t AIdentConnexion) override;
+    bool ChangerTraitementLongServeur(bool AValeur) override;
+    bool GetInfosConnexion(QTcpSocket* ASocket, int ASens, TInfosConnexion& AInfos) override;
     bool AutoriserLecture(const sockaddr_in&, const QString&, int32_t) override { return true; }
-    void ConnexionSocket(QTcpSocket* aSocket) override;
-    void DeconnexionSocket(QTcpSocket* aSocket) override;
+    void ConnexionSocket(QTcpSocket* ASocket) override;
+    void DeconnexionSocket(QTcpSocket* ASocket) override;
     void SocketNonConnecte() override;
-    void FermerSocket(QTcpSocket* aSocket, TypeModeDeconnexionApplicatif aMode) override;
+    void FermerSocket(QTcpSocket* ASocket, TypeModeDeconnexionApplicatif AMode) override;
     void SendHeartBeat() override;
     void CreerSocket() override;
     void LibererSocket() override;
-    TypeInfosEchange DuClientOuATousLesClientsLogues(int32_t aIdentClient) override { return DuClient(aIdentClient); }
-    TypeInfosEchange DuClientOuATousLesClientsLoguesAvecBasePublieeDemandee(int32_t aIdentClient) override
+    TypeInfosEchange DuClientOuATousLesClientsLogues(int32_t AIdentClient) override { return DuClient(AIdentClient); }
+    TypeInfosEchange DuClientOuATousLesClientsLoguesAvecBasePublieeDemandee(int32_t AIdentClient) override
     {
-        return DuClient(aIdentClient);
+        return DuClient(AIdentClient);
     }
-    TypeInfosEchange DuClientOuATousLesClientsConnectes(int32_t aIdentClient) override { return DuClient(aIdentClient); }
-    TypeInfosEchange DuClientOuAuClient(int32_t aIdentClient) override { return DuClient(aIdentClient); }
+    TypeInfosEchange DuClientOuATousLesClientsConnectes(int32_t AIdentClient) override { return DuClient(AIdentClient); }
+    TypeInfosEchange DuClientOuAuClient(int32_t AIdentClient) override { return DuClient(AIdentClient); }
 
 private:
-    bool TraiterEnvoyerIdentConnexion(const sockaddr_in& aAdresseDistant, const TypeInfosEchange& aInfosEchange,
-                                      uint32_t aOrdreId, const uint8_t* aParametre, uint32_t aTaille);
-    bool TraiterDebutFinRequete(const sockaddr_in& aAdresseDistant, const TypeInfosEchange& aInfosEchange,
-                                uint32_t aOrdreId, const uint8_t* aParametre, uint32_t aTaille);
-    bool TraiterRepondreTraitementLong(const sockaddr_in& aAdresseDistant, const TypeInfosEchange& aInfosEchange,
-                                       uint32_t aOrdreId, const uint8_t* aParametre, uint32_t aTaille);
-    bool TraiterTraitementLongModifie(const sockaddr_in& aAdresseDistant, const TypeInfosEchange& aInfosEchange,
-                                      uint32_t aOrdreId, const uint8_t* aParametre, uint32_t aTaille);
-    void AccepterConnexionServeur(QTcpSocket* aSocket);
+    bool TraiterEnvoyerIdentConnexion(const sockaddr_in& AAdresseDistant, const TypeInfosEchange& AInfosEchange,
+                                      uint32_t AOrdreId, const uint8_t* AParametre, uint32_t ATaille);
+    bool TraiterDebutFinRequete(const sockaddr_in& AAdresseDistant, const TypeInfosEchange& AInfosEchange,
+                                uint32_t AOrdreId, const uint8_t* AParametre, uint32_t ATaille);
+    bool TraiterRepondreTraitementLong(const sockaddr_in& AAdresseDistant, const TypeInfosEchange& AInfosEchange,
+                                       uint32_t AOrdreId, const uint8_t* AParametre, uint32_t ATaille);
+    bool TraiterTraitementLongModifie(const sockaddr_in& AAdresseDistant, const TypeInfosEchange& AInfosEchange,
+                                      uint32_t AOrdreId, const uint8_t* AParametre, uint32_t ATaille);
+    void AccepterConnexionServeur(QTcpSocket* ASocket);
     // The connection frames go on: the client socket, or the one the
     // server opened.
     QTcpSocket* SocketCourant() const;
     // Before the socket goes: its queue to its socket, for the gentle close.
-    void RendreFile(QTcpSocket* aSocket);
+    void RendreFile(QTcpSocket* ASocket);
     // Runs the event loop until the pending synchronous send ends; False
     // when it did not (time-out, application end, transport gone).
-    bool AttendreOrdreSynchrone(int aTempsMax);
+    bool AttendreOrdreSynchrone(int ATempsMax);
     void ReveillerAttentes();
 
     std::unique_ptr<QTcpSocket> FSocket;

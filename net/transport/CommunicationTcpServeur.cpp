@@ -91,8 +91,8 @@ QString TexteAdresse(const sockaddr_in& A)
 
 SORV_DEFINIR_CLASSE(TCommunicationTcpServeur, TCommunicationTcp, nullptr, nullptr)
 
-TCommunicationTcpServeur::TCommunicationTcpServeur(IBlackListageEvenements* aBlackList)
-    : TCommunicationTcp(aBlackList),
+TCommunicationTcpServeur::TCommunicationTcpServeur(IBlackListageEvenements* ABlackList)
+    : TCommunicationTcp(ABlackList),
       FTableClientAContacter(New<TXiClientAContacter>()),
       FTimerConnexionClients(std::make_unique<QTimer>()), FTimerRepriseAcceptation(std::make_unique<QTimer>())
 {
@@ -135,9 +135,9 @@ TCommunicationTcpServeur::~TCommunicationTcpServeur()
             s->disconnect(Contexte());
 }
 
-void TCommunicationTcpServeur::SetIntervalleClientsAContacter(int aMs)
+void TCommunicationTcpServeur::SetIntervalleClientsAContacter(int AMs)
 {
-    FTimerConnexionClients->setInterval(aMs);
+    FTimerConnexionClients->setInterval(AMs);
 }
 
 uint16_t TCommunicationTcpServeur::GetPortNum() const
@@ -176,21 +176,21 @@ void TCommunicationTcpServeur::CreerSocket()
     TCommunicationTcp::CreerSocket();
 }
 
-void TCommunicationTcpServeur::ErreurAcceptation(QAbstractSocket::SocketError aErreur, int aErrno)
+void TCommunicationTcpServeur::ErreurAcceptation(QAbstractSocket::SocketError AErreur, int AErrno)
 {
     const bool ouvert = FServeurSocket && FServeurSocket->isListening();
     // Qt's listener keeps reporting its first error once it had one, also
     // when an accept only found the queue empty: nothing failed then.
-    if (aErrno == EAGAIN || aErrno == EWOULDBLOCK) {
+    if (AErrno == EAGAIN || AErrno == EWOULDBLOCK) {
         if (ouvert)
             FServeurSocket->resumeAccepting();
         return;
     }
-    FCodeErreur = CodeErreurSocket(aErreur);
+    FCodeErreur = CodeErreurSocket(AErreur);
     FErreurEvenement = TypeErreurEvenement::eeAccept;
     // Out of descriptors: clients wait in the system's queue. Said once per
     // shortage, with the limit that an operator can raise.
-    if ((aErrno == EMFILE || aErrno == ENFILE) && !FPenurieDescripteurs) {
+    if ((AErrno == EMFILE || AErrno == ENFILE) && !FPenurieDescripteurs) {
         FPenurieDescripteurs = true;
         rlimit limite{};
         const QString texteLimite = ::getrlimit(RLIMIT_NOFILE, &limite) == 0 && limite.rlim_cur != RLIM_INFINITY
@@ -297,13 +297,13 @@ bool TCommunicationTcpServeur::ActiverCommunication()
     return r;
 }
 
-bool TCommunicationTcpServeur::DesactiverCommunication(TypeModeDeconnexionApplicatif aMode)
+bool TCommunicationTcpServeur::DesactiverCommunication(TypeModeDeconnexionApplicatif AMode)
 {
     const QVariant objet = quint64(quintptr(this));
     TTraceSimple::FormatterEtTracer(NomTraceReseau,
                                     QStringLiteral("TCommunicationTcpServeur(%x).DesactiverCommunication () --->"),
                                     {objet}, 1);
-    const bool r = TCommunicationTcp::DesactiverCommunication(aMode);
+    const bool r = TCommunicationTcp::DesactiverCommunication(AMode);
     LibererSocket();
     FTimerConnexionClients->stop();
     ViderTable();
@@ -321,24 +321,24 @@ void TCommunicationTcpServeur::SetTableClientConnecte(TXiClientConnecte* ATable)
     FTableClientConnecte.reset(ATable);
 }
 
-bool TCommunicationTcpServeur::TrouverClientConnecte(int32_t aIdent, Cardinal& aNumero, TypeClientIP& aClient) const
+bool TCommunicationTcpServeur::TrouverClientConnecte(int32_t AIdent, Cardinal& ANumero, TypeClientIP& AClient) const
 {
-    aNumero = 0;
-    return FTableClientConnecte && FTableClientConnecte->TrouverDIdent(aIdent, aNumero, aClient);
+    ANumero = 0;
+    return FTableClientConnecte && FTableClientConnecte->TrouverDIdent(AIdent, ANumero, AClient);
 }
 
-bool TCommunicationTcpServeur::TrouverParentClientConnecte(int32_t aIdent, Cardinal& aNumero,
-                                                           TypeClientIP& aClient) const
+bool TCommunicationTcpServeur::TrouverParentClientConnecte(int32_t AIdent, Cardinal& ANumero,
+                                                           TypeClientIP& AClient) const
 {
-    aNumero = 0;
-    return FTableClientConnecte && FTableClientConnecte->TrouverParent(aIdent, aNumero, aClient);
+    ANumero = 0;
+    return FTableClientConnecte && FTableClientConnecte->TrouverParent(AIdent, ANumero, AClient);
 }
 
-TypeGenreProcess TCommunicationTcpServeur::GetGenreProcess(int32_t aIdentConnexion)
+TypeGenreProcess TCommunicationTcpServeur::GetGenreProcess(int32_t AIdentConnexion)
 {
     Cardinal n = 0;
     TypeClientIP c;
-    return TrouverClientConnecte(aIdentConnexion, n, c) ? c.GenreClient : TypeGenreProcess::GP_Inconnu;
+    return TrouverClientConnecte(AIdentConnexion, n, c) ? c.GenreClient : TypeGenreProcess::GP_Inconnu;
 }
 
 void TCommunicationTcpServeur::ModifierClientConnecteAvecNotifications(Cardinal ANumeroClientConnecte,
@@ -351,9 +351,9 @@ void TCommunicationTcpServeur::ModifierClientConnecteAvecNotifications(Cardinal 
                                        AClientConnecte.IdentConnexion);
 }
 
-void TCommunicationTcpServeur::NotifierChangementClientsConnectes(Cardinal aIdentProfilServeur,
-                                                                  TypeGenreChangementClientsConnectes aChangement,
-                                                                  int32_t aIdentConnexion)
+void TCommunicationTcpServeur::NotifierChangementClientsConnectes(Cardinal AIdentProfilServeur,
+                                                                  TypeGenreChangementClientsConnectes AChangement,
+                                                                  int32_t AIdentConnexion)
 {
     bool enCours = false;
     if (FTableClientConnecte)
@@ -365,38 +365,38 @@ void TCommunicationTcpServeur::NotifierChangementClientsConnectes(Cardinal aIden
     if (enCours != FTraitementLongEnCours && FActif)
         SetTraitementLongEnCours(enCours, TypeGenreProcess::GP_Serveur, 0);
     if (FSurChangementClientsConnectes)
-        FSurChangementClientsConnectes(aIdentProfilServeur, aChangement, aIdentConnexion);
+        FSurChangementClientsConnectes(AIdentProfilServeur, AChangement, AIdentConnexion);
 }
 
-bool TCommunicationTcpServeur::AutoriserCreationClientConnecte(const sockaddr_in& aAdresse)
+bool TCommunicationTcpServeur::AutoriserCreationClientConnecte(const sockaddr_in& AAdresse)
 {
     if (FTableClientConnecte && FTableClientConnecte->GetNombreArticles() >= FNombreMaxClientsConnectes)
         return false;
     TDateTime delai = 0;
     if (FBlackListageClientServeur
-        && !FBlackListageClientServeur->AutoriserEvenement(IpTexte(aAdresse), QString(), delai))
+        && !FBlackListageClientServeur->AutoriserEvenement(IpTexte(AAdresse), QString(), delai))
         return false;
-    return !FSurDemandeCreationInfosDistant || FSurDemandeCreationInfosDistant(aAdresse);
+    return !FSurDemandeCreationInfosDistant || FSurDemandeCreationInfosDistant(AAdresse);
 }
 
-TypeClientIP TCommunicationTcpServeur::NouveauClient(const sockaddr_in& aAdresse, int32_t aIdent, int32_t aIdentParent)
+TypeClientIP TCommunicationTcpServeur::NouveauClient(const sockaddr_in& AAdresse, int32_t AIdent, int32_t AIdentParent)
 {
     TypeClientIP c;
-    c.Adresse = aAdresse;
+    c.Adresse = AAdresse;
     c.ConnexionPrete = true;
-    c.IdentConnexion = aIdent;
-    c.IdentConnexionParent = aIdentParent;
+    c.IdentConnexion = AIdent;
+    c.IdentConnexionParent = AIdentParent;
     c.BuffersCommunication = {TRefBufferDynamique::Creer(), TRefBufferDynamique::Creer()};
     c.HeureConnexion = QDateTimeVersTDateTime(QDateTime::currentDateTime());
     c.Proto = TypeDefinitionProtocole::TCP;
     c.Statut = TypeStatutConnection::NonAutorise;
     auto* inactivite = new TTimerInactivite(Contexte(), FIntervalleInactivite);
     auto timer = PartageLibereParBoucle<QTimer>(inactivite);
-    QObject::connect(timer.get(), &QTimer::timeout, Contexte(), [this, aIdent, inactivite] {
+    QObject::connect(timer.get(), &QTimer::timeout, Contexte(), [this, AIdent, inactivite] {
         if (!inactivite->Expire())
             return;
         try {
-            DeconnecterClientSurInactivite(aIdent);
+            DeconnecterClientSurInactivite(AIdent);
         } catch (const std::exception&) {
             // The next expiry retries.
         }
@@ -407,17 +407,17 @@ TypeClientIP TCommunicationTcpServeur::NouveauClient(const sockaddr_in& aAdresse
     return c;
 }
 
-int32_t TCommunicationTcpServeur::CreerClientDeSocket(QTcpSocket* aSocket, const QString& aRaison)
+int32_t TCommunicationTcpServeur::CreerClientDeSocket(QTcpSocket* ASocket, const QString& ARaison)
 {
-    const sockaddr_in adresse = AdresseDuPair(aSocket);
+    const sockaddr_in adresse = AdresseDuPair(ASocket);
     const QString ip = IpTexte(adresse);
     TypeClientIP c = NouveauClient(adresse, FIdentConnexion, FIdentConnexion);
-    c.SocketClient = aSocket;
+    c.SocketClient = ASocket;
     const Cardinal n = FTableClientConnecte ? FTableClientConnecte->Creer(c) : 0;
     if (!n) {
         if (FBlackListageClientServeur)
             FBlackListageClientServeur->EnregistrerResultatEvenement(QStringLiteral("Connexion"), ip, QString(), true,
-                                                                     aRaison + QStringLiteral(" (?)"));
+                                                                     ARaison + QStringLiteral(" (?)"));
         return 0;
     }
     FTableClientConnecte->Lire(n, c);
@@ -425,16 +425,16 @@ int32_t TCommunicationTcpServeur::CreerClientDeSocket(QTcpSocket* aSocket, const
                                     {c.IdentConnexion, TexteAdresse(adresse)}, 2);
     const int32_t ident = FIdentConnexion++;
     // Sockets of clients to contact are wired once, when added.
-    if (!FTableClientAContacter->NumeroDeWinSocket(aSocket)) {
-        BrancherSocket(aSocket);
-        QObject::connect(aSocket, &QTcpSocket::disconnected, Contexte(), [this, aSocket] {
+    if (!FTableClientAContacter->NumeroDeWinSocket(ASocket)) {
+        BrancherSocket(ASocket);
+        QObject::connect(ASocket, &QTcpSocket::disconnected, Contexte(), [this, ASocket] {
             try {
-                DeconnexionSocket(aSocket);
+                DeconnexionSocket(ASocket);
             } catch (const std::exception&) {
                 // The row is gone or going; nothing else to undo.
             }
-            aSocket->disconnect(Contexte());
-            aSocket->deleteLater();
+            ASocket->disconnect(Contexte());
+            ASocket->deleteLater();
         });
     }
     if (FBlackListageClientServeur) {
@@ -444,25 +444,25 @@ int32_t TCommunicationTcpServeur::CreerClientDeSocket(QTcpSocket* aSocket, const
             return 0;
         }
         FBlackListageClientServeur->EnregistrerResultatEvenement(QStringLiteral("Connexion"), ip, QString(), true,
-                                                                 aRaison);
+                                                                 ARaison);
         c.PointsBlackListageConnexionARecuperer = true;
         FTableClientConnecte->Modifier(n, c);
     }
     return ident;
 }
 
-void TCommunicationTcpServeur::ConnexionSocket(QTcpSocket* aSocket)
+void TCommunicationTcpServeur::ConnexionSocket(QTcpSocket* ASocket)
 {
     TTraceSimple::Tracer(NomTraceReseau, QStringLiteral("TCommunicationTcpServeur.ConnexionSocket () --->"), 2);
     TTraceSimple::Indenter(NomTraceReseau);
     FCodeErreur = 0;
     // Bounded before the first byte: the socket keeps no more than one read.
-    aSocket->setReadBufferSize(1 << 20);
-    const sockaddr_in adresse = AdresseDuPair(aSocket);
+    ASocket->setReadBufferSize(1 << 20);
+    const sockaddr_in adresse = AdresseDuPair(ASocket);
     int32_t ident = 0;
     if (!AutoriserCreationClientConnecte(adresse)) {
-        FermerEtLiberer(aSocket);
-    } else if ((ident = CreerClientDeSocket(aSocket, QStringLiteral("Connexion Client"))) != 0) {
+        FermerEtLiberer(ASocket);
+    } else if ((ident = CreerClientDeSocket(ASocket, QStringLiteral("Connexion Client"))) != 0) {
         if (FSurConnexion)
             FSurConnexion(this, ident, 0);
         if (FSurCommunicationPrete)
@@ -475,19 +475,19 @@ void TCommunicationTcpServeur::ConnexionSocket(QTcpSocket* aSocket)
     } else {
         Cardinal n = 0;
         TypeClientIP c;
-        if (!TrouverClientConnecteDeSocket(aSocket, n, c))
-            FermerEtLiberer(aSocket);
+        if (!TrouverClientConnecteDeSocket(ASocket, n, c))
+            FermerEtLiberer(ASocket);
     }
     TTraceSimple::Desindenter(NomTraceReseau);
     TTraceSimple::Tracer(NomTraceReseau, QStringLiteral("TCommunicationTcpServeur.ConnexionSocket () <---"), 2);
 }
 
-void TCommunicationTcpServeur::DeconnexionSocket(QTcpSocket* aSocket)
+void TCommunicationTcpServeur::DeconnexionSocket(QTcpSocket* ASocket)
 {
     TTraceSimple::Tracer(NomTraceReseau, QStringLiteral("TCommunicationTcpServeur.DeconnexionSocket() --->"), 2);
     Cardinal n = 0;
     TypeClientIP c;
-    if (TrouverClientConnecteDeSocket(aSocket, n, c)) {
+    if (TrouverClientConnecteDeSocket(ASocket, n, c)) {
         if (c.ConnexionPrete) {
             ClientNumeroDeconnecte(n, true);
         } else {
@@ -497,11 +497,11 @@ void TCommunicationTcpServeur::DeconnexionSocket(QTcpSocket* aSocket)
         if (FSurDeconnexion)
             FSurDeconnexion(this, c.IdentConnexion, c.IdentConnexionServeur);
     }
-    OublierSocketAContacter(aSocket);
+    OublierSocketAContacter(ASocket);
     TTraceSimple::Tracer(NomTraceReseau, QStringLiteral("TCommunicationTcpServeur.DeconnexionSocket() <---"), 2);
 }
 
-void TCommunicationTcpServeur::ClientNumeroDeconnecte(Cardinal ANumeroClientConnecte, bool aNotifier)
+void TCommunicationTcpServeur::ClientNumeroDeconnecte(Cardinal ANumeroClientConnecte, bool ANotifier)
 {
     TTraceSimple::Tracer(NomTraceReseau, QStringLiteral("TCommunicationTcpServeur.ClientNumeroDeconnecte() --->"), 2);
     TypeClientIP c;
@@ -540,18 +540,18 @@ void TCommunicationTcpServeur::ClientNumeroDeconnecte(Cardinal ANumeroClientConn
         if (!vivant)
             return;
         OublierSocketAContacter(r.SocketClient);
-        if (aNotifier && r.IdentConnexion == c.IdentConnexion)
+        if (ANotifier && r.IdentConnexion == c.IdentConnexion)
             NotifierChangementClientsConnectes(r.IdentProfilServeur,
                                                TypeGenreChangementClientsConnectes::GCCC_Suppression, r.IdentConnexion);
     }
     TTraceSimple::Tracer(NomTraceReseau, QStringLiteral("TCommunicationTcpServeur.ClientNumeroDeconnecte() <---"), 2);
 }
 
-void TCommunicationTcpServeur::OublierSocketAContacter(const QTcpSocket* aSocket)
+void TCommunicationTcpServeur::OublierSocketAContacter(const QTcpSocket* ASocket)
 {
-    if (!aSocket)
+    if (!ASocket)
         return;
-    const Cardinal k = FTableClientAContacter->NumeroDeWinSocket(aSocket);
+    const Cardinal k = FTableClientAContacter->NumeroDeWinSocket(ASocket);
     TypeClientAContacter a;
     if (k && FTableClientAContacter->Lire(k, a)) {
         a.IdentConnexion = 0;
@@ -560,37 +560,37 @@ void TCommunicationTcpServeur::OublierSocketAContacter(const QTcpSocket* aSocket
     }
 }
 
-void TCommunicationTcpServeur::FermerSocketClient(QTcpSocket* aSocket)
+void TCommunicationTcpServeur::FermerSocketClient(QTcpSocket* ASocket)
 {
-    if (!aSocket)
+    if (!ASocket)
         return;
     // Sockets of clients to contact are kept for the next round.
-    if (FTableClientAContacter && FTableClientAContacter->NumeroDeWinSocket(aSocket)) {
-        aSocket->abort();
+    if (FTableClientAContacter && FTableClientAContacter->NumeroDeWinSocket(ASocket)) {
+        ASocket->abort();
         return;
     }
-    FermerEnDouceur(aSocket);
+    FermerEnDouceur(ASocket);
 }
 
-void TCommunicationTcpServeur::DeconnecterClient(int32_t aIdent, TypeModeDeconnexionApplicatif aSignal, double aParam)
+void TCommunicationTcpServeur::DeconnecterClient(int32_t AIdent, TypeModeDeconnexionApplicatif ASignal, double AParam)
 {
     Cardinal n = 0;
     TypeClientIP c;
-    if (TrouverClientConnecte(aIdent, n, c))
-        DeconnecterClientNumero(n, aSignal, aParam);
+    if (TrouverClientConnecte(AIdent, n, c))
+        DeconnecterClientNumero(n, ASignal, AParam);
 }
 
-void TCommunicationTcpServeur::DeconnecterClientNumero(Cardinal aNumeroClientConnecte,
-                                                       TypeModeDeconnexionApplicatif aSignal, double aParam)
+void TCommunicationTcpServeur::DeconnecterClientNumero(Cardinal ANumeroClientConnecte,
+                                                       TypeModeDeconnexionApplicatif ASignal, double AParam)
 {
     TypeClientIP c;
-    if (!FTableClientConnecte || !FTableClientConnecte->Lire(aNumeroClientConnecte, c))
+    if (!FTableClientConnecte || !FTableClientConnecte->Lire(ANumeroClientConnecte, c))
         return;
     // Told once: later reads of a peer being closed are not processed.
     if (FEnFermeture.contains(c.IdentConnexion))
         return;
-    if (aSignal != TypeModeDeconnexionApplicatif::MDA_Aucun)
-        SignalerArretImminent(AuClient(c.IdentConnexion), aSignal, aParam);
+    if (ASignal != TypeModeDeconnexionApplicatif::MDA_Aucun)
+        SignalerArretImminent(AuClient(c.IdentConnexion), ASignal, AParam);
     if (!EstPrimaire(c) || !c.SocketClient)
         return;
     FEnFermeture.insert(c.IdentConnexion);
@@ -613,37 +613,37 @@ void TCommunicationTcpServeur::DeconnecterClientNumero(Cardinal aNumeroClientCon
         if (socket)
             FermerSocketClient(socket);
     };
-    if (aSignal != TypeModeDeconnexionApplicatif::MDA_Aucun)
+    if (ASignal != TypeModeDeconnexionApplicatif::MDA_Aucun)
         ApresDelaiArret(fermer);
     else
         fermer();
 }
 
-void TCommunicationTcpServeur::FermerSocket(QTcpSocket* aSocket, TypeModeDeconnexionApplicatif aMode)
+void TCommunicationTcpServeur::FermerSocket(QTcpSocket* ASocket, TypeModeDeconnexionApplicatif AMode)
 {
     Cardinal n = 0;
     TypeClientIP c;
-    if (TrouverClientConnecteDeSocket(aSocket, n, c))
-        DeconnecterClientNumero(n, aMode, 0);
+    if (TrouverClientConnecteDeSocket(ASocket, n, c))
+        DeconnecterClientNumero(n, AMode, 0);
 }
 
-void TCommunicationTcpServeur::DeconnecterClientSurInactivite(int32_t aIdent)
+void TCommunicationTcpServeur::DeconnecterClientSurInactivite(int32_t AIdent)
 {
     if (!FDeconnecterClientsMorts)
         return;
     Cardinal n = 0;
     TypeClientIP c;
-    if (!TrouverClientConnecte(aIdent, n, c))
+    if (!TrouverClientConnecte(AIdent, n, c))
         return;
     if (TTraceSimple::Trouver(NomTraceDeconnexionClientsMorts))
         TTraceSimple::FormatterEtTracer(NomTraceDeconnexionClientsMorts,
-                                        QStringLiteral("Le client #%d n'est pas actif. On le déconnecte."), {aIdent}, 1);
+                                        QStringLiteral("Le client #%d n'est pas actif. On le déconnecte."), {AIdent}, 1);
     DeconnecterClientNumero(n, TypeModeDeconnexionApplicatif::MDA_Aucun, 0);
 }
 
-void TCommunicationTcpServeur::GestionExceptionErreurCommunication(QTcpSocket* aSocket, const std::exception& E)
+void TCommunicationTcpServeur::GestionExceptionErreurCommunication(QTcpSocket* ASocket, const std::exception& E)
 {
-    TCommunicationTcp::GestionExceptionErreurCommunication(aSocket, E);
+    TCommunicationTcp::GestionExceptionErreurCommunication(ASocket, E);
     IPtr<IJournauxEvenements> journaux;
     if (TryGetJournauxEvenements(journaux)) {
         const auto* ex = dynamic_cast<const Exception*>(&E);
@@ -655,56 +655,56 @@ void TCommunicationTcpServeur::GestionExceptionErreurCommunication(QTcpSocket* a
     }
 }
 
-bool TCommunicationTcpServeur::TrouverClientConnecteDAdresse(const sockaddr_in& aAdresse, Cardinal& aNumero,
-                                                             TypeClientIP& aClient) const
+bool TCommunicationTcpServeur::TrouverClientConnecteDAdresse(const sockaddr_in& AAdresse, Cardinal& ANumero,
+                                                             TypeClientIP& AClient) const
 {
-    aNumero = 0;
-    return FTableClientConnecte && FTableClientConnecte->TrouverDAdresse(aAdresse, aNumero, aClient);
+    ANumero = 0;
+    return FTableClientConnecte && FTableClientConnecte->TrouverDAdresse(AAdresse, ANumero, AClient);
 }
 
-bool TCommunicationTcpServeur::TrouverClientConnecteDeSocket(const QTcpSocket* aSocket, Cardinal& aNumero,
-                                                             TypeClientIP& aClient) const
+bool TCommunicationTcpServeur::TrouverClientConnecteDeSocket(const QTcpSocket* ASocket, Cardinal& ANumero,
+                                                             TypeClientIP& AClient) const
 {
-    aNumero = 0;
-    return FTableClientConnecte && FTableClientConnecte->TrouverDeSocket(aSocket, aNumero, aClient);
+    ANumero = 0;
+    return FTableClientConnecte && FTableClientConnecte->TrouverDeSocket(ASocket, ANumero, AClient);
 }
 
-bool TCommunicationTcpServeur::TrouverClientConnecteDeGenreProcessEtProfilServeur(TypeGenreProcess aGenreProcess,
-                                                                                  Cardinal aIdentProfilServeur,
-                                                                                  Cardinal& aNumero,
-                                                                                  TypeClientIP& aClient) const
+bool TCommunicationTcpServeur::TrouverClientConnecteDeGenreProcessEtProfilServeur(TypeGenreProcess AGenreProcess,
+                                                                                  Cardinal AIdentProfilServeur,
+                                                                                  Cardinal& ANumero,
+                                                                                  TypeClientIP& AClient) const
 {
-    aNumero = 0;
+    ANumero = 0;
     return FTableClientConnecte
-        && FTableClientConnecte->TrouverDeGenreProcessEtProfilServeur(aGenreProcess, aIdentProfilServeur, aNumero,
-                                                                      aClient);
+        && FTableClientConnecte->TrouverDeGenreProcessEtProfilServeur(AGenreProcess, AIdentProfilServeur, ANumero,
+                                                                      AClient);
 }
 
-bool TCommunicationTcpServeur::GetInfosConnexion(QTcpSocket* aSocket, int aSens, TInfosConnexion& aInfos)
+bool TCommunicationTcpServeur::GetInfosConnexion(QTcpSocket* ASocket, int ASens, TInfosConnexion& AInfos)
 {
     // Every read and send comes here: the row is read in place.
     Cardinal n = 0;
-    const TypeClientIP* c = FTableClientConnecte ? FTableClientConnecte->ArticleDeSocket(aSocket, n) : nullptr;
+    const TypeClientIP* c = FTableClientConnecte ? FTableClientConnecte->ArticleDeSocket(ASocket, n) : nullptr;
     if (!c)
         return false;
-    aInfos.IdentConnexion = c->IdentConnexion;
-    aInfos.Flux = c->InfosFluxDonnees.Format[aSens];
-    aInfos.Buffer = c->BuffersCommunication[size_t(aSens)];
-    aInfos.Host = c->Host;
-    aInfos.Adresse = c->Adresse;
-    if (aSens == FluxReception) {
+    AInfos.IdentConnexion = c->IdentConnexion;
+    AInfos.Flux = c->InfosFluxDonnees.Format[ASens];
+    AInfos.Buffer = c->BuffersCommunication[size_t(ASens)];
+    AInfos.Host = c->Host;
+    AInfos.Adresse = c->Adresse;
+    if (ASens == FluxReception) {
         FIdentLecture = c->IdentConnexion;
         if (auto* t = dynamic_cast<TTimerInactivite*>(c->TimerInactivite.get()))
             t->NoterActivite();
         else if (c->TimerInactivite)
             c->TimerInactivite->start();
     }
-    return bool(aInfos.Buffer);
+    return bool(AInfos.Buffer);
 }
 
-bool TCommunicationTcpServeur::AccepterExpediteur(const TypeInfosEchange& aInfosEchange)
+bool TCommunicationTcpServeur::AccepterExpediteur(const TypeInfosEchange& AInfosEchange)
 {
-    const int32_t ident = aInfosEchange.IdentConnexion;
+    const int32_t ident = AInfosEchange.IdentConnexion;
     if (ident == 0 || FIdentLecture == 0 || ident == FIdentLecture)
         return true;
     // A carried client speaks through its intermediary's connection.
@@ -713,52 +713,52 @@ bool TCommunicationTcpServeur::AccepterExpediteur(const TypeInfosEchange& aInfos
     return TrouverParentClientConnecte(ident, n, parent) && parent.IdentConnexion == FIdentLecture;
 }
 
-TypeInfosFluxDonnees TCommunicationTcpServeur::GetInfosFlux(QTcpSocket* aSocket)
+TypeInfosFluxDonnees TCommunicationTcpServeur::GetInfosFlux(QTcpSocket* ASocket)
 {
     Cardinal n = 0;
-    if (const TypeClientIP* c = FTableClientConnecte ? FTableClientConnecte->ArticleDeSocket(aSocket, n) : nullptr)
+    if (const TypeClientIP* c = FTableClientConnecte ? FTableClientConnecte->ArticleDeSocket(ASocket, n) : nullptr)
         return c->InfosFluxDonnees;
-    return TCommunicationTcp::GetInfosFlux(aSocket);
+    return TCommunicationTcp::GetInfosFlux(ASocket);
 }
 
-void TCommunicationTcpServeur::SetInfosFlux(QTcpSocket* aSocket, const TypeInfosFluxDonnees& aInfosFlux)
+void TCommunicationTcpServeur::SetInfosFlux(QTcpSocket* ASocket, const TypeInfosFluxDonnees& AInfosFlux)
 {
     Cardinal n = 0;
     TypeClientIP c;
-    if (TrouverClientConnecteDeSocket(aSocket, n, c)) {
-        c.InfosFluxDonnees = aInfosFlux;
+    if (TrouverClientConnecteDeSocket(ASocket, n, c)) {
+        c.InfosFluxDonnees = AInfosFlux;
         FTableClientConnecte->Modifier(n, c);
     }
 }
 
-bool TCommunicationTcpServeur::AutoriserLecture(const sockaddr_in& aAdresse, const QString& aIdentifiantMachine,
-                                                int32_t aIdentConnexion)
+bool TCommunicationTcpServeur::AutoriserLecture(const sockaddr_in& AAdresse, const QString& AIdentifiantMachine,
+                                                int32_t AIdentConnexion)
 {
-    if (FEnFermeture.contains(aIdentConnexion))
+    if (FEnFermeture.contains(AIdentConnexion))
         return false;
     if (!FBlackListageClientServeur)
         return true;
     TDateTime delai = 0;
-    if (FBlackListageClientServeur->AutoriserEvenement(IpTexte(aAdresse), aIdentifiantMachine, delai))
+    if (FBlackListageClientServeur->AutoriserEvenement(IpTexte(AAdresse), AIdentifiantMachine, delai))
         return true;
-    DeconnecterClient(aIdentConnexion, TypeModeDeconnexionApplicatif::MDA_AdresseIpBlacklistee, delai);
+    DeconnecterClient(AIdentConnexion, TypeModeDeconnexionApplicatif::MDA_AdresseIpBlacklistee, delai);
     return false;
 }
 
-bool TCommunicationTcpServeur::TraiterDemandeIdentConnexion(const sockaddr_in& aAdresseDistant,
-                                                            const TypeInfosEchange& aInfosEchange, uint32_t,
-                                                            const uint8_t* aParametre, uint32_t aTaille)
+bool TCommunicationTcpServeur::TraiterDemandeIdentConnexion(const sockaddr_in& AAdresseDistant,
+                                                            const TypeInfosEchange& AInfosEchange, uint32_t,
+                                                            const uint8_t* AParametre, uint32_t ATaille)
 {
     TTraceSimple::Tracer(NomTraceReseau,
                          QStringLiteral("TCommunicationTcpServeur.TraiterDemandeIdentConnexion () --->"), 2);
-    const int32_t identParent = aInfosEchange.IdentConnexion;
+    const int32_t identParent = AInfosEchange.IdentConnexion;
     Cardinal np = 0;
     TypeClientIP parent;
     const bool parentExiste = TrouverClientConnecte(identParent, np, parent);
     // Only a logged-in relay or server carries connections, and only so many.
     QString refus;
-    if (aTaille != 4 && aTaille != 20)
-        refus = QStringLiteral("Demande d'ident de connexion de %1 octets").arg(aTaille);
+    if (ATaille != 4 && ATaille != 20)
+        refus = QStringLiteral("Demande d'ident de connexion de %1 octets").arg(ATaille);
     else if (!parentExiste || !EstConnecte(parent)
              || (parent.GenreClient != TypeGenreProcess::GP_Relais && parent.GenreClient != TypeGenreProcess::GP_Serveur))
         refus = QStringLiteral("Demande d'ident de connexion d'un pair qui ne porte pas de connexions (cnx #%1)")
@@ -767,13 +767,13 @@ bool TCommunicationTcpServeur::TraiterDemandeIdentConnexion(const sockaddr_in& a
              || FTableClientConnecte->GetNombreArticles() >= FNombreMaxClientsConnectes)
         refus = QStringLiteral("Trop de connexions portées par la connexion #%1").arg(identParent);
     if (!refus.isEmpty()) {
-        SignalerMauvaisFormat(aAdresseDistant, parentExiste ? parent.Host : QString(), refus);
+        SignalerMauvaisFormat(AAdresseDistant, parentExiste ? parent.Host : QString(), refus);
         return true;
     }
-    const int32_t identLocal = qFromLittleEndian<int32_t>(aParametre);
+    const int32_t identLocal = qFromLittleEndian<int32_t>(AParametre);
     sockaddr_in adresse{};
-    if (aTaille == 20)
-        std::memcpy(&adresse, aParametre + 4, sizeof adresse);
+    if (ATaille == 20)
+        std::memcpy(&adresse, AParametre + 4, sizeof adresse);
     TypeClientIP c = NouveauClient(adresse, FIdentConnexion, identParent);
     const Cardinal n = FTableClientConnecte->Creer(c);
     if (n) {
@@ -797,26 +797,26 @@ bool TCommunicationTcpServeur::TraiterDemandeIdentConnexion(const sockaddr_in& a
     return true;
 }
 
-void TCommunicationTcpServeur::EnvoyerHostServeurAncien(const TypeInfosEchange& aInfosEchange)
+void TCommunicationTcpServeur::EnvoyerHostServeurAncien(const TypeInfosEchange& AInfosEchange)
 {
     TypeEnvoiHostServeur h{};
     if (FOnRemplirInfosHostServeur)
-        FOnRemplirInfosHostServeur(this, aInfosEchange.IdentConnexion, h);
+        FOnRemplirInfosHostServeur(this, AInfosEchange.IdentConnexion, h);
     h.Host = NomHoteLocal();
     const QByteArray ancien = HostServeurAncienFormat(h);
-    EnvoyerOrdreRecord(aInfosEchange, CM_ENVOYER_HOST, ancien.constData(), uint32_t(ancien.size()));
+    EnvoyerOrdreRecord(AInfosEchange, CM_ENVOYER_HOST, ancien.constData(), uint32_t(ancien.size()));
 }
 
-bool TCommunicationTcpServeur::TraiterEnvoyerHost(const sockaddr_in&, const TypeInfosEchange& aInfosEchange, uint32_t,
-                                                  const uint8_t* aParametre, uint32_t aTaille)
+bool TCommunicationTcpServeur::TraiterEnvoyerHost(const sockaddr_in&, const TypeInfosEchange& AInfosEchange, uint32_t,
+                                                  const uint8_t* AParametre, uint32_t ATaille)
 {
     Cardinal n = 0;
     TypeClientIP c;
-    if (!TrouverClientConnecte(aInfosEchange.IdentConnexion, n, c))
+    if (!TrouverClientConnecte(AInfosEchange.IdentConnexion, n, c))
         return true;
     const bool primaire = EstPrimaire(c);
     TypeEnvoiHostClient h{};
-    const bool converti = ConvertirHostClient(aParametre, aTaille, FGenreProduit, h);
+    const bool converti = ConvertirHostClient(AParametre, ATaille, FGenreProduit, h);
     const auto genre = uint8_t(h.GenreProcess);
     if (converti && genre >= 2 && genre <= 6 && EstApplicationCompatible(QString(h.Version.Get().NomApplication))) {
         bool admis = true;
@@ -859,7 +859,7 @@ bool TCommunicationTcpServeur::TraiterEnvoyerHost(const sockaddr_in&, const Type
             FOnReceptionHostClient(this, c.IdentConnexion, h);
     }
     if (primaire) {
-        if (aTaille == TailleHostClientMin)
+        if (ATaille == TailleHostClientMin)
             EnvoyerHostServeurAncien(AuClient(c.IdentConnexion));
         else
             EnvoyerHostServeur(AuClient(c.IdentConnexion));
@@ -867,38 +867,38 @@ bool TCommunicationTcpServeur::TraiterEnvoyerHost(const sockaddr_in&, const Type
     return true;
 }
 
-bool TCommunicationTcpServeur::TraiterDemanderHost(const sockaddr_in&, const TypeInfosEchange& aInfosEchange, uint32_t,
+bool TCommunicationTcpServeur::TraiterDemanderHost(const sockaddr_in&, const TypeInfosEchange& AInfosEchange, uint32_t,
                                                    const uint8_t*, uint32_t)
 {
-    EnvoyerHostServeur(aInfosEchange);
+    EnvoyerHostServeur(AInfosEchange);
     return true;
 }
 
-bool TCommunicationTcpServeur::TraiterDeconnexion(const sockaddr_in& aAdresseDistant,
-                                                  const TypeInfosEchange& aInfosEchange, uint32_t aOrdreId,
-                                                  const uint8_t* aParametre, uint32_t aTaille)
+bool TCommunicationTcpServeur::TraiterDeconnexion(const sockaddr_in& AAdresseDistant,
+                                                  const TypeInfosEchange& AInfosEchange, uint32_t AOrdreId,
+                                                  const uint8_t* AParametre, uint32_t ATaille)
 {
     Cardinal n = 0;
     TypeClientIP c;
-    const int32_t ident = aInfosEchange.IdentConnexion;
-    if (ident != 0 || TrouverClientConnecteDAdresse(aAdresseDistant, n, c))
-        TCommunicationTcp::TraiterDeconnexion(aAdresseDistant, aInfosEchange, aOrdreId, aParametre, aTaille);
+    const int32_t ident = AInfosEchange.IdentConnexion;
+    if (ident != 0 || TrouverClientConnecteDAdresse(AAdresseDistant, n, c))
+        TCommunicationTcp::TraiterDeconnexion(AAdresseDistant, AInfosEchange, AOrdreId, AParametre, ATaille);
     // The notice of a connection carried by the one being read leaves the
     // intermediary running: the frames behind it are read on, or they would
     // wait for the intermediary's next bytes.
     return ident != 0 && FIdentLecture != 0 && ident != FIdentLecture;
 }
 
-void TCommunicationTcpServeur::ChoisirDestinataires(const TypeInfosEchange& aInfosEchange,
+void TCommunicationTcpServeur::ChoisirDestinataires(const TypeInfosEchange& AInfosEchange,
                                                     std::vector<TDestinataire>& envois)
 {
     if (!FTableClientConnecte)
         return;
-    const auto genre = uint8_t(aInfosEchange.Genre) & 0x7F;
+    const auto genre = uint8_t(AInfosEchange.Genre) & 0x7F;
     if (genre == uint8_t(TypeGenreEchange::GE_Unique)) {
         Cardinal n = 0;
         TypeClientIP c;
-        if (TrouverParentClientConnecte(aInfosEchange.IdentConnexion, n, c) && c.SocketClient)
+        if (TrouverParentClientConnecte(AInfosEchange.IdentConnexion, n, c) && c.SocketClient)
             envois.push_back({c.SocketClient, c.InfosFluxDonnees.Format[FluxEmission]});
     } else if (genre <= uint8_t(TypeGenreEchange::GE_TousLoguesSauf)
                || genre == uint8_t(TypeGenreEchange::GE_TousLoguesAvecBasePublieeDemandee)) {
@@ -906,7 +906,7 @@ void TCommunicationTcpServeur::ChoisirDestinataires(const TypeInfosEchange& aInf
             || genre == uint8_t(TypeGenreEchange::GE_TousLoguesSauf)
             || genre == uint8_t(TypeGenreEchange::GE_TousLoguesAvecBasePublieeDemandee);
         for (const TypeClientIP& c : FTableClientConnecte->Articles()) {
-            if (!EstPrimaire(c) || c.IdentConnexion == aInfosEchange.IdentConnexion || !c.SocketClient)
+            if (!EstPrimaire(c) || c.IdentConnexion == AInfosEchange.IdentConnexion || !c.SocketClient)
                 continue;
             if (logues && !EstConnecte(c))
                 continue;
@@ -918,18 +918,18 @@ void TCommunicationTcpServeur::ChoisirDestinataires(const TypeInfosEchange& aInf
     }
 }
 
-void TCommunicationTcpServeur::EmettreTrame(const QByteArray& aTrame, const TypeInfosEchange& aInfosEchange)
+void TCommunicationTcpServeur::EmettreTrame(const QByteArray& ATrame, const TypeInfosEchange& AInfosEchange)
 {
     // Sends may close rows: the addressees are chosen first.
     std::vector<TDestinataire> envois;
-    ChoisirDestinataires(aInfosEchange, envois);
+    ChoisirDestinataires(AInfosEchange, envois);
     for (const TDestinataire& e : envois) {
         if (!e.Socket)
             continue;
         try {
             TypeInfosFluxDonnees flux{};
             flux.Format[FluxEmission] = e.Emission;
-            EnvoyerDonnees(e.Socket, PreparerTrameEmission(aTrame, flux));
+            EnvoyerDonnees(e.Socket, PreparerTrameEmission(ATrame, flux));
         } catch (const std::exception& ex) {
             if (e.Socket)
                 GestionExceptionErreurCommunication(e.Socket, ex);
@@ -937,64 +937,64 @@ void TCommunicationTcpServeur::EmettreTrame(const QByteArray& aTrame, const Type
     }
 }
 
-void TCommunicationTcpServeur::GestionGenreBaseDemandee(int32_t aIdentConnexion, TypeGenreBaseDemandee AGenre,
+void TCommunicationTcpServeur::GestionGenreBaseDemandee(int32_t AIdentConnexion, TypeGenreBaseDemandee AGenre,
                                                         const QString& ANomBase)
 {
     Cardinal n = 0;
     TypeClientIP c;
-    if (!TrouverClientConnecte(aIdentConnexion, n, c))
+    if (!TrouverClientConnecte(AIdentConnexion, n, c))
         return;
     c.GenreBaseDemandee = AGenre;
     c.StrBaseDemandee = ANomBase;
     ModifierClientConnecteAvecNotifications(n, c);
 }
 
-void TCommunicationTcpServeur::EnvoyerIdentConnexion(int32_t aIdentConnexion, int32_t aIdentLocal, int32_t aIdentFinal,
-                                                     int32_t aIdentSrvDonnees, int32_t aIdentQuatrieme)
+void TCommunicationTcpServeur::EnvoyerIdentConnexion(int32_t AIdentConnexion, int32_t AIdentLocal, int32_t AIdentFinal,
+                                                     int32_t AIdentSrvDonnees, int32_t AIdentQuatrieme)
 {
     uint8_t p[16];
-    qToLittleEndian<int32_t>(aIdentLocal, p);
-    qToLittleEndian<int32_t>(aIdentFinal, p + 4);
-    qToLittleEndian<int32_t>(aIdentSrvDonnees, p + 8);
-    qToLittleEndian<int32_t>(aIdentQuatrieme, p + 12);
-    EnvoyerOrdreRecord(AuClient(aIdentConnexion), CM_ENVOYER_IDENT_CONNEXION, p, sizeof p);
+    qToLittleEndian<int32_t>(AIdentLocal, p);
+    qToLittleEndian<int32_t>(AIdentFinal, p + 4);
+    qToLittleEndian<int32_t>(AIdentSrvDonnees, p + 8);
+    qToLittleEndian<int32_t>(AIdentQuatrieme, p + 12);
+    EnvoyerOrdreRecord(AuClient(AIdentConnexion), CM_ENVOYER_IDENT_CONNEXION, p, sizeof p);
 }
 
-void TCommunicationTcpServeur::SignalerReconnexion(int32_t aIdentConnexion)
+void TCommunicationTcpServeur::SignalerReconnexion(int32_t AIdentConnexion)
 {
-    EnvoyerOrdre(AuClient(aIdentConnexion), CM_RECONNEXION);
+    EnvoyerOrdre(AuClient(AIdentConnexion), CM_RECONNEXION);
 }
 
-void TCommunicationTcpServeur::SignalerDebutRequete(int32_t aIdentEmetteur)
+void TCommunicationTcpServeur::SignalerDebutRequete(int32_t AIdentEmetteur)
 {
     uint8_t p[4];
-    qToLittleEndian<int32_t>(aIdentEmetteur, p);
+    qToLittleEndian<int32_t>(AIdentEmetteur, p);
     EnvoyerOrdreRecord(ATousLesClientsLogues(), CM_DEBUT_REQUETE, p, sizeof p);
 }
 
-void TCommunicationTcpServeur::SignalerFinRequete(int32_t aIdentEmetteur)
+void TCommunicationTcpServeur::SignalerFinRequete(int32_t AIdentEmetteur)
 {
     uint8_t p[4];
-    qToLittleEndian<int32_t>(aIdentEmetteur, p);
+    qToLittleEndian<int32_t>(AIdentEmetteur, p);
     EnvoyerOrdreRecord(ATousLesClientsLogues(), CM_FIN_REQUETE, p, sizeof p);
 }
 
-void TCommunicationTcpServeur::RepondreDemandeTraitementLong(const TypeInfosEchange& aInfosEchange, uint8_t aRetour)
+void TCommunicationTcpServeur::RepondreDemandeTraitementLong(const TypeInfosEchange& AInfosEchange, uint8_t ARetour)
 {
-    EnvoyerOrdreRecord(aInfosEchange, CM_REPONDRE_TRAITEMENT_LONG, &aRetour, 1);
+    EnvoyerOrdreRecord(AInfosEchange, CM_REPONDRE_TRAITEMENT_LONG, &ARetour, 1);
 }
 
-bool TCommunicationTcpServeur::TraiterEnvoyerTraitementLong(const sockaddr_in&, const TypeInfosEchange& aInfosEchange,
-                                                            uint32_t, const uint8_t* aParametre, uint32_t aTaille)
+bool TCommunicationTcpServeur::TraiterEnvoyerTraitementLong(const sockaddr_in&, const TypeInfosEchange& AInfosEchange,
+                                                            uint32_t, const uint8_t* AParametre, uint32_t ATaille)
 {
-    if (aTaille != sizeof(TypeEtatTraitementLong))
+    if (ATaille != sizeof(TypeEtatTraitementLong))
         return true;
     Cardinal n = 0;
     TypeClientIP c;
-    if (!TrouverClientConnecte(aInfosEchange.IdentConnexion, n, c))
+    if (!TrouverClientConnecte(AInfosEchange.IdentConnexion, n, c))
         return true;
     // The flag travels as a byte: any non-zero value asks for it.
-    const bool active = aParametre[0] != 0;
+    const bool active = AParametre[0] != 0;
     const int32_t ident = c.IdentConnexion;
     if (active == FTraitementLongEnCours) {
         RepondreDemandeTraitementLong(AuClient(ident), 0);
@@ -1005,31 +1005,31 @@ bool TCommunicationTcpServeur::TraiterEnvoyerTraitementLong(const sockaddr_in&, 
     return true;
 }
 
-bool TCommunicationTcpServeur::ChangerTraitementLongClient(bool aValeur, int32_t aIdentConnexion)
+bool TCommunicationTcpServeur::ChangerTraitementLongClient(bool AValeur, int32_t AIdentConnexion)
 {
     Cardinal n = 0;
     TypeClientIP c;
-    if (!TrouverClientConnecte(aIdentConnexion, n, c) || c.TraitementLongEnCours == aValeur
-        || (aValeur && FTraitementLongEnCours))
+    if (!TrouverClientConnecte(AIdentConnexion, n, c) || c.TraitementLongEnCours == AValeur
+        || (AValeur && FTraitementLongEnCours))
         return false;
-    c.TraitementLongEnCours = aValeur;
+    c.TraitementLongEnCours = AValeur;
     FTableClientConnecte->Modifier(n, c);
     return true;
 }
 
-bool TCommunicationTcpServeur::ChangerTraitementLongServeur(bool aValeur)
+bool TCommunicationTcpServeur::ChangerTraitementLongServeur(bool AValeur)
 {
-    if (FTraitementLongEnCours == aValeur)
+    if (FTraitementLongEnCours == AValeur)
         return false;
-    FTraitementLongEnCours = aValeur;
+    FTraitementLongEnCours = AValeur;
     return true;
 }
 
-void TCommunicationTcpServeur::SignalerChangementTraitementLong(bool aValeur, TypeGenreProcess aGenre,
-                                                                int32_t aIdentConnexion)
+void TCommunicationTcpServeur::SignalerChangementTraitementLong(bool AValeur, TypeGenreProcess AGenre,
+                                                                int32_t AIdentConnexion)
 {
-    TCommunicationTcp::SignalerChangementTraitementLong(aValeur, aGenre, aIdentConnexion);
-    if (aGenre != TypeGenreProcess::GP_Client || !FTableClientConnecte)
+    TCommunicationTcp::SignalerChangementTraitementLong(AValeur, AGenre, AIdentConnexion);
+    if (AGenre != TypeGenreProcess::GP_Client || !FTableClientConnecte)
         return;
     bool enCours = false;
     for (const TypeClientIP& c : FTableClientConnecte->Articles())
@@ -1039,22 +1039,22 @@ void TCommunicationTcpServeur::SignalerChangementTraitementLong(bool aValeur, Ty
         SetTraitementLongEnCours(enCours, TypeGenreProcess::GP_Serveur, 0);
 }
 
-void TCommunicationTcpServeur::DiffuserChangementTraitementLong(const TypeInfosEchange&, bool aValeur,
-                                                                TypeGenreProcess aGenre)
+void TCommunicationTcpServeur::DiffuserChangementTraitementLong(const TypeInfosEchange&, bool AValeur,
+                                                                TypeGenreProcess AGenre)
 {
-    if (aGenre != TypeGenreProcess::GP_Serveur)
+    if (AGenre != TypeGenreProcess::GP_Serveur)
         return;
     QByteArray p(int(sizeof(TypeEtatTraitementLong)), '\0');
-    p[0] = char(aValeur ? 1 : 0);
+    p[0] = char(AValeur ? 1 : 0);
     EnvoyerOrdreRecord(ATousLesClientsLogues(), CM_TRAITEMENT_LONG_MODIFIE, p.constData(), uint32_t(p.size()));
 }
 
-void TCommunicationTcpServeur::AjouterClientAContacter(const TypeDefClientAContacter& aClient)
+void TCommunicationTcpServeur::AjouterClientAContacter(const TypeDefClientAContacter& AClient)
 {
     TypeClientAContacter k;
-    k.Adresse = aClient.Adresse;
-    k.Port = aClient.Port;
-    k.Nom = aClient.Nom;
+    k.Adresse = AClient.Adresse;
+    k.Port = AClient.Port;
+    k.Nom = AClient.Nom;
     k.Socket = PartageLibereParBoucle(new QTcpSocket(Contexte()));
     QTcpSocket* s = k.Socket.get();
     s->setProxy(QNetworkProxy::NoProxy);
@@ -1086,11 +1086,11 @@ void TCommunicationTcpServeur::ContacterClients()
     if (!FActif)
         return;
     bool lance = false;
-    std::vector<std::pair<Cardinal, TypeClientAContacter>> aLancer;
+    std::vector<std::pair<Cardinal, TypeClientAContacter>> ALancer;
     for (const TypeClientAContacter& k : FTableClientAContacter->Articles())
         if (k.IdentConnexion == 0 && !k.CnxEnCours && k.Socket)
-            aLancer.push_back({FTableClientAContacter->NumeroDeWinSocket(k.WinSocket), k});
-    for (auto& [n, k] : aLancer) {
+            ALancer.push_back({FTableClientAContacter->NumeroDeWinSocket(k.WinSocket), k});
+    for (auto& [n, k] : ALancer) {
         uint16_t port = 0;
         try {
             port = ConvertirPort(QString(k.Port), QStringLiteral("tcp"));
@@ -1112,21 +1112,21 @@ void TCommunicationTcpServeur::ContacterClients()
         FSurChangementClientsAContacter();
 }
 
-void TCommunicationTcpServeur::ClientContacte(QTcpSocket* aSocket)
+void TCommunicationTcpServeur::ClientContacte(QTcpSocket* ASocket)
 {
     TTraceSimple::Tracer(NomTraceReseau, QStringLiteral("TCommunicationTcpServeur.ClientContacte () --->"), 2);
-    const Cardinal k = FTableClientAContacter->NumeroDeWinSocket(aSocket);
+    const Cardinal k = FTableClientAContacter->NumeroDeWinSocket(ASocket);
     TypeClientAContacter a;
     if (!k || !FTableClientAContacter->Lire(k, a) || !FTableClientConnecte)
         return;
-    if (!AutoriserCreationClientConnecte(AdresseDuPair(aSocket))) {
-        aSocket->abort();
+    if (!AutoriserCreationClientConnecte(AdresseDuPair(ASocket))) {
+        ASocket->abort();
         return;
     }
-    const int32_t ident = CreerClientDeSocket(aSocket, QStringLiteral("Connexion"));
+    const int32_t ident = CreerClientDeSocket(ASocket, QStringLiteral("Connexion"));
     if (ident) {
         TTraceSimple::FormatterEtTracer(NomTraceReseau, QStringLiteral("Client contacté (adresse:%s)"),
-                                        {TexteAdresse(AdresseDuPair(aSocket))}, 2);
+                                        {TexteAdresse(AdresseDuPair(ASocket))}, 2);
         if (FSurConnexion)
             FSurConnexion(this, ident, 0);
         if (FSurCommunicationPrete)
@@ -1142,9 +1142,9 @@ void TCommunicationTcpServeur::ClientContacte(QTcpSocket* aSocket)
     TTraceSimple::Tracer(NomTraceReseau, QStringLiteral("TCommunicationTcpServeur.ClientContacte () <---"), 2);
 }
 
-void TCommunicationTcpServeur::ErreurClientAContacter(QTcpSocket* aSocket)
+void TCommunicationTcpServeur::ErreurClientAContacter(QTcpSocket* ASocket)
 {
-    const Cardinal k = FTableClientAContacter->NumeroDeWinSocket(aSocket);
+    const Cardinal k = FTableClientAContacter->NumeroDeWinSocket(ASocket);
     TypeClientAContacter a;
     if (k && FTableClientAContacter->Lire(k, a) && a.CnxEnCours) {
         a.CnxEnCours = false;

@@ -27,8 +27,8 @@ enum class TypeGenreChangementClientsConnectes : uint8_t {
 };
 
 using TSurChangementClientsConnectes =
-    std::function<void(Cardinal aIdentProfilServeur, TypeGenreChangementClientsConnectes aChangement,
-                       int32_t aIdentConnexion)>;
+    std::function<void(Cardinal AIdentProfilServeur, TypeGenreChangementClientsConnectes AChangement,
+                       int32_t AIdentConnexion)>;
 
 // The named trace that silent-client disconnections are written to.
 inline const QString NomTraceDeconnexionClientsMorts = QStringLiteral("DebugDeconnexionClientsMorts");
@@ -39,7 +39,7 @@ class TCommunicationTcpServeur : public TCommunicationTcp {
     static constexpr int IntervalleInactiviteDefaut = 120000;
     static constexpr int IntervalleClientsAContacterDefaut = 10000;
 
-    explicit TCommunicationTcpServeur(IBlackListageEvenements* aBlackList = nullptr);
+    explicit TCommunicationTcpServeur(IBlackListageEvenements* ABlackList = nullptr);
     ~TCommunicationTcpServeur() override;
 
     // The listening port, 0 while inactive.
@@ -48,18 +48,18 @@ class TCommunicationTcpServeur : public TCommunicationTcp {
     // Addressing.
     static TypeInfosEchange ATousLesClientsLogues() { return {0, TypeGenreEchange::GE_TousLogues}; }
     static TypeInfosEchange ATousLesClientsConnectes() { return {0, TypeGenreEchange::GE_TousConnectes}; }
-    static TypeInfosEchange ATousLesClientsConnectesSauf(int32_t aIdentClient)
+    static TypeInfosEchange ATousLesClientsConnectesSauf(int32_t AIdentClient)
     {
-        return {aIdentClient, TypeGenreEchange::GE_TousConnectesSauf};
+        return {AIdentClient, TypeGenreEchange::GE_TousConnectesSauf};
     }
-    static TypeInfosEchange ATousLesClientsLoguesSauf(int32_t aIdentConnexion)
+    static TypeInfosEchange ATousLesClientsLoguesSauf(int32_t AIdentConnexion)
     {
-        return {aIdentConnexion, TypeGenreEchange::GE_TousLoguesSauf};
+        return {AIdentConnexion, TypeGenreEchange::GE_TousLoguesSauf};
     }
-    static TypeInfosEchange AuClient(int32_t aIdentConnexion) { return {aIdentConnexion, TypeGenreEchange::GE_Unique}; }
-    static TypeInfosEchange AuClientOuATousLesClientsLogues(int32_t aIdentClient)
+    static TypeInfosEchange AuClient(int32_t AIdentConnexion) { return {AIdentConnexion, TypeGenreEchange::GE_Unique}; }
+    static TypeInfosEchange AuClientOuATousLesClientsLogues(int32_t AIdentClient)
     {
-        return aIdentClient ? AuClient(aIdentClient) : ATousLesClientsLogues();
+        return AIdentClient ? AuClient(AIdentClient) : ATousLesClientsLogues();
     }
 
     // Connection management.
@@ -67,35 +67,35 @@ class TCommunicationTcpServeur : public TCommunicationTcp {
     // Takes the table over; the old one's rows are closed first.
     void SetTableClientConnecte(TXiClientConnecte* ATable);
     TXiClientAContacter* GetTableClientAContacter() const { return FTableClientAContacter.get(); }
-    bool TrouverClientConnecte(int32_t aIdent, Cardinal& aNumero, TypeClientIP& aClient) const;
-    bool TrouverClientConnecteDAdresse(const sockaddr_in& aAdresse, Cardinal& aNumero, TypeClientIP& aClient) const;
+    bool TrouverClientConnecte(int32_t AIdent, Cardinal& ANumero, TypeClientIP& AClient) const;
+    bool TrouverClientConnecteDAdresse(const sockaddr_in& AAdresse, Cardinal& ANumero, TypeClientIP& AClient) const;
     // The primary row of a socket (carried rows have none).
-    bool TrouverClientConnecteDeSocket(const QTcpSocket* aSocket, Cardinal& aNumero, TypeClientIP& aClient) const;
+    bool TrouverClientConnecteDeSocket(const QTcpSocket* ASocket, Cardinal& ANumero, TypeClientIP& AClient) const;
     // The first row of that process kind and server profile.
-    bool TrouverClientConnecteDeGenreProcessEtProfilServeur(TypeGenreProcess aGenreProcess, Cardinal aIdentProfilServeur,
-                                                            Cardinal& aNumero, TypeClientIP& aClient) const;
+    bool TrouverClientConnecteDeGenreProcessEtProfilServeur(TypeGenreProcess AGenreProcess, Cardinal AIdentProfilServeur,
+                                                            Cardinal& ANumero, TypeClientIP& AClient) const;
     // The primary row that carries a connection.
-    bool TrouverParentClientConnecte(int32_t aIdent, Cardinal& aNumero, TypeClientIP& aClient) const;
+    bool TrouverParentClientConnecte(int32_t AIdent, Cardinal& ANumero, TypeClientIP& AClient) const;
     void ModifierClientConnecteAvecNotifications(Cardinal ANumeroClientConnecte, const TypeClientIP& AClientConnecte,
-                                                 bool aSignalerModeExclusifServeur = false);
-    void NotifierChangementClientsConnectes(Cardinal aIdentProfilServeur, TypeGenreChangementClientsConnectes aChangement,
-                                            int32_t aIdentConnexion);
-    void DeconnecterClient(int32_t aIdent, TypeModeDeconnexionApplicatif aSignal, double aParam = 0);
-    void DeconnecterClientNumero(Cardinal aNumeroClientConnecte, TypeModeDeconnexionApplicatif aSignal,
-                                 double aParam = 0);
-    void ClientNumeroDeconnecte(Cardinal ANumeroClientConnecte, bool aNotifier);
-    void GestionGenreBaseDemandee(int32_t aIdentConnexion, TypeGenreBaseDemandee AGenre, const QString& ANomBase);
-    void AjouterClientAContacter(const TypeDefClientAContacter& aClient);
+                                                 bool ASignalerModeExclusifServeur = false);
+    void NotifierChangementClientsConnectes(Cardinal AIdentProfilServeur, TypeGenreChangementClientsConnectes AChangement,
+                                            int32_t AIdentConnexion);
+    void DeconnecterClient(int32_t AIdent, TypeModeDeconnexionApplicatif ASignal, double AParam = 0);
+    void DeconnecterClientNumero(Cardinal ANumeroClientConnecte, TypeModeDeconnexionApplicatif ASignal,
+                                 double AParam = 0);
+    void ClientNumeroDeconnecte(Cardinal ANumeroClientConnecte, bool ANotifier);
+    void GestionGenreBaseDemandee(int32_t AIdentConnexion, TypeGenreBaseDemandee AGenre, const QString& ANomBase);
+    void AjouterClientAContacter(const TypeDefClientAContacter& AClient);
 
     // Orders sent by the server.
-    void EnvoyerIdentConnexion(int32_t aIdentConnexion, int32_t aIdentLocal, int32_t aIdentFinal,
-                               int32_t aIdentSrvDonnees, int32_t aIdentQuatrieme = 0);
-    void SignalerReconnexion(int32_t aIdentConnexion);
-    void SignalerDebutRequete(int32_t aIdentEmetteur);
-    void SignalerFinRequete(int32_t aIdentEmetteur);
-    void RepondreDemandeTraitementLong(const TypeInfosEchange& aInfosEchange, uint8_t aRetour);
+    void EnvoyerIdentConnexion(int32_t AIdentConnexion, int32_t AIdentLocal, int32_t AIdentFinal,
+                               int32_t AIdentSrvDonnees, int32_t AIdentQuatrieme = 0);
+    void SignalerReconnexion(int32_t AIdentConnexion);
+    void SignalerDebutRequete(int32_t AIdentEmetteur);
+    void SignalerFinRequete(int32_t AIdentEmetteur);
+    void RepondreDemandeTraitementLong(const TypeInfosEchange& AInfosEchange, uint8_t ARetour);
 
-    TypeGenreProcess GetGenreProcess(int32_t aIdentConnexion) override;
+    TypeGenreProcess GetGenreProcess(int32_t AIdentConnexion) override;
 
     TSurChangementClientsConnectes FSurChangementClientsConnectes;
     std::function<void()> FSurChangementClientsAContacter;
@@ -105,7 +105,7 @@ class TCommunicationTcpServeur : public TCommunicationTcp {
     // Silence after which a client counts as dead, and the clients-to-contact
     // round; both in milliseconds.
     int FIntervalleInactivite = IntervalleInactiviteDefaut;
-    void SetIntervalleClientsAContacter(int aMs);
+    void SetIntervalleClientsAContacter(int AMs);
     // Rows beyond which new connections are refused as the blacklist refuses
     // them; carried rows one connection may ask for.
     int32_t FNombreMaxClientsConnectes = 20000;
@@ -117,30 +117,30 @@ class TCommunicationTcpServeur : public TCommunicationTcp {
 protected:
     QString PortDuServeur() override { return FPortLocal; }
     bool ActiverCommunication() override;
-    bool DesactiverCommunication(TypeModeDeconnexionApplicatif aMode) override;
-    void EmettreTrame(const QByteArray& aTrame, const TypeInfosEchange& aInfosEchange) override;
-    void ChoisirDestinataires(const TypeInfosEchange& aInfosEchange,
-                              std::vector<TDestinataire>& aDestinataires) override;
-    bool AccepterExpediteur(const TypeInfosEchange& aInfosEchange) override;
-    bool TraiterEnvoyerHost(const sockaddr_in& aAdresseDistant, const TypeInfosEchange& aInfosEchange,
-                            uint32_t aOrdreId, const uint8_t* aParametre, uint32_t aTaille) override;
-    bool TraiterDemanderHost(const sockaddr_in& aAdresseDistant, const TypeInfosEchange& aInfosEchange,
-                             uint32_t aOrdreId, const uint8_t* aParametre, uint32_t aTaille) override;
-    bool TraiterDeconnexion(const sockaddr_in& aAdresseDistant, const TypeInfosEchange& aInfosEchange,
-                            uint32_t aOrdreId, const uint8_t* aParametre, uint32_t aTaille) override;
+    bool DesactiverCommunication(TypeModeDeconnexionApplicatif AMode) override;
+    void EmettreTrame(const QByteArray& ATrame, const TypeInfosEchange& AInfosEchange) override;
+    void ChoisirDestinataires(const TypeInfosEchange& AInfosEchange,
+                              std::vector<TDestinataire>& ADestinataires) override;
+    bool AccepterExpediteur(const TypeInfosEchange& AInfosEchange) override;
+    bool TraiterEnvoyerHost(const sockaddr_in& AAdresseDistant, const TypeInfosEchange& AInfosEchange,
+                            uint32_t AOrdreId, const uint8_t* AParametre, uint32_t ATaille) override;
+    bool TraiterDemanderHost(const sockaddr_in& AAdresseDistant, const TypeInfosEchange& AInfosEchange,
+                             uint32_t AOrdreId, const uint8_t* AParametre, uint32_t ATaille) override;
+    bool TraiterDeconnexion(const sockaddr_in& AAdresseDistant, const TypeInfosEchange& AInfosEchange,
+                            uint32_t AOrdreId, const uint8_t* AParametre, uint32_t ATaille) override;
 
-    bool ChangerTraitementLongClient(bool aValeur, int32_t aIdentConnexion) override;
-    bool ChangerTraitementLongServeur(bool aValeur) override;
-    void SignalerChangementTraitementLong(bool aValeur, TypeGenreProcess aGenre, int32_t aIdentConnexion) override;
-    void DiffuserChangementTraitementLong(const TypeInfosEchange& aInfosEchange, bool aValeur,
-                                          TypeGenreProcess aGenre) override;
-    bool GetInfosConnexion(QTcpSocket* aSocket, int aSens, TInfosConnexion& aInfos) override;
-    bool AutoriserLecture(const sockaddr_in& aAdresse, const QString& aIdentifiantMachine,
-                          int32_t aIdentConnexion) override;
-    void ConnexionSocket(QTcpSocket* aSocket) override;
-    void DeconnexionSocket(QTcpSocket* aSocket) override;
-    void GestionExceptionErreurCommunication(QTcpSocket* aSocket, const std::exception& E) override;
-    void FermerSocket(QTcpSocket* aSocket, TypeModeDeconnexionApplicatif aMode) override;
+    bool ChangerTraitementLongClient(bool AValeur, int32_t AIdentConnexion) override;
+    bool ChangerTraitementLongServeur(bool AValeur) override;
+    void SignalerChangementTraitementLong(bool AValeur, TypeGenreProcess AGenre, int32_t AIdentConnexion) override;
+    void DiffuserChangementTraitementLong(const TypeInfosEchange& AInfosEchange, bool AValeur,
+                                          TypeGenreProcess AGenre) override;
+    bool GetInfosConnexion(QTcpSocket* ASocket, int ASens, TInfosConnexion& AInfos) override;
+    bool AutoriserLecture(const sockaddr_in& AAdresse, const QString& AIdentifiantMachine,
+                          int32_t AIdentConnexion) override;
+    void ConnexionSocket(QTcpSocket* ASocket) override;
+    void DeconnexionSocket(QTcpSocket* ASocket) override;
+    void GestionExceptionErreurCommunication(QTcpSocket* ASocket, const std::exception& E) override;
+    void FermerSocket(QTcpSocket* ASocket, TypeModeDeconnexionApplicatif AMode) override;
     void CreerSocket() override;
     void LibererSocket() override;
     TypeInfosEchange DuClientOuATousLesClientsLogues(int32_t) override { return ATousLesClientsLogues(); }
@@ -149,32 +149,32 @@ protected:
         return {0, TypeGenreEchange::GE_TousLoguesAvecBasePublieeDemandee};
     }
     TypeInfosEchange DuClientOuATousLesClientsConnectes(int32_t) override { return ATousLesClientsConnectes(); }
-    TypeInfosEchange DuClientOuAuClient(int32_t aIdentClient) override { return AuClient(aIdentClient); }
-    TypeInfosFluxDonnees GetInfosFlux(QTcpSocket* aSocket) override;
-    void SetInfosFlux(QTcpSocket* aSocket, const TypeInfosFluxDonnees& aInfosFlux) override;
+    TypeInfosEchange DuClientOuAuClient(int32_t AIdentClient) override { return AuClient(AIdentClient); }
+    TypeInfosFluxDonnees GetInfosFlux(QTcpSocket* ASocket) override;
+    void SetInfosFlux(QTcpSocket* ASocket, const TypeInfosFluxDonnees& AInfosFlux) override;
 
 private:
-    bool TraiterDemandeIdentConnexion(const sockaddr_in& aAdresseDistant, const TypeInfosEchange& aInfosEchange,
-                                      uint32_t aOrdreId, const uint8_t* aParametre, uint32_t aTaille);
-    bool TraiterEnvoyerTraitementLong(const sockaddr_in& aAdresseDistant, const TypeInfosEchange& aInfosEchange,
-                                      uint32_t aOrdreId, const uint8_t* aParametre, uint32_t aTaille);
-    bool AutoriserCreationClientConnecte(const sockaddr_in& aAdresse);
+    bool TraiterDemandeIdentConnexion(const sockaddr_in& AAdresseDistant, const TypeInfosEchange& AInfosEchange,
+                                      uint32_t AOrdreId, const uint8_t* AParametre, uint32_t ATaille);
+    bool TraiterEnvoyerTraitementLong(const sockaddr_in& AAdresseDistant, const TypeInfosEchange& AInfosEchange,
+                                      uint32_t AOrdreId, const uint8_t* AParametre, uint32_t ATaille);
+    bool AutoriserCreationClientConnecte(const sockaddr_in& AAdresse);
     // A new row with its timer, buffers and stream settings (no socket).
-    TypeClientIP NouveauClient(const sockaddr_in& aAdresse, int32_t aIdent, int32_t aIdentParent);
+    TypeClientIP NouveauClient(const sockaddr_in& AAdresse, int32_t AIdent, int32_t AIdentParent);
     // Accept and clients to contact: the row of a new socket; its ident, 0
     // when refused.
-    int32_t CreerClientDeSocket(QTcpSocket* aSocket, const QString& aRaison);
-    void DeconnecterClientSurInactivite(int32_t aIdent);
+    int32_t CreerClientDeSocket(QTcpSocket* ASocket, const QString& ARaison);
+    void DeconnecterClientSurInactivite(int32_t AIdent);
     void ReconstruireTable();
     void ViderTable();
     void ContacterClients();
-    void ClientContacte(QTcpSocket* aSocket);
-    void ErreurClientAContacter(QTcpSocket* aSocket);
-    void OublierSocketAContacter(const QTcpSocket* aSocket);
+    void ClientContacte(QTcpSocket* ASocket);
+    void ErreurClientAContacter(QTcpSocket* ASocket);
+    void OublierSocketAContacter(const QTcpSocket* ASocket);
     // Closes a primary row's socket, leaving its queued bytes time to go.
-    void FermerSocketClient(QTcpSocket* aSocket);
-    void EnvoyerHostServeurAncien(const TypeInfosEchange& aInfosEchange);
-    QString IpTexte(const sockaddr_in& aAdresse) const { return AdresseIpTexte(aAdresse); }
+    void FermerSocketClient(QTcpSocket* ASocket);
+    void EnvoyerHostServeurAncien(const TypeInfosEchange& AInfosEchange);
+    QString IpTexte(const sockaddr_in& AAdresse) const { return AdresseIpTexte(AAdresse); }
 
     std::unique_ptr<QTcpServer> FServeurSocket;
     std::unique_ptr<TXiClientConnecte> FTableClientConnecte;
@@ -185,7 +185,7 @@ private:
     // under way, journaled once.
     std::unique_ptr<QTimer> FTimerRepriseAcceptation;
     bool FPenurieDescripteurs = false;
-    void ErreurAcceptation(QAbstractSocket::SocketError aErreur, int aErrno);
+    void ErreurAcceptation(QAbstractSocket::SocketError AErreur, int AErrno);
     // The connection whose bytes are being read (0: none), for the sender
     // check.
     int32_t FIdentLecture = 0;

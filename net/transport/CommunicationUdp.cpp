@@ -34,7 +34,7 @@ sockaddr_in Adresse(const QHostAddress& AIp, uint16_t APort)
 
 SORV_DEFINIR_CLASSE(TCommunicationUdp, TCommunicationIp, nullptr, nullptr)
 
-TCommunicationUdp::TCommunicationUdp(IBlackListageEvenements* aBlackList) : TCommunicationIp(aBlackList)
+TCommunicationUdp::TCommunicationUdp(IBlackListageEvenements* ABlackList) : TCommunicationIp(ABlackList)
 {
     FProtocole = TypeDefinitionProtocole::UDP;
     InitialiserInfosFlux(FInfosFluxDonnees);
@@ -56,22 +56,22 @@ uint16_t TCommunicationUdp::GetPortNum() const
     return FSocket && FSocket->state() == QAbstractSocket::BoundState ? FSocket->localPort() : 0;
 }
 
-QString TCommunicationUdp::DeuxPoints(const sockaddr_in& aAdresse)
+QString TCommunicationUdp::DeuxPoints(const sockaddr_in& AAdresse)
 {
-    return AdresseIpTexte(aAdresse) + u':' + QString::number(ntohs(aAdresse.sin_port));
+    return AdresseIpTexte(AAdresse) + u':' + QString::number(ntohs(AAdresse.sin_port));
 }
 
-bool TCommunicationUdp::TraiterReponseOrdre(const sockaddr_in& aAdresseDistant, const TypeInfosEchange& aInfosEchange,
-                                            uint32_t aOrdreId, const uint8_t* aParametre, uint32_t aTaille)
+bool TCommunicationUdp::TraiterReponseOrdre(const sockaddr_in& AAdresseDistant, const TypeInfosEchange& AInfosEchange,
+                                            uint32_t AOrdreId, const uint8_t* AParametre, uint32_t ATaille)
 {
-    return TraiterOrdreReseauPorte(aAdresseDistant, aInfosEchange, aOrdreId, aParametre, aTaille);
+    return TraiterOrdreReseauPorte(AAdresseDistant, AInfosEchange, AOrdreId, AParametre, ATaille);
 }
 
-bool TCommunicationUdp::TraiterOrdreReseauPorte(const sockaddr_in& aAdresseDistant, const TypeInfosEchange&,
-                                                uint32_t aOrdreId, const uint8_t*, uint32_t)
+bool TCommunicationUdp::TraiterOrdreReseauPorte(const sockaddr_in& AAdresseDistant, const TypeInfosEchange&,
+                                                uint32_t AOrdreId, const uint8_t*, uint32_t)
 {
-    SignalerMauvaisFormat(aAdresseDistant, QString(),
-                          QStringLiteral("Ordre réseau porté (0x%1) refusé sur UDP").arg(aOrdreId, 0, 16));
+    SignalerMauvaisFormat(AAdresseDistant, QString(),
+                          QStringLiteral("Ordre réseau porté (0x%1) refusé sur UDP").arg(AOrdreId, 0, 16));
     return true;
 }
 
@@ -99,17 +99,17 @@ void TCommunicationUdp::DemanderServeursPresents()
     EnvoyerOrdreRecord(EnMultiDiffusion(), CM_DEMANDER_PRESENCE, &d, sizeof d);
 }
 
-void TCommunicationUdp::GestionErreur(int32_t aCode, const QString& aDescription)
+void TCommunicationUdp::GestionErreur(int32_t ACode, const QString& ADescription)
 {
-    switch (aCode) {
+    switch (ACode) {
     case EAGAIN:
         return; // the operation would block: nothing lost that matters
     case EADDRINUSE:
-        throw EActivationImpossible(TypeDefinitionProtocole::UDP, int32_t(GetPortNum()), aCode);
+        throw EActivationImpossible(TypeDefinitionProtocole::UDP, int32_t(GetPortNum()), ACode);
     case EAI_NONAME:
         throw EConversionPortImpossible(FPortLocal);
     default:
-        throw EErreurReseau(aCode, aDescription);
+        throw EErreurReseau(ACode, ADescription);
     }
 }
 
@@ -145,14 +145,14 @@ bool TCommunicationUdp::ActiverCommunication()
     return r;
 }
 
-bool TCommunicationUdp::DesactiverCommunication(TypeModeDeconnexionApplicatif aMode)
+bool TCommunicationUdp::DesactiverCommunication(TypeModeDeconnexionApplicatif AMode)
 {
     const QVariant objet = quint64(quintptr(this));
     TTraceSimple::FormatterEtTracer(NomTraceReseau,
                                     QStringLiteral("TCommunicationUdp(%x).DesactiverCommunication () --->"), {objet}, 1);
     bool r = true;
     try {
-        r = TCommunicationIp::DesactiverCommunication(aMode);
+        r = TCommunicationIp::DesactiverCommunication(AMode);
     } catch (const std::exception&) {
         // A notice that cannot leave does not keep the port open.
         FActif = false;
@@ -169,12 +169,12 @@ bool TCommunicationUdp::DesactiverCommunication(TypeModeDeconnexionApplicatif aM
     return r;
 }
 
-bool TCommunicationUdp::EstPropreDatagramme(const QHostAddress& aSource, uint16_t aPort) const
+bool TCommunicationUdp::EstPropreDatagramme(const QHostAddress& ASource, uint16_t APort) const
 {
-    if (!FSocket || aPort != FSocket->localPort())
+    if (!FSocket || APort != FSocket->localPort())
         return false;
     bool ok = false;
-    const uint32_t ip = aSource.toIPv4Address(&ok);
+    const uint32_t ip = ASource.toIPv4Address(&ok);
     if (!ok)
         return false;
     return ip == 0x7F000001u || FAdressesLocales.contains(QHostAddress(ip).toString());
@@ -240,17 +240,17 @@ void TCommunicationUdp::TraiterLecture()
         FDatagrammes.clear();
 }
 
-void TCommunicationUdp::EmettreTrame(const QByteArray& aTrame, const TypeInfosEchange& aInfosEchange)
+void TCommunicationUdp::EmettreTrame(const QByteArray& ATrame, const TypeInfosEchange& AInfosEchange)
 {
     if (!FSocket)
         return;
-    const QByteArray octets = PreparerTrameEmission(aTrame, FInfosFluxDonnees);
-    const auto genre = TypeGenreEchange(uint8_t(aInfosEchange.Genre) & 0x7F);
+    const QByteArray octets = PreparerTrameEmission(ATrame, FInfosFluxDonnees);
+    const auto genre = TypeGenreEchange(uint8_t(AInfosEchange.Genre) & 0x7F);
     QList<std::pair<QHostAddress, uint16_t>> destinataires;
     if (genre == TypeGenreEchange::GE_Diffusion) {
         destinataires.append({QHostAddress(FAdresseDiffusion), ConvertirPort(FPortDistant, QStringLiteral("udp"))});
     } else if (genre == TypeGenreEchange::GE_TousConnectes || genre == TypeGenreEchange::GE_Unique) {
-        for (const sockaddr_in& a : AdressesDestinataires(aInfosEchange))
+        for (const sockaddr_in& a : AdressesDestinataires(AInfosEchange))
             destinataires.append({QHostAddress(ntohl(a.sin_addr.s_addr)), ntohs(a.sin_port)});
     }
     for (const auto& [ip, port] : destinataires) {
@@ -261,7 +261,7 @@ void TCommunicationUdp::EmettreTrame(const QByteArray& aTrame, const TypeInfosEc
     }
 }
 
-std::shared_ptr<QTimer> TCommunicationUdp::CreerTimerExpiration(std::function<void()> aExpiration)
+std::shared_ptr<QTimer> TCommunicationUdp::CreerTimerExpiration(std::function<void()> AExpiration)
 {
     // Freed from the loop (a row may go while its timer emits), or with the
     // transport's context.
@@ -274,7 +274,7 @@ std::shared_ptr<QTimer> TCommunicationUdp::CreerTimerExpiration(std::function<vo
     });
     t->setSingleShot(true);
     t->setInterval(FIntervalleExpiration);
-    QObject::connect(t.get(), &QTimer::timeout, Contexte(), [f = std::move(aExpiration)] {
+    QObject::connect(t.get(), &QTimer::timeout, Contexte(), [f = std::move(AExpiration)] {
         try {
             f();
         } catch (const std::exception&) {

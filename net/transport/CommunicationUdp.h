@@ -34,13 +34,13 @@ class TCommunicationUdp : public TCommunicationIp {
     static constexpr int64_t TailleMaxDatagramme = 20482;
     static constexpr int IntervalleExpirationDefaut = 20000;
 
-    explicit TCommunicationUdp(IBlackListageEvenements* aBlackList = nullptr);
+    explicit TCommunicationUdp(IBlackListageEvenements* ABlackList = nullptr);
     ~TCommunicationUdp() override;
 
     static TypeInfosEchange EnMultiDiffusion() { return {0, TypeGenreEchange::GE_Diffusion}; }
-    virtual TypeInfosEchange AuDestinataire(int32_t aIdentConnexion)
+    virtual TypeInfosEchange AuDestinataire(int32_t AIdentConnexion)
     {
-        return {aIdentConnexion, TypeGenreEchange::GE_Unique};
+        return {AIdentConnexion, TypeGenreEchange::GE_Unique};
     }
     void DemanderServeursPresents();
     // The bound port, 0 while inactive.
@@ -61,22 +61,22 @@ protected:
 
     virtual bool AccepterDatagramme() = 0;
     // Finds or creates the peer's row; False when there is none.
-    virtual bool GetInfosPair(const sockaddr_in& aAdresse, int aSens, TInfosPair& aInfos);
-    virtual bool TraiterSignalerPresence(const sockaddr_in& aAdresseDistant, const TypeInfosEchange& aInfosEchange,
-                                         uint32_t aOrdreId, const uint8_t* aParametre, uint32_t aTaille);
+    virtual bool GetInfosPair(const sockaddr_in& AAdresse, int ASens, TInfosPair& AInfos);
+    virtual bool TraiterSignalerPresence(const sockaddr_in& AAdresseDistant, const TypeInfosEchange& AInfosEchange,
+                                         uint32_t AOrdreId, const uint8_t* AParametre, uint32_t ATaille);
     // The peers a frame goes to by addressing kind (broadcast apart).
-    virtual QList<sockaddr_in> AdressesDestinataires(const TypeInfosEchange& aInfosEchange);
+    virtual QList<sockaddr_in> AdressesDestinataires(const TypeInfosEchange& AInfosEchange);
 
     bool ActiverCommunication() override;
-    bool DesactiverCommunication(TypeModeDeconnexionApplicatif aMode) override;
-    void EmettreTrame(const QByteArray& aTrame, const TypeInfosEchange& aInfosEchange) override;
+    bool DesactiverCommunication(TypeModeDeconnexionApplicatif AMode) override;
+    void EmettreTrame(const QByteArray& ATrame, const TypeInfosEchange& AInfosEchange) override;
 
     // Raises the exception of a failed socket operation (a system code of
     // CodeErreurSocket), if any.
-    void GestionErreur(int32_t aCode, const QString& aDescription);
+    void GestionErreur(int32_t ACode, const QString& ADescription);
     // A row's expiry timer, freed from the event loop.
-    std::shared_ptr<QTimer> CreerTimerExpiration(std::function<void()> aExpiration);
-    static QString DeuxPoints(const sockaddr_in& aAdresse);
+    std::shared_ptr<QTimer> CreerTimerExpiration(std::function<void()> AExpiration);
+    static QString DeuxPoints(const sockaddr_in& AAdresse);
 
     // One received datagram (at most TailleMaxDatagramme bytes), as the
     // receive loop hands it on.
@@ -87,13 +87,13 @@ protected:
 
 private:
     // Carried orders and answers: refused on UDP.
-    bool TraiterOrdreReseauPorte(const sockaddr_in& aAdresseDistant, const TypeInfosEchange& aInfosEchange,
-                                 uint32_t aOrdreId, const uint8_t* aParametre, uint32_t aTaille);
-    bool TraiterReponseOrdre(const sockaddr_in& aAdresseDistant, const TypeInfosEchange& aInfosEchange,
-                             uint32_t aOrdreId, const uint8_t* aParametre, uint32_t aTaille);
+    bool TraiterOrdreReseauPorte(const sockaddr_in& AAdresseDistant, const TypeInfosEchange& AInfosEchange,
+                                 uint32_t AOrdreId, const uint8_t* AParametre, uint32_t ATaille);
+    bool TraiterReponseOrdre(const sockaddr_in& AAdresseDistant, const TypeInfosEchange& AInfosEchange,
+                             uint32_t AOrdreId, const uint8_t* AParametre, uint32_t ATaille);
     void RecevoirDatagrammes();
     void TraiterLecture();
-    bool EstPropreDatagramme(const QHostAddress& aSource, uint16_t aPort) const;
+    bool EstPropreDatagramme(const QHostAddress& ASource, uint16_t APort) const;
 
     std::unique_ptr<QUdpSocket> FSocket;
     bool FLecturePlanifiee = false;

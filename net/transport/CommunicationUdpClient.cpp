@@ -58,8 +58,8 @@ Cardinal TXiServeurPresent::NumeroDIdent(int32_t AIdent) const
 
 SORV_DEFINIR_CLASSE(TCommunicationUdpClient, TCommunicationUdp, nullptr, nullptr)
 
-TCommunicationUdpClient::TCommunicationUdpClient(IBlackListageEvenements* aBlackList)
-    : TCommunicationUdp(aBlackList),
+TCommunicationUdpClient::TCommunicationUdpClient(IBlackListageEvenements* ABlackList)
+    : TCommunicationUdp(ABlackList),
       FTimerDemandeDePresence(std::make_unique<QTimer>()),
       FTableServeurPresent(New<TXiServeurPresent>())
 {
@@ -82,9 +82,9 @@ TCommunicationUdpClient::~TCommunicationUdpClient()
     ViderTable();
 }
 
-void TCommunicationUdpClient::SetIntervalleDemandeDePresence(int aMs)
+void TCommunicationUdpClient::SetIntervalleDemandeDePresence(int AMs)
 {
-    FTimerDemandeDePresence->setInterval(aMs);
+    FTimerDemandeDePresence->setInterval(AMs);
 }
 
 void TCommunicationUdpClient::Changement()
@@ -93,18 +93,18 @@ void TCommunicationUdpClient::Changement()
         FSurChangementServeursPresents(this);
 }
 
-void TCommunicationUdpClient::SupprimerServeur(int32_t aIdent)
+void TCommunicationUdpClient::SupprimerServeur(int32_t AIdent)
 {
-    const Cardinal n = FTableServeurPresent->NumeroDIdent(aIdent);
+    const Cardinal n = FTableServeurPresent->NumeroDIdent(AIdent);
     TypeServeurIP s;
     if (!n || !FTableServeurPresent->Lire(n, s))
         return;
     if (FSurSuppressionInfosDistant)
-        FSurSuppressionInfosDistant(aIdent, 0);
+        FSurSuppressionInfosDistant(AIdent, 0);
     for (TRefBufferDynamique& b : s.BuffersCommunication)
         if (b)
             b->Abandonner();
-    FTableServeurPresent->Supprimer(FTableServeurPresent->NumeroDIdent(aIdent));
+    FTableServeurPresent->Supprimer(FTableServeurPresent->NumeroDIdent(AIdent));
     Changement();
 }
 
@@ -139,14 +139,14 @@ bool TCommunicationUdpClient::ActiverCommunication()
     return r;
 }
 
-bool TCommunicationUdpClient::DesactiverCommunication(TypeModeDeconnexionApplicatif aMode)
+bool TCommunicationUdpClient::DesactiverCommunication(TypeModeDeconnexionApplicatif AMode)
 {
     const QVariant objet = quint64(quintptr(this));
     TTraceSimple::FormatterEtTracer(NomTraceReseau,
                                     QStringLiteral("TCommunicationUdpClient(%x).DesactiverCommunication () --->"),
                                     {objet}, 1);
     FTimerDemandeDePresence->stop();
-    const bool r = TCommunicationUdp::DesactiverCommunication(aMode);
+    const bool r = TCommunicationUdp::DesactiverCommunication(AMode);
     ViderTable();
     TTraceSimple::FormatterEtTracer(NomTraceReseau,
                                     QStringLiteral("TCommunicationUdpClient(%x).DesactiverCommunication () <---"),
@@ -154,17 +154,17 @@ bool TCommunicationUdpClient::DesactiverCommunication(TypeModeDeconnexionApplica
     return r;
 }
 
-bool TCommunicationUdpClient::GetInfosPair(const sockaddr_in& aAdresse, int aSens, TInfosPair& aInfos)
+bool TCommunicationUdpClient::GetInfosPair(const sockaddr_in& AAdresse, int ASens, TInfosPair& AInfos)
 {
     TypeServeurIP s;
-    const Cardinal n = FTableServeurPresent->NumeroDAdresse(aAdresse);
+    const Cardinal n = FTableServeurPresent->NumeroDAdresse(AAdresse);
     if (n && FTableServeurPresent->Lire(n, s)) {
         if (s.TimerInactivite)
             s.TimerInactivite->start();
     } else {
-        if (FSurDemandeCreationInfosDistant && !FSurDemandeCreationInfosDistant(aAdresse))
+        if (FSurDemandeCreationInfosDistant && !FSurDemandeCreationInfosDistant(AAdresse))
             return false;
-        s.Adresse = aAdresse;
+        s.Adresse = AAdresse;
         s.IdentConnexion = FIdentConnexion;
         s.BuffersCommunication = {TRefBufferDynamique::Creer(), TRefBufferDynamique::Creer()};
         const int32_t ident = FIdentConnexion;
@@ -174,17 +174,17 @@ bool TCommunicationUdpClient::GetInfosPair(const sockaddr_in& aAdresse, int aSen
         ++FIdentConnexion;
         Changement();
     }
-    aInfos.IdentConnexion = s.IdentConnexion;
-    aInfos.Buffer = s.BuffersCommunication[size_t(aSens)];
+    AInfos.IdentConnexion = s.IdentConnexion;
+    AInfos.Buffer = s.BuffersCommunication[size_t(ASens)];
     return true;
 }
 
-QList<sockaddr_in> TCommunicationUdpClient::AdressesDestinataires(const TypeInfosEchange& aInfosEchange)
+QList<sockaddr_in> TCommunicationUdpClient::AdressesDestinataires(const TypeInfosEchange& AInfosEchange)
 {
     QList<sockaddr_in> r;
-    if ((uint8_t(aInfosEchange.Genre) & 0x7F) == uint8_t(TypeGenreEchange::GE_Unique)) {
+    if ((uint8_t(AInfosEchange.Genre) & 0x7F) == uint8_t(TypeGenreEchange::GE_Unique)) {
         TypeServeurIP s;
-        const Cardinal n = FTableServeurPresent->NumeroDIdent(aInfosEchange.IdentConnexion);
+        const Cardinal n = FTableServeurPresent->NumeroDIdent(AInfosEchange.IdentConnexion);
         if (n && FTableServeurPresent->Lire(n, s))
             r.append(s.Adresse);
     } else {
@@ -194,23 +194,23 @@ QList<sockaddr_in> TCommunicationUdpClient::AdressesDestinataires(const TypeInfo
     return r;
 }
 
-bool TCommunicationUdpClient::TraiterSignalerPresence(const sockaddr_in& aAdresseDistant, const TypeInfosEchange&,
+bool TCommunicationUdpClient::TraiterSignalerPresence(const sockaddr_in& AAdresseDistant, const TypeInfosEchange&,
                                                       uint32_t, const uint8_t*, uint32_t)
 {
     TInfosPair pair;
-    if (GetInfosPair(aAdresseDistant, FluxEmission, pair))
+    if (GetInfosPair(AAdresseDistant, FluxEmission, pair))
         DemanderHost(AuDestinataire(pair.IdentConnexion));
     return true;
 }
 
-bool TCommunicationUdpClient::TraiterEnvoyerHost(const sockaddr_in& aAdresseDistant, const TypeInfosEchange&,
-                                                 uint32_t, const uint8_t* aParametre, uint32_t aTaille)
+bool TCommunicationUdpClient::TraiterEnvoyerHost(const sockaddr_in& AAdresseDistant, const TypeInfosEchange&,
+                                                 uint32_t, const uint8_t* AParametre, uint32_t ATaille)
 {
-    const Cardinal n = FTableServeurPresent->NumeroDAdresse(aAdresseDistant);
+    const Cardinal n = FTableServeurPresent->NumeroDAdresse(AAdresseDistant);
     TypeServeurIP s;
     if (!n || !FTableServeurPresent->Lire(n, s))
         return true;
-    const TypeEnvoiHostServeur h = ConvertirHostServeur(aParametre, aTaille);
+    const TypeEnvoiHostServeur h = ConvertirHostServeur(AParametre, ATaille);
     s.Host = QString(h.Host).left(30);
     s.PortTCPEcoute = h.PortTCP;
     s.Fichier = QString(h.NomFichier);
@@ -220,25 +220,25 @@ bool TCommunicationUdpClient::TraiterEnvoyerHost(const sockaddr_in& aAdresseDist
     FTableServeurPresent->Modifier(n, s);
     bool r = true;
     if (FOnReceptionHostServeur)
-        r = FOnReceptionHostServeur(this, s.IdentConnexion, aAdresseDistant, h);
+        r = FOnReceptionHostServeur(this, s.IdentConnexion, AAdresseDistant, h);
     Changement();
     return r;
 }
 
-bool TCommunicationUdpClient::TraiterDemanderHost(const sockaddr_in& aAdresseDistant, const TypeInfosEchange&,
+bool TCommunicationUdpClient::TraiterDemanderHost(const sockaddr_in& AAdresseDistant, const TypeInfosEchange&,
                                                   uint32_t, const uint8_t*, uint32_t)
 {
-    const Cardinal n = FTableServeurPresent->NumeroDAdresse(aAdresseDistant);
+    const Cardinal n = FTableServeurPresent->NumeroDAdresse(AAdresseDistant);
     TypeServeurIP s;
     if (n && FTableServeurPresent->Lire(n, s))
         EnvoyerHostClient(AuDestinataire(s.IdentConnexion));
     return true;
 }
 
-bool TCommunicationUdpClient::TraiterDeconnexion(const sockaddr_in& aAdresseDistant, const TypeInfosEchange&, uint32_t,
+bool TCommunicationUdpClient::TraiterDeconnexion(const sockaddr_in& AAdresseDistant, const TypeInfosEchange&, uint32_t,
                                                  const uint8_t*, uint32_t)
 {
-    const Cardinal n = FTableServeurPresent->NumeroDAdresse(aAdresseDistant);
+    const Cardinal n = FTableServeurPresent->NumeroDAdresse(AAdresseDistant);
     TypeServeurIP s;
     if (n && FTableServeurPresent->Lire(n, s))
         SupprimerServeur(s.IdentConnexion);

@@ -45,33 +45,33 @@ class TCommunicationUdpClient : public TCommunicationUdp {
 
     static constexpr int IntervalleDemandeDePresenceDefaut = 5000;
 
-    explicit TCommunicationUdpClient(IBlackListageEvenements* aBlackList = nullptr);
+    explicit TCommunicationUdpClient(IBlackListageEvenements* ABlackList = nullptr);
     ~TCommunicationUdpClient() override;
 
     TXiServeurPresent* GetTableServeurPresent() const { return FTableServeurPresent.get(); }
-    void SetIntervalleDemandeDePresence(int aMs);
+    void SetIntervalleDemandeDePresence(int AMs);
 
     int32_t FIdentClient = 0;
-    std::function<void(TCommunicationUdpClient* aSender)> FSurChangementServeursPresents;
+    std::function<void(TCommunicationUdpClient* ASender)> FSurChangementServeursPresents;
 
 protected:
     QString PortDuServeur() override { return FPortDistant; }
     bool ActiverCommunication() override;
-    bool DesactiverCommunication(TypeModeDeconnexionApplicatif aMode) override;
+    bool DesactiverCommunication(TypeModeDeconnexionApplicatif AMode) override;
     bool AccepterDatagramme() override { return true; }
-    bool GetInfosPair(const sockaddr_in& aAdresse, int aSens, TInfosPair& aInfos) override;
-    bool TraiterSignalerPresence(const sockaddr_in& aAdresseDistant, const TypeInfosEchange& aInfosEchange,
-                                 uint32_t aOrdreId, const uint8_t* aParametre, uint32_t aTaille) override;
-    QList<sockaddr_in> AdressesDestinataires(const TypeInfosEchange& aInfosEchange) override;
-    bool TraiterEnvoyerHost(const sockaddr_in& aAdresseDistant, const TypeInfosEchange& aInfosEchange,
-                            uint32_t aOrdreId, const uint8_t* aParametre, uint32_t aTaille) override;
-    bool TraiterDemanderHost(const sockaddr_in& aAdresseDistant, const TypeInfosEchange& aInfosEchange,
-                             uint32_t aOrdreId, const uint8_t* aParametre, uint32_t aTaille) override;
-    bool TraiterDeconnexion(const sockaddr_in& aAdresseDistant, const TypeInfosEchange& aInfosEchange,
-                            uint32_t aOrdreId, const uint8_t* aParametre, uint32_t aTaille) override;
+    bool GetInfosPair(const sockaddr_in& AAdresse, int ASens, TInfosPair& AInfos) override;
+    bool TraiterSignalerPresence(const sockaddr_in& AAdresseDistant, const TypeInfosEchange& AInfosEchange,
+                                 uint32_t AOrdreId, const uint8_t* AParametre, uint32_t ATaille) override;
+    QList<sockaddr_in> AdressesDestinataires(const TypeInfosEchange& AInfosEchange) override;
+    bool TraiterEnvoyerHost(const sockaddr_in& AAdresseDistant, const TypeInfosEchange& AInfosEchange,
+                            uint32_t AOrdreId, const uint8_t* AParametre, uint32_t ATaille) override;
+    bool TraiterDemanderHost(const sockaddr_in& AAdresseDistant, const TypeInfosEchange& AInfosEchange,
+                             uint32_t AOrdreId, const uint8_t* AParametre, uint32_t ATaille) override;
+    bool TraiterDeconnexion(const sockaddr_in& AAdresseDistant, const TypeInfosEchange& AInfosEchange,
+                            uint32_t AOrdreId, const uint8_t* AParametre, uint32_t ATaille) override;
 
 private:
-    void SupprimerServeur(int32_t aIdent);
+    void SupprimerServeur(int32_t AIdent);
     void ViderTable();
     void Changement();
 

@@ -11,11 +11,11 @@ namespace sorv {
 
 SORV_DEFINIR_CLASSE(TCommunicationUdpServeur, TCommunicationUdp, nullptr, nullptr)
 
-TCommunicationUdpServeur::TCommunicationUdpServeur(IBlackListageEvenements* aBlackList,
-                                                   TClassLimitationDemandeDePresence* aLimitation)
-    : TCommunicationUdp(aBlackList),
+TCommunicationUdpServeur::TCommunicationUdpServeur(IBlackListageEvenements* ABlackList,
+                                                   TClassLimitationDemandeDePresence* ALimitation)
+    : TCommunicationUdp(ABlackList),
       FTableClientPresent(New<TXiClientPresent>()),
-      FLimitationDemandeDePresence(aLimitation)
+      FLimitationDemandeDePresence(ALimitation)
 {
     FGenreApplication = TypeGenreProcess::GP_Serveur;
     DefinirOrdreReseau(CM_DEMANDER_PRESENCE,
@@ -37,18 +37,18 @@ void TCommunicationUdpServeur::Changement()
         FSurChangementClientsPresents(this);
 }
 
-void TCommunicationUdpServeur::SupprimerClient(int32_t aIdent)
+void TCommunicationUdpServeur::SupprimerClient(int32_t AIdent)
 {
-    const Cardinal n = FTableClientPresent->NumeroDIdent(aIdent);
+    const Cardinal n = FTableClientPresent->NumeroDIdent(AIdent);
     TypeClientIP c;
     if (!n || !FTableClientPresent->Lire(n, c))
         return;
     if (FSurSuppressionInfosDistant)
-        FSurSuppressionInfosDistant(aIdent, 0);
+        FSurSuppressionInfosDistant(AIdent, 0);
     for (TRefBufferDynamique& b : c.BuffersCommunication)
         if (b)
             b->Abandonner();
-    FTableClientPresent->Supprimer(FTableClientPresent->NumeroDIdent(aIdent));
+    FTableClientPresent->Supprimer(FTableClientPresent->NumeroDIdent(AIdent));
     Changement();
 }
 
@@ -85,13 +85,13 @@ bool TCommunicationUdpServeur::ActiverCommunication()
     return r;
 }
 
-bool TCommunicationUdpServeur::DesactiverCommunication(TypeModeDeconnexionApplicatif aMode)
+bool TCommunicationUdpServeur::DesactiverCommunication(TypeModeDeconnexionApplicatif AMode)
 {
     const QVariant objet = quint64(quintptr(this));
     TTraceSimple::FormatterEtTracer(NomTraceReseau,
                                     QStringLiteral("TCommunicationUdpServeur(%x).DesactiverCommunication () --->"),
                                     {objet}, 1);
-    const bool r = TCommunicationUdp::DesactiverCommunication(aMode);
+    const bool r = TCommunicationUdp::DesactiverCommunication(AMode);
     ViderTable();
     TTraceSimple::FormatterEtTracer(NomTraceReseau,
                                     QStringLiteral("TCommunicationUdpServeur(%x).DesactiverCommunication () <---"),
@@ -104,18 +104,18 @@ bool TCommunicationUdpServeur::AccepterDatagramme()
     return !FLimitationDemandeDePresence || FLimitationDemandeDePresence->AutoriserSignalerPresence();
 }
 
-bool TCommunicationUdpServeur::GetInfosPair(const sockaddr_in& aAdresse, int aSens, TInfosPair& aInfos)
+bool TCommunicationUdpServeur::GetInfosPair(const sockaddr_in& AAdresse, int ASens, TInfosPair& AInfos)
 {
     TypeClientIP c;
-    const Cardinal n = FTableClientPresent->NumeroDAdresse(aAdresse);
+    const Cardinal n = FTableClientPresent->NumeroDAdresse(AAdresse);
     bool nouveau = false;
     if (n && FTableClientPresent->Lire(n, c)) {
         if (c.TimerInactivite)
             c.TimerInactivite->start();
     } else {
-        if (FSurDemandeCreationInfosDistant && !FSurDemandeCreationInfosDistant(aAdresse))
+        if (FSurDemandeCreationInfosDistant && !FSurDemandeCreationInfosDistant(AAdresse))
             return false;
-        c.Adresse = aAdresse;
+        c.Adresse = AAdresse;
         c.Proto = TypeDefinitionProtocole::UDP;
         c.Statut = TypeStatutConnection::NonAutorise;
         c.HeureConnexion = QDateTimeVersTDateTime(QDateTime::currentDateTime());
@@ -129,8 +129,8 @@ bool TCommunicationUdpServeur::GetInfosPair(const sockaddr_in& aAdresse, int aSe
         ++FIdentConnexion;
         nouveau = true;
     }
-    aInfos.IdentConnexion = c.IdentConnexion;
-    aInfos.Buffer = c.BuffersCommunication[size_t(aSens)];
+    AInfos.IdentConnexion = c.IdentConnexion;
+    AInfos.Buffer = c.BuffersCommunication[size_t(ASens)];
     if (nouveau) {
         Changement();
         DemanderHost(AuDestinataire(c.IdentConnexion));
@@ -138,12 +138,12 @@ bool TCommunicationUdpServeur::GetInfosPair(const sockaddr_in& aAdresse, int aSe
     return true;
 }
 
-QList<sockaddr_in> TCommunicationUdpServeur::AdressesDestinataires(const TypeInfosEchange& aInfosEchange)
+QList<sockaddr_in> TCommunicationUdpServeur::AdressesDestinataires(const TypeInfosEchange& AInfosEchange)
 {
     QList<sockaddr_in> r;
-    if ((uint8_t(aInfosEchange.Genre) & 0x7F) == uint8_t(TypeGenreEchange::GE_Unique)) {
+    if ((uint8_t(AInfosEchange.Genre) & 0x7F) == uint8_t(TypeGenreEchange::GE_Unique)) {
         TypeClientIP c;
-        const Cardinal n = FTableClientPresent->NumeroDIdent(aInfosEchange.IdentConnexion);
+        const Cardinal n = FTableClientPresent->NumeroDIdent(AInfosEchange.IdentConnexion);
         if (n && FTableClientPresent->Lire(n, c))
             r.append(c.Adresse);
     } else {
@@ -153,44 +153,44 @@ QList<sockaddr_in> TCommunicationUdpServeur::AdressesDestinataires(const TypeInf
     return r;
 }
 
-void TCommunicationUdpServeur::SignalerPresence(const TypeInfosEchange& aInfosEchange)
+void TCommunicationUdpServeur::SignalerPresence(const TypeInfosEchange& AInfosEchange)
 {
-    EnvoyerOrdre(aInfosEchange, CM_SIGNALER_PRESENCE);
+    EnvoyerOrdre(AInfosEchange, CM_SIGNALER_PRESENCE);
 }
 
-bool TCommunicationUdpServeur::TraiterDemanderPresence(const sockaddr_in& aAdresseDistant, const TypeInfosEchange&,
-                                                       uint32_t, const uint8_t* aParametre, uint32_t aTaille)
+bool TCommunicationUdpServeur::TraiterDemanderPresence(const sockaddr_in& AAdresseDistant, const TypeInfosEchange&,
+                                                       uint32_t, const uint8_t* AParametre, uint32_t ATaille)
 {
-    if (aTaille != sizeof(TypeDemandePresence))
+    if (ATaille != sizeof(TypeDemandePresence))
         return true;
     TypeDemandePresence d;
-    std::memcpy(static_cast<void*>(&d), aParametre, sizeof d);
+    std::memcpy(static_cast<void*>(&d), AParametre, sizeof d);
     if (!EstApplicationCompatible(QString(d.NomApplication)))
         return true;
-    const Cardinal n = FTableClientPresent->NumeroDAdresse(aAdresseDistant);
+    const Cardinal n = FTableClientPresent->NumeroDAdresse(AAdresseDistant);
     TypeClientIP c;
     if (n && FTableClientPresent->Lire(n, c))
         SignalerPresence(AuDestinataire(c.IdentConnexion));
     return true;
 }
 
-bool TCommunicationUdpServeur::TraiterSignalerPresence(const sockaddr_in& aAdresseDistant, const TypeInfosEchange&,
-                                                       uint32_t, const uint8_t*, uint32_t aTaille)
+bool TCommunicationUdpServeur::TraiterSignalerPresence(const sockaddr_in& AAdresseDistant, const TypeInfosEchange&,
+                                                       uint32_t, const uint8_t*, uint32_t ATaille)
 {
-    const Cardinal n = FTableClientPresent->NumeroDAdresse(aAdresseDistant);
+    const Cardinal n = FTableClientPresent->NumeroDAdresse(AAdresseDistant);
     TypeClientIP c;
-    if (aTaille == 0 && n && FTableClientPresent->Lire(n, c) && FSurDetectionServeurPresent)
-        FSurDetectionServeurPresent(aAdresseDistant, c);
+    if (ATaille == 0 && n && FTableClientPresent->Lire(n, c) && FSurDetectionServeurPresent)
+        FSurDetectionServeurPresent(AAdresseDistant, c);
     return true;
 }
 
-bool TCommunicationUdpServeur::TraiterEnvoyerHost(const sockaddr_in& aAdresseDistant, const TypeInfosEchange&,
-                                                  uint32_t, const uint8_t* aParametre, uint32_t aTaille)
+bool TCommunicationUdpServeur::TraiterEnvoyerHost(const sockaddr_in& AAdresseDistant, const TypeInfosEchange&,
+                                                  uint32_t, const uint8_t* AParametre, uint32_t ATaille)
 {
-    const Cardinal n = FTableClientPresent->NumeroDAdresse(aAdresseDistant);
+    const Cardinal n = FTableClientPresent->NumeroDAdresse(AAdresseDistant);
     TypeClientIP c;
     TypeEnvoiHostClient h{};
-    if (!n || !FTableClientPresent->Lire(n, c) || !ConvertirHostClient(aParametre, aTaille, FGenreProduit, h))
+    if (!n || !FTableClientPresent->Lire(n, c) || !ConvertirHostClient(AParametre, ATaille, FGenreProduit, h))
         return true;
     const QString nom = QString(h.Version.Get().NomApplication);
     QString nomApplication = QString(FNomApplication);
@@ -210,20 +210,20 @@ bool TCommunicationUdpServeur::TraiterEnvoyerHost(const sockaddr_in& aAdresseDis
     return true;
 }
 
-bool TCommunicationUdpServeur::TraiterDemanderHost(const sockaddr_in& aAdresseDistant, const TypeInfosEchange&,
+bool TCommunicationUdpServeur::TraiterDemanderHost(const sockaddr_in& AAdresseDistant, const TypeInfosEchange&,
                                                    uint32_t, const uint8_t*, uint32_t)
 {
-    const Cardinal n = FTableClientPresent->NumeroDAdresse(aAdresseDistant);
+    const Cardinal n = FTableClientPresent->NumeroDAdresse(AAdresseDistant);
     TypeClientIP c;
     if (n && FTableClientPresent->Lire(n, c))
         EnvoyerHostServeur(AuDestinataire(c.IdentConnexion));
     return true;
 }
 
-bool TCommunicationUdpServeur::TraiterDeconnexion(const sockaddr_in& aAdresseDistant, const TypeInfosEchange&,
+bool TCommunicationUdpServeur::TraiterDeconnexion(const sockaddr_in& AAdresseDistant, const TypeInfosEchange&,
                                                   uint32_t, const uint8_t*, uint32_t)
 {
-    const Cardinal n = FTableClientPresent->NumeroDAdresse(aAdresseDistant);
+    const Cardinal n = FTableClientPresent->NumeroDAdresse(AAdresseDistant);
     TypeClientIP c;
     if (n && FTableClientPresent->Lire(n, c))
         SupprimerClient(c.IdentConnexion);

@@ -10,43 +10,43 @@ namespace sorv {
 
 class TClassLimitationDemandeDePresence;
 
-using TSurDetectionServeurPresent = std::function<void(const sockaddr_in& aAdresse, const TypeClientIP& aServeur)>;
+using TSurDetectionServeurPresent = std::function<void(const sockaddr_in& AAdresse, const TypeClientIP& AServeur)>;
 
 class TCommunicationUdpServeur : public TCommunicationUdp {
     SORV_CLASSE(TCommunicationUdpServeur, TCommunicationUdp)
 
     // The limiter is not owned and may be absent.
-    explicit TCommunicationUdpServeur(IBlackListageEvenements* aBlackList = nullptr,
-                                      TClassLimitationDemandeDePresence* aLimitation = nullptr);
+    explicit TCommunicationUdpServeur(IBlackListageEvenements* ABlackList = nullptr,
+                                      TClassLimitationDemandeDePresence* ALimitation = nullptr);
     ~TCommunicationUdpServeur() override;
 
     TXiClientPresent* GetTableClientPresent() const { return FTableClientPresent.get(); }
     TClassLimitationDemandeDePresence* GetLimitationDemandeDePresence() const { return FLimitationDemandeDePresence; }
-    void SignalerPresence(const TypeInfosEchange& aInfosEchange);
+    void SignalerPresence(const TypeInfosEchange& AInfosEchange);
 
-    std::function<void(TCommunicationUdpServeur* aSender)> FSurChangementClientsPresents;
+    std::function<void(TCommunicationUdpServeur* ASender)> FSurChangementClientsPresents;
     TSurDetectionServeurPresent FSurDetectionServeurPresent;
 
 protected:
     QString PortDuServeur() override { return FPortLocal; }
     bool ActiverCommunication() override;
-    bool DesactiverCommunication(TypeModeDeconnexionApplicatif aMode) override;
+    bool DesactiverCommunication(TypeModeDeconnexionApplicatif AMode) override;
     bool AccepterDatagramme() override;
-    bool GetInfosPair(const sockaddr_in& aAdresse, int aSens, TInfosPair& aInfos) override;
-    bool TraiterSignalerPresence(const sockaddr_in& aAdresseDistant, const TypeInfosEchange& aInfosEchange,
-                                 uint32_t aOrdreId, const uint8_t* aParametre, uint32_t aTaille) override;
-    QList<sockaddr_in> AdressesDestinataires(const TypeInfosEchange& aInfosEchange) override;
-    bool TraiterEnvoyerHost(const sockaddr_in& aAdresseDistant, const TypeInfosEchange& aInfosEchange,
-                            uint32_t aOrdreId, const uint8_t* aParametre, uint32_t aTaille) override;
-    bool TraiterDemanderHost(const sockaddr_in& aAdresseDistant, const TypeInfosEchange& aInfosEchange,
-                             uint32_t aOrdreId, const uint8_t* aParametre, uint32_t aTaille) override;
-    bool TraiterDeconnexion(const sockaddr_in& aAdresseDistant, const TypeInfosEchange& aInfosEchange,
-                            uint32_t aOrdreId, const uint8_t* aParametre, uint32_t aTaille) override;
+    bool GetInfosPair(const sockaddr_in& AAdresse, int ASens, TInfosPair& AInfos) override;
+    bool TraiterSignalerPresence(const sockaddr_in& AAdresseDistant, const TypeInfosEchange& AInfosEchange,
+                                 uint32_t AOrdreId, const uint8_t* AParametre, uint32_t ATaille) override;
+    QList<sockaddr_in> AdressesDestinataires(const TypeInfosEchange& AInfosEchange) override;
+    bool TraiterEnvoyerHost(const sockaddr_in& AAdresseDistant, const TypeInfosEchange& AInfosEchange,
+                            uint32_t AOrdreId, const uint8_t* AParametre, uint32_t ATaille) override;
+    bool TraiterDemanderHost(const sockaddr_in& AAdresseDistant, const TypeInfosEchange& AInfosEchange,
+                             uint32_t AOrdreId, const uint8_t* AParametre, uint32_t ATaille) override;
+    bool TraiterDeconnexion(const sockaddr_in& AAdresseDistant, const TypeInfosEchange& AInfosEchange,
+                            uint32_t AOrdreId, const uint8_t* AParametre, uint32_t ATaille) override;
 
 private:
-    bool TraiterDemanderPresence(const sockaddr_in& aAdresseDistant, const TypeInfosEchange& aInfosEchange,
-                                 uint32_t aOrdreId, const uint8_t* aParametre, uint32_t aTaille);
-    void SupprimerClient(int32_t aIdent);
+    bool TraiterDemanderPresence(const sockaddr_in& AAdresseDistant, const TypeInfosEchange& AInfosEchange,
+                                 uint32_t AOrdreId, const uint8_t* AParametre, uint32_t ATaille);
+    void SupprimerClient(int32_t AIdent);
     void ViderTable();
     void Changement();
 

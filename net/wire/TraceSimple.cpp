@@ -33,10 +33,10 @@ std::atomic_bool gEchecSignale{false};
 
 SORV_DEFINIR_CLASSE(TTraceSimple, TObject, nullptr, nullptr)
 
-TTraceSimple::TTraceSimple(const QString& aNomTrace, const QString& aNomFichier, bool aTraceDatee,
-                           int32_t aNbNiveaux, bool aTracesDeControle)
-    : FNomTrace(aNomTrace), FNomFichierTrace(aNomFichier), FNbNiveaux(aNbNiveaux), FTraceDatee(aTraceDatee),
-      FTracesControle(aTracesDeControle)
+TTraceSimple::TTraceSimple(const QString& ANomTrace, const QString& ANomFichier, bool ATraceDatee,
+                           int32_t ANbNiveaux, bool ATracesDeControle)
+    : FNomTrace(ANomTrace), FNomFichierTrace(ANomFichier), FNbNiveaux(ANbNiveaux), FTraceDatee(ATraceDatee),
+      FTracesControle(ATracesDeControle)
 {
     if (!gFinaliseurInscrit) {
         gFinaliseurInscrit = true;
@@ -58,15 +58,15 @@ void TTraceSimple::LibererTout()
         delete l.back();
 }
 
-TTraceSimple* TTraceSimple::Trouver(const QString& aNomTrace)
+TTraceSimple* TTraceSimple::Trouver(const QString& ANomTrace)
 {
     for (TTraceSimple* t : Liste())
-        if (t->FNomTrace == aNomTrace)
+        if (t->FNomTrace == ANomTrace)
             return t;
     return nullptr;
 }
 
-void TTraceSimple::Ecrire(const QString& aTrace)
+void TTraceSimple::Ecrire(const QString& ATrace)
 {
     try {
         QFile f(FNomFichierTrace);
@@ -85,9 +85,9 @@ void TTraceSimple::Ecrire(const QString& aTrace)
         if (FTraceDatee) {
             const QDateTime t = FHorloge ? FHorloge() : QDateTime::currentDateTime();
             ligne = t.toString(QStringLiteral("dd/MM/yyyy hh:mm:ss:zzz")) + QStringLiteral(" : ") + indentation
-                + aTrace + QStringLiteral("\r\n");
+                + ATrace + QStringLiteral("\r\n");
         } else {
-            ligne = indentation + aTrace + QStringLiteral("\r\n");
+            ligne = indentation + ATrace + QStringLiteral("\r\n");
         }
         if (f.seek(f.size()))
             f.write(ligne.toUtf8());
@@ -100,19 +100,19 @@ void TTraceSimple::Ecrire(const QString& aTrace)
     }
 }
 
-void TTraceSimple::Tracer(const QString& aTrace, int32_t aNiveau)
+void TTraceSimple::Tracer(const QString& ATrace, int32_t ANiveau)
 {
-    if (FNiveauActivation >= aNiveau)
-        Ecrire(aTrace);
+    if (FNiveauActivation >= ANiveau)
+        Ecrire(ATrace);
 }
 
-void TTraceSimple::FormatterEtTracer(const QString& aFormat, std::initializer_list<QVariant> aArguments,
-                                     int32_t aNiveau)
+void TTraceSimple::FormatterEtTracer(const QString& AFormat, std::initializer_list<QVariant> AArguments,
+                                     int32_t ANiveau)
 {
-    if (FNiveauActivation < aNiveau)
+    if (FNiveauActivation < ANiveau)
         return;
     try {
-        Ecrire(Format(aFormat, aArguments));
+        Ecrire(Format(AFormat, AArguments));
     } catch (...) {
         // Tracing is best effort; only the first failure is told, not one per line.
         if (!gEchecSignale.exchange(true))
@@ -120,23 +120,23 @@ void TTraceSimple::FormatterEtTracer(const QString& aFormat, std::initializer_li
     }
 }
 
-void TTraceSimple::TracerSi(const QString& aTrace, bool aCond, int32_t aNiveau)
+void TTraceSimple::TracerSi(const QString& ATrace, bool ACond, int32_t ANiveau)
 {
-    if (aCond)
-        Tracer(aTrace, aNiveau);
+    if (ACond)
+        Tracer(ATrace, ANiveau);
 }
 
-void TTraceSimple::Activer(int32_t aNiveau)
+void TTraceSimple::Activer(int32_t ANiveau)
 {
-    if (aNiveau == FNiveauActivation)
+    if (ANiveau == FNiveauActivation)
         return;
-    FNiveauActivation = aNiveau;
+    FNiveauActivation = ANiveau;
     if (!FTracesControle)
         return;
-    if (aNiveau <= 0)
+    if (ANiveau <= 0)
         Ecrire(QStringLiteral("Trace désactivée."));
     else
-        Ecrire(QStringLiteral("Trace activée (%1).").arg(aNiveau));
+        Ecrire(QStringLiteral("Trace activée (%1).").arg(ANiveau));
 }
 
 void TTraceSimple::Desactiver()
@@ -164,52 +164,52 @@ void TTraceSimple::Effacer()
     QFile::remove(FNomFichierTrace);
 }
 
-void TTraceSimple::Tracer(const QString& aNomTrace, const QString& aTrace, int32_t aNiveau)
+void TTraceSimple::Tracer(const QString& ANomTrace, const QString& ATrace, int32_t ANiveau)
 {
-    if (TTraceSimple* t = Trouver(aNomTrace))
-        t->Tracer(aTrace, aNiveau);
+    if (TTraceSimple* t = Trouver(ANomTrace))
+        t->Tracer(ATrace, ANiveau);
 }
 
-void TTraceSimple::FormatterEtTracer(const QString& aNomTrace, const QString& aFormat,
-                                     std::initializer_list<QVariant> aArguments, int32_t aNiveau)
+void TTraceSimple::FormatterEtTracer(const QString& ANomTrace, const QString& AFormat,
+                                     std::initializer_list<QVariant> AArguments, int32_t ANiveau)
 {
-    if (TTraceSimple* t = Trouver(aNomTrace))
-        t->FormatterEtTracer(aFormat, aArguments, aNiveau);
+    if (TTraceSimple* t = Trouver(ANomTrace))
+        t->FormatterEtTracer(AFormat, AArguments, ANiveau);
 }
 
-void TTraceSimple::TracerSi(const QString& aNomTrace, const QString& aTrace, bool aCond, int32_t aNiveau)
+void TTraceSimple::TracerSi(const QString& ANomTrace, const QString& ATrace, bool ACond, int32_t ANiveau)
 {
-    if (TTraceSimple* t = Trouver(aNomTrace))
-        t->TracerSi(aTrace, aCond, aNiveau);
+    if (TTraceSimple* t = Trouver(ANomTrace))
+        t->TracerSi(ATrace, ACond, ANiveau);
 }
 
-void TTraceSimple::Activer(const QString& aNomTrace, int32_t aNiveau)
+void TTraceSimple::Activer(const QString& ANomTrace, int32_t ANiveau)
 {
-    if (TTraceSimple* t = Trouver(aNomTrace))
-        t->Activer(aNiveau);
+    if (TTraceSimple* t = Trouver(ANomTrace))
+        t->Activer(ANiveau);
 }
 
-void TTraceSimple::Desactiver(const QString& aNomTrace)
+void TTraceSimple::Desactiver(const QString& ANomTrace)
 {
-    if (TTraceSimple* t = Trouver(aNomTrace))
+    if (TTraceSimple* t = Trouver(ANomTrace))
         t->Desactiver();
 }
 
-void TTraceSimple::Indenter(const QString& aNomTrace)
+void TTraceSimple::Indenter(const QString& ANomTrace)
 {
-    if (TTraceSimple* t = Trouver(aNomTrace))
+    if (TTraceSimple* t = Trouver(ANomTrace))
         t->Indenter();
 }
 
-void TTraceSimple::Desindenter(const QString& aNomTrace)
+void TTraceSimple::Desindenter(const QString& ANomTrace)
 {
-    if (TTraceSimple* t = Trouver(aNomTrace))
+    if (TTraceSimple* t = Trouver(ANomTrace))
         t->Desindenter();
 }
 
-void TTraceSimple::Effacer(const QString& aNomTrace)
+void TTraceSimple::Effacer(const QString& ANomTrace)
 {
-    if (TTraceSimple* t = Trouver(aNomTrace))
+    if (TTraceSimple* t = Trouver(ANomTrace))
         t->Effacer();
 }
 

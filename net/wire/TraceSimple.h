@@ -22,32 +22,32 @@ class TTraceSimple : public TObject {
     SORV_CLASSE(TTraceSimple, TObject)
 
     // Level 0, indentation 0; the list takes ownership.
-    TTraceSimple(const QString& aNomTrace, const QString& aNomFichier, bool aTraceDatee, int32_t aNbNiveaux,
-                 bool aTracesDeControle);
+    TTraceSimple(const QString& ANomTrace, const QString& ANomFichier, bool ATraceDatee, int32_t ANbNiveaux,
+                 bool ATracesDeControle);
     ~TTraceSimple() override;
     TTraceSimple(const TTraceSimple&) = delete;
     TTraceSimple& operator=(const TTraceSimple&) = delete;
 
-    void Tracer(const QString& aTrace, int32_t aNiveau);
-    void FormatterEtTracer(const QString& aFormat, std::initializer_list<QVariant> aArguments, int32_t aNiveau);
-    void TracerSi(const QString& aTrace, bool aCond, int32_t aNiveau);
-    void Activer(int32_t aNiveau);
+    void Tracer(const QString& ATrace, int32_t ANiveau);
+    void FormatterEtTracer(const QString& AFormat, std::initializer_list<QVariant> AArguments, int32_t ANiveau);
+    void TracerSi(const QString& ATrace, bool ACond, int32_t ANiveau);
+    void Activer(int32_t ANiveau);
     void Desactiver();
     void Indenter();
     void Desindenter();
     void Effacer();
 
     // The same on the first trace of that exact name; nothing when none.
-    static TTraceSimple* Trouver(const QString& aNomTrace);
-    static void Tracer(const QString& aNomTrace, const QString& aTrace, int32_t aNiveau);
-    static void FormatterEtTracer(const QString& aNomTrace, const QString& aFormat,
-                                  std::initializer_list<QVariant> aArguments, int32_t aNiveau);
-    static void TracerSi(const QString& aNomTrace, const QString& aTrace, bool aCond, int32_t aNiveau);
-    static void Activer(const QString& aNomTrace, int32_t aNiveau);
-    static void Desactiver(const QString& aNomTrace);
-    static void Indenter(const QString& aNomTrace);
-    static void Desindenter(const QString& aNomTrace);
-    static void Effacer(const QString& aNomTrace);
+    static TTraceSimple* Trouver(const QString& ANomTrace);
+    static void Tracer(const QString& ANomTrace, const QString& ATrace, int32_t ANiveau);
+    static void FormatterEtTracer(const QString& ANomTrace, const QString& AFormat,
+                                  std::initializer_list<QVariant> AArguments, int32_t ANiveau);
+    static void TracerSi(const QString& ANomTrace, const QString& ATrace, bool ACond, int32_t ANiveau);
+    static void Activer(const QString& ANomTrace, int32_t ANiveau);
+    static void Desactiver(const QString& ANomTrace);
+    static void Indenter(const QString& ANomTrace);
+    static void Desindenter(const QString& ANomTrace);
+    static void Effacer(const QString& ANomTrace);
 
     // Frees every trace of the list (also done at shut-down).
     static void LibererTout();
@@ -60,10 +60,10 @@ class TTraceSimple : public TObject {
     bool TraceDatee() const { return FTraceDatee; }
     bool TracesControle() const { return FTracesControle; }
     // Tests inject a clock for the time stamps.
-    void SetHorloge(std::function<QDateTime()> aHorloge) { FHorloge = std::move(aHorloge); }
+    void SetHorloge(std::function<QDateTime()> AHorloge) { FHorloge = std::move(AHorloge); }
 
 private:
-    void Ecrire(const QString& aTrace);
+    void Ecrire(const QString& ATrace);
 
     QString FNomTrace;
     QString FNomFichierTrace;
