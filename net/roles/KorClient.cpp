@@ -85,14 +85,14 @@ void TKorClient::BrancherEvenementsUdp()
 {
     TKorClientServeur::BrancherEvenementsUdp();
     TCommunicationUdpClient* udp = GetCommunicationUdpClient();
-    udp->FSurChangementServeursPresents = [this](TCommunicationUdpClient*) {
+    udp->SetSurChangementServeursPresents([this](TCommunicationUdpClient*) {
         const auto vivant = FVie.Temoin();
         if (!vivant)
             return;
         Publier<TEvenementChangementServeursPresents>();
         if (vivant && FSurChangementServeursPresents)
             FSurChangementServeursPresents(this);
-    };
+    });
     udp->FOnRemplirInfosHostClient = [this](TCommunicationIp* s, int32_t i, TypeEnvoiHostClient& h) {
         if (FVie.Vivant())
             RemplirInfosHostClient(s, i, h);
