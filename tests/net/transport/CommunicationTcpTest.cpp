@@ -100,10 +100,10 @@ struct BancServeur {
             evenements << QStringLiteral("deconnexion %1").arg(i);
         };
         s.FSurCommunicationPrete = [this](int32_t l, int32_t d) { evenements << QStringLiteral("prete %1/%2").arg(l).arg(d); };
-        s.FSurChangementClientsConnectes = [this](Cardinal p, TypeGenreChangementClientsConnectes c, int32_t i) {
+        s.SetSurChangementClientsConnectes([this](Cardinal p, TypeGenreChangementClientsConnectes c, int32_t i) {
             if (c != TypeGenreChangementClientsConnectes::GCCC_Modification)
                 evenements << QStringLiteral("changement %1 %2 %3").arg(p).arg(int(c)).arg(i);
-        };
+        });
         s.FSurMauvaisFormatEchangeDonnees = [this](const QString&, const QString&, const QString& r) { rapports << r; };
         if (AActiver) {
             EXPECT_TRUE(s.Activer());
@@ -1018,7 +1018,7 @@ TEST(CommunicationTcpServeur, ClientsAContacter)
     BancServeur b;
     b.s.SetIntervalleClientsAContacter(20);
     int changements = 0;
-    b.s.FSurChangementClientsAContacter = [&] { ++changements; };
+    b.s.SetSurChangementClientsAContacter([&] { ++changements; });
     TCommunicationTcpClient client;
     client.FModeConnexion = TypeModeConnexion::MC_ServeurClient;
     client.FAdresseLocal = QStringLiteral("127.0.0.1");
