@@ -82,8 +82,8 @@ TModuleClientRelais::TModuleClientRelais(TGestionnaireInvocateursMultiples* AGes
     l->FSurReceptionHostServeur = [this](TCommunicationIp* s, int32_t i, const TypeEnvoiHostServeur& h) {
         return SurReceptionHostServeur(s, i, h);
     };
-    l->FSurChangementServeursPresents = [this](TKorClient*) { SurChangementServeursPresents(); };
-    l->FSurVerificationVersionServeur = [this](const TypeVersion& v) {
+    l->SetSurChangementServeursPresents([this](TKorClient*) { SurChangementServeursPresents(); });
+    l->SetSurVerificationVersionServeur([this](const TypeVersion& v) {
         // The watch's own request brings the same record again: a version
         // already accepted on this connection is not asked about again.
         if (FDemandesSansReponse > 0 && FVersionAcceptee && FVersionAcceptee->Numeros == v.Numeros
@@ -94,7 +94,7 @@ TModuleClientRelais::TModuleClientRelais(TGestionnaireInvocateursMultiples* AGes
         if (r)
             FVersionAcceptee = v;
         return r;
-    };
+    });
     TCommunicationTcpClient* tcp = l->GetCommunicationTcpClient();
     FRemplirHostPropre = tcp->FOnRemplirInfosHostClient;
     tcp->FOnRemplirInfosHostClient = [this](TCommunicationIp* s, int32_t i, TypeEnvoiHostClient& h) {
@@ -127,9 +127,9 @@ TModuleClientRelais::~TModuleClientRelais()
     FInfosBasePubliee = nullptr;
     // The link's handlers point here: none may run while it goes.
     if (FClientRelais) {
-        FClientRelais->FSurChangementServeursPresents = nullptr;
+        FClientRelais->SetSurChangementServeursPresents(nullptr);
         FClientRelais->FSurActivationUdp = nullptr;
-        FClientRelais->FSurVerificationVersionServeur = nullptr;
+        FClientRelais->SetSurVerificationVersionServeur(nullptr);
         FClientRelais->FSurDesactivationTcp = nullptr;
         FClientRelais->FSurDeconnexion = nullptr;
         FClientRelais->FSurErreurSocket = nullptr;

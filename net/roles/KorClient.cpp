@@ -85,14 +85,14 @@ void TKorClient::BrancherEvenementsUdp()
 {
     TKorClientServeur::BrancherEvenementsUdp();
     TCommunicationUdpClient* udp = GetCommunicationUdpClient();
-    udp->FSurChangementServeursPresents = [this](TCommunicationUdpClient*) {
+    udp->SetSurChangementServeursPresents([this](TCommunicationUdpClient*) {
         const auto vivant = FVie.Temoin();
         if (!vivant)
             return;
         Publier<TEvenementChangementServeursPresents>();
         if (vivant && FSurChangementServeursPresents)
             FSurChangementServeursPresents(this);
-    };
+    });
     udp->FOnRemplirInfosHostClient = [this](TCommunicationIp* s, int32_t i, TypeEnvoiHostClient& h) {
         if (FVie.Vivant())
             RemplirInfosHostClient(s, i, h);
@@ -119,26 +119,26 @@ void TKorClient::BrancherEvenementsTcp()
         if (FVie.Vivant())
             Publier<TEvenementMauvaisFormatEchangeDonnees>(ip, machine, raison);
     };
-    tcp->FOnReceptionDebutRequete = [this](int32_t i) {
+    tcp->SetOnReceptionDebutRequete([this](int32_t i) {
         if (FVie.Vivant())
             SurDebutRequete(i);
-    };
-    tcp->FOnReceptionFinRequete = [this](int32_t i) {
+    });
+    tcp->SetOnReceptionFinRequete([this](int32_t i) {
         if (FVie.Vivant())
             SurFinRequete(i);
-    };
-    tcp->FOnMaJBaseVerrouillee = [this](TCommunicationTcpClient* s) {
+    });
+    tcp->SetOnMaJBaseVerrouillee([this](TCommunicationTcpClient* s) {
         if (FVie.Vivant())
             SurMaJBaseVerrouillee(s);
-    };
-    tcp->FOnDeverrouillageMaJBase = [this](bool j) {
+    });
+    tcp->SetOnDeverrouillageMaJBase([this](bool j) {
         if (FVie.Vivant())
             SurDeverrouillageMaJBase(j);
-    };
-    tcp->FSurAffectationIdentConnexion = [this](int32_t l, int32_t i) {
+    });
+    tcp->SetSurAffectationIdentConnexion([this](int32_t l, int32_t i) {
         if (FVie.Vivant())
             SurAffectationIdentConnexion(l, i);
-    };
+    });
     tcp->DefinirOrdreReseau(CM_RECONNEXION, TypeTraitementOrdre::Methode<&TKorClient::TraiterReconnexion>(this));
     tcp->DefinirOrdreReseau(CM_REPONDRE_IDENTIFICATION,
                             TypeTraitementOrdre::Methode<&TKorClient::TraiterReponseIdentification>(this));

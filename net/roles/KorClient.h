@@ -81,13 +81,27 @@ public:
 
     // The first server found by discovery is connected to at once.
     bool FConnexionSurDecouverte = true;
-    std::function<void(TKorClient* ARole)> FSurChangementServeursPresents;
+    // The handlers below have one owner each (ECrochetOccupe over a live
+    // handler; an empty one removes it).
+    using TSurChangementServeursPresents = std::function<void(TKorClient* ARole)>;
+    void SetSurChangementServeursPresents(TSurChangementServeursPresents AHandler)
+    {
+        FSurChangementServeursPresents.Installer(std::move(AHandler));
+    }
     // Decides whether a server's version suits; without it the first three
     // numbers must equal the running program's.
-    std::function<bool(const TypeVersion& AVersion)> FSurVerificationVersionServeur;
+    using TSurVerificationVersionServeur = std::function<bool(const TypeVersion& AVersion)>;
+    void SetSurVerificationVersionServeur(TSurVerificationVersionServeur AHandler)
+    {
+        FSurVerificationVersionServeur.Installer(std::move(AHandler));
+    }
     bool VerifierVersionServeur(const TypeVersion& AVersion);
     // Gives the wait window of a synchronous order that lasts.
-    std::function<void(TKorClient* ARole, IPtr<IFichePatienceVcl>& AFenetre)> FSurCreerFenetreAttente;
+    using TSurCreerFenetreAttente = std::function<void(TKorClient* ARole, IPtr<IFichePatienceVcl>& AFenetre)>;
+    void SetSurCreerFenetreAttente(TSurCreerFenetreAttente AHandler)
+    {
+        FSurCreerFenetreAttente.Installer(std::move(AHandler));
+    }
     // The connected server's version; empty once TCP is down.
     const TypeVersion& VersionServeur() const { return FVersionServeur; }
 
@@ -155,6 +169,9 @@ private:
     TypeStatutConnection FStatut = TypeStatutConnection::NonAutorise;
     TypeVersion FVersionServeur;
     TypeVersion FVersionAttendue;
+    TCrochet<void(TKorClient*)> FSurChangementServeursPresents;
+    TCrochet<bool(const TypeVersion&)> FSurVerificationVersionServeur;
+    TCrochet<void(TKorClient*, IPtr<IFichePatienceVcl>&)> FSurCreerFenetreAttente;
 };
 
 } // namespace sorv

@@ -213,10 +213,10 @@ void TKorServeur::BrancherEvenementsTcp()
 {
     TKorClientServeur::BrancherEvenementsTcp();
     TCommunicationTcpServeur* tcp = GetCommunicationTcpServeur();
-    tcp->FSurChangementClientsConnectes = [this](Cardinal p, TypeGenreChangementClientsConnectes c, int32_t i) {
+    tcp->SetSurChangementClientsConnectes([this](Cardinal p, TypeGenreChangementClientsConnectes c, int32_t i) {
         if (FVie.Vivant())
             SurChangementClientsConnectes(p, c, i);
-    };
+    });
     tcp->FOnRemplirInfosHostServeur = [this](TCommunicationIp* s, int32_t i, TypeEnvoiHostServeur& h) {
         if (FVie.Vivant())
             RemplirInfosHostServeur(s, i, h);
@@ -236,7 +236,7 @@ void TKorServeur::BrancherEvenementsTcp()
 void TKorServeur::BrancherEvenementsUdp()
 {
     TKorClientServeur::BrancherEvenementsUdp();
-    GetCommunicationUdpServeur()->FSurChangementClientsPresents = [this](TCommunicationUdpServeur*) {
+    GetCommunicationUdpServeur()->SetSurChangementClientsPresents([this](TCommunicationUdpServeur*) {
         const auto vivant = FVie.Temoin();
         if (!vivant)
             return;
@@ -244,7 +244,7 @@ void TKorServeur::BrancherEvenementsUdp()
             FSurChangementClientsPresents(this);
         if (vivant)
             Publier<TEvenementChangementClientsPresents>();
-    };
+    });
     CommunicationUdp()->FOnRemplirInfosHostServeur = [this](TCommunicationIp* s, int32_t i, TypeEnvoiHostServeur& h) {
         if (FVie.Vivant())
             RemplirInfosHostServeur(s, i, h);

@@ -108,7 +108,7 @@ public:
     }
     void SetSurChangementClientsAContacter(std::function<void()> AHandler)
     {
-        GetCommunicationTcpServeur()->FSurChangementClientsAContacter = std::move(AHandler);
+        GetCommunicationTcpServeur()->SetSurChangementClientsAContacter(std::move(AHandler));
     }
     // A connection asks for a base (or none): the request is recorded.
     void SurChangementBaseDemandee(int32_t AIdent, TypeGenreBaseDemandee AGenre, const QString& ANomBase) override;

@@ -481,7 +481,7 @@ bool TCommunicationTcpClient::TraiterDebutFinRequete(const sockaddr_in&, const T
     if (ATaille < 4)
         return true;
     const int32_t emetteur = qFromLittleEndian<int32_t>(AParametre);
-    const TOnDebutFinRequete& e = AOrdreId == CM_DEBUT_REQUETE ? FOnReceptionDebutRequete : FOnReceptionFinRequete;
+    const TCrochet<void(int32_t)>& e = AOrdreId == CM_DEBUT_REQUETE ? FOnReceptionDebutRequete : FOnReceptionFinRequete;
     if (e)
         e(emetteur);
     return true;

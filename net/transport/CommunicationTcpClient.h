@@ -70,11 +70,23 @@ class TCommunicationTcpClient : public TCommunicationTcp {
 
     TSurRequeteConnexion FSurRequeteConnexion;
     TSurRequeteConnexion FSurRequeteDeconnexion;
-    TSurAffectationIdentConnexion FSurAffectationIdentConnexion;
-    TOnDebutFinRequete FOnReceptionDebutRequete;
-    TOnDebutFinRequete FOnReceptionFinRequete;
-    std::function<void(TCommunicationTcpClient* ASender)> FOnMaJBaseVerrouillee;
-    TOnDeverrouillageMaJBase FOnDeverrouillageMaJBase;
+    // One owner each, the role that holds the transport (ECrochetOccupe over a
+    // live handler; an empty one removes it).
+    void SetSurAffectationIdentConnexion(TSurAffectationIdentConnexion AHandler)
+    {
+        FSurAffectationIdentConnexion.Installer(std::move(AHandler));
+    }
+    void SetOnReceptionDebutRequete(TOnDebutFinRequete AHandler)
+    {
+        FOnReceptionDebutRequete.Installer(std::move(AHandler));
+    }
+    void SetOnReceptionFinRequete(TOnDebutFinRequete AHandler) { FOnReceptionFinRequete.Installer(std::move(AHandler)); }
+    using TOnMaJBaseVerrouillee = std::function<void(TCommunicationTcpClient* ASender)>;
+    void SetOnMaJBaseVerrouillee(TOnMaJBaseVerrouillee AHandler) { FOnMaJBaseVerrouillee.Installer(std::move(AHandler)); }
+    void SetOnDeverrouillageMaJBase(TOnDeverrouillageMaJBase AHandler)
+    {
+        FOnDeverrouillageMaJBase.Installer(std::move(AHandler));
+    }
 
     bool FVerrouillageMaJBase = false;
     bool FEnMAJBase = false;
@@ -154,6 +166,11 @@ private:
     // Nested loops of the synchronous waits, innermost last.
     std::vector<QEventLoop*> FAttentes;
     bool FFinApplication = false;
+    TCrochet<void(int32_t, int32_t)> FSurAffectationIdentConnexion;
+    TCrochet<void(int32_t)> FOnReceptionDebutRequete;
+    TCrochet<void(int32_t)> FOnReceptionFinRequete;
+    TCrochet<void(TCommunicationTcpClient*)> FOnMaJBaseVerrouillee;
+    TCrochet<void(bool)> FOnDeverrouillageMaJBase;
 };
 
 } // namespace sorv

@@ -97,8 +97,16 @@ class TCommunicationTcpServeur : public TCommunicationTcp {
 
     TypeGenreProcess GetGenreProcess(int32_t AIdentConnexion) override;
 
-    TSurChangementClientsConnectes FSurChangementClientsConnectes;
-    std::function<void()> FSurChangementClientsAContacter;
+    // One owner each, the role that holds the transport (ECrochetOccupe over a
+    // live handler; an empty one removes it).
+    void SetSurChangementClientsConnectes(TSurChangementClientsConnectes AHandler)
+    {
+        FSurChangementClientsConnectes.Installer(std::move(AHandler));
+    }
+    void SetSurChangementClientsAContacter(std::function<void()> AHandler)
+    {
+        FSurChangementClientsAContacter.Installer(std::move(AHandler));
+    }
     // Set from the setting "DeconnexionClientsTcpMorts".
     bool FDeconnecterClientsMorts = false;
 
@@ -191,6 +199,8 @@ private:
     int32_t FIdentLecture = 0;
     // Primary rows told to go, whose socket closes after the pause.
     QSet<int32_t> FEnFermeture;
+    TCrochet<void(Cardinal, TypeGenreChangementClientsConnectes, int32_t)> FSurChangementClientsConnectes;
+    TCrochet<void()> FSurChangementClientsAContacter;
 };
 
 } // namespace sorv

@@ -52,7 +52,13 @@ class TCommunicationUdpClient : public TCommunicationUdp {
     void SetIntervalleDemandeDePresence(int AMs);
 
     int32_t FIdentClient = 0;
-    std::function<void(TCommunicationUdpClient* ASender)> FSurChangementServeursPresents;
+    // One owner, the role that holds the transport (ECrochetOccupe over a live
+    // handler; an empty one removes it).
+    using TSurChangementServeursPresents = std::function<void(TCommunicationUdpClient* ASender)>;
+    void SetSurChangementServeursPresents(TSurChangementServeursPresents AHandler)
+    {
+        FSurChangementServeursPresents.Installer(std::move(AHandler));
+    }
 
 protected:
     QString PortDuServeur() override { return FPortDistant; }
@@ -77,6 +83,7 @@ private:
 
     std::unique_ptr<QTimer> FTimerDemandeDePresence;
     std::unique_ptr<TXiServeurPresent> FTableServeurPresent;
+    TCrochet<void(TCommunicationUdpClient*)> FSurChangementServeursPresents;
 };
 
 } // namespace sorv

@@ -24,8 +24,18 @@ class TCommunicationUdpServeur : public TCommunicationUdp {
     TClassLimitationDemandeDePresence* GetLimitationDemandeDePresence() const { return FLimitationDemandeDePresence; }
     void SignalerPresence(const TypeInfosEchange& AInfosEchange);
 
-    std::function<void(TCommunicationUdpServeur* ASender)> FSurChangementClientsPresents;
-    TSurDetectionServeurPresent FSurDetectionServeurPresent;
+    // One owner each, the role that holds the transport (ECrochetOccupe over a
+    // live handler; an empty one removes it).
+    using TSurChangementClientsPresents = std::function<void(TCommunicationUdpServeur* ASender)>;
+    void SetSurChangementClientsPresents(TSurChangementClientsPresents AHandler)
+    {
+        FSurChangementClientsPresents.Installer(std::move(AHandler));
+    }
+    // Also asks, on activation, whether another server answers on this port.
+    void SetSurDetectionServeurPresent(TSurDetectionServeurPresent AHandler)
+    {
+        FSurDetectionServeurPresent.Installer(std::move(AHandler));
+    }
 
 protected:
     QString PortDuServeur() override { return FPortLocal; }
@@ -52,6 +62,8 @@ private:
 
     std::unique_ptr<TXiClientPresent> FTableClientPresent;
     TClassLimitationDemandeDePresence* FLimitationDemandeDePresence;
+    TCrochet<void(TCommunicationUdpServeur*)> FSurChangementClientsPresents;
+    TCrochet<void(const sockaddr_in&, const TypeClientIP&)> FSurDetectionServeurPresent;
 };
 
 } // namespace sorv

@@ -1,9 +1,17 @@
-// A transport's carried-order hook has one owner: the role that holds the
-// transport. Nobody else may silently take it over.
+// A transport's hooks have one owner: the role that holds the transport; a
+// role's own hooks have one owner too. Nobody may silently take one over.
+#include "net/roles/KorClient.h"
 #include "net/roles/KorServeur.h"
+#include "net/transport/CommunicationTcpClient.h"
 #include "net/transport/CommunicationTcpServeur.h"
+#include "net/transport/CommunicationUdpClient.h"
+#include "net/transport/CommunicationUdpServeur.h"
 
 #include <gtest/gtest.h>
+
+#include <functional>
+#include <type_traits>
+#include <vector>
 
 namespace sorv {
 namespace {
@@ -28,6 +36,119 @@ TEST(CrochetsRoles, ABareTransportTakesOneOwnerAtATime)
     // The owner removes its handler; then another may come.
     transport.SetExecuterOrdreReseau(nullptr);
     EXPECT_NO_THROW(transport.SetExecuterOrdreReseau(Rien));
+}
+
+// One hook of a transport: AInstaller(true) installs a handler that does
+// nothing, AInstaller(false) removes it.
+struct TCasCrochet {
+    const char* FNom;
+    std::function<void(bool)> FInstaller;
+};
+
+template <class TTransport, class TFonction>
+TCasCrochet Cas(const char* ANom, TTransport& AT, void (TTransport::*ASetter)(TFonction),
+                std::type_identity_t<TFonction> AHandler)
+{
+    return {ANom, [&AT, ASetter, AHandler](bool A) { (AT.*ASetter)(A ? AHandler : TFonction()); }};
+}
+
+std::vector<TCasCrochet> CrochetsUdpServeur(TCommunicationUdpServeur& AT)
+{
+    using T = TCommunicationUdpServeur;
+    return {
+        Cas("UdpServeur.SurChangementClientsPresents", AT, &T::SetSurChangementClientsPresents, [](T*) {}),
+        Cas("UdpServeur.SurDetectionServeurPresent", AT, &T::SetSurDetectionServeurPresent,
+            [](const sockaddr_in&, const TypeClientIP&) {}),
+    };
+}
+
+std::vector<TCasCrochet> CrochetsUdpClient(TCommunicationUdpClient& AT)
+{
+    using T = TCommunicationUdpClient;
+    return {Cas("UdpClient.SurChangementServeursPresents", AT, &T::SetSurChangementServeursPresents, [](T*) {})};
+}
+
+std::vector<TCasCrochet> CrochetsTcpClient(TCommunicationTcpClient& AT)
+{
+    using T = TCommunicationTcpClient;
+    return {
+        Cas("TcpClient.SurAffectationIdentConnexion", AT, &T::SetSurAffectationIdentConnexion, [](int32_t, int32_t) {}),
+        Cas("TcpClient.OnReceptionDebutRequete", AT, &T::SetOnReceptionDebutRequete, [](int32_t) {}),
+        Cas("TcpClient.OnReceptionFinRequete", AT, &T::SetOnReceptionFinRequete, [](int32_t) {}),
+        Cas("TcpClient.OnMaJBaseVerrouillee", AT, &T::SetOnMaJBaseVerrouillee, [](T*) {}),
+        Cas("TcpClient.OnDeverrouillageMaJBase", AT, &T::SetOnDeverrouillageMaJBase, [](bool) {}),
+    };
+}
+
+std::vector<TCasCrochet> CrochetsTcpServeur(TCommunicationTcpServeur& AT, bool AAvecAContacter)
+{
+    using T = TCommunicationTcpServeur;
+    std::vector<TCasCrochet> cas = {Cas("TcpServeur.SurChangementClientsConnectes", AT,
+                                        &T::SetSurChangementClientsConnectes,
+                                        [](Cardinal, TypeGenreChangementClientsConnectes, int32_t) {})};
+    if (AAvecAContacter)
+        cas.push_back(Cas("TcpServeur.SurChangementClientsAContacter", AT, &T::SetSurChangementClientsAContacter, [] {}));
+    return cas;
+}
+
+std::vector<TCasCrochet> CrochetsRoleClient(TKorClient& AR)
+{
+    using T = TKorClient;
+    return {
+        Cas("KorClient.SurChangementServeursPresents", AR, &T::SetSurChangementServeursPresents, [](T*) {}),
+        Cas("KorClient.SurVerificationVersionServeur", AR, &T::SetSurVerificationVersionServeur,
+            [](const TypeVersion&) { return true; }),
+        Cas("KorClient.SurCreerFenetreAttente", AR, &T::SetSurCreerFenetreAttente,
+            [](T*, IPtr<IFichePatienceVcl>&) {}),
+    };
+}
+
+TEST(CrochetsRoles, EachHookTakesOneOwnerAtATime)
+{
+    TKorClient role;
+    TCommunicationUdpServeur udpServeur;
+    TCommunicationUdpClient udpClient;
+    TCommunicationTcpClient tcpClient;
+    TCommunicationTcpServeur tcpServeur;
+    std::vector<TCasCrochet> cas = CrochetsUdpServeur(udpServeur);
+    for (auto& c : CrochetsUdpClient(udpClient))
+        cas.push_back(std::move(c));
+    for (auto& c : CrochetsTcpClient(tcpClient))
+        cas.push_back(std::move(c));
+    for (auto& c : CrochetsTcpServeur(tcpServeur, true))
+        cas.push_back(std::move(c));
+    for (auto& c : CrochetsRoleClient(role))
+        cas.push_back(std::move(c));
+    for (const TCasCrochet& c : cas) {
+        SCOPED_TRACE(c.FNom);
+        EXPECT_NO_THROW(c.FInstaller(true));
+        EXPECT_THROW(c.FInstaller(true), ECrochetOccupe);
+        // The owner removes its handler; then another may come.
+        EXPECT_NO_THROW(c.FInstaller(false));
+        EXPECT_NO_THROW(c.FInstaller(true));
+    }
+}
+
+TEST(CrochetsRoles, TheRoleOwnsTheHooksOfItsTransports)
+{
+    TKorServeur serveur(nullptr, nullptr);
+    TKorClient client;
+    std::vector<TCasCrochet> cas = CrochetsUdpServeur(*serveur.GetCommunicationUdpServeur());
+    // Presence of another server is asked by whoever wants it, not the role.
+    cas.erase(cas.begin() + 1);
+    for (auto& c : CrochetsTcpServeur(*serveur.GetCommunicationTcpServeur(), false))
+        cas.push_back(std::move(c));
+    for (auto& c : CrochetsUdpClient(*client.GetCommunicationUdpClient()))
+        cas.push_back(std::move(c));
+    for (auto& c : CrochetsTcpClient(*client.GetCommunicationTcpClient()))
+        cas.push_back(std::move(c));
+    for (const TCasCrochet& c : cas) {
+        SCOPED_TRACE(c.FNom);
+        EXPECT_THROW(c.FInstaller(true), ECrochetOccupe);
+    }
+    // The pass-through of the server role installs once, then refuses.
+    serveur.SetSurChangementClientsAContacter([] {});
+    EXPECT_THROW(serveur.SetSurChangementClientsAContacter([] {}), ECrochetOccupe);
 }
 
 } // namespace

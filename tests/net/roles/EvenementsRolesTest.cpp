@@ -245,7 +245,7 @@ TEST(RolesDecouverte, TheClientConnectsToTheFirstServerItsDiscoveryFinds)
         TKorClient client;
         client.FConnexionSurDecouverte = surDecouverte;
         int changements = 0;
-        client.FSurChangementServeursPresents = [&](TKorClient*) { ++changements; };
+        client.SetSurChangementServeursPresents([&](TKorClient*) { ++changements; });
         TCommunicationUdpClient* udp = client.GetCommunicationUdpClient();
         udp->FAdresseLocal = QStringLiteral("127.0.0.1");
         udp->FAdresseDiffusion = QStringLiteral("127.0.0.1");

@@ -431,10 +431,10 @@ TEST_F(Relais, AMainServerOfAnotherVersionStopsTheLink)
     TKorClientRelais autreLien;
     LierRelais(autreEcoute, autreLien);
     QList<TypeVersion> vues;
-    autreLien.FSurVerificationVersionServeur = [&](const TypeVersion& v) {
+    autreLien.SetSurVerificationVersionServeur([&](const TypeVersion& v) {
         vues << v;
         return false;
-    };
+    });
     TypeModeDeconnexionApplicatif motif = TypeModeDeconnexionApplicatif::MDA_Aucun;
     const TSurDeconnexionApplicatif ancien = serveur.Role->FSurDeconnexionApplicatif;
     serveur.Role->FSurDeconnexionApplicatif = [&](TCommunicationTcp* t, int32_t i, TypeModeDeconnexionApplicatif m,

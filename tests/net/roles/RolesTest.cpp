@@ -227,10 +227,10 @@ TEST_F(Roles, AWaitThatLastsShowsTheWaitWindowAndClosesItAtTheEnd)
     serveur.Interlocuteurs.insert(16, ici);
     IPtr<TFenetreAttenteEssai> fenetre(New<TFenetreAttenteEssai>());
     int demandes = 0;
-    c->FSurCreerFenetreAttente = [&](TKorClient*, IPtr<IFichePatienceVcl>& f) {
+    c->SetSurCreerFenetreAttente([&](TKorClient*, IPtr<IFichePatienceVcl>& f) {
         ++demandes;
         f = IPtr<IFichePatienceVcl>(static_cast<IFichePatienceVcl*>(fenetre.get()));
-    };
+    });
     // A quick answer shows nothing.
     IPtr<IResultat> r;
     OrdrePossede rapide = Ordre(versServeur.value(0), "bonjour");
@@ -250,7 +250,7 @@ TEST_F(Roles, AWaitThatLastsShowsTheWaitWindowAndClosesItAtTheEnd)
     EXPECT_EQ(fenetre->Notes, (QStringList{QStringLiteral("affichee"), QStringLiteral("fermee")}));
 
     // Without a provider the role gives no window when the time comes.
-    c->FSurCreerFenetreAttente = nullptr;
+    c->SetSurCreerFenetreAttente(nullptr);
     fenetre->Notes.clear();
     const auto creer = c->Echange().FCreerFenetreAttente;
     int tentatives = 0;

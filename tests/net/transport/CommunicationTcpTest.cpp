@@ -100,10 +100,10 @@ struct BancServeur {
             evenements << QStringLiteral("deconnexion %1").arg(i);
         };
         s.FSurCommunicationPrete = [this](int32_t l, int32_t d) { evenements << QStringLiteral("prete %1/%2").arg(l).arg(d); };
-        s.FSurChangementClientsConnectes = [this](Cardinal p, TypeGenreChangementClientsConnectes c, int32_t i) {
+        s.SetSurChangementClientsConnectes([this](Cardinal p, TypeGenreChangementClientsConnectes c, int32_t i) {
             if (c != TypeGenreChangementClientsConnectes::GCCC_Modification)
                 evenements << QStringLiteral("changement %1 %2 %3").arg(p).arg(int(c)).arg(i);
-        };
+        });
         s.FSurMauvaisFormatEchangeDonnees = [this](const QString&, const QString&, const QString& r) { rapports << r; };
         if (AActiver) {
             EXPECT_TRUE(s.Activer());
@@ -746,9 +746,9 @@ struct BancClientServeur {
         client.FSurDeconnexion = [this](TCommunicationTcp*, int32_t i, int32_t) {
             evenements << QStringLiteral("deconnexion %1").arg(i);
         };
-        client.FSurAffectationIdentConnexion = [this](int32_t a, int32_t b) {
+        client.SetSurAffectationIdentConnexion([this](int32_t a, int32_t b) {
             evenements << QStringLiteral("ident %1/%2").arg(a).arg(b);
-        };
+        });
     }
     bool Connecter()
     {
@@ -792,9 +792,10 @@ TEST(CommunicationTcpClient, OrdreSynchroneDepuisUnTraitement)
     BancClientServeur b;
     b.serveur.s.FSurConnexion = nullptr;
     int resultat = -1;
-    b.client.FSurAffectationIdentConnexion = [&](int32_t, int32_t) {
+    b.client.SetSurAffectationIdentConnexion(nullptr);
+    b.client.SetSurAffectationIdentConnexion([&](int32_t, int32_t) {
         resultat = b.client.EnvoyerDemandeTraitementLong(b.client.DuClient(0), true, TypeChaineCourte200(), 5000);
-    };
+    });
     ASSERT_TRUE(b.Connecter());
     ASSERT_TRUE(AttendreQue([&] { return resultat != -1; }));
     EXPECT_EQ(resultat, 1);
@@ -816,11 +817,11 @@ TEST(CommunicationTcpClient, DeuxOrdresSynchronesImbriques)
             b.serveur.s.SignalerDebutRequete(7);
     };
     int resultatB = -1;
-    b.client.FOnReceptionDebutRequete = [&](int32_t i) {
+    b.client.SetOnReceptionDebutRequete([&](int32_t i) {
         journal << QStringLiteral("début %1, A en cours %2").arg(i).arg(b.client.OrdreSynchroneEnCours());
         resultatB = b.client.EnvoyerDemandeTraitementLong(b.client.DuClient(0), false, TypeChaineCourte200(), 5000);
         journal << QStringLiteral("B fini %1").arg(resultatB);
-    };
+    });
     const bool resultatA = b.client.EnvoyerDemandeTraitementLong(b.client.DuClient(0), true, TypeChaineCourte200(), 5000);
     journal << QStringLiteral("A fini %1").arg(resultatA);
     EXPECT_EQ(journal, QStringList({"début 7, A en cours 1", "B fini 1", "A fini 1"}));
@@ -906,7 +907,7 @@ TEST(CommunicationTcpClient, IdentsRecusDuServeur)
     client.FAdresseDistant = QStringLiteral("127.0.0.1");
     client.FPortDistant = QString::number(serveur.Port());
     QStringList evenements;
-    client.FSurAffectationIdentConnexion = [&](int32_t a, int32_t b) { evenements << QStringLiteral("ident %1/%2").arg(a).arg(b); };
+    client.SetSurAffectationIdentConnexion([&](int32_t a, int32_t b) { evenements << QStringLiteral("ident %1/%2").arg(a).arg(b); });
     client.FSurCommunicationPrete = [&](int32_t a, int32_t b) { evenements << QStringLiteral("prete %1/%2").arg(a).arg(b); };
     ASSERT_TRUE(client.Activer());
     ASSERT_TRUE(serveur.AttendrePair());
@@ -1017,7 +1018,7 @@ TEST(CommunicationTcpServeur, ClientsAContacter)
     BancServeur b;
     b.s.SetIntervalleClientsAContacter(20);
     int changements = 0;
-    b.s.FSurChangementClientsAContacter = [&] { ++changements; };
+    b.s.SetSurChangementClientsAContacter([&] { ++changements; });
     TCommunicationTcpClient client;
     client.FModeConnexion = TypeModeConnexion::MC_ServeurClient;
     client.FAdresseLocal = QStringLiteral("127.0.0.1");

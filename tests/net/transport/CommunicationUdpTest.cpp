@@ -244,7 +244,7 @@ TEST(CommunicationUdp, PropresDatagrammesIgnores)
     s.FAdresseDiffusion = QStringLiteral("127.0.0.1");
     s.FNomApplication = QStringLiteral("Sorv");
     int detections = 0;
-    s.FSurDetectionServeurPresent = [&](const sockaddr_in&, const TypeClientIP&) { ++detections; };
+    s.SetSurDetectionServeurPresent([&](const sockaddr_in&, const TypeClientIP&) { ++detections; });
     ASSERT_TRUE(s.Activer());
     EXPECT_EQ(s.FPortDistant, QString::number(s.GetPortNum()));
     // Its own datagram arrives, then a peer's: only the peer gets a row.
