@@ -118,8 +118,9 @@ TEST(ExecuterEnChainant, AFailureIsChainedThenRaisedAsTheFileErrorUnlessLetThrou
         } catch (const Exception& e) {
             sortie = e.ClassName();
             // The file error carries the whole chain.
-            if (sortie == QLatin1String("EExceptionLectureFichier"))
+            if (sortie == QLatin1String("EExceptionLectureFichier")) {
                 EXPECT_EQ(e.Message(), "Titre");
+            }
         }
         EXPECT_EQ(sortie, QLatin1String(c.attendue)) << int(c.leve);
         ASSERT_TRUE(erreur);

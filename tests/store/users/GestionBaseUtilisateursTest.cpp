@@ -340,8 +340,9 @@ TEST(GestionBaseUtilisateurs, AWriteThatFailsNeverLeavesAnAnswerThatLooksWhole)
         } catch (const Exception&) {
             echec = true;
         }
-        if (!echec)
+        if (!echec) {
             EXPECT_EQ(flux.Data(), complete) << "write " << refusee;
+        }
     }
 }
 
