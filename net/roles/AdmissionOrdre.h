@@ -12,13 +12,6 @@ namespace sorv {
 
 enum class TypeDecisionAdmission : uint8_t { Refuser, Ignorer, TraiterIci, Retransmettre, RetransmissionImpossible };
 
-// A connection whose login was granted (consult, modify, restricted modify);
-// the statuses above are requests still waiting or refusals.
-constexpr bool StatutAutorise(TypeStatutConnection AStatut)
-{
-    return AStatut <= TypeStatutConnection::AutoriseConsult;
-}
-
 struct TFaitsOrdreRecu {
     // The sender has a row among the connected clients.
     bool ExpediteurConnu = false;

@@ -14,16 +14,8 @@
 
 namespace sorv {
 
-// Statuses below this one are granted (modification, restricted
-// modification, consultation); from it on they are requests or refusals.
-constexpr uint8_t PremierStatutNonAccorde = 3;
 // A login request naming no server profile.
 constexpr uint32_t SansProfilServeur = 0;
-
-constexpr bool EstStatutAccorde(TypeStatutConnection AStatut)
-{
-    return uint8_t(AStatut) < PremierStatutNonAccorde;
-}
 
 // The status a request asks for: the automatic request counts as a
 // modification request.

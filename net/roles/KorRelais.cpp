@@ -441,7 +441,7 @@ void TKorClientRelais::RetransmettreReponse(uint32_t AOrdreId, int32_t AIdentSer
             return;
         FPartenaire->RepondreLogin(c.IdentConnexion, r.Statut, r.Resultat);
         c.Statut = r.Statut;
-        ecoute->ModifierClientConnecteAvecNotifications(n, c, uint8_t(r.Statut) < 3);
+        ecoute->ModifierClientConnecteAvecNotifications(n, c, EstStatutAccorde(r.Statut));
     }
 }
 

@@ -192,7 +192,7 @@ int32_t TKorServeur::TrouverClientConnecteDUtilisateur(uint32_t AIdentUtilisateu
     if (!table)
         return 0;
     for (const TypeClientIP& c : table->Articles())
-        if (c.IdentUtilisateur == AIdentUtilisateur && uint8_t(c.Statut) < 3)
+        if (c.IdentUtilisateur == AIdentUtilisateur && EstStatutAccorde(c.Statut))
             return c.IdentConnexion;
     return 0;
 }
@@ -346,7 +346,7 @@ bool TKorServeur::TraiterDemandeLogin(const sockaddr_in&, const TypeInfosEchange
     if (!vivant)
         return true;
     // What the login check may still change.
-    if (FVerificationLogin && uint8_t(s) < 3)
+    if (FVerificationLogin && EstStatutAccorde(s))
         FVerificationLogin(ligne.GenreClient, ligne.GenreUtilisateur, r, s);
     ligne.Statut = s;
     if (uint8_t(s) >= 3) {
@@ -502,7 +502,7 @@ TypeDecisionAdmission TKorServeur::AdmettreOrdre(uint8_t AProtocole, const TypeI
     f.Interdit = OrdreInterdit(ANomOrdre);
     f.LienActif = AProtocole == 1 && LienServeurPrincipalActif();
     // Known up there once its login was granted.
-    f.ExpediteurLogue = ligne.IdentConnexionServeur != 0 && StatutAutorise(ligne.Statut);
+    f.ExpediteurLogue = ligne.IdentConnexionServeur != 0 && EstStatutAccorde(ligne.Statut);
     return DeciderAdmission(f);
 }
 

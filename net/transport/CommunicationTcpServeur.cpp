@@ -73,7 +73,7 @@ private:
 
 bool EstConnecte(const TypeClientIP& AClient)
 {
-    return uint8_t(AClient.Statut) < 3;
+    return EstStatutAccorde(AClient.Statut);
 }
 
 bool EstPrimaire(const TypeClientIP& AClient)

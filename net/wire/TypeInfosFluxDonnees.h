@@ -17,4 +17,13 @@ enum class TypeStatutConnection : uint8_t {
     DemandeAutomatique = 9,
 };
 
+// Statuses below this one are granted (modification, restricted
+// modification, consultation); from it on they are requests or refusals.
+constexpr uint8_t PremierStatutNonAccorde = 3;
+
+constexpr bool EstStatutAccorde(TypeStatutConnection AStatut)
+{
+    return uint8_t(AStatut) < PremierStatutNonAccorde;
+}
+
 } // namespace sorv

@@ -114,10 +114,10 @@ TEST(AdmissionOrdre, OnlyGrantedStatusesAreLoggedIn)
 {
     using S = TypeStatutConnection;
     for (S s : {S::AutoriseModif, S::AutoriseModifRestreinte, S::AutoriseConsult})
-        EXPECT_TRUE(StatutAutorise(s)) << int(s);
+        EXPECT_TRUE(EstStatutAccorde(s)) << int(s);
     for (S s : {S::DemandeModif, S::DemandeModifRestreinte, S::DemandeConsult, S::NonAutorise, S::DemandeInvite,
                 S::DemandeAdmin, S::DemandeAutomatique})
-        EXPECT_FALSE(StatutAutorise(s)) << int(s);
+        EXPECT_FALSE(EstStatutAccorde(s)) << int(s);
 }
 
 } // namespace
