@@ -63,12 +63,15 @@ class TApplicationRelais : public TApplicationCommuneKorvane {
     // message or frame they take (below it the hand-over costs more than it
     // saves), and the smallest message they take while the loop has more
     // work waiting (orders in a burst, whose compression then runs beside
-    // the loop). Read when the modules are made.
+    // the loop). Read when the modules are made. Both stand at 8 KiB: a
+    // 4 KiB order handed over in a burst cost the relay a third more CPU
+    // (wake-ups, copies across cores, the job's bookkeeping) and carried
+    // no more orders per second than on the loop.
     int NombreThreadsCodec = -1;
     int64_t TailleMinCodecParallele = TailleMinCodecParalleleDefaut;
     static constexpr int64_t TailleMinCodecParalleleDefaut = 8192;
     int64_t TailleMinCodecParalleleEnCharge = TailleMinCodecParalleleEnChargeDefaut;
-    static constexpr int64_t TailleMinCodecParalleleEnChargeDefaut = 2048;
+    static constexpr int64_t TailleMinCodecParalleleEnChargeDefaut = 8192;
 
     // The listener module, its server facing the relay's clients, and the
     // link to the main server.
