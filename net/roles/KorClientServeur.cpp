@@ -62,7 +62,7 @@ TKorClientServeur::~TKorClientServeur()
     if (FCommunicationUdp)
         FCommunicationUdp->Desactiver(TypeModeDeconnexionApplicatif::MDA_Aucun, false);
     if (FCommunicationTcp) {
-        FCommunicationTcp->FSurDesactivation = nullptr;
+        FCommunicationTcp->SetSurDesactivation(nullptr);
         FCommunicationTcp->FSurDeconnexion = nullptr;
         FCommunicationTcp->Desactiver(TypeModeDeconnexionApplicatif::MDA_Aucun, false);
     }
@@ -90,20 +90,20 @@ void TKorClientServeur::SetCommunicationTcp(std::unique_ptr<TCommunicationTcp> A
 void TKorClientServeur::BrancherEvenementsUdp()
 {
     TCommunicationUdp* udp = FCommunicationUdp.get();
-    udp->FSurActivation = [this](TCommunicationIp* s) {
+    udp->SetSurActivation([this](TCommunicationIp* s) {
         const auto vivant = FVie.Temoin();
         if (FSurActivationUdp)
             FSurActivationUdp(s);
         if (vivant)
             Publier<TEvenementChangementActivationUdp>(true);
-    };
-    udp->FSurDesactivation = [this](TCommunicationIp* s) {
+    });
+    udp->SetSurDesactivation([this](TCommunicationIp* s) {
         const auto vivant = FVie.Temoin();
         if (FSurDesactivationUdp)
             FSurDesactivationUdp(s);
         if (vivant)
             Publier<TEvenementChangementActivationUdp>(false);
-    };
+    });
     udp->SetExecuterOrdreReseau([this](TCommunicationIp*, const sockaddr_in& a, const TypeInfosEchange& i,
                                        const QString& n, uint32_t aut, int32_t id, const QByteArray& p) {
         if (FVie.Vivant())
@@ -119,14 +119,14 @@ void TKorClientServeur::BrancherEvenementsUdp()
 void TKorClientServeur::BrancherEvenementsTcp()
 {
     TCommunicationTcp* tcp = FCommunicationTcp.get();
-    tcp->FSurActivation = [this](TCommunicationIp* s) {
+    tcp->SetSurActivation([this](TCommunicationIp* s) {
         const auto vivant = FVie.Temoin();
         if (FSurActivationTcp)
             FSurActivationTcp(s);
         if (vivant)
             Publier<TEvenementChangementActivationTcp>(true);
-    };
-    tcp->FSurDesactivation = [this](TCommunicationIp* s) { SurDesactivationTcp(s); };
+    });
+    tcp->SetSurDesactivation([this](TCommunicationIp* s) { SurDesactivationTcp(s); });
     tcp->FSurConnexion = [this](TCommunicationTcp* s, int32_t a, int32_t b) {
         if (FVie.Vivant())
             SurConnexion(s, a, b);
@@ -144,10 +144,10 @@ void TKorClientServeur::BrancherEvenementsTcp()
         if (FVie.Vivant())
             SurDeconnexionApplicatif(s, a, c, p);
     };
-    tcp->FSurSuppressionInfosDistant = [this](int32_t a, int32_t b) {
+    tcp->SetSurSuppressionInfosDistant([this](int32_t a, int32_t b) {
         if (FVie.Vivant())
             SurSuppressionInfosDistant(a, b);
-    };
+    });
     tcp->FSurErreurSocket = [this](TCommunicationTcp* s, QAbstractSocket* so, TypeErreurEvenement e, int32_t& c) {
         const QString hote = so ? so->peerName().isEmpty() ? so->peerAddress().toString() : so->peerName()
                                 : QString();

@@ -376,7 +376,7 @@ bool TCommunicationTcpServeur::AutoriserCreationClientConnecte(const sockaddr_in
     if (FBlackListageClientServeur
         && !FBlackListageClientServeur->AutoriserEvenement(IpTexte(AAdresse), QString(), delai))
         return false;
-    return !FSurDemandeCreationInfosDistant || FSurDemandeCreationInfosDistant(AAdresse);
+    return SignalerDemandeCreationInfosDistant(AAdresse);
 }
 
 TypeClientIP TCommunicationTcpServeur::NouveauClient(const sockaddr_in& AAdresse, int32_t AIdent, int32_t AIdentParent)
@@ -535,8 +535,7 @@ void TCommunicationTcpServeur::ClientNumeroDeconnecte(Cardinal ANumeroClientConn
         FEnFermeture.remove(r.IdentConnexion);
         // The server-profile release of the users base is skipped while that
         // service is absent.
-        if (FSurSuppressionInfosDistant)
-            FSurSuppressionInfosDistant(r.IdentConnexion, r.IdentConnexionServeur);
+        SignalerSuppressionInfosDistant(r.IdentConnexion, r.IdentConnexionServeur);
         if (!vivant)
             return;
         OublierSocketAContacter(r.SocketClient);

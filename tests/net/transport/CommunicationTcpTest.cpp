@@ -189,7 +189,7 @@ TEST(CommunicationTcpServeur, AdressesRefusees)
         BancServeur b;
         b.liste.RefuserAvis = c.refuserAvis;
         b.s.FNombreMaxClientsConnectes = c.maxLignes;
-        b.s.FSurSuppressionInfosDistant = [&](int32_t, int32_t) { ++creees; };
+        b.s.SetSurSuppressionInfosDistant([&](int32_t, int32_t) { ++creees; });
         TPairBrut p;
         ASSERT_TRUE(p.Connecter(b.Port())) << c.nom;
         EXPECT_TRUE(p.AttendreFermeture()) << c.nom;
@@ -410,7 +410,7 @@ TEST(CommunicationTcpServeur, UnPairNeParlePasAuNomDUnAutre)
 {
     BancServeur b;
     QList<int32_t> demandes;
-    b.s.FSurDemandeCreationInfosDistant = nullptr;
+    b.s.SetSurDemandeCreationInfosDistant(nullptr);
     auto p1 = b.NouveauPair();
     auto p2 = b.NouveauPair();
     b.s.FOnDeconnexionApplicatif = [&](TCommunicationTcp*, int32_t i, TypeModeDeconnexionApplicatif, double) {
