@@ -63,7 +63,7 @@ TKorClientServeur::~TKorClientServeur()
         FCommunicationUdp->Desactiver(TypeModeDeconnexionApplicatif::MDA_Aucun, false);
     if (FCommunicationTcp) {
         FCommunicationTcp->SetSurDesactivation(nullptr);
-        FCommunicationTcp->FSurDeconnexion = nullptr;
+        FCommunicationTcp->SetSurDeconnexion(nullptr);
         FCommunicationTcp->Desactiver(TypeModeDeconnexionApplicatif::MDA_Aucun, false);
     }
     FEchange.reset();
@@ -127,28 +127,28 @@ void TKorClientServeur::BrancherEvenementsTcp()
             Publier<TEvenementChangementActivationTcp>(true);
     });
     tcp->SetSurDesactivation([this](TCommunicationIp* s) { SurDesactivationTcp(s); });
-    tcp->FSurConnexion = [this](TCommunicationTcp* s, int32_t a, int32_t b) {
+    tcp->SetSurConnexion([this](TCommunicationTcp* s, int32_t a, int32_t b) {
         if (FVie.Vivant())
             SurConnexion(s, a, b);
-    };
-    tcp->FSurDeconnexion = [this](TCommunicationTcp* s, int32_t a, int32_t b) {
+    });
+    tcp->SetSurDeconnexion([this](TCommunicationTcp* s, int32_t a, int32_t b) {
         if (FVie.Vivant())
             SurDeconnexion(s, a, b);
-    };
-    tcp->FSurCommunicationPrete = [this](int32_t a, int32_t b) {
+    });
+    tcp->SetSurCommunicationPrete([this](int32_t a, int32_t b) {
         if (FVie.Vivant())
             SurCommunicationPrete(a, b);
-    };
-    tcp->FOnDeconnexionApplicatif = [this](TCommunicationTcp* s, int32_t a, TypeModeDeconnexionApplicatif c,
+    });
+    tcp->SetOnDeconnexionApplicatif([this](TCommunicationTcp* s, int32_t a, TypeModeDeconnexionApplicatif c,
                                            double p) {
         if (FVie.Vivant())
             SurDeconnexionApplicatif(s, a, c, p);
-    };
+    });
     tcp->SetSurSuppressionInfosDistant([this](int32_t a, int32_t b) {
         if (FVie.Vivant())
             SurSuppressionInfosDistant(a, b);
     });
-    tcp->FSurErreurSocket = [this](TCommunicationTcp* s, QAbstractSocket* so, TypeErreurEvenement e, int32_t& c) {
+    tcp->SetSurErreurSocket([this](TCommunicationTcp* s, QAbstractSocket* so, TypeErreurEvenement e, int32_t& c) {
         const QString hote = so ? so->peerName().isEmpty() ? so->peerAddress().toString() : so->peerName()
                                 : QString();
         const auto vivant = FVie.Temoin();
@@ -156,7 +156,7 @@ void TKorClientServeur::BrancherEvenementsTcp()
             FSurErreurSocket(s, so, e, c);
         if (vivant)
             Publier<TEvenementErreurSocketTCP>(e, c, hote);
-    };
+    });
     tcp->SetExecuterOrdreReseau([this](TCommunicationIp*, const sockaddr_in& a, const TypeInfosEchange& i,
                                        const QString& n, uint32_t aut, int32_t id, const QByteArray& p) {
         if (FVie.Vivant())

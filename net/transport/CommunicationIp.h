@@ -178,7 +178,10 @@ class TCommunicationIp : public TObject {
     // the change; without one it goes ahead.
     using TSurRequeteActivation = std::function<bool(TCommunicationIp* ASender)>;
     using TSurActivation = std::function<void(TCommunicationIp* ASender)>;
-    void SetSurRequeteActivation(TSurRequeteActivation AHandler) { FSurRequeteActivation.Installer(std::move(AHandler)); }
+    void SetSurRequeteActivation(TSurRequeteActivation AHandler)
+    {
+        FSurRequeteActivation.Installer(std::move(AHandler));
+    }
     void SetSurRequeteDesactivation(TSurRequeteActivation AHandler)
     {
         FSurRequeteDesactivation.Installer(std::move(AHandler));

@@ -47,6 +47,25 @@ std::vector<TCasCrochet> CrochetsIp(const std::string& AQui, TCommunicationIp& A
     };
 }
 
+std::vector<TCasCrochet> CrochetsTcp(const std::string& AQui, TCommunicationTcp& AT)
+{
+    using T = TCommunicationTcp;
+    return {
+        Cas(AQui + ".SurConnexion", AT, &T::SetSurConnexion, [](T*, int32_t, int32_t) {}),
+        Cas(AQui + ".SurDeconnexion", AT, &T::SetSurDeconnexion, [](T*, int32_t, int32_t) {}),
+        Cas(AQui + ".SurCommunicationPrete", AT, &T::SetSurCommunicationPrete, [](int32_t, int32_t) {}),
+        Cas(AQui + ".OnDeconnexionApplicatif", AT, &T::SetOnDeconnexionApplicatif,
+            [](T*, int32_t, TypeModeDeconnexionApplicatif, double) {}),
+        Cas(AQui + ".OnChangementTraitementLongEnCours", AT, &T::SetOnChangementTraitementLongEnCours,
+            [](T*, bool, TypeGenreProcess, int32_t) {}),
+        Cas(AQui + ".SurErreurSocket", AT, &T::SetSurErreurSocket,
+            [](T*, QAbstractSocket*, TypeErreurEvenement, int32_t&) {}),
+        Cas(AQui + ".OnTraitementLongChange", AT, &T::SetOnTraitementLongChange, [](T*, bool) {}),
+        Cas(AQui + ".OnReceptionMessageAttente", AT, &T::SetOnReceptionMessageAttente,
+            [](T*, const TMessageRecu&) {}),
+    };
+}
+
 void Ajouter(std::vector<TCasCrochet>& ACas, std::vector<TCasCrochet> AAutres)
 {
     for (auto& c : AAutres)
@@ -64,6 +83,8 @@ TEST(CrochetsTransport, EachHookTakesOneOwnerAtATime)
     Ajouter(cas, CrochetsIp("UdpClient", udpClient));
     Ajouter(cas, CrochetsIp("TcpServeur", tcpServeur));
     Ajouter(cas, CrochetsIp("TcpClient", tcpClient));
+    Ajouter(cas, CrochetsTcp("TcpServeur", tcpServeur));
+    Ajouter(cas, CrochetsTcp("TcpClient", tcpClient));
     for (const TCasCrochet& c : cas) {
         SCOPED_TRACE(c.FNom);
         EXPECT_NO_THROW(c.FInstaller(true));
@@ -74,11 +95,12 @@ TEST(CrochetsTransport, EachHookTakesOneOwnerAtATime)
     }
 }
 
-// What a role installs on its transports: activation on both, the removal of
-// a row on TCP.
-std::vector<TCasCrochet> CrochetsDuRole(const std::string& AQui, TCommunicationIp& AUdp, TCommunicationIp& ATcp)
+// What a role installs on its transports: activation on both, the
+// connection events on TCP.
+std::vector<TCasCrochet> CrochetsDuRole(const std::string& AQui, TCommunicationIp& AUdp, TCommunicationTcp& ATcp)
 {
     using T = TCommunicationIp;
+    using C = TCommunicationTcp;
     return {
         Cas(AQui + ".Udp.SurActivation", AUdp, &T::SetSurActivation, [](T*) {}),
         Cas(AQui + ".Udp.SurDesactivation", AUdp, &T::SetSurDesactivation, [](T*) {}),
@@ -86,6 +108,13 @@ std::vector<TCasCrochet> CrochetsDuRole(const std::string& AQui, TCommunicationI
         Cas(AQui + ".Tcp.SurDesactivation", ATcp, &T::SetSurDesactivation, [](T*) {}),
         Cas(AQui + ".Tcp.SurSuppressionInfosDistant", ATcp, &T::SetSurSuppressionInfosDistant,
             [](int32_t, int32_t) {}),
+        Cas(AQui + ".Tcp.SurConnexion", ATcp, &C::SetSurConnexion, [](C*, int32_t, int32_t) {}),
+        Cas(AQui + ".Tcp.SurDeconnexion", ATcp, &C::SetSurDeconnexion, [](C*, int32_t, int32_t) {}),
+        Cas(AQui + ".Tcp.SurCommunicationPrete", ATcp, &C::SetSurCommunicationPrete, [](int32_t, int32_t) {}),
+        Cas(AQui + ".Tcp.OnDeconnexionApplicatif", ATcp, &C::SetOnDeconnexionApplicatif,
+            [](C*, int32_t, TypeModeDeconnexionApplicatif, double) {}),
+        Cas(AQui + ".Tcp.SurErreurSocket", ATcp, &C::SetSurErreurSocket,
+            [](C*, QAbstractSocket*, TypeErreurEvenement, int32_t&) {}),
     };
 }
 
@@ -93,7 +122,8 @@ TEST(CrochetsTransport, TheRoleOwnsTheHooksOfItsTransports)
 {
     TKorServeur serveur(nullptr, nullptr);
     TKorClient client;
-    std::vector<TCasCrochet> cas = CrochetsDuRole("KorServeur", *serveur.CommunicationUdp(), *serveur.CommunicationTcp());
+    std::vector<TCasCrochet> cas =
+        CrochetsDuRole("KorServeur", *serveur.CommunicationUdp(), *serveur.CommunicationTcp());
     Ajouter(cas, CrochetsDuRole("KorClient", *client.CommunicationUdp(), *client.CommunicationTcp()));
     for (const TCasCrochet& c : cas) {
         SCOPED_TRACE(c.FNom);
