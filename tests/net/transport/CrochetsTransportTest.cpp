@@ -66,6 +66,17 @@ std::vector<TCasCrochet> CrochetsTcp(const std::string& AQui, TCommunicationTcp&
     };
 }
 
+std::vector<TCasCrochet> CrochetsTcpClient(TCommunicationTcpClient& AT)
+{
+    using T = TCommunicationTcpClient;
+    return {
+        Cas("TcpClient.SurRequeteConnexion", AT, &T::SetSurRequeteConnexion,
+            [](TCommunicationTcp*, const sockaddr_in&) { return true; }),
+        Cas("TcpClient.SurRequeteDeconnexion", AT, &T::SetSurRequeteDeconnexion,
+            [](TCommunicationTcp*, const sockaddr_in&) { return true; }),
+    };
+}
+
 void Ajouter(std::vector<TCasCrochet>& ACas, std::vector<TCasCrochet> AAutres)
 {
     for (auto& c : AAutres)
@@ -85,6 +96,7 @@ TEST(CrochetsTransport, EachHookTakesOneOwnerAtATime)
     Ajouter(cas, CrochetsIp("TcpClient", tcpClient));
     Ajouter(cas, CrochetsTcp("TcpServeur", tcpServeur));
     Ajouter(cas, CrochetsTcp("TcpClient", tcpClient));
+    Ajouter(cas, CrochetsTcpClient(tcpClient));
     for (const TCasCrochet& c : cas) {
         SCOPED_TRACE(c.FNom);
         EXPECT_NO_THROW(c.FInstaller(true));
