@@ -62,8 +62,8 @@ TKorClientServeur::~TKorClientServeur()
     if (FCommunicationUdp)
         FCommunicationUdp->Desactiver(TypeModeDeconnexionApplicatif::MDA_Aucun, false);
     if (FCommunicationTcp) {
-        FCommunicationTcp->FSurDesactivation = nullptr;
-        FCommunicationTcp->FSurDeconnexion = nullptr;
+        FCommunicationTcp->SetSurDesactivation(nullptr);
+        FCommunicationTcp->SetSurDeconnexion(nullptr);
         FCommunicationTcp->Desactiver(TypeModeDeconnexionApplicatif::MDA_Aucun, false);
     }
     FEchange.reset();
@@ -90,20 +90,20 @@ void TKorClientServeur::SetCommunicationTcp(std::unique_ptr<TCommunicationTcp> A
 void TKorClientServeur::BrancherEvenementsUdp()
 {
     TCommunicationUdp* udp = FCommunicationUdp.get();
-    udp->FSurActivation = [this](TCommunicationIp* s) {
+    udp->SetSurActivation([this](TCommunicationIp* s) {
         const auto vivant = FVie.Temoin();
         if (FSurActivationUdp)
             FSurActivationUdp(s);
         if (vivant)
             Publier<TEvenementChangementActivationUdp>(true);
-    };
-    udp->FSurDesactivation = [this](TCommunicationIp* s) {
+    });
+    udp->SetSurDesactivation([this](TCommunicationIp* s) {
         const auto vivant = FVie.Temoin();
         if (FSurDesactivationUdp)
             FSurDesactivationUdp(s);
         if (vivant)
             Publier<TEvenementChangementActivationUdp>(false);
-    };
+    });
     udp->SetExecuterOrdreReseau([this](TCommunicationIp*, const sockaddr_in& a, const TypeInfosEchange& i,
                                        const QString& n, uint32_t aut, int32_t id, const QByteArray& p) {
         if (FVie.Vivant())
@@ -119,36 +119,36 @@ void TKorClientServeur::BrancherEvenementsUdp()
 void TKorClientServeur::BrancherEvenementsTcp()
 {
     TCommunicationTcp* tcp = FCommunicationTcp.get();
-    tcp->FSurActivation = [this](TCommunicationIp* s) {
+    tcp->SetSurActivation([this](TCommunicationIp* s) {
         const auto vivant = FVie.Temoin();
         if (FSurActivationTcp)
             FSurActivationTcp(s);
         if (vivant)
             Publier<TEvenementChangementActivationTcp>(true);
-    };
-    tcp->FSurDesactivation = [this](TCommunicationIp* s) { SurDesactivationTcp(s); };
-    tcp->FSurConnexion = [this](TCommunicationTcp* s, int32_t a, int32_t b) {
+    });
+    tcp->SetSurDesactivation([this](TCommunicationIp* s) { SurDesactivationTcp(s); });
+    tcp->SetSurConnexion([this](TCommunicationTcp* s, int32_t a, int32_t b) {
         if (FVie.Vivant())
             SurConnexion(s, a, b);
-    };
-    tcp->FSurDeconnexion = [this](TCommunicationTcp* s, int32_t a, int32_t b) {
+    });
+    tcp->SetSurDeconnexion([this](TCommunicationTcp* s, int32_t a, int32_t b) {
         if (FVie.Vivant())
             SurDeconnexion(s, a, b);
-    };
-    tcp->FSurCommunicationPrete = [this](int32_t a, int32_t b) {
+    });
+    tcp->SetSurCommunicationPrete([this](int32_t a, int32_t b) {
         if (FVie.Vivant())
             SurCommunicationPrete(a, b);
-    };
-    tcp->FOnDeconnexionApplicatif = [this](TCommunicationTcp* s, int32_t a, TypeModeDeconnexionApplicatif c,
+    });
+    tcp->SetOnDeconnexionApplicatif([this](TCommunicationTcp* s, int32_t a, TypeModeDeconnexionApplicatif c,
                                            double p) {
         if (FVie.Vivant())
             SurDeconnexionApplicatif(s, a, c, p);
-    };
-    tcp->FSurSuppressionInfosDistant = [this](int32_t a, int32_t b) {
+    });
+    tcp->SetSurSuppressionInfosDistant([this](int32_t a, int32_t b) {
         if (FVie.Vivant())
             SurSuppressionInfosDistant(a, b);
-    };
-    tcp->FSurErreurSocket = [this](TCommunicationTcp* s, QAbstractSocket* so, TypeErreurEvenement e, int32_t& c) {
+    });
+    tcp->SetSurErreurSocket([this](TCommunicationTcp* s, QAbstractSocket* so, TypeErreurEvenement e, int32_t& c) {
         const QString hote = so ? so->peerName().isEmpty() ? so->peerAddress().toString() : so->peerName()
                                 : QString();
         const auto vivant = FVie.Temoin();
@@ -156,7 +156,7 @@ void TKorClientServeur::BrancherEvenementsTcp()
             FSurErreurSocket(s, so, e, c);
         if (vivant)
             Publier<TEvenementErreurSocketTCP>(e, c, hote);
-    };
+    });
     tcp->SetExecuterOrdreReseau([this](TCommunicationIp*, const sockaddr_in& a, const TypeInfosEchange& i,
                                        const QString& n, uint32_t aut, int32_t id, const QByteArray& p) {
         if (FVie.Vivant())

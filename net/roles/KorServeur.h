@@ -104,7 +104,7 @@ public:
     // Handlers installed on the transports.
     void SetSurDemandeCreationInfosDistant(std::function<bool(const sockaddr_in& AAdresse)> AHandler)
     {
-        CommunicationUdp()->FSurDemandeCreationInfosDistant = std::move(AHandler);
+        CommunicationUdp()->SetSurDemandeCreationInfosDistant(std::move(AHandler));
     }
     void SetSurChangementClientsAContacter(std::function<void()> AHandler)
     {

@@ -152,7 +152,7 @@ bool TCommunicationIp::Activer(bool AForcer)
     TTraceSimple::FormatterEtTracer(NomTraceReseau, QStringLiteral("TCommunicationIp(%x %s).Activer () --->"),
                                     {objet, NomProtocole()}, 1);
     TTraceSimple::Indenter(NomTraceReseau);
-    if (AForcer || !FSurRequeteActivation || FSurRequeteActivation(this)) {
+    if (AForcer || FSurRequeteActivation.AppelerSinon(true, this)) {
         FActif = ActiverCommunication();
         if (FActif && FSurActivation)
             FSurActivation(this);
@@ -171,7 +171,7 @@ bool TCommunicationIp::Desactiver(TypeModeDeconnexionApplicatif AMode, bool AFor
     TTraceSimple::FormatterEtTracer(NomTraceReseau, QStringLiteral("TCommunicationIp(%x %s).Desactiver () --->"),
                                     {objet, NomProtocole()}, 1);
     TTraceSimple::Indenter(NomTraceReseau);
-    if (AForcer || !FSurRequeteDesactivation || FSurRequeteDesactivation(this)) {
+    if (AForcer || FSurRequeteDesactivation.AppelerSinon(true, this)) {
         FActif = !DesactiverCommunication(AMode);
         if (!FActif && FSurDesactivation)
             FSurDesactivation(this);

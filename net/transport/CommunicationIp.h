@@ -173,6 +173,33 @@ class TCommunicationIp : public TObject {
                            const QByteArray& AParametre)>;
     void SetExecuterOrdreReseau(TExecuterOrdreReseau AHandler) { FExecuterOrdreReseau.Installer(std::move(AHandler)); }
 
+    // One owner each, the role that holds the transport (ECrochetOccupe over
+    // a live handler; an empty one removes it). A request handler may refuse
+    // the change; without one it goes ahead.
+    using TSurRequeteActivation = std::function<bool(TCommunicationIp* ASender)>;
+    using TSurActivation = std::function<void(TCommunicationIp* ASender)>;
+    void SetSurRequeteActivation(TSurRequeteActivation AHandler)
+    {
+        FSurRequeteActivation.Installer(std::move(AHandler));
+    }
+    void SetSurRequeteDesactivation(TSurRequeteActivation AHandler)
+    {
+        FSurRequeteDesactivation.Installer(std::move(AHandler));
+    }
+    void SetSurActivation(TSurActivation AHandler) { FSurActivation.Installer(std::move(AHandler)); }
+    void SetSurDesactivation(TSurActivation AHandler) { FSurDesactivation.Installer(std::move(AHandler)); }
+    // A peer not yet known asks for a row: False refuses it.
+    using TSurDemandeCreationInfosDistant = std::function<bool(const sockaddr_in& AAdresse)>;
+    void SetSurDemandeCreationInfosDistant(TSurDemandeCreationInfosDistant AHandler)
+    {
+        FSurDemandeCreationInfosDistant.Installer(std::move(AHandler));
+    }
+    using TSurSuppressionInfosDistant = std::function<void(int32_t AIdentConnexion, int32_t AIdentConnexionServeur)>;
+    void SetSurSuppressionInfosDistant(TSurSuppressionInfosDistant AHandler)
+    {
+        FSurSuppressionInfosDistant.Installer(std::move(AHandler));
+    }
+
     // Settings and identity, read and set by the transports and roles.
     QString FAdresseLocal = QStringLiteral("0.0.0.0");
     QString FAdresseDistant = QStringLiteral("127.0.0.1");
@@ -186,12 +213,6 @@ class TCommunicationIp : public TObject {
 
     std::function<void(const QString& AAdresseIp, const QString& AIdentMachine, const QString& ARaison)>
         FSurMauvaisFormatEchangeDonnees;
-    std::function<bool(TCommunicationIp* ASender)> FSurRequeteActivation;
-    std::function<bool(TCommunicationIp* ASender)> FSurRequeteDesactivation;
-    std::function<void(TCommunicationIp* ASender)> FSurActivation;
-    std::function<void(TCommunicationIp* ASender)> FSurDesactivation;
-    std::function<bool(const sockaddr_in& AAdresse)> FSurDemandeCreationInfosDistant;
-    std::function<void(int32_t AIdentConnexion, int32_t AIdentConnexionServeur)> FSurSuppressionInfosDistant;
     std::function<void(TCommunicationIp* ASender, int32_t AIdentConnexion, TypeEnvoiHostClient& AHost)>
         FOnRemplirInfosHostClient;
     std::function<void(TCommunicationIp* ASender, int32_t AIdentConnexion, TypeEnvoiHostServeur& AHost)>
@@ -216,6 +237,16 @@ protected:
                                  uint32_t AOrdreId, const uint8_t* AParametre, uint32_t ATaille);
     bool TraiterReponseOrdreReseau(const sockaddr_in& AAdresseDistant, const TypeInfosEchange& AInfosEchange,
                                    uint32_t AOrdreId, const uint8_t* AParametre, uint32_t ATaille);
+    // A new peer's row may be created: the owner's verdict, True without one.
+    bool SignalerDemandeCreationInfosDistant(const sockaddr_in& AAdresse) const
+    {
+        return FSurDemandeCreationInfosDistant.AppelerSinon(true, AAdresse);
+    }
+    void SignalerSuppressionInfosDistant(int32_t AIdentConnexion, int32_t AIdentConnexionServeur) const
+    {
+        if (FSurSuppressionInfosDistant)
+            FSurSuppressionInfosDistant(AIdentConnexion, AIdentConnexionServeur);
+    }
     // Hands a carried order to its owner, if any.
     void SignalerOrdreReseau(const sockaddr_in& AAdresseEmetteur, const TypeInfosEchange& AInfosEchange,
                              const QString& ANomOrdre, uint32_t AAutorisationsSpeciales,
@@ -253,6 +284,12 @@ private:
     TCrochet<void(TCommunicationIp*, const sockaddr_in&, const TypeInfosEchange&, const QString&, uint32_t, int32_t,
                   const QByteArray&)>
         FExecuterOrdreReseau;
+    TCrochet<bool(TCommunicationIp*)> FSurRequeteActivation;
+    TCrochet<bool(TCommunicationIp*)> FSurRequeteDesactivation;
+    TCrochet<void(TCommunicationIp*)> FSurActivation;
+    TCrochet<void(TCommunicationIp*)> FSurDesactivation;
+    TCrochet<bool(const sockaddr_in&)> FSurDemandeCreationInfosDistant;
+    TCrochet<void(int32_t, int32_t)> FSurSuppressionInfosDistant;
     std::unique_ptr<TXiOrdreReseau> FTableOrdreReseau;
     QStringList FNomsApplicationsCompatibles;
     TCodecTrame FCodec;

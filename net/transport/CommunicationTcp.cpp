@@ -222,6 +222,31 @@ void TCommunicationTcp::SignalerChangementTraitementLong(bool AValeur, TypeGenre
         FOnChangementTraitementLongEnCours(this, AValeur, AGenre, AIdentConnexion);
 }
 
+void TCommunicationTcp::SignalerConnexion(int32_t AIdentConnexion, int32_t AIdentConnexionServeur)
+{
+    if (FSurConnexion)
+        FSurConnexion(this, AIdentConnexion, AIdentConnexionServeur);
+}
+
+void TCommunicationTcp::SignalerDeconnexion(int32_t AIdentConnexion, int32_t AIdentConnexionServeur)
+{
+    if (FSurDeconnexion)
+        FSurDeconnexion(this, AIdentConnexion, AIdentConnexionServeur);
+}
+
+void TCommunicationTcp::SignalerCommunicationPrete(int32_t AIdentLocal, int32_t AIdentDirect) const
+{
+    if (FSurCommunicationPrete)
+        FSurCommunicationPrete(AIdentLocal, AIdentDirect);
+}
+
+void TCommunicationTcp::SignalerErreurSocket(QAbstractSocket* ASocket, TypeErreurEvenement AErreurEvenement,
+                                             int32_t& ACodeErreur)
+{
+    if (FSurErreurSocket)
+        FSurErreurSocket(this, ASocket, AErreurEvenement, ACodeErreur);
+}
+
 void TCommunicationTcp::DiffuserChangementTraitementLong(const TypeInfosEchange&, bool, TypeGenreProcess) {}
 
 bool TCommunicationTcp::GetInfosConnexion(QTcpSocket*, int, TInfosConnexion&)
@@ -605,8 +630,7 @@ void TCommunicationTcp::EvenementErreur(QAbstractSocket* ASocket, QAbstractSocke
     FMessageErreur = EErreurReseau(FCodeErreur, description).Message();
     int32_t code = FCodeErreur;
     try {
-        if (FSurErreurSocket)
-            FSurErreurSocket(this, ASocket, FErreurEvenement, code);
+        SignalerErreurSocket(ASocket, FErreurEvenement, code);
     } catch (const std::exception&) {
         // The handler's failure changes nothing to the socket's.
     }

@@ -90,15 +90,32 @@ class TCommunicationTcp : public TCommunicationIp {
     void SetIntervalleKeepAlive(int AMs);
     bool KeepAliveActif() const;
 
-    TSurConnexionDeconnexion FSurConnexion;
-    TSurConnexionDeconnexion FSurDeconnexion;
-    TSurCommunicationPreteTcp FSurCommunicationPrete;
-    TSurDeconnexionApplicatif FOnDeconnexionApplicatif;
-    TOnChangementTraitementLongEnCours FOnChangementTraitementLongEnCours;
-    TSurErreurSocket FSurErreurSocket;
-    // Fired by the roles that own the transport.
-    TOnTraitementLongChange FOnTraitementLongChange;
-    TOnReceptionMessageAttente FOnReceptionMessageAttente;
+    // One owner each, the role that holds the transport (ECrochetOccupe over
+    // a live handler; an empty one removes it).
+    void SetSurConnexion(TSurConnexionDeconnexion AHandler) { FSurConnexion.Installer(std::move(AHandler)); }
+    void SetSurDeconnexion(TSurConnexionDeconnexion AHandler) { FSurDeconnexion.Installer(std::move(AHandler)); }
+    void SetSurCommunicationPrete(TSurCommunicationPreteTcp AHandler)
+    {
+        FSurCommunicationPrete.Installer(std::move(AHandler));
+    }
+    void SetOnDeconnexionApplicatif(TSurDeconnexionApplicatif AHandler)
+    {
+        FOnDeconnexionApplicatif.Installer(std::move(AHandler));
+    }
+    void SetOnChangementTraitementLongEnCours(TOnChangementTraitementLongEnCours AHandler)
+    {
+        FOnChangementTraitementLongEnCours.Installer(std::move(AHandler));
+    }
+    void SetSurErreurSocket(TSurErreurSocket AHandler) { FSurErreurSocket.Installer(std::move(AHandler)); }
+    // Neither is fired yet.
+    void SetOnTraitementLongChange(TOnTraitementLongChange AHandler)
+    {
+        FOnTraitementLongChange.Installer(std::move(AHandler));
+    }
+    void SetOnReceptionMessageAttente(TOnReceptionMessageAttente AHandler)
+    {
+        FOnReceptionMessageAttente.Installer(std::move(AHandler));
+    }
 
     int32_t FCodeErreur = 0;
     TypeErreurEvenement FErreurEvenement = TypeErreurEvenement::eeGeneral;
@@ -192,12 +209,27 @@ protected:
     // The read event, queued out of readyRead; also what a nested wait asks
     // for frames already received behind the one being handled.
     void PlanifierLecture(QTcpSocket* ASocket);
+    // The connection events, to their owner if any.
+    void SignalerConnexion(int32_t AIdentConnexion, int32_t AIdentConnexionServeur);
+    void SignalerDeconnexion(int32_t AIdentConnexion, int32_t AIdentConnexionServeur);
+    void SignalerCommunicationPrete(int32_t AIdentLocal, int32_t AIdentDirect) const;
+    // The owner may set ACodeErreur to 0 to swallow the error.
+    void SignalerErreurSocket(QAbstractSocket* ASocket, TypeErreurEvenement AErreurEvenement, int32_t& ACodeErreur);
 
     bool FSocketValide = false;
     bool FTraitementLongEnCours = false;
     bool FKeepAlive = false;
 
 private:
+    TCrochet<void(TCommunicationTcp*, int32_t, int32_t)> FSurConnexion;
+    TCrochet<void(TCommunicationTcp*, int32_t, int32_t)> FSurDeconnexion;
+    TCrochet<void(int32_t, int32_t)> FSurCommunicationPrete;
+    TCrochet<void(TCommunicationTcp*, int32_t, TypeModeDeconnexionApplicatif, double)> FOnDeconnexionApplicatif;
+    TCrochet<void(TCommunicationTcp*, bool, TypeGenreProcess, int32_t)> FOnChangementTraitementLongEnCours;
+    TCrochet<void(TCommunicationTcp*, QAbstractSocket*, TypeErreurEvenement, int32_t&)> FSurErreurSocket;
+    TCrochet<void(TCommunicationTcp*, bool)> FOnTraitementLongChange;
+    TCrochet<void(TCommunicationTcp*, const TMessageRecu&)> FOnReceptionMessageAttente;
+
     // Reads what the socket holds and processes the frames. With a
     // descriptor, reads it directly (the loop's direct read) and answers
     // false when the socket's notification must handle the event instead.

@@ -185,8 +185,8 @@ bool TCommunicationTcpClient::DesactiverCommunication(TypeModeDeconnexionApplica
     InitialiserInfosFlux(FInfosFluxDonnees);
     AbandonnerOrdreSynchrone();
     // Closed from this side: the socket's close event is not coming.
-    if (etaitConnecte && FSurDeconnexion)
-        FSurDeconnexion(this, FIdentConnexionDirecte, 0);
+    if (etaitConnecte)
+        SignalerDeconnexion(FIdentConnexionDirecte, 0);
     TTraceSimple::FormatterEtTracer(NomTraceReseau,
                                     QStringLiteral("TCommunicationTcpClient(%x).DesactiverCommunication () <---"),
                                     {objet}, 1);
@@ -198,8 +198,7 @@ void TCommunicationTcpClient::ConnexionSocket(QTcpSocket*)
     TTraceSimple::Tracer(NomTraceReseau, QStringLiteral("TCommunicationTcpClient.ConnexionSocket() --->"), 2);
     FCodeErreur = 0;
     FConnecte = true;
-    if (FSurConnexion)
-        FSurConnexion(this, FIdentConnexionDirecte, 0);
+    SignalerConnexion(FIdentConnexionDirecte, 0);
     DemarrerKeepAlive();
     TTraceSimple::Tracer(NomTraceReseau, QStringLiteral("TCommunicationTcpClient.ConnexionSocket() <---"), 2);
 }
@@ -223,8 +222,7 @@ void TCommunicationTcpClient::AccepterConnexionServeur(QTcpSocket* ASocket)
         }
     });
     FConnecte = true;
-    if (FSurConnexion)
-        FSurConnexion(this, FIdentConnexionDirecte, 0);
+    SignalerConnexion(FIdentConnexionDirecte, 0);
     DemarrerKeepAlive();
 }
 
@@ -234,8 +232,7 @@ void TCommunicationTcpClient::DeconnexionSocket(QTcpSocket*)
     FConnecte = false;
     if (FActif)
         Desactiver(TypeModeDeconnexionApplicatif::MDA_Aucun, true);
-    if (FSurDeconnexion)
-        FSurDeconnexion(this, FIdentConnexionDirecte, 0);
+    SignalerDeconnexion(FIdentConnexionDirecte, 0);
     TTraceSimple::Tracer(NomTraceReseau, QStringLiteral("TCommunicationTcpClient.DeconnexionSocket() <---"), 2);
 }
 
@@ -467,8 +464,8 @@ bool TCommunicationTcpClient::TraiterEnvoyerIdentConnexion(const sockaddr_in&, c
     const QPointer<QObject> vivant(Contexte());
     if (FSurAffectationIdentConnexion)
         FSurAffectationIdentConnexion(a, b);
-    if (vivant && FSurCommunicationPrete)
-        FSurCommunicationPrete(a, b);
+    if (vivant)
+        SignalerCommunicationPrete(a, b);
     if (vivant && a == 0 && FActif)
         EnvoyerHostClient(DuClient(0));
     return true;

@@ -68,10 +68,14 @@ class TCommunicationTcpClient : public TCommunicationTcp {
     void SetInfosFlux(QTcpSocket* ASocket, const TypeInfosFluxDonnees& AInfosFlux) override;
     TypeGenreProcess GetGenreProcess(int32_t) override { return TypeGenreProcess::GP_Serveur; }
 
-    TSurRequeteConnexion FSurRequeteConnexion;
-    TSurRequeteConnexion FSurRequeteDeconnexion;
     // One owner each, the role that holds the transport (ECrochetOccupe over a
     // live handler; an empty one removes it).
+    // The connection requests: neither is fired yet.
+    void SetSurRequeteConnexion(TSurRequeteConnexion AHandler) { FSurRequeteConnexion.Installer(std::move(AHandler)); }
+    void SetSurRequeteDeconnexion(TSurRequeteConnexion AHandler)
+    {
+        FSurRequeteDeconnexion.Installer(std::move(AHandler));
+    }
     void SetSurAffectationIdentConnexion(TSurAffectationIdentConnexion AHandler)
     {
         FSurAffectationIdentConnexion.Installer(std::move(AHandler));
@@ -166,6 +170,8 @@ private:
     // Nested loops of the synchronous waits, innermost last.
     std::vector<QEventLoop*> FAttentes;
     bool FFinApplication = false;
+    TCrochet<bool(TCommunicationTcp*, const sockaddr_in&)> FSurRequeteConnexion;
+    TCrochet<bool(TCommunicationTcp*, const sockaddr_in&)> FSurRequeteDeconnexion;
     TCrochet<void(int32_t, int32_t)> FSurAffectationIdentConnexion;
     TCrochet<void(int32_t)> FOnReceptionDebutRequete;
     TCrochet<void(int32_t)> FOnReceptionFinRequete;

@@ -209,8 +209,8 @@ void TCommunicationTcpServeur::ErreurAcceptation(QAbstractSocket::SocketError AE
     }
     int32_t code = FCodeErreur;
     try {
-        if (FSocketValide && FSurErreurSocket)
-            FSurErreurSocket(this, nullptr, FErreurEvenement, code);
+        if (FSocketValide)
+            SignalerErreurSocket(nullptr, FErreurEvenement, code);
     } catch (const std::exception&) {
         // The handler's failure changes nothing to the listener's.
     }
@@ -376,7 +376,7 @@ bool TCommunicationTcpServeur::AutoriserCreationClientConnecte(const sockaddr_in
     if (FBlackListageClientServeur
         && !FBlackListageClientServeur->AutoriserEvenement(IpTexte(AAdresse), QString(), delai))
         return false;
-    return !FSurDemandeCreationInfosDistant || FSurDemandeCreationInfosDistant(AAdresse);
+    return SignalerDemandeCreationInfosDistant(AAdresse);
 }
 
 TypeClientIP TCommunicationTcpServeur::NouveauClient(const sockaddr_in& AAdresse, int32_t AIdent, int32_t AIdentParent)
@@ -463,10 +463,8 @@ void TCommunicationTcpServeur::ConnexionSocket(QTcpSocket* ASocket)
     if (!AutoriserCreationClientConnecte(adresse)) {
         FermerEtLiberer(ASocket);
     } else if ((ident = CreerClientDeSocket(ASocket, QStringLiteral("Connexion Client"))) != 0) {
-        if (FSurConnexion)
-            FSurConnexion(this, ident, 0);
-        if (FSurCommunicationPrete)
-            FSurCommunicationPrete(0, ident);
+        SignalerConnexion(ident, 0);
+        SignalerCommunicationPrete(0, ident);
         Cardinal n = 0;
         TypeClientIP c;
         if (TrouverClientConnecte(ident, n, c))
@@ -494,8 +492,7 @@ void TCommunicationTcpServeur::DeconnexionSocket(QTcpSocket* ASocket)
             c.SocketClient = nullptr;
             ModifierClientConnecteAvecNotifications(n, c);
         }
-        if (FSurDeconnexion)
-            FSurDeconnexion(this, c.IdentConnexion, c.IdentConnexionServeur);
+        SignalerDeconnexion(c.IdentConnexion, c.IdentConnexionServeur);
     }
     OublierSocketAContacter(ASocket);
     TTraceSimple::Tracer(NomTraceReseau, QStringLiteral("TCommunicationTcpServeur.DeconnexionSocket() <---"), 2);
@@ -535,8 +532,7 @@ void TCommunicationTcpServeur::ClientNumeroDeconnecte(Cardinal ANumeroClientConn
         FEnFermeture.remove(r.IdentConnexion);
         // The server-profile release of the users base is skipped while that
         // service is absent.
-        if (FSurSuppressionInfosDistant)
-            FSurSuppressionInfosDistant(r.IdentConnexion, r.IdentConnexionServeur);
+        SignalerSuppressionInfosDistant(r.IdentConnexion, r.IdentConnexionServeur);
         if (!vivant)
             return;
         OublierSocketAContacter(r.SocketClient);
@@ -788,8 +784,7 @@ bool TCommunicationTcpServeur::TraiterDemandeIdentConnexion(const sockaddr_in& A
             profil = c.IdentProfilServeur;
         }
         const int32_t ident = FIdentConnexion++;
-        if (FSurCommunicationPrete)
-            FSurCommunicationPrete(identLocal, ident);
+        SignalerCommunicationPrete(identLocal, ident);
         NotifierChangementClientsConnectes(profil, TypeGenreChangementClientsConnectes::GCCC_Creation, ident);
     }
     TTraceSimple::Tracer(NomTraceReseau,
@@ -1127,10 +1122,8 @@ void TCommunicationTcpServeur::ClientContacte(QTcpSocket* ASocket)
     if (ident) {
         TTraceSimple::FormatterEtTracer(NomTraceReseau, QStringLiteral("Client contacté (adresse:%s)"),
                                         {TexteAdresse(AdresseDuPair(ASocket))}, 2);
-        if (FSurConnexion)
-            FSurConnexion(this, ident, 0);
-        if (FSurCommunicationPrete)
-            FSurCommunicationPrete(0, ident);
+        SignalerConnexion(ident, 0);
+        SignalerCommunicationPrete(0, ident);
     }
     if (FTableClientAContacter->Lire(k, a)) {
         a.IdentConnexion = Cardinal(ident);

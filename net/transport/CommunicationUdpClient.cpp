@@ -99,8 +99,7 @@ void TCommunicationUdpClient::SupprimerServeur(int32_t AIdent)
     TypeServeurIP s;
     if (!n || !FTableServeurPresent->Lire(n, s))
         return;
-    if (FSurSuppressionInfosDistant)
-        FSurSuppressionInfosDistant(AIdent, 0);
+    SignalerSuppressionInfosDistant(AIdent, 0);
     for (TRefBufferDynamique& b : s.BuffersCommunication)
         if (b)
             b->Abandonner();
@@ -162,7 +161,7 @@ bool TCommunicationUdpClient::GetInfosPair(const sockaddr_in& AAdresse, int ASen
         if (s.TimerInactivite)
             s.TimerInactivite->start();
     } else {
-        if (FSurDemandeCreationInfosDistant && !FSurDemandeCreationInfosDistant(AAdresse))
+        if (!SignalerDemandeCreationInfosDistant(AAdresse))
             return false;
         s.Adresse = AAdresse;
         s.IdentConnexion = FIdentConnexion;

@@ -43,8 +43,7 @@ void TCommunicationUdpServeur::SupprimerClient(int32_t AIdent)
     TypeClientIP c;
     if (!n || !FTableClientPresent->Lire(n, c))
         return;
-    if (FSurSuppressionInfosDistant)
-        FSurSuppressionInfosDistant(AIdent, 0);
+    SignalerSuppressionInfosDistant(AIdent, 0);
     for (TRefBufferDynamique& b : c.BuffersCommunication)
         if (b)
             b->Abandonner();
@@ -113,7 +112,7 @@ bool TCommunicationUdpServeur::GetInfosPair(const sockaddr_in& AAdresse, int ASe
         if (c.TimerInactivite)
             c.TimerInactivite->start();
     } else {
-        if (FSurDemandeCreationInfosDistant && !FSurDemandeCreationInfosDistant(AAdresse))
+        if (!SignalerDemandeCreationInfosDistant(AAdresse))
             return false;
         c.Adresse = AAdresse;
         c.Proto = TypeDefinitionProtocole::UDP;

@@ -364,10 +364,10 @@ struct BancEcho {
         s.FAdresseLocal = QStringLiteral("127.0.0.1");
         s.FSurMauvaisFormatEchangeDonnees = [this](const QString&, const QString&, const QString& r) { rapports << r; };
         // The role's part: each connection is told its ident.
-        s.FSurCommunicationPrete = [this](int32_t l, int32_t d) {
+        s.SetSurCommunicationPrete([this](int32_t l, int32_t d) {
             if (l == 0)
                 s.EnvoyerIdentConnexion(d, 0, d, 0, 0);
-        };
+        });
         s.DefinirOrdreReseau(OrdreEcho, QStringLiteral("ECHO"), 0, 0xFFFFFFF,
                              TypeTraitementOrdre::Methode<&BancEcho::Echo>(this));
         s.DefinirOrdreReseau(OrdreCle, QStringLiteral("CLE"), 0, 100, TypeTraitementOrdre::Methode<&BancEcho::Cle>(this));
@@ -526,10 +526,11 @@ TEST(CodecParalleleTcp, ASynchronousOrderThroughThePool)
     client.DefinirCodecParallele(pool, 0);
     client.FAdresseDistant = QStringLiteral("127.0.0.1");
     client.FPortDistant = QString::number(serveur.Port());
-    serveur.s.FSurCommunicationPrete = [&](int32_t l, int32_t d) {
+    serveur.s.SetSurCommunicationPrete(nullptr);
+    serveur.s.SetSurCommunicationPrete([&](int32_t l, int32_t d) {
         if (l == 0)
             serveur.s.EnvoyerIdentConnexion(d, 0, d, 50, 60);
-    };
+    });
     ASSERT_TRUE(client.Activer());
     ASSERT_TRUE(AttendreQue([&] { return client.IdentConnexionDirecte() != 0; }));
     EXPECT_TRUE(client.EnvoyerDemandeTraitementLong(client.DuClient(0), true, TypeChaineCourte200(), 5000));

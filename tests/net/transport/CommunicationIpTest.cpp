@@ -127,9 +127,9 @@ TEST(CommunicationIp, ActivationEtDesactivation)
     TTransportTest t;
     QStringList evenements;
     bool accepter = false;
-    t.FSurRequeteActivation = [&](TCommunicationIp*) { return accepter; };
-    t.FSurActivation = [&](TCommunicationIp*) { evenements << "actif"; };
-    t.FSurDesactivation = [&](TCommunicationIp*) { evenements << "inactif"; };
+    t.SetSurRequeteActivation([&](TCommunicationIp*) { return accepter; });
+    t.SetSurActivation([&](TCommunicationIp*) { evenements << "actif"; });
+    t.SetSurDesactivation([&](TCommunicationIp*) { evenements << "inactif"; });
     EXPECT_FALSE(t.Activer());
     EXPECT_TRUE(t.Activer(true));
     EXPECT_FALSE(t.Activer(true));
@@ -143,6 +143,21 @@ TEST(CommunicationIp, ActivationEtDesactivation)
     TCodecTrame::LireMessage(c.Decompresser(t.Trames[0].constData() + 6, t.Trames[0].size() - 6), m);
     EXPECT_EQ(m.OrdreId, CM_DECONNEXION);
     EXPECT_EQ(m.Parametres, Hex("04 00000000000000 0000000000000000"));
+}
+
+TEST(CommunicationIp, DesactivationRefuseeSaufForcee)
+{
+    TTransportTest t;
+    int desactivations = 0;
+    t.SetSurRequeteDesactivation([](TCommunicationIp*) { return false; });
+    t.SetSurDesactivation([&](TCommunicationIp*) { ++desactivations; });
+    ASSERT_TRUE(t.Activer());
+    EXPECT_FALSE(t.Desactiver());
+    EXPECT_TRUE(t.Actif());
+    EXPECT_EQ(desactivations, 0);
+    EXPECT_TRUE(t.Desactiver(TypeModeDeconnexionApplicatif::MDA_Aucun, true));
+    EXPECT_FALSE(t.Actif());
+    EXPECT_EQ(desactivations, 1);
 }
 
 TEST(CommunicationIp, Rapports)

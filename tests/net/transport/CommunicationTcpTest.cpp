@@ -95,11 +95,11 @@ struct BancServeur {
         s.FPortLocal = QStringLiteral("0");
         s.FAdresseLocal = QStringLiteral("127.0.0.1");
         s.FNomApplication = QStringLiteral("Sorv");
-        s.FSurConnexion = [this](TCommunicationTcp*, int32_t i, int32_t) { evenements << QStringLiteral("connexion %1").arg(i); };
-        s.FSurDeconnexion = [this](TCommunicationTcp*, int32_t i, int32_t) {
+        s.SetSurConnexion([this](TCommunicationTcp*, int32_t i, int32_t) { evenements << QStringLiteral("connexion %1").arg(i); });
+        s.SetSurDeconnexion([this](TCommunicationTcp*, int32_t i, int32_t) {
             evenements << QStringLiteral("deconnexion %1").arg(i);
-        };
-        s.FSurCommunicationPrete = [this](int32_t l, int32_t d) { evenements << QStringLiteral("prete %1/%2").arg(l).arg(d); };
+        });
+        s.SetSurCommunicationPrete([this](int32_t l, int32_t d) { evenements << QStringLiteral("prete %1/%2").arg(l).arg(d); });
         s.SetSurChangementClientsConnectes([this](Cardinal p, TypeGenreChangementClientsConnectes c, int32_t i) {
             if (c != TypeGenreChangementClientsConnectes::GCCC_Modification)
                 evenements << QStringLiteral("changement %1 %2 %3").arg(p).arg(int(c)).arg(i);
@@ -189,7 +189,7 @@ TEST(CommunicationTcpServeur, AdressesRefusees)
         BancServeur b;
         b.liste.RefuserAvis = c.refuserAvis;
         b.s.FNombreMaxClientsConnectes = c.maxLignes;
-        b.s.FSurSuppressionInfosDistant = [&](int32_t, int32_t) { ++creees; };
+        b.s.SetSurSuppressionInfosDistant([&](int32_t, int32_t) { ++creees; });
         TPairBrut p;
         ASSERT_TRUE(p.Connecter(b.Port())) << c.nom;
         EXPECT_TRUE(p.AttendreFermeture()) << c.nom;
@@ -327,7 +327,9 @@ TEST(CommunicationTcpServeur, ConnexionsPortees)
     auto relais = b.NouveauPair();
     auto client = b.NouveauPair();
     QList<std::pair<int32_t, int32_t>> pretes;
-    b.s.FSurCommunicationPrete = [&](int32_t l, int32_t d) { pretes.append({l, d}); };
+    // In place of the bench's own log.
+    b.s.SetSurCommunicationPrete(nullptr);
+    b.s.SetSurCommunicationPrete([&](int32_t l, int32_t d) { pretes.append({l, d}); });
     b.Connecter(1, TypeGenreProcess::GP_Relais);
     b.Connecter(2, TypeGenreProcess::GP_Client);
     Cardinal n = 0;
@@ -383,10 +385,12 @@ TEST(CommunicationTcpServeur, LaFinDUneConnexionPorteeNArretePasLaLectureDeSonIn
     b.Connecter(1, TypeGenreProcess::GP_Relais);
     QList<std::pair<int32_t, int32_t>> pretes;
     QList<int32_t> departs;
-    b.s.FSurCommunicationPrete = [&](int32_t l, int32_t d) { pretes.append({l, d}); };
-    b.s.FOnDeconnexionApplicatif = [&](TCommunicationTcp*, int32_t i, TypeModeDeconnexionApplicatif, double) {
+    // In place of the bench's own log.
+    b.s.SetSurCommunicationPrete(nullptr);
+    b.s.SetSurCommunicationPrete([&](int32_t l, int32_t d) { pretes.append({l, d}); });
+    b.s.SetOnDeconnexionApplicatif([&](TCommunicationTcp*, int32_t i, TypeModeDeconnexionApplicatif, double) {
         departs.append(i);
-    };
+    });
     relais->Envoyer(CM_DEMANDER_IDENT_CONNEXION, 1, Entier32(41));
     ASSERT_TRUE(AttendreQue([&] { return pretes.size() == 1; })) << b.rapports.join(u'\n').toStdString();
     ASSERT_EQ(pretes[0], std::make_pair(41, 2));
@@ -410,12 +414,12 @@ TEST(CommunicationTcpServeur, UnPairNeParlePasAuNomDUnAutre)
 {
     BancServeur b;
     QList<int32_t> demandes;
-    b.s.FSurDemandeCreationInfosDistant = nullptr;
+    b.s.SetSurDemandeCreationInfosDistant(nullptr);
     auto p1 = b.NouveauPair();
     auto p2 = b.NouveauPair();
-    b.s.FOnDeconnexionApplicatif = [&](TCommunicationTcp*, int32_t i, TypeModeDeconnexionApplicatif, double) {
+    b.s.SetOnDeconnexionApplicatif([&](TCommunicationTcp*, int32_t i, TypeModeDeconnexionApplicatif, double) {
         demandes << i;
-    };
+    });
     // Peer 2 sends a disconnection notice in the name of connection 1.
     p2->Envoyer(CM_DECONNEXION, 1, QByteArray(16, '\0'));
     p2->Envoyer(CM_DECONNEXION, 2, QByteArray(16, '\0'));
@@ -472,9 +476,9 @@ TEST(CommunicationTcpServeur, TraitementLong)
 {
     BancServeur b;
     QStringList changements;
-    b.s.FOnChangementTraitementLongEnCours = [&](TCommunicationTcp*, bool v, TypeGenreProcess g, int32_t i) {
+    b.s.SetOnChangementTraitementLongEnCours([&](TCommunicationTcp*, bool v, TypeGenreProcess g, int32_t i) {
         changements << QStringLiteral("%1 %2 %3").arg(v).arg(int(g)).arg(i);
-    };
+    });
     auto p1 = b.NouveauPair();
     auto p2 = b.NouveauPair();
     b.Connecter(1, TypeGenreProcess::GP_Client);
@@ -579,10 +583,10 @@ TEST(CommunicationTcpServeur, PlusDeDescripteursUnJournalPuisReprise)
     BancServeur b;
     b.s.FDelaiRepriseAcceptation = 5;
     int erreurs = 0;
-    b.s.FSurErreurSocket = [&erreurs](TCommunicationTcp*, QAbstractSocket* s, TypeErreurEvenement e, int32_t&) {
+    b.s.SetSurErreurSocket([&erreurs](TCommunicationTcp*, QAbstractSocket* s, TypeErreurEvenement e, int32_t&) {
         if (e == TypeErreurEvenement::eeAccept && !s)
             ++erreurs;
-    };
+    });
     // The sanitizer checks a dynamic type the first time through a pipe:
     // the journal's path is walked once before descriptors run out.
     {
@@ -734,18 +738,19 @@ struct BancClientServeur {
         client.FPortDistant = QString::number(serveur.Port());
         client.FNomApplication = QStringLiteral("Sorv");
         // The server's role gives each connection its ident.
-        serveur.s.FSurCommunicationPrete = [this](int32_t l, int32_t d) {
+        serveur.s.SetSurCommunicationPrete(nullptr);
+        serveur.s.SetSurCommunicationPrete([this](int32_t l, int32_t d) {
             if (l == 0)
                 serveur.s.EnvoyerIdentConnexion(d, 0, d, 50, 60);
-        };
+        });
         client.FOnRemplirInfosHostClient = [](TCommunicationIp*, int32_t, TypeEnvoiHostClient& h) {
             h.GenreProcess = TypeGenreProcess::GP_Relais;
             h.Host = QStringLiteral("relais");
         };
-        client.FSurConnexion = [this](TCommunicationTcp*, int32_t, int32_t) { evenements << "connexion"; };
-        client.FSurDeconnexion = [this](TCommunicationTcp*, int32_t i, int32_t) {
+        client.SetSurConnexion([this](TCommunicationTcp*, int32_t, int32_t) { evenements << "connexion"; });
+        client.SetSurDeconnexion([this](TCommunicationTcp*, int32_t i, int32_t) {
             evenements << QStringLiteral("deconnexion %1").arg(i);
-        };
+        });
         client.SetSurAffectationIdentConnexion([this](int32_t a, int32_t b) {
             evenements << QStringLiteral("ident %1/%2").arg(a).arg(b);
         });
@@ -790,7 +795,7 @@ TEST(CommunicationTcpClient, OrdreSynchroneDepuisUnTraitement)
     // handler of the ident message: frames are processed from a queued
     // call, so the answer is read meanwhile.
     BancClientServeur b;
-    b.serveur.s.FSurConnexion = nullptr;
+    b.serveur.s.SetSurConnexion(nullptr);
     int resultat = -1;
     b.client.SetSurAffectationIdentConnexion(nullptr);
     b.client.SetSurAffectationIdentConnexion([&](int32_t, int32_t) {
@@ -812,10 +817,10 @@ TEST(CommunicationTcpClient, DeuxOrdresSynchronesImbriques)
     ASSERT_TRUE(b.Connecter());
     b.serveur.Connecter(1, TypeGenreProcess::GP_Client);
     QStringList journal;
-    b.serveur.s.FOnChangementTraitementLongEnCours = [&](TCommunicationTcp*, bool v, TypeGenreProcess g, int32_t) {
+    b.serveur.s.SetOnChangementTraitementLongEnCours([&](TCommunicationTcp*, bool v, TypeGenreProcess g, int32_t) {
         if (g == TypeGenreProcess::GP_Client && v)
             b.serveur.s.SignalerDebutRequete(7);
-    };
+    });
     int resultatB = -1;
     b.client.SetOnReceptionDebutRequete([&](int32_t i) {
         journal << QStringLiteral("début %1, A en cours %2").arg(i).arg(b.client.OrdreSynchroneEnCours());
@@ -881,11 +886,11 @@ TEST(CommunicationTcpClient, ErreurDeSocketRapportee)
     client.FAdresseDistant = QStringLiteral("127.0.0.1");
     client.FPortDistant = QString::number(port);
     QList<int32_t> codes;
-    client.FSurErreurSocket = [&](TCommunicationTcp*, QAbstractSocket*, TypeErreurEvenement e, int32_t& code) {
+    client.SetSurErreurSocket([&](TCommunicationTcp*, QAbstractSocket*, TypeErreurEvenement e, int32_t& code) {
         EXPECT_EQ(e, TypeErreurEvenement::eeConnect);
         codes << code;
         code = 0;
-    };
+    });
     ASSERT_TRUE(client.Activer());
     ASSERT_TRUE(AttendreQue([&] { return !codes.isEmpty(); }));
     // This system's number and text, not another platform's.
@@ -908,7 +913,7 @@ TEST(CommunicationTcpClient, IdentsRecusDuServeur)
     client.FPortDistant = QString::number(serveur.Port());
     QStringList evenements;
     client.SetSurAffectationIdentConnexion([&](int32_t a, int32_t b) { evenements << QStringLiteral("ident %1/%2").arg(a).arg(b); });
-    client.FSurCommunicationPrete = [&](int32_t a, int32_t b) { evenements << QStringLiteral("prete %1/%2").arg(a).arg(b); };
+    client.SetSurCommunicationPrete([&](int32_t a, int32_t b) { evenements << QStringLiteral("prete %1/%2").arg(a).arg(b); });
     ASSERT_TRUE(client.Activer());
     ASSERT_TRUE(serveur.AttendrePair());
     TPairBrut& p = *serveur.Pair();

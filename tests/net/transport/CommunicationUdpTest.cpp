@@ -80,7 +80,7 @@ struct BancUdp {
         serveur.FSurMauvaisFormatEchangeDonnees = [this](const QString&, const QString&, const QString& r) {
             rapports << r;
         };
-        serveur.FSurSuppressionInfosDistant = [this](int32_t i, int32_t) { supprimes << i; };
+        serveur.SetSurSuppressionInfosDistant([this](int32_t i, int32_t) { supprimes << i; });
         serveur.FOnRemplirInfosHostServeur = [](TCommunicationIp*, int32_t, TypeEnvoiHostServeur& h) {
             h.NomFichier = QStringLiteral("base.sorv");
             h.PortTCP = 4242;
@@ -137,7 +137,7 @@ TEST(CommunicationUdp, ServeurMuetOublie)
     BancUdp b;
     b.client.FIntervalleExpiration = 150;
     QList<int32_t> supprimes;
-    b.client.FSurSuppressionInfosDistant = [&](int32_t i, int32_t) { supprimes << i; };
+    b.client.SetSurSuppressionInfosDistant([&](int32_t i, int32_t) { supprimes << i; });
     ASSERT_TRUE(b.client.Activer());
     ASSERT_TRUE(AttendreQue([&] { return b.ServeursVisibles() == 1; }));
     b.serveur.Desactiver();
