@@ -19,7 +19,7 @@ public:
     TTransportFuzz()
     {
         FNomApplication = QStringLiteral("Sorv");
-        FSurMauvaisFormatEchangeDonnees = [this](const QString&, const QString&, const QString&) { ++Rapports; };
+        SetSurMauvaisFormatEchangeDonnees([this](const QString&, const QString&, const QString&) { ++Rapports; });
         for (const TypeDefinitionOrdre& d : CatalogueOrdresReseau()) {
             TypeOrdreReseau o;
             if (!TableOrdreReseau()->Trouver(d.OrdreID, o))

@@ -35,7 +35,7 @@ TTransport& Active(TTransport& ATransport)
     ATransport.FAdresseLocal = QStringLiteral("127.0.0.1");
     ATransport.FPortLocal = QStringLiteral("0");
     ATransport.FAdresseDiffusion = QStringLiteral("127.255.255.255");
-    ATransport.FSurMauvaisFormatEchangeDonnees = [](const QString&, const QString&, const QString&) {};
+    ATransport.SetSurMauvaisFormatEchangeDonnees([](const QString&, const QString&, const QString&) {});
     ATransport.Activer();
     return ATransport;
 }

@@ -96,10 +96,8 @@ TModuleClientRelais::TModuleClientRelais(TGestionnaireInvocateursMultiples* AGes
         return r;
     });
     TCommunicationTcpClient* tcp = l->GetCommunicationTcpClient();
-    FRemplirHostPropre = tcp->FOnRemplirInfosHostClient;
-    tcp->FOnRemplirInfosHostClient = [this](TCommunicationIp* s, int32_t i, TypeEnvoiHostClient& h) {
-        SurRemplirInfosHostClient(s, i, h);
-    };
+    FRemplirHostPropre = tcp->RemplacerOnRemplirInfosHostClient(
+        [this](TCommunicationIp* s, int32_t i, TypeEnvoiHostClient& h) { SurRemplirInfosHostClient(s, i, h); });
 
     FTimerSurveillance->setInterval(FIntervalleSurveillance);
     QObject::connect(FTimerSurveillance.get(), &QTimer::timeout, FTimerSurveillance.get(), [this] { Surveiller(); });
@@ -135,7 +133,7 @@ TModuleClientRelais::~TModuleClientRelais()
         FClientRelais->FSurErreurSocket = nullptr;
         FClientRelais->FSurReponseLogin = nullptr;
         FClientRelais->FSurReceptionHostServeur = nullptr;
-        FClientRelais->GetCommunicationTcpClient()->FOnRemplirInfosHostClient = nullptr;
+        FClientRelais->GetCommunicationTcpClient()->SetOnRemplirInfosHostClient(nullptr);
     }
     FClientRelais.reset();
 }

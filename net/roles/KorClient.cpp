@@ -93,32 +93,32 @@ void TKorClient::BrancherEvenementsUdp()
         if (vivant && FSurChangementServeursPresents)
             FSurChangementServeursPresents(this);
     });
-    udp->FOnRemplirInfosHostClient = [this](TCommunicationIp* s, int32_t i, TypeEnvoiHostClient& h) {
+    udp->SetOnRemplirInfosHostClient([this](TCommunicationIp* s, int32_t i, TypeEnvoiHostClient& h) {
         if (FVie.Vivant())
             RemplirInfosHostClient(s, i, h);
-    };
-    udp->FOnReceptionHostServeur = [this](TCommunicationIp* s, int32_t i, const sockaddr_in& a,
+    });
+    udp->SetOnReceptionHostServeur([this](TCommunicationIp* s, int32_t i, const sockaddr_in& a,
                                           const TypeEnvoiHostServeur& h) {
         return FVie.Vivant() && SurReceptionHostServeur(s, i, a, h);
-    };
+    });
 }
 
 void TKorClient::BrancherEvenementsTcp()
 {
     TKorClientServeur::BrancherEvenementsTcp();
     TCommunicationTcpClient* tcp = GetCommunicationTcpClient();
-    tcp->FOnReceptionHostServeur = [this](TCommunicationIp* s, int32_t i, const sockaddr_in& a,
+    tcp->SetOnReceptionHostServeur([this](TCommunicationIp* s, int32_t i, const sockaddr_in& a,
                                           const TypeEnvoiHostServeur& h) {
         return FVie.Vivant() && SurReceptionHostServeur(s, i, a, h);
-    };
-    tcp->FOnRemplirInfosHostClient = [this](TCommunicationIp* s, int32_t i, TypeEnvoiHostClient& h) {
+    });
+    tcp->SetOnRemplirInfosHostClient([this](TCommunicationIp* s, int32_t i, TypeEnvoiHostClient& h) {
         if (FVie.Vivant())
             RemplirInfosHostClient(s, i, h);
-    };
-    tcp->FSurMauvaisFormatEchangeDonnees = [this](const QString& ip, const QString& machine, const QString& raison) {
+    });
+    tcp->SetSurMauvaisFormatEchangeDonnees([this](const QString& ip, const QString& machine, const QString& raison) {
         if (FVie.Vivant())
             Publier<TEvenementMauvaisFormatEchangeDonnees>(ip, machine, raison);
-    };
+    });
     tcp->SetOnReceptionDebutRequete([this](int32_t i) {
         if (FVie.Vivant())
             SurDebutRequete(i);

@@ -109,11 +109,11 @@ void TKorClientServeur::BrancherEvenementsUdp()
         if (FVie.Vivant())
             ExecuterOrdreReseauUdp(a, i, n, aut, id, p);
     });
-    udp->FOnReceptionReponseOrdre = [this](const TypeInfosEchange& i, const QString& n, const uint8_t* p,
+    udp->SetOnReceptionReponseOrdre([this](const TypeInfosEchange& i, const QString& n, const uint8_t* p,
                                            uint32_t t) {
         if (FVie.Vivant())
             ReceptionReponseOrdreUdp(i, n, p, t);
-    };
+    });
 }
 
 void TKorClientServeur::BrancherEvenementsTcp()
@@ -162,11 +162,11 @@ void TKorClientServeur::BrancherEvenementsTcp()
         if (FVie.Vivant())
             ExecuterOrdreReseauTcp(a, i, n, aut, id, p);
     });
-    tcp->FOnReceptionReponseOrdre = [this](const TypeInfosEchange& i, const QString& n, const uint8_t* p,
+    tcp->SetOnReceptionReponseOrdre([this](const TypeInfosEchange& i, const QString& n, const uint8_t* p,
                                            uint32_t t) {
         if (FVie.Vivant())
             ReceptionReponseOrdreTcp(i, n, p, t);
-    };
+    });
 }
 
 void TKorClientServeur::SurDesactivationTcp(TCommunicationIp* ASender)

@@ -217,14 +217,14 @@ void TKorServeur::BrancherEvenementsTcp()
         if (FVie.Vivant())
             SurChangementClientsConnectes(p, c, i);
     });
-    tcp->FOnRemplirInfosHostServeur = [this](TCommunicationIp* s, int32_t i, TypeEnvoiHostServeur& h) {
+    tcp->SetOnRemplirInfosHostServeur([this](TCommunicationIp* s, int32_t i, TypeEnvoiHostServeur& h) {
         if (FVie.Vivant())
             RemplirInfosHostServeur(s, i, h);
-    };
-    tcp->FOnReceptionHostClient = [this](TCommunicationIp*, int32_t i, const TypeEnvoiHostClient& h) {
+    });
+    tcp->SetOnReceptionHostClient([this](TCommunicationIp*, int32_t i, const TypeEnvoiHostClient& h) {
         if (FVie.Vivant())
             SurReceptionHostClient(i, h);
-    };
+    });
     tcp->DefinirOrdreReseau(CM_DEMANDER_IDENTIFICATION,
                             TypeTraitementOrdre::Methode<&TKorServeur::TraiterDemandeIdentification>(this));
     tcp->DefinirOrdreReseau(CM_DEMANDER_AUTHENTIFICATION,
@@ -245,10 +245,10 @@ void TKorServeur::BrancherEvenementsUdp()
         if (vivant)
             Publier<TEvenementChangementClientsPresents>();
     });
-    CommunicationUdp()->FOnRemplirInfosHostServeur = [this](TCommunicationIp* s, int32_t i, TypeEnvoiHostServeur& h) {
+    CommunicationUdp()->SetOnRemplirInfosHostServeur([this](TCommunicationIp* s, int32_t i, TypeEnvoiHostServeur& h) {
         if (FVie.Vivant())
             RemplirInfosHostServeur(s, i, h);
-    };
+    });
 }
 
 void TKorServeur::SurChangementClientsConnectes(Cardinal AIdentProfilServeur,

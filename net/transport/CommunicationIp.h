@@ -199,6 +199,59 @@ class TCommunicationIp : public TObject {
     {
         FSurSuppressionInfosDistant.Installer(std::move(AHandler));
     }
+    // Malformed data from a peer, after the blacklisting has seen it.
+    using TSurMauvaisFormatEchangeDonnees =
+        std::function<void(const QString& AAdresseIp, const QString& AIdentMachine, const QString& ARaison)>;
+    void SetSurMauvaisFormatEchangeDonnees(TSurMauvaisFormatEchangeDonnees AHandler)
+    {
+        FSurMauvaisFormatEchangeDonnees.Installer(std::move(AHandler));
+    }
+    // The host records: filled before they leave, handed over when they come.
+    using TOnRemplirInfosHostClient =
+        std::function<void(TCommunicationIp* ASender, int32_t AIdentConnexion, TypeEnvoiHostClient& AHost)>;
+    using TOnRemplirInfosHostServeur =
+        std::function<void(TCommunicationIp* ASender, int32_t AIdentConnexion, TypeEnvoiHostServeur& AHost)>;
+    using TOnReceptionHostClient = std::function<void(TCommunicationIp* ASender, int32_t AIdentConnexion,
+                                                      const TypeEnvoiHostClient& AHostClient)>;
+    // False refuses the server that sent it.
+    using TOnReceptionHostServeur = std::function<bool(TCommunicationIp* ASender, int32_t AIdentConnexion,
+                                                       const sockaddr_in& AAdresse,
+                                                       const TypeEnvoiHostServeur& AHostServeur)>;
+    void SetOnRemplirInfosHostClient(TOnRemplirInfosHostClient AHandler)
+    {
+        FOnRemplirInfosHostClient.Installer(std::move(AHandler));
+    }
+    // The relay's link describes the clients it carries and leaves its own
+    // record to the handler it wraps: the one it gets back from here.
+    TOnRemplirInfosHostClient RemplacerOnRemplirInfosHostClient(TOnRemplirInfosHostClient AHandler)
+    {
+        return FOnRemplirInfosHostClient.Remplacer(std::move(AHandler));
+    }
+    void SetOnRemplirInfosHostServeur(TOnRemplirInfosHostServeur AHandler)
+    {
+        FOnRemplirInfosHostServeur.Installer(std::move(AHandler));
+    }
+    void SetOnReceptionHostClient(TOnReceptionHostClient AHandler)
+    {
+        FOnReceptionHostClient.Installer(std::move(AHandler));
+    }
+    void SetOnReceptionHostServeur(TOnReceptionHostServeur AHandler)
+    {
+        FOnReceptionHostServeur.Installer(std::move(AHandler));
+    }
+    // The answer to a carried order.
+    using TOnReceptionReponseOrdre = std::function<void(const TypeInfosEchange& AInfosEchange, const QString& ANomOrdre,
+                                                        const uint8_t* AParametre, uint32_t ATailleParametre)>;
+    void SetOnReceptionReponseOrdre(TOnReceptionReponseOrdre AHandler)
+    {
+        FOnReceptionReponseOrdre.Installer(std::move(AHandler));
+    }
+    // For a test that watches the answers on their way to the role: it takes
+    // the role's handler back, calls it from its own, and is the one owner.
+    TOnReceptionReponseOrdre RemplacerOnReceptionReponseOrdre(TOnReceptionReponseOrdre AHandler)
+    {
+        return FOnReceptionReponseOrdre.Remplacer(std::move(AHandler));
+    }
 
     // Settings and identity, read and set by the transports and roles.
     QString FAdresseLocal = QStringLiteral("0.0.0.0");
@@ -210,21 +263,6 @@ class TCommunicationIp : public TObject {
     TypeNomApplication FNomApplication;
     TypeDefinitionProtocole FProtocole = TypeDefinitionProtocole::UDP;
     IBlackListageEvenements* FBlackListageClientServeur = nullptr;
-
-    std::function<void(const QString& AAdresseIp, const QString& AIdentMachine, const QString& ARaison)>
-        FSurMauvaisFormatEchangeDonnees;
-    std::function<void(TCommunicationIp* ASender, int32_t AIdentConnexion, TypeEnvoiHostClient& AHost)>
-        FOnRemplirInfosHostClient;
-    std::function<void(TCommunicationIp* ASender, int32_t AIdentConnexion, TypeEnvoiHostServeur& AHost)>
-        FOnRemplirInfosHostServeur;
-    std::function<void(TCommunicationIp* ASender, int32_t AIdentConnexion, const TypeEnvoiHostClient& AHostClient)>
-        FOnReceptionHostClient;
-    std::function<bool(TCommunicationIp* ASender, int32_t AIdentConnexion, const sockaddr_in& AAdresse,
-                       const TypeEnvoiHostServeur& AHostServeur)>
-        FOnReceptionHostServeur;
-    std::function<void(const TypeInfosEchange& AInfosEchange, const QString& ANomOrdre, const uint8_t* AParametre,
-                       uint32_t ATailleParametre)>
-        FOnReceptionReponseOrdre;
 
 protected:
     // Parent of the transport's timers and queued calls; gone with it.
@@ -246,6 +284,29 @@ protected:
     {
         if (FSurSuppressionInfosDistant)
             FSurSuppressionInfosDistant(AIdentConnexion, AIdentConnexionServeur);
+    }
+    // The host record hooks, for the transports that send or read them.
+    void SignalerRemplirInfosHostServeur(int32_t AIdentConnexion, TypeEnvoiHostServeur& AHost)
+    {
+        if (FOnRemplirInfosHostServeur)
+            FOnRemplirInfosHostServeur(this, AIdentConnexion, AHost);
+    }
+    void SignalerReceptionHostClient(int32_t AIdentConnexion, const TypeEnvoiHostClient& AHost)
+    {
+        if (FOnReceptionHostClient)
+            FOnReceptionHostClient(this, AIdentConnexion, AHost);
+    }
+    // The owner's verdict on a server's record, True without one.
+    bool SignalerReceptionHostServeur(int32_t AIdentConnexion, const sockaddr_in& AAdresse,
+                                      const TypeEnvoiHostServeur& AHost)
+    {
+        return FOnReceptionHostServeur.AppelerSinon(true, this, AIdentConnexion, AAdresse, AHost);
+    }
+    void SignalerReceptionReponseOrdre(const TypeInfosEchange& AInfosEchange, const QString& ANomOrdre,
+                                       const uint8_t* AParametre, uint32_t ATaille)
+    {
+        if (FOnReceptionReponseOrdre)
+            FOnReceptionReponseOrdre(AInfosEchange, ANomOrdre, AParametre, ATaille);
     }
     // Hands a carried order to its owner, if any.
     void SignalerOrdreReseau(const sockaddr_in& AAdresseEmetteur, const TypeInfosEchange& AInfosEchange,
@@ -290,6 +351,13 @@ private:
     TCrochet<void(TCommunicationIp*)> FSurDesactivation;
     TCrochet<bool(const sockaddr_in&)> FSurDemandeCreationInfosDistant;
     TCrochet<void(int32_t, int32_t)> FSurSuppressionInfosDistant;
+    TCrochet<void(const QString&, const QString&, const QString&)> FSurMauvaisFormatEchangeDonnees;
+    TCrochet<void(TCommunicationIp*, int32_t, TypeEnvoiHostClient&)> FOnRemplirInfosHostClient;
+    TCrochet<void(TCommunicationIp*, int32_t, TypeEnvoiHostServeur&)> FOnRemplirInfosHostServeur;
+    TCrochet<void(TCommunicationIp*, int32_t, const TypeEnvoiHostClient&)> FOnReceptionHostClient;
+    TCrochet<bool(TCommunicationIp*, int32_t, const sockaddr_in&, const TypeEnvoiHostServeur&)>
+        FOnReceptionHostServeur;
+    TCrochet<void(const TypeInfosEchange&, const QString&, const uint8_t*, uint32_t)> FOnReceptionReponseOrdre;
     std::unique_ptr<TXiOrdreReseau> FTableOrdreReseau;
     QStringList FNomsApplicationsCompatibles;
     TCodecTrame FCodec;

@@ -510,9 +510,7 @@ bool TCommunicationTcpClient::TraiterEnvoyerHost(const sockaddr_in& AAdresseDist
                                                  const uint8_t* AParametre, uint32_t ATaille)
 {
     const TypeEnvoiHostServeur h = ConvertirHostServeur(AParametre, ATaille);
-    if (!FOnReceptionHostServeur)
-        return true;
-    return FOnReceptionHostServeur(this, AInfosEchange.IdentConnexion, AAdresseDistant, h);
+    return SignalerReceptionHostServeur(AInfosEchange.IdentConnexion, AAdresseDistant, h);
 }
 
 bool TCommunicationTcpClient::TraiterDemanderHost(const sockaddr_in&, const TypeInfosEchange&, uint32_t,

@@ -795,8 +795,7 @@ bool TCommunicationTcpServeur::TraiterDemandeIdentConnexion(const sockaddr_in& A
 void TCommunicationTcpServeur::EnvoyerHostServeurAncien(const TypeInfosEchange& AInfosEchange)
 {
     TypeEnvoiHostServeur h{};
-    if (FOnRemplirInfosHostServeur)
-        FOnRemplirInfosHostServeur(this, AInfosEchange.IdentConnexion, h);
+    SignalerRemplirInfosHostServeur(AInfosEchange.IdentConnexion, h);
     h.Host = NomHoteLocal();
     const QByteArray ancien = HostServeurAncienFormat(h);
     EnvoyerOrdreRecord(AInfosEchange, CM_ENVOYER_HOST, ancien.constData(), uint32_t(ancien.size()));
@@ -850,8 +849,7 @@ bool TCommunicationTcpServeur::TraiterEnvoyerHost(const sockaddr_in&, const Type
         c.Host = QString(h.Host);
         c.Version = h.Version.Get();
         ModifierClientConnecteAvecNotifications(n, c);
-        if (FOnReceptionHostClient)
-            FOnReceptionHostClient(this, c.IdentConnexion, h);
+        SignalerReceptionHostClient(c.IdentConnexion, h);
     }
     if (primaire) {
         if (ATaille == TailleHostClientMin)

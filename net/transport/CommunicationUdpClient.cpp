@@ -217,9 +217,7 @@ bool TCommunicationUdpClient::TraiterEnvoyerHost(const sockaddr_in& AAdresseDist
     s.VersionBase = h.VersionBase.Get();
     s.Visible = true;
     FTableServeurPresent->Modifier(n, s);
-    bool r = true;
-    if (FOnReceptionHostServeur)
-        r = FOnReceptionHostServeur(this, s.IdentConnexion, AAdresseDistant, h);
+    const bool r = SignalerReceptionHostServeur(s.IdentConnexion, AAdresseDistant, h);
     Changement();
     return r;
 }

@@ -203,8 +203,7 @@ bool TCommunicationUdpServeur::TraiterEnvoyerHost(const sockaddr_in& AAdresseDis
     c.Host = QString(h.Host);
     c.Version = h.Version.Get();
     FTableClientPresent->Modifier(n, c);
-    if (FOnReceptionHostClient)
-        FOnReceptionHostClient(this, c.IdentConnexion, h);
+    SignalerReceptionHostClient(c.IdentConnexion, h);
     Changement();
     return true;
 }

@@ -195,9 +195,9 @@ int main(int argc, char** argv)
     // server of this release takes its relays.
     serveur.Role->SetNomApplication(application.isEmpty() ? QString(VersionSorv().NomApplication) : application);
     // A refused message leaves a line for the test that reads the output.
-    serveur.Tcp()->FSurMauvaisFormatEchangeDonnees = [](const QString& ip, const QString&, const QString& raison) {
+    serveur.Tcp()->SetSurMauvaisFormatEchangeDonnees([](const QString& ip, const QString&, const QString& raison) {
         std::fprintf(stderr, "refus %s : %s\n", qPrintable(ip), qPrintable(raison));
-    };
+    });
     serveur.Role->FSurRemplirHostServeur = [application](TCommunicationIp*, int32_t, TypeEnvoiHostServeur& h) {
         h.NomFichier = QStringLiteral("Lycee.profils");
         h.IdentifiantBase = QStringLiteral("BASE-ESSAI");

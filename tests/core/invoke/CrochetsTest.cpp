@@ -26,6 +26,18 @@ TEST(Crochet, ASecondInstallationOverALiveHookIsAnError)
     EXPECT_EQ(crochet(1), 3);
 }
 
+TEST(Crochet, ReplacingHandsBackThePreviousHandlerToWrap)
+{
+    TCrochet<int(int)> crochet;
+    EXPECT_FALSE(crochet.Remplacer([](int x) { return x * 2; })) << "nothing was there";
+    auto precedent = crochet.Remplacer(nullptr);
+    ASSERT_TRUE(precedent);
+    EXPECT_FALSE(crochet);
+    crochet.Remplacer([precedent](int x) { return precedent(x) + 1; });
+    EXPECT_EQ(crochet(4), 9) << "the wrapper still runs what it replaced";
+    EXPECT_THROW(crochet.Installer([](int x) { return x; }), ECrochetOccupe);
+}
+
 TEST(Crochet, AHandlerMayRemoveItselfWhileItRuns)
 {
     TCrochet<void()> crochet;

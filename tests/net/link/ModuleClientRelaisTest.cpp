@@ -655,13 +655,18 @@ TEST_F(LienServeurPrincipal, UsersChangedOnTheMainServerReachTheRelaysBase)
     EXPECT_EQ(reponse.Resultat, TypeResultatReponseLogin::LoginOk);
 
     // The link describes a carried client from the listener's row.
+    // The link's filler is taken out to be called here, then put back.
+    TCommunicationTcpClient* tcp = Lien()->GetCommunicationTcpClient();
+    const auto remplir = tcp->RemplacerOnRemplirInfosHostClient(nullptr);
+    ASSERT_TRUE(remplir);
     TypeEnvoiHostClient h{};
-    Lien()->GetCommunicationTcpClient()->FOnRemplirInfosHostClient(nullptr, c->GetIdentConnexionServeurDonnees(), h);
+    remplir(nullptr, c->GetIdentConnexionServeurDonnees(), h);
     EXPECT_EQ(h.GenreProcess, TypeGenreProcess::GP_Client);
     EXPECT_FALSE(QString(h.Host).isEmpty());
     TypeEnvoiHostClient inconnu{};
-    Lien()->GetCommunicationTcpClient()->FOnRemplirInfosHostClient(nullptr, 99999, inconnu);
+    remplir(nullptr, 99999, inconnu);
     EXPECT_EQ(inconnu.GenreProcess, TypeGenreProcess::GP_Inconnu);
+    tcp->SetOnRemplirInfosHostClient(remplir);
 
     Demander(QStringLiteral("supprimer"), QStringLiteral("10"));
     ASSERT_TRUE(Attendre([&] { return base.Base().Utilisateurs()->NumeroParIdent(10) == 0; }));

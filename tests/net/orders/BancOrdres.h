@@ -74,8 +74,7 @@ public:
         const uint8_t* reponse = nullptr;
         if (!LireReponseOrdreReseau(p, n, e, reponse))
             return true;
-        if (FOnReceptionReponseOrdre)
-            FOnReceptionReponseOrdre(i, QString(e.NomOrdre.Get()), reponse, e.Taille);
+        SignalerReceptionReponseOrdre(i, QString(e.NomOrdre.Get()), reponse, e.Taille);
         return true;
     }
 
@@ -108,8 +107,8 @@ class TRoleEssai : public TObjetInterfacable, public virtual ICommuniquantReseau
             else
                 Echange.ExecuterOrdreReseau(1, i, nom, aut, ident, p);
         });
-        Transport.FOnReceptionReponseOrdre = [this](const TypeInfosEchange& i, const QString& nom, const uint8_t* p,
-                                                    uint32_t n) { Echange.ReceptionReponseOrdre(i, nom, p, n); };
+        Transport.SetOnReceptionReponseOrdre([this](const TypeInfosEchange& i, const QString& nom, const uint8_t* p,
+                                                    uint32_t n) { Echange.ReceptionReponseOrdre(i, nom, p, n); });
         Echange.SetDelaiMaximal(3000);
     }
 

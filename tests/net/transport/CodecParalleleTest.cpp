@@ -362,7 +362,8 @@ struct BancEcho {
         }
         s.FPortLocal = QStringLiteral("0");
         s.FAdresseLocal = QStringLiteral("127.0.0.1");
-        s.FSurMauvaisFormatEchangeDonnees = [this](const QString&, const QString&, const QString& r) { rapports << r; };
+        s.SetSurMauvaisFormatEchangeDonnees(
+            [this](const QString&, const QString&, const QString& r) { rapports << r; });
         // The role's part: each connection is told its ident.
         s.SetSurCommunicationPrete([this](int32_t l, int32_t d) {
             if (l == 0)

@@ -74,9 +74,9 @@ struct Banc {
     Banc()
     {
         InitialiserInfosFlux(flux);
-        t.FSurMauvaisFormatEchangeDonnees = [this](const QString& ip, const QString& id, const QString& r) {
+        t.SetSurMauvaisFormatEchangeDonnees([this](const QString& ip, const QString& id, const QString& r) {
             rapports << ip + u'|' + id + u'|' + r;
-        };
+        });
         t.DefinirOrdreReseau(0x00070010, QStringLiteral("CM_DEBUT_REQUETE"), 0, 4,
                              TypeTraitementOrdre::Methode<&TTransportTest::Traiter>(&t));
         t.Activer();
@@ -329,9 +329,9 @@ TEST(CommunicationIp, EnvoisDOrdres)
 {
     TTransportTest t;
     const TypeInfosEchange a5{5, TypeGenreEchange::GE_Unique};
-    t.FOnRemplirInfosHostClient = [](TCommunicationIp*, int32_t ident, TypeEnvoiHostClient& h) {
+    t.SetOnRemplirInfosHostClient([](TCommunicationIp*, int32_t ident, TypeEnvoiHostClient& h) {
         h.Host = QStringLiteral("h%1").arg(ident);
-    };
+    });
     t.EnvoyerHostClient(a5);
     t.EnvoyerHostServeur(a5);
     t.DemanderHost(a5);

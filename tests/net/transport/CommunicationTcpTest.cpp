@@ -104,7 +104,8 @@ struct BancServeur {
             if (c != TypeGenreChangementClientsConnectes::GCCC_Modification)
                 evenements << QStringLiteral("changement %1 %2 %3").arg(p).arg(int(c)).arg(i);
         });
-        s.FSurMauvaisFormatEchangeDonnees = [this](const QString&, const QString&, const QString& r) { rapports << r; };
+        s.SetSurMauvaisFormatEchangeDonnees(
+            [this](const QString&, const QString&, const QString& r) { rapports << r; });
         if (AActiver) {
             EXPECT_TRUE(s.Activer());
         }
@@ -261,7 +262,7 @@ TEST(CommunicationTcpServeur, HostDuClient)
         BancServeur b;
         b.liste.ClientsAutorises = c.clientsAutorises;
         QList<int32_t> recus;
-        b.s.FOnReceptionHostClient = [&](TCommunicationIp*, int32_t i, const TypeEnvoiHostClient&) { recus << i; };
+        b.s.SetOnReceptionHostClient([&](TCommunicationIp*, int32_t i, const TypeEnvoiHostClient&) { recus << i; });
         auto p = b.NouveauPair();
         p->Envoyer(CM_ENVOYER_HOST, 1, c.host);
         if (c.tailleReponse) {
@@ -743,10 +744,10 @@ struct BancClientServeur {
             if (l == 0)
                 serveur.s.EnvoyerIdentConnexion(d, 0, d, 50, 60);
         });
-        client.FOnRemplirInfosHostClient = [](TCommunicationIp*, int32_t, TypeEnvoiHostClient& h) {
+        client.SetOnRemplirInfosHostClient([](TCommunicationIp*, int32_t, TypeEnvoiHostClient& h) {
             h.GenreProcess = TypeGenreProcess::GP_Relais;
             h.Host = QStringLiteral("relais");
-        };
+        });
         client.SetSurConnexion([this](TCommunicationTcp*, int32_t, int32_t) { evenements << "connexion"; });
         client.SetSurDeconnexion([this](TCommunicationTcp*, int32_t i, int32_t) {
             evenements << QStringLiteral("deconnexion %1").arg(i);
@@ -765,14 +766,15 @@ TEST(CommunicationTcpClient, ConnexionIdentEtHostDeBoutEnBout)
 {
     BancClientServeur b;
     TypeEnvoiHostServeur hostServeur{};
-    b.client.FOnReceptionHostServeur = [&](TCommunicationIp*, int32_t, const sockaddr_in&, const TypeEnvoiHostServeur& h) {
-        hostServeur = h;
-        return true;
-    };
-    b.serveur.s.FOnRemplirInfosHostServeur = [](TCommunicationIp*, int32_t, TypeEnvoiHostServeur& h) {
+    b.client.SetOnReceptionHostServeur(
+        [&](TCommunicationIp*, int32_t, const sockaddr_in&, const TypeEnvoiHostServeur& h) {
+            hostServeur = h;
+            return true;
+        });
+    b.serveur.s.SetOnRemplirInfosHostServeur([](TCommunicationIp*, int32_t, TypeEnvoiHostServeur& h) {
         h.NomFichier = QStringLiteral("base.sorv");
         h.PortTCP = 4242;
-    };
+    });
     ASSERT_TRUE(b.Connecter());
     EXPECT_EQ(b.client.IdentConnexionDirecte(), 1);
     EXPECT_EQ(b.client.IdentConnexionServeurDonnees(), 50);
@@ -964,7 +966,7 @@ TEST(CommunicationTcpClient, BattementEtAdressage)
     EXPECT_TRUE(p.DOrdre(CM_RECONNEXION).isEmpty());
     // The heartbeat coming back is consumed, never dispatched.
     QStringList rapports;
-    client.FSurMauvaisFormatEchangeDonnees = [&](const QString&, const QString&, const QString& r) { rapports << r; };
+    client.SetSurMauvaisFormatEchangeDonnees([&](const QString&, const QString&, const QString& r) { rapports << r; });
     p.Envoyer(CM_HEART_BIT, 0);
     p.Envoyer(CM_DEMANDER_HOST, 0);
     ASSERT_TRUE(p.AttendreOrdre(CM_ENVOYER_HOST));
@@ -1007,7 +1009,7 @@ TEST(CommunicationTcpClient, DonneesMalformeesCoupentLeLien)
     client.FAdresseDistant = QStringLiteral("127.0.0.1");
     client.FPortDistant = QString::number(serveur.Port());
     QStringList rapports;
-    client.FSurMauvaisFormatEchangeDonnees = [&](const QString&, const QString&, const QString& r) { rapports << r; };
+    client.SetSurMauvaisFormatEchangeDonnees([&](const QString&, const QString&, const QString& r) { rapports << r; });
     ASSERT_TRUE(client.Activer());
     ASSERT_TRUE(serveur.AttendrePair());
     serveur.Pair()->EcrireBrut(Hex("02 01 00000000"));
@@ -1028,10 +1030,10 @@ TEST(CommunicationTcpServeur, ClientsAContacter)
     client.FModeConnexion = TypeModeConnexion::MC_ServeurClient;
     client.FAdresseLocal = QStringLiteral("127.0.0.1");
     client.FPortLocal = QStringLiteral("0");
-    client.FOnRemplirInfosHostClient = [](TCommunicationIp*, int32_t, TypeEnvoiHostClient& h) {
+    client.SetOnRemplirInfosHostClient([](TCommunicationIp*, int32_t, TypeEnvoiHostClient& h) {
         h.GenreProcess = TypeGenreProcess::GP_Client;
         h.Host = QStringLiteral("poste");
-    };
+    });
     ASSERT_TRUE(client.Activer());
     ASSERT_NE(client.PortEcoute(), 0);
     TypeDefClientAContacter a;

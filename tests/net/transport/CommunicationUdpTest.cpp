@@ -77,14 +77,14 @@ struct BancUdp {
         serveur.FAdresseLocal = QStringLiteral("127.0.0.1");
         serveur.FPortLocal = QStringLiteral("0");
         serveur.FNomApplication = QStringLiteral("Sorv");
-        serveur.FSurMauvaisFormatEchangeDonnees = [this](const QString&, const QString&, const QString& r) {
+        serveur.SetSurMauvaisFormatEchangeDonnees([this](const QString&, const QString&, const QString& r) {
             rapports << r;
-        };
+        });
         serveur.SetSurSuppressionInfosDistant([this](int32_t i, int32_t) { supprimes << i; });
-        serveur.FOnRemplirInfosHostServeur = [](TCommunicationIp*, int32_t, TypeEnvoiHostServeur& h) {
+        serveur.SetOnRemplirInfosHostServeur([](TCommunicationIp*, int32_t, TypeEnvoiHostServeur& h) {
             h.NomFichier = QStringLiteral("base.sorv");
             h.PortTCP = 4242;
-        };
+        });
         EXPECT_TRUE(serveur.Activer());
         client.FAdresseLocal = QStringLiteral("127.0.0.1");
         client.FPortLocal = QStringLiteral("0");
@@ -93,10 +93,10 @@ struct BancUdp {
         client.FPortDistant = QString::number(serveur.GetPortNum());
         client.FNomApplication = QStringLiteral("Sorv");
         client.SetIntervalleDemandeDePresence(30);
-        client.FOnRemplirInfosHostClient = [](TCommunicationIp*, int32_t, TypeEnvoiHostClient& h) {
+        client.SetOnRemplirInfosHostClient([](TCommunicationIp*, int32_t, TypeEnvoiHostClient& h) {
             h.GenreProcess = TypeGenreProcess::GP_Client;
             h.Host = QStringLiteral("poste");
-        };
+        });
     }
     int ServeursVisibles()
     {
@@ -112,7 +112,7 @@ TEST(CommunicationUdp, DecouverteDeBoutEnBout)
 {
     BancUdp b;
     int hostsClients = 0;
-    b.serveur.FOnReceptionHostClient = [&](TCommunicationIp*, int32_t, const TypeEnvoiHostClient&) { ++hostsClients; };
+    b.serveur.SetOnReceptionHostClient([&](TCommunicationIp*, int32_t, const TypeEnvoiHostClient&) { ++hostsClients; });
     ASSERT_TRUE(b.client.Activer());
     ASSERT_TRUE(AttendreQue([&] { return b.ServeursVisibles() == 1 && hostsClients > 0; }));
     TypeServeurIP s;
@@ -197,9 +197,9 @@ TEST(CommunicationUdp, OrdresPortesRefuses)
     b.serveur.SetExecuterOrdreReseau([&](TCommunicationIp*, const sockaddr_in&, const TypeInfosEchange&,
                                          const QString&, uint32_t, int32_t, const QByteArray&) { ++executes; });
     int reponses = 0;
-    b.serveur.FOnReceptionReponseOrdre = [&](const TypeInfosEchange&, const QString&, const uint8_t*, uint32_t) {
+    b.serveur.SetOnReceptionReponseOrdre([&](const TypeInfosEchange&, const QString&, const uint8_t*, uint32_t) {
         ++reponses;
-    };
+    });
     TypeEnteteEnvoiOrdreReseau e;
     e.NomOrdre = TypeChaineCourte128(QStringLiteral("TOrdre"));
     e.Taille = 2;

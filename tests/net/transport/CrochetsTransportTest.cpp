@@ -13,6 +13,7 @@
 #include <functional>
 #include <string>
 #include <type_traits>
+#include <utility>
 #include <vector>
 
 namespace sorv {
@@ -44,6 +45,18 @@ std::vector<TCasCrochet> CrochetsIp(const std::string& AQui, TCommunicationIp& A
         Cas(AQui + ".SurDemandeCreationInfosDistant", AT, &T::SetSurDemandeCreationInfosDistant,
             [](const sockaddr_in&) { return true; }),
         Cas(AQui + ".SurSuppressionInfosDistant", AT, &T::SetSurSuppressionInfosDistant, [](int32_t, int32_t) {}),
+        Cas(AQui + ".SurMauvaisFormatEchangeDonnees", AT, &T::SetSurMauvaisFormatEchangeDonnees,
+            [](const QString&, const QString&, const QString&) {}),
+        Cas(AQui + ".OnRemplirInfosHostClient", AT, &T::SetOnRemplirInfosHostClient,
+            [](T*, int32_t, TypeEnvoiHostClient&) {}),
+        Cas(AQui + ".OnRemplirInfosHostServeur", AT, &T::SetOnRemplirInfosHostServeur,
+            [](T*, int32_t, TypeEnvoiHostServeur&) {}),
+        Cas(AQui + ".OnReceptionHostClient", AT, &T::SetOnReceptionHostClient,
+            [](T*, int32_t, const TypeEnvoiHostClient&) {}),
+        Cas(AQui + ".OnReceptionHostServeur", AT, &T::SetOnReceptionHostServeur,
+            [](T*, int32_t, const sockaddr_in&, const TypeEnvoiHostServeur&) { return true; }),
+        Cas(AQui + ".OnReceptionReponseOrdre", AT, &T::SetOnReceptionReponseOrdre,
+            [](const TypeInfosEchange&, const QString&, const uint8_t*, uint32_t) {}),
     };
 }
 
@@ -127,6 +140,40 @@ std::vector<TCasCrochet> CrochetsDuRole(const std::string& AQui, TCommunicationI
             [](C*, int32_t, TypeModeDeconnexionApplicatif, double) {}),
         Cas(AQui + ".Tcp.SurErreurSocket", ATcp, &C::SetSurErreurSocket,
             [](C*, QAbstractSocket*, TypeErreurEvenement, int32_t&) {}),
+        Cas(AQui + ".Udp.OnReceptionReponseOrdre", AUdp, &T::SetOnReceptionReponseOrdre,
+            [](const TypeInfosEchange&, const QString&, const uint8_t*, uint32_t) {}),
+        Cas(AQui + ".Tcp.OnReceptionReponseOrdre", ATcp, &T::SetOnReceptionReponseOrdre,
+            [](const TypeInfosEchange&, const QString&, const uint8_t*, uint32_t) {}),
+    };
+}
+
+// The host records: the client role fills its own and reads the servers',
+// the server role fills its own and reads the clients'.
+std::vector<TCasCrochet> CrochetsHostClient(TCommunicationIp& AUdp, TCommunicationIp& ATcp)
+{
+    using T = TCommunicationIp;
+    std::vector<TCasCrochet> cas;
+    for (auto [nom, t] : {std::pair<std::string, T*>{"KorClient.Udp", &AUdp}, {"KorClient.Tcp", &ATcp}}) {
+        cas.push_back(Cas(nom + ".OnRemplirInfosHostClient", *t, &T::SetOnRemplirInfosHostClient,
+                          [](T*, int32_t, TypeEnvoiHostClient&) {}));
+        cas.push_back(Cas(nom + ".OnReceptionHostServeur", *t, &T::SetOnReceptionHostServeur,
+                          [](T*, int32_t, const sockaddr_in&, const TypeEnvoiHostServeur&) { return true; }));
+    }
+    cas.push_back(Cas("KorClient.Tcp.SurMauvaisFormatEchangeDonnees", ATcp, &T::SetSurMauvaisFormatEchangeDonnees,
+                      [](const QString&, const QString&, const QString&) {}));
+    return cas;
+}
+
+std::vector<TCasCrochet> CrochetsHostServeur(TCommunicationIp& AUdp, TCommunicationIp& ATcp)
+{
+    using T = TCommunicationIp;
+    return {
+        Cas("KorServeur.Udp.OnRemplirInfosHostServeur", AUdp, &T::SetOnRemplirInfosHostServeur,
+            [](T*, int32_t, TypeEnvoiHostServeur&) {}),
+        Cas("KorServeur.Tcp.OnRemplirInfosHostServeur", ATcp, &T::SetOnRemplirInfosHostServeur,
+            [](T*, int32_t, TypeEnvoiHostServeur&) {}),
+        Cas("KorServeur.Tcp.OnReceptionHostClient", ATcp, &T::SetOnReceptionHostClient,
+            [](T*, int32_t, const TypeEnvoiHostClient&) {}),
     };
 }
 
@@ -137,6 +184,8 @@ TEST(CrochetsTransport, TheRoleOwnsTheHooksOfItsTransports)
     std::vector<TCasCrochet> cas =
         CrochetsDuRole("KorServeur", *serveur.CommunicationUdp(), *serveur.CommunicationTcp());
     Ajouter(cas, CrochetsDuRole("KorClient", *client.CommunicationUdp(), *client.CommunicationTcp()));
+    Ajouter(cas, CrochetsHostClient(*client.CommunicationUdp(), *client.CommunicationTcp()));
+    Ajouter(cas, CrochetsHostServeur(*serveur.CommunicationUdp(), *serveur.CommunicationTcp()));
     for (const TCasCrochet& c : cas) {
         SCOPED_TRACE(c.FNom);
         EXPECT_THROW(c.FInstaller(true), ECrochetOccupe);
@@ -145,6 +194,23 @@ TEST(CrochetsTransport, TheRoleOwnsTheHooksOfItsTransports)
     serveur.SetSurDemandeCreationInfosDistant([](const sockaddr_in&) { return true; });
     EXPECT_THROW(serveur.SetSurDemandeCreationInfosDistant([](const sockaddr_in&) { return false; }),
                  ECrochetOccupe);
+}
+
+// A test that watches the answers on their way takes the role's handler
+// back and calls it from its own: it is then the one owner.
+TEST(CrochetsTransport, AWatcherTakesTheRoleHandlerBackAndCallsItOn)
+{
+    TKorClient client;
+    TCommunicationIp* tcp = client.CommunicationTcp();
+    const auto role = tcp->RemplacerOnReceptionReponseOrdre(nullptr);
+    ASSERT_TRUE(role) << "the role installed its own";
+    tcp->SetOnReceptionReponseOrdre(
+        [role](const TypeInfosEchange& i, const QString& n, const uint8_t* p, uint32_t t) { role(i, n, p, t); });
+    EXPECT_THROW(tcp->SetOnReceptionReponseOrdre(
+                     [](const TypeInfosEchange&, const QString&, const uint8_t*, uint32_t) {}),
+                 ECrochetOccupe);
+    // Putting the role's back ends the watch.
+    EXPECT_TRUE(tcp->RemplacerOnReceptionReponseOrdre(role));
 }
 
 } // namespace

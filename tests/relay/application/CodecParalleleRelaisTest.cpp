@@ -44,14 +44,14 @@ struct TClientRelais {
     void NoterReponses()
     {
         TCommunicationTcpClient* tcp = Role.GetCommunicationTcpClient();
-        auto suite = tcp->FOnReceptionReponseOrdre;
-        tcp->FOnReceptionReponseOrdre = [this, suite](const TypeInfosEchange& i, const QString& n, const uint8_t* p,
+        auto suite = tcp->RemplacerOnReceptionReponseOrdre(nullptr);
+        tcp->SetOnReceptionReponseOrdre([this, suite](const TypeInfosEchange& i, const QString& n, const uint8_t* p,
                                                       uint32_t t) {
             const QByteArray b(reinterpret_cast<const char*>(p), qsizetype(t));
             Refus << (b.contains(QByteArray("n\0o\0n\0", 6)) || b.contains("non"));
             if (suite)
                 suite(i, n, p, t);
-        };
+        });
     }
 
     ~TClientRelais() { Interlocuteur = nullptr; }

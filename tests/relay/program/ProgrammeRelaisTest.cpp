@@ -440,14 +440,14 @@ TEST_F(ProgrammeRelais, PipelinedOrdersOfEverySizeAndAClientThatLeaves)
         Roles::IdentifierClient(c, QStringLiteral("DUPONT"), QStringLiteral("prof"));
         ASSERT_TRUE(Attendre([&] { return reponse.Recue; }));
         TCommunicationTcpClient* tcp = c->GetCommunicationTcpClient();
-        auto suite = tcp->FOnReceptionReponseOrdre;
-        tcp->FOnReceptionReponseOrdre = [&refus, k, suite](const TypeInfosEchange& i, const QString& n,
+        auto suite = tcp->RemplacerOnReceptionReponseOrdre(nullptr);
+        tcp->SetOnReceptionReponseOrdre([&refus, k, suite](const TypeInfosEchange& i, const QString& n,
                                                            const uint8_t* p, uint32_t t) {
             const QByteArray b(reinterpret_cast<const char*>(p), qsizetype(t));
             refus[k] << (b.contains(QByteArray("n\0o\0n\0", 6)) || b.contains("non"));
             if (suite)
                 suite(i, n, p, t);
-        };
+        });
     }
     static const int tailles[] = {20, 70000, 300, 4096, 150000, 5, 1024, 20000};
     constexpr int N = 40;
