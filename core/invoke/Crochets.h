@@ -78,6 +78,12 @@ public:
     // The owner swaps its own handler (for a state change of its own).
     void Remplacer(TFonction AFonction) { FFonction = std::move(AFonction); }
     void Retirer() { FFonction = nullptr; }
+    // Puts AFonction in place and hands back the handler it replaces, for
+    // one that wraps the owner's handler for a while and puts it back.
+    TFonction Echanger(TFonction AFonction) { return std::exchange(FFonction, std::move(AFonction)); }
+    // A copy of the handler, for a caller that must not reach it through an
+    // owner the handler may free.
+    TFonction Copie() const { return FFonction; }
 
     explicit operator bool() const { return static_cast<bool>(FFonction); }
 

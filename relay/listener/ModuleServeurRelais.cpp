@@ -38,9 +38,9 @@ TModuleServeurRelais::TModuleServeurRelais(IPersistanceParametresApplicatif* APe
 
     s.FSurErreurSocket = [this](TCommunicationTcp*, QAbstractSocket* aSocket, TypeErreurEvenement aErreur,
                                 int32_t& aCode) { SurErreurSocket(aSocket, aErreur, aCode); };
-    s.FSurRemplirHostServeur = [this](TCommunicationIp*, int32_t, TypeEnvoiHostServeur& aHost) {
+    s.SetSurRemplirHostServeur([this](TCommunicationIp*, int32_t, TypeEnvoiHostServeur& aHost) {
         RemplirInfosHost(aHost);
-    };
+    });
 
     FParametreSecurite = New<TParametreSecuriteClientServeur>(APersistance, AHorloge);
     FGardeParametreSecurite = FParametreSecurite;

@@ -60,19 +60,19 @@ struct TServeurPrincipal {
         };
         // The record of a carried connection is answered here: the listener
         // answers primary connections only.
-        Role->FSurReceptionHostClient = [this](int32_t ident, const TypeEnvoiHostClient&) {
+        Role->SetSurReceptionHostClient([this](int32_t ident, const TypeEnvoiHostClient&) {
             const TypeClientIP c = Ligne(ident);
             if (c.IdentConnexion != c.IdentConnexionParent)
                 Tcp()->EnvoyerHostServeur(TCommunicationTcpServeur::AuClient(ident));
-        };
-        Role->FSurConnexionPortee = [this](int32_t local, int32_t ident) {
+        });
+        Role->SetSurConnexionPortee([this](int32_t local, int32_t ident) {
             Role->GetCommunicationTcpServeur()->EnvoyerIdentConnexion(ident, local, ident, ident);
-        };
-        Role->FSurDemandeIdentification = [this](int32_t i, const uint8_t* p, uint32_t n) { Identifier(i, p, n); };
-        Role->FSurDemandeAuthentification = [this](int32_t i, const uint8_t* p, uint32_t n) {
+        });
+        Role->SetSurDemandeIdentification([this](int32_t i, const uint8_t* p, uint32_t n) { Identifier(i, p, n); });
+        Role->SetSurDemandeAuthentification([this](int32_t i, const uint8_t* p, uint32_t n) {
             Authentifier(i, p, n);
-        };
-        Role->FTrouverUtilisateur = [this](const TypeClientIP& c, TypeStatutConnection, uint32_t& id, uint8_t& g) {
+        });
+        Role->SetTrouverUtilisateur([this](const TypeClientIP& c, TypeStatutConnection, uint32_t& id, uint8_t& g) {
             for (const TUtilisateur& u : Utilisateurs)
                 if (c.Login.MemeValeurQue(u.Login)) {
                     id = u.Ident;
@@ -80,7 +80,7 @@ struct TServeurPrincipal {
                     return true;
                 }
             return false;
-        };
+        });
         Actif = Role->Activer();
     }
     ~TServeurPrincipal()

@@ -103,9 +103,44 @@ std::vector<TCasCrochet> CrochetsRoleClient(TKorClient& AR)
     };
 }
 
+std::vector<TCasCrochet> CrochetsRoleServeur(TKorServeur& AR)
+{
+    using T = TKorServeur;
+    using R = TypeResultatReponseLogin;
+    const auto invite = [](uint8_t, R&) { return true; };
+    return {
+        Cas("KorServeur.SurDemandeIdentification", AR, &T::SetSurDemandeIdentification,
+            [](int32_t, const uint8_t*, uint32_t) {}),
+        Cas("KorServeur.SurDemandeAuthentification", AR, &T::SetSurDemandeAuthentification,
+            [](int32_t, const uint8_t*, uint32_t) {}),
+        Cas("KorServeur.TrouverUtilisateur", AR, &T::SetTrouverUtilisateur,
+            [](const TypeClientIP&, TypeStatutConnection, uint32_t&, uint8_t&) { return false; }),
+        Cas("KorServeur.SurLoginInviteServeur", AR, &T::SetSurLoginInviteServeur, invite),
+        Cas("KorServeur.SurLoginInviteHttp", AR, &T::SetSurLoginInviteHttp, invite),
+        Cas("KorServeur.SurLoginInviteRelais", AR, &T::SetSurLoginInviteRelais, invite),
+        Cas("KorServeur.SurLoginInviteClient", AR, &T::SetSurLoginInviteClient,
+            [](uint8_t, R&, TypeGenreProcess, uint32_t, const TypeLoginChiffre&) { return true; }),
+        Cas("KorServeur.VerificationModifRestreinte", AR, &T::SetVerificationModifRestreinte,
+            [](TypeGenreProcess, uint32_t, R&, const TypeLoginChiffre&) { return true; }),
+        Cas("KorServeur.VerificationLogin", AR, &T::SetVerificationLogin,
+            [](TypeGenreProcess, uint8_t, R&, TypeStatutConnection&) {}),
+        Cas("KorServeur.SurReceptionHostClient", AR, &T::SetSurReceptionHostClient,
+            [](int32_t, const TypeEnvoiHostClient&) {}),
+        Cas("KorServeur.SurRemplirHostServeur", AR, &T::SetSurRemplirHostServeur,
+            [](TCommunicationIp*, int32_t, TypeEnvoiHostServeur&) {}),
+        Cas("KorServeur.SurDebutRequete", AR, &T::SetSurDebutRequete, [](int32_t) {}),
+        Cas("KorServeur.SurFinRequete", AR, &T::SetSurFinRequete, [](int32_t) {}),
+        Cas("KorServeur.SurChangementClientsConnectes", AR, &T::SetSurChangementClientsConnectes,
+            [](Cardinal, TypeGenreChangementClientsConnectes, int32_t) {}),
+        Cas("KorServeur.SurChangementClientsPresents", AR, &T::SetSurChangementClientsPresents, [](T*) {}),
+        Cas("KorServeur.SurConnexionPortee", AR, &T::SetSurConnexionPortee, [](int32_t, int32_t) {}),
+    };
+}
+
 TEST(CrochetsRoles, EachHookTakesOneOwnerAtATime)
 {
     TKorClient role;
+    TKorServeur serveur(nullptr, nullptr);
     TCommunicationUdpServeur udpServeur;
     TCommunicationUdpClient udpClient;
     TCommunicationTcpClient tcpClient;
@@ -118,6 +153,8 @@ TEST(CrochetsRoles, EachHookTakesOneOwnerAtATime)
     for (auto& c : CrochetsTcpServeur(tcpServeur, true))
         cas.push_back(std::move(c));
     for (auto& c : CrochetsRoleClient(role))
+        cas.push_back(std::move(c));
+    for (auto& c : CrochetsRoleServeur(serveur))
         cas.push_back(std::move(c));
     for (const TCasCrochet& c : cas) {
         SCOPED_TRACE(c.FNom);

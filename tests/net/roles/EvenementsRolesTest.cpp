@@ -195,8 +195,8 @@ TEST_F(Roles, ARequestIsFramedByItsBeginAndEndAndRefusedInExclusiveMode)
     CreerInterlocuteurClientUnique(16, serveur.Role.get(), 1, ici, ident);
     serveur.Interlocuteurs.insert(16, ici);
     QStringList notes;
-    serveur.Role->FSurDebutRequete = [&](int32_t i) { notes << QStringLiteral("debut %1").arg(i); };
-    serveur.Role->FSurFinRequete = [&](int32_t i) { notes << QStringLiteral("fin %1").arg(i); };
+    serveur.Role->SetSurDebutRequete([&](int32_t i) { notes << QStringLiteral("debut %1").arg(i); });
+    serveur.Role->SetSurFinRequete([&](int32_t i) { notes << QStringLiteral("fin %1").arg(i); });
     TRequeteEssai::Traitements = 0;
 
     IPtr<IResultat> r;

@@ -321,8 +321,8 @@ TEST_F(Relais, AnIdentThatArrivesAfterItsClientLeftIsReleasedOnTheMainServer)
     for (const bool redemarrer : {false, true}) {
         SCOPED_TRACE(redemarrer ? "listener restarted" : "client closed");
         QList<std::pair<int32_t, int32_t>> retenues;
-        const auto repondre = serveur.Role->FSurConnexionPortee;
-        serveur.Role->FSurConnexionPortee = [&](int32_t local, int32_t ident) { retenues.append({local, ident}); };
+        const auto repondre =
+            serveur.Role->EchangerSurConnexionPortee([&](int32_t local, int32_t ident) { retenues.append({local, ident}); });
         auto* c = new TKorClient;
         clients << c;
         c->Connecter(QStringLiteral("127.0.0.1"), QString::number(PortDesClients()));
@@ -340,7 +340,7 @@ TEST_F(Relais, AnIdentThatArrivesAfterItsClientLeftIsReleasedOnTheMainServer)
             // The row waits for its ident without its socket.
             ASSERT_TRUE(Attendre([&] { return LigneRelais(local).SocketClient == nullptr; }));
         }
-        serveur.Role->FSurConnexionPortee = repondre;
+        serveur.Role->EchangerSurConnexionPortee(repondre);
         repondre(local, s);
         EXPECT_TRUE(Attendre([&] { return serveur.Ligne(s).IdentConnexion == 0; }));
         EXPECT_EQ(LigneRelais(local).IdentConnexion, 0);
@@ -365,8 +365,8 @@ TEST_F(Relais, TheMainServersRequestNoticesReachTheRelaysLoggedInClients)
         c->Evenement<TEvenementApresExecutionRequete>()->Ajouter(TEvenementApresExecutionRequete(n, &TNotesRequetes::Fin));
     }
     QStringList relais;
-    ecoute->FSurDebutRequete = [&](int32_t i) { relais << QStringLiteral("debut %1").arg(i); };
-    ecoute->FSurFinRequete = [&](int32_t i) { relais << QStringLiteral("fin %1").arg(i); };
+    ecoute->SetSurDebutRequete([&](int32_t i) { relais << QStringLiteral("debut %1").arg(i); });
+    ecoute->SetSurFinRequete([&](int32_t i) { relais << QStringLiteral("fin %1").arg(i); });
     // The sender's ident is the main server's, passed on unmapped.
     serveur.Tcp()->SignalerDebutRequete(77);
     serveur.Tcp()->SignalerFinRequete(77);
@@ -382,8 +382,8 @@ TEST_F(Relais, TheMainServersRequestNoticesReachTheRelaysLoggedInClients)
     } catch (const std::exception&) {
     }
     EXPECT_TRUE(autre.Notes.isEmpty());
-    ecoute->FSurDebutRequete = nullptr;
-    ecoute->FSurFinRequete = nullptr;
+    ecoute->SetSurDebutRequete(nullptr);
+    ecoute->SetSurFinRequete(nullptr);
     for (TKorClient* c : {logue, nonLogue}) {
         c->Evenement<TEvenementAvantExecutionRequete>()->Supprimer(TEvenementAvantExecutionRequete(&client, &TNotesRequetes::Debut));
         c->Evenement<TEvenementAvantExecutionRequete>()->Supprimer(TEvenementAvantExecutionRequete(&autre, &TNotesRequetes::Debut));
@@ -424,9 +424,9 @@ TEST_F(Relais, BothLegsRunInRelayModeAndTheListenerTakesTheMainServersProfile)
 
 TEST_F(Relais, AMainServerOfAnotherVersionStopsTheLink)
 {
-    serveur.Role->FSurRemplirHostServeur = [](TCommunicationIp*, int32_t, TypeEnvoiHostServeur& h) {
+    serveur.Role->SetSurRemplirHostServeur([](TCommunicationIp*, int32_t, TypeEnvoiHostServeur& h) {
         h.VersionBase = TypeNetVersion(TypeVersion::Create({3, 1, 4, 1}));
-    };
+    });
     TKorServeurRelais autreEcoute(nullptr, nullptr);
     TKorClientRelais autreLien;
     LierRelais(autreEcoute, autreLien);
