@@ -77,8 +77,8 @@ TModuleClientRelais::TModuleClientRelais(TGestionnaireInvocateursMultiples* AGes
     l->FSurErreurSocket = [this](TCommunicationTcp* s, QAbstractSocket* so, TypeErreurEvenement e, int32_t& c) {
         SurErreurSocket(s, so, e, c);
     };
-    l->FSurReponseLogin = [this](int32_t i, uint8_t g, uint32_t u, uint32_t x, TypeStatutConnection s,
-                                 TypeResultatReponseLogin r) { SurReponseLogin(i, g, u, x, s, r); };
+    l->SetSurReponseLogin([this](int32_t i, uint8_t g, uint32_t u, uint32_t x, TypeStatutConnection s,
+                                 TypeResultatReponseLogin r) { SurReponseLogin(i, g, u, x, s, r); });
     l->FSurReceptionHostServeur = [this](TCommunicationIp* s, int32_t i, const TypeEnvoiHostServeur& h) {
         return SurReceptionHostServeur(s, i, h);
     };
@@ -133,7 +133,7 @@ TModuleClientRelais::~TModuleClientRelais()
         FClientRelais->FSurDesactivationTcp = nullptr;
         FClientRelais->FSurDeconnexion = nullptr;
         FClientRelais->FSurErreurSocket = nullptr;
-        FClientRelais->FSurReponseLogin = nullptr;
+        FClientRelais->SetSurReponseLogin(nullptr);
         FClientRelais->FSurReceptionHostServeur = nullptr;
         FClientRelais->GetCommunicationTcpClient()->FOnRemplirInfosHostClient = nullptr;
     }

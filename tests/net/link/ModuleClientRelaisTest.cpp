@@ -80,6 +80,14 @@ namespace {
 
 using R = TSingletonDictionnaireExtensions;
 
+// The module, with the handlers it gives its link open to the tests that
+// play the link's events.
+class TModuleEssai : public TModuleClientRelais {
+public:
+    using TModuleClientRelais::TModuleClientRelais;
+    using TModuleClientRelais::SurReponseLogin;
+};
+
 class ModuleClientRelais : public ::testing::Test {
 protected:
     static void SetUpTestSuite()
@@ -119,7 +127,7 @@ protected:
     IPtr<IPileGestionMessageSimple> pile{New<TPileGestionMessageSimple>(New<essai::TMessagesNotes>(&affiches))};
     IPtr<IGestionMessageEvenementsReseaux> messages{New<TGestionMessageEvenementsReseaux>()};
     TGestionnaireInvocateursMultiples invocateurs;
-    std::unique_ptr<TModuleClientRelais> module{new TModuleClientRelais(&invocateurs, messages.get())};
+    std::unique_ptr<TModuleEssai> module{new TModuleEssai(&invocateurs, messages.get())};
 };
 
 TEST_F(ModuleClientRelais, TheLinkIsARelayOfProductThreeWithKeepAliveTowardsTheLocalHost)
@@ -186,7 +194,7 @@ TEST_F(ModuleClientRelais, LoginAnswersGiveTheirStateAndMessage)
     for (const auto& c : cas) {
         affiches.clear();
         application->Etats.clear();
-        Lien()->FSurReponseLogin(0, 0, 0, 0, TypeStatutConnection::NonAutorise, c.resultat);
+        module->SurReponseLogin(0, 0, 0, 0, TypeStatutConnection::NonAutorise, c.resultat);
         EXPECT_EQ(application->Etats, std::vector<uint8_t>{c.etat}) << int(c.resultat);
         EXPECT_EQ(affiches, c.message ? QStringList{QString::fromUtf8(c.message)} : QStringList()) << int(c.resultat);
     }
@@ -321,7 +329,7 @@ TEST_F(ModuleClientRelais, FailuresAskForTheWholeBaseOnceABurstIsOverAndNoMoreOf
     Lien()->FSurDeconnexion(nullptr, 0, 0);
     EXPECT_FALSE(module->DemandeBasePrevue());
     echecs(1);
-    Lien()->FSurReponseLogin(0, 0, 0, 0, TypeStatutConnection::AutoriseModif, TypeResultatReponseLogin::LoginOk);
+    module->SurReponseLogin(0, 0, 0, 0, TypeStatutConnection::AutoriseModif, TypeResultatReponseLogin::LoginOk);
     EXPECT_EQ(demandes, 3);
     EXPECT_FALSE(module->DemandeBasePrevue());
     pas(60000);
@@ -646,8 +654,8 @@ TEST_F(LienServeurPrincipal, UsersChangedOnTheMainServerReachTheRelaysBase)
     TReponse reponse;
     auto* c = new TKorClient;
     clients << c;
-    c->FSurReponseLogin = [&](int32_t i, uint8_t, uint32_t, uint32_t, TypeStatutConnection s,
-                              TypeResultatReponseLogin r) { reponse = {true, i, s, r}; };
+    c->SetSurReponseLogin([&](int32_t i, uint8_t, uint32_t, uint32_t, TypeStatutConnection s,
+                              TypeResultatReponseLogin r) { reponse = {true, i, s, r}; });
     c->Connecter(QStringLiteral("127.0.0.1"), QString::number(ecoute->GetPortTcpNum()));
     ASSERT_TRUE(Attendre([c] { return c->GetIdentConnexionServeurDonnees() != 0; }));
     Roles::IdentifierClient(c, QStringLiteral("MARTIN"), QStringLiteral("mdp-martin"));

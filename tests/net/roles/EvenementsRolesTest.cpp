@@ -106,8 +106,8 @@ TEST_F(Roles, TheRolesPublishTheirEventsInOrder)
     clients << c;
     TJournalEvenements clientEvts(*c);
     TReponse reponse;
-    c->FSurReponseLogin = [&](int32_t i, uint8_t, uint32_t, uint32_t, TypeStatutConnection s,
-                              TypeResultatReponseLogin r) { reponse = {true, i, s, r}; };
+    c->SetSurReponseLogin([&](int32_t i, uint8_t, uint32_t, uint32_t, TypeStatutConnection s,
+                              TypeResultatReponseLogin r) { reponse = {true, i, s, r}; });
     c->Connecter(QStringLiteral("127.0.0.1"), QString::number(serveur.Role->GetPortTcpNum()));
     ASSERT_TRUE(Attendre([c] { return c->GetIdentConnexionDirecte() != 0; }));
     const int32_t ident = c->GetIdentConnexionDirecte();

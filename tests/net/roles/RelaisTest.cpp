@@ -34,8 +34,8 @@ protected:
         LierRelais(*ecoute, *lien);
         lien->SetGenreApplication(TypeGenreProcess::GP_Relais);
         lien->Echange().SetDelaiMaximal(5000);
-        lien->FSurReponseLogin = [this](int32_t, uint8_t, uint32_t, uint32_t, TypeStatutConnection s,
-                                        TypeResultatReponseLogin) { statutLien = s; };
+        lien->SetSurReponseLogin([this](int32_t, uint8_t, uint32_t, uint32_t, TypeStatutConnection s,
+                                        TypeResultatReponseLogin) { statutLien = s; });
         lien->FSurConnexion = nullptr;
         // In place of the relay's connection sequence: the link logs in,
         // then the listener starts.
@@ -142,8 +142,8 @@ TEST_F(Relais, TheClientReceivesADecoyInTheClearFieldNotItsKey)
     TReponse reponse;
     auto* c = new TClientEspion;
     clients << c;
-    c->FSurReponseLogin = [&](int32_t i, uint8_t, uint32_t, uint32_t, TypeStatutConnection s,
-                              TypeResultatReponseLogin r) { reponse = {true, i, s, r}; };
+    c->SetSurReponseLogin([&](int32_t i, uint8_t, uint32_t, uint32_t, TypeStatutConnection s,
+                              TypeResultatReponseLogin r) { reponse = {true, i, s, r}; });
     c->Connecter(QStringLiteral("127.0.0.1"), QString::number(PortDesClients()));
     ASSERT_TRUE(Attendre([&] { return c->GetIdentConnexionDirecte() != 0; }));
     Loguer(c, reponse);
