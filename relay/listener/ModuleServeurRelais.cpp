@@ -36,8 +36,8 @@ TModuleServeurRelais::TModuleServeurRelais(IPersistanceParametresApplicatif* APe
     s.SetNomApplication(QStringLiteral("Ostrane"));
     s.SetKeepAlive(false);
 
-    s.FSurErreurSocket = [this](TCommunicationTcp*, QAbstractSocket* aSocket, TypeErreurEvenement aErreur,
-                                int32_t& aCode) { SurErreurSocket(aSocket, aErreur, aCode); };
+    s.SetSurErreurSocket([this](TCommunicationTcp*, QAbstractSocket* aSocket, TypeErreurEvenement aErreur,
+                                int32_t& aCode) { SurErreurSocket(aSocket, aErreur, aCode); });
     s.SetSurRemplirHostServeur([this](TCommunicationIp*, int32_t, TypeEnvoiHostServeur& aHost) {
         RemplirInfosHost(aHost);
     });

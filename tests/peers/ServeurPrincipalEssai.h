@@ -45,19 +45,19 @@ struct TServeurPrincipal {
         Tcp()->FAdresseLocal = AAdresseEcoute;
         Role->Echange().SetDelaiMaximal(5000);
         Role->Echange().FTrouverInterlocuteur = [this](int32_t i) { return Interlocuteurs.value(i); };
-        Role->FSurCommunicationPrete = [this](int32_t ident) {
+        Role->SetSurCommunicationPrete([this](int32_t ident) {
             const TypeClientIP c = Ligne(ident);
             if (c.IdentConnexion == c.IdentConnexionParent)
                 Role->GetCommunicationTcpServeur()->EnvoyerIdentConnexion(ident, 0, ident, ident);
-        };
+        });
         // A carried connection told gone is forgotten.
-        Role->FSurDeconnexionApplicatif = [this](TCommunicationTcp*, int32_t ident, TypeModeDeconnexionApplicatif,
+        Role->SetSurDeconnexionApplicatif([this](TCommunicationTcp*, int32_t ident, TypeModeDeconnexionApplicatif,
                                                  double) {
             Cardinal n = 0;
             TypeClientIP c;
             if (Role->TrouverClientConnecteDIdent(ident, n, c) && c.IdentConnexion != c.IdentConnexionParent)
                 Tcp()->ClientNumeroDeconnecte(n, true);
-        };
+        });
         // The record of a carried connection is answered here: the listener
         // answers primary connections only.
         Role->SetSurReceptionHostClient([this](int32_t ident, const TypeEnvoiHostClient&) {

@@ -170,7 +170,7 @@ int main(int argc, char** argv)
                && (c.GenreClient == TypeGenreProcess::GP_Relais || c.GenreClient == TypeGenreProcess::GP_Serveur)
                && uint8_t(c.Statut) < 3;
     });
-    serveur.Role->FSurErreur = [](const QString& m) { std::fprintf(stderr, "erreur %s\n", qPrintable(m)); };
+    serveur.Role->SetSurErreur([](const QString& m) { std::fprintf(stderr, "erreur %s\n", qPrintable(m)); });
     // Faulty answers of the users base, for the relay's tests.
     const bool profilsEnErreur = qEnvironmentVariableIntValue("SORV_PAIR_PROFILS_EN_ERREUR") == 1;
     const bool baseIllisible = qEnvironmentVariableIntValue("SORV_PAIR_BASE_ILLISIBLE") == 1;
@@ -220,15 +220,16 @@ int main(int argc, char** argv)
         else
             repondrePortee(local, ident);
     });
-    const auto deconnexion = serveur.Role->FSurDeconnexionApplicatif;
-    serveur.Role->FSurDeconnexionApplicatif = [&annoncer, deconnexion](TCommunicationTcp* s, int32_t ident,
-                                                                       TypeModeDeconnexionApplicatif motif, double p) {
-        if (annoncer) {
-            std::printf("DECONNEXION %d %d\n", ident, int(motif));
-            std::fflush(stdout);
-        }
-        deconnexion(s, ident, motif, p);
-    };
+    // The peer's own handler, called from the watching one put in its place.
+    TSurDeconnexionApplicatif deconnexion;
+    deconnexion = serveur.Role->EchangerSurDeconnexionApplicatif(
+        [&annoncer, &deconnexion](TCommunicationTcp* s, int32_t ident, TypeModeDeconnexionApplicatif motif, double p) {
+            if (annoncer) {
+                std::printf("DECONNEXION %d %d\n", ident, int(motif));
+                std::fflush(stdout);
+            }
+            deconnexion(s, ident, motif, p);
+        });
     // The relay benchmark carries more clients than a school's default cap.
     if (const int portees = qEnvironmentVariableIntValue("SORV_PAIR_CONNEXIONS_PORTEES"); portees > 0)
         serveur.Tcp()->FNombreMaxConnexionsPortees = portees;

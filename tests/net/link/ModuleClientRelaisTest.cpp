@@ -85,6 +85,9 @@ using R = TSingletonDictionnaireExtensions;
 class TModuleEssai : public TModuleClientRelais {
 public:
     using TModuleClientRelais::TModuleClientRelais;
+    using TModuleClientRelais::SurDeconnexion;
+    using TModuleClientRelais::SurDeconnexionApplicatif;
+    using TModuleClientRelais::SurErreurSocket;
     using TModuleClientRelais::SurReponseLogin;
 };
 
@@ -222,7 +225,7 @@ TEST_F(ModuleClientRelais, ApplicativeDisconnectionsLeaveTheirDeferredMessage)
     };
     module->DefinirMaintenant([] { return 45000.0; });
     for (const auto& c : cas) {
-        Lien()->FSurDeconnexionApplicatif(nullptr, 0, c.motif, 0.25);
+        module->SurDeconnexionApplicatif(nullptr, 0, c.motif, 0.25);
         EXPECT_EQ(Differe(), c.affiche ? QStringLiteral("modal|") + QString::fromUtf8(c.affiche) : QString())
             << int(c.motif);
     }
@@ -238,7 +241,7 @@ TEST_F(ModuleClientRelais, ADisconnectionBeforeARestartArmsReconnectionAndStopsT
     ecoute.SetPortTcp(QStringLiteral("0"));
     ASSERT_TRUE(ecoute.Activer());
     application->ArreteParAdministrateur = true;
-    Lien()->FSurDeconnexionApplicatif(nullptr, 0, TypeModeDeconnexionApplicatif::MDA_DeconnexionParAdministrateurAvantRedemarrage, 0);
+    module->SurDeconnexionApplicatif(nullptr, 0, TypeModeDeconnexionApplicatif::MDA_DeconnexionParAdministrateurAvantRedemarrage, 0);
     EXPECT_TRUE(application->Session);
     EXPECT_FALSE(application->ActiverApres);
     EXPECT_FALSE(ecoute.GetTcpActif());
@@ -248,7 +251,7 @@ TEST_F(ModuleClientRelais, ADisconnectionBeforeARestartArmsReconnectionAndStopsT
     // As a service nothing arms the reconnection.
     application->Session = false;
     module->FEnModeService = true;
-    Lien()->FSurDeconnexionApplicatif(nullptr, 0, TypeModeDeconnexionApplicatif::MDA_DeconnexionParAdministrateurAvantRedemarrage, 0);
+    module->SurDeconnexionApplicatif(nullptr, 0, TypeModeDeconnexionApplicatif::MDA_DeconnexionParAdministrateurAvantRedemarrage, 0);
     EXPECT_FALSE(application->Session);
 }
 
@@ -284,7 +287,7 @@ TEST_F(ModuleClientRelais, SocketErrorsLeaveTheirDeferredMessageAndAreSwallowed)
     for (const auto& c : cas) {
         application->Session = c.session;
         int32_t code = ECONNRESET;
-        Lien()->FSurErreurSocket(nullptr, nullptr, c.erreur, code);
+        module->SurErreurSocket(nullptr, nullptr, c.erreur, code);
         EXPECT_EQ(code, 0);
         EXPECT_EQ(Differe(), c.affiche) << int(c.erreur);
     }
@@ -326,7 +329,7 @@ TEST_F(ModuleClientRelais, FailuresAskForTheWholeBaseOnceABurstIsOverAndNoMoreOf
     EXPECT_EQ(module->NombreDemandesBaseUtilisateurs(), 2);
     // A planned request goes with the link; a login asks for the base anyway.
     echecs(1);
-    Lien()->FSurDeconnexion(nullptr, 0, 0);
+    module->SurDeconnexion(nullptr, 0, 0);
     EXPECT_FALSE(module->DemandeBasePrevue());
     echecs(1);
     module->SurReponseLogin(0, 0, 0, 0, TypeStatutConnection::AutoriseModif, TypeResultatReponseLogin::LoginOk);
@@ -581,11 +584,11 @@ TEST_F(LienServeurPelvaro, TheLinkIsRefusedByTheApplicationsName)
 TEST_F(LienServeurPrincipal, ADisconnectionNoticeForACarriedClientLeavesNoMessage)
 {
     Connecter();
-    Lien()->FSurDeconnexionApplicatif(nullptr, Lien()->GetIdentConnexionDirecte() + 1000,
-                                      TypeModeDeconnexionApplicatif::MDA_DeconnexionParAdministrateur, 0);
+    module->SurDeconnexionApplicatif(nullptr, Lien()->GetIdentConnexionDirecte() + 1000,
+                                     TypeModeDeconnexionApplicatif::MDA_DeconnexionParAdministrateur, 0);
     EXPECT_EQ(Differe(), QString());
-    Lien()->FSurDeconnexionApplicatif(nullptr, Lien()->GetIdentConnexionDirecte(),
-                                      TypeModeDeconnexionApplicatif::MDA_DeconnexionParAdministrateur, 0);
+    module->SurDeconnexionApplicatif(nullptr, Lien()->GetIdentConnexionDirecte(),
+                                     TypeModeDeconnexionApplicatif::MDA_DeconnexionParAdministrateur, 0);
     EXPECT_NE(Differe(), QString());
 }
 
@@ -765,7 +768,7 @@ TEST_F(LienServeurPrincipal, TheClientAsksTheServerProfilesIntoAFreshBaseThenThe
     const QStringList principal = Contenu();
     EnregistrerInterlocuteurs();
     QStringList erreurs;
-    Lien()->FSurErreur = [&](const QString& m) { erreurs << m; };
+    Lien()->SetSurErreur([&](const QString& m) { erreurs << m; });
     module->DefinirDemanderBaseUtilisateurs([] {});
     // Before login only the profiles are given; what the base held goes.
     Connecter();
@@ -795,7 +798,7 @@ TEST_F(LienServeurProfilsEnErreur, AnErrorResultAnswersFalseWhileNoAnswerRaises)
 {
     EnregistrerInterlocuteurs();
     QStringList erreurs;
-    Lien()->FSurErreur = [&](const QString& m) { erreurs << m; };
+    Lien()->SetSurErreur([&](const QString& m) { erreurs << m; });
     Connecter();
     EXPECT_FALSE(Lien()->DemanderInfosProfilsServeurs());
     EXPECT_EQ(erreurs, QStringList{"profils indisponibles"});

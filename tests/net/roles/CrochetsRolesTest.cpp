@@ -139,6 +139,35 @@ std::vector<TCasCrochet> CrochetsRoleServeur(TKorServeur& AR)
     };
 }
 
+std::vector<TCasCrochet> CrochetsRoleBase(TKorClientServeur& AR)
+{
+    using T = TKorClientServeur;
+    const auto activation = [](TCommunicationIp*) {};
+    const auto connexion = [](TCommunicationTcp*, int32_t, int32_t) {};
+    const auto base = [](TypeGenreModifBU, uint32_t) {};
+    return {
+        Cas("KorClientServeur.SurActivationUdp", AR, &T::SetSurActivationUdp, activation),
+        Cas("KorClientServeur.SurDesactivationUdp", AR, &T::SetSurDesactivationUdp, activation),
+        Cas("KorClientServeur.SurActivationTcp", AR, &T::SetSurActivationTcp, activation),
+        Cas("KorClientServeur.SurDesactivationTcp", AR, &T::SetSurDesactivationTcp, activation),
+        Cas("KorClientServeur.SurConnexion", AR, &T::SetSurConnexion, connexion),
+        Cas("KorClientServeur.SurDeconnexion", AR, &T::SetSurDeconnexion, connexion),
+        Cas("KorClientServeur.SurDeconnexionApplicatif", AR, &T::SetSurDeconnexionApplicatif,
+            [](TCommunicationTcp*, int32_t, TypeModeDeconnexionApplicatif, double) {}),
+        Cas("KorClientServeur.SurCommunicationPrete", AR, &T::SetSurCommunicationPrete, [](int32_t) {}),
+        Cas("KorClientServeur.SurErreurSocket", AR, &T::SetSurErreurSocket,
+            [](TCommunicationTcp*, QAbstractSocket*, TypeErreurEvenement, int32_t&) {}),
+        Cas("KorClientServeur.SurRequeteActivation", AR, &T::SetSurRequeteActivation,
+            [](T*) { return true; }),
+        Cas("KorClientServeur.SurChangementProfilsServeurs", AR, &T::SetSurChangementProfilsServeurs, base),
+        Cas("KorClientServeur.SurChangementUtilisateurs", AR, &T::SetSurChangementUtilisateurs, base),
+        Cas("KorClientServeur.SurChangementGroupesUtilisateurs", AR, &T::SetSurChangementGroupesUtilisateurs, base),
+        Cas("KorClientServeur.SurChangementAffectationsUtilisateurs", AR,
+            &T::SetSurChangementAffectationsUtilisateurs, base),
+        Cas("KorClientServeur.SurErreur", AR, &T::SetSurErreur, [](const QString&) {}),
+    };
+}
+
 TEST(CrochetsRoles, EachHookTakesOneOwnerAtATime)
 {
     TKorClient role;
@@ -157,6 +186,8 @@ TEST(CrochetsRoles, EachHookTakesOneOwnerAtATime)
     for (auto& c : CrochetsRoleClient(role))
         cas.push_back(std::move(c));
     for (auto& c : CrochetsRoleServeur(serveur))
+        cas.push_back(std::move(c));
+    for (auto& c : CrochetsRoleBase(role))
         cas.push_back(std::move(c));
     for (const TCasCrochet& c : cas) {
         SCOPED_TRACE(c.FNom);

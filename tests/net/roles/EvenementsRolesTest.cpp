@@ -145,7 +145,7 @@ TEST_F(Roles, TheRolesPublishTheirEventsInOrder)
     // activation is published.
     clientEvts.Lignes.clear();
     c->Desactiver(TContexteDesactivation(), false);
-    c->FSurRequeteActivation = [](TKorClientServeur*) { return false; };
+    c->SetSurRequeteActivation([](TKorClientServeur*) { return false; });
     EXPECT_FALSE(c->Activer(2));
     EXPECT_EQ(clientEvts.Lignes, QStringList{QStringLiteral("refus")});
 }
@@ -157,9 +157,9 @@ TEST_F(Roles, UsersBaseChangesReachEveryRoleAsOneEvent)
     TJournalEvenements clientEvts(*c);
     TJournalEvenements serveurEvts(*serveur.Role);
     QStringList simples;
-    c->FSurChangementUtilisateurs = [&](TypeGenreModifBU g, uint32_t i) {
+    c->SetSurChangementUtilisateurs([&](TypeGenreModifBU g, uint32_t i) {
         simples << QStringLiteral("%1 %2").arg(int(g)).arg(i);
-    };
+    });
     NotifierChangementUtilisateurs(TypeGenreModifBU::GM_Modification, 12, nullptr);
     NotifierChangementProfilsServeurs(TypeGenreModifBU::GM_Creation, 3, nullptr);
     NotifierChangementGroupesUtilisateurs(TypeGenreModifBU::GM_Suppression, 4, nullptr);

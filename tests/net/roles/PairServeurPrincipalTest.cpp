@@ -39,7 +39,7 @@ protected:
         auto* c = new TKorClient;
         clients << c;
         c->Echange().SetDelaiMaximal(5000);
-        c->FSurErreur = [this](const QString& m) { erreurs << m; };
+        c->SetSurErreur([this](const QString& m) { erreurs << m; });
         IPtr<IInterlocuteur> i;
         CreerInterlocuteurServeur(16, {IPtr<ICommuniquantReseau>(c)}, 0, i);
         versServeur << i;

@@ -36,7 +36,6 @@ protected:
         lien->Echange().SetDelaiMaximal(5000);
         lien->SetSurReponseLogin([this](int32_t, uint8_t, uint32_t, uint32_t, TypeStatutConnection s,
                                         TypeResultatReponseLogin) { statutLien = s; });
-        lien->FSurConnexion = nullptr;
         // In place of the relay's connection sequence: the link logs in,
         // then the listener starts.
         lien->Connecter(QStringLiteral("127.0.0.1"), QString::number(serveur.Role->GetPortTcpNum()));
@@ -210,7 +209,7 @@ TEST_F(Relais, FailedAuthenticationsPastTheLimitCloseTheAddressAtAccept)
     bool coupe = false;
     auto* refuse = new TKorClient;
     clients << refuse;
-    refuse->FSurDeconnexion = [&](TCommunicationTcp*, int32_t, int32_t) { coupe = true; };
+    refuse->SetSurDeconnexion([&](TCommunicationTcp*, int32_t, int32_t) { coupe = true; });
     refuse->Connecter(QStringLiteral("127.0.0.1"), QString::number(PortDesClients()));
     ASSERT_TRUE(Attendre([&] { return coupe; }));
     EXPECT_EQ(refuse->GetIdentConnexionDirecte(), 0);
@@ -303,9 +302,9 @@ TEST_F(Relais, ClosingAClientDropsItsCarriedRowAndLosingTheLinkStopsEveryClient)
     ASSERT_TRUE(Attendre([&] { return serveur.Ligne(s).IdentConnexion == 0; }));
 
     TypeModeDeconnexionApplicatif cause = TypeModeDeconnexionApplicatif::MDA_Aucun;
-    reste->FSurDeconnexionApplicatif = [&](TCommunicationTcp*, int32_t, TypeModeDeconnexionApplicatif c, double) {
+    reste->SetSurDeconnexionApplicatif([&](TCommunicationTcp*, int32_t, TypeModeDeconnexionApplicatif c, double) {
         cause = c;
-    };
+    });
     // The main server sends the link away.
     serveur.Role->DeconnecterClient(lien->GetIdentConnexionDirecte(),
                                     TypeModeDeconnexionApplicatif::MDA_DeconnexionParAdministrateur);
@@ -436,12 +435,12 @@ TEST_F(Relais, AMainServerOfAnotherVersionStopsTheLink)
         return false;
     });
     TypeModeDeconnexionApplicatif motif = TypeModeDeconnexionApplicatif::MDA_Aucun;
-    const TSurDeconnexionApplicatif ancien = serveur.Role->FSurDeconnexionApplicatif;
-    serveur.Role->FSurDeconnexionApplicatif = [&](TCommunicationTcp* t, int32_t i, TypeModeDeconnexionApplicatif m,
-                                                  double p) {
-        motif = m;
-        ancien(t, i, m, p);
-    };
+    TSurDeconnexionApplicatif ancien;
+    ancien = serveur.Role->EchangerSurDeconnexionApplicatif(
+        [&](TCommunicationTcp* t, int32_t i, TypeModeDeconnexionApplicatif m, double p) {
+            motif = m;
+            ancien(t, i, m, p);
+        });
     autreLien.Connecter(QStringLiteral("127.0.0.1"), QString::number(serveur.Role->GetPortTcpNum()));
     ASSERT_TRUE(Attendre([&] { return !vues.isEmpty() && !autreLien.GetTcpActif(); }));
     EXPECT_EQ(vues.first(), TypeVersion::Create({3, 1, 4, 1}));
@@ -449,7 +448,7 @@ TEST_F(Relais, AMainServerOfAnotherVersionStopsTheLink)
     EXPECT_EQ(motif, TypeModeDeconnexionApplicatif::MDA_VersionsIncompatibles);
     // The link already running was accepted.
     EXPECT_TRUE(lien->GetTcpActif());
-    serveur.Role->FSurDeconnexionApplicatif = ancien;
+    serveur.Role->EchangerSurDeconnexionApplicatif(ancien);
 }
 
 } // namespace

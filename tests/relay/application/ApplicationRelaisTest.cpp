@@ -203,9 +203,22 @@ TEST_F(ApplicationRelais, HeadlessSequenceLogsInAsGuestAndSupervisorThenListens)
     EXPECT_EQ(reponse.Statut, TypeStatutConnection::AutoriseModif);
 
     // At the stop the listener goes before the link, and the client is told.
+    // The link's own handler belongs to its module: the test listens to the
+    // events the roles publish after their handlers.
     QStringList ordre;
-    app->ServeurRelais()->FSurDesactivationTcp = [&ordre](TCommunicationIp*) { ordre << "écoute"; };
-    app->ClientRelais()->FSurDesactivationTcp = [&ordre](TCommunicationIp*) { ordre << "lien"; };
+    struct TArret {
+        QStringList* Ordre;
+        QString Nom;
+        void Activation(bool AActive)
+        {
+            if (!AActive)
+                *Ordre << Nom;
+        }
+    } ecoute{&ordre, QStringLiteral("écoute")}, lien{&ordre, QStringLiteral("lien")};
+    using E = TEvenementChangementActivationTcp;
+    app->ServeurRelais()->Evenement<E>()->Ajouter(E(&ecoute, &TArret::Activation));
+    app->ClientRelais()->Evenement<E>()->Ajouter(E(&lien, &TArret::Activation));
+    // The roles and their events go with the application.
     Arreter();
     EXPECT_EQ(ordre, (QStringList{"écoute", "lien"}));
     EXPECT_TRUE(Attendre([&] { return !client.GetTcpActif(); }));

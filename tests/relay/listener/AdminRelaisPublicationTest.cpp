@@ -157,9 +157,9 @@ TEST_F(AdminRelais, ClientThroughTheRelayToTheMainServerPeer)
         return true;
     };
     QList<TypeModeDeconnexionApplicatif> motifs;
-    c->FSurDeconnexionApplicatif = [&](TCommunicationTcp*, int32_t, TypeModeDeconnexionApplicatif m, double) {
+    c->SetSurDeconnexionApplicatif([&](TCommunicationTcp*, int32_t, TypeModeDeconnexionApplicatif m, double) {
         motifs << m;
-    };
+    });
     c->Connecter(QStringLiteral("127.0.0.1"), QString::number(port));
     ASSERT_TRUE(Attendre([&] { return hosts.size() == 2 && c->GetIdentConnexionServeurDonnees() != 0; }));
     EXPECT_EQ(uint16_t(hosts[0].PortTCP), port);
