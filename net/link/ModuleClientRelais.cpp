@@ -79,9 +79,9 @@ TModuleClientRelais::TModuleClientRelais(TGestionnaireInvocateursMultiples* AGes
     });
     l->SetSurReponseLogin([this](int32_t i, uint8_t g, uint32_t u, uint32_t x, TypeStatutConnection s,
                                  TypeResultatReponseLogin r) { SurReponseLogin(i, g, u, x, s, r); });
-    l->FSurReceptionHostServeur = [this](TCommunicationIp* s, int32_t i, const TypeEnvoiHostServeur& h) {
+    l->SetSurReceptionHostServeur([this](TCommunicationIp* s, int32_t i, const TypeEnvoiHostServeur& h) {
         return SurReceptionHostServeur(s, i, h);
-    };
+    });
     l->SetSurChangementServeursPresents([this](TKorClient*) { SurChangementServeursPresents(); });
     l->SetSurVerificationVersionServeur([this](const TypeVersion& v) {
         // The watch's own request brings the same record again: a version
@@ -134,7 +134,7 @@ TModuleClientRelais::~TModuleClientRelais()
         FClientRelais->SetSurDeconnexion(nullptr);
         FClientRelais->SetSurErreurSocket(nullptr);
         FClientRelais->SetSurReponseLogin(nullptr);
-        FClientRelais->FSurReceptionHostServeur = nullptr;
+        FClientRelais->SetSurReceptionHostServeur(nullptr);
         FClientRelais->GetCommunicationTcpClient()->FOnRemplirInfosHostClient = nullptr;
     }
     FClientRelais.reset();

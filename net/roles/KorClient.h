@@ -75,8 +75,13 @@ public:
     // The end of each login attempt of its own connection; one owner.
     void SetSurReponseLogin(TSurReponseLogin AHandler) { FSurReponseLogin.Installer(std::move(AHandler)); }
     // The server's host record; False stops what discovery would do next.
-    std::function<bool(TCommunicationIp* ASender, int32_t AIdent, const TypeEnvoiHostServeur& AHost)>
-        FSurReceptionHostServeur;
+    // One owner.
+    using TSurReceptionHostServeur =
+        std::function<bool(TCommunicationIp* ASender, int32_t AIdent, const TypeEnvoiHostServeur& AHost)>;
+    void SetSurReceptionHostServeur(TSurReceptionHostServeur AHandler)
+    {
+        FSurReceptionHostServeur.Installer(std::move(AHandler));
+    }
     // The status granted at the last login.
     TypeStatutConnection Statut() const { return FStatut; }
 
@@ -173,6 +178,7 @@ private:
     TCrochet<void(int32_t, uint8_t, uint32_t, uint32_t, TypeStatutConnection, TypeResultatReponseLogin)>
         FSurReponseLogin;
     TCrochet<void(TKorClient*)> FSurChangementServeursPresents;
+    TCrochet<bool(TCommunicationIp*, int32_t, const TypeEnvoiHostServeur&)> FSurReceptionHostServeur;
     TCrochet<bool(const TypeVersion&)> FSurVerificationVersionServeur;
     TCrochet<void(TKorClient*, IPtr<IFichePatienceVcl>&)> FSurCreerFenetreAttente;
 };

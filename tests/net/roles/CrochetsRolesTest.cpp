@@ -100,6 +100,8 @@ std::vector<TCasCrochet> CrochetsRoleClient(TKorClient& AR)
             [](const TypeVersion&) { return true; }),
         Cas("KorClient.SurCreerFenetreAttente", AR, &T::SetSurCreerFenetreAttente,
             [](T*, IPtr<IFichePatienceVcl>&) {}),
+        Cas("KorClient.SurReceptionHostServeur", AR, &T::SetSurReceptionHostServeur,
+            [](TCommunicationIp*, int32_t, const TypeEnvoiHostServeur&) { return true; }),
         Cas("KorClient.SurReponseLogin", AR, &T::SetSurReponseLogin,
             [](int32_t, uint8_t, uint32_t, uint32_t, TypeStatutConnection, TypeResultatReponseLogin) {}),
     };

@@ -100,10 +100,10 @@ TEST_F(Relais, ClientGetsTheRelaysHostRecordAndTheMainServersOne)
     // Set before the connection: the records follow the idents.
     TKorClient* c = new TKorClient;
     clients << c;
-    c->FSurReceptionHostServeur = [&](TCommunicationIp*, int32_t, const TypeEnvoiHostServeur& h) {
+    c->SetSurReceptionHostServeur([&](TCommunicationIp*, int32_t, const TypeEnvoiHostServeur& h) {
         ports << h.PortTCP;
         return true;
-    };
+    });
     c->Connecter(QStringLiteral("127.0.0.1"), QString::number(PortDesClients()));
     ASSERT_TRUE(Attendre([&] { return ports.size() == 2; }));
     // The relay's listener answers first; the main server's record follows.

@@ -152,10 +152,10 @@ TEST_F(AdminRelais, ClientThroughTheRelayToTheMainServerPeer)
     auto* c = new TKorClient;
     clients << c;
     QList<TypeEnvoiHostServeur> hosts;
-    c->FSurReceptionHostServeur = [&](TCommunicationIp*, int32_t, const TypeEnvoiHostServeur& h) {
+    c->SetSurReceptionHostServeur([&](TCommunicationIp*, int32_t, const TypeEnvoiHostServeur& h) {
         hosts << h;
         return true;
-    };
+    });
     QList<TypeModeDeconnexionApplicatif> motifs;
     c->SetSurDeconnexionApplicatif([&](TCommunicationTcp*, int32_t, TypeModeDeconnexionApplicatif m, double) {
         motifs << m;
