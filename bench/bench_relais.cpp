@@ -341,11 +341,11 @@ public:
         c->Role->Echange().SetDelaiMaximal(30000);
         CreerInterlocuteurServeur(16, {IPtr<ICommuniquantReseau>(c->Role.get())}, 0, c->Interlocuteur);
         TClient* p = c.get();
-        c->Role->FSurReponseLogin = [p](int32_t, uint8_t, uint32_t, uint32_t, TypeStatutConnection s,
+        c->Role->SetSurReponseLogin([p](int32_t, uint8_t, uint32_t, uint32_t, TypeStatutConnection s,
                                         TypeResultatReponseLogin) {
             p->Repondu = true;
             p->Statut = s;
-        };
+        });
         c->Role->Connecter(QStringLiteral("127.0.0.1"), QString::number(APort));
         return c;
     }

@@ -79,6 +79,12 @@ public:
     // previous one is returned so that an owner may wrap what it replaces.
     TFonction Remplacer(TFonction AFonction) { return std::exchange(FFonction, std::move(AFonction)); }
     void Retirer() { FFonction = nullptr; }
+    // Puts AFonction in place and hands back the handler it replaces, for
+    // one that wraps the owner's handler for a while and puts it back.
+    TFonction Echanger(TFonction AFonction) { return std::exchange(FFonction, std::move(AFonction)); }
+    // A copy of the handler, for a caller that must not reach it through an
+    // owner the handler may free.
+    TFonction Copie() const { return FFonction; }
 
     explicit operator bool() const { return static_cast<bool>(FFonction); }
 

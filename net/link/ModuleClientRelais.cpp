@@ -67,21 +67,21 @@ TModuleClientRelais::TModuleClientRelais(TGestionnaireInvocateursMultiples* AGes
     // Discovery lists the main servers; the connection sequence chooses
     // which one to connect to.
     l->FConnexionSurDecouverte = false;
-    l->FSurActivationUdp = [this](TCommunicationIp*) { SurActivationUdp(); };
-    l->FSurActivationTcp = [this](TCommunicationIp* s) { SurActivationTcp(s); };
-    l->FSurDesactivationTcp = [this](TCommunicationIp* s) { SurDesactivationTcp(s); };
-    l->FSurConnexion = [this](TCommunicationTcp* s, int32_t a, int32_t b) { SurConnexion(s, a, b); };
-    l->FSurDeconnexion = [this](TCommunicationTcp* s, int32_t a, int32_t b) { SurDeconnexion(s, a, b); };
-    l->FSurDeconnexionApplicatif = [this](TCommunicationTcp* s, int32_t i, TypeModeDeconnexionApplicatif m,
-                                          double d) { SurDeconnexionApplicatif(s, i, m, d); };
-    l->FSurErreurSocket = [this](TCommunicationTcp* s, QAbstractSocket* so, TypeErreurEvenement e, int32_t& c) {
+    l->SetSurActivationUdp([this](TCommunicationIp*) { SurActivationUdp(); });
+    l->SetSurActivationTcp([this](TCommunicationIp* s) { SurActivationTcp(s); });
+    l->SetSurDesactivationTcp([this](TCommunicationIp* s) { SurDesactivationTcp(s); });
+    l->SetSurConnexion([this](TCommunicationTcp* s, int32_t a, int32_t b) { SurConnexion(s, a, b); });
+    l->SetSurDeconnexion([this](TCommunicationTcp* s, int32_t a, int32_t b) { SurDeconnexion(s, a, b); });
+    l->SetSurDeconnexionApplicatif([this](TCommunicationTcp* s, int32_t i, TypeModeDeconnexionApplicatif m,
+                                          double d) { SurDeconnexionApplicatif(s, i, m, d); });
+    l->SetSurErreurSocket([this](TCommunicationTcp* s, QAbstractSocket* so, TypeErreurEvenement e, int32_t& c) {
         SurErreurSocket(s, so, e, c);
-    };
-    l->FSurReponseLogin = [this](int32_t i, uint8_t g, uint32_t u, uint32_t x, TypeStatutConnection s,
-                                 TypeResultatReponseLogin r) { SurReponseLogin(i, g, u, x, s, r); };
-    l->FSurReceptionHostServeur = [this](TCommunicationIp* s, int32_t i, const TypeEnvoiHostServeur& h) {
+    });
+    l->SetSurReponseLogin([this](int32_t i, uint8_t g, uint32_t u, uint32_t x, TypeStatutConnection s,
+                                 TypeResultatReponseLogin r) { SurReponseLogin(i, g, u, x, s, r); });
+    l->SetSurReceptionHostServeur([this](TCommunicationIp* s, int32_t i, const TypeEnvoiHostServeur& h) {
         return SurReceptionHostServeur(s, i, h);
-    };
+    });
     l->SetSurChangementServeursPresents([this](TKorClient*) { SurChangementServeursPresents(); });
     l->SetSurVerificationVersionServeur([this](const TypeVersion& v) {
         // The watch's own request brings the same record again: a version
@@ -126,13 +126,13 @@ TModuleClientRelais::~TModuleClientRelais()
     // The link's handlers point here: none may run while it goes.
     if (FClientRelais) {
         FClientRelais->SetSurChangementServeursPresents(nullptr);
-        FClientRelais->FSurActivationUdp = nullptr;
+        FClientRelais->SetSurActivationUdp(nullptr);
         FClientRelais->SetSurVerificationVersionServeur(nullptr);
-        FClientRelais->FSurDesactivationTcp = nullptr;
-        FClientRelais->FSurDeconnexion = nullptr;
-        FClientRelais->FSurErreurSocket = nullptr;
-        FClientRelais->FSurReponseLogin = nullptr;
-        FClientRelais->FSurReceptionHostServeur = nullptr;
+        FClientRelais->SetSurDesactivationTcp(nullptr);
+        FClientRelais->SetSurDeconnexion(nullptr);
+        FClientRelais->SetSurErreurSocket(nullptr);
+        FClientRelais->SetSurReponseLogin(nullptr);
+        FClientRelais->SetSurReceptionHostServeur(nullptr);
         FClientRelais->GetCommunicationTcpClient()->SetOnRemplirInfosHostClient(nullptr);
     }
     FClientRelais.reset();

@@ -263,13 +263,13 @@ bool TKorClient::DemanderInfosProfilsServeurs()
         g->Liberer();
         g->Instancier();
     }
-    return RecupererBase(true, FSurErreur);
+    return RecupererBase(true, FSurErreur.Copie());
 }
 
 void TKorClient::DemanderInfosUtilisateurs()
 {
     try {
-        RecupererBase(false, FSurErreur);
+        RecupererBase(false, FSurErreur.Copie());
     } catch (const std::exception& e) {
         if (FSurErreur)
             FSurErreur(QString::fromUtf8(e.what()));

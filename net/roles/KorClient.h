@@ -72,10 +72,16 @@ public:
 
     // The status asked for at login, once authenticated.
     TypeStatutConnection FStatutDemande = TypeStatutConnection::DemandeModif;
-    TSurReponseLogin FSurReponseLogin;
+    // The end of each login attempt of its own connection; one owner.
+    void SetSurReponseLogin(TSurReponseLogin AHandler) { FSurReponseLogin.Installer(std::move(AHandler)); }
     // The server's host record; False stops what discovery would do next.
-    std::function<bool(TCommunicationIp* ASender, int32_t AIdent, const TypeEnvoiHostServeur& AHost)>
-        FSurReceptionHostServeur;
+    // One owner.
+    using TSurReceptionHostServeur =
+        std::function<bool(TCommunicationIp* ASender, int32_t AIdent, const TypeEnvoiHostServeur& AHost)>;
+    void SetSurReceptionHostServeur(TSurReceptionHostServeur AHandler)
+    {
+        FSurReceptionHostServeur.Installer(std::move(AHandler));
+    }
     // The status granted at the last login.
     TypeStatutConnection Statut() const { return FStatut; }
 
@@ -169,7 +175,10 @@ private:
     TypeStatutConnection FStatut = TypeStatutConnection::NonAutorise;
     TypeVersion FVersionServeur;
     TypeVersion FVersionAttendue;
+    TCrochet<void(int32_t, uint8_t, uint32_t, uint32_t, TypeStatutConnection, TypeResultatReponseLogin)>
+        FSurReponseLogin;
     TCrochet<void(TKorClient*)> FSurChangementServeursPresents;
+    TCrochet<bool(TCommunicationIp*, int32_t, const TypeEnvoiHostServeur&)> FSurReceptionHostServeur;
     TCrochet<bool(const TypeVersion&)> FSurVerificationVersionServeur;
     TCrochet<void(TKorClient*, IPtr<IFichePatienceVcl>&)> FSurCreerFenetreAttente;
 };

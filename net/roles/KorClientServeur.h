@@ -80,17 +80,54 @@ public:
     void Desactiver(const TContexteDesactivation& AContexte, bool AForcer);
     void SignalerArretImminent(const TypeInfosEchange& AInfosEchange, TypeModeDeconnexionApplicatif AMode);
 
-    // Single handlers, each set by the module that owns the role.
-    std::function<void(TCommunicationIp* ASender)> FSurActivationUdp, FSurDesactivationUdp;
-    std::function<void(TCommunicationIp* ASender)> FSurActivationTcp, FSurDesactivationTcp;
-    TSurConnexionDeconnexion FSurConnexion, FSurDeconnexion;
-    TSurDeconnexionApplicatif FSurDeconnexionApplicatif;
-    std::function<void(int32_t AIdentDirect)> FSurCommunicationPrete;
-    TSurErreurSocket FSurErreurSocket;
-    std::function<bool(TKorClientServeur* ARole)> FSurRequeteActivation;
+    // Single handlers, each set by the module that owns the role: one owner
+    // each (ECrochetOccupe over a live handler; an empty one removes it).
+    using TSurActivation = std::function<void(TCommunicationIp* ASender)>;
+    void SetSurActivationUdp(TSurActivation AHandler) { FSurActivationUdp.Installer(std::move(AHandler)); }
+    void SetSurDesactivationUdp(TSurActivation AHandler) { FSurDesactivationUdp.Installer(std::move(AHandler)); }
+    void SetSurActivationTcp(TSurActivation AHandler) { FSurActivationTcp.Installer(std::move(AHandler)); }
+    void SetSurDesactivationTcp(TSurActivation AHandler) { FSurDesactivationTcp.Installer(std::move(AHandler)); }
+    void SetSurConnexion(TSurConnexionDeconnexion AHandler) { FSurConnexion.Installer(std::move(AHandler)); }
+    void SetSurDeconnexion(TSurConnexionDeconnexion AHandler) { FSurDeconnexion.Installer(std::move(AHandler)); }
+    void SetSurDeconnexionApplicatif(TSurDeconnexionApplicatif AHandler)
+    {
+        FSurDeconnexionApplicatif.Installer(std::move(AHandler));
+    }
+    // Puts a handler in place of the owner's and hands the owner's back: a
+    // test that watches the event wraps the owner's and puts it back after.
+    TSurDeconnexionApplicatif EchangerSurDeconnexionApplicatif(TSurDeconnexionApplicatif AHandler)
+    {
+        return FSurDeconnexionApplicatif.Echanger(std::move(AHandler));
+    }
+    using TSurCommunicationPrete = std::function<void(int32_t AIdentDirect)>;
+    void SetSurCommunicationPrete(TSurCommunicationPrete AHandler)
+    {
+        FSurCommunicationPrete.Installer(std::move(AHandler));
+    }
+    void SetSurErreurSocket(TSurErreurSocket AHandler) { FSurErreurSocket.Installer(std::move(AHandler)); }
+    using TSurRequeteActivation = std::function<bool(TKorClientServeur* ARole)>;
+    void SetSurRequeteActivation(TSurRequeteActivation AHandler)
+    {
+        FSurRequeteActivation.Installer(std::move(AHandler));
+    }
     // Users-base changes (command, ident), one per table.
-    std::function<void(TypeGenreModifBU ACommande, uint32_t AIdent)> FSurChangementProfilsServeurs,
-        FSurChangementUtilisateurs, FSurChangementGroupesUtilisateurs, FSurChangementAffectationsUtilisateurs;
+    using TSurChangementBaseUtilisateurs = std::function<void(TypeGenreModifBU ACommande, uint32_t AIdent)>;
+    void SetSurChangementProfilsServeurs(TSurChangementBaseUtilisateurs AHandler)
+    {
+        FSurChangementProfilsServeurs.Installer(std::move(AHandler));
+    }
+    void SetSurChangementUtilisateurs(TSurChangementBaseUtilisateurs AHandler)
+    {
+        FSurChangementUtilisateurs.Installer(std::move(AHandler));
+    }
+    void SetSurChangementGroupesUtilisateurs(TSurChangementBaseUtilisateurs AHandler)
+    {
+        FSurChangementGroupesUtilisateurs.Installer(std::move(AHandler));
+    }
+    void SetSurChangementAffectationsUtilisateurs(TSurChangementBaseUtilisateurs AHandler)
+    {
+        FSurChangementAffectationsUtilisateurs.Installer(std::move(AHandler));
+    }
     // Orders this role refuses from its peers whatever else (by class
     // name); one owner.
     void SetOrdreInterdit(std::function<bool(const QString& ANomOrdre)> ARegle)
@@ -99,8 +136,9 @@ public:
     }
     bool OrdreInterdit(const QString& ANomOrdre) const { return FOrdreInterdit.AppelerSinon(false, ANomOrdre); }
     // Failures that reach no caller (an answer that could not be read, an
-    // exception carried back for an order sent without waiting).
-    std::function<void(const QString& AMessage)> FSurErreur;
+    // exception carried back for an order sent without waiting); one owner.
+    using TSurErreur = std::function<void(const QString& AMessage)>;
+    void SetSurErreur(TSurErreur AHandler) { FSurErreur.Installer(std::move(AHandler)); }
 
 protected:
     // AAvecOrdresEnAttente: answers are matched to pending orders first in
@@ -192,6 +230,8 @@ protected:
 
     // Ends when the role's destruction begins: handlers may free it.
     TVie FVie;
+    // Also told by the client role of its users-base requests.
+    TCrochet<void(const QString&)> FSurErreur;
     TypeGenreProcess FGenreProcess = TypeGenreProcess::GP_Inconnu;
     uint8_t FModeRelais = 0;
 
@@ -200,6 +240,14 @@ private:
     std::unique_ptr<TCommunicationTcp> FCommunicationTcp;
     std::unique_ptr<TEchangeOrdresReseau> FEchange;
     TCrochet<bool(const QString&)> FOrdreInterdit;
+    TCrochet<void(TCommunicationIp*)> FSurActivationUdp, FSurDesactivationUdp, FSurActivationTcp, FSurDesactivationTcp;
+    TCrochet<void(TCommunicationTcp*, int32_t, int32_t)> FSurConnexion, FSurDeconnexion;
+    TCrochet<void(TCommunicationTcp*, int32_t, TypeModeDeconnexionApplicatif, double)> FSurDeconnexionApplicatif;
+    TCrochet<void(int32_t)> FSurCommunicationPrete;
+    TCrochet<void(TCommunicationTcp*, QAbstractSocket*, TypeErreurEvenement, int32_t&)> FSurErreurSocket;
+    TCrochet<bool(TKorClientServeur*)> FSurRequeteActivation;
+    TCrochet<void(TypeGenreModifBU, uint32_t)> FSurChangementProfilsServeurs, FSurChangementUtilisateurs,
+        FSurChangementGroupesUtilisateurs, FSurChangementAffectationsUtilisateurs;
     TGestionnaireInvocateursMultiples FGestionnaireInvocateurs;
     uint32_t FIdentProfilServeur = 0;
     TypeProduitKorvane FGenreProduit{};

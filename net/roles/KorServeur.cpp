@@ -404,7 +404,7 @@ void TKorServeur::DeciderLogin(Cardinal ANumero, TypeClientIP& ALigne, const Typ
             return groupe.Autorisations;
         };
     } else if (FTrouverUtilisateur) {
-        e.TrouverUtilisateur = [trouver = FTrouverUtilisateur](const TypeClientIP& ALigneClient, TypeStatutConnection AStatutClient,
+        e.TrouverUtilisateur = [trouver = FTrouverUtilisateur.Copie()](const TypeClientIP& ALigneClient, TypeStatutConnection AStatutClient,
                                                                bool) -> std::optional<TypeUtilisateurLogin> {
             TypeUtilisateurLogin u;
             if (!trouver(ALigneClient, AStatutClient, u.Ident, u.Genre))
@@ -418,16 +418,16 @@ void TKorServeur::DeciderLogin(Cardinal ANumero, TypeClientIP& ALigne, const Typ
             return {};
         return [AHandler, demandeOctet](TypeResultatReponseLogin& r) { return AHandler(demandeOctet, r); };
     };
-    e.InviteServeur = accord(FSurLoginInviteServeur);
-    e.InviteHttp = accord(FSurLoginInviteHttp);
-    e.InviteRelais = accord(FSurLoginInviteRelais);
+    e.InviteServeur = accord(FSurLoginInviteServeur.Copie());
+    e.InviteHttp = accord(FSurLoginInviteHttp.Copie());
+    e.InviteRelais = accord(FSurLoginInviteRelais.Copie());
     if (FSurLoginInviteClient)
-        e.InviteClient = [h = FSurLoginInviteClient, demandeOctet, genre = ALigne.GenreClient,
+        e.InviteClient = [h = FSurLoginInviteClient.Copie(), demandeOctet, genre = ALigne.GenreClient,
                           profil = ADemande.IdentProfilServeur, login = ALigne.Login](TypeResultatReponseLogin& r) {
             return h(demandeOctet, r, genre, profil, login);
         };
     if (FVerificationModifRestreinte)
-        e.ModifRestreinte = [h = FVerificationModifRestreinte, genre = ALigne.GenreClient,
+        e.ModifRestreinte = [h = FVerificationModifRestreinte.Copie(), genre = ALigne.GenreClient,
                              profil = ADemande.IdentProfilServeur, login = ALigne.Login](TypeResultatReponseLogin& r) {
             return h(genre, profil, r, login);
         };

@@ -134,47 +134,93 @@ public:
     bool FActivationUdp = true;
     bool FActivationTcp = true;
 
+    // The handlers below have one owner each (ECrochetOccupe over a live
+    // handler; an empty one removes it).
     // What a main server does with the identification and authentication
     // requests; without a handler (and without a partner leg) they are
     // ignored.
-    TSurDemandeHandshake FSurDemandeIdentification;
-    TSurDemandeHandshake FSurDemandeAuthentification;
+    void SetSurDemandeIdentification(TSurDemandeHandshake AHandler)
+    {
+        FSurDemandeIdentification.Installer(std::move(AHandler));
+    }
+    void SetSurDemandeAuthentification(TSurDemandeHandshake AHandler)
+    {
+        FSurDemandeAuthentification.Installer(std::move(AHandler));
+    }
     // In place of the registered users base (a process whose registry holds
     // another program's base): the user a row's login names, for the login
     // decision (its ident and kind); False when no user has that login.
     // Without it and without a base every login is unknown.
-    std::function<bool(const TypeClientIP& AClient, TypeStatutConnection AStatut, uint32_t& AIdentUtilisateur,
-                       uint8_t& AGenreUtilisateur)>
-        FTrouverUtilisateur;
+    using TTrouverUtilisateur = std::function<bool(const TypeClientIP& AClient, TypeStatutConnection AStatut,
+                                                   uint32_t& AIdentUtilisateur, uint8_t& AGenreUtilisateur)>;
+    void SetTrouverUtilisateur(TTrouverUtilisateur AHandler) { FTrouverUtilisateur.Installer(std::move(AHandler)); }
     // A guest login ("INV" asking the guest status), by the kind of program
     // asking (the requested status byte, out the refusal's result): True
     // lets it in. Without a handler the guest is let in.
-    std::function<bool(uint8_t ADemande, TypeResultatReponseLogin& AResultat)> FSurLoginInviteServeur,
-        FSurLoginInviteHttp, FSurLoginInviteRelais;
-    std::function<bool(uint8_t ADemande, TypeResultatReponseLogin& AResultat, TypeGenreProcess AGenre,
-                       uint32_t AIdentProfilServeur, const TypeLoginChiffre& ALogin)>
-        FSurLoginInviteClient;
+    using TSurLoginInvite = std::function<bool(uint8_t ADemande, TypeResultatReponseLogin& AResultat)>;
+    void SetSurLoginInviteServeur(TSurLoginInvite AHandler) { FSurLoginInviteServeur.Installer(std::move(AHandler)); }
+    void SetSurLoginInviteHttp(TSurLoginInvite AHandler) { FSurLoginInviteHttp.Installer(std::move(AHandler)); }
+    void SetSurLoginInviteRelais(TSurLoginInvite AHandler) { FSurLoginInviteRelais.Installer(std::move(AHandler)); }
+    using TSurLoginInviteClient = std::function<bool(uint8_t ADemande, TypeResultatReponseLogin& AResultat,
+                                                     TypeGenreProcess AGenre, uint32_t AIdentProfilServeur,
+                                                     const TypeLoginChiffre& ALogin)>;
+    void SetSurLoginInviteClient(TSurLoginInviteClient AHandler)
+    {
+        FSurLoginInviteClient.Installer(std::move(AHandler));
+    }
     // Whether a guest user may have restricted modification; without it
     // nobody may.
-    std::function<bool(TypeGenreProcess AGenre, uint32_t AIdentProfilServeur, TypeResultatReponseLogin& AResultat,
-                       const TypeLoginChiffre& ALogin)>
-        FVerificationModifRestreinte;
+    using TVerificationModifRestreinte =
+        std::function<bool(TypeGenreProcess AGenre, uint32_t AIdentProfilServeur, TypeResultatReponseLogin& AResultat,
+                           const TypeLoginChiffre& ALogin)>;
+    void SetVerificationModifRestreinte(TVerificationModifRestreinte AHandler)
+    {
+        FVerificationModifRestreinte.Installer(std::move(AHandler));
+    }
     // The last word on an accepted login (process kind, user kind); may
     // change the status and the result.
-    std::function<void(TypeGenreProcess AGenre, uint8_t AGenreUtilisateur, TypeResultatReponseLogin& AResultat,
-                       TypeStatutConnection& AStatut)>
-        FVerificationLogin;
-    std::function<void(int32_t AIdentConnexion, const TypeEnvoiHostClient& AHost)> FSurReceptionHostClient;
+    using TVerificationLogin = std::function<void(TypeGenreProcess AGenre, uint8_t AGenreUtilisateur,
+                                                  TypeResultatReponseLogin& AResultat, TypeStatutConnection& AStatut)>;
+    void SetVerificationLogin(TVerificationLogin AHandler) { FVerificationLogin.Installer(std::move(AHandler)); }
+    using TSurReceptionHostClient = std::function<void(int32_t AIdentConnexion, const TypeEnvoiHostClient& AHost)>;
+    void SetSurReceptionHostClient(TSurReceptionHostClient AHandler)
+    {
+        FSurReceptionHostClient.Installer(std::move(AHandler));
+    }
     // Fills the rest of the server's host record (file name, version, base).
-    std::function<void(TCommunicationIp* ASender, int32_t AIdent, TypeEnvoiHostServeur& AHost)> FSurRemplirHostServeur;
+    using TSurRemplirHostServeur =
+        std::function<void(TCommunicationIp* ASender, int32_t AIdent, TypeEnvoiHostServeur& AHost)>;
+    void SetSurRemplirHostServeur(TSurRemplirHostServeur AHandler)
+    {
+        FSurRemplirHostServeur.Installer(std::move(AHandler));
+    }
+    // The host record this server sends: its TCP port and profile, the rest
+    // by the handler above.
+    virtual void RemplirInfosHostServeur(TCommunicationIp* ASender, int32_t AIdent, TypeEnvoiHostServeur& AHost);
     // A request (an order of the request family) begins or ends for its
     // sender's ident.
-    std::function<void(int32_t AIdentEmetteur)> FSurDebutRequete, FSurFinRequete;
-    TSurChangementClientsConnectes FSurChangementClientsConnectes;
-    std::function<void(TKorServeur* ARole)> FSurChangementClientsPresents;
+    using TSurRequete = std::function<void(int32_t AIdentEmetteur)>;
+    void SetSurDebutRequete(TSurRequete AHandler) { FSurDebutRequete.Installer(std::move(AHandler)); }
+    void SetSurFinRequete(TSurRequete AHandler) { FSurFinRequete.Installer(std::move(AHandler)); }
+    void SetSurChangementClientsConnectes(TSurChangementClientsConnectes AHandler)
+    {
+        FSurChangementClientsConnectes.Installer(std::move(AHandler));
+    }
+    using TSurChangementClientsPresents = std::function<void(TKorServeur* ARole)>;
+    void SetSurChangementClientsPresents(TSurChangementClientsPresents AHandler)
+    {
+        FSurChangementClientsPresents.Installer(std::move(AHandler));
+    }
     // A connection carried by an intermediary got its ident (AIdentLocal:
     // the intermediary's own ident for it).
-    std::function<void(int32_t AIdentLocal, int32_t AIdentConnexion)> FSurConnexionPortee;
+    using TSurConnexionPortee = std::function<void(int32_t AIdentLocal, int32_t AIdentConnexion)>;
+    void SetSurConnexionPortee(TSurConnexionPortee AHandler) { FSurConnexionPortee.Installer(std::move(AHandler)); }
+    // Puts a handler in place of the owner's and hands the owner's back: a
+    // test peer watches the event through it and puts the owner's back.
+    TSurConnexionPortee EchangerSurConnexionPortee(TSurConnexionPortee AHandler)
+    {
+        return FSurConnexionPortee.Echanger(std::move(AHandler));
+    }
 
 protected:
     void SurCommunicationPrete(int32_t AIdentLocal, int32_t AIdentDirect) override
@@ -193,7 +239,6 @@ protected:
     virtual void SignalerDebutRequete(int32_t) {}
     virtual void SurFinRequete(int32_t AIdentEmetteur);
     virtual void SignalerFinRequete(int32_t) {}
-    virtual void RemplirInfosHostServeur(TCommunicationIp* ASender, int32_t AIdent, TypeEnvoiHostServeur& AHost);
     virtual void SurReceptionHostClient(int32_t AIdentConnexion, const TypeEnvoiHostClient& AHost);
     // The one admission decision on a received carried order: the facts of
     // the sender's row, the order, the destination and the rules, decided
@@ -241,6 +286,21 @@ private:
                                          int32_t AIdentifiantInterlocuteur);
     TClassBlackListageClientServeur* FBlackList;
     TCrochet<bool(int32_t, const QString&, uint32_t, int32_t)> FSurAutorisationTraitementOrdre;
+    TCrochet<void(int32_t, const uint8_t*, uint32_t)> FSurDemandeIdentification, FSurDemandeAuthentification;
+    TCrochet<bool(const TypeClientIP&, TypeStatutConnection, uint32_t&, uint8_t&)> FTrouverUtilisateur;
+    TCrochet<bool(uint8_t, TypeResultatReponseLogin&)> FSurLoginInviteServeur, FSurLoginInviteHttp,
+        FSurLoginInviteRelais;
+    TCrochet<bool(uint8_t, TypeResultatReponseLogin&, TypeGenreProcess, uint32_t, const TypeLoginChiffre&)>
+        FSurLoginInviteClient;
+    TCrochet<bool(TypeGenreProcess, uint32_t, TypeResultatReponseLogin&, const TypeLoginChiffre&)>
+        FVerificationModifRestreinte;
+    TCrochet<void(TypeGenreProcess, uint8_t, TypeResultatReponseLogin&, TypeStatutConnection&)> FVerificationLogin;
+    TCrochet<void(int32_t, const TypeEnvoiHostClient&)> FSurReceptionHostClient;
+    TCrochet<void(TCommunicationIp*, int32_t, TypeEnvoiHostServeur&)> FSurRemplirHostServeur;
+    TCrochet<void(int32_t)> FSurDebutRequete, FSurFinRequete;
+    TCrochet<void(Cardinal, TypeGenreChangementClientsConnectes, int32_t)> FSurChangementClientsConnectes;
+    TCrochet<void(TKorServeur*)> FSurChangementClientsPresents;
+    TCrochet<void(int32_t, int32_t)> FSurConnexionPortee;
 };
 
 } // namespace sorv

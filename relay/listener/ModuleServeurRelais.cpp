@@ -36,11 +36,11 @@ TModuleServeurRelais::TModuleServeurRelais(IPersistanceParametresApplicatif* APe
     s.SetNomApplication(QStringLiteral("Ostrane"));
     s.SetKeepAlive(false);
 
-    s.FSurErreurSocket = [this](TCommunicationTcp*, QAbstractSocket* aSocket, TypeErreurEvenement aErreur,
-                                int32_t& aCode) { SurErreurSocket(aSocket, aErreur, aCode); };
-    s.FSurRemplirHostServeur = [this](TCommunicationIp*, int32_t, TypeEnvoiHostServeur& aHost) {
+    s.SetSurErreurSocket([this](TCommunicationTcp*, QAbstractSocket* aSocket, TypeErreurEvenement aErreur,
+                                int32_t& aCode) { SurErreurSocket(aSocket, aErreur, aCode); });
+    s.SetSurRemplirHostServeur([this](TCommunicationIp*, int32_t, TypeEnvoiHostServeur& aHost) {
         RemplirInfosHost(aHost);
-    };
+    });
 
     FParametreSecurite = New<TParametreSecuriteClientServeur>(APersistance, AHorloge);
     FGardeParametreSecurite = FParametreSecurite;

@@ -45,34 +45,34 @@ struct TServeurPrincipal {
         Tcp()->FAdresseLocal = AAdresseEcoute;
         Role->Echange().SetDelaiMaximal(5000);
         Role->Echange().FTrouverInterlocuteur = [this](int32_t i) { return Interlocuteurs.value(i); };
-        Role->FSurCommunicationPrete = [this](int32_t ident) {
+        Role->SetSurCommunicationPrete([this](int32_t ident) {
             const TypeClientIP c = Ligne(ident);
             if (c.IdentConnexion == c.IdentConnexionParent)
                 Role->GetCommunicationTcpServeur()->EnvoyerIdentConnexion(ident, 0, ident, ident);
-        };
+        });
         // A carried connection told gone is forgotten.
-        Role->FSurDeconnexionApplicatif = [this](TCommunicationTcp*, int32_t ident, TypeModeDeconnexionApplicatif,
+        Role->SetSurDeconnexionApplicatif([this](TCommunicationTcp*, int32_t ident, TypeModeDeconnexionApplicatif,
                                                  double) {
             Cardinal n = 0;
             TypeClientIP c;
             if (Role->TrouverClientConnecteDIdent(ident, n, c) && c.IdentConnexion != c.IdentConnexionParent)
                 Tcp()->ClientNumeroDeconnecte(n, true);
-        };
+        });
         // The record of a carried connection is answered here: the listener
         // answers primary connections only.
-        Role->FSurReceptionHostClient = [this](int32_t ident, const TypeEnvoiHostClient&) {
+        Role->SetSurReceptionHostClient([this](int32_t ident, const TypeEnvoiHostClient&) {
             const TypeClientIP c = Ligne(ident);
             if (c.IdentConnexion != c.IdentConnexionParent)
                 Tcp()->EnvoyerHostServeur(TCommunicationTcpServeur::AuClient(ident));
-        };
-        Role->FSurConnexionPortee = [this](int32_t local, int32_t ident) {
+        });
+        Role->SetSurConnexionPortee([this](int32_t local, int32_t ident) {
             Role->GetCommunicationTcpServeur()->EnvoyerIdentConnexion(ident, local, ident, ident);
-        };
-        Role->FSurDemandeIdentification = [this](int32_t i, const uint8_t* p, uint32_t n) { Identifier(i, p, n); };
-        Role->FSurDemandeAuthentification = [this](int32_t i, const uint8_t* p, uint32_t n) {
+        });
+        Role->SetSurDemandeIdentification([this](int32_t i, const uint8_t* p, uint32_t n) { Identifier(i, p, n); });
+        Role->SetSurDemandeAuthentification([this](int32_t i, const uint8_t* p, uint32_t n) {
             Authentifier(i, p, n);
-        };
-        Role->FTrouverUtilisateur = [this](const TypeClientIP& c, TypeStatutConnection, uint32_t& id, uint8_t& g) {
+        });
+        Role->SetTrouverUtilisateur([this](const TypeClientIP& c, TypeStatutConnection, uint32_t& id, uint8_t& g) {
             for (const TUtilisateur& u : Utilisateurs)
                 if (c.Login.MemeValeurQue(u.Login)) {
                     id = u.Ident;
@@ -80,7 +80,7 @@ struct TServeurPrincipal {
                     return true;
                 }
             return false;
-        };
+        });
         Actif = Role->Activer();
     }
     ~TServeurPrincipal()

@@ -152,7 +152,7 @@ int main(int argc, char** argv)
     }
     TServeurPrincipal serveur(ecoute);
     // Its logins are decided on its own users base.
-    serveur.Role->FTrouverUtilisateur = nullptr;
+    serveur.Role->SetTrouverUtilisateur(nullptr);
     if (!serveur.Actif) {
         std::fprintf(stderr, "impossible d'écouter\n");
         return 1;
@@ -170,7 +170,7 @@ int main(int argc, char** argv)
                && (c.GenreClient == TypeGenreProcess::GP_Relais || c.GenreClient == TypeGenreProcess::GP_Serveur)
                && uint8_t(c.Statut) < 3;
     });
-    serveur.Role->FSurErreur = [](const QString& m) { std::fprintf(stderr, "erreur %s\n", qPrintable(m)); };
+    serveur.Role->SetSurErreur([](const QString& m) { std::fprintf(stderr, "erreur %s\n", qPrintable(m)); });
     // Faulty answers of the users base, for the relay's tests.
     const bool profilsEnErreur = qEnvironmentVariableIntValue("SORV_PAIR_PROFILS_EN_ERREUR") == 1;
     const bool baseIllisible = qEnvironmentVariableIntValue("SORV_PAIR_BASE_ILLISIBLE") == 1;
@@ -198,18 +198,19 @@ int main(int argc, char** argv)
     serveur.Tcp()->SetSurMauvaisFormatEchangeDonnees([](const QString& ip, const QString&, const QString& raison) {
         std::fprintf(stderr, "refus %s : %s\n", qPrintable(ip), qPrintable(raison));
     });
-    serveur.Role->FSurRemplirHostServeur = [application](TCommunicationIp*, int32_t, TypeEnvoiHostServeur& h) {
+    serveur.Role->SetSurRemplirHostServeur([application](TCommunicationIp*, int32_t, TypeEnvoiHostServeur& h) {
         h.NomFichier = QStringLiteral("Lycee.profils");
         h.IdentifiantBase = QStringLiteral("BASE-ESSAI");
         h.VersionBase = TypeNetVersion(application.isEmpty() ? VersionSorv()
                                                              : TypeVersion::Create({3, 0, 0, 0}, application));
-    };
+    });
     // Carried idents are printed, and their answers held on demand.
     bool retenir = false;
     bool annoncer = false;
     QList<std::pair<int32_t, int32_t>> retenues;
-    const auto repondrePortee = serveur.Role->FSurConnexionPortee;
-    serveur.Role->FSurConnexionPortee = [&](int32_t local, int32_t ident) {
+    // The peer's own answer, called from the watching handler put in its place.
+    TKorServeur::TSurConnexionPortee repondrePortee;
+    repondrePortee = serveur.Role->EchangerSurConnexionPortee([&](int32_t local, int32_t ident) {
         if (annoncer) {
             std::printf("PORTEE %d %d\n", local, ident);
             std::fflush(stdout);
@@ -218,16 +219,17 @@ int main(int argc, char** argv)
             retenues.append({local, ident});
         else
             repondrePortee(local, ident);
-    };
-    const auto deconnexion = serveur.Role->FSurDeconnexionApplicatif;
-    serveur.Role->FSurDeconnexionApplicatif = [&annoncer, deconnexion](TCommunicationTcp* s, int32_t ident,
-                                                                       TypeModeDeconnexionApplicatif motif, double p) {
-        if (annoncer) {
-            std::printf("DECONNEXION %d %d\n", ident, int(motif));
-            std::fflush(stdout);
-        }
-        deconnexion(s, ident, motif, p);
-    };
+    });
+    // The peer's own handler, called from the watching one put in its place.
+    TSurDeconnexionApplicatif deconnexion;
+    deconnexion = serveur.Role->EchangerSurDeconnexionApplicatif(
+        [&annoncer, &deconnexion](TCommunicationTcp* s, int32_t ident, TypeModeDeconnexionApplicatif motif, double p) {
+            if (annoncer) {
+                std::printf("DECONNEXION %d %d\n", ident, int(motif));
+                std::fflush(stdout);
+            }
+            deconnexion(s, ident, motif, p);
+        });
     // The relay benchmark carries more clients than a school's default cap.
     if (const int portees = qEnvironmentVariableIntValue("SORV_PAIR_CONNEXIONS_PORTEES"); portees > 0)
         serveur.Tcp()->FNombreMaxConnexionsPortees = portees;

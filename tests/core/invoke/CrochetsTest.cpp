@@ -51,6 +51,24 @@ TEST(Crochet, AHandlerMayRemoveItselfWhileItRuns)
     EXPECT_FALSE(crochet);
 }
 
+TEST(Crochet, AWrapperTakesTheOwnersHandlerAndPutsItBack)
+{
+    TCrochet<int(int)> crochet;
+    crochet.Installer([](int x) { return x * 2; });
+    const auto proprietaire = crochet.Echanger(nullptr);
+    ASSERT_TRUE(proprietaire);
+    EXPECT_FALSE(crochet);
+    EXPECT_FALSE(crochet.Echanger([proprietaire](int x) { return proprietaire(x) + 1; }));
+    EXPECT_EQ(crochet(4), 9);
+    crochet.Echanger(proprietaire);
+    EXPECT_EQ(crochet(4), 8);
+    // A copy outlives the hook it was taken from.
+    auto copie = crochet.Copie();
+    crochet.Retirer();
+    EXPECT_EQ(copie(5), 10);
+    EXPECT_FALSE(crochet.Copie());
+}
+
 TEST(Vie, TheWitnessTellsWhetherItsOwnerWentAwayDuringTheCall)
 {
     struct TProprietaire {

@@ -80,6 +80,17 @@ namespace {
 
 using R = TSingletonDictionnaireExtensions;
 
+// The module, with the handlers it gives its link open to the tests that
+// play the link's events.
+class TModuleEssai : public TModuleClientRelais {
+public:
+    using TModuleClientRelais::TModuleClientRelais;
+    using TModuleClientRelais::SurDeconnexion;
+    using TModuleClientRelais::SurDeconnexionApplicatif;
+    using TModuleClientRelais::SurErreurSocket;
+    using TModuleClientRelais::SurReponseLogin;
+};
+
 class ModuleClientRelais : public ::testing::Test {
 protected:
     static void SetUpTestSuite()
@@ -119,7 +130,7 @@ protected:
     IPtr<IPileGestionMessageSimple> pile{New<TPileGestionMessageSimple>(New<essai::TMessagesNotes>(&affiches))};
     IPtr<IGestionMessageEvenementsReseaux> messages{New<TGestionMessageEvenementsReseaux>()};
     TGestionnaireInvocateursMultiples invocateurs;
-    std::unique_ptr<TModuleClientRelais> module{new TModuleClientRelais(&invocateurs, messages.get())};
+    std::unique_ptr<TModuleEssai> module{new TModuleEssai(&invocateurs, messages.get())};
 };
 
 TEST_F(ModuleClientRelais, TheLinkIsARelayOfProductThreeWithKeepAliveTowardsTheLocalHost)
@@ -186,7 +197,7 @@ TEST_F(ModuleClientRelais, LoginAnswersGiveTheirStateAndMessage)
     for (const auto& c : cas) {
         affiches.clear();
         application->Etats.clear();
-        Lien()->FSurReponseLogin(0, 0, 0, 0, TypeStatutConnection::NonAutorise, c.resultat);
+        module->SurReponseLogin(0, 0, 0, 0, TypeStatutConnection::NonAutorise, c.resultat);
         EXPECT_EQ(application->Etats, std::vector<uint8_t>{c.etat}) << int(c.resultat);
         EXPECT_EQ(affiches, c.message ? QStringList{QString::fromUtf8(c.message)} : QStringList()) << int(c.resultat);
     }
@@ -214,7 +225,7 @@ TEST_F(ModuleClientRelais, ApplicativeDisconnectionsLeaveTheirDeferredMessage)
     };
     module->DefinirMaintenant([] { return 45000.0; });
     for (const auto& c : cas) {
-        Lien()->FSurDeconnexionApplicatif(nullptr, 0, c.motif, 0.25);
+        module->SurDeconnexionApplicatif(nullptr, 0, c.motif, 0.25);
         EXPECT_EQ(Differe(), c.affiche ? QStringLiteral("modal|") + QString::fromUtf8(c.affiche) : QString())
             << int(c.motif);
     }
@@ -230,7 +241,7 @@ TEST_F(ModuleClientRelais, ADisconnectionBeforeARestartArmsReconnectionAndStopsT
     ecoute.SetPortTcp(QStringLiteral("0"));
     ASSERT_TRUE(ecoute.Activer());
     application->ArreteParAdministrateur = true;
-    Lien()->FSurDeconnexionApplicatif(nullptr, 0, TypeModeDeconnexionApplicatif::MDA_DeconnexionParAdministrateurAvantRedemarrage, 0);
+    module->SurDeconnexionApplicatif(nullptr, 0, TypeModeDeconnexionApplicatif::MDA_DeconnexionParAdministrateurAvantRedemarrage, 0);
     EXPECT_TRUE(application->Session);
     EXPECT_FALSE(application->ActiverApres);
     EXPECT_FALSE(ecoute.GetTcpActif());
@@ -240,7 +251,7 @@ TEST_F(ModuleClientRelais, ADisconnectionBeforeARestartArmsReconnectionAndStopsT
     // As a service nothing arms the reconnection.
     application->Session = false;
     module->FEnModeService = true;
-    Lien()->FSurDeconnexionApplicatif(nullptr, 0, TypeModeDeconnexionApplicatif::MDA_DeconnexionParAdministrateurAvantRedemarrage, 0);
+    module->SurDeconnexionApplicatif(nullptr, 0, TypeModeDeconnexionApplicatif::MDA_DeconnexionParAdministrateurAvantRedemarrage, 0);
     EXPECT_FALSE(application->Session);
 }
 
@@ -276,7 +287,7 @@ TEST_F(ModuleClientRelais, SocketErrorsLeaveTheirDeferredMessageAndAreSwallowed)
     for (const auto& c : cas) {
         application->Session = c.session;
         int32_t code = ECONNRESET;
-        Lien()->FSurErreurSocket(nullptr, nullptr, c.erreur, code);
+        module->SurErreurSocket(nullptr, nullptr, c.erreur, code);
         EXPECT_EQ(code, 0);
         EXPECT_EQ(Differe(), c.affiche) << int(c.erreur);
     }
@@ -318,10 +329,10 @@ TEST_F(ModuleClientRelais, FailuresAskForTheWholeBaseOnceABurstIsOverAndNoMoreOf
     EXPECT_EQ(module->NombreDemandesBaseUtilisateurs(), 2);
     // A planned request goes with the link; a login asks for the base anyway.
     echecs(1);
-    Lien()->FSurDeconnexion(nullptr, 0, 0);
+    module->SurDeconnexion(nullptr, 0, 0);
     EXPECT_FALSE(module->DemandeBasePrevue());
     echecs(1);
-    Lien()->FSurReponseLogin(0, 0, 0, 0, TypeStatutConnection::AutoriseModif, TypeResultatReponseLogin::LoginOk);
+    module->SurReponseLogin(0, 0, 0, 0, TypeStatutConnection::AutoriseModif, TypeResultatReponseLogin::LoginOk);
     EXPECT_EQ(demandes, 3);
     EXPECT_FALSE(module->DemandeBasePrevue());
     pas(60000);
@@ -573,11 +584,11 @@ TEST_F(LienServeurPelvaro, TheLinkIsRefusedByTheApplicationsName)
 TEST_F(LienServeurPrincipal, ADisconnectionNoticeForACarriedClientLeavesNoMessage)
 {
     Connecter();
-    Lien()->FSurDeconnexionApplicatif(nullptr, Lien()->GetIdentConnexionDirecte() + 1000,
-                                      TypeModeDeconnexionApplicatif::MDA_DeconnexionParAdministrateur, 0);
+    module->SurDeconnexionApplicatif(nullptr, Lien()->GetIdentConnexionDirecte() + 1000,
+                                     TypeModeDeconnexionApplicatif::MDA_DeconnexionParAdministrateur, 0);
     EXPECT_EQ(Differe(), QString());
-    Lien()->FSurDeconnexionApplicatif(nullptr, Lien()->GetIdentConnexionDirecte(),
-                                      TypeModeDeconnexionApplicatif::MDA_DeconnexionParAdministrateur, 0);
+    module->SurDeconnexionApplicatif(nullptr, Lien()->GetIdentConnexionDirecte(),
+                                     TypeModeDeconnexionApplicatif::MDA_DeconnexionParAdministrateur, 0);
     EXPECT_NE(Differe(), QString());
 }
 
@@ -646,8 +657,8 @@ TEST_F(LienServeurPrincipal, UsersChangedOnTheMainServerReachTheRelaysBase)
     TReponse reponse;
     auto* c = new TKorClient;
     clients << c;
-    c->FSurReponseLogin = [&](int32_t i, uint8_t, uint32_t, uint32_t, TypeStatutConnection s,
-                              TypeResultatReponseLogin r) { reponse = {true, i, s, r}; };
+    c->SetSurReponseLogin([&](int32_t i, uint8_t, uint32_t, uint32_t, TypeStatutConnection s,
+                              TypeResultatReponseLogin r) { reponse = {true, i, s, r}; });
     c->Connecter(QStringLiteral("127.0.0.1"), QString::number(ecoute->GetPortTcpNum()));
     ASSERT_TRUE(Attendre([c] { return c->GetIdentConnexionServeurDonnees() != 0; }));
     Roles::IdentifierClient(c, QStringLiteral("MARTIN"), QStringLiteral("mdp-martin"));
@@ -762,7 +773,7 @@ TEST_F(LienServeurPrincipal, TheClientAsksTheServerProfilesIntoAFreshBaseThenThe
     const QStringList principal = Contenu();
     EnregistrerInterlocuteurs();
     QStringList erreurs;
-    Lien()->FSurErreur = [&](const QString& m) { erreurs << m; };
+    Lien()->SetSurErreur([&](const QString& m) { erreurs << m; });
     module->DefinirDemanderBaseUtilisateurs([] {});
     // Before login only the profiles are given; what the base held goes.
     Connecter();
@@ -792,7 +803,7 @@ TEST_F(LienServeurProfilsEnErreur, AnErrorResultAnswersFalseWhileNoAnswerRaises)
 {
     EnregistrerInterlocuteurs();
     QStringList erreurs;
-    Lien()->FSurErreur = [&](const QString& m) { erreurs << m; };
+    Lien()->SetSurErreur([&](const QString& m) { erreurs << m; });
     Connecter();
     EXPECT_FALSE(Lien()->DemanderInfosProfilsServeurs());
     EXPECT_EQ(erreurs, QStringList{"profils indisponibles"});

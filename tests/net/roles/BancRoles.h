@@ -50,10 +50,10 @@ protected:
         versServeur << ici;
         c->Echange().FTrouverInterlocuteur = [ici](int32_t i) { return i == 16 ? ici : IPtr<IInterlocuteur>(); };
         c->Echange().FAvantTraitementOrdre = [this, c](TOrdreReseau*) { traitePar << c; };
-        c->FSurReponseLogin = [&AReponse](int32_t i, uint8_t, uint32_t, uint32_t, TypeStatutConnection s,
+        c->SetSurReponseLogin([&AReponse](int32_t i, uint8_t, uint32_t, uint32_t, TypeStatutConnection s,
                                           TypeResultatReponseLogin r) {
             AReponse = {true, i, s, r};
-        };
+        });
         c->Connecter(QStringLiteral("127.0.0.1"), QString::number(PortDesClients()));
         EXPECT_TRUE(Attendre([c] { return c->GetIdentConnexionDirecte() != 0; }));
         return c;

@@ -100,12 +100,80 @@ std::vector<TCasCrochet> CrochetsRoleClient(TKorClient& AR)
             [](const TypeVersion&) { return true; }),
         Cas("KorClient.SurCreerFenetreAttente", AR, &T::SetSurCreerFenetreAttente,
             [](T*, IPtr<IFichePatienceVcl>&) {}),
+        Cas("KorClient.SurReceptionHostServeur", AR, &T::SetSurReceptionHostServeur,
+            [](TCommunicationIp*, int32_t, const TypeEnvoiHostServeur&) { return true; }),
+        Cas("KorClient.SurReponseLogin", AR, &T::SetSurReponseLogin,
+            [](int32_t, uint8_t, uint32_t, uint32_t, TypeStatutConnection, TypeResultatReponseLogin) {}),
+    };
+}
+
+std::vector<TCasCrochet> CrochetsRoleServeur(TKorServeur& AR)
+{
+    using T = TKorServeur;
+    using R = TypeResultatReponseLogin;
+    const auto invite = [](uint8_t, R&) { return true; };
+    return {
+        Cas("KorServeur.SurDemandeIdentification", AR, &T::SetSurDemandeIdentification,
+            [](int32_t, const uint8_t*, uint32_t) {}),
+        Cas("KorServeur.SurDemandeAuthentification", AR, &T::SetSurDemandeAuthentification,
+            [](int32_t, const uint8_t*, uint32_t) {}),
+        Cas("KorServeur.TrouverUtilisateur", AR, &T::SetTrouverUtilisateur,
+            [](const TypeClientIP&, TypeStatutConnection, uint32_t&, uint8_t&) { return false; }),
+        Cas("KorServeur.SurLoginInviteServeur", AR, &T::SetSurLoginInviteServeur, invite),
+        Cas("KorServeur.SurLoginInviteHttp", AR, &T::SetSurLoginInviteHttp, invite),
+        Cas("KorServeur.SurLoginInviteRelais", AR, &T::SetSurLoginInviteRelais, invite),
+        Cas("KorServeur.SurLoginInviteClient", AR, &T::SetSurLoginInviteClient,
+            [](uint8_t, R&, TypeGenreProcess, uint32_t, const TypeLoginChiffre&) { return true; }),
+        Cas("KorServeur.VerificationModifRestreinte", AR, &T::SetVerificationModifRestreinte,
+            [](TypeGenreProcess, uint32_t, R&, const TypeLoginChiffre&) { return true; }),
+        Cas("KorServeur.VerificationLogin", AR, &T::SetVerificationLogin,
+            [](TypeGenreProcess, uint8_t, R&, TypeStatutConnection&) {}),
+        Cas("KorServeur.SurReceptionHostClient", AR, &T::SetSurReceptionHostClient,
+            [](int32_t, const TypeEnvoiHostClient&) {}),
+        Cas("KorServeur.SurRemplirHostServeur", AR, &T::SetSurRemplirHostServeur,
+            [](TCommunicationIp*, int32_t, TypeEnvoiHostServeur&) {}),
+        Cas("KorServeur.SurDebutRequete", AR, &T::SetSurDebutRequete, [](int32_t) {}),
+        Cas("KorServeur.SurFinRequete", AR, &T::SetSurFinRequete, [](int32_t) {}),
+        Cas("KorServeur.SurChangementClientsConnectes", AR, &T::SetSurChangementClientsConnectes,
+            [](Cardinal, TypeGenreChangementClientsConnectes, int32_t) {}),
+        Cas("KorServeur.SurChangementClientsPresents", AR, &T::SetSurChangementClientsPresents, [](T*) {}),
+        Cas("KorServeur.SurConnexionPortee", AR, &T::SetSurConnexionPortee, [](int32_t, int32_t) {}),
+    };
+}
+
+std::vector<TCasCrochet> CrochetsRoleBase(TKorClientServeur& AR)
+{
+    using T = TKorClientServeur;
+    const auto activation = [](TCommunicationIp*) {};
+    const auto connexion = [](TCommunicationTcp*, int32_t, int32_t) {};
+    const auto base = [](TypeGenreModifBU, uint32_t) {};
+    return {
+        Cas("KorClientServeur.SurActivationUdp", AR, &T::SetSurActivationUdp, activation),
+        Cas("KorClientServeur.SurDesactivationUdp", AR, &T::SetSurDesactivationUdp, activation),
+        Cas("KorClientServeur.SurActivationTcp", AR, &T::SetSurActivationTcp, activation),
+        Cas("KorClientServeur.SurDesactivationTcp", AR, &T::SetSurDesactivationTcp, activation),
+        Cas("KorClientServeur.SurConnexion", AR, &T::SetSurConnexion, connexion),
+        Cas("KorClientServeur.SurDeconnexion", AR, &T::SetSurDeconnexion, connexion),
+        Cas("KorClientServeur.SurDeconnexionApplicatif", AR, &T::SetSurDeconnexionApplicatif,
+            [](TCommunicationTcp*, int32_t, TypeModeDeconnexionApplicatif, double) {}),
+        Cas("KorClientServeur.SurCommunicationPrete", AR, &T::SetSurCommunicationPrete, [](int32_t) {}),
+        Cas("KorClientServeur.SurErreurSocket", AR, &T::SetSurErreurSocket,
+            [](TCommunicationTcp*, QAbstractSocket*, TypeErreurEvenement, int32_t&) {}),
+        Cas("KorClientServeur.SurRequeteActivation", AR, &T::SetSurRequeteActivation,
+            [](T*) { return true; }),
+        Cas("KorClientServeur.SurChangementProfilsServeurs", AR, &T::SetSurChangementProfilsServeurs, base),
+        Cas("KorClientServeur.SurChangementUtilisateurs", AR, &T::SetSurChangementUtilisateurs, base),
+        Cas("KorClientServeur.SurChangementGroupesUtilisateurs", AR, &T::SetSurChangementGroupesUtilisateurs, base),
+        Cas("KorClientServeur.SurChangementAffectationsUtilisateurs", AR,
+            &T::SetSurChangementAffectationsUtilisateurs, base),
+        Cas("KorClientServeur.SurErreur", AR, &T::SetSurErreur, [](const QString&) {}),
     };
 }
 
 TEST(CrochetsRoles, EachHookTakesOneOwnerAtATime)
 {
     TKorClient role;
+    TKorServeur serveur(nullptr, nullptr);
     TCommunicationUdpServeur udpServeur;
     TCommunicationUdpClient udpClient;
     TCommunicationTcpClient tcpClient;
@@ -118,6 +186,10 @@ TEST(CrochetsRoles, EachHookTakesOneOwnerAtATime)
     for (auto& c : CrochetsTcpServeur(tcpServeur, true))
         cas.push_back(std::move(c));
     for (auto& c : CrochetsRoleClient(role))
+        cas.push_back(std::move(c));
+    for (auto& c : CrochetsRoleServeur(serveur))
+        cas.push_back(std::move(c));
+    for (auto& c : CrochetsRoleBase(role))
         cas.push_back(std::move(c));
     for (const TCasCrochet& c : cas) {
         SCOPED_TRACE(c.FNom);

@@ -48,13 +48,13 @@ protected:
         TReponse reponse;
         clients << c;
         c->Echange().SetDelaiMaximal(5000);
-        c->FSurReponseLogin = [&reponse](int32_t i, uint8_t, uint32_t, uint32_t, TypeStatutConnection s,
-                                         TypeResultatReponseLogin r) { reponse = {true, i, s, r}; };
+        c->SetSurReponseLogin([&reponse](int32_t i, uint8_t, uint32_t, uint32_t, TypeStatutConnection s,
+                                         TypeResultatReponseLogin r) { reponse = {true, i, s, r}; });
         c->Connecter(QStringLiteral("127.0.0.1"), QString::number(serveur.Role->GetPortTcpNum()));
         EXPECT_TRUE(Attendre([c] { return c->GetIdentConnexionDirecte() != 0; }));
         Identifier(c, QStringLiteral("SPR"), QStringLiteral("secret-spr"));
         EXPECT_TRUE(Attendre([&] { return reponse.Recue; }));
-        c->FSurReponseLogin = nullptr;
+        c->SetSurReponseLogin(nullptr);
         IPtr<IInterlocuteur> ici;
         CreerInterlocuteurClientUnique(16, serveur.Role.get(), 1, ici, 0);
         serveur.Interlocuteurs.insert(16, ici);

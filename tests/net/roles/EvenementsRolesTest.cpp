@@ -106,8 +106,8 @@ TEST_F(Roles, TheRolesPublishTheirEventsInOrder)
     clients << c;
     TJournalEvenements clientEvts(*c);
     TReponse reponse;
-    c->FSurReponseLogin = [&](int32_t i, uint8_t, uint32_t, uint32_t, TypeStatutConnection s,
-                              TypeResultatReponseLogin r) { reponse = {true, i, s, r}; };
+    c->SetSurReponseLogin([&](int32_t i, uint8_t, uint32_t, uint32_t, TypeStatutConnection s,
+                              TypeResultatReponseLogin r) { reponse = {true, i, s, r}; });
     c->Connecter(QStringLiteral("127.0.0.1"), QString::number(serveur.Role->GetPortTcpNum()));
     ASSERT_TRUE(Attendre([c] { return c->GetIdentConnexionDirecte() != 0; }));
     const int32_t ident = c->GetIdentConnexionDirecte();
@@ -145,7 +145,7 @@ TEST_F(Roles, TheRolesPublishTheirEventsInOrder)
     // activation is published.
     clientEvts.Lignes.clear();
     c->Desactiver(TContexteDesactivation(), false);
-    c->FSurRequeteActivation = [](TKorClientServeur*) { return false; };
+    c->SetSurRequeteActivation([](TKorClientServeur*) { return false; });
     EXPECT_FALSE(c->Activer(2));
     EXPECT_EQ(clientEvts.Lignes, QStringList{QStringLiteral("refus")});
 }
@@ -157,9 +157,9 @@ TEST_F(Roles, UsersBaseChangesReachEveryRoleAsOneEvent)
     TJournalEvenements clientEvts(*c);
     TJournalEvenements serveurEvts(*serveur.Role);
     QStringList simples;
-    c->FSurChangementUtilisateurs = [&](TypeGenreModifBU g, uint32_t i) {
+    c->SetSurChangementUtilisateurs([&](TypeGenreModifBU g, uint32_t i) {
         simples << QStringLiteral("%1 %2").arg(int(g)).arg(i);
-    };
+    });
     NotifierChangementUtilisateurs(TypeGenreModifBU::GM_Modification, 12, nullptr);
     NotifierChangementProfilsServeurs(TypeGenreModifBU::GM_Creation, 3, nullptr);
     NotifierChangementGroupesUtilisateurs(TypeGenreModifBU::GM_Suppression, 4, nullptr);
@@ -195,8 +195,8 @@ TEST_F(Roles, ARequestIsFramedByItsBeginAndEndAndRefusedInExclusiveMode)
     CreerInterlocuteurClientUnique(16, serveur.Role.get(), 1, ici, ident);
     serveur.Interlocuteurs.insert(16, ici);
     QStringList notes;
-    serveur.Role->FSurDebutRequete = [&](int32_t i) { notes << QStringLiteral("debut %1").arg(i); };
-    serveur.Role->FSurFinRequete = [&](int32_t i) { notes << QStringLiteral("fin %1").arg(i); };
+    serveur.Role->SetSurDebutRequete([&](int32_t i) { notes << QStringLiteral("debut %1").arg(i); });
+    serveur.Role->SetSurFinRequete([&](int32_t i) { notes << QStringLiteral("fin %1").arg(i); });
     TRequeteEssai::Traitements = 0;
 
     IPtr<IResultat> r;

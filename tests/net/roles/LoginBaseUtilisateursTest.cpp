@@ -17,7 +17,7 @@ protected:
     {
         Roles::SetUp();
         // The role decides on the registered base, not on the test's list.
-        serveur.Role->FTrouverUtilisateur = nullptr;
+        serveur.Role->SetTrouverUtilisateur(nullptr);
         TBaseXiUtilisateurs& B = base.Base();
         RemplirBaseInitiale(B);
         const Cardinal profil = B.Profils()->NumeroParIdent(1);
@@ -109,12 +109,12 @@ TEST_F(LoginBase, TheUsersGroupForTheRequestedProfileDecidesTheStatus)
         {"an authorised status asked", "DUPONT", "prof", S::AutoriseConsult, 1, false, S::NonAutorise,
          R::UtilisateurDejaLogue},
     };
-    serveur.Role->FVerificationModifRestreinte = [&](TypeGenreProcess, uint32_t AProfil, R&,
-                                                     const TypeLoginChiffre& ALogin) {
-        EXPECT_EQ(AProfil, 1u);
-        EXPECT_TRUE(ALogin.MemeValeurQue(QStringLiteral("RESTREINT")));
-        return restreintAccepte;
-    };
+    serveur.Role->SetVerificationModifRestreinte(
+        [&](TypeGenreProcess, uint32_t AProfil, R&, const TypeLoginChiffre& ALogin) {
+            EXPECT_EQ(AProfil, 1u);
+            EXPECT_TRUE(ALogin.MemeValeurQue(QStringLiteral("RESTREINT")));
+            return restreintAccepte;
+        });
     for (const Cas& k : cas) {
         SCOPED_TRACE(k.Nom);
         restreintAccepte = k.HandlerRestreint;
@@ -144,13 +144,13 @@ TEST_F(LoginBase, ALoginAskedWithoutIdentificationIsAnUnknownLogin)
 
 TEST_F(LoginBase, AGuestHandlerMayRefuseWithItsOwnResult)
 {
-    serveur.Role->FSurLoginInviteClient = [](uint8_t ADemande, R& AResultat, TypeGenreProcess AGenre, uint32_t,
-                                             const TypeLoginChiffre&) {
-        EXPECT_EQ(ADemande, uint8_t(S::DemandeInvite));
-        EXPECT_EQ(AGenre, TypeGenreProcess::GP_Client);
-        AResultat = R::ConnexionInternetInterdite;
-        return false;
-    };
+    serveur.Role->SetSurLoginInviteClient(
+        [](uint8_t ADemande, R& AResultat, TypeGenreProcess AGenre, uint32_t, const TypeLoginChiffre&) {
+            EXPECT_EQ(ADemande, uint8_t(S::DemandeInvite));
+            EXPECT_EQ(AGenre, TypeGenreProcess::GP_Client);
+            AResultat = R::ConnexionInternetInterdite;
+            return false;
+        });
     const TReponse r = Loguer("INV", "", S::DemandeInvite, 1);
     EXPECT_EQ(r.Statut, S::NonAutorise);
     EXPECT_EQ(r.Resultat, R::ConnexionInternetInterdite);
@@ -162,12 +162,12 @@ TEST_F(LoginBase, TheGuestAskingRestrictedModificationWithoutAProfileIsCheckedAs
     TReponse r = Loguer("INV", "", S::DemandeModifRestreinte, 0);
     EXPECT_EQ(r.Statut, S::NonAutorise);
     EXPECT_EQ(r.Resultat, R::ConnexionRefusee);
-    serveur.Role->FVerificationModifRestreinte = [](TypeGenreProcess, uint32_t AProfil, R&,
-                                                    const TypeLoginChiffre& ALogin) {
-        EXPECT_EQ(AProfil, 0u);
-        EXPECT_TRUE(ALogin.MemeValeurQue(QStringLiteral("INV")));
-        return true;
-    };
+    serveur.Role->SetVerificationModifRestreinte(
+        [](TypeGenreProcess, uint32_t AProfil, R&, const TypeLoginChiffre& ALogin) {
+            EXPECT_EQ(AProfil, 0u);
+            EXPECT_TRUE(ALogin.MemeValeurQue(QStringLiteral("INV")));
+            return true;
+        });
     r = Loguer("INV", "", S::DemandeModifRestreinte, 0);
     EXPECT_EQ(r.Statut, S::AutoriseModifRestreinte);
     EXPECT_EQ(r.Resultat, R::LoginOk);
@@ -175,12 +175,12 @@ TEST_F(LoginBase, TheGuestAskingRestrictedModificationWithoutAProfileIsCheckedAs
 
 TEST_F(LoginBase, TheLoginCheckHasTheLastWordOnAnAcceptedLogin)
 {
-    serveur.Role->FVerificationLogin = [](TypeGenreProcess, uint8_t AGenreUtilisateur, R& AResultat, S& AStatut) {
+    serveur.Role->SetVerificationLogin([](TypeGenreProcess, uint8_t AGenreUtilisateur, R& AResultat, S& AStatut) {
         if (AGenreUtilisateur == uint8_t(TypeGenreUtilisateur::GU_Standard)) {
             AStatut = S::NonAutorise;
             AResultat = R::ConnexionRefusee;
         }
-    };
+    });
     EXPECT_EQ(Loguer("DUPONT", "prof", S::DemandeModif, 1).Resultat, R::ConnexionRefusee);
     EXPECT_EQ(Loguer("SPR", "secret-spr", S::DemandeModif, 0).Statut, S::AutoriseModif);
 }

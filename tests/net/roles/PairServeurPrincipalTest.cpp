@@ -39,12 +39,12 @@ protected:
         auto* c = new TKorClient;
         clients << c;
         c->Echange().SetDelaiMaximal(5000);
-        c->FSurErreur = [this](const QString& m) { erreurs << m; };
+        c->SetSurErreur([this](const QString& m) { erreurs << m; });
         IPtr<IInterlocuteur> i;
         CreerInterlocuteurServeur(16, {IPtr<ICommuniquantReseau>(c)}, 0, i);
         versServeur << i;
-        c->FSurReponseLogin = [&AReponse](int32_t id, uint8_t, uint32_t, uint32_t, TypeStatutConnection s,
-                                          TypeResultatReponseLogin r) { AReponse = {true, id, s, r}; };
+        c->SetSurReponseLogin([&AReponse](int32_t id, uint8_t, uint32_t, uint32_t, TypeStatutConnection s,
+                                          TypeResultatReponseLogin r) { AReponse = {true, id, s, r}; });
         c->Connecter(QStringLiteral("127.0.0.1"), QString::number(APort));
         EXPECT_TRUE(Attendre([c] { return c->GetIdentConnexionDirecte() != 0; }));
         return c;
@@ -107,8 +107,8 @@ TEST_F(PairServeurPrincipal, ThroughTheRelay)
     LierRelais(ecoute, lien);
     lien.SetGenreApplication(TypeGenreProcess::GP_Relais);
     TReponse reponseLien;
-    lien.FSurReponseLogin = [&](int32_t id, uint8_t, uint32_t, uint32_t, TypeStatutConnection s,
-                                TypeResultatReponseLogin r) { reponseLien = {true, id, s, r}; };
+    lien.SetSurReponseLogin([&](int32_t id, uint8_t, uint32_t, uint32_t, TypeStatutConnection s,
+                                TypeResultatReponseLogin r) { reponseLien = {true, id, s, r}; });
     lien.Connecter(QStringLiteral("127.0.0.1"), QString::number(port));
     ASSERT_TRUE(Attendre([&] { return lien.GetIdentConnexionDirecte() != 0; }));
     Roles::IdentifierClient(&lien, QStringLiteral("SPR"), QStringLiteral("secret-spr"));
@@ -148,8 +148,8 @@ TEST_F(PairServeurPrincipal, LoginsAreDecidedOnItsUsersBaseAndItsClientsCountedB
     lien.SetGenreApplication(TypeGenreProcess::GP_Relais);
     lien.FStatutDemande = TypeStatutConnection::DemandeInvite;
     TReponse reponseLien;
-    lien.FSurReponseLogin = [&](int32_t id, uint8_t, uint32_t, uint32_t, TypeStatutConnection s,
-                                TypeResultatReponseLogin r) { reponseLien = {true, id, s, r}; };
+    lien.SetSurReponseLogin([&](int32_t id, uint8_t, uint32_t, uint32_t, TypeStatutConnection s,
+                                TypeResultatReponseLogin r) { reponseLien = {true, id, s, r}; });
     lien.Connecter(QStringLiteral("127.0.0.1"), QString::number(port));
     ASSERT_TRUE(Attendre([&] { return lien.GetIdentConnexionDirecte() != 0; }));
     TypeLoginChiffre login, loginEtendu;

@@ -34,9 +34,8 @@ protected:
         LierRelais(*ecoute, *lien);
         lien->SetGenreApplication(TypeGenreProcess::GP_Relais);
         lien->Echange().SetDelaiMaximal(5000);
-        lien->FSurReponseLogin = [this](int32_t, uint8_t, uint32_t, uint32_t, TypeStatutConnection s,
-                                        TypeResultatReponseLogin) { statutLien = s; };
-        lien->FSurConnexion = nullptr;
+        lien->SetSurReponseLogin([this](int32_t, uint8_t, uint32_t, uint32_t, TypeStatutConnection s,
+                                        TypeResultatReponseLogin) { statutLien = s; });
         // In place of the relay's connection sequence: the link logs in,
         // then the listener starts.
         lien->Connecter(QStringLiteral("127.0.0.1"), QString::number(serveur.Role->GetPortTcpNum()));
@@ -101,10 +100,10 @@ TEST_F(Relais, ClientGetsTheRelaysHostRecordAndTheMainServersOne)
     // Set before the connection: the records follow the idents.
     TKorClient* c = new TKorClient;
     clients << c;
-    c->FSurReceptionHostServeur = [&](TCommunicationIp*, int32_t, const TypeEnvoiHostServeur& h) {
+    c->SetSurReceptionHostServeur([&](TCommunicationIp*, int32_t, const TypeEnvoiHostServeur& h) {
         ports << h.PortTCP;
         return true;
-    };
+    });
     c->Connecter(QStringLiteral("127.0.0.1"), QString::number(PortDesClients()));
     ASSERT_TRUE(Attendre([&] { return ports.size() == 2; }));
     // The relay's listener answers first; the main server's record follows.
@@ -142,8 +141,8 @@ TEST_F(Relais, TheClientReceivesADecoyInTheClearFieldNotItsKey)
     TReponse reponse;
     auto* c = new TClientEspion;
     clients << c;
-    c->FSurReponseLogin = [&](int32_t i, uint8_t, uint32_t, uint32_t, TypeStatutConnection s,
-                              TypeResultatReponseLogin r) { reponse = {true, i, s, r}; };
+    c->SetSurReponseLogin([&](int32_t i, uint8_t, uint32_t, uint32_t, TypeStatutConnection s,
+                              TypeResultatReponseLogin r) { reponse = {true, i, s, r}; });
     c->Connecter(QStringLiteral("127.0.0.1"), QString::number(PortDesClients()));
     ASSERT_TRUE(Attendre([&] { return c->GetIdentConnexionDirecte() != 0; }));
     Loguer(c, reponse);
@@ -210,7 +209,7 @@ TEST_F(Relais, FailedAuthenticationsPastTheLimitCloseTheAddressAtAccept)
     bool coupe = false;
     auto* refuse = new TKorClient;
     clients << refuse;
-    refuse->FSurDeconnexion = [&](TCommunicationTcp*, int32_t, int32_t) { coupe = true; };
+    refuse->SetSurDeconnexion([&](TCommunicationTcp*, int32_t, int32_t) { coupe = true; });
     refuse->Connecter(QStringLiteral("127.0.0.1"), QString::number(PortDesClients()));
     ASSERT_TRUE(Attendre([&] { return coupe; }));
     EXPECT_EQ(refuse->GetIdentConnexionDirecte(), 0);
@@ -303,9 +302,9 @@ TEST_F(Relais, ClosingAClientDropsItsCarriedRowAndLosingTheLinkStopsEveryClient)
     ASSERT_TRUE(Attendre([&] { return serveur.Ligne(s).IdentConnexion == 0; }));
 
     TypeModeDeconnexionApplicatif cause = TypeModeDeconnexionApplicatif::MDA_Aucun;
-    reste->FSurDeconnexionApplicatif = [&](TCommunicationTcp*, int32_t, TypeModeDeconnexionApplicatif c, double) {
+    reste->SetSurDeconnexionApplicatif([&](TCommunicationTcp*, int32_t, TypeModeDeconnexionApplicatif c, double) {
         cause = c;
-    };
+    });
     // The main server sends the link away.
     serveur.Role->DeconnecterClient(lien->GetIdentConnexionDirecte(),
                                     TypeModeDeconnexionApplicatif::MDA_DeconnexionParAdministrateur);
@@ -321,8 +320,8 @@ TEST_F(Relais, AnIdentThatArrivesAfterItsClientLeftIsReleasedOnTheMainServer)
     for (const bool redemarrer : {false, true}) {
         SCOPED_TRACE(redemarrer ? "listener restarted" : "client closed");
         QList<std::pair<int32_t, int32_t>> retenues;
-        const auto repondre = serveur.Role->FSurConnexionPortee;
-        serveur.Role->FSurConnexionPortee = [&](int32_t local, int32_t ident) { retenues.append({local, ident}); };
+        const auto repondre =
+            serveur.Role->EchangerSurConnexionPortee([&](int32_t local, int32_t ident) { retenues.append({local, ident}); });
         auto* c = new TKorClient;
         clients << c;
         c->Connecter(QStringLiteral("127.0.0.1"), QString::number(PortDesClients()));
@@ -340,7 +339,7 @@ TEST_F(Relais, AnIdentThatArrivesAfterItsClientLeftIsReleasedOnTheMainServer)
             // The row waits for its ident without its socket.
             ASSERT_TRUE(Attendre([&] { return LigneRelais(local).SocketClient == nullptr; }));
         }
-        serveur.Role->FSurConnexionPortee = repondre;
+        serveur.Role->EchangerSurConnexionPortee(repondre);
         repondre(local, s);
         EXPECT_TRUE(Attendre([&] { return serveur.Ligne(s).IdentConnexion == 0; }));
         EXPECT_EQ(LigneRelais(local).IdentConnexion, 0);
@@ -365,8 +364,8 @@ TEST_F(Relais, TheMainServersRequestNoticesReachTheRelaysLoggedInClients)
         c->Evenement<TEvenementApresExecutionRequete>()->Ajouter(TEvenementApresExecutionRequete(n, &TNotesRequetes::Fin));
     }
     QStringList relais;
-    ecoute->FSurDebutRequete = [&](int32_t i) { relais << QStringLiteral("debut %1").arg(i); };
-    ecoute->FSurFinRequete = [&](int32_t i) { relais << QStringLiteral("fin %1").arg(i); };
+    ecoute->SetSurDebutRequete([&](int32_t i) { relais << QStringLiteral("debut %1").arg(i); });
+    ecoute->SetSurFinRequete([&](int32_t i) { relais << QStringLiteral("fin %1").arg(i); });
     // The sender's ident is the main server's, passed on unmapped.
     serveur.Tcp()->SignalerDebutRequete(77);
     serveur.Tcp()->SignalerFinRequete(77);
@@ -382,8 +381,8 @@ TEST_F(Relais, TheMainServersRequestNoticesReachTheRelaysLoggedInClients)
     } catch (const std::exception&) {
     }
     EXPECT_TRUE(autre.Notes.isEmpty());
-    ecoute->FSurDebutRequete = nullptr;
-    ecoute->FSurFinRequete = nullptr;
+    ecoute->SetSurDebutRequete(nullptr);
+    ecoute->SetSurFinRequete(nullptr);
     for (TKorClient* c : {logue, nonLogue}) {
         c->Evenement<TEvenementAvantExecutionRequete>()->Supprimer(TEvenementAvantExecutionRequete(&client, &TNotesRequetes::Debut));
         c->Evenement<TEvenementAvantExecutionRequete>()->Supprimer(TEvenementAvantExecutionRequete(&autre, &TNotesRequetes::Debut));
@@ -424,9 +423,9 @@ TEST_F(Relais, BothLegsRunInRelayModeAndTheListenerTakesTheMainServersProfile)
 
 TEST_F(Relais, AMainServerOfAnotherVersionStopsTheLink)
 {
-    serveur.Role->FSurRemplirHostServeur = [](TCommunicationIp*, int32_t, TypeEnvoiHostServeur& h) {
+    serveur.Role->SetSurRemplirHostServeur([](TCommunicationIp*, int32_t, TypeEnvoiHostServeur& h) {
         h.VersionBase = TypeNetVersion(TypeVersion::Create({3, 1, 4, 1}));
-    };
+    });
     TKorServeurRelais autreEcoute(nullptr, nullptr);
     TKorClientRelais autreLien;
     LierRelais(autreEcoute, autreLien);
@@ -436,12 +435,12 @@ TEST_F(Relais, AMainServerOfAnotherVersionStopsTheLink)
         return false;
     });
     TypeModeDeconnexionApplicatif motif = TypeModeDeconnexionApplicatif::MDA_Aucun;
-    const TSurDeconnexionApplicatif ancien = serveur.Role->FSurDeconnexionApplicatif;
-    serveur.Role->FSurDeconnexionApplicatif = [&](TCommunicationTcp* t, int32_t i, TypeModeDeconnexionApplicatif m,
-                                                  double p) {
-        motif = m;
-        ancien(t, i, m, p);
-    };
+    TSurDeconnexionApplicatif ancien;
+    ancien = serveur.Role->EchangerSurDeconnexionApplicatif(
+        [&](TCommunicationTcp* t, int32_t i, TypeModeDeconnexionApplicatif m, double p) {
+            motif = m;
+            ancien(t, i, m, p);
+        });
     autreLien.Connecter(QStringLiteral("127.0.0.1"), QString::number(serveur.Role->GetPortTcpNum()));
     ASSERT_TRUE(Attendre([&] { return !vues.isEmpty() && !autreLien.GetTcpActif(); }));
     EXPECT_EQ(vues.first(), TypeVersion::Create({3, 1, 4, 1}));
@@ -449,7 +448,7 @@ TEST_F(Relais, AMainServerOfAnotherVersionStopsTheLink)
     EXPECT_EQ(motif, TypeModeDeconnexionApplicatif::MDA_VersionsIncompatibles);
     // The link already running was accepted.
     EXPECT_TRUE(lien->GetTcpActif());
-    serveur.Role->FSurDeconnexionApplicatif = ancien;
+    serveur.Role->EchangerSurDeconnexionApplicatif(ancien);
 }
 
 } // namespace

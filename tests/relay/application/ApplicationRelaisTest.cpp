@@ -194,8 +194,8 @@ TEST_F(ApplicationRelais, HeadlessSequenceLogsInAsGuestAndSupervisorThenListens)
     TKorClient client;
     client.Echange().SetDelaiMaximal(5000);
     TReponse reponse;
-    client.FSurReponseLogin = [&reponse](int32_t i, uint8_t, uint32_t, uint32_t, TypeStatutConnection s,
-                                         TypeResultatReponseLogin r) { reponse = {true, i, s, r}; };
+    client.SetSurReponseLogin([&reponse](int32_t i, uint8_t, uint32_t, uint32_t, TypeStatutConnection s,
+                                         TypeResultatReponseLogin r) { reponse = {true, i, s, r}; });
     client.Connecter(QStringLiteral("127.0.0.1"), QString::number(app->ServeurRelais()->GetPortTcpNum()));
     ASSERT_TRUE(Avancer([&] { return client.GetIdentConnexionDirecte() != 0; }));
     Roles::IdentifierClient(&client, QStringLiteral("DUPONT"), QStringLiteral("prof"));
@@ -203,9 +203,22 @@ TEST_F(ApplicationRelais, HeadlessSequenceLogsInAsGuestAndSupervisorThenListens)
     EXPECT_EQ(reponse.Statut, TypeStatutConnection::AutoriseModif);
 
     // At the stop the listener goes before the link, and the client is told.
+    // The link's own handler belongs to its module: the test listens to the
+    // events the roles publish after their handlers.
     QStringList ordre;
-    app->ServeurRelais()->FSurDesactivationTcp = [&ordre](TCommunicationIp*) { ordre << "écoute"; };
-    app->ClientRelais()->FSurDesactivationTcp = [&ordre](TCommunicationIp*) { ordre << "lien"; };
+    struct TArret {
+        QStringList* Ordre;
+        QString Nom;
+        void Activation(bool AActive)
+        {
+            if (!AActive)
+                *Ordre << Nom;
+        }
+    } ecoute{&ordre, QStringLiteral("écoute")}, lien{&ordre, QStringLiteral("lien")};
+    using E = TEvenementChangementActivationTcp;
+    app->ServeurRelais()->Evenement<E>()->Ajouter(E(&ecoute, &TArret::Activation));
+    app->ClientRelais()->Evenement<E>()->Ajouter(E(&lien, &TArret::Activation));
+    // The roles and their events go with the application.
     Arreter();
     EXPECT_EQ(ordre, (QStringList{"écoute", "lien"}));
     EXPECT_TRUE(Attendre([&] { return !client.GetTcpActif(); }));

@@ -86,11 +86,11 @@ protected:
             c->Role.GetCommunicationTcpClient()->DefinirCodecParallele(APool, 0);
         CreerInterlocuteurServeur(16, {IPtr<ICommuniquantReseau>(&c->Role)}, 0, c->Interlocuteur);
         TClientRelais* p = c.get();
-        c->Role.FSurReponseLogin = [p](int32_t, uint8_t, uint32_t, uint32_t, TypeStatutConnection s,
+        c->Role.SetSurReponseLogin([p](int32_t, uint8_t, uint32_t, uint32_t, TypeStatutConnection s,
                                        TypeResultatReponseLogin) {
             p->Repondu = true;
             p->Statut = s;
-        };
+        });
         c->Role.Connecter(QStringLiteral("127.0.0.1"), QString::number(app->ServeurRelais()->GetPortTcpNum()));
         if (!Avancer([p] { return p->Role.GetIdentConnexionDirecte() != 0; }))
             return nullptr;

@@ -63,8 +63,8 @@ protected:
         lien->SetGenreApplication(TypeGenreProcess::GP_Relais);
         lien->Echange().SetDelaiMaximal(5000);
         TypeStatutConnection statut = TypeStatutConnection::NonAutorise;
-        lien->FSurReponseLogin = [&statut](int32_t, uint8_t, uint32_t, uint32_t, TypeStatutConnection s,
-                                           TypeResultatReponseLogin) { statut = s; };
+        lien->SetSurReponseLogin([&statut](int32_t, uint8_t, uint32_t, uint32_t, TypeStatutConnection s,
+                                           TypeResultatReponseLogin) { statut = s; });
         lien->Connecter(QStringLiteral("127.0.0.1"), QString::number(port));
         ASSERT_TRUE(Attendre([this] { return lien->GetIdentConnexionDirecte() != 0; }));
         TypeLoginChiffre login, loginEtendu;
@@ -73,7 +73,7 @@ protected:
         mdp.SetEnClair(QStringLiteral("secret-spr"));
         lien->DemanderIdentification(0, TypeModeDeLogin::ML_ModeAdministratif, login, mdp, loginEtendu, mdpEtendu);
         ASSERT_TRUE(Attendre([&] { return statut == TypeStatutConnection::AutoriseModif; }));
-        lien->FSurReponseLogin = nullptr;
+        lien->SetSurReponseLogin(nullptr);
     }
 
     IPtr<TPersistanceMemoire> doc;
@@ -152,14 +152,14 @@ TEST_F(AdminRelais, ClientThroughTheRelayToTheMainServerPeer)
     auto* c = new TKorClient;
     clients << c;
     QList<TypeEnvoiHostServeur> hosts;
-    c->FSurReceptionHostServeur = [&](TCommunicationIp*, int32_t, const TypeEnvoiHostServeur& h) {
+    c->SetSurReceptionHostServeur([&](TCommunicationIp*, int32_t, const TypeEnvoiHostServeur& h) {
         hosts << h;
         return true;
-    };
+    });
     QList<TypeModeDeconnexionApplicatif> motifs;
-    c->FSurDeconnexionApplicatif = [&](TCommunicationTcp*, int32_t, TypeModeDeconnexionApplicatif m, double) {
+    c->SetSurDeconnexionApplicatif([&](TCommunicationTcp*, int32_t, TypeModeDeconnexionApplicatif m, double) {
         motifs << m;
-    };
+    });
     c->Connecter(QStringLiteral("127.0.0.1"), QString::number(port));
     ASSERT_TRUE(Attendre([&] { return hosts.size() == 2 && c->GetIdentConnexionServeurDonnees() != 0; }));
     EXPECT_EQ(uint16_t(hosts[0].PortTCP), port);

@@ -75,12 +75,12 @@ TEST(ModuleServeurRelais, HostRecordCarriesThePublishedBase)
     m.module->SurChangementBasePubliee(QStringLiteral("Lycée Jean Moulin"), QStringLiteral("ID-2026"), false);
     m.module->SurChangementBasePubliee(QStringLiteral("ignorée"), QStringLiteral("ignoré"), true);
     TypeEnvoiHostServeur h;
-    m.Serveur().FSurRemplirHostServeur(nullptr, 0, h);
+    m.Serveur().RemplirInfosHostServeur(nullptr, 0, h);
     EXPECT_EQ(QString(h.NomFichier), QStringLiteral("Lycée Jean Moulin"));
     EXPECT_EQ(QString(h.IdentifiantBase), QStringLiteral("ID-2026"));
     // Longer texts are cut to their fields.
     m.module->SurChangementBasePubliee(QString(60, u'b'), QString(45, u's'), false);
-    m.Serveur().FSurRemplirHostServeur(nullptr, 0, h);
+    m.Serveur().RemplirInfosHostServeur(nullptr, 0, h);
     EXPECT_EQ(QString(h.NomFichier), QString(50, u'b'));
     EXPECT_EQ(QString(h.IdentifiantBase), QString(40, u's'));
 }

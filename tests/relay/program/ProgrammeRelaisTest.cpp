@@ -324,8 +324,8 @@ protected:
         IPtr<IInterlocuteur> i;
         CreerInterlocuteurServeur(16, {IPtr<ICommuniquantReseau>(c)}, 0, i);
         versServeur << i;
-        c->FSurReponseLogin = [&AReponse](int32_t id, uint8_t, uint32_t, uint32_t, TypeStatutConnection s,
-                                          TypeResultatReponseLogin r) { AReponse = {true, id, s, r}; };
+        c->SetSurReponseLogin([&AReponse](int32_t id, uint8_t, uint32_t, uint32_t, TypeStatutConnection s,
+                                          TypeResultatReponseLogin r) { AReponse = {true, id, s, r}; });
         c->Connecter(QStringLiteral("127.0.0.1"), QString::number(APort));
         EXPECT_TRUE(Attendre([c] { return c->GetIdentConnexionDirecte() != 0; }));
         return c;

@@ -294,8 +294,8 @@ TEST_F(FenetresRelais, StoppingWhileAUserIsConnectedAsksFirstThenStartsAgain)
     TKorClient client;
     client.Echange().SetDelaiMaximal(5000);
     TReponse reponse;
-    client.FSurReponseLogin = [&reponse](int32_t i, uint8_t, uint32_t, uint32_t, TypeStatutConnection s,
-                                         TypeResultatReponseLogin r) { reponse = {true, i, s, r}; };
+    client.SetSurReponseLogin([&reponse](int32_t i, uint8_t, uint32_t, uint32_t, TypeStatutConnection s,
+                                         TypeResultatReponseLogin r) { reponse = {true, i, s, r}; });
     client.Connecter(QStringLiteral("127.0.0.1"), QString::number(fenetres->ServeurRelais()->GetPortTcpNum()));
     ASSERT_TRUE(Pas([&] { return client.GetIdentConnexionDirecte() != 0; }));
     Roles::IdentifierClient(&client, QStringLiteral("DUPONT"), QStringLiteral("prof"));

@@ -337,9 +337,9 @@ TEST(PageUtilisateursRelais, ConnectedClientShowsAndIsDisconnected)
 
         TKorClient client;
         QList<TypeModeDeconnexionApplicatif> motifs;
-        client.FSurDeconnexionApplicatif = [&](TCommunicationTcp*, int32_t, TypeModeDeconnexionApplicatif m, double) {
+        client.SetSurDeconnexionApplicatif([&](TCommunicationTcp*, int32_t, TypeModeDeconnexionApplicatif m, double) {
             motifs << m;
-        };
+        });
         client.Connecter(QStringLiteral("127.0.0.1"), QString::number(serveur.GetPortTcpNum()));
         // The page follows the role's client-change events by itself.
         ASSERT_TRUE(essai::Attendre([&] { return page.FrameListe()->Table().NombreLignesAffichees() == 1; }));
