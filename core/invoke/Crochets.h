@@ -75,8 +75,9 @@ public:
             throw ECrochetOccupe("hook already installed");
         FFonction = std::move(AFonction);
     }
-    // The owner swaps its own handler (for a state change of its own).
-    void Remplacer(TFonction AFonction) { FFonction = std::move(AFonction); }
+    // The owner swaps its own handler (for a state change of its own), and
+    // gets the previous one back (to wrap it, or to put it back later).
+    TFonction Remplacer(TFonction AFonction) { return std::exchange(FFonction, std::move(AFonction)); }
     void Retirer() { FFonction = nullptr; }
 
     explicit operator bool() const { return static_cast<bool>(FFonction); }

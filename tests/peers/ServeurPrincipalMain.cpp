@@ -175,7 +175,7 @@ int main(int argc, char** argv)
     const bool profilsEnErreur = qEnvironmentVariableIntValue("SORV_PAIR_PROFILS_EN_ERREUR") == 1;
     const bool baseIllisible = qEnvironmentVariableIntValue("SORV_PAIR_BASE_ILLISIBLE") == 1;
     int basesIllisibles = 0;
-    serveur.Role->Echange().FApresTraitementOrdre = [&](TOrdreReseau* AOrdre) {
+    serveur.Role->Echange().SetApresTraitementOrdre([&](TOrdreReseau* AOrdre) {
         auto* c = dynamic_cast<TCommandeRecupererBaseUtilisateurs*>(AOrdre);
         if (!c)
             return;
@@ -188,7 +188,7 @@ int main(int argc, char** argv)
             std::printf("BASE ILLISIBLE %d\n", ++basesIllisibles);
             std::fflush(stdout);
         }
-    };
+    });
     // The base it publishes, as its host record names it.
     // It serves the application it announces: a client's host record naming
     // that application is taken (kind of process, version), as a main

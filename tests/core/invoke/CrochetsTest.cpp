@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include <functional>
 #include <memory>
 #include <optional>
 #include <string>
@@ -24,6 +25,20 @@ TEST(Crochet, ASecondInstallationOverALiveHookIsAnError)
     crochet.Installer([](int x) { return x + 1; });
     crochet.Remplacer([](int x) { return x + 2; });
     EXPECT_EQ(crochet(1), 3);
+}
+
+TEST(Crochet, ReplacingGivesBackThePreviousHandlerToWrapOrRestore)
+{
+    TCrochet<int(int)> crochet;
+    EXPECT_FALSE(crochet.Remplacer([](int x) { return x * 2; })) << "nothing was there";
+    std::function<int(int)> precedent = crochet.Remplacer(nullptr);
+    ASSERT_TRUE(precedent);
+    EXPECT_FALSE(crochet);
+    // A wrapper calls the handler it took over, then the owner's is put back.
+    crochet.Installer([precedent](int x) { return precedent(x) + 1; });
+    EXPECT_EQ(crochet(4), 9);
+    crochet.Remplacer(precedent);
+    EXPECT_EQ(crochet(4), 8);
 }
 
 TEST(Crochet, AHandlerMayRemoveItselfWhileItRuns)

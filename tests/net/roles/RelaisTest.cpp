@@ -46,7 +46,7 @@ protected:
         ecoute->FActivationUdp = false;
         ecoute->SetPortTcp(QStringLiteral("0"));
         ecoute->SetIdentProfilServeur(ProfilRelais);
-        ecoute->Echange().FTrouverInterlocuteur = [](int32_t) { return IPtr<IInterlocuteur>(); };
+        ecoute->Echange().SetTrouverInterlocuteur([](int32_t) { return IPtr<IInterlocuteur>(); });
         ASSERT_TRUE(ecoute->Activer());
     }
     void TearDown() override
