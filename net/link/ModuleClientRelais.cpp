@@ -96,7 +96,7 @@ TModuleClientRelais::TModuleClientRelais(TGestionnaireInvocateursMultiples* AGes
         return r;
     });
     TCommunicationTcpClient* tcp = l->GetCommunicationTcpClient();
-    FRemplirHostPropre = tcp->FOnRemplirInfosHostClient;
+    FRemplirHostPropre.Installer(tcp->FOnRemplirInfosHostClient);
     tcp->FOnRemplirInfosHostClient = [this](TCommunicationIp* s, int32_t i, TypeEnvoiHostClient& h) {
         SurRemplirInfosHostClient(s, i, h);
     };

@@ -1,11 +1,13 @@
 // A transport's hooks have one owner: the role that holds the transport; a
 // role's own hooks have one owner too. Nobody may silently take one over.
+#include "net/loop/DistributeurEvenementsEpoll.h"
 #include "net/roles/KorClient.h"
 #include "net/roles/KorServeur.h"
 #include "net/transport/CommunicationTcpClient.h"
 #include "net/transport/CommunicationTcpServeur.h"
 #include "net/transport/CommunicationUdpClient.h"
 #include "net/transport/CommunicationUdpServeur.h"
+#include "net/wire/TraceSimple.h"
 
 #include <gtest/gtest.h>
 
@@ -198,6 +200,24 @@ TEST(CrochetsRoles, TheRoleOwnsTheHooksOfItsExchangeAndLeavesTheOthersFree)
     role.Echange().SetAvantTraitementOrdre([](TOrdreReseau*) {});
     role.Echange().SetApresTraitementOrdre([](TOrdreReseau*) {});
     EXPECT_THROW(role.Echange().SetApresTraitementOrdre([](TOrdreReseau*) {}), ECrochetOccupe);
+}
+
+TEST(CrochetsRoles, TheInjectedClocksTakeOneOwnerAtATime)
+{
+    TDistributeurEvenementsEpoll distributeur;
+    TTraceSimple trace(QStringLiteral("CrochetsRoles"), QString(), false, 1, false);
+    const std::vector<TCasCrochet> cas = {
+        Cas("DistributeurEvenementsEpoll.Horloge", distributeur, &TDistributeurEvenementsEpoll::DefinirHorloge,
+            [] { return int64_t(0); }),
+        Cas("TraceSimple.Horloge", trace, &TTraceSimple::SetHorloge, [] { return QDateTime(); }),
+    };
+    for (const TCasCrochet& c : cas) {
+        SCOPED_TRACE(c.FNom);
+        EXPECT_NO_THROW(c.FInstaller(true));
+        EXPECT_THROW(c.FInstaller(true), ECrochetOccupe);
+        EXPECT_NO_THROW(c.FInstaller(false));
+        EXPECT_NO_THROW(c.FInstaller(true));
+    }
 }
 
 } // namespace
