@@ -74,9 +74,9 @@ struct TBanc {
         i->SetListeProxies(std::move(liste));
         i->SetContexte(Contexte);
         Interlocuteur = i;
-        Echange.FTrouverInterlocuteur = [this](int32_t id) {
+        Echange.SetTrouverInterlocuteur([this](int32_t id) {
             return id == 16 ? Interlocuteur : IPtr<IInterlocuteur>();
-        };
+        });
     }
     IPtr<TProxyGeneriqueServiceInvocable> Proxy;
     IPtr<IGestionNetBaseUtilisateurs> Gestion;

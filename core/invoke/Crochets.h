@@ -75,13 +75,10 @@ public:
             throw ECrochetOccupe("hook already installed");
         FFonction = std::move(AFonction);
     }
-    // The owner swaps its own handler (for a state change of its own). The
-    // previous one is returned so that an owner may wrap what it replaces.
+    // The owner swaps its own handler (for a state change of its own), and
+    // gets the previous one back (to wrap it, or to put it back later).
     TFonction Remplacer(TFonction AFonction) { return std::exchange(FFonction, std::move(AFonction)); }
     void Retirer() { FFonction = nullptr; }
-    // Puts AFonction in place and hands back the handler it replaces, for
-    // one that wraps the owner's handler for a while and puts it back.
-    TFonction Echanger(TFonction AFonction) { return std::exchange(FFonction, std::move(AFonction)); }
     // A copy of the handler, for a caller that must not reach it through an
     // owner the handler may free.
     TFonction Copie() const { return FFonction; }

@@ -96,8 +96,8 @@ TModuleClientRelais::TModuleClientRelais(TGestionnaireInvocateursMultiples* AGes
         return r;
     });
     TCommunicationTcpClient* tcp = l->GetCommunicationTcpClient();
-    FRemplirHostPropre = tcp->RemplacerOnRemplirInfosHostClient(
-        [this](TCommunicationIp* s, int32_t i, TypeEnvoiHostClient& h) { SurRemplirInfosHostClient(s, i, h); });
+    FRemplirHostPropre.Installer(tcp->RemplacerOnRemplirInfosHostClient(
+        [this](TCommunicationIp* s, int32_t i, TypeEnvoiHostClient& h) { SurRemplirInfosHostClient(s, i, h); }));
 
     FTimerSurveillance->setInterval(FIntervalleSurveillance);
     QObject::connect(FTimerSurveillance.get(), &QTimer::timeout, FTimerSurveillance.get(), [this] { Surveiller(); });

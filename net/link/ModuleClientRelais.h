@@ -147,7 +147,7 @@ private:
     TCrochet<void()> FDemanderBaseUtilisateurs;
     TCrochet<void()> FSurLienPerdu;
     // What the client leg filled in its own host record before.
-    std::function<void(TCommunicationIp*, int32_t, TypeEnvoiHostClient&)> FRemplirHostPropre;
+    TCrochet<void(TCommunicationIp*, int32_t, TypeEnvoiHostClient&)> FRemplirHostPropre;
 
     std::unique_ptr<QTimer> FTimerSurveillance;
     int FIntervalleSurveillance = IntervalleSurveillanceDefaut;

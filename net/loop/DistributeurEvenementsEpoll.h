@@ -7,6 +7,7 @@
 // timer whose handler is still running (a nested loop) is not fired again
 // inside it, as with Qt's.
 
+#include "core/invoke/Crochets.h"
 #include "core/services/LecturesDirectesIntf.h"
 
 #include <QAbstractEventDispatcher>
@@ -61,8 +62,9 @@ public:
 
     // The clock the timers count on, in microseconds on a monotonic scale;
     // the system's when empty. Tests set one to order timers by it rather
-    // than by the machine's speed.
-    void DefinirHorloge(std::function<int64_t()> AMicrosecondes) { FHorloge = std::move(AMicrosecondes); }
+    // than by the machine's speed. One owner at a time (ECrochetOccupe over a
+    // live one); an empty one removes it.
+    void DefinirHorloge(std::function<int64_t()> AMicrosecondes) { FHorloge.Installer(std::move(AMicrosecondes)); }
 
     // False when the system refused the epoll or eventfd descriptor.
     bool EstValide() const { return FEpoll >= 0 && FReveil >= 0; }
@@ -102,7 +104,7 @@ private:
     std::atomic<bool> FReveille{false};
     std::atomic<bool> FInterrompu{false};
     int FAttenteActiveUs = 0;
-    std::function<int64_t()> FHorloge;
+    TCrochet<int64_t()> FHorloge;
     bool FActiviteRecente = false;
     bool FSondageSuperflu = false;
     std::unordered_map<int, TTimer> FTimers;

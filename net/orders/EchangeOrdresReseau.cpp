@@ -317,6 +317,16 @@ bool RequeteAttendReponse(const QByteArray& AOctets)
 }
 } // namespace
 
+IPtr<IInterlocuteur> TEchangeOrdresReseau::TrouverInterlocuteur(int32_t AIdentifiant) const
+{
+    IPtr<IInterlocuteur> i;
+    if (FTrouverInterlocuteur)
+        i = FTrouverInterlocuteur(AIdentifiant);
+    else if (IPtr<IGestionnaireInterlocuteurs> g = GetGestionnaireInterlocuteurs())
+        g->Trouver(AIdentifiant, i);
+    return i;
+}
+
 // The special authorisations were the role's to decide on.
 void TEchangeOrdresReseau::ExecuterOrdreReseau(uint8_t AProtocole, const TypeInfosEchange& AInfosEchange,
                                                const QString& ANomOrdre, uint32_t /*AAutorisationsSpeciales*/,
@@ -324,11 +334,7 @@ void TEchangeOrdresReseau::ExecuterOrdreReseau(uint8_t AProtocole, const TypeInf
 {
     const auto vivant = FVie.Temoin();
     const int32_t emetteur = AInfosEchange.IdentConnexion;
-    IPtr<IInterlocuteur> interlocuteur;
-    if (FTrouverInterlocuteur)
-        interlocuteur = FTrouverInterlocuteur(AIdentifiantInterlocuteur);
-    else if (IPtr<IGestionnaireInterlocuteurs> g = GetGestionnaireInterlocuteurs())
-        g->Trouver(AIdentifiantInterlocuteur, interlocuteur);
+    IPtr<IInterlocuteur> interlocuteur = TrouverInterlocuteur(AIdentifiantInterlocuteur);
     if (!interlocuteur)
         return;
 
@@ -410,9 +416,7 @@ void TEchangeOrdresReseau::EnvoyerReponse(uint8_t AProtocole, int32_t AIdentConn
         nom = exception->ClassName();
     }
     const QByteArray octets = OctetsDe(f.get());
-    const TypeInfosEchange infos =
-        FInfosReponse ? FInfosReponse(AProtocole, AIdentConnexion)
-                      : TypeInfosEchange{AIdentConnexion, TypeGenreEchange::GE_Unique};
+    const TypeInfosEchange infos{AIdentConnexion, TypeGenreEchange::GE_Unique};
     t->RepondreOrdreReseau(infos, nom, octets.constData(), uint32_t(octets.size()));
 }
 

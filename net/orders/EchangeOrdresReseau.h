@@ -47,9 +47,20 @@ class TEchangeOrdresReseau : public TObject {
     // How long a synchronous order waits before its wait window shows.
     static constexpr int DelaiFenetreAttenteDefaut = 1500;
     void SetDelaiFenetreAttente(int ADelai) { FDelaiFenetreAttente = ADelai; }
+    // Each hook below has one owner, who installs it once (installing over
+    // a live one raises ECrochetOccupe) and removes it with an empty one.
+    using TCreerFenetreAttente = std::function<IPtr<IFichePatienceVcl>()>;
+    using TSurOrdre = std::function<void(TOrdreReseau*)>;
+
     // Gives the wait window of a synchronous order that lasts, none when the
     // role shows none; it is shown after the delay, closed when the wait ends.
-    std::function<IPtr<IFichePatienceVcl>()> FCreerFenetreAttente;
+    void SetCreerFenetreAttente(TCreerFenetreAttente ACreer) { FCreerFenetreAttente.Installer(std::move(ACreer)); }
+    // Swaps the provider and gives back the previous one, so that a watcher
+    // can wrap the owner's provider and put it back.
+    TCreerFenetreAttente RemplacerCreerFenetreAttente(TCreerFenetreAttente ACreer)
+    {
+        return FCreerFenetreAttente.Remplacer(std::move(ACreer));
+    }
 
     // Longest wait for the answer of a synchronous order, in milliseconds.
     void SetDelaiMaximal(int ADelai) { FDelaiMaximal = ADelai; }
@@ -91,28 +102,32 @@ class TEchangeOrdresReseau : public TObject {
 
     // Around a synchronous send that goes out (not a refused re-entrance):
     // the "after" one also when the send raises.
-    std::function<void()> FAvantEnvoiSynchrone;
-    std::function<void()> FApresEnvoiSynchrone;
+    void SetAvantEnvoiSynchrone(std::function<void()> AAvant) { FAvantEnvoiSynchrone.Installer(std::move(AAvant)); }
+    void SetApresEnvoiSynchrone(std::function<void()> AApres) { FApresEnvoiSynchrone.Installer(std::move(AApres)); }
     // A received order once read, before it is processed.
-    std::function<void(TOrdreReseau*)> FInformerOrdre;
+    void SetInformerOrdre(TSurOrdre AInformer) { FInformerOrdre.Installer(std::move(AInformer)); }
 
-    // The addressing of an answer to a connection; by default that
-    // connection alone.
-    std::function<TypeInfosEchange(uint8_t AProtocole, int32_t AIdentConnexion)> FInfosReponse;
     // Told of failures that no caller can receive (an answer that could not
     // be processed, an exception carried back for an order sent without
     // waiting).
-    std::function<void(const QString& AMessage)> FSurErreur;
+    void SetSurErreur(std::function<void(const QString& AMessage)> ASurErreur)
+    {
+        FSurErreur.Installer(std::move(ASurErreur));
+    }
     // The receiver's own interlocutor for an identifier; by default the
     // one the interlocutor manager holds.
-    std::function<IPtr<IInterlocuteur>(int32_t AIdentifiant)> FTrouverInterlocuteur;
+    void SetTrouverInterlocuteur(std::function<IPtr<IInterlocuteur>(int32_t AIdentifiant)> ATrouver)
+    {
+        FTrouverInterlocuteur.Installer(std::move(ATrouver));
+    }
+    IPtr<IInterlocuteur> TrouverInterlocuteur(int32_t AIdentifiant) const;
     // Called around the processing of each received order: first the
     // role's pair (the role that owns the exchange), then the other pair;
     // the "after" ones also when the processing raised.
-    std::function<void(TOrdreReseau*)> FAvantTraitementRole;
-    std::function<void(TOrdreReseau*)> FApresTraitementRole;
-    std::function<void(TOrdreReseau*)> FAvantTraitementOrdre;
-    std::function<void(TOrdreReseau*)> FApresTraitementOrdre;
+    void SetAvantTraitementRole(TSurOrdre AAvant) { FAvantTraitementRole.Installer(std::move(AAvant)); }
+    void SetApresTraitementRole(TSurOrdre AApres) { FApresTraitementRole.Installer(std::move(AApres)); }
+    void SetAvantTraitementOrdre(TSurOrdre AAvant) { FAvantTraitementOrdre.Installer(std::move(AAvant)); }
+    void SetApresTraitementOrdre(TSurOrdre AApres) { FApresTraitementOrdre.Installer(std::move(AApres)); }
 
 private:
     struct TAttente;
@@ -132,6 +147,16 @@ private:
     bool FEnvoiEnCours = false;
     QList<TInfosOrdreEnAttente> FEnAttente;
     std::shared_ptr<TAttente> FAttente;    // the synchronous send that waits
+    TCrochet<IPtr<IFichePatienceVcl>()> FCreerFenetreAttente;
+    TCrochet<void()> FAvantEnvoiSynchrone;
+    TCrochet<void()> FApresEnvoiSynchrone;
+    TCrochet<void(TOrdreReseau*)> FInformerOrdre;
+    TCrochet<void(const QString&)> FSurErreur;
+    TCrochet<IPtr<IInterlocuteur>(int32_t)> FTrouverInterlocuteur;
+    TCrochet<void(TOrdreReseau*)> FAvantTraitementRole;
+    TCrochet<void(TOrdreReseau*)> FApresTraitementRole;
+    TCrochet<void(TOrdreReseau*)> FAvantTraitementOrdre;
+    TCrochet<void(TOrdreReseau*)> FApresTraitementOrdre;
     TVie FVie;
 };
 

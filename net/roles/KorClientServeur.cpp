@@ -9,33 +9,33 @@ SORV_DEFINIR_CLASSE(TKorClientServeur, TObjetInterfacable, nullptr, nullptr)
 TKorClientServeur::TKorClientServeur(bool AAvecOrdresEnAttente)
     : TObjetInterfacable(false), FEchange(std::make_unique<TEchangeOrdresReseau>(AAvecOrdresEnAttente))
 {
-    FEchange->FSurErreur = [this](const QString& m) {
+    FEchange->SetSurErreur([this](const QString& m) {
         if (FSurErreur)
             FSurErreur(m);
-    };
-    FEchange->FCreerFenetreAttente = [this] {
+    });
+    FEchange->SetCreerFenetreAttente([this] {
         IPtr<IFichePatienceVcl> f;
         if (FVie.Vivant() && AvecFenetreAttente())
             CreerFenetreAttente(f);
         return f;
-    };
-    FEchange->FAvantEnvoiSynchrone = [this] {
+    });
+    FEchange->SetAvantEnvoiSynchrone([this] {
         if (FVie.Vivant())
             AvantEnvoiSynchrone();
-    };
-    FEchange->FApresEnvoiSynchrone = [this] {
+    });
+    FEchange->SetApresEnvoiSynchrone([this] {
         if (FVie.Vivant())
             ApresEnvoiSynchrone();
-    };
+    });
     // An order that asks is told which role received it and from where.
-    FEchange->FInformerOrdre = [this](TOrdreReseau* o) {
+    FEchange->SetInformerOrdre([this](TOrdreReseau* o) {
         if (auto* infos = dynamic_cast<IInfosEmetteurOrdre*>(o)) {
             infos->SetCommuniquant(this);
             infos->SetAdresseEmetteur(FAdresseEmetteur);
         }
-    };
-    FEchange->FAvantTraitementRole = [this](TOrdreReseau* o) { AvantTraitementOrdre(o); };
-    FEchange->FApresTraitementRole = [this](TOrdreReseau* o) { ApresTraitementOrdre(o); };
+    });
+    FEchange->SetAvantTraitementRole([this](TOrdreReseau* o) { AvantTraitementOrdre(o); });
+    FEchange->SetApresTraitementRole([this](TOrdreReseau* o) { ApresTraitementOrdre(o); });
     AjouterNotifierChangementUtilisateurs(
         TypeNotifierChangementUtilisateurs(this, &TKorClientServeur::SurChangementUtilisateurs));
     AjouterNotifierChangementGroupesUtilisateurs(
@@ -273,12 +273,7 @@ void TKorClientServeur::ReceptionReponseOrdreUdp(const TypeInfosEchange& AInfosE
 
 IPtr<IInterlocuteur> TKorClientServeur::TrouverInterlocuteur(int32_t AIdentifiant) const
 {
-    IPtr<IInterlocuteur> i;
-    if (FEchange->FTrouverInterlocuteur)
-        i = FEchange->FTrouverInterlocuteur(AIdentifiant);
-    else if (IPtr<IGestionnaireInterlocuteurs> g = GetGestionnaireInterlocuteurs())
-        g->Trouver(AIdentifiant, i);
-    return i;
+    return FEchange->TrouverInterlocuteur(AIdentifiant);
 }
 
 bool TKorClientServeur::ClasseOrdreConnue(const QString& ANomOrdre)

@@ -95,9 +95,9 @@ public:
     }
     // Puts a handler in place of the owner's and hands the owner's back: a
     // test that watches the event wraps the owner's and puts it back after.
-    TSurDeconnexionApplicatif EchangerSurDeconnexionApplicatif(TSurDeconnexionApplicatif AHandler)
+    TSurDeconnexionApplicatif RemplacerSurDeconnexionApplicatif(TSurDeconnexionApplicatif AHandler)
     {
-        return FSurDeconnexionApplicatif.Echanger(std::move(AHandler));
+        return FSurDeconnexionApplicatif.Remplacer(std::move(AHandler));
     }
     using TSurCommunicationPrete = std::function<void(int32_t AIdentDirect)>;
     void SetSurCommunicationPrete(TSurCommunicationPrete AHandler)

@@ -217,9 +217,9 @@ public:
     void SetSurConnexionPortee(TSurConnexionPortee AHandler) { FSurConnexionPortee.Installer(std::move(AHandler)); }
     // Puts a handler in place of the owner's and hands the owner's back: a
     // test peer watches the event through it and puts the owner's back.
-    TSurConnexionPortee EchangerSurConnexionPortee(TSurConnexionPortee AHandler)
+    TSurConnexionPortee RemplacerSurConnexionPortee(TSurConnexionPortee AHandler)
     {
-        return FSurConnexionPortee.Echanger(std::move(AHandler));
+        return FSurConnexionPortee.Remplacer(std::move(AHandler));
     }
 
 protected:

@@ -4,6 +4,7 @@
 // process-wide list that owns them, so any code can write to one by name.
 // Tracing never raises: a line that cannot be written is lost.
 
+#include "core/invoke/Crochets.h"
 #include "core/object/SysUtils.h"
 
 #include <QDateTime>
@@ -59,8 +60,9 @@ class TTraceSimple : public TObject {
     int32_t NiveauIndentation() const { return FNiveauIndentation; }
     bool TraceDatee() const { return FTraceDatee; }
     bool TracesControle() const { return FTracesControle; }
-    // Tests inject a clock for the time stamps.
-    void SetHorloge(std::function<QDateTime()> AHorloge) { FHorloge = std::move(AHorloge); }
+    // Tests inject a clock for the time stamps (one owner at a time, as
+    // for every hook; an empty one removes it).
+    void SetHorloge(std::function<QDateTime()> AHorloge) { FHorloge.Installer(std::move(AHorloge)); }
 
 private:
     void Ecrire(const QString& ATrace);
@@ -72,7 +74,7 @@ private:
     int32_t FNiveauIndentation = 0;
     bool FTraceDatee = false;
     bool FTracesControle = false;
-    std::function<QDateTime()> FHorloge;
+    TCrochet<QDateTime()> FHorloge;
 };
 
 // The executable's path with its extension replaced by AExtension

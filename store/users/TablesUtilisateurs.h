@@ -97,7 +97,7 @@ public:
 protected:
     bool ReferencesValides(const T& AEnregistrement)
     {
-        for (TReferencementSimple* ref : this->References())
+        for (const auto& ref : this->References())
             if (!ref->EstValide(&AEnregistrement))
                 return false;
         return true;

@@ -113,10 +113,12 @@ TReferencementSimple::TReferencementSimple(TXiClientServeur_* AOwner, bool ANull
     FNullAutorise = ANullAutorise;
 }
 
-TReferencementSimple* TReferencementSimple::CreateParIdent(TXiClientServeur_* AOwner, bool ANullAutorise,
-                                                           TXiClientServeur_* ATableDest, TInfoChamp* AChamp)
+std::unique_ptr<TReferencementSimple> TReferencementSimple::CreateParIdent(TXiClientServeur_* AOwner,
+                                                                           bool ANullAutorise,
+                                                                           TXiClientServeur_* ATableDest,
+                                                                           TInfoChamp* AChamp)
 {
-    auto* r = new TReferencementSimple(AOwner, ANullAutorise, ATableDest, AChamp);
+    auto r = std::make_unique<TReferencementSimple>(AOwner, ANullAutorise, ATableDest, AChamp);
     r->FParIdent = true;
     return r;
 }
@@ -170,13 +172,11 @@ TXiClientServeur_::~TXiClientServeur_()
     for (TReferencement* r : FReferencesInverses)
         if (auto* s = dynamic_cast<TReferencementSimple*>(r); s && s->FOwner != this)
             s->FTableDest = nullptr;
-    for (TReferencementSimple* r : FReferences) {
+    for (const auto& r : FReferences)
         if (r->FTableDest && r->FTableDest != this) {
             auto& inv = r->FTableDest->ReferencesInverses();
-            inv.erase(std::remove(inv.begin(), inv.end(), r), inv.end());
+            inv.erase(std::remove(inv.begin(), inv.end(), r.get()), inv.end());
         }
-        delete r;
-    }
 }
 
 void TXiClientServeur_::AfterConstruction()
@@ -311,8 +311,8 @@ void TXiClientServeur_::ReferencerChamp(const QString& ANomChamp, TXiClientServe
         if (c->FSize != int32_t(sizeof(Cardinal)))
             throw EExceptionErreurCreationIndex(
                 Format(QStringLiteral("%s : le champ %s ne peut pas référencer"), {NomTable(), c->FNomChamp}));
-        auto* r = new TReferencementSimple(this, ANullAutorise, ATableDest, c);
-        FReferences.push_back(r);
+        FReferences.push_back(std::make_unique<TReferencementSimple>(this, ANullAutorise, ATableDest, c));
+        TReferencementSimple* r = FReferences.back().get();
         r->Enregistrer();
         // A plain index whose first key is the field: unique first.
         TIndexComparaison_* trouve = nullptr;

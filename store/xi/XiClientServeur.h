@@ -7,6 +7,8 @@
 
 #include <QHash>
 
+#include <memory>
+
 namespace sorv {
 
 class TXiClientServeur_;
@@ -109,8 +111,8 @@ public:
 
     TReferencementSimple(TXiClientServeur_* AOwner, bool ANullAutorise, TXiClientServeur_* ATableDest,
                          TInfoChamp* AChamp);
-    static TReferencementSimple* CreateParIdent(TXiClientServeur_* AOwner, bool ANullAutorise,
-                                                TXiClientServeur_* ATableDest, TInfoChamp* AChamp);
+    static std::unique_ptr<TReferencementSimple> CreateParIdent(TXiClientServeur_* AOwner, bool ANullAutorise,
+                                                                TXiClientServeur_* ATableDest, TInfoChamp* AChamp);
 
     TXiClientServeur_* GetTableDest() override { return FTableDest; }
     bool EstAutoReference() override { return FTableDest == FOwner; }
@@ -126,7 +128,8 @@ private:
     TListeValInterdites FValeursInterdites;
 };
 
-using TReferencements = std::vector<TReferencementSimple*>;
+// The table owns its declarations.
+using TReferencements = std::vector<std::unique_ptr<TReferencementSimple>>;
 
 struct TEtatXiClientServeur : TEtatXi {
     Cardinal FDernierIdent = 0;

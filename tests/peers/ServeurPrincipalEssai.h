@@ -44,7 +44,7 @@ struct TServeurPrincipal {
         Role->SetPortTcp(QStringLiteral("0"));
         Tcp()->FAdresseLocal = AAdresseEcoute;
         Role->Echange().SetDelaiMaximal(5000);
-        Role->Echange().FTrouverInterlocuteur = [this](int32_t i) { return Interlocuteurs.value(i); };
+        Role->Echange().SetTrouverInterlocuteur([this](int32_t i) { return Interlocuteurs.value(i); });
         Role->SetSurCommunicationPrete([this](int32_t ident) {
             const TypeClientIP c = Ligne(ident);
             if (c.IdentConnexion == c.IdentConnexionParent)

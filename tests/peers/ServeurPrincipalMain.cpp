@@ -175,7 +175,7 @@ int main(int argc, char** argv)
     const bool profilsEnErreur = qEnvironmentVariableIntValue("SORV_PAIR_PROFILS_EN_ERREUR") == 1;
     const bool baseIllisible = qEnvironmentVariableIntValue("SORV_PAIR_BASE_ILLISIBLE") == 1;
     int basesIllisibles = 0;
-    serveur.Role->Echange().FApresTraitementOrdre = [&](TOrdreReseau* AOrdre) {
+    serveur.Role->Echange().SetApresTraitementOrdre([&](TOrdreReseau* AOrdre) {
         auto* c = dynamic_cast<TCommandeRecupererBaseUtilisateurs*>(AOrdre);
         if (!c)
             return;
@@ -188,7 +188,7 @@ int main(int argc, char** argv)
             std::printf("BASE ILLISIBLE %d\n", ++basesIllisibles);
             std::fflush(stdout);
         }
-    };
+    });
     // The base it publishes, as its host record names it.
     // It serves the application it announces: a client's host record naming
     // that application is taken (kind of process, version), as a main
@@ -210,7 +210,7 @@ int main(int argc, char** argv)
     QList<std::pair<int32_t, int32_t>> retenues;
     // The peer's own answer, called from the watching handler put in its place.
     TKorServeur::TSurConnexionPortee repondrePortee;
-    repondrePortee = serveur.Role->EchangerSurConnexionPortee([&](int32_t local, int32_t ident) {
+    repondrePortee = serveur.Role->RemplacerSurConnexionPortee([&](int32_t local, int32_t ident) {
         if (annoncer) {
             std::printf("PORTEE %d %d\n", local, ident);
             std::fflush(stdout);
@@ -222,7 +222,7 @@ int main(int argc, char** argv)
     });
     // The peer's own handler, called from the watching one put in its place.
     TSurDeconnexionApplicatif deconnexion;
-    deconnexion = serveur.Role->EchangerSurDeconnexionApplicatif(
+    deconnexion = serveur.Role->RemplacerSurDeconnexionApplicatif(
         [&annoncer, &deconnexion](TCommunicationTcp* s, int32_t ident, TypeModeDeconnexionApplicatif motif, double p) {
             if (annoncer) {
                 std::printf("DECONNEXION %d %d\n", ident, int(motif));

@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include <functional>
 #include <memory>
 #include <optional>
 #include <string>
@@ -26,16 +27,18 @@ TEST(Crochet, ASecondInstallationOverALiveHookIsAnError)
     EXPECT_EQ(crochet(1), 3);
 }
 
-TEST(Crochet, ReplacingHandsBackThePreviousHandlerToWrap)
+TEST(Crochet, ReplacingGivesBackThePreviousHandlerToWrapOrRestore)
 {
     TCrochet<int(int)> crochet;
     EXPECT_FALSE(crochet.Remplacer([](int x) { return x * 2; })) << "nothing was there";
-    auto precedent = crochet.Remplacer(nullptr);
+    std::function<int(int)> precedent = crochet.Remplacer(nullptr);
     ASSERT_TRUE(precedent);
     EXPECT_FALSE(crochet);
-    crochet.Remplacer([precedent](int x) { return precedent(x) + 1; });
-    EXPECT_EQ(crochet(4), 9) << "the wrapper still runs what it replaced";
-    EXPECT_THROW(crochet.Installer([](int x) { return x; }), ECrochetOccupe);
+    // A wrapper calls the handler it took over, then the owner's is put back.
+    crochet.Installer([precedent](int x) { return precedent(x) + 1; });
+    EXPECT_EQ(crochet(4), 9);
+    crochet.Remplacer(precedent);
+    EXPECT_EQ(crochet(4), 8);
 }
 
 TEST(Crochet, AHandlerMayRemoveItselfWhileItRuns)
@@ -51,18 +54,10 @@ TEST(Crochet, AHandlerMayRemoveItselfWhileItRuns)
     EXPECT_FALSE(crochet);
 }
 
-TEST(Crochet, AWrapperTakesTheOwnersHandlerAndPutsItBack)
+TEST(Crochet, ACopyOutlivesTheHookItWasTakenFrom)
 {
     TCrochet<int(int)> crochet;
     crochet.Installer([](int x) { return x * 2; });
-    const auto proprietaire = crochet.Echanger(nullptr);
-    ASSERT_TRUE(proprietaire);
-    EXPECT_FALSE(crochet);
-    EXPECT_FALSE(crochet.Echanger([proprietaire](int x) { return proprietaire(x) + 1; }));
-    EXPECT_EQ(crochet(4), 9);
-    crochet.Echanger(proprietaire);
-    EXPECT_EQ(crochet(4), 8);
-    // A copy outlives the hook it was taken from.
     auto copie = crochet.Copie();
     crochet.Retirer();
     EXPECT_EQ(copie(5), 10);

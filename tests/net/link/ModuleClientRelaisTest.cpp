@@ -434,9 +434,9 @@ protected:
         Lien()->Echange().SetDelaiMaximal(5000);
         CreerInterlocuteurServeur(IdentifiantInterlocuteurBaseUtilisateurs, {IPtr<ICommuniquantReseau>(Lien())}, 0,
                                   versServeur);
-        Lien()->Echange().FTrouverInterlocuteur = [this](int32_t i) {
+        Lien()->Echange().SetTrouverInterlocuteur([this](int32_t i) {
             return i == IdentifiantInterlocuteurBaseUtilisateurs ? versServeur : IPtr<IInterlocuteur>();
-        };
+        });
     }
     void TearDown() override
     {
@@ -652,7 +652,7 @@ TEST_F(LienServeurPrincipal, UsersChangedOnTheMainServerReachTheRelaysBase)
     ecoute->FActivationUdp = false;
     ecoute->SetPortTcp(QStringLiteral("0"));
     ecoute->SetIdentProfilServeur(1);
-    ecoute->Echange().FTrouverInterlocuteur = [](int32_t) { return IPtr<IInterlocuteur>(); };
+    ecoute->Echange().SetTrouverInterlocuteur([](int32_t) { return IPtr<IInterlocuteur>(); });
     ASSERT_TRUE(ecoute->Activer());
     TReponse reponse;
     auto* c = new TKorClient;
@@ -743,7 +743,7 @@ TEST_F(LienServeurPrincipal, AfterLoginTheRelaysUsersBaseBecomesTheMainServersOn
 
     EnregistrerInterlocuteurs();
     QStringList erreurs;
-    Lien()->Echange().FSurErreur = [&](const QString& m) { erreurs << m; };
+    Lien()->SetSurErreur([&](const QString& m) { erreurs << m; });
     module->DefinirDemanderBaseUtilisateurs([] { DemanderBaseUtilisateurs(); });
     Loguer();
     ASSERT_TRUE(Attendre([&] { return Contenu() == principal; })) << erreurs.join(QLatin1Char('\n')).toStdString();

@@ -152,8 +152,8 @@ struct TBancBoucle {
         Service->Transport.Brancher(Serveur.nextPendingConnection());
         EXPECT_TRUE(Attendre([&] { return socket->state() == QAbstractSocket::ConnectedState; }));
         Client->Transport.Brancher(socket);
-        Client->Echange.FTrouverInterlocuteur = [this](int32_t i) { return InterlocuteursClient.value(i); };
-        Service->Echange.FTrouverInterlocuteur = [this](int32_t i) { return InterlocuteursServeur.value(i); };
+        Client->Echange.SetTrouverInterlocuteur([this](int32_t i) { return InterlocuteursClient.value(i); });
+        Service->Echange.SetTrouverInterlocuteur([this](int32_t i) { return InterlocuteursServeur.value(i); });
     }
     ~TBancBoucle()
     {

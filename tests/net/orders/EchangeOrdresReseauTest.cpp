@@ -22,7 +22,7 @@ protected:
         IPtr<IInterlocuteur> client;
         CreerInterlocuteurClientUnique(16, banc.Service.get(), 1, client, 7);
         banc.InterlocuteursServeur.insert(16, client);
-        banc.Client->Echange.FSurErreur = [this](const QString& m) { erreursClient << m; };
+        banc.Client->Echange.SetSurErreur([this](const QString& m) { erreursClient << m; });
     }
 
     OrdrePossede Ordre(const char* texte)

@@ -48,8 +48,8 @@ protected:
         IPtr<IInterlocuteur> ici;
         CreerInterlocuteurServeur(16, {IPtr<ICommuniquantReseau>(c)}, 0, ici);
         versServeur << ici;
-        c->Echange().FTrouverInterlocuteur = [ici](int32_t i) { return i == 16 ? ici : IPtr<IInterlocuteur>(); };
-        c->Echange().FAvantTraitementOrdre = [this, c](TOrdreReseau*) { traitePar << c; };
+        c->Echange().SetTrouverInterlocuteur([ici](int32_t i) { return i == 16 ? ici : IPtr<IInterlocuteur>(); });
+        c->Echange().SetAvantTraitementOrdre([this, c](TOrdreReseau*) { traitePar << c; });
         c->SetSurReponseLogin([&AReponse](int32_t i, uint8_t, uint32_t, uint32_t, TypeStatutConnection s,
                                           TypeResultatReponseLogin r) {
             AReponse = {true, i, s, r};

@@ -1,11 +1,13 @@
 // A transport's hooks have one owner: the role that holds the transport; a
 // role's own hooks have one owner too. Nobody may silently take one over.
+#include "net/loop/DistributeurEvenementsEpoll.h"
 #include "net/roles/KorClient.h"
 #include "net/roles/KorServeur.h"
 #include "net/transport/CommunicationTcpClient.h"
 #include "net/transport/CommunicationTcpServeur.h"
 #include "net/transport/CommunicationUdpClient.h"
 #include "net/transport/CommunicationUdpServeur.h"
+#include "net/wire/TraceSimple.h"
 
 #include <gtest/gtest.h>
 
@@ -221,6 +223,73 @@ TEST(CrochetsRoles, TheRoleOwnsTheHooksOfItsTransports)
     // The pass-through of the server role installs once, then refuses.
     serveur.SetSurChangementClientsAContacter([] {});
     EXPECT_THROW(serveur.SetSurChangementClientsAContacter([] {}), ECrochetOccupe);
+}
+
+// The hooks of an order exchange; AAvecRole: only those its role installs.
+std::vector<TCasCrochet> CrochetsEchange(TEchangeOrdresReseau& AE, bool AAvecRole)
+{
+    using T = TEchangeOrdresReseau;
+    const auto surOrdre = [](TOrdreReseau*) {};
+    std::vector<TCasCrochet> cas = {
+        Cas("Echange.CreerFenetreAttente", AE, &T::SetCreerFenetreAttente, [] { return IPtr<IFichePatienceVcl>(); }),
+        Cas("Echange.AvantEnvoiSynchrone", AE, &T::SetAvantEnvoiSynchrone, [] {}),
+        Cas("Echange.ApresEnvoiSynchrone", AE, &T::SetApresEnvoiSynchrone, [] {}),
+        Cas("Echange.InformerOrdre", AE, &T::SetInformerOrdre, surOrdre),
+        Cas("Echange.SurErreur", AE, &T::SetSurErreur, [](const QString&) {}),
+        Cas("Echange.AvantTraitementRole", AE, &T::SetAvantTraitementRole, surOrdre),
+        Cas("Echange.ApresTraitementRole", AE, &T::SetApresTraitementRole, surOrdre),
+    };
+    if (!AAvecRole) {
+        cas.push_back(Cas("Echange.TrouverInterlocuteur", AE, &T::SetTrouverInterlocuteur,
+                          [](int32_t) { return IPtr<IInterlocuteur>(); }));
+        cas.push_back(Cas("Echange.AvantTraitementOrdre", AE, &T::SetAvantTraitementOrdre, surOrdre));
+        cas.push_back(Cas("Echange.ApresTraitementOrdre", AE, &T::SetApresTraitementOrdre, surOrdre));
+    }
+    return cas;
+}
+
+TEST(CrochetsRoles, EachHookOfABareExchangeTakesOneOwnerAtATime)
+{
+    TEchangeOrdresReseau echange(true);
+    for (const TCasCrochet& c : CrochetsEchange(echange, false)) {
+        SCOPED_TRACE(c.FNom);
+        EXPECT_NO_THROW(c.FInstaller(true));
+        EXPECT_THROW(c.FInstaller(true), ECrochetOccupe);
+        EXPECT_NO_THROW(c.FInstaller(false));
+        EXPECT_NO_THROW(c.FInstaller(true));
+    }
+}
+
+TEST(CrochetsRoles, TheRoleOwnsTheHooksOfItsExchangeAndLeavesTheOthersFree)
+{
+    TKorClient role;
+    for (const TCasCrochet& c : CrochetsEchange(role.Echange(), true)) {
+        SCOPED_TRACE(c.FNom);
+        EXPECT_THROW(c.FInstaller(true), ECrochetOccupe);
+    }
+    // Finding interlocutors and watching the processing are for one other owner.
+    role.Echange().SetTrouverInterlocuteur([](int32_t) { return IPtr<IInterlocuteur>(); });
+    role.Echange().SetAvantTraitementOrdre([](TOrdreReseau*) {});
+    role.Echange().SetApresTraitementOrdre([](TOrdreReseau*) {});
+    EXPECT_THROW(role.Echange().SetApresTraitementOrdre([](TOrdreReseau*) {}), ECrochetOccupe);
+}
+
+TEST(CrochetsRoles, TheInjectedClocksTakeOneOwnerAtATime)
+{
+    TDistributeurEvenementsEpoll distributeur;
+    TTraceSimple trace(QStringLiteral("CrochetsRoles"), QString(), false, 1, false);
+    const std::vector<TCasCrochet> cas = {
+        Cas("DistributeurEvenementsEpoll.Horloge", distributeur, &TDistributeurEvenementsEpoll::DefinirHorloge,
+            [] { return int64_t(0); }),
+        Cas("TraceSimple.Horloge", trace, &TTraceSimple::SetHorloge, [] { return QDateTime(); }),
+    };
+    for (const TCasCrochet& c : cas) {
+        SCOPED_TRACE(c.FNom);
+        EXPECT_NO_THROW(c.FInstaller(true));
+        EXPECT_THROW(c.FInstaller(true), ECrochetOccupe);
+        EXPECT_NO_THROW(c.FInstaller(false));
+        EXPECT_NO_THROW(c.FInstaller(true));
+    }
 }
 
 } // namespace

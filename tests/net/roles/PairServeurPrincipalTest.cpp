@@ -116,7 +116,7 @@ TEST_F(PairServeurPrincipal, ThroughTheRelay)
     ASSERT_EQ(reponseLien.Statut, TypeStatutConnection::AutoriseModif);
     ecoute.FActivationUdp = false;
     ecoute.SetPortTcp(QStringLiteral("0"));
-    ecoute.Echange().FTrouverInterlocuteur = [](int32_t) { return IPtr<IInterlocuteur>(); };
+    ecoute.Echange().SetTrouverInterlocuteur([](int32_t) { return IPtr<IInterlocuteur>(); });
     ASSERT_TRUE(ecoute.Activer());
 
     TReponse reponse;

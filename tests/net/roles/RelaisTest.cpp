@@ -45,7 +45,7 @@ protected:
         ecoute->FActivationUdp = false;
         ecoute->SetPortTcp(QStringLiteral("0"));
         ecoute->SetIdentProfilServeur(ProfilRelais);
-        ecoute->Echange().FTrouverInterlocuteur = [](int32_t) { return IPtr<IInterlocuteur>(); };
+        ecoute->Echange().SetTrouverInterlocuteur([](int32_t) { return IPtr<IInterlocuteur>(); });
         ASSERT_TRUE(ecoute->Activer());
     }
     void TearDown() override
@@ -321,7 +321,7 @@ TEST_F(Relais, AnIdentThatArrivesAfterItsClientLeftIsReleasedOnTheMainServer)
         SCOPED_TRACE(redemarrer ? "listener restarted" : "client closed");
         QList<std::pair<int32_t, int32_t>> retenues;
         const auto repondre =
-            serveur.Role->EchangerSurConnexionPortee([&](int32_t local, int32_t ident) { retenues.append({local, ident}); });
+            serveur.Role->RemplacerSurConnexionPortee([&](int32_t local, int32_t ident) { retenues.append({local, ident}); });
         auto* c = new TKorClient;
         clients << c;
         c->Connecter(QStringLiteral("127.0.0.1"), QString::number(PortDesClients()));
@@ -339,7 +339,7 @@ TEST_F(Relais, AnIdentThatArrivesAfterItsClientLeftIsReleasedOnTheMainServer)
             // The row waits for its ident without its socket.
             ASSERT_TRUE(Attendre([&] { return LigneRelais(local).SocketClient == nullptr; }));
         }
-        serveur.Role->EchangerSurConnexionPortee(repondre);
+        serveur.Role->RemplacerSurConnexionPortee(repondre);
         repondre(local, s);
         EXPECT_TRUE(Attendre([&] { return serveur.Ligne(s).IdentConnexion == 0; }));
         EXPECT_EQ(LigneRelais(local).IdentConnexion, 0);
@@ -436,7 +436,7 @@ TEST_F(Relais, AMainServerOfAnotherVersionStopsTheLink)
     });
     TypeModeDeconnexionApplicatif motif = TypeModeDeconnexionApplicatif::MDA_Aucun;
     TSurDeconnexionApplicatif ancien;
-    ancien = serveur.Role->EchangerSurDeconnexionApplicatif(
+    ancien = serveur.Role->RemplacerSurDeconnexionApplicatif(
         [&](TCommunicationTcp* t, int32_t i, TypeModeDeconnexionApplicatif m, double p) {
             motif = m;
             ancien(t, i, m, p);
@@ -448,7 +448,7 @@ TEST_F(Relais, AMainServerOfAnotherVersionStopsTheLink)
     EXPECT_EQ(motif, TypeModeDeconnexionApplicatif::MDA_VersionsIncompatibles);
     // The link already running was accepted.
     EXPECT_TRUE(lien->GetTcpActif());
-    serveur.Role->EchangerSurDeconnexionApplicatif(ancien);
+    serveur.Role->RemplacerSurDeconnexionApplicatif(ancien);
 }
 
 } // namespace

@@ -252,14 +252,16 @@ TEST_F(Roles, AWaitThatLastsShowsTheWaitWindowAndClosesItAtTheEnd)
     // Without a provider the role gives no window when the time comes.
     c->SetSurCreerFenetreAttente(nullptr);
     fenetre->Notes.clear();
-    const auto creer = c->Echange().FCreerFenetreAttente;
     int tentatives = 0;
     IPtr<IFichePatienceVcl> donnee = IPtr<IFichePatienceVcl>(static_cast<IFichePatienceVcl*>(fenetre.get()));
-    c->Echange().FCreerFenetreAttente = [&] {
+    // Watches the role's own provider by wrapping it.
+    const auto creer = c->Echange().RemplacerCreerFenetreAttente(nullptr);
+    ASSERT_TRUE(creer);
+    c->Echange().SetCreerFenetreAttente([&] {
         ++tentatives;
         donnee = creer();
         return donnee;
-    };
+    });
     TOrdreEssai::PendantTraitement = [&](TOrdreEssai*) { EXPECT_TRUE(Attendre([&] { return tentatives > 0; })); };
     lent->Executer(nullptr, 0, r);
     EXPECT_EQ(tentatives, 1);
@@ -284,10 +286,12 @@ TEST_F(Roles, ASecondSynchronousSendDuringTheWaitIsRefusedAndTheFirstCompletes)
                                                    ignore);
     };
     IPtr<IResultat> refus;
-    c->Echange().FAvantTraitementOrdre = [&](TOrdreReseau*) {
+    // Takes over the bench's hook on this client.
+    c->Echange().SetAvantTraitementOrdre(nullptr);
+    c->Echange().SetAvantTraitementOrdre([&](TOrdreReseau*) {
         OrdrePossede second = Ordre(versServeur.value(0), "bonjour");
         second->Executer(TComportementSynchrone::Comportement(), 0, refus);
-    };
+    });
     IPtr<IResultat> r;
     OrdrePossede premier = Ordre(versServeur.value(0), "erreur");
     premier->Executer(nullptr, 0, r);

@@ -26,7 +26,7 @@ protected:
         module = IPtr<TModuleServeurRelais>(New<TModuleServeurRelais>(doc.get()));
         module->SetIdentite(QStringLiteral("SORV"), QStringLiteral("0"), QStringLiteral("0"), false);
         module->ServeurRelais().FActivationUdp = false;
-        module->ServeurRelais().Echange().FTrouverInterlocuteur = [](int32_t) { return IPtr<IInterlocuteur>(); };
+        module->ServeurRelais().Echange().SetTrouverInterlocuteur([](int32_t) { return IPtr<IInterlocuteur>(); });
         admin = IPtr<TAdminRelaisPublication>(New<TAdminRelaisPublication>());
         admin->Serveur = &module->ServeurRelais();
     }

@@ -325,7 +325,7 @@ TEST(PageUtilisateursRelais, ConnectedClientShowsAndIsDisconnected)
     module->SetIdentite(QStringLiteral("SORV"), QStringLiteral("0"), QStringLiteral("0"), false);
     TKorServeur& serveur = module->ServeurRelais();
     serveur.FActivationUdp = false;
-    serveur.Echange().FTrouverInterlocuteur = [](int32_t) { return IPtr<IInterlocuteur>(); };
+    serveur.Echange().SetTrouverInterlocuteur([](int32_t) { return IPtr<IInterlocuteur>(); });
     ASSERT_TRUE(serveur.Activer());
     // The page finds the listener in the registry.
     TSingletonDictionnaireExtensions::AjouterExtension(IServeur::IID, static_cast<IServeur*>(&serveur));
