@@ -8,6 +8,8 @@
 #include "net/transport/CommunicationUdpClient.h"
 #include "net/transport/CommunicationUdpServeur.h"
 
+#include "tests/support/CasCrochets.h"
+
 #include <gtest/gtest.h>
 
 #include <functional>
@@ -19,43 +21,28 @@
 namespace sorv {
 namespace {
 
-// One hook: AInstaller(true) installs a handler that does nothing,
-// AInstaller(false) removes it.
-struct TCasCrochet {
-    std::string FNom;
-    std::function<void(bool)> FInstaller;
-};
-
-template <class TTransport, class TClasse, class TFonction>
-TCasCrochet Cas(const std::string& ANom, TTransport& AT, void (TClasse::*ASetter)(TFonction),
-                std::type_identity_t<TFonction> AHandler)
-{
-    TClasse& t = AT;
-    return {ANom, [&t, ASetter, AHandler](bool A) { (t.*ASetter)(A ? AHandler : TFonction()); }};
-}
-
 std::vector<TCasCrochet> CrochetsIp(const std::string& AQui, TCommunicationIp& AT)
 {
     using T = TCommunicationIp;
     return {
-        Cas(AQui + ".SurRequeteActivation", AT, &T::SetSurRequeteActivation, [](T*) { return true; }),
-        Cas(AQui + ".SurRequeteDesactivation", AT, &T::SetSurRequeteDesactivation, [](T*) { return true; }),
-        Cas(AQui + ".SurActivation", AT, &T::SetSurActivation, [](T*) {}),
-        Cas(AQui + ".SurDesactivation", AT, &T::SetSurDesactivation, [](T*) {}),
-        Cas(AQui + ".SurDemandeCreationInfosDistant", AT, &T::SetSurDemandeCreationInfosDistant,
+        CasCrochet(AQui + ".SurRequeteActivation", AT, &T::SetSurRequeteActivation, [](T*) { return true; }),
+        CasCrochet(AQui + ".SurRequeteDesactivation", AT, &T::SetSurRequeteDesactivation, [](T*) { return true; }),
+        CasCrochet(AQui + ".SurActivation", AT, &T::SetSurActivation, [](T*) {}),
+        CasCrochet(AQui + ".SurDesactivation", AT, &T::SetSurDesactivation, [](T*) {}),
+        CasCrochet(AQui + ".SurDemandeCreationInfosDistant", AT, &T::SetSurDemandeCreationInfosDistant,
             [](const sockaddr_in&) { return true; }),
-        Cas(AQui + ".SurSuppressionInfosDistant", AT, &T::SetSurSuppressionInfosDistant, [](int32_t, int32_t) {}),
-        Cas(AQui + ".SurMauvaisFormatEchangeDonnees", AT, &T::SetSurMauvaisFormatEchangeDonnees,
+        CasCrochet(AQui + ".SurSuppressionInfosDistant", AT, &T::SetSurSuppressionInfosDistant, [](int32_t, int32_t) {}),
+        CasCrochet(AQui + ".SurMauvaisFormatEchangeDonnees", AT, &T::SetSurMauvaisFormatEchangeDonnees,
             [](const QString&, const QString&, const QString&) {}),
-        Cas(AQui + ".OnRemplirInfosHostClient", AT, &T::SetOnRemplirInfosHostClient,
+        CasCrochet(AQui + ".OnRemplirInfosHostClient", AT, &T::SetOnRemplirInfosHostClient,
             [](T*, int32_t, TypeEnvoiHostClient&) {}),
-        Cas(AQui + ".OnRemplirInfosHostServeur", AT, &T::SetOnRemplirInfosHostServeur,
+        CasCrochet(AQui + ".OnRemplirInfosHostServeur", AT, &T::SetOnRemplirInfosHostServeur,
             [](T*, int32_t, TypeEnvoiHostServeur&) {}),
-        Cas(AQui + ".OnReceptionHostClient", AT, &T::SetOnReceptionHostClient,
+        CasCrochet(AQui + ".OnReceptionHostClient", AT, &T::SetOnReceptionHostClient,
             [](T*, int32_t, const TypeEnvoiHostClient&) {}),
-        Cas(AQui + ".OnReceptionHostServeur", AT, &T::SetOnReceptionHostServeur,
+        CasCrochet(AQui + ".OnReceptionHostServeur", AT, &T::SetOnReceptionHostServeur,
             [](T*, int32_t, const sockaddr_in&, const TypeEnvoiHostServeur&) { return true; }),
-        Cas(AQui + ".OnReceptionReponseOrdre", AT, &T::SetOnReceptionReponseOrdre,
+        CasCrochet(AQui + ".OnReceptionReponseOrdre", AT, &T::SetOnReceptionReponseOrdre,
             [](const TypeInfosEchange&, const QString&, const uint8_t*, uint32_t) {}),
     };
 }
@@ -64,17 +51,17 @@ std::vector<TCasCrochet> CrochetsTcp(const std::string& AQui, TCommunicationTcp&
 {
     using T = TCommunicationTcp;
     return {
-        Cas(AQui + ".SurConnexion", AT, &T::SetSurConnexion, [](T*, int32_t, int32_t) {}),
-        Cas(AQui + ".SurDeconnexion", AT, &T::SetSurDeconnexion, [](T*, int32_t, int32_t) {}),
-        Cas(AQui + ".SurCommunicationPrete", AT, &T::SetSurCommunicationPrete, [](int32_t, int32_t) {}),
-        Cas(AQui + ".OnDeconnexionApplicatif", AT, &T::SetOnDeconnexionApplicatif,
+        CasCrochet(AQui + ".SurConnexion", AT, &T::SetSurConnexion, [](T*, int32_t, int32_t) {}),
+        CasCrochet(AQui + ".SurDeconnexion", AT, &T::SetSurDeconnexion, [](T*, int32_t, int32_t) {}),
+        CasCrochet(AQui + ".SurCommunicationPrete", AT, &T::SetSurCommunicationPrete, [](int32_t, int32_t) {}),
+        CasCrochet(AQui + ".OnDeconnexionApplicatif", AT, &T::SetOnDeconnexionApplicatif,
             [](T*, int32_t, TypeModeDeconnexionApplicatif, double) {}),
-        Cas(AQui + ".OnChangementTraitementLongEnCours", AT, &T::SetOnChangementTraitementLongEnCours,
+        CasCrochet(AQui + ".OnChangementTraitementLongEnCours", AT, &T::SetOnChangementTraitementLongEnCours,
             [](T*, bool, TypeGenreProcess, int32_t) {}),
-        Cas(AQui + ".SurErreurSocket", AT, &T::SetSurErreurSocket,
+        CasCrochet(AQui + ".SurErreurSocket", AT, &T::SetSurErreurSocket,
             [](T*, QAbstractSocket*, TypeErreurEvenement, int32_t&) {}),
-        Cas(AQui + ".OnTraitementLongChange", AT, &T::SetOnTraitementLongChange, [](T*, bool) {}),
-        Cas(AQui + ".OnReceptionMessageAttente", AT, &T::SetOnReceptionMessageAttente,
+        CasCrochet(AQui + ".OnTraitementLongChange", AT, &T::SetOnTraitementLongChange, [](T*, bool) {}),
+        CasCrochet(AQui + ".OnReceptionMessageAttente", AT, &T::SetOnReceptionMessageAttente,
             [](T*, const TMessageRecu&) {}),
     };
 }
@@ -83,17 +70,11 @@ std::vector<TCasCrochet> CrochetsTcpClient(TCommunicationTcpClient& AT)
 {
     using T = TCommunicationTcpClient;
     return {
-        Cas("TcpClient.SurRequeteConnexion", AT, &T::SetSurRequeteConnexion,
+        CasCrochet("TcpClient.SurRequeteConnexion", AT, &T::SetSurRequeteConnexion,
             [](TCommunicationTcp*, const sockaddr_in&) { return true; }),
-        Cas("TcpClient.SurRequeteDeconnexion", AT, &T::SetSurRequeteDeconnexion,
+        CasCrochet("TcpClient.SurRequeteDeconnexion", AT, &T::SetSurRequeteDeconnexion,
             [](TCommunicationTcp*, const sockaddr_in&) { return true; }),
     };
-}
-
-void Ajouter(std::vector<TCasCrochet>& ACas, std::vector<TCasCrochet> AAutres)
-{
-    for (auto& c : AAutres)
-        ACas.push_back(std::move(c));
 }
 
 TEST(CrochetsTransport, EachHookTakesOneOwnerAtATime)
@@ -110,14 +91,7 @@ TEST(CrochetsTransport, EachHookTakesOneOwnerAtATime)
     Ajouter(cas, CrochetsTcp("TcpServeur", tcpServeur));
     Ajouter(cas, CrochetsTcp("TcpClient", tcpClient));
     Ajouter(cas, CrochetsTcpClient(tcpClient));
-    for (const TCasCrochet& c : cas) {
-        SCOPED_TRACE(c.FNom);
-        EXPECT_NO_THROW(c.FInstaller(true));
-        EXPECT_THROW(c.FInstaller(true), ECrochetOccupe);
-        // The owner removes its handler; then another may come.
-        EXPECT_NO_THROW(c.FInstaller(false));
-        EXPECT_NO_THROW(c.FInstaller(true));
-    }
+    VerifierUnProprietaireALaFois(cas);
 }
 
 // What a role installs on its transports: activation on both, the
@@ -127,22 +101,22 @@ std::vector<TCasCrochet> CrochetsDuRole(const std::string& AQui, TCommunicationI
     using T = TCommunicationIp;
     using C = TCommunicationTcp;
     return {
-        Cas(AQui + ".Udp.SurActivation", AUdp, &T::SetSurActivation, [](T*) {}),
-        Cas(AQui + ".Udp.SurDesactivation", AUdp, &T::SetSurDesactivation, [](T*) {}),
-        Cas(AQui + ".Tcp.SurActivation", ATcp, &T::SetSurActivation, [](T*) {}),
-        Cas(AQui + ".Tcp.SurDesactivation", ATcp, &T::SetSurDesactivation, [](T*) {}),
-        Cas(AQui + ".Tcp.SurSuppressionInfosDistant", ATcp, &T::SetSurSuppressionInfosDistant,
+        CasCrochet(AQui + ".Udp.SurActivation", AUdp, &T::SetSurActivation, [](T*) {}),
+        CasCrochet(AQui + ".Udp.SurDesactivation", AUdp, &T::SetSurDesactivation, [](T*) {}),
+        CasCrochet(AQui + ".Tcp.SurActivation", ATcp, &T::SetSurActivation, [](T*) {}),
+        CasCrochet(AQui + ".Tcp.SurDesactivation", ATcp, &T::SetSurDesactivation, [](T*) {}),
+        CasCrochet(AQui + ".Tcp.SurSuppressionInfosDistant", ATcp, &T::SetSurSuppressionInfosDistant,
             [](int32_t, int32_t) {}),
-        Cas(AQui + ".Tcp.SurConnexion", ATcp, &C::SetSurConnexion, [](C*, int32_t, int32_t) {}),
-        Cas(AQui + ".Tcp.SurDeconnexion", ATcp, &C::SetSurDeconnexion, [](C*, int32_t, int32_t) {}),
-        Cas(AQui + ".Tcp.SurCommunicationPrete", ATcp, &C::SetSurCommunicationPrete, [](int32_t, int32_t) {}),
-        Cas(AQui + ".Tcp.OnDeconnexionApplicatif", ATcp, &C::SetOnDeconnexionApplicatif,
+        CasCrochet(AQui + ".Tcp.SurConnexion", ATcp, &C::SetSurConnexion, [](C*, int32_t, int32_t) {}),
+        CasCrochet(AQui + ".Tcp.SurDeconnexion", ATcp, &C::SetSurDeconnexion, [](C*, int32_t, int32_t) {}),
+        CasCrochet(AQui + ".Tcp.SurCommunicationPrete", ATcp, &C::SetSurCommunicationPrete, [](int32_t, int32_t) {}),
+        CasCrochet(AQui + ".Tcp.OnDeconnexionApplicatif", ATcp, &C::SetOnDeconnexionApplicatif,
             [](C*, int32_t, TypeModeDeconnexionApplicatif, double) {}),
-        Cas(AQui + ".Tcp.SurErreurSocket", ATcp, &C::SetSurErreurSocket,
+        CasCrochet(AQui + ".Tcp.SurErreurSocket", ATcp, &C::SetSurErreurSocket,
             [](C*, QAbstractSocket*, TypeErreurEvenement, int32_t&) {}),
-        Cas(AQui + ".Udp.OnReceptionReponseOrdre", AUdp, &T::SetOnReceptionReponseOrdre,
+        CasCrochet(AQui + ".Udp.OnReceptionReponseOrdre", AUdp, &T::SetOnReceptionReponseOrdre,
             [](const TypeInfosEchange&, const QString&, const uint8_t*, uint32_t) {}),
-        Cas(AQui + ".Tcp.OnReceptionReponseOrdre", ATcp, &T::SetOnReceptionReponseOrdre,
+        CasCrochet(AQui + ".Tcp.OnReceptionReponseOrdre", ATcp, &T::SetOnReceptionReponseOrdre,
             [](const TypeInfosEchange&, const QString&, const uint8_t*, uint32_t) {}),
     };
 }
@@ -154,12 +128,12 @@ std::vector<TCasCrochet> CrochetsHostClient(TCommunicationIp& AUdp, TCommunicati
     using T = TCommunicationIp;
     std::vector<TCasCrochet> cas;
     for (auto [nom, t] : {std::pair<std::string, T*>{"KorClient.Udp", &AUdp}, {"KorClient.Tcp", &ATcp}}) {
-        cas.push_back(Cas(nom + ".OnRemplirInfosHostClient", *t, &T::SetOnRemplirInfosHostClient,
+        cas.push_back(CasCrochet(nom + ".OnRemplirInfosHostClient", *t, &T::SetOnRemplirInfosHostClient,
                           [](T*, int32_t, TypeEnvoiHostClient&) {}));
-        cas.push_back(Cas(nom + ".OnReceptionHostServeur", *t, &T::SetOnReceptionHostServeur,
+        cas.push_back(CasCrochet(nom + ".OnReceptionHostServeur", *t, &T::SetOnReceptionHostServeur,
                           [](T*, int32_t, const sockaddr_in&, const TypeEnvoiHostServeur&) { return true; }));
     }
-    cas.push_back(Cas("KorClient.Tcp.SurMauvaisFormatEchangeDonnees", ATcp, &T::SetSurMauvaisFormatEchangeDonnees,
+    cas.push_back(CasCrochet("KorClient.Tcp.SurMauvaisFormatEchangeDonnees", ATcp, &T::SetSurMauvaisFormatEchangeDonnees,
                       [](const QString&, const QString&, const QString&) {}));
     return cas;
 }
@@ -168,11 +142,11 @@ std::vector<TCasCrochet> CrochetsHostServeur(TCommunicationIp& AUdp, TCommunicat
 {
     using T = TCommunicationIp;
     return {
-        Cas("KorServeur.Udp.OnRemplirInfosHostServeur", AUdp, &T::SetOnRemplirInfosHostServeur,
+        CasCrochet("KorServeur.Udp.OnRemplirInfosHostServeur", AUdp, &T::SetOnRemplirInfosHostServeur,
             [](T*, int32_t, TypeEnvoiHostServeur&) {}),
-        Cas("KorServeur.Tcp.OnRemplirInfosHostServeur", ATcp, &T::SetOnRemplirInfosHostServeur,
+        CasCrochet("KorServeur.Tcp.OnRemplirInfosHostServeur", ATcp, &T::SetOnRemplirInfosHostServeur,
             [](T*, int32_t, TypeEnvoiHostServeur&) {}),
-        Cas("KorServeur.Tcp.OnReceptionHostClient", ATcp, &T::SetOnReceptionHostClient,
+        CasCrochet("KorServeur.Tcp.OnReceptionHostClient", ATcp, &T::SetOnReceptionHostClient,
             [](T*, int32_t, const TypeEnvoiHostClient&) {}),
     };
 }
@@ -186,10 +160,7 @@ TEST(CrochetsTransport, TheRoleOwnsTheHooksOfItsTransports)
     Ajouter(cas, CrochetsDuRole("KorClient", *client.CommunicationUdp(), *client.CommunicationTcp()));
     Ajouter(cas, CrochetsHostClient(*client.CommunicationUdp(), *client.CommunicationTcp()));
     Ajouter(cas, CrochetsHostServeur(*serveur.CommunicationUdp(), *serveur.CommunicationTcp()));
-    for (const TCasCrochet& c : cas) {
-        SCOPED_TRACE(c.FNom);
-        EXPECT_THROW(c.FInstaller(true), ECrochetOccupe);
-    }
+    VerifierDejaPris(cas);
     // The server role's admission of new peers: installed once, then refused.
     serveur.SetSurDemandeCreationInfosDistant([](const sockaddr_in&) { return true; });
     EXPECT_THROW(serveur.SetSurDemandeCreationInfosDistant([](const sockaddr_in&) { return false; }),
