@@ -16,6 +16,7 @@
 // login is tried again after a growing pause, and a version mismatch is
 // only reported.
 
+#include "core/invoke/Crochets.h"
 #include "core/object/ObjetInterfacable.h"
 #include "core/services/ServicesRelaisIntf.h"
 #include "relay/windows/lock/DlgVerificationMDP.h"
@@ -88,7 +89,7 @@ class TPersonnalisationRelais : public TObjetInterfacable,
     // The main-server module whose relay link the sequence drives (nil to
     // let it go).
     void SetGestionClientDonnees(IGestionClientDonnees* AGestion);
-    void SetActivationEcoute(TActivationEcoute AActivation) { FActivationEcoute = std::move(AActivation); }
+    void SetActivationEcoute(TActivationEcoute AActivation) { FActivationEcoute.Installer(std::move(AActivation)); }
     // The extended password of the service run, read by the program from its
     // protected file (never from the command line).
     void SetMotDePasseService(const TypeMotDePasseChiffre& AMotDePasse) { FMotDePasseService = AMotDePasse; }
@@ -98,9 +99,12 @@ class TPersonnalisationRelais : public TObjetInterfacable,
     TFenetresSequence& Fenetres() const { return *FFenetres; }
     // The refresh of the service identity once the credentials are known
     // (the application's).
-    void SetConfigurationService(std::function<void()> AConfiguration) { FConfigurerServiceNT = std::move(AConfiguration); }
+    void SetConfigurationService(std::function<void()> AConfiguration)
+    {
+        FConfigurerServiceNT.Installer(std::move(AConfiguration));
+    }
     // Told once the link has logged in.
-    void SetSurConnexion(std::function<void()> ASurConnexion) { FSurConnexion = std::move(ASurConnexion); }
+    void SetSurConnexion(std::function<void()> ASurConnexion) { FSurConnexion.Installer(std::move(ASurConnexion)); }
 
     // IPersonnalisationRelais
     void SetEtat(uint8_t AEtat) override;
@@ -118,9 +122,12 @@ class TPersonnalisationRelais : public TObjetInterfacable,
     int32_t PauseAvantTentative() const;
     int32_t Echecs() const { return FEchecs; }
     // Milliseconds of a monotonic clock; replaceable in tests.
-    std::function<int64_t()> FHorloge;
+    void DefinirHorloge(std::function<int64_t()> AHorloge) { FHorloge.Installer(std::move(AHorloge)); }
     // Whether the program runs without a display; by default the frame's answer.
-    std::function<bool()> FSansAffichage;
+    void DefinirSansAffichage(std::function<bool()> ASansAffichage)
+    {
+        FSansAffichage.Installer(std::move(ASansAffichage));
+    }
 
 protected:
     bool SansAffichage() const;
@@ -148,15 +155,17 @@ private:
 
     uint8_t FEtat = 0;
     IPtr<IGestionClientDonnees> GestionClientDonnees;
-    TActivationEcoute FActivationEcoute;
+    TCrochet<void()> FActivationEcoute;
     TypeMotDePasseChiffre FMotDePasseService;
     int32_t FEchecs = 0;
     int64_t FProchaineTentative = 0;
     QString FDerniereCause;
     std::unique_ptr<QTimer> FReveil;
     std::unique_ptr<TFenetresSequence> FFenetres = std::make_unique<TFenetresSequence>();
-    std::function<void()> FConfigurerServiceNT;
-    std::function<void()> FSurConnexion;
+    TCrochet<void()> FConfigurerServiceNT;
+    TCrochet<void()> FSurConnexion;
+    TCrochet<int64_t()> FHorloge;
+    TCrochet<bool()> FSansAffichage;
 };
 
 // The product's variant: about box, titles and the version rule.
@@ -170,12 +179,20 @@ class TPersonnalisationRelaisSorv : public TPersonnalisationRelais {
     bool VerifierVersionServeur(const TypeVersion& AVersion, bool& AEnCours) override;
 
     // The relay's own version; by default the application identity's.
-    std::function<TypeVersion()> FVersionRelais;
+    void DefinirVersionRelais(std::function<TypeVersion()> AVersion) { FVersionRelais.Installer(std::move(AVersion)); }
     // Whether the executable lies on a remote drive; by default the frame's answer.
-    std::function<bool()> FSurDisqueDistant;
+    void DefinirSurDisqueDistant(std::function<bool()> ADistant) { FSurDisqueDistant.Installer(std::move(ADistant)); }
     // The automatic update to exactly the given version, True when it ran;
     // never called without a display.
-    std::function<bool(const TypeVersion&)> FMiseAJour;
+    void DefinirMiseAJour(std::function<bool(const TypeVersion&)> AMiseAJour)
+    {
+        FMiseAJour.Installer(std::move(AMiseAJour));
+    }
+
+private:
+    TCrochet<TypeVersion()> FVersionRelais;
+    TCrochet<bool()> FSurDisqueDistant;
+    TCrochet<bool(const TypeVersion&)> FMiseAJour;
 };
 
 } // namespace sorv

@@ -245,7 +245,7 @@ TEST_F(ApplicationRelais, RefusedConnectionWaitsLongerEachTime)
         ferme = s.serverPort();
     }
     Demarrer(LigneVers(ferme));
-    app->Personnalisation()->FHorloge = [this] { return maintenant; };
+    app->Personnalisation()->DefinirHorloge([this] { return maintenant; });
     ASSERT_TRUE(Avancer([this] { return app->Personnalisation()->Echecs() == 1; }));
     EXPECT_EQ(app->Personnalisation()->PauseAvantTentative(), 1000);
     // Nothing is tried while the pause runs.
@@ -264,7 +264,7 @@ TEST_F(ApplicationRelais, RefusedLoginWaitsBeforeIdentifyingAgain)
     ASSERT_NE(serveur.Port, 0);
     // The supervisor's password is wrong: the main server refuses the login.
     Demarrer(LigneVers(serveur.Port), QStringLiteral("pas-le-bon"));
-    app->Personnalisation()->FHorloge = [this] { return maintenant; };
+    app->Personnalisation()->DefinirHorloge([this] { return maintenant; });
     ASSERT_TRUE(Avancer([this] { return app->Personnalisation()->Echecs() == 1; })) << Trace();
     Avancer([] { return false; }, 300);
     EXPECT_EQ(Etat(), 5);
@@ -280,7 +280,7 @@ TEST_F(ApplicationRelais, ServerProfilesThatDoNotComeStartAgainAfterAPause)
     TServeurPrincipal serveur;
     ASSERT_TRUE(serveur.Actif);
     Demarrer(LigneVers(serveur.Role->GetPortTcpNum()));
-    app->Personnalisation()->FHorloge = [this] { return maintenant; };
+    app->Personnalisation()->DefinirHorloge([this] { return maintenant; });
     ASSERT_TRUE(Avancer([this] { return app->Personnalisation()->Echecs() == 1; })) << Trace();
     Avancer([] { return false; }, 300);
     EXPECT_EQ(Etat(), 2);

@@ -57,15 +57,15 @@ TEST_F(Sequence, VersionCheck)
         int miseAJour = 0;
         bool enCoursPendant = false;
         bool enCours = c.enCours;
-        p->FVersionRelais = [&c] { return c.relais; };
-        p->FSurDisqueDistant = [&c] { return c.distant; };
-        p->FSansAffichage = [&c] { return c.sansAffichage; };
-        p->FMiseAJour = [&](const TypeVersion& AVersion) {
+        p->DefinirVersionRelais([&c] { return c.relais; });
+        p->DefinirSurDisqueDistant([&c] { return c.distant; });
+        p->DefinirSansAffichage([&c] { return c.sansAffichage; });
+        p->DefinirMiseAJour([&](const TypeVersion& AVersion) {
             ++miseAJour;
             enCoursPendant = enCours;
             EXPECT_EQ(AVersion, c.serveur);
             return c.miseAJourReussie;
-        };
+        });
         EXPECT_EQ(p->VerifierVersionServeur(c.serveur, enCours), c.attendu);
         EXPECT_EQ(miseAJour, c.miseAJour);
         if (c.miseAJour) {
@@ -125,9 +125,9 @@ TEST_F(Sequence, EachReturnToTheStartIsJournalledOncePerCause)
     IPtr<IGestionMessageEvenementsReseaux> m(New<TGestionMessageEvenementsReseaux>());
     std::unique_ptr<TModuleClientRelais> module(new TModuleClientRelais(&invocateurs, m.get()));
     IPtr<TPersonnalisationRelaisSorv> p(New<TPersonnalisationRelaisSorv>());
-    p->FSansAffichage = [] { return false; };
+    p->DefinirSansAffichage([] { return false; });
     int64_t horloge = 0;
-    p->FHorloge = [&horloge] { return horloge; };
+    p->DefinirHorloge([&horloge] { return horloge; });
     p->SetGestionClientDonnees(module.get());
     info->SetAdresse(QStringLiteral("127.0.0.1"));
     info->SetPort(QStringLiteral("49500"));

@@ -43,7 +43,7 @@ protected:
     void DemarrerAvecFenetres(const QStringList& AArguments)
     {
         Demarrer(AArguments);
-        app->Personnalisation()->FSansAffichage = [] { return false; };
+        app->Personnalisation()->DefinirSansAffichage([] { return false; });
         app->Personnalisation()->SetFenetres(std::make_unique<TFenetresNotees>(fenetres));
     }
     TInformationsConnexion* Informations() const { return InformationsConnexionRelais(); }
