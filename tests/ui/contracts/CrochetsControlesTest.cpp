@@ -35,6 +35,7 @@ struct TCasCrochet {
 };
 
 TEventInitSkinData SkinSi(bool A) { return A ? TEventInitSkinData([](TKorbsSkinData*) {}) : TEventInitSkinData(); }
+TNotifyEventControle NotifySi(bool A) { return A ? TNotifyEventControle([](QObject*) {}) : TNotifyEventControle(); }
 
 const std::vector<TCasCrochet>& Crochets()
 {
@@ -43,6 +44,10 @@ const std::vector<TCasCrochet>& Crochets()
          [](TObjets& o, bool A) { o.Skinnable.SetOnInitialiseSkinData(SkinSi(A)); }},
         {"TKorBSCustomSkinnable.OnInitialiseSkinData",
          [](TObjets& o, bool A) { o.SkinnablePack.SetOnInitialiseSkinData(SkinSi(A)); }},
+        {"TKorTransmetteurActivation.SurActivationB",
+         [](TObjets& o, bool A) { o.Transmetteur.SetSurActivationB(NotifySi(A)); }},
+        {"TKorCustomGroupBox.SurActivation", [](TObjets& o, bool A) { o.Boite.SetSurActivation(NotifySi(A)); }},
+        {"TKorSkinPanel.SurActivation", [](TObjets& o, bool A) { o.Panneau.SetSurActivation(NotifySi(A)); }},
     };
     return cas;
 }
