@@ -37,6 +37,12 @@ struct TCasCrochet {
 TEventInitSkinData SkinSi(bool A) { return A ? TEventInitSkinData([](TKorbsSkinData*) {}) : TEventInitSkinData(); }
 TNotifyEventControle NotifySi(bool A) { return A ? TNotifyEventControle([](QObject*) {}) : TNotifyEventControle(); }
 
+template <class TRelais, class F>
+void Relayer(TRelais& ARelais, bool A, F AHandler)
+{
+    ARelais = A ? typename TRelais::TExterne(AHandler) : typename TRelais::TExterne();
+}
+
 const std::vector<TCasCrochet>& Crochets()
 {
     static const std::vector<TCasCrochet> cas = {
@@ -48,6 +54,18 @@ const std::vector<TCasCrochet>& Crochets()
          [](TObjets& o, bool A) { o.Transmetteur.SetSurActivationB(NotifySi(A)); }},
         {"TKorCustomGroupBox.SurActivation", [](TObjets& o, bool A) { o.Boite.SetSurActivation(NotifySi(A)); }},
         {"TKorSkinPanel.SurActivation", [](TObjets& o, bool A) { o.Panneau.SetSurActivation(NotifySi(A)); }},
+        // The skinned list's relays of its inner list's events, one per kind.
+        {"TKorSkinListe.SurSelection", [](TObjets& o, bool A) { Relayer(o.Liste.SurSelection, A, [](TKorSkinListe*) {}); }},
+        {"TKorSkinListe.SurRequeteSelection",
+         [](TObjets& o, bool A) {
+             Relayer(o.Liste.SurRequeteSelection, A, [](TKorSkinListe*, TListCoord) { return true; });
+         }},
+        {"TKorSkinListe.OnDrawCell",
+         [](TObjets& o, bool A) {
+             Relayer(o.Liste.OnDrawCell, A, [](TKorSkinListe*, int, int, QRect&, TListSorvDrawState) {});
+         }},
+        {"TKorSkinListe.OnSorvHint",
+         [](TObjets& o, bool A) { Relayer(o.Liste.OnSorvHint, A, [](TKorSkinListe*, int, int) { return QString(); }); }},
     };
     return cas;
 }
@@ -63,6 +81,19 @@ TEST(CrochetsControles, EachEventTakesOneOwnerAtATime)
         EXPECT_NO_THROW(c.FInstaller(o, false));
         EXPECT_NO_THROW(c.FInstaller(o, true));
     }
+}
+
+// Over a live relay the first owner keeps the event: the inner list still
+// reaches it, with the skinned list as sender.
+TEST(CrochetsControles, TheListsFirstOwnerKeepsItsEvent)
+{
+    TKorSkinListe s;
+    QList<TKorSkinListe*> premier;
+    s.SurSelection = [&](TKorSkinListe* e) { premier << e; };
+    EXPECT_THROW(s.SurSelection = [](TKorSkinListe*) { FAIL() << "second owner reached"; }, ECrochetOccupe);
+    ASSERT_TRUE(s.Liste()->SurSelection);
+    s.Liste()->SurSelection(s.Liste());
+    EXPECT_EQ(premier, QList<TKorSkinListe*>{&s});
 }
 
 // A skinned control owns its skin event: nobody else may take it over.
