@@ -26,7 +26,6 @@ public:
     // Visible exactly when the lock is on and the key not held.
     void MettreAJourVisibilite();
     static bool VerrMajActive(int16_t AEtat) { return AEtat > 0; }
-    void SetEtatTouche(TEtatToucheVerrMaj AEtat) { FEtat = std::move(AEtat); }
     QTimer& Minuterie() { return FMinuterie; }
     const QImage& Image() const { return FImage; }
     // Paints at the size the text and picture need (and takes that size).

@@ -3,6 +3,7 @@
 // skinned ancestor's the first time it is drawn; a skin given to a container
 // is handed down to the controls inside it that have none.
 
+#include "core/invoke/Crochets.h"
 #include "ui/contracts/InterfaceControle.h"
 #include "ui/skin/KorbsSkinData.h"
 
@@ -40,8 +41,10 @@ public:
     TKorbsSkinData* GetKorSkinData() override { return FKorSkinData; }
     void SetKorSkinData(TKorbsSkinData* ASkinData) override;
     bool IsInitialized() override { return FKorSkinData != nullptr; }
-    TEventInitSkinData GetOnInitialiseSkinData() override { return FOnInitialiseSkinData; }
-    void SetOnInitialiseSkinData(TEventInitSkinData AEvent) override { FOnInitialiseSkinData = std::move(AEvent); }
+    TEventInitSkinData GetOnInitialiseSkinData() override { return FOnInitialiseSkinData.Copie(); }
+    // One owner: the control that draws with the skin (ECrochetOccupe over a
+    // live handler).
+    void SetOnInitialiseSkinData(TEventInitSkinData AEvent) override { FOnInitialiseSkinData.Installer(std::move(AEvent)); }
     bool GetUseSkinFont() override { return FUseSkinFont; }
     void SetUseSkinFont(bool AUseSkinFont) override { FUseSkinFont = AUseSkinFont; }
     void ResetSkinData(bool ATraiteControleFils) override;
@@ -49,7 +52,6 @@ public:
     // The properties as forms set them.
     TKorbsSkinData* KorSkinData() const { return FKorSkinData; }
     bool UseSkinFont() const { return FUseSkinFont; }
-    const TEventInitSkinData& OnInitialiseSkinData() const { return FOnInitialiseSkinData; }
 
     // Takes the nearest skinned ancestor's skin; whether one was found.
     bool Init();
@@ -66,7 +68,7 @@ protected:
 
 private:
     TKorbsSkinData* FKorSkinData = nullptr; // owned by the skin manager
-    TEventInitSkinData FOnInitialiseSkinData;
+    TCrochet<void(TKorbsSkinData*)> FOnInitialiseSkinData;
     bool FUseSkinFont = true;
     QPointer<QWidget> FControl;
 };
@@ -88,8 +90,10 @@ public:
     TKorbsSkinData* GetKorSkinData() override;
     void SetKorSkinData(TKorbsSkinData* ASkinData) override;
     bool IsInitialized() override { return GetKorSkinData() != nullptr; }
-    TEventInitSkinData GetOnInitialiseSkinData() override { return FOnInitialiseSkinData; }
-    void SetOnInitialiseSkinData(TEventInitSkinData AEvent) override { FOnInitialiseSkinData = std::move(AEvent); }
+    TEventInitSkinData GetOnInitialiseSkinData() override { return FOnInitialiseSkinData.Copie(); }
+    // One owner: the control that draws with the skin (ECrochetOccupe over a
+    // live handler).
+    void SetOnInitialiseSkinData(TEventInitSkinData AEvent) override { FOnInitialiseSkinData.Installer(std::move(AEvent)); }
     bool GetUseSkinFont() override { return FUseSkinFont; }
     void SetUseSkinFont(bool AUseSkinFont) override { FUseSkinFont = AUseSkinFont; }
     void ResetSkinData(bool ATraiteControleFils) override;
@@ -106,7 +110,7 @@ protected:
 private:
     IPtr<IControlePack> Pack() const { return QueryControle<IControlePack>(FControl.data()); }
 
-    TEventInitSkinData FOnInitialiseSkinData;
+    TCrochet<void(TKorbsSkinData*)> FOnInitialiseSkinData;
     bool FUseSkinFont = true;
     QPointer<QWidget> FControl;
 };

@@ -3,6 +3,7 @@
 // descendants implicitly; the transmitter sets each one's own state, and
 // stops at a nested container that passes the state on itself.
 
+#include "core/invoke/Crochets.h"
 #include "ui/contracts/InterfaceControle.h"
 
 #include <QPointer>
@@ -25,8 +26,9 @@ class TKorTransmetteurActivation {
 public:
     explicit TKorTransmetteurActivation(QWidget* AParent) : FParent(AParent) {}
 
-    TNotifyEventControle GetSurActivationB() const { return FSurActivation; }
-    void SetSurActivationB(TNotifyEventControle AEvent) { FSurActivation = std::move(AEvent); }
+    TNotifyEventControle GetSurActivationB() const { return FSurActivation.Copie(); }
+    // One owner: whoever builds the form (ECrochetOccupe over a live handler).
+    void SetSurActivationB(TNotifyEventControle AEvent) { FSurActivation.Installer(std::move(AEvent)); }
 
     // Descendants take the state; on enabling, SurActivation follows.
     void MAJActivationDesDescandants(bool AActivation);
@@ -37,7 +39,7 @@ public:
 
 private:
     QPointer<QWidget> FParent;
-    TNotifyEventControle FSurActivation;
+    TCrochet<void(QObject*)> FSurActivation;
 };
 
 // The delegate through which a container answers ITransmetteurActivable.

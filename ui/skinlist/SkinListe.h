@@ -4,6 +4,7 @@
 // buttons, the horizontal one the extraction and selection counters), a
 // sort panel and a free zone showing a message under the last row.
 
+#include "core/invoke/Crochets.h"
 #include "core/object/ObjetInterfacable.h"
 #include "ui/buttons/FlatBoutonImage.h"
 #include "ui/contracts/MiseAEchelle.h"
@@ -80,9 +81,11 @@ public:
         FSkin = ASkin;
         FInterne = &AInterne;
     }
+    // One owner: whoever builds the form (ECrochetOccupe over a live
+    // handler); null removes it.
     TRelaisListe& operator=(TExterne AExterne)
     {
-        FExterne = std::move(AExterne);
+        FExterne.Installer(std::move(AExterne));
         if (!FExterne)
             *FInterne = nullptr;
         else
@@ -95,7 +98,7 @@ public:
 private:
     TKorSkinListe* FSkin = nullptr;
     TInterne* FInterne = nullptr;
-    TExterne FExterne;
+    TCrochet<R(TKorSkinListe*, A...)> FExterne;
 };
 
 // The sort menu: a skinned pop-up menu in a colour set (MenuTri.cpp).
