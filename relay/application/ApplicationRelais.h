@@ -72,6 +72,9 @@ class TApplicationRelais : public TApplicationCommuneKorvane {
     static constexpr int64_t TailleMinCodecParalleleDefaut = 8192;
     int64_t TailleMinCodecParalleleEnCharge = TailleMinCodecParalleleEnChargeDefaut;
     static constexpr int64_t TailleMinCodecParalleleEnChargeDefaut = 8192;
+    // How long a codec worker out of jobs polls before it sleeps, in
+    // microseconds (negative: the pool's default).
+    int AttenteActiveCodecUs = -1;
 
     // The listener module, its server facing the relay's clients, and the
     // link to the main server.
