@@ -205,6 +205,9 @@ bool TPoolCodec::AttendreJobs(TTravailleur& ATravailleur) const
                 return true;
             Pause();
         }
+        // Between looks the core goes to whatever else is ready on it: on a
+        // virtual machine a worker that only spins slows the others down.
+        std::this_thread::yield();
         if (MaintenantNs() >= fin)
             return false;
     }
