@@ -38,12 +38,12 @@
 // profiles are answered with an error result; with
 // SORV_PAIR_BASE_ILLISIBLE=1 the whole base is answered zero-filled, and
 // "BASE ILLISIBLE <n>" is printed for the n-th such answer. With
-// SORV_PAIR_PROFIL_CHARGE=1 its server profile is loaded and its host record
-// names it; with SORV_PAIR_SERVICES_BASE=1 it offers its users-base
-// services on interlocutor 8 and prints "INVOCATION <service> <method>" for
-// each remote call it receives, and with SORV_PAIR_SERVICE_PROFIL=1 also
-// the server-profile service, which prints "PROFIL <operation> <arguments>"
-// for each call.
+// SORV_PAIR_PROFIL_CHARGE set, its host record names its server profile,
+// loaded when the value is 1. With SORV_PAIR_SERVICES_BASE=1 it offers its
+// users-base services on interlocutor 8 and prints "INVOCATION <service>
+// <method>" for each remote call it receives; SORV_PAIR_SERVICE_PROFIL=1
+// adds the server-profile service, which prints "PROFIL <operation>
+// <arguments>" for each call.
 #include "tests/net/orders/OrdresEssai.h"
 #include "tests/peers/BaseUtilisateursEssai.h"
 #include "tests/peers/ServeurPrincipalEssai.h"
@@ -147,8 +147,8 @@ int main(int argc, char** argv)
         return 1;
     }
     RemplirBaseInitiale(base.Base());
-    const bool profilCharge = qEnvironmentVariableIntValue("SORV_PAIR_PROFIL_CHARGE") == 1;
-    if (profilCharge) {
+    const bool profilNomme = qEnvironmentVariableIsSet("SORV_PAIR_PROFIL_CHARGE");
+    if (qEnvironmentVariableIntValue("SORV_PAIR_PROFIL_CHARGE") == 1) {
         TXiProfilServeur* profils = base.Base().Profils();
         TypeProfilServeur p;
         const Cardinal n = profils->NumeroParIdent(1);
@@ -184,7 +184,7 @@ int main(int argc, char** argv)
     std::unique_ptr<TServicesBasePair> services;
     if (serviceProfil || qEnvironmentVariableIntValue("SORV_PAIR_SERVICES_BASE") == 1)
         services = std::make_unique<TServicesBasePair>(dynamic_cast<TInterlocuteur*>(base8.get()), serviceProfil);
-    if (profilCharge)
+    if (profilNomme)
         serveur.Role->SetIdentProfilServeur(1);
     TCommandeRecupererBaseUtilisateurs::DefinirEmetteurAutorise([&serveur](const TOrdreReseau& AOrdre) {
         const TypeClientIP c = serveur.Ligne(AOrdre.FConnexionEmetteur);

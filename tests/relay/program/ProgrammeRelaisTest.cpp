@@ -267,8 +267,10 @@ protected:
     uint16_t DemarrerPair(const QStringList& AVariables = {})
     {
         QProcessEnvironment e = QProcessEnvironment::systemEnvironment();
+        // "NAME" is set to 1, "NAME=VALUE" to its value.
         for (const QString& v : AVariables)
-            e.insert(v, QStringLiteral("1"));
+            e.insert(v.section(QLatin1Char('='), 0, 0), v.contains(QLatin1Char('=')) ? v.section(QLatin1Char('='), 1)
+                                                                                    : QStringLiteral("1"));
         pair.setProcessEnvironment(e);
         pair.start(QStringLiteral(SORV_PAIR_SERVEUR_PRINCIPAL), {});
         EXPECT_TRUE(pair.waitForStarted(GardeDemarrageMs));
@@ -535,9 +537,10 @@ TEST_F(ProgrammeRelais, AClientGoneBeforeItsMainServerIdentIsReleasedThere)
 }
 
 // A server-kind client connects through the relay to a main server whose
-// profile is loaded, is taken for a server (its host record answered), and
-// leaves; a client is then served. The peer's lines up to the moment it was
-// told the server's connection was gone, and all of them at the end.
+// host record names its profile, is taken for a server (its host record
+// answered), and leaves; a client is then served, and leaves. The peer's
+// lines up to the moment it was told the server's connection was gone, and
+// all of them at the end.
 struct TPassageServeur {
     QStringList AvantDepart;
     QStringList Toutes;
@@ -587,6 +590,11 @@ protected:
         r.AvantDepart = r.Toutes;
         // The relay goes on.
         ClientServi(port);
+        EXPECT_TRUE(Attendre([&] { return lignes(QStringLiteral("PORTEE ")).size() == 2; }, 20000));
+        const QString client = lignes(QStringLiteral("PORTEE ")).value(1).split(QLatin1Char(' ')).value(2);
+        versServeur.clear();
+        delete clients.takeLast();
+        EXPECT_TRUE(Attendre([&] { return !lignes(QStringLiteral("DECONNEXION %1 ").arg(client)).isEmpty(); }, 20000));
         Arreter();
         lignes(QString());
         r.Toutes << QString::fromUtf8(pair.readAll()).split(QLatin1Char('\n'), Qt::SkipEmptyParts);
@@ -595,7 +603,8 @@ protected:
 };
 
 // The relay tells the main server's server-profile service, once, by its
-// second operation: (the profile's article number, 0x7FFFFFFF, 0, 0).
+// second operation: (the profile's article number, 0x7FFFFFFF, 0, 0); the
+// plain client that leaves afterwards is not told.
 TEST_F(ServeurQuiPart, TheProfileServiceIsCalledOnceWithTheProfilesNumber)
 {
     const TPassageServeur p =
@@ -606,6 +615,16 @@ TEST_F(ServeurQuiPart, TheProfileServiceIsCalledOnceWithTheProfilesNumber)
     EXPECT_EQ(p.Toutes.filter(QStringLiteral("PROFIL ")).size(), 1) << p.Toutes.join('\n').toStdString();
     EXPECT_EQ(p.Toutes.filter(QStringLiteral("INVOCATION {AA820998-673C-4D16-BA8B-F68655C0ADF6} 4")).size(), 1)
         << p.Toutes.join('\n').toStdString();
+}
+
+// A profile that is not loaded: nothing is sent.
+TEST_F(ServeurQuiPart, NothingIsSentForAProfileThatIsNotLoaded)
+{
+    const TPassageServeur p =
+        Passage({QStringLiteral("SORV_PAIR_PROFIL_CHARGE=0"), QStringLiteral("SORV_PAIR_SERVICE_PROFIL")});
+    EXPECT_TRUE(p.Toutes.filter(QStringLiteral("{AA820998-673C-4D16-BA8B-F68655C0ADF6}")).isEmpty())
+        << p.Toutes.join('\n').toStdString();
+    EXPECT_TRUE(p.Toutes.filter(QStringLiteral("PROFIL ")).isEmpty());
 }
 
 // A main server that offers its users-base services but not that one: the
