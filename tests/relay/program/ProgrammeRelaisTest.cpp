@@ -540,10 +540,11 @@ TEST_F(ProgrammeRelais, AClientGoneBeforeItsMainServerIdentIsReleasedThere)
 // host record names its profile, is taken for a server (its host record
 // answered), and leaves; a client is then served, and leaves. The peer's
 // lines up to the moment it was told the server's connection was gone, and
-// all of them at the end.
+// all of them at the end; the relay's error output until then.
 struct TPassageServeur {
     QStringList AvantDepart;
     QStringList Toutes;
+    QString ErreursRelais;
 };
 
 class ServeurQuiPart : public ProgrammeRelais {
@@ -595,6 +596,7 @@ protected:
         versServeur.clear();
         delete clients.takeLast();
         EXPECT_TRUE(Attendre([&] { return !lignes(QStringLiteral("DECONNEXION %1 ").arg(client)).isEmpty(); }, 20000));
+        r.ErreursRelais = QString::fromUtf8(relais.readAllStandardError());
         Arreter();
         lignes(QString());
         r.Toutes << QString::fromUtf8(pair.readAll()).split(QLatin1Char('\n'), Qt::SkipEmptyParts);
@@ -625,6 +627,7 @@ TEST_F(ServeurQuiPart, NothingIsSentForAProfileThatIsNotLoaded)
     EXPECT_TRUE(p.Toutes.filter(QStringLiteral("{AA820998-673C-4D16-BA8B-F68655C0ADF6}")).isEmpty())
         << p.Toutes.join('\n').toStdString();
     EXPECT_TRUE(p.Toutes.filter(QStringLiteral("PROFIL ")).isEmpty());
+    EXPECT_FALSE(p.ErreursRelais.contains(QStringLiteral("server profile"))) << p.ErreursRelais.toStdString();
 }
 
 // A main server that offers its users-base services but not that one: the
@@ -638,6 +641,7 @@ TEST_F(ServeurQuiPart, NothingIsSentWithoutTheProfileService)
     EXPECT_TRUE(p.Toutes.filter(QStringLiteral("{AA820998-673C-4D16-BA8B-F68655C0ADF6}")).isEmpty())
         << p.Toutes.join('\n').toStdString();
     EXPECT_TRUE(p.Toutes.filter(QStringLiteral("PROFIL ")).isEmpty());
+    EXPECT_FALSE(p.ErreursRelais.contains(QStringLiteral("server profile"))) << p.ErreursRelais.toStdString();
 }
 
 // Started under a low soft limit of open files, the program raises it to
