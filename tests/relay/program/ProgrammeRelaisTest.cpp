@@ -12,6 +12,7 @@
 #include <QDirIterator>
 #include <QFile>
 #include <QProcess>
+#include <QRegularExpression>
 #include <QTcpServer>
 #include <QUdpSocket>
 
@@ -266,8 +267,10 @@ protected:
     uint16_t DemarrerPair(const QStringList& AVariables = {})
     {
         QProcessEnvironment e = QProcessEnvironment::systemEnvironment();
+        // "NAME" is set to 1, "NAME=VALUE" to its value.
         for (const QString& v : AVariables)
-            e.insert(v, QStringLiteral("1"));
+            e.insert(v.section(QLatin1Char('='), 0, 0), v.contains(QLatin1Char('=')) ? v.section(QLatin1Char('='), 1)
+                                                                                    : QStringLiteral("1"));
         pair.setProcessEnvironment(e);
         pair.start(QStringLiteral(SORV_PAIR_SERVEUR_PRINCIPAL), {});
         EXPECT_TRUE(pair.waitForStarted(GardeDemarrageMs));
@@ -531,6 +534,114 @@ TEST_F(ProgrammeRelais, AClientGoneBeforeItsMainServerIdentIsReleasedThere)
     for (const QString& l : lignesDuPair("DECONNEXION "))
         EXPECT_NE(l.split(QLatin1Char(' ')).value(1), identReste);
     Arreter();
+}
+
+// A server-kind client connects through the relay to a main server whose
+// host record names its profile, is taken for a server (its host record
+// answered), and leaves; a client is then served, and leaves. The peer's
+// lines up to the moment it was told the server's connection was gone, and
+// all of them at the end; the relay's error output until then.
+struct TPassageServeur {
+    QStringList AvantDepart;
+    QStringList Toutes;
+    QString ErreursRelais;
+};
+
+class ServeurQuiPart : public ProgrammeRelais {
+protected:
+    TPassageServeur Passage(const QStringList& AVariables)
+    {
+        TPassageServeur r;
+        const uint16_t serveur = DemarrerPair(AVariables);
+        EXPECT_NE(serveur, 0);
+        const uint16_t port = DemarrerRelaisLie(serveur);
+        EXPECT_NE(port, 0) << sortie.join('\n').toStdString() << relais.readAllStandardError().toStdString();
+        if (serveur == 0 || port == 0)
+            return r;
+        const auto lignes = [&](const QString& ADebut) {
+            while (pair.canReadLine())
+                r.Toutes << QString::fromUtf8(pair.readLine().trimmed());
+            return r.Toutes.filter(QRegularExpression(QLatin1Char('^') + QRegularExpression::escape(ADebut)));
+        };
+        // The relay's base has loaded the services the peer offers: the
+        // proxies of its own list, then of its base's.
+        const QString gestion = QStringLiteral("INVOCATION {0EC02013-FAA4-4916-BCD2-556B43D6F34E} 3");
+        EXPECT_TRUE(Attendre([&] { return lignes(gestion).size() == 2; }, 20000)) << r.Toutes.join('\n').toStdString();
+        // From here on the peer names carried connections and their ends.
+        pair.write("retenir\n");
+        EXPECT_TRUE(Attendre([&] { return lignes(QStringLiteral("RETENIR")).size() == 1; }, 20000));
+        pair.write("relacher\n");
+
+        auto* s = new TKorClient;
+        clients << s;
+        s->SetGenreApplication(TypeGenreProcess::GP_Serveur);
+        bool hote = false;
+        s->SetSurReceptionHostServeur([&hote](TCommunicationIp*, int32_t, const TypeEnvoiHostServeur&) {
+            hote = true;
+            return true;
+        });
+        s->Connecter(QStringLiteral("127.0.0.1"), QString::number(port));
+        EXPECT_TRUE(Attendre([&] { return hote; }, 20000));
+        EXPECT_TRUE(Attendre([&] { return lignes(QStringLiteral("PORTEE ")).size() == 1; }, 20000));
+        const QString ident = lignes(QStringLiteral("PORTEE ")).value(0).split(QLatin1Char(' ')).value(2);
+        clients.removeOne(s);
+        delete s;
+        const QString depart = QStringLiteral("DECONNEXION %1 ").arg(ident);
+        EXPECT_TRUE(Attendre([&] { return !lignes(depart).isEmpty(); }, 20000)) << r.Toutes.join('\n').toStdString();
+        r.AvantDepart = r.Toutes;
+        // The relay goes on.
+        ClientServi(port);
+        EXPECT_TRUE(Attendre([&] { return lignes(QStringLiteral("PORTEE ")).size() == 2; }, 20000));
+        const QString client = lignes(QStringLiteral("PORTEE ")).value(1).split(QLatin1Char(' ')).value(2);
+        versServeur.clear();
+        delete clients.takeLast();
+        EXPECT_TRUE(Attendre([&] { return !lignes(QStringLiteral("DECONNEXION %1 ").arg(client)).isEmpty(); }, 20000));
+        r.ErreursRelais = QString::fromUtf8(relais.readAllStandardError());
+        Arreter();
+        lignes(QString());
+        r.Toutes << QString::fromUtf8(pair.readAll()).split(QLatin1Char('\n'), Qt::SkipEmptyParts);
+        return r;
+    }
+};
+
+// The relay tells the main server's server-profile service, once, by its
+// second operation: (the profile's article number, 0x7FFFFFFF, 0, 0); the
+// plain client that leaves afterwards is not told.
+TEST_F(ServeurQuiPart, TheProfileServiceIsCalledOnceWithTheProfilesNumber)
+{
+    const TPassageServeur p =
+        Passage({QStringLiteral("SORV_PAIR_PROFIL_CHARGE"), QStringLiteral("SORV_PAIR_SERVICE_PROFIL")});
+    // Profile 1 is the first article of both bases' profiles.
+    EXPECT_EQ(p.AvantDepart.filter(QStringLiteral("PROFIL ")), QStringList{QStringLiteral("PROFIL 2 1 2147483647 0 0")})
+        << p.Toutes.join('\n').toStdString();
+    EXPECT_EQ(p.Toutes.filter(QStringLiteral("PROFIL ")).size(), 1) << p.Toutes.join('\n').toStdString();
+    EXPECT_EQ(p.Toutes.filter(QStringLiteral("INVOCATION {AA820998-673C-4D16-BA8B-F68655C0ADF6} 4")).size(), 1)
+        << p.Toutes.join('\n').toStdString();
+}
+
+// A profile that is not loaded: nothing is sent.
+TEST_F(ServeurQuiPart, NothingIsSentForAProfileThatIsNotLoaded)
+{
+    const TPassageServeur p =
+        Passage({QStringLiteral("SORV_PAIR_PROFIL_CHARGE=0"), QStringLiteral("SORV_PAIR_SERVICE_PROFIL")});
+    EXPECT_TRUE(p.Toutes.filter(QStringLiteral("{AA820998-673C-4D16-BA8B-F68655C0ADF6}")).isEmpty())
+        << p.Toutes.join('\n').toStdString();
+    EXPECT_TRUE(p.Toutes.filter(QStringLiteral("PROFIL ")).isEmpty());
+    EXPECT_FALSE(p.ErreursRelais.contains(QStringLiteral("server profile"))) << p.ErreursRelais.toStdString();
+}
+
+// A main server that offers its users-base services but not that one: the
+// relay sends nothing for it, raises nothing, and goes on.
+TEST_F(ServeurQuiPart, NothingIsSentWithoutTheProfileService)
+{
+    const TPassageServeur p =
+        Passage({QStringLiteral("SORV_PAIR_PROFIL_CHARGE"), QStringLiteral("SORV_PAIR_SERVICES_BASE")});
+    // Its base services were reached: the relay loaded their proxies.
+    EXPECT_FALSE(p.Toutes.filter(QStringLiteral("INVOCATION ")).isEmpty()) << p.Toutes.join('\n').toStdString();
+    EXPECT_TRUE(p.Toutes.filter(QStringLiteral("{AA820998-673C-4D16-BA8B-F68655C0ADF6}")).isEmpty())
+        << p.Toutes.join('\n').toStdString();
+    EXPECT_TRUE(p.Toutes.filter(QStringLiteral("PROFIL ")).isEmpty());
+    EXPECT_FALSE(p.ErreursRelais.contains(QStringLiteral("server profile"))) << p.ErreursRelais.toStdString();
 }
 
 // Started under a low soft limit of open files, the program raises it to
