@@ -92,16 +92,8 @@ void TVerrouillageAdmin::CreerMenuDelais(TKorbsSkinData* ASkin)
         // Without the picture the current delay is only checked.
         SignalerExceptionIgnoree("picture of the delay menu", TNiveauExceptionIgnoree::Info);
     }
-    if (ASkin) {
-        const TJeuxCouleurs& s = ASkin->SkinJeuxCouleurs();
-        TKorCouleursMenu c;
-        c.Color = s.CouleurLight;
-        c.BarColor = s.CouleurMoyen1;
-        c.SelectedColor = s.CouleurMoyen1;
-        c.SelectedBorderColor = s.CouleurMoyen1;
-        c.EndGradientColor = s.CouleurMoyen2;
-        FMenu->AppliquerCouleurs(c);
-    }
+    if (ASkin)
+        FMenu->AppliquerCouleurs(CouleursMenuJeu(ASkin->SkinJeuxCouleurs()));
     ConstruireMenuDelais();
 }
 
@@ -189,11 +181,15 @@ void TVerrouillageAdmin::ConstruireMenuDelais()
     while (it.Suivant(secondes)) {
         QAction* a = FMenu->addAction(delais.Valeur(secondes));
         a->setData(secondes);
+        // The current delay carries the green tick; without the picture,
+        // the menu's own check mark.
         if (secondes == courant) {
-            if (FCoche)
+            if (FCoche) {
                 a->setIcon(*FCoche);
-            a->setCheckable(true);
-            a->setChecked(true);
+            } else {
+                a->setCheckable(true);
+                a->setChecked(true);
+            }
         }
         QObject::connect(a, &QAction::triggered, FMenu, [this, secondes] {
             try {
