@@ -218,6 +218,19 @@ QString TitreAffiche(QWidget* AFenetre)
     return debut < 0 ? QString() : ligne.mid(debut + 1).chopped(1);
 }
 
+// Two push buttons of one row with less than a layout's spacing between them.
+bool SeTouchent(QWidget* A, QWidget* B)
+{
+    const auto bouton = [](QWidget* W) { return Nom(W).startsWith(QLatin1String("TKorbsSkinButton(")); };
+    if (!bouton(A) || !bouton(B))
+        return false;
+    const QRect a = A->geometry(), b = B->geometry();
+    if (a.bottom() < b.top() || b.bottom() < a.top())
+        return false;
+    const int ecart = std::max(b.left() - a.right() - 1, a.left() - b.right() - 1);
+    return ecart >= 0 && ecart < 4;
+}
+
 // The walk: what is wrong in the window, one line each.
 QStringList Defauts(QWidget* AFenetre, const TJeuxCouleurs& AJeu)
 {
@@ -242,9 +255,12 @@ QStringList Defauts(QWidget* AFenetre, const TJeuxCouleurs& AJeu)
             if (!f->isWindow() && f->isVisible() && !f->geometry().isEmpty())
                 fils << f;
         for (int a = 0; a < fils.size(); ++a)
-            for (int b = a + 1; b < fils.size(); ++b)
+            for (int b = a + 1; b < fils.size(); ++b) {
                 if (Chevauchent(fils[a], fils[b]))
                     d << QStringLiteral("%1 overlaps %2 in %3").arg(Nom(fils[a]), Nom(fils[b]), Nom(p));
+                if (SeTouchent(fils[a], fils[b]))
+                    d << QStringLiteral("%1 touches %2 in %3").arg(Nom(fils[a]), Nom(fils[b]), Nom(p));
+            }
         if (p == AFenetre)
             continue;
         int utile = 0;
