@@ -13,7 +13,6 @@
 
 #include <QAction>
 #include <QApplication>
-#include <QBitmap>
 #include <QKeyEvent>
 #include <QLabel>
 #include <QPixmap>
@@ -82,11 +81,15 @@ void TVerrouillageAdmin::CreerMenuDelais(TKorbsSkinData* ASkin)
     FMenu = new TKorPopupMenu();
     FMenu->setObjectName(QStringLiteral("MenuDelais"));
     try {
-        QImage coche = ChargerImageCache(QStringLiteral("CocheVerte"));
+        QImage coche = ChargerImageCache(QStringLiteral("CocheVerte"), std::nullopt, true);
         if (!coche.isNull()) {
-            QPixmap p = QPixmap::fromImage(coche);
-            p.setMask(QBitmap::fromImage(coche.createMaskFromColor(0xFFFF00FF, Qt::MaskOutColor)));
-            FCoche = new QIcon(p);
+            // Magenta is the picture's transparent colour.
+            coche = coche.convertToFormat(QImage::Format_ARGB32);
+            for (int y = 0; y < coche.height(); ++y)
+                for (int x = 0; x < coche.width(); ++x)
+                    if ((coche.pixel(x, y) & 0xFFFFFF) == 0xFF00FF)
+                        coche.setPixel(x, y, 0);
+            FCoche = new QIcon(QPixmap::fromImage(coche));
         }
     } catch (...) {
         // Without the picture the current delay is only checked.

@@ -318,6 +318,16 @@ QStringList Defauts(QWidget* AFenetre, const TJeuxCouleurs& AJeu)
             }
         }
     }
+    // Magenta is the pictures' transparent key: it never shows.
+    {
+        const QImage image = AFenetre->grab().toImage();
+        int magenta = 0;
+        for (int y = 0; y < image.height(); ++y)
+            for (int x = 0; x < image.width(); ++x)
+                magenta += (image.pixel(x, y) & 0xFFFFFF) == 0xFF00FF;
+        if (magenta > 0)
+            d << QStringLiteral("%1 magenta pixels show").arg(magenta);
+    }
     // A menu's background: one colour of the set (no gradient towards
     // black), and its right margin all in the set.
     if (auto* menu = qobject_cast<QMenu*>(AFenetre)) {
