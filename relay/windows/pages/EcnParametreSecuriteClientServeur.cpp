@@ -96,7 +96,7 @@ TFicheParametreSecuriteClientServeur::TFicheParametreSecuriteClientServeur(QWidg
     TrackBarNiveauSecurite->setSingleStep(1);
     TrackBarNiveauSecurite->setPageStep(1);
     TrackBarNiveauSecurite->setTickPosition(QSlider::TicksBelow);
-    TrackBarNiveauSecurite->setFixedWidth(228);
+    TrackBarNiveauSecurite->setFixedWidth(216);
     gn->addWidget(TrackBarNiveauSecurite, 0, 0, 1, 4);
     QLabel** legendes[] = {&SorvPanelTexteNiveauDesactive, &SorvPanelTexteNiveauFaible, &SorvPanelTexteNiveauMoyen,
                            &SorvPanelTexteNiveauEleve};
