@@ -457,7 +457,9 @@ TEST_F(MiseAJour, UnInstallateurAltereNeLanceRien)
     EXPECT_TRUE(LireMAJAutomatique());
 }
 
-TEST_F(MiseAJour, LaSignatureNEstVerifieeQueSiLaReponseEnPorteUneEtQuUneCleEstConfiguree)
+// A configured key requires the signature: an answer that leaves it out
+// launches nothing.
+TEST_F(MiseAJour, UneCleConfigureeExigeUneSignatureValide)
 {
     CleTest autre;
     const struct {
@@ -467,7 +469,7 @@ TEST_F(MiseAJour, LaSignatureNEstVerifieeQueSiLaReponseEnPorteUneEtQuUneCleEstCo
         bool CleConfiguree;
         bool Lance;
     } cas[] = {
-        {"sans signature, clé configurée", false, false, true, true},
+        {"sans signature, clé configurée", false, false, true, false},
         {"sans signature ni clé", false, false, false, true},
         {"signature valide", true, false, true, true},
         {"signature d'une autre clé", true, true, true, false},
@@ -487,9 +489,15 @@ TEST_F(MiseAJour, LaSignatureNEstVerifieeQueSiLaReponseEnPorteUneEtQuUneCleEstCo
             EXPECT_TRUE(executable);
             EXPECT_TRUE(QFile::exists(sortie));
         } else {
-            EXPECT_THROW(maj->MettreAJour(), EExceptionEchecTelech);
+            try {
+                maj->MettreAJour();
+                ADD_FAILURE();
+            } catch (const EExceptionEchecTelech& e) {
+                EXPECT_TRUE(e.Message().endsWith(SInstallateurNonSigne)) << e.Message().toStdString();
+            }
             EXPECT_TRUE(lance.isEmpty());
             EXPECT_FALSE(QFile::exists(sortie));
+            EXPECT_TRUE(Installateurs().isEmpty());
         }
         for (const QString& f : Installateurs())
             QFile::remove(QDir(dir.path()).filePath(f));
