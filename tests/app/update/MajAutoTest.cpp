@@ -127,12 +127,17 @@ TEST(MajAuto, LectureDeLaReponse)
     };
     for (const auto& c : cas)
         EXPECT_EQ(LireReponseMaj(c.Texte).Version.Numeros, c.Numeros) << c.Texte;
-    try {
-        LireReponseMaj("<MiseAJour>");
-        ADD_FAILURE();
-    } catch (const EExceptionReceptionXml& e) {
-        EXPECT_EQ(e.Message(), "Une erreur est survenue pendant la mise à jour du logiciel.\r\n"
-                               "La réponse xml n'est pas valide. ");
+    // Not well-formed, or declaring entities whose references a read would
+    // expand.
+    for (const char* texte : {"<MiseAJour>", "<!DOCTYPE MiseAJour [<!ENTITY v \"9\">]>"
+                                             "<MiseAJour><Version>&v;</Version></MiseAJour>"}) {
+        try {
+            LireReponseMaj(texte);
+            ADD_FAILURE() << texte;
+        } catch (const EExceptionReceptionXml& e) {
+            EXPECT_EQ(e.Message(), "Une erreur est survenue pendant la mise à jour du logiciel.\r\n"
+                                   "La réponse xml n'est pas valide. ");
+        }
     }
 }
 
@@ -156,6 +161,10 @@ TEST(MajAuto, EnveloppeSoap)
     }
     EXPECT_THROW(ReponseSoapMaj("pas du xml"), EExceptionReceptionXml);
     EXPECT_THROW(ReponseSoapMaj("<Envelope/>"), EExceptionReceptionXml);
+    EXPECT_THROW(ReponseSoapMaj("<!DOCTYPE E:Envelope [<!ENTITY r \"&lt;MiseAJour/&gt;\">]>"
+                                "<E:Envelope xmlns:E=\"http://schemas.xmlsoap.org/soap/envelope/\"><E:Body>"
+                                "<R><return><FReponse>&r;</FReponse></return></R></E:Body></E:Envelope>"),
+                 EExceptionReceptionXml);
 }
 
 TEST(MajAuto, RegleDesVersions)
