@@ -411,6 +411,9 @@ void TApplicationRelaisSorv::LancerApplication()
 void TApplicationRelaisSorv::Finaliser()
 {
     if (NiveauInitialisation() == 1) {
+        // Whatever asked for it, this is a stop: the link's end is no loss.
+        if (FPersonnalisation)
+            FPersonnalisation->SignalerArret();
         // The listener goes first: its clients are told, then the link.
         if (IPtr<IServeur> ecoute = GetServeur()) {
             TContexteDesactivation c;
