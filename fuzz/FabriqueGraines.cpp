@@ -551,6 +551,12 @@ void GrainesParametres()
     Graine("parametres", "copie_seule", '\0' + copie);
     Graine("parametres", "illisible_et_copie", QByteArray("<ROOT><A>") + '\0' + copie);
     Graine("parametres", "racine_invalide_et_copie", QByteArray("<Racine/>") + '\0' + copie);
+    // Entities declared (refused, never expanded), with the copy to fall back on.
+    Graine("parametres", "entites_declarees_et_copie",
+           QByteArray("<?xml version=\"1.0\"?>\r\n<!DOCTYPE ROOT [<!ENTITY e \"aaaaaaaa\"><!ENTITY % p \"\">]>\r\n"
+                      "<ROOT><ParametresConnexionServeur><Port>&e;&e;&e;</Port></ParametresConnexionServeur>"
+                      "</ROOT>\r\n") +
+               '\0' + copie);
 }
 
 void GrainesFichierTexte()

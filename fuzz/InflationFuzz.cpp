@@ -1,8 +1,8 @@
 // The codec's inflation against plain zlib on the same stream, held to the
 // size the message's header declares: the same bytes when zlib accepts it,
 // the same error text when zlib refuses it, "too large" past the limit,
-// "longer than declared" past the header's size. Aborts on any other
-// difference. First byte, bit 0:
+// and what the stream holds past the header's size left unread. Aborts on
+// any other difference. First byte, bit 0:
 // the rest is the stream as it is; else the rest is a message body that is
 // compressed first (zlib, level from bits 1-4), its declared size taken
 // from bits 5-7 (as is, shorter, longer), then one byte of the stream is
@@ -22,12 +22,11 @@ namespace {
 
 constexpr int64_t Limite = 1 << 20;
 const QString TropGrand = QStringLiteral("Message décompressé trop grand");
-const QString PlusLong = QStringLiteral("Message décompressé plus long que sa taille annoncée");
 
 // What zlib alone makes of the stream, with the message's rule on top: a
 // header declaring more than the limit is refused, and the stream inflates
-// into the size its header declares, no further. The bytes, or the error
-// text.
+// into the size its header declares, no further (what follows is not read).
+// The bytes, or the error text.
 bool Reference(const QByteArray& AFlux, QByteArray& AOctets, QString& AErreur)
 {
     z_stream z{};
@@ -64,19 +63,9 @@ bool Reference(const QByteArray& AFlux, QByteArray& AOctets, QString& AErreur)
     } else if (z.avail_out == 0 && capacite > Limite) {
         AErreur = TropGrand;
     } else if ((ret == Z_OK || ret == Z_BUF_ERROR) && z.avail_out == 0) {
-        // Full, not ended: one byte more tells whether it goes on.
-        char octet = 0;
-        z.next_out = reinterpret_cast<Bytef*>(&octet);
-        z.avail_out = 1;
-        const int suite = inflate(&z, Z_FINISH);
-        if (suite == Z_STREAM_END && z.avail_out == 1) {
-            ok = true;
-            AOctets = sortie.left(int64_t(z.total_out));
-        } else if (z.avail_out == 0) {
-            AErreur = PlusLong;
-        } else {
-            AErreur = QStringLiteral("Flux compressé invalide (%1)").arg(QString::fromLatin1(z.msg ? z.msg : "incomplet"));
-        }
+        // Full: the declared size is out.
+        ok = true;
+        AOctets = sortie.left(capacite);
     } else {
         AErreur = QStringLiteral("Flux compressé invalide (%1)").arg(QString::fromLatin1(z.msg ? z.msg : "incomplet"));
     }
@@ -129,10 +118,9 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
         if (!ok || obtenu != attendu)
             abort();
     } catch (const EErreurDecodageTrame& e) {
-        // The limit or the declared size passed, and a fault in the stream:
-        // whichever is met first is told; both are refusals.
-        const auto taille = [](const QString& m) { return m == TropGrand || m == PlusLong; };
-        if (ok || (e.Message() != erreurAttendue && !taille(e.Message()) && !taille(erreurAttendue)))
+        // The limit passed and a fault in the stream: whichever is met first
+        // is told; both are refusals.
+        if (ok || (e.Message() != erreurAttendue && e.Message() != TropGrand && erreurAttendue != TropGrand))
             abort();
     }
     return 0;

@@ -555,7 +555,7 @@ bool TMAJAuto::TelechargeLaVersion()
 
 bool TMAJAuto::SignatureAcceptee(const QByteArray& AInstallateur) const
 {
-    return !SignatureInstallateurAVerifier(FSWSignature, ClePublique) ||
+    return !SignatureInstallateurExigee(ClePublique) ||
            SignatureInstallateurValide(AInstallateur, FSWSignature, ClePublique);
 }
 

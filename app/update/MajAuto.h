@@ -218,8 +218,8 @@ class TMAJAuto : public TObject {
     std::unique_ptr<TStatutProgressionCallBack> FStatutProgression;
     bool FTelechargementOK = false;
 
-    // Where the installer goes, and the key it is checked against when the
-    // answer carries a signature (none: not checked).
+    // Where the installer goes, and the key its signature is checked
+    // against (none: not checked; set: a signature is required).
     QString DossierTemporaire;
     QByteArray ClePublique;
     // Starts the checked installer; default: a detached process.

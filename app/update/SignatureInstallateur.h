@@ -11,12 +11,12 @@ namespace sorv {
 bool SignatureInstallateurValide(const QByteArray& ADonnees, const QByteArray& ASignature,
                                  const QByteArray& AClePublique);
 
-// A signature is checked only when the answer carries one and a key is
-// configured; otherwise the https download with its verified certificate
-// stands alone.
-inline bool SignatureInstallateurAVerifier(const QByteArray& ASignature, const QByteArray& AClePublique)
+// With a key configured every installer must carry a valid signature:
+// whoever controls the answer could otherwise leave it out. Without one the
+// https download with its verified certificate stands alone.
+inline bool SignatureInstallateurExigee(const QByteArray& AClePublique)
 {
-    return !ASignature.isEmpty() && !AClePublique.isEmpty();
+    return !AClePublique.isEmpty();
 }
 
 } // namespace sorv

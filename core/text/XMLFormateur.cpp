@@ -3,6 +3,7 @@
 #include <libxml/parser.h>
 #include <libxml/xpath.h>
 
+#include <limits>
 #include <vector>
 
 namespace sorv {
@@ -88,16 +89,45 @@ TNoeudXML Selection(TNoeudXML noeud, const QString& xpath)
     return trouve;
 }
 
+// A declared entity stops the parse at once: reading a value would expand
+// its references, each one as large as the declaration, without bound.
+void RefuserEntite(void* AContexte, const xmlChar*, int, const xmlChar*, const xmlChar*, xmlChar*)
+{
+    xmlStopParser(static_cast<xmlParserCtxtPtr>(AContexte));
+}
+
+void RefuserEntiteNonAnalysee(void* AContexte, const xmlChar*, const xmlChar*, const xmlChar*, const xmlChar*)
+{
+    xmlStopParser(static_cast<xmlParserCtxtPtr>(AContexte));
+}
+
+bool DeclareDesEntites(xmlDoc* d)
+{
+    for (xmlDtd* dtd : {d->intSubset, d->extSubset})
+        if (dtd && (dtd->entities || dtd->pentities))
+            return true;
+    return false;
+}
+
 } // namespace
 
 DocumentXML ChargerXML(const QByteArray& texte)
 {
-    xmlDoc* d = xmlReadMemory(texte.constData(), int(texte.size()), nullptr, nullptr,
-                              XML_PARSE_NONET | XML_PARSE_NOERROR | XML_PARSE_NOWARNING);
-    if (!d || !xmlDocGetRootElement(d)) {
+    if (texte.size() > std::numeric_limits<int>::max())
+        throw EErreurXML(SXmlMalForme);
+    std::unique_ptr<xmlParserCtxt, decltype(&xmlFreeParserCtxt)> ctx(xmlNewParserCtxt(), &xmlFreeParserCtxt);
+    if (!ctx || !ctx->sax)
+        throw EErreurXML(SXmlMalForme);
+    ctx->sax->entityDecl = &RefuserEntite;
+    ctx->sax->unparsedEntityDecl = &RefuserEntiteNonAnalysee;
+    // Entities are never substituted, no DTD is fetched.
+    xmlDoc* d = xmlCtxtReadMemory(ctx.get(), texte.constData(), int(texte.size()), nullptr, nullptr,
+                                  XML_PARSE_NONET | XML_PARSE_NOERROR | XML_PARSE_NOWARNING);
+    const bool entites = ctx->errNo == XML_ERR_USER_STOP || (d && DeclareDesEntites(d));
+    if (!d || !xmlDocGetRootElement(d) || entites) {
         if (d)
             xmlFreeDoc(d);
-        throw EErreurXML(QStringLiteral("Document XML mal formé"));
+        throw EErreurXML(entites ? SXmlEntitesDeclarees : SXmlMalForme);
     }
     return DocumentXML(d);
 }

@@ -24,7 +24,11 @@ using DocumentXML = std::unique_ptr<xmlDoc, LiberateurDocumentXML>;
 
 SORV_DECLARER_EXCEPTION_SIMPLE(EErreurXML, Exception)
 
-// Parses a text; raises EErreurXML when it is not well-formed.
+inline const QString SXmlMalForme = QStringLiteral("Document XML mal formé");
+inline const QString SXmlEntitesDeclarees = QStringLiteral("Document XML refusé : il déclare des entités");
+
+// Parses a text; raises EErreurXML when it is not well-formed or declares
+// entities (general or parameter: their references are never expanded).
 DocumentXML ChargerXML(const QByteArray& texte);
 // A new document whose root element has the tag.
 DocumentXML NouveauDocumentXML(const QString& racine);

@@ -1,10 +1,13 @@
 #include "net/transport/CommunicationTcpServeur.h"
 
+#include "core/object/ExceptionIgnoree.h"
 #include "core/services/JournauxEvenementsIntf.h"
 #include "net/wire/HorlogeReseau.h"
 #include "net/wire/IPAddress.h"
 #include "net/wire/TraceSimple.h"
 #include "net/wire/UtilitairesReseau.h"
+#include "store/users/AccesBaseUtilisateurs.h"
+#include "store/users/ArticlesInitiauxUTI.h"
 
 #include <QElapsedTimer>
 #include <QHostAddress>
@@ -23,6 +26,16 @@
 namespace sorv {
 
 namespace {
+
+// The article number of the users base's profile of that ident when it is
+// loaded, else 0.
+Cardinal NumeroProfilServeurCharge(uint32_t AIdentProfilServeur)
+{
+    TXiProfilServeur* profils = GetXiProfilsServeur();
+    const Cardinal n = profils ? profils->NumeroParIdent(AIdentProfilServeur) : 0;
+    TypeProfilServeur p;
+    return n != 0 && profils->Lire(n, p) && p.Charge ? n : 0;
+}
 
 // Timers and sockets held by rows are freed from the event loop: a row may
 // go while one of them is emitting. Their parent is the transport's context,
@@ -530,8 +543,22 @@ void TCommunicationTcpServeur::ClientNumeroDeconnecte(Cardinal ANumeroClientConn
                                         {r.IdentConnexion}, 2);
         FTableClientConnecte->Supprimer(n);
         FEnFermeture.remove(r.IdentConnexion);
-        // The server-profile release of the users base is skipped while that
-        // service is absent.
+        // A server of a loaded profile leaves: the main server's profile
+        // service is told, when the base has it; a failed call stops nothing.
+        if (r.GenreClient == TypeGenreProcess::GP_Serveur) {
+            try {
+                if (const Cardinal profil = NumeroProfilServeurCharge(r.IdentProfilServeur)) {
+                    IPtr<IGestionBaseUtilisateurs> g = GetGestionBaseUtilisateurs();
+                    IPtr<IServiceProfilServeurDistant> s = GetServiceProfilServeurDistant(g ? g->GetBaseXi() : nullptr);
+                    if (s)
+                        s->Operation2(profil, 0x7FFFFFFF, 0, 0);
+                }
+            } catch (...) {
+                SignalerExceptionIgnoree("server profile of a server that left");
+            }
+            if (!vivant)
+                return;
+        }
         SignalerSuppressionInfosDistant(r.IdentConnexion, r.IdentConnexionServeur);
         if (!vivant)
             return;

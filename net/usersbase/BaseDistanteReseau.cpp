@@ -1,8 +1,10 @@
 #include "net/usersbase/BaseDistanteReseau.h"
 
+#include "core/object/ExceptionIgnoree.h"
 #include "net/orders/Interlocuteurs.h"
 #include "net/usersbase/CommandeRecupererBaseUtilisateurs.h"
 #include "net/usersbase/GestionDonneesAnnexesBaseXi.h"
+#include "store/users/ArticlesInitiauxUTI.h"
 
 namespace sorv {
 
@@ -48,8 +50,16 @@ class TBaseDistanteReseau : public TObjetInterfacable, public virtual IBaseDista
         IPtr<IInterlocuteur> i = Interlocuteur(AIdentifiant);
         if (!i)
             return nullptr;
-        ALiberer = [](TListeProxiesServicesInvocables* AListe) { delete AListe; };
-        return new TProxiesServicesDistantsClientUTI(i.get(), AGestInvocateursCS);
+        // A main server that offers no base services leaves the base
+        // without remote services (their getters answer nil), not unread.
+        try {
+            auto* liste = new TProxiesServicesDistantsClientUTI(i.get(), AGestInvocateursCS);
+            ALiberer = [](TListeProxiesServicesInvocables* AListe) { delete AListe; };
+            return liste;
+        } catch (...) {
+            SignalerExceptionIgnoree("users-base services of the main server", TNiveauExceptionIgnoree::Info);
+            return nullptr;
+        }
     }
     IPtr<IInterface> GetService(TListeProxiesServicesInvocables* AListe, const TGUID& AGuid) override
     {
@@ -87,10 +97,10 @@ TCommandeReseauBaseUtilisateurs::TCommandeReseauBaseUtilisateurs() : TCommandeRe
         g->Trouver(IdentifiantInterlocuteurServeurPrincipal, FInterlocuteur);
 }
 
-void EnregistrerBaseDistanteReseau()
+TAbonnement EnregistrerBaseDistanteReseau()
 {
     IPtr<IBaseDistante> b(New<TBaseDistanteReseau>());
-    TSingletonDictionnaireExtensions::AjouterExtension(IBaseDistante::IID, b.get());
+    return TSingletonDictionnaireExtensions::EnregistrerExtension(IBaseDistante::IID, b.get());
 }
 
 void RegisterUsersBaseNetTypes()
@@ -106,7 +116,12 @@ void RegisterUsersBaseNetTypes()
         DeclarerMetaInfoClasse(*c);
     RegisterUsersBaseSerialisers();
     TSerializable::DeclarerMetaInfoClasseSerializable(TCommandeRecupererBaseUtilisateurs::Classe());
+    // The local descriptions a peer's must equal to be taken.
     InfoService<IServiceListeProxiesBase>();
+    InfoService<IServiceCreationProfil>();
+    InfoService<IServiceCreationUtilisateur>();
+    InfoService<IServiceCreationAffectation>();
+    InfoService<IServiceProfilServeurDistant>();
 }
 
 } // namespace sorv

@@ -35,7 +35,8 @@ class TProxiesServicesDistantsClientUTI : public TProxiesBaseCliente {
     }
 };
 
-// Registers the bridge (IBaseDistante) in the extension registry.
-void EnregistrerBaseDistanteReseau();
+// Registers the bridge (IBaseDistante) in the extension registry, until
+// the token ends.
+[[nodiscard]] TAbonnement EnregistrerBaseDistanteReseau();
 
 } // namespace sorv

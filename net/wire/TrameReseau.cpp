@@ -108,22 +108,17 @@ int64_t ProchaineLimite(const char* AProduit, int64_t AProduitTaille, uint32_t A
     throw EErreurDecodageTrame(QStringLiteral("Message décompressé trop grand"));
 }
 
-[[noreturn]] void PlusLongQueDeclare()
-{
-    throw EErreurDecodageTrame(QStringLiteral("Message décompressé plus long que sa taille annoncée"));
-}
-
-// A message inflated to ATaille bytes (or more) against the size its
-// header declares.
-void VerifierTailleDeclaree(const char* AMessage, int64_t ATaille, int64_t ATailleMax)
+// A message inflated to ATaille bytes against the size its header
+// declares: the bytes it keeps. A declared size over the limit is refused;
+// what the stream holds past the declared size is not part of the message.
+int64_t TailleRetenue(const char* AMessage, int64_t ATaille, int64_t ATailleMax)
 {
     if (ATaille < TailleEnteteMessage)
-        return;
+        return ATaille;
     const int64_t annonce = TailleDeclaree(AMessage);
     if (annonce > ATailleMax)
         MessageTropGrand();
-    if (ATaille > annonce)
-        PlusLongQueDeclare();
+    return std::min(ATaille, annonce);
 }
 
 [[noreturn]] void FluxInvalide(const z_stream& z)
@@ -167,27 +162,11 @@ int64_t TailleAnnoncee(z_stream& z, const char* ADonnees, int64_t ATaille)
     return TailleEnteteMessage + int64_t(qFromLittleEndian<uint32_t>(entete + 11));
 }
 
-// A stream whose output filled the declared size and has not ended: zlib is
-// asked for one byte more, which tells a stream that goes on (refused) from
-// one that ends there or fails (zlib's words; its pending bits may hold the
-// fault).
-void SonderFinDeFlux(z_stream& z)
-{
-    char octet = 0;
-    z.next_out = reinterpret_cast<Bytef*>(&octet);
-    z.avail_out = 1;
-    const int ret = inflate(&z, Z_FINISH);
-    if (ret == Z_STREAM_END && z.avail_out == 1)
-        return;
-    if (ret == Z_MEM_ERROR)
-        throw std::bad_alloc();
-    if (z.avail_out == 0)
-        PlusLongQueDeclare();
-    FluxInvalide(z);
-}
-
-// zlib's pass over a stream that libdeflate refused as corrupt, into the
-// same buffer: zlib's own words for the fault, without a second buffer.
+// zlib's pass into the buffer libdeflate could not fill: a stream that
+// goes on past it (libdeflate inflates whole streams only) or that it
+// refused as corrupt, whose fault zlib words. Inflating stops once the
+// buffer, the declared size, is full: what follows is neither inflated nor
+// checked.
 int64_t InflerDansLeTampon(z_stream& z, const char* ADonnees, int64_t ATaille, char* ASortie, int64_t ACapacite)
 {
     if (inflateReset(&z) != Z_OK)
@@ -201,17 +180,15 @@ int64_t InflerDansLeTampon(z_stream& z, const char* ADonnees, int64_t ATaille, c
         return ACapacite - z.avail_out;
     if (ret == Z_MEM_ERROR)
         throw std::bad_alloc();
-    if ((ret == Z_OK || ret == Z_BUF_ERROR) && z.avail_out == 0) {
-        SonderFinDeFlux(z);
+    if ((ret == Z_OK || ret == Z_BUF_ERROR) && z.avail_out == 0)
         return ACapacite;
-    }
     FluxInvalide(z);
 }
 
-// The whole stream inflated once into the size its header declares (no
-// more than the input can produce): a size over the limit is refused from
-// the header, a stream that goes on past the declared size when it
-// overflows. Empty when the header cannot be read: the zlib path answers
+// The stream inflated once into the size its header declares (no more than
+// the input can produce): a size over the limit is refused from the header;
+// a stream that goes on past the declared size is inflated up to it and no
+// further. Empty when the header cannot be read: the zlib path answers
 // those, within a few bytes of output.
 std::optional<QByteArray> InflerEnUneFois(libdeflate_decompressor* ADecompresseur, z_stream& z,
                                           const char* ADonnees, int64_t ATaille, int64_t ATailleMax)
@@ -231,8 +208,6 @@ std::optional<QByteArray> InflerEnUneFois(libdeflate_decompressor* ADecompresseu
                                        &produit)) {
     case LIBDEFLATE_SUCCESS:
         break;
-    case LIBDEFLATE_INSUFFICIENT_SPACE:
-        PlusLongQueDeclare();
     default:
         produit = size_t(InflerDansLeTampon(z, ADonnees, ATaille, r.data(), capacite));
         break;
@@ -267,8 +242,9 @@ std::optional<QByteArray> InflerParTampon(libdeflate_decompressor* ADecompresseu
     if (libdeflate_zlib_decompress(ADecompresseur, ADonnees, size_t(ATaille), tampon.get(), capacite, &produit)
         != LIBDEFLATE_SUCCESS)
         return std::nullopt;
-    VerifierTailleDeclaree(tampon.get(), int64_t(produit), ATailleMax);
-    return QByteArray(tampon.get(), int64_t(produit));
+    // The buffer is the thread's, its size fixed: a stream that goes on past
+    // its declared size costs no memory here, and only that size is kept.
+    return QByteArray(tampon.get(), TailleRetenue(tampon.get(), int64_t(produit), ATailleMax));
 }
 
 } // namespace
@@ -426,10 +402,8 @@ QByteArray TCodecTrame::Decompresser(const char* ADonnees, int64_t ATaille, int6
             const int64_t annonce = TailleDeclaree(r.constData());
             if (annonce > ATailleMax)
                 MessageTropGrand();
-            if (produit >= annonce) {
-                SonderFinDeFlux(z);
+            if (produit >= annonce)
                 break;
-            }
         } else if (limite >= ATailleMax) {
             MessageTropGrand();
         }
@@ -437,8 +411,7 @@ QByteArray TCodecTrame::Decompresser(const char* ADonnees, int64_t ATaille, int6
         if (limite > r.size())
             r.resize(limite);
     }
-    VerifierTailleDeclaree(r.constData(), produit, ATailleMax);
-    r.truncate(produit);
+    r.truncate(TailleRetenue(r.constData(), produit, ATailleMax));
     return r;
 }
 

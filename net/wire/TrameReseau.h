@@ -141,7 +141,9 @@ public:
     // The inflated body, at most ATailleMax bytes; raises on a corrupt or
     // oversized stream. The output grows with what is produced, or is the
     // size the message header declares when the input can inflate to it,
-    // so a bomb costs no more than twice what it really inflates to.
+    // so a bomb costs no more than twice what it really inflates to. A
+    // stream that goes on past the declared size is inflated up to it only;
+    // the rest is neither inflated nor kept.
     QByteArray Decompresser(const char* ADonnees, int64_t ATaille, int64_t ATailleMax = TailleMaxMessage);
     // Order, addressing record and parameters of an inflated message; bytes
     // after the n declared ones are ignored.

@@ -14,6 +14,7 @@
 #include "net/link/ModuleClientRelais.h"
 #include "net/link/OrdresModificationBaseUtilisateurs.h"
 #include "net/orders/Interlocuteurs.h"
+#include "net/usersbase/BaseDistanteReseau.h"
 #include "net/usersbase/CommandeRecupererBaseUtilisateurs.h"
 #include "net/roles/KorRelais.h"
 #include "net/roles/ServeurIntf.h"
@@ -348,6 +349,8 @@ void TApplicationRelaisSorv::Initialiser()
         return;
     // The users base lives in memory and is filled from the main server.
     DeclarerTypesBaseUtilisateurs();
+    // Through it the base reaches the main server's users-base services.
+    FJetonBaseDistante = EnregistrerBaseDistanteReseau();
     IPtr<IInstanciateurBase> instanciateur(New<TInstanciateurBaseUTIRelais>(QStringLiteral("Sorv"), 0, 2));
     IPtr<IGestionNetBaseUtilisateurs> base(
         New<TGestionBaseUtilisateurs>(instanciateur.get(), QString(), &GestionnaireInvocateurs()));
@@ -410,6 +413,9 @@ void TApplicationRelaisSorv::LancerApplication()
 void TApplicationRelaisSorv::Finaliser()
 {
     if (NiveauInitialisation() == 1) {
+        // Whatever asked for it, this is a stop: the link's end is no loss.
+        if (FPersonnalisation)
+            FPersonnalisation->SignalerArret();
         // The listener goes first: its clients are told, then the link.
         if (IPtr<IServeur> ecoute = GetServeur()) {
             TContexteDesactivation c;
@@ -438,6 +444,7 @@ void TApplicationRelaisSorv::Finaliser()
         FJetonCacheImages.Annuler();
         FJetonUtilisateurConnecte.Annuler();
         FJetonBase.Annuler();
+        FJetonBaseDistante.Annuler();
     }
     TApplicationRelais::Finaliser();
     if (NiveauInitialisation() == 0)

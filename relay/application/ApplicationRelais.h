@@ -148,7 +148,7 @@ private:
     // Empty when another party had registered the application's identity:
     // that one is not ours to remove.
     TAbonnement FJetonIdentite;
-    TAbonnement FJetonBase, FJetonUtilisateurConnecte, FJetonCacheImages;
+    TAbonnement FJetonBase, FJetonUtilisateurConnecte, FJetonCacheImages, FJetonBaseDistante;
 };
 
 // Whether an argument of the relay's command line is a switch: "-name", or

@@ -25,7 +25,9 @@
 #include <QRegularExpression>
 #include <QSocketNotifier>
 
+#include <cerrno>
 #include <csignal>
+#include <cstring>
 #include <fcntl.h>
 #include <sys/resource.h>
 #include <sys/socket.h>
@@ -50,7 +52,7 @@ const QString SUsage = QStringLiteral(
     "  sorv-relay ADRESSE PORT -svc [options]                         relais en service\n"
     "  sorv-relay ADRESSE PORT -FichierMotDePasse FICHIER -InstallerService [options]\n"
     "  sorv-relay -DesinstallerService\n"
-    "  sorv-relay [ADRESSE PORT] [options]                              avec un affichage : les fenêtres\n"
+    "  sorv-relay [ADRESSE PORT] [options]                            avec un affichage : les fenêtres\n"
     "  sorv-relay --help                                              cette aide\n"
     "Options : -Parametres FICHIER, -PortRelais PORT, -PortUdpRelais PORT ; après \"--\", plus rien n'est lu.\n"
     "Le fichier du mot de passe de SPR (une ligne) appartient à l'utilisateur et n'est lisible que par lui "
@@ -212,11 +214,16 @@ bool LireLigneCommandeRelais(const QStringList& AArguments, TOptionsRelais& AOpt
 bool LireFichierMotDePasse(const QString& AChemin, QString& AMotDePasse, QString& AErreur)
 {
     const QByteArray chemin = QFile::encodeName(AChemin);
-    const int fd = ::open(chemin.constData(), O_RDONLY | O_NOFOLLOW | O_CLOEXEC | O_NOCTTY);
-    if (fd < 0) {
-        AErreur = QStringLiteral("Fichier du mot de passe illisible : %1").arg(AChemin);
+    const auto illisible = [&AErreur, &AChemin](int AErrno) {
+        AErreur = QStringLiteral("Fichier du mot de passe illisible : %1 (erreur n° %2 : %3)")
+                      .arg(AChemin)
+                      .arg(AErrno)
+                      .arg(QString::fromLocal8Bit(std::strerror(AErrno)));
         return false;
-    }
+    };
+    const int fd = ::open(chemin.constData(), O_RDONLY | O_NOFOLLOW | O_CLOEXEC | O_NOCTTY);
+    if (fd < 0)
+        return illisible(errno);
     struct Fermer {
         int F;
         ~Fermer() { ::close(F); }
@@ -240,7 +247,11 @@ bool LireFichierMotDePasse(const QString& AChemin, QString& AMotDePasse, QString
     qsizetype lus = 0;
     while (lus < octets.size()) {
         const ssize_t n = ::read(fd, octets.data() + lus, size_t(octets.size() - lus));
-        if (n <= 0)
+        if (n < 0 && errno == EINTR)
+            continue;
+        if (n < 0)
+            return illisible(errno);
+        if (n == 0)
             break;
         lus += n;
     }
@@ -250,6 +261,12 @@ bool LireFichierMotDePasse(const QString& AChemin, QString& AMotDePasse, QString
         octets.truncate(fin);
     if (octets.endsWith('\r'))
         octets.chop(1);
+    // An empty password would only be refused by the main server, again and
+    // again, without a word about the file.
+    if (octets.isEmpty()) {
+        AErreur = QStringLiteral("Fichier du mot de passe vide : %1").arg(AChemin);
+        return false;
+    }
     AMotDePasse = QString::fromUtf8(octets);
     return true;
 }
@@ -416,13 +433,15 @@ int ExecuterProgrammeRelais(const QStringList& AArguments)
             Ecrire(stdout, QStringLiteral("ECOUTE UDP %1\n").arg(APortUdp));
         Ecrire(stdout, QStringLiteral("ECOUTE TCP %1\n").arg(APortTcp));
     };
-    // A service that cannot listen must not look healthy: it ends in
-    // failure and systemd's restart policy starts it again later.
+    // A headless relay that cannot listen must not look healthy: it leaves
+    // the main server as a stop does and ends in failure (the service's
+    // restart policy starts it again later). In the windows the operator
+    // acts from the main window.
     int statut = 0;
-    const bool service = options.Service;
-    application->SurEchecEcoute = [&statut, service, application](const QString& ACause) {
+    const bool sansFenetres = !options.Fenetres;
+    application->SurEchecEcoute = [&statut, sansFenetres, application](const QString& ACause) {
         Ecrire(stderr, QStringLiteral("sorv-relay : écoute impossible, %1\n").arg(ACause));
-        if (service) {
+        if (sansFenetres) {
             statut = 1;
             application->Terminer();
         }

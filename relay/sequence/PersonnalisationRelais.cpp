@@ -131,21 +131,39 @@ void TPersonnalisationRelais::SetEtat(uint8_t AEtat)
     ChangerEtat(AEtat, AEtat == 0 ? CauseRetour(FEtat) : QString());
 }
 
-void TPersonnalisationRelais::JournaliserRetour(const QString& ACause)
+namespace {
+
+void Journaliser(const QString& APriorite, QString ATexte)
 {
-    // Once per cause: a link that keeps failing the same way is said once.
-    if (ACause.isEmpty() || ACause == FDerniereCause)
-        return;
-    FDerniereCause = ACause;
-    QString texte = SRetourSequence + ACause;
     if (const IPtr<TInformationsConnexion> info = InformationsConnexionRelais())
-        texte += QStringLiteral(" (%1:%2)").arg(info->GetAdresse(), info->GetPort());
+        ATexte += QStringLiteral(" (%1:%2)").arg(info->GetAdresse(), info->GetPort());
     IPtr<IJournauxEvenements> journaux;
     try {
         if (TryGetJournauxEvenements(journaux))
-            journaux->Ecrire(QStringLiteral("Base"), SJournalAvertissement, texte, QString(), 1);
+            journaux->Ecrire(QStringLiteral("Base"), APriorite, ATexte, QString(), 1);
     } catch (const std::exception&) {
     }
+}
+
+} // namespace
+
+void TPersonnalisationRelais::JournaliserRetour(const QString& ACause)
+{
+    // Once per cause: a link that keeps failing the same way is said once.
+    // A stop asked for ends the link on purpose: said as the stop.
+    if (FArret || ACause.isEmpty() || ACause == FDerniereCause)
+        return;
+    FDerniereCause = ACause;
+    Journaliser(SJournalAvertissement, SRetourSequence + ACause);
+}
+
+void TPersonnalisationRelais::SignalerArret()
+{
+    if (FArret)
+        return;
+    FArret = true;
+    // From state 3 on the link is connected or on its way.
+    Journaliser(SJournalInformations, FEtat >= 3 ? SArretDemande + SLienFermeALArret : SArretDemande);
 }
 
 void TPersonnalisationRelais::ChangerEtat(uint8_t AEtat, const QString& ACause)

@@ -47,6 +47,9 @@ inline const QString SLoginSuperviseurRelais = QStringLiteral("SPR");
 inline const QString SVersionDuServeur = QStringLiteral("Version du serveur : ");
 // Journalled when the sequence starts again from the beginning, with why.
 inline const QString SRetourSequence = QStringLiteral("Connexion au serveur principal reprise au début : ");
+// Journalled, as information, when the relay stops on request.
+inline const QString SArretDemande = QStringLiteral("Arrêt du relais demandé");
+inline const QString SLienFermeALArret = QStringLiteral(" : connexion au serveur principal fermée");
 
 // The listener's activation, as the sequence asks for it (the listener's
 // administration service).
@@ -105,6 +108,10 @@ class TPersonnalisationRelais : public TObjetInterfacable,
     }
     // Told once the link has logged in.
     void SetSurConnexion(std::function<void()> ASurConnexion) { FSurConnexion.Installer(std::move(ASurConnexion)); }
+    // The relay stops on request (a signal, the service's stop, the window
+    // closed, a listener that cannot start): journalled once as a stop; the
+    // link's end that follows is no loss.
+    void SignalerArret();
 
     // IPersonnalisationRelais
     void SetEtat(uint8_t AEtat) override;
@@ -160,6 +167,7 @@ private:
     int32_t FEchecs = 0;
     int64_t FProchaineTentative = 0;
     QString FDerniereCause;
+    bool FArret = false;
     std::unique_ptr<QTimer> FReveil;
     std::unique_ptr<TFenetresSequence> FFenetres = std::make_unique<TFenetresSequence>();
     TCrochet<void()> FConfigurerServiceNT;

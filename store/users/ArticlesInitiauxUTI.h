@@ -34,11 +34,17 @@ SORV_SERVICE_INVOCABLE(IServiceCreationUtilisateur, "{962FC43B-DBEB-4C81-901F-C9
 SORV_SERVICE_INVOCABLE(IServiceCreationAffectation, "{C6BA8A4C-97B3-4F82-9057-4BC9C5B9449B}",
                        IServiceCreationAffectation_METHODES)
 
-// The TCP server's view of a remote server profile; its operations are the
-// main server's business.
-struct IServiceProfilServeurDistant : virtual IInterface {
-    SORV_IID(IInterface, "{AA820998-673C-4D16-BA8B-F68655C0ADF6}")
-};
+// The main server's server-profile service; what its operations do is the
+// main server's business. The TCP server calls the second one, by its
+// number, when a server-kind client whose profile is loaded leaves: (the
+// profile's article number, 0x7FFFFFFF, 0, 0). The first one is never
+// called here; it holds its place in the description.
+#define IServiceProfilServeurDistant_METHODES(M)                                \
+    M(void, Operation1)                                                         \
+    M(void, Operation2, (Cardinal, ANumeroProfil), (int32_t, AArgument2), (int32_t, AArgument3), \
+      (int32_t, AArgument4))
+SORV_SERVICE_INVOCABLE(IServiceProfilServeurDistant, "{AA820998-673C-4D16-BA8B-F68655C0ADF6}",
+                       IServiceProfilServeurDistant_METHODES)
 
 // Nil when the base has no proxy list or the service is not there.
 IPtr<IServiceCreationProfil> GetServiceCreationProfil(TBaseXi* ABase);

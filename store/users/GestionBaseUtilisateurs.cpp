@@ -320,6 +320,11 @@ void TGestionBaseUtilisateurs::SynchroniserDepuisFlux(IBinaryFormatter* AFormatt
     // One transaction: a refused article or an exception leaves the local base as it was.
     FusionnerBaseUtilisateurs(*FBaseXi, *temporaire);
     FBaseXi->CreerArticlesInitiaux(nullptr, true);
+    // The main server answers requests on an enciphered link only, after
+    // the login that this merge follows; the base's read, before it, could
+    // not load its services. They are loaded now, as at the end of a read.
+    if (IPtr<IPersonnalisationNetBase> p = Query<IPersonnalisationNetBase>(FInstanciateur.get()))
+        p->ApresLectureSansCreation(FNetBase);
 }
 
 TStream* TGestionBaseUtilisateurs::GetFluxFichier()

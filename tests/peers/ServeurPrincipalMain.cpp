@@ -37,10 +37,17 @@
 // server that has logged in. With SORV_PAIR_PROFILS_EN_ERREUR=1 the server
 // profiles are answered with an error result; with
 // SORV_PAIR_BASE_ILLISIBLE=1 the whole base is answered zero-filled, and
-// "BASE ILLISIBLE <n>" is printed for the n-th such answer.
+// "BASE ILLISIBLE <n>" is printed for the n-th such answer. With
+// SORV_PAIR_PROFIL_CHARGE set, its host record names its server profile,
+// loaded when the value is 1. With SORV_PAIR_SERVICES_BASE=1 it offers its
+// users-base services on interlocutor 8 and prints "INVOCATION <service>
+// <method>" for each remote call it receives; SORV_PAIR_SERVICE_PROFIL=1
+// adds the server-profile service, which prints "PROFIL <operation>
+// <arguments>" for each call.
 #include "tests/net/orders/OrdresEssai.h"
 #include "tests/peers/BaseUtilisateursEssai.h"
 #include "tests/peers/ServeurPrincipalEssai.h"
+#include "tests/peers/ServicesBaseEssai.h"
 
 #include "app/frame/ImplInformationApplication.h"
 #include "core/object/Serialisation.h"
@@ -140,6 +147,15 @@ int main(int argc, char** argv)
         return 1;
     }
     RemplirBaseInitiale(base.Base());
+    const bool profilNomme = qEnvironmentVariableIsSet("SORV_PAIR_PROFIL_CHARGE");
+    if (qEnvironmentVariableIntValue("SORV_PAIR_PROFIL_CHARGE") == 1) {
+        TXiProfilServeur* profils = base.Base().Profils();
+        TypeProfilServeur p;
+        const Cardinal n = profils->NumeroParIdent(1);
+        profils->Lire(n, p);
+        p.Charge = true;
+        profils->Modifier(n, p);
+    }
     base.Gestion->Enregistrer();
     // The options: "-Ecoute ADDRESS", then the application's name.
     QString application;
@@ -164,6 +180,12 @@ int main(int argc, char** argv)
     IPtr<IInterlocuteur> base8;
     CreerInterlocuteurClientUnique(IdentifiantInterlocuteurBaseUtilisateurs, serveur.Role.get(), 1, base8, 0);
     serveur.Interlocuteurs.insert(IdentifiantInterlocuteurBaseUtilisateurs, base8);
+    const bool serviceProfil = qEnvironmentVariableIntValue("SORV_PAIR_SERVICE_PROFIL") == 1;
+    std::unique_ptr<TServicesBasePair> services;
+    if (serviceProfil || qEnvironmentVariableIntValue("SORV_PAIR_SERVICES_BASE") == 1)
+        services = std::make_unique<TServicesBasePair>(dynamic_cast<TInterlocuteur*>(base8.get()), serviceProfil);
+    if (profilNomme)
+        serveur.Role->SetIdentProfilServeur(1);
     TCommandeRecupererBaseUtilisateurs::DefinirEmetteurAutorise([&serveur](const TOrdreReseau& AOrdre) {
         const TypeClientIP c = serveur.Ligne(AOrdre.FConnexionEmetteur);
         return c.IdentConnexion != 0 && c.IdentConnexion == c.IdentConnexionParent
@@ -176,6 +198,10 @@ int main(int argc, char** argv)
     const bool baseIllisible = qEnvironmentVariableIntValue("SORV_PAIR_BASE_ILLISIBLE") == 1;
     int basesIllisibles = 0;
     serveur.Role->Echange().SetApresTraitementOrdre([&](TOrdreReseau* AOrdre) {
+        if (auto* i = dynamic_cast<TOrdreInvocationService*>(AOrdre); i && services) {
+            std::printf("INVOCATION %s %d\n", qPrintable(i->FGuidService.ToString()), i->FMethode);
+            std::fflush(stdout);
+        }
         auto* c = dynamic_cast<TCommandeRecupererBaseUtilisateurs*>(AOrdre);
         if (!c)
             return;
@@ -273,6 +299,7 @@ int main(int argc, char** argv)
     });
     const int code = app.exec();
     TCommandeRecupererBaseUtilisateurs::DefinirEmetteurAutorise(nullptr);
+    services.reset();
     serveur.Interlocuteurs.clear();
     ici = nullptr;
     base8 = nullptr;

@@ -25,9 +25,14 @@ void AppliquerPoliceSkin(QWidget* AControl, TKorbsSkinData* ASkin, uint8_t APosi
     f.setStrikeOut(pol.Font.strikeOut());
     if (f != AControl->font())
         AControl->setFont(f);
+    // The active and inactive text only: a disabled control and the labels
+    // inside it keep the greyed look.
     QPalette pal = AControl->palette();
-    if (pal.color(QPalette::WindowText) != VersQColor(pol.Color)) {
-        pal.setColor(QPalette::WindowText, VersQColor(pol.Color));
+    const QColor couleur = VersQColor(pol.Color);
+    if (pal.color(QPalette::Active, QPalette::WindowText) != couleur ||
+        pal.color(QPalette::Inactive, QPalette::WindowText) != couleur) {
+        pal.setColor(QPalette::Active, QPalette::WindowText, couleur);
+        pal.setColor(QPalette::Inactive, QPalette::WindowText, couleur);
         AControl->setPalette(pal);
     }
 }

@@ -81,17 +81,24 @@ TKorBDBouton BoutonFocusInitial(TKorBDBoutons ABoutons, bool AToujoursFermer)
 TRangeeBoutons DisposerRangeeBoutons(TKorBDBoutons ABoutons, const int (&ALargeurs)[NombreBoutonsDialogue],
                                      bool ASkin)
 {
+    // Our skinned buttons are drawn to their edges: they are kept apart by
+    // the spacing of the other button rows; plain buttons take 2 pixels each.
     TRangeeBoutons r;
     r.Largeur = 1;
+    int nombre = 0;
     for (int b = KorBYes; b <= KorBExporter; ++b)
-        if (ABoutons.Contient(TKorBDBouton(b)))
+        if (ABoutons.Contient(TKorBDBouton(b))) {
             r.Largeur += ALargeurs[b] + (ASkin ? 0 : 2);
+            ++nombre;
+        }
+    if (ASkin && nombre > 1)
+        r.Largeur += (nombre - 1) * EcartBoutonsSkin;
     int x = r.Largeur;
     for (int b = KorBExporter; b >= KorBYes; --b) {
         if (!ABoutons.Contient(TKorBDBouton(b)))
             continue;
         r.Gauches[b] = x - ALargeurs[b];
-        x = r.Gauches[b] - (ASkin ? 0 : 2);
+        x = r.Gauches[b] - (ASkin ? EcartBoutonsSkin : 2);
     }
     return r;
 }

@@ -54,7 +54,9 @@ TKorBDBouton BoutonFocusInitial(TKorBDBoutons ABoutons, bool AToujoursFermer);
 
 // The button row: given the width of each member (0 for the rest), the
 // row's width and each member's left, packed to the right in enumeration
-// order.
+// order, skinned buttons EcartBoutonsSkin apart.
+// The gap between two skinned buttons of a row (a layout's spacing).
+constexpr int EcartBoutonsSkin = 6;
 struct TRangeeBoutons {
     int Largeur = 0;
     int Gauches[NombreBoutonsDialogue] = {};

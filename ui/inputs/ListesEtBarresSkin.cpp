@@ -239,13 +239,25 @@ void TKorbsSkinSlider::SkinApplique()
     FFond = jeu ? VersQColor(jeu->CouleurLight) : QColor();
 }
 
-void TKorbsSkinSlider::paintEvent(QPaintEvent* AEvent)
+void TKorbsSkinSlider::paintEvent(QPaintEvent*)
 {
-    if (FFond.isValid()) {
-        QPainter p(this);
+    QPainter p(this);
+    if (FFond.isValid())
         p.fillRect(rect(), FFond);
+    QStyleOptionSlider opt;
+    initStyleOption(&opt);
+    opt.subControls = QStyle::SC_SliderGroove | QStyle::SC_SliderHandle;
+    if (tickPosition() != NoTicks)
+        opt.subControls |= QStyle::SC_SliderTickmarks;
+    if (!isEnabled()) {
+        // Disabled: the filled groove and the marks in the grey of disabled
+        // captions, never in the selection's colour.
+        const QColor gris = VersQColor(JeuCouleursSouris().CouleurMoyen1);
+        opt.palette.setColor(QPalette::Disabled, QPalette::Highlight, gris);
+        opt.palette.setColor(QPalette::Disabled, QPalette::WindowText, gris);
+        opt.palette.setColor(QPalette::Disabled, QPalette::Text, gris);
     }
-    QSlider::paintEvent(AEvent);
+    style()->drawComplexControl(QStyle::CC_Slider, &opt, &p, this);
 }
 
 } // namespace sorv

@@ -2,6 +2,7 @@
 // The colours of a skinned pop-up menu that the skin manager fills.
 
 #include "ui/colour/UtilitairesCouleur.h"
+#include "ui/skin/JeuxCouleurs.h"
 
 namespace sorv {
 
@@ -15,5 +16,19 @@ struct TKorCouleursMenu {
     TColor SelectedBorderColor = 0x800000;
     TColor SeparatorColor = 0x808080;
 };
+
+// A pop-up menu in a colour set's light colours, as the lock's delay menu
+// wears them: background the lightest colour, picture bar and selection
+// the middle one, no gradient.
+inline TKorCouleursMenu CouleursMenuJeu(const TJeuxCouleurs& AJeu)
+{
+    TKorCouleursMenu c;
+    c.Color = AJeu.CouleurLight;
+    c.BarColor = AJeu.CouleurMoyen1;
+    c.SelectedColor = AJeu.CouleurMoyen1;
+    c.SelectedBorderColor = AJeu.CouleurMoyen1;
+    c.EndGradientColor = AJeu.CouleurMoyen2;
+    return c;
+}
 
 } // namespace sorv

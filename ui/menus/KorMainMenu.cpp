@@ -102,11 +102,28 @@ TKorMenuPrincipalPopup* TKorMainMenu::AjouterMenu(const QString& ATitre)
     return menu;
 }
 
+void TKorMainMenu::SetStylePopups(const TStyleMenu& AStyle)
+{
+    FStylePopups = AStyle;
+    TransmettreStyle();
+}
+
+void TKorMainMenu::AppliquerJeuPopups(const TJeuxCouleurs& AJeu)
+{
+    TStyleMenu s = FStyle;
+    AppliquerCouleursMenu(s, CouleursMenuJeu(AJeu));
+    // The bar's picture column keeps the width the window gave.
+    s.BarWidth = FStyle.BarWidth;
+    s.FontColor = clBlack;
+    s.SelectedFontColor = clWhite;
+    SetStylePopups(s);
+}
+
 void TKorMainMenu::TransmettreStyle()
 {
     for (QAction* a : actions())
         if (auto* menu = dynamic_cast<TKorMenuDessine*>(a->menu())) {
-            menu->Style() = FStyle;
+            menu->Style() = StylePopups();
             menu->setLayoutDirection(layoutDirection());
             menu->TransmettreStyle();
         }
@@ -126,7 +143,7 @@ void TKorMainMenu::actionEvent(QActionEvent* AEvent)
         return;
     if (QMenu* menu = AEvent->action()->menu()) {
         if (auto* dessine = dynamic_cast<TKorMenuDessine*>(menu))
-            dessine->Style() = FStyle;
+            dessine->Style() = StylePopups();
         // The loop of the bar: from the first pop-up shown to the last one
         // hidden.
         if (!FMenusSuivis.contains(menu)) {

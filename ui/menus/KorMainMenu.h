@@ -9,6 +9,8 @@
 #include <QMenuBar>
 #include <QSet>
 
+#include <optional>
+
 namespace sorv {
 
 // A menu item as forms declare it; MenuContextuel is kept for the windows.
@@ -44,6 +46,14 @@ public:
 
     // A pop-up of the bar, drawn like it.
     TKorMenuPrincipalPopup* AjouterMenu(const QString& ATitre);
+    // The pop-ups' own look where it differs from the bar's (a bar in a
+    // title band's colour over pop-ups in the skin's light colours); until
+    // it is given, the pop-ups take the bar's.
+    void SetStylePopups(const TStyleMenu& AStyle);
+    const TStyleMenu& StylePopups() const { return FStylePopups ? *FStylePopups : FStyle; }
+    // The pop-ups in the light colours of a colour set (those of the lock's
+    // delay menu), black text, the bar's other settings.
+    void AppliquerJeuPopups(const TJeuxCouleurs& AJeu);
     // Gives the look to every pop-up, recursively.
     void TransmettreStyle();
 
@@ -63,6 +73,7 @@ private:
     void EntreeBoucle(bool AEntree);
 
     TStyleMenu FStyle;
+    std::optional<TStyleMenu> FStylePopups;
     class TStyleBarre;
     QPointer<QStyle> FStyleBarre;
     bool FAnimationAvant = false;

@@ -211,17 +211,21 @@ TKorMenuDessine* TKorPopupMenu::NouveauSousMenu()
     return new TKorPopupMenu(this);
 }
 
+void AppliquerCouleursMenu(TStyleMenu& AStyle, const TKorCouleursMenu& ACouleurs)
+{
+    AStyle.Degrade = ACouleurs.Degrade;
+    AStyle.Color = ACouleurs.Color;
+    AStyle.EndGradientColor = ACouleurs.EndGradientColor;
+    AStyle.BarWidth = ACouleurs.BarWidth;
+    AStyle.BarColor = ACouleurs.BarColor;
+    AStyle.SelectedColor = ACouleurs.SelectedColor;
+    AStyle.SelectedBorderColor = ACouleurs.SelectedBorderColor;
+    AStyle.SeparatorColor = ACouleurs.SeparatorColor;
+}
+
 void TKorPopupMenu::AppliquerCouleurs(const TKorCouleursMenu& ACouleurs)
 {
-    TStyleMenu& s = Style();
-    s.Degrade = ACouleurs.Degrade;
-    s.Color = ACouleurs.Color;
-    s.EndGradientColor = ACouleurs.EndGradientColor;
-    s.BarWidth = ACouleurs.BarWidth;
-    s.BarColor = ACouleurs.BarColor;
-    s.SelectedColor = ACouleurs.SelectedColor;
-    s.SelectedBorderColor = ACouleurs.SelectedBorderColor;
-    s.SeparatorColor = ACouleurs.SeparatorColor;
+    AppliquerCouleursMenu(Style(), ACouleurs);
     TransmettreStyle();
 }
 

@@ -64,6 +64,9 @@ private:
     QPointer<QStyle> FStyleMesure;
 };
 
+// Writes the colours the skin manager fills into a menu's look.
+void AppliquerCouleursMenu(TStyleMenu& AStyle, const TKorCouleursMenu& ACouleurs);
+
 class TKorPopupMenu : public TKorMenuDessine {
 public:
     explicit TKorPopupMenu(QWidget* AOwner = nullptr);

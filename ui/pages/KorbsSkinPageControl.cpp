@@ -172,6 +172,7 @@ int TKorbsSkinPageControl::AjouterPage(TKorbsSkinTabSheet* APage)
     FPages << APage;
     if (FActive < 0)
         FActive = int(FPages.size()) - 1;
+    ColorerPages();
     Disposer();
     return int(FPages.size()) - 1;
 }
@@ -223,6 +224,21 @@ QFont TKorbsSkinPageControl::PoliceOnglets() const
     return f;
 }
 
+void TKorbsSkinPageControl::ColorerPages()
+{
+    // What the pages paint is their window colour too: the controls that
+    // take their parent's colour (group captions, check boxes) match it.
+    if (!EntreeSkin())
+        return;
+    const QColor fond = VersQColor(FCouleurs.Fond);
+    for (const QPointer<TKorbsSkinTabSheet>& page : std::as_const(FPages))
+        if (page && page->palette().color(QPalette::Window) != fond) {
+            QPalette pal = page->palette();
+            pal.setColor(QPalette::Window, fond);
+            page->setPalette(pal);
+        }
+}
+
 void TKorbsSkinPageControl::SkinApplique()
 {
     if (const TJeuxCouleurs* jeu = JeuSkin()) {
@@ -230,6 +246,7 @@ void TKorbsSkinPageControl::SkinApplique()
         FArrondi.GetCouleurBordure().SetCouleurActive(FCouleurs.Bordure);
         FArrondi.GetCouleurBordure().SetCouleurInactive(FCouleurs.Bordure);
     }
+    ColorerPages();
     QFont f = PoliceOnglets();
     const int hauteurPolice = f.pixelSize() > 0 ? f.pixelSize() : QFontMetrics(f).height();
     FHauteurOnglets = 6 + hauteurPolice;

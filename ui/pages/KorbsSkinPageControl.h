@@ -118,6 +118,7 @@ private:
     QFont PoliceOnglets() const;
     int PageSous(const QPoint& APoint) const;
     void ReconstruireDefileur(int ACaches);
+    void ColorerPages();
 
     TKorCustomArrondi FArrondi;
     bool FKorMode = true;

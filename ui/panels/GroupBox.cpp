@@ -79,7 +79,9 @@ void TKorCustomGroupBox::paintEvent(QPaintEvent*)
     p.fillRect(QRect(0, 0, width(), ch + FBorderWidth), fond);
     const int haut = ch / 2 + 3;
     FArrondi.SetMAJRegion(true);
-    FArrondi.AppliquerArrondis(false, &p, FRegion, QRect(0, haut, width(), height() - haut), true);
+    // The region's right and bottom are inclusive: the last column and row
+    // of the box carry the border.
+    FArrondi.AppliquerArrondis(false, &p, FRegion, QRect(0, haut, width() - 1, height() - haut - 1), true);
     const QString c = Caption();
     if (c.isEmpty() || dynamic_cast<TKorCustomCheckBoxGroupBox*>(this))
         return;

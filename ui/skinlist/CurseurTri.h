@@ -3,6 +3,8 @@
 // caption on the sort panel, dragged over the column titles to choose the
 // column a sort uses.
 
+#include "ui/colour/UtilitairesCouleur.h"
+
 #include <QLabel>
 #include <QWidget>
 
@@ -42,6 +44,9 @@ private:
     TKorSkinListe* FListe;
     int FNumero;
     QImage FImage;
+    // The picture in the list's colour set, made again when the set changes.
+    QImage FImageJeu;
+    TColor FFonceJeu = 0, FMoyenJeu = 0;
     QLabel* FLabel;
     int FColonne = 0;
     int FExclue = 0;

@@ -391,6 +391,26 @@ QImage IconeMessage(bool AQuestion)
     return i;
 }
 
+// The ticks of the image cache (menus and lists): a green tick and a red
+// cross, each also in grey for a disabled choice; 16 x 16 on magenta.
+QImage Coche(bool ACroix, bool AGrise)
+{
+    QImage i = Toile(16, 16);
+    Pinceau p(&i);
+    const QColor fonce = AGrise ? Gris : (ACroix ? C(0x0000C0) : C(0x008000));
+    const QColor clair = AGrise ? C(0xC0C0C0) : (ACroix ? C(0x4040FF) : C(0x00C000));
+    if (ACroix) {
+        p.Ligne(3, 3, 12, 12, fonce, 3);
+        p.Ligne(3, 12, 12, 3, fonce, 3);
+        p.Ligne(3, 3, 12, 12, clair, 1);
+        p.Ligne(3, 12, 12, 3, clair, 1);
+    } else {
+        p.Poly({{1, 8}, {4, 5}, {6, 8}, {12, 1}, {15, 4}, {6, 14}}, fonce);
+        p.Poly({{3, 8}, {4, 7}, {6, 10}, {12, 3}, {13, 4}, {6, 12}}, clair);
+    }
+    return i;
+}
+
 // The skinned list's action buttons: 16 x 16 glyphs on six-cell strips, and
 // the 15 x 15 level buttons in the tints of the reference set.
 QImage Clef()
@@ -612,6 +632,10 @@ void AjouterImagesMessages(std::map<QString, Dessin>& m)
 {
     m["MessageInformationIcone"] = [] { return IconeMessage(false); };
     m["MessageConfirmationIcone"] = [] { return IconeMessage(true); };
+    m["CocheVerte"] = [] { return Coche(false, false); };
+    m["CocheGrise"] = [] { return Coche(false, true); };
+    m["CocheCroixRouge"] = [] { return Coche(true, false); };
+    m["CocheCroixGrise"] = [] { return Coche(true, true); };
 }
 
 void AjouterImagesListe(std::map<QString, Dessin>& m)

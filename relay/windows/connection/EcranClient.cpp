@@ -246,10 +246,11 @@ void TEcranClient::AppliquerCouleurs()
     SkinPanelArrondi->SetColor(VersQColor(jeu.CouleurLight));
     SkinPanelArrondi->Arrondi().GetCouleurBordure().SetCouleurActive(jeu.CouleurFoncee);
     SkinPanelArrondi->Arrondi().GetCouleurBordure().SetCouleurInactive(jeu.CouleurFoncee);
-    // The bar in the band's colour, its items in white.
+    // The bar in the band's colour, its items in white; the pop-ups in the
+    // set's light colours.
     if (MainMenu) {
         MainMenu->Style().Color = FGroupeDeTravail->CouleurCourant();
-        MainMenu->TransmettreStyle();
+        MainMenu->AppliquerJeuPopups(jeu);
     }
     if (ControleOnglets->Groupe())
         ControleOnglets->Rafraichir(true);

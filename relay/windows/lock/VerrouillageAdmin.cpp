@@ -13,7 +13,6 @@
 
 #include <QAction>
 #include <QApplication>
-#include <QBitmap>
 #include <QKeyEvent>
 #include <QLabel>
 #include <QPixmap>
@@ -82,26 +81,22 @@ void TVerrouillageAdmin::CreerMenuDelais(TKorbsSkinData* ASkin)
     FMenu = new TKorPopupMenu();
     FMenu->setObjectName(QStringLiteral("MenuDelais"));
     try {
-        QImage coche = ChargerImageCache(QStringLiteral("CocheVerte"));
+        QImage coche = ChargerImageCache(QStringLiteral("CocheVerte"), std::nullopt, true);
         if (!coche.isNull()) {
-            QPixmap p = QPixmap::fromImage(coche);
-            p.setMask(QBitmap::fromImage(coche.createMaskFromColor(0xFFFF00FF, Qt::MaskOutColor)));
-            FCoche = new QIcon(p);
+            // Magenta is the picture's transparent colour.
+            coche = coche.convertToFormat(QImage::Format_ARGB32);
+            for (int y = 0; y < coche.height(); ++y)
+                for (int x = 0; x < coche.width(); ++x)
+                    if ((coche.pixel(x, y) & 0xFFFFFF) == 0xFF00FF)
+                        coche.setPixel(x, y, 0);
+            FCoche = new QIcon(QPixmap::fromImage(coche));
         }
     } catch (...) {
         // Without the picture the current delay is only checked.
         SignalerExceptionIgnoree("picture of the delay menu", TNiveauExceptionIgnoree::Info);
     }
-    if (ASkin) {
-        const TJeuxCouleurs& s = ASkin->SkinJeuxCouleurs();
-        TKorCouleursMenu c;
-        c.Color = s.CouleurLight;
-        c.BarColor = s.CouleurMoyen1;
-        c.SelectedColor = s.CouleurMoyen1;
-        c.SelectedBorderColor = s.CouleurMoyen1;
-        c.EndGradientColor = s.CouleurMoyen2;
-        FMenu->AppliquerCouleurs(c);
-    }
+    if (ASkin)
+        FMenu->AppliquerCouleurs(CouleursMenuJeu(ASkin->SkinJeuxCouleurs()));
     ConstruireMenuDelais();
 }
 
@@ -189,11 +184,15 @@ void TVerrouillageAdmin::ConstruireMenuDelais()
     while (it.Suivant(secondes)) {
         QAction* a = FMenu->addAction(delais.Valeur(secondes));
         a->setData(secondes);
+        // The current delay carries the green tick; without the picture,
+        // the menu's own check mark.
         if (secondes == courant) {
-            if (FCoche)
+            if (FCoche) {
                 a->setIcon(*FCoche);
-            a->setCheckable(true);
-            a->setChecked(true);
+            } else {
+                a->setCheckable(true);
+                a->setChecked(true);
+            }
         }
         QObject::connect(a, &QAction::triggered, FMenu, [this, secondes] {
             try {

@@ -169,11 +169,12 @@ void TApplicationRelaisFenetres::Initialiser()
 void TApplicationRelaisFenetres::LancerApplication()
 {
     TApplicationRelaisSorv::LancerApplication();
-    // The application's title: "Sorv" and the version's year label. Only
-    // the displayed name: the settings paths follow the application name.
+    // The application's title: "Sorv" and the version's year label. Kept
+    // here, not given to Qt as the displayed name: the platform would add
+    // it to every window caption, which already names the product.
     IPtr<IInformationApplication> identite;
     if (TryGetInformationApplication(identite))
-        QGuiApplication::setApplicationDisplayName(identite->TitreVersion(identite->GetVersion(), 1, 0));
+        FTitreApplication = identite->TitreVersion(identite->GetVersion(), 1, 0);
     // The last window closed by the operator ends the program.
     if (auto* qt = qobject_cast<QApplication*>(QCoreApplication::instance()))
         QObject::connect(qt, &QGuiApplication::lastWindowClosed, FFichePrincipale, [this] { Terminer(); });

@@ -62,6 +62,8 @@ class TApplicationRelaisFenetres : public TApplicationRelaisSorv {
     TEcranPrincipalRelais* FichePrincipale() const;
     TEcranClient* EcranClient() const;
     TDlgVerificationMDP* DialogueMotDePasse() const;
+    // The application's title: "Sorv" and the version's year label.
+    QString TitreApplication() const { return FTitreApplication; }
 
 protected:
     void InitialiserSkins();
@@ -74,6 +76,7 @@ private:
     IPtr<TGestionSkinRelaisFenetres> FGestionSkin;
     // The application's palette before the relay's selection colours.
     std::optional<QPalette> FPaletteAvant;
+    QString FTitreApplication;
     IPtr<IGestionVerificationMDPReseau> FVerificationReseau;
     std::unique_ptr<TAdministrationEcranPrincipalRelais> FAdministration;
     std::unique_ptr<TLienEcranClientRelais> FLien;

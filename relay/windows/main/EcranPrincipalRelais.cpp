@@ -277,9 +277,10 @@ TEcranPrincipalRelais::TEcranPrincipalRelais(TAdministrationEcranPrincipal* AAdm
         FCmdOptionsDebug->setObjectName(QStringLiteral("CmdOptionsDebug"));
         connect(FCmdOptionsDebug, &QAction::triggered, this, [this] { CmdOptionsDebugClick(); });
     }
-    // The bar in the band's colour (BGR), its items in white.
+    // The bar in the band's colour (BGR), its items in white; the pop-ups
+    // in the skin's light colours, like the lock's delay menu.
     FMenu->Style().Color = jeu.CouleurFoncee;
-    FMenu->TransmettreStyle();
+    FMenu->AppliquerJeuPopups(jeu);
     connect(FCmdActiverServeur, &QAction::triggered, this, [this] { BasculerActivation(); });
     connect(FCmdEnregistrer, &QAction::triggered, this, [this] { CmdEnregistrerLeServiceClick(); });
     connect(FCmdDesenregistrer, &QAction::triggered, this, [this] { CmdDesEnregistrerLeServiceClick(); });

@@ -31,6 +31,8 @@ const QString ColIp1 = QStringLiteral("ColIp1");
 const QString ColIp2 = QStringLiteral("ColIp2");
 constexpr int LongueurAdresse = 15;
 constexpr int LignesFixes = 2;
+// The address groups' distance from the page's sides.
+constexpr int MargeGroupes = 15;
 
 using namespace GenresAdresse;
 
@@ -46,10 +48,11 @@ void Style(QLabel* ALabel, bool AGras, const QColor& ACouleur = Qt::black)
     QFont f = ALabel->font();
     f.setBold(AGras);
     ALabel->setFont(f);
-    // A disabled page keeps the greyed look.
+    // A disabled page keeps the greyed look of its group captions.
     QPalette p = ALabel->palette();
     p.setColor(QPalette::Active, QPalette::WindowText, ACouleur);
     p.setColor(QPalette::Inactive, QPalette::WindowText, ACouleur);
+    p.setColor(QPalette::Disabled, QPalette::WindowText, VersQColor(JeuCouleursSouris().CouleurMoyen1));
     ALabel->setPalette(p);
 }
 
@@ -68,6 +71,10 @@ TFicheParametreSecuriteClientServeur::TFicheParametreSecuriteClientServeur(QWidg
     FEstRelais = !TryGetInformationApplication(identite) ||
                  identite->GetNomComposant() == QLatin1String("RELAIS");
 
+    // Every caption of the page greys the same way when disabled.
+    QPalette pal = palette();
+    pal.setColor(QPalette::Disabled, QPalette::WindowText, VersQColor(JeuCouleursSouris().CouleurMoyen1));
+    setPalette(pal);
     auto* d = new QVBoxLayout(this);
     d->setContentsMargins(0, 0, 0, 0);
     d->setSpacing(6);
@@ -89,7 +96,7 @@ TFicheParametreSecuriteClientServeur::TFicheParametreSecuriteClientServeur(QWidg
     TrackBarNiveauSecurite->setSingleStep(1);
     TrackBarNiveauSecurite->setPageStep(1);
     TrackBarNiveauSecurite->setTickPosition(QSlider::TicksBelow);
-    TrackBarNiveauSecurite->setFixedWidth(240);
+    TrackBarNiveauSecurite->setFixedWidth(216);
     gn->addWidget(TrackBarNiveauSecurite, 0, 0, 1, 4);
     QLabel** legendes[] = {&SorvPanelTexteNiveauDesactive, &SorvPanelTexteNiveauFaible, &SorvPanelTexteNiveauMoyen,
                            &SorvPanelTexteNiveauEleve};
@@ -113,7 +120,11 @@ TFicheParametreSecuriteClientServeur::TFicheParametreSecuriteClientServeur(QWidg
     gn->setColumnStretch(4, 1);
     gn->setVerticalSpacing(2);
     GroupBoxNiveauSecurite->setFixedHeight(100);
-    d->addWidget(GroupBoxNiveauSecurite);
+    // In line with the address groups of the tab below.
+    auto* marges = new QHBoxLayout;
+    marges->setContentsMargins(MargeGroupes, 0, MargeGroupes, 0);
+    marges->addWidget(GroupBoxNiveauSecurite);
+    d->addLayout(marges);
 
     PageControlSecurite = new TKorbsSkinPageControl(this);
     TabSheetTouteConnexion = new TKorbsSkinTabSheet();

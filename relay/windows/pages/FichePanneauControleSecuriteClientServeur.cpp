@@ -64,6 +64,9 @@ void Gras(QPainter* APainter, bool AGras, bool AItalique = false)
     APainter->setFont(f);
 }
 
+// Between the button row and what stands beside and below it.
+constexpr int EcartSection = 10;
+
 } // namespace
 
 TFichePanneauControleSecuriteClientServeur::TFichePanneauControleSecuriteClientServeur(QWidget* AOwner)
@@ -95,13 +98,16 @@ TFichePanneauControleSecuriteClientServeur::TFichePanneauControleSecuriteClientS
     postes->SurInverserTri = postes->SurTrierColonnes;
     d->addWidget(postes, 3);
 
+    // The button, its reminder and the next heading a section's gap apart.
     auto* milieu = new QHBoxLayout;
+    milieu->setSpacing(EcartSection);
     KorbsSkinButtonViderListeIPSuspendues1 = Bouton(this, SDebloquer);
     KorbsSkinButtonViderListeIPSuspendues1->OnClick = [this](QObject*) { KorbsSkinButtonViderListeIPSuspendues1Click(); };
     milieu->addWidget(KorbsSkinButtonViderListeIPSuspendues1);
     LabelRappelNiveauSecurite = Libelle(this, false);
     milieu->addWidget(LabelRappelNiveauSecurite, 1);
     d->addLayout(milieu);
+    d->addSpacing(EcartSection - d->spacing());
 
     Labeltitredernieresaturation = Libelle(this, true);
     Labeltitredernieresaturation->setText(SDernieresSaturations);

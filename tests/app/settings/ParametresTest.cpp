@@ -167,9 +167,31 @@ TEST_F(Parametres, FichierIllisibleMisDeCote)
 {
     Ecrire(CopieVersion("5- 1.mxcfg"), Copie("S", "cinq-un"));
     Ecrire(CopieVersion("5- 0.mxcfg"), "pas du XML");
-    for (const QByteArray& contenu : {QByteArray("<Root><S/></Root>"), QByteArray("<ROOT><S>"), QByteArray()}) {
-        SCOPED_TRACE(contenu.toStdString());
+    // A document that declares entities is not read either: each reference
+    // would be expanded when a value is read.
+    QByteArray entites = "<!DOCTYPE ROOT [<!ENTITY e \"" + QByteArray(4000, 'a') + "\">]><ROOT><S>";
+    for (int i = 0; i < 250; ++i)
+        entites += "&e;";
+    entites += "</S></ROOT>";
+    const struct {
+        QByteArray Contenu;
+        const char* Erreur;
+    } cas[] = {
+        {"<Root><S/></Root>", "root invalide"},
+        {"<ROOT><S>", "Erreur Lecture Fichier XML"},
+        {"", "Erreur Lecture Fichier XML"},
+        {entites, "Erreur Lecture Fichier XML"},
+    };
+    for (const auto& c : cas) {
+        const QByteArray& contenu = c.Contenu;
+        SCOPED_TRACE(contenu.left(60).toStdString());
         Ecrire(fichier, contenu);
+        try {
+            ChargerDocumentParametres(fichier);
+            ADD_FAILURE();
+        } catch (const EErreurXML& e) {
+            EXPECT_EQ(e.Message(), QString::fromUtf8(c.Erreur));
+        }
         auto p = Ouvrir();
         EXPECT_FALSE(QFile::exists(fichier));
         EXPECT_EQ(Lire(fichier + ".illisible"), contenu);

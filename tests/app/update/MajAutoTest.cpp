@@ -127,12 +127,17 @@ TEST(MajAuto, LectureDeLaReponse)
     };
     for (const auto& c : cas)
         EXPECT_EQ(LireReponseMaj(c.Texte).Version.Numeros, c.Numeros) << c.Texte;
-    try {
-        LireReponseMaj("<MiseAJour>");
-        ADD_FAILURE();
-    } catch (const EExceptionReceptionXml& e) {
-        EXPECT_EQ(e.Message(), "Une erreur est survenue pendant la mise à jour du logiciel.\r\n"
-                               "La réponse xml n'est pas valide. ");
+    // Not well-formed, or declaring entities whose references a read would
+    // expand.
+    for (const char* texte : {"<MiseAJour>", "<!DOCTYPE MiseAJour [<!ENTITY v \"9\">]>"
+                                             "<MiseAJour><Version>&v;</Version></MiseAJour>"}) {
+        try {
+            LireReponseMaj(texte);
+            ADD_FAILURE() << texte;
+        } catch (const EExceptionReceptionXml& e) {
+            EXPECT_EQ(e.Message(), "Une erreur est survenue pendant la mise à jour du logiciel.\r\n"
+                                   "La réponse xml n'est pas valide. ");
+        }
     }
 }
 
@@ -156,6 +161,10 @@ TEST(MajAuto, EnveloppeSoap)
     }
     EXPECT_THROW(ReponseSoapMaj("pas du xml"), EExceptionReceptionXml);
     EXPECT_THROW(ReponseSoapMaj("<Envelope/>"), EExceptionReceptionXml);
+    EXPECT_THROW(ReponseSoapMaj("<!DOCTYPE E:Envelope [<!ENTITY r \"&lt;MiseAJour/&gt;\">]>"
+                                "<E:Envelope xmlns:E=\"http://schemas.xmlsoap.org/soap/envelope/\"><E:Body>"
+                                "<R><return><FReponse>&r;</FReponse></return></R></E:Body></E:Envelope>"),
+                 EExceptionReceptionXml);
 }
 
 TEST(MajAuto, RegleDesVersions)
@@ -457,7 +466,9 @@ TEST_F(MiseAJour, UnInstallateurAltereNeLanceRien)
     EXPECT_TRUE(LireMAJAutomatique());
 }
 
-TEST_F(MiseAJour, LaSignatureNEstVerifieeQueSiLaReponseEnPorteUneEtQuUneCleEstConfiguree)
+// A configured key requires the signature: an answer that leaves it out
+// launches nothing.
+TEST_F(MiseAJour, UneCleConfigureeExigeUneSignatureValide)
 {
     CleTest autre;
     const struct {
@@ -467,7 +478,7 @@ TEST_F(MiseAJour, LaSignatureNEstVerifieeQueSiLaReponseEnPorteUneEtQuUneCleEstCo
         bool CleConfiguree;
         bool Lance;
     } cas[] = {
-        {"sans signature, clé configurée", false, false, true, true},
+        {"sans signature, clé configurée", false, false, true, false},
         {"sans signature ni clé", false, false, false, true},
         {"signature valide", true, false, true, true},
         {"signature d'une autre clé", true, true, true, false},
@@ -487,9 +498,15 @@ TEST_F(MiseAJour, LaSignatureNEstVerifieeQueSiLaReponseEnPorteUneEtQuUneCleEstCo
             EXPECT_TRUE(executable);
             EXPECT_TRUE(QFile::exists(sortie));
         } else {
-            EXPECT_THROW(maj->MettreAJour(), EExceptionEchecTelech);
+            try {
+                maj->MettreAJour();
+                ADD_FAILURE();
+            } catch (const EExceptionEchecTelech& e) {
+                EXPECT_TRUE(e.Message().endsWith(SInstallateurNonSigne)) << e.Message().toStdString();
+            }
             EXPECT_TRUE(lance.isEmpty());
             EXPECT_FALSE(QFile::exists(sortie));
+            EXPECT_TRUE(Installateurs().isEmpty());
         }
         for (const QString& f : Installateurs())
             QFile::remove(QDir(dir.path()).filePath(f));

@@ -220,3 +220,35 @@ TEST(XMLFormateur, MalformedTextIsAClearError)
     EXPECT_THROW(ChargerXML("<a><b></a>"), EErreurXML);
     EXPECT_THROW(ChargerXML(""), EErreurXML);
 }
+
+// Reading a value would expand each reference to a declared entity: a few
+// kilobytes of file become a megabyte of text per value read, and more.
+TEST(XMLFormateur, ADocumentThatDeclaresEntitiesIsRefused)
+{
+    QByteArray bombe = "<!DOCTYPE ROOT [<!ENTITY e \"" + QByteArray(1000, 'a') + "\">]><ROOT><V>";
+    for (int i = 0; i < 1000; ++i)
+        bombe += "&e;";
+    bombe += "</V></ROOT>";
+    const QByteArray cas[] = {
+        bombe,
+        "<!DOCTYPE a [<!ENTITY e \"x\">]><a/>",                                  // declared, never used
+        "<!DOCTYPE a [<!ENTITY e SYSTEM \"file:///etc/passwd\">]><a>&e;</a>",    // external
+        "<!DOCTYPE a [<!ENTITY % p \"<!ELEMENT a ANY>\"> %p;]><a/>",             // parameter
+        "<!DOCTYPE a [<!NOTATION n SYSTEM \"n\"><!ENTITY e SYSTEM \"x\" NDATA n>]><a/>",  // unparsed
+    };
+    for (const QByteArray& c : cas) {
+        SCOPED_TRACE(c.left(80).toStdString());
+        try {
+            ChargerXML(c);
+            ADD_FAILURE();
+        } catch (const EErreurXML& e) {
+            EXPECT_EQ(e.Message(), SXmlEntitesDeclarees);
+        }
+    }
+    // A type declaration alone, the predefined entities and character
+    // references still load.
+    DocumentXML d = ChargerXML("<!DOCTYPE a [<!ELEMENT a ANY>]><a>&lt;&amp;&#65;</a>");
+    QString texte;
+    LireTexteNoeud(xmlDocGetRootElement(d.get()), QStringLiteral("."), QString(), texte);
+    EXPECT_EQ(texte, QStringLiteral("<&A"));
+}

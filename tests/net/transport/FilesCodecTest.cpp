@@ -369,8 +369,8 @@ TEST(FilesCodec, AMalformedFrameIsReportedAndNothingBehindItProcessed)
     hote.FFiles = &files;
     QTcpSocket s;
     QByteArray abimee = Trame(1, 3000);
-    // The end of the deflated stream (its checksum) spoiled.
-    for (qsizetype i = abimee.size() - 6; i < abimee.size(); ++i)
+    // The deflated stream's checksum spoiled.
+    for (qsizetype i = abimee.size() - 4; i < abimee.size(); ++i)
         abimee[i] = char(abimee[i] ^ 0x5A);
     hote.FBuffer->Put(Trame(0, 3000));
     hote.FBuffer->Put(abimee);

@@ -93,7 +93,6 @@ QByteArray LibdeflateDeflate(const QByteArray& AOctets, int ANiveau)
 
 // What plain zlib makes of a stream, the reference: the inflated bytes, or
 // the text the codec gives for zlib's complaint.
-const QString PlusLong = QStringLiteral("Message décompressé plus long que sa taille annoncée");
 
 struct AvisZlib {
     bool ok = false;
@@ -103,7 +102,7 @@ struct AvisZlib {
 
 // zlib's answer, with the message's own rule on top: a header that declares
 // more than the limit is refused, and the stream inflates into the size it
-// declares, no further: one that goes on is refused.
+// declares, no further: what goes on past it is not read.
 AvisZlib InflateZlib(const QByteArray& AFlux, int64_t AMax = 8 << 20)
 {
     AvisZlib a;
@@ -136,19 +135,9 @@ AvisZlib InflateZlib(const QByteArray& AFlux, int64_t AMax = 8 << 20)
         a.ok = true;
         a.octets = sortie.left(int64_t(z.total_out));
     } else if ((ret == Z_OK || ret == Z_BUF_ERROR) && z.avail_out == 0) {
-        // Full, not ended: one byte more tells whether it goes on.
-        char octet = 0;
-        z.next_out = reinterpret_cast<Bytef*>(&octet);
-        z.avail_out = 1;
-        const int suite = inflate(&z, Z_FINISH);
-        if (suite == Z_STREAM_END && z.avail_out == 1) {
-            a.ok = true;
-            a.octets = sortie.left(int64_t(z.total_out));
-        } else {
-            a.erreur = z.avail_out == 0 ? PlusLong
-                                        : QStringLiteral("Flux compressé invalide (%1)")
-                                              .arg(QString::fromLatin1(z.msg ? z.msg : "incomplet"));
-        }
+        // Full: the declared size is out.
+        a.ok = true;
+        a.octets = sortie;
     } else {
         a.erreur = QStringLiteral("Flux compressé invalide (%1)").arg(QString::fromLatin1(z.msg ? z.msg : "incomplet"));
     }
@@ -265,13 +254,7 @@ TEST(CompressionMessage, FluxEndommageCommeZlibLeDit)
             if (z.ok) {
                 EXPECT_EQ(codec.Decompresser(flux.constData(), flux.size()), z.octets) << c.nom << ", " << nom.toStdString();
             } else {
-                // A stream that goes on past its declared size and is also
-                // damaged: whichever is met first is told.
-                const QString erreur = ErreurCodec(codec, flux);
-                if (erreur != PlusLong && z.erreur != PlusLong)
-                    EXPECT_EQ(erreur, z.erreur) << c.nom << ", " << nom.toStdString();
-                else
-                    EXPECT_FALSE(erreur.isEmpty()) << c.nom << ", " << nom.toStdString();
+                EXPECT_EQ(ErreurCodec(codec, flux), z.erreur) << c.nom << ", " << nom.toStdString();
             }
         }
     }
@@ -283,15 +266,18 @@ TEST(CompressionMessage, FluxEndommageCommeZlibLeDit)
     EXPECT_EQ(ErreurCodec(codec, somme), QStringLiteral("Flux compressé invalide (incorrect data check)"));
 }
 
-TEST(CompressionMessage, UneFauteEnAttenteALaTailleAnnonceeEstDiteParZlib)
+TEST(CompressionMessage, UneFauteAuDelaDeLaTailleAnnonceeNEstPasLue)
 {
-    // A 17-byte message whose last code, a match with a distance too far
-    // back, sits in zlib's pending bits once the declared size is out: the
-    // fault is told, not taken for a longer stream nor a cut one.
+    // A 17-byte message whose next code, a match with a distance too far
+    // back, would write past the declared size: the message is read, the
+    // code is not, whichever library starts.
     TCodecTrame codec;
     const QByteArray flux = Hex("789C 6364606380022620768D00766380");
-    EXPECT_EQ(ErreurCodec(codec, flux), QStringLiteral("Flux compressé invalide (invalid distance too far back)"));
-    EXPECT_EQ(InflateZlib(flux).erreur, ErreurCodec(codec, flux));
+    const AvisZlib z = InflateZlib(flux);
+    ASSERT_TRUE(z.ok);
+    ASSERT_EQ(z.octets.size(), 17);
+    EXPECT_EQ(qFromLittleEndian<uint32_t>(z.octets.constData() + 11), 2u); // n = 2
+    EXPECT_EQ(codec.Decompresser(flux.constData(), flux.size()), z.octets);
 }
 
 TEST(CompressionMessage, OctetsApresLaFinDuFluxIgnores)
@@ -310,18 +296,18 @@ TEST(CompressionMessage, OctetsApresLaFinDuFluxIgnores)
 
 TEST(CompressionMessage, FluxPlusLongQueLeMessageAnnonce)
 {
-    // A stream that inflates past the size its header declares is refused
-    // at every size, whatever the limit (never inflated past the declared
-    // size), and the codec is reused after it.
+    // A stream that inflates past the size its header declares is read up
+    // to that size at every size, whatever the limit at or above it; what
+    // follows is not kept, and the parameters are the declared ones.
     TCodecTrame codec;
     for (const int64_t reel : {int64_t(300), int64_t(4 << 10), int64_t(64 << 10), int64_t(1 << 20)}) {
         const QByteArray parametres = Texte(reel);
         QByteArray message = Message(parametres);
         qToLittleEndian<uint32_t>(100, message.data() + 11);
         const QByteArray flux = ZlibDeflate(message);
-        EXPECT_EQ(ErreurCodec(codec, flux), PlusLong) << reel;
-        EXPECT_EQ(ErreurCodec(codec, flux, message.size()), PlusLong) << reel;
-        EXPECT_EQ(ErreurCodec(codec, flux, TailleEnteteMessage + 100), PlusLong) << reel;
+        const QByteArray attendu = message.left(TailleEnteteMessage + 100);
+        for (const int64_t limite : {int64_t(TailleMaxMessage), int64_t(message.size()), int64_t(TailleEnteteMessage + 100)})
+            EXPECT_EQ(codec.Decompresser(flux.constData(), flux.size(), limite), attendu) << reel << " " << limite;
         EXPECT_EQ(ErreurCodec(codec, flux, TailleEnteteMessage + 99), QStringLiteral("Message décompressé trop grand"))
             << reel;
 
@@ -329,8 +315,8 @@ TEST(CompressionMessage, FluxPlusLongQueLeMessageAnnonce)
         b->Put(Trame(1, flux));
         TMessageRecu m;
         QString raison;
-        EXPECT_EQ(codec.ExtraireMessage(*b, FluxFormat(1), m, raison), TypeExtraction::MauvaisFormat) << reel;
-        EXPECT_EQ(raison, QStringLiteral("Exception (%1) pendant le décodége de l'ordre").arg(PlusLong)) << reel;
+        EXPECT_EQ(codec.ExtraireMessage(*b, FluxFormat(1), m, raison), TypeExtraction::Message) << reel;
+        EXPECT_EQ(m.Parametres, parametres.left(100)) << reel;
         b->ReleaseRef();
 
         qToLittleEndian<uint32_t>(uint32_t(reel), message.data() + 11);

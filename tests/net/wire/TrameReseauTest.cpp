@@ -307,12 +307,11 @@ TEST(TrameReseau, TailleMaximaleDuMessageInflate)
 TEST(TrameReseau, BombeDeDecompressionRefusee)
 {
     // Streams that inflate to the limit and past it: a header's size over
-    // the limit is refused before anything is inflated, a stream that goes
-    // on past its header's size as soon as it does. A small limit stands for
-    // the message maximum.
+    // the limit is refused before anything is inflated; a stream that goes
+    // on past its header's size is read up to that size only. A small limit
+    // stands for the message maximum.
     constexpr int64_t Limite = 1 << 20;
     const QString tropGrand = QStringLiteral("Message décompressé trop grand");
-    const QString plusLong = QStringLiteral("Message décompressé plus long que sa taille annoncée");
     const struct {
         const char* nom;
         uint32_t annonce;
@@ -320,8 +319,8 @@ TEST(TrameReseau, BombeDeDecompressionRefusee)
         QString erreur; // empty: read
     } cas[] = {
         {"à la limite", uint32_t(Limite - TailleEnteteMessage), Limite - TailleEnteteMessage, {}},
-        {"un octet de trop", uint32_t(Limite - TailleEnteteMessage), Limite - TailleEnteteMessage + 1, plusLong},
-        {"annonce modeste", 10, 50 * Limite, plusLong},
+        {"un octet de trop", uint32_t(Limite - TailleEnteteMessage), Limite - TailleEnteteMessage + 1, {}},
+        {"annonce modeste", 10, 50 * Limite, {}},
         {"annonce d'un octet de trop", uint32_t(Limite - TailleEnteteMessage + 1), Limite, tropGrand},
         {"annonce démesurée", 0xFFFFFFFF, Limite, tropGrand},
     };
@@ -331,7 +330,7 @@ TEST(TrameReseau, BombeDeDecompressionRefusee)
         try {
             const QByteArray message = c.Decompresser(z.constData(), z.size(), Limite);
             EXPECT_TRUE(k.erreur.isEmpty()) << k.nom;
-            EXPECT_EQ(message.size(), TailleEnteteMessage + k.zeros) << k.nom;
+            EXPECT_EQ(message.size(), TailleEnteteMessage + std::min<int64_t>(k.annonce, k.zeros)) << k.nom;
         } catch (const EErreurDecodageTrame& e) {
             EXPECT_EQ(e.Message(), k.erreur) << k.nom;
         }
@@ -363,9 +362,10 @@ TEST(TrameReseau, PicMemoireDUneBombe)
 #if !SORV_COMPTEUR_ALLOCATIONS
     GTEST_SKIP() << "needs the sanitizer's allocation hooks";
 #else
-    // Small frames whose stream inflates to the maximum or to 199 MiB: the
-    // heap grows by at most the declared size plus 1 MiB while one is read,
-    // and by almost nothing when the header declares more than the maximum.
+    // Small frames whose stream inflates to the maximum: the heap grows by
+    // at most the declared size plus 1 MiB while one is read, also when the
+    // stream goes on far past that size, and by almost nothing when the
+    // header declares more than the maximum.
     constexpr int64_t MiB = 1 << 20;
     const struct {
         const char* nom;
@@ -375,6 +375,7 @@ TEST(TrameReseau, PicMemoireDUneBombe)
     } cas[] = {
         {"maximum annoncé et lu", TailleMaxTrame, TailleMaxTrame, TailleMaxMessage + MiB},
         {"199 Mio annoncés, maximum dans le flux", 199 * MiB, TailleMaxTrame, 199 * MiB + TailleEnteteMessage + MiB},
+        {"1 Mio annoncé, maximum dans le flux", MiB, TailleMaxTrame, MiB + TailleEnteteMessage + MiB},
         {"plus que le maximum annoncé", TailleMaxTrame + 1, TailleMaxTrame, MiB},
     };
     static const bool installe = [] {
@@ -548,25 +549,47 @@ TEST(TrameReseau, EnteteMensongerDuMessageInflate)
     }
 }
 
-TEST(TrameReseau, OctetsApresLesParametresRefuses)
+TEST(TrameReseau, OctetsApresLesParametresIgnores)
 {
-    // A message longer than its header declares is malformed: inflating past
-    // the declared size is what an inflation bomb needs.
+    // A body that holds more than its n declared parameter bytes is read:
+    // its n bytes are the parameters, what follows is neither inflated nor
+    // kept, and the next frame is read after it.
     const QByteArray entete = Hex("0100 06000000 0000000000");  // order 6, no ident
-    const QList<QByteArray> cas = {
-        TrameCompressee(entete + Hex("01000000 AABB")),
-        TCodecTrame().CompresserMessage(entete + Hex("00000000") + QByteArray(100000, 'a')),
+    // Bytes that do not compress: a stream too large for the thread's buffer.
+    QByteArray bruit(40000, Qt::Uninitialized);
+    uint32_t g = 7;
+    for (char& o : bruit) {
+        g = g * 1103515245u + 12345u;
+        o = char(g >> 24);
+    }
+    const struct {
+        const char* nom;
+        QByteArray trame;
+        QByteArray parametres;
+    } cas[] = {
+        {"40 000 octets de plus, aléatoires", TCodecTrame().CompresserMessage(entete + Hex("03000000") + bruit),
+         bruit.left(3)},
+        {"un octet de plus", TrameCompressee(entete + Hex("01000000 AABB")), Hex("AA")},
+        {"100 000 octets de plus", TCodecTrame().CompresserMessage(entete + Hex("02000000") + QByteArray(100002, 'a')),
+         QByteArray("aa")},
+        {"sans paramètres, un octet de plus", TrameCompressee(entete + Hex("00000000 CC")), QByteArray()},
     };
-    for (const QByteArray& octets : cas) {
+    for (const auto& c : cas) {
         TCodecTrame codec;
         auto* b = new TBufferDynamique;
-        b->Put(octets);
+        b->Put(c.trame + Hex(TrameDemanderHost));
         TMessageRecu m;
         QString raison;
-        ASSERT_EQ(codec.ExtraireMessage(*b, FluxFormat(1), m, raison), TypeExtraction::MauvaisFormat);
-        EXPECT_EQ(raison, QStringLiteral("Exception (Message décompressé plus long que sa taille annoncée) pendant "
-                                         "le décodége de l'ordre"));
+        ASSERT_EQ(codec.ExtraireMessage(*b, FluxFormat(1), m, raison), TypeExtraction::Message) << c.nom;
+        EXPECT_EQ(m.OrdreId, 6u) << c.nom;
+        EXPECT_EQ(m.Parametres, c.parametres) << c.nom;
+        EXPECT_TRUE(raison.isEmpty()) << c.nom;
+        EXPECT_EQ(codec.ExtraireMessage(*b, FluxFormat(1), m, raison), TypeExtraction::Message) << c.nom;
+        EXPECT_EQ(m.OrdreId, 3u) << c.nom;
         b->ReleaseRef();
+        const QByteArray corps = c.trame.mid(TailleEnteteTrame);
+        EXPECT_EQ(codec.Decompresser(corps.constData(), corps.size()).size(), TailleEnteteMessage + c.parametres.size())
+            << c.nom;
     }
 }
 

@@ -5,6 +5,7 @@
 
 #include "net/transport/CommunicationTcpClient.h"
 #include "net/usersbase/CommandeRecupererBaseUtilisateurs.h"
+#include "core/services/JournauxEvenementsIntf.h"
 #include "relay/program/ProgrammeRelais.h"
 #include "tests/net/orders/OrdresEssai.h"
 #include "tests/net/roles/BancRoles.h"
@@ -12,10 +13,13 @@
 #include <QDirIterator>
 #include <QFile>
 #include <QProcess>
+#include <QRegularExpression>
+#include <QSet>
 #include <QTcpServer>
 #include <QUdpSocket>
 
 #include <cerrno>
+#include <csignal>
 #include <cstring>
 #include <sys/resource.h>
 #include <sys/stat.h>
@@ -209,6 +213,23 @@ TEST_F(FichierMotDePasse, OnlyAPrivateRegularFile)
     EXPECT_FALSE(LireFichierMotDePasse(dossier.filePath(QStringLiteral("absent")), mdp, erreur));
 }
 
+// Every form of the command line with a description has it in one column.
+TEST(UsageRelais, DescriptionsStartInOneColumn)
+{
+    static const QRegularExpression forme(QStringLiteral("^  sorv-relay .*?\\S( {2,})\\S"));
+    QStringList formes;
+    QSet<qsizetype> colonnes;
+    for (const QString& l : UsageRelais().split(QLatin1Char('\n'))) {
+        const QRegularExpressionMatch m = forme.match(l);
+        if (m.hasMatch()) {
+            formes << l;
+            colonnes.insert(m.capturedEnd(1));
+        }
+    }
+    EXPECT_EQ(formes.size(), 4);
+    EXPECT_EQ(colonnes.size(), 1) << formes.join(QLatin1Char('\n')).toStdString();
+}
+
 TEST(MessagesRelais, OneLineEach)
 {
     EXPECT_EQ(TGestionMessageConsole::Ligne(QStringLiteral("a\r\nb\nc"), QString()), "a / b / c");
@@ -266,8 +287,10 @@ protected:
     uint16_t DemarrerPair(const QStringList& AVariables = {})
     {
         QProcessEnvironment e = QProcessEnvironment::systemEnvironment();
+        // "NAME" is set to 1, "NAME=VALUE" to its value.
         for (const QString& v : AVariables)
-            e.insert(v, QStringLiteral("1"));
+            e.insert(v.section(QLatin1Char('='), 0, 0), v.contains(QLatin1Char('=')) ? v.section(QLatin1Char('='), 1)
+                                                                                    : QStringLiteral("1"));
         pair.setProcessEnvironment(e);
         pair.start(QStringLiteral(SORV_PAIR_SERVEUR_PRINCIPAL), {});
         EXPECT_TRUE(pair.waitForStarted(GardeDemarrageMs));
@@ -360,11 +383,25 @@ protected:
                              QString::fromUtf8(relais.readAllStandardError());
         EXPECT_FALSE(tout.contains(QStringLiteral("secret-spr")));
     }
-    // The relay's HTML journal, all its files together.
-    QString Journal() const
+    // The environment of another relay beside the first: folders of its own
+    // under ADossier (its journal there).
+    QProcessEnvironment EnvironnementAPart(const char* ADossier) const
+    {
+        QProcessEnvironment e = env;
+        for (const char* v : {"XDG_DATA_HOME", "XDG_CONFIG_HOME", "XDG_CACHE_HOME", "HOME", "TMPDIR"}) {
+            const QString chemin = Chemin(ADossier) + u'/' + QString::fromLatin1(v);
+            QDir().mkpath(chemin);
+            e.insert(QString::fromLatin1(v), chemin);
+        }
+        return e;
+    }
+    // The relay's HTML journal, all its files together (under ADossier
+    // only, when given).
+    QString Journal(const QString& ADossier = {}) const
     {
         QString r;
-        QDirIterator i(dossier.path(), {QStringLiteral("Journal*.log")}, QDir::Files, QDirIterator::Subdirectories);
+        QDirIterator i(ADossier.isEmpty() ? dossier.path() : ADossier, {QStringLiteral("Journal*.log")}, QDir::Files,
+                       QDirIterator::Subdirectories);
         while (i.hasNext()) {
             QFile f(i.next());
             if (f.open(QIODevice::ReadOnly))
@@ -531,6 +568,114 @@ TEST_F(ProgrammeRelais, AClientGoneBeforeItsMainServerIdentIsReleasedThere)
     for (const QString& l : lignesDuPair("DECONNEXION "))
         EXPECT_NE(l.split(QLatin1Char(' ')).value(1), identReste);
     Arreter();
+}
+
+// A server-kind client connects through the relay to a main server whose
+// host record names its profile, is taken for a server (its host record
+// answered), and leaves; a client is then served, and leaves. The peer's
+// lines up to the moment it was told the server's connection was gone, and
+// all of them at the end; the relay's error output until then.
+struct TPassageServeur {
+    QStringList AvantDepart;
+    QStringList Toutes;
+    QString ErreursRelais;
+};
+
+class ServeurQuiPart : public ProgrammeRelais {
+protected:
+    TPassageServeur Passage(const QStringList& AVariables)
+    {
+        TPassageServeur r;
+        const uint16_t serveur = DemarrerPair(AVariables);
+        EXPECT_NE(serveur, 0);
+        const uint16_t port = DemarrerRelaisLie(serveur);
+        EXPECT_NE(port, 0) << sortie.join('\n').toStdString() << relais.readAllStandardError().toStdString();
+        if (serveur == 0 || port == 0)
+            return r;
+        const auto lignes = [&](const QString& ADebut) {
+            while (pair.canReadLine())
+                r.Toutes << QString::fromUtf8(pair.readLine().trimmed());
+            return r.Toutes.filter(QRegularExpression(QLatin1Char('^') + QRegularExpression::escape(ADebut)));
+        };
+        // The relay's base has loaded the services the peer offers: the
+        // proxies of its own list, then of its base's.
+        const QString gestion = QStringLiteral("INVOCATION {0EC02013-FAA4-4916-BCD2-556B43D6F34E} 3");
+        EXPECT_TRUE(Attendre([&] { return lignes(gestion).size() == 2; }, 20000)) << r.Toutes.join('\n').toStdString();
+        // From here on the peer names carried connections and their ends.
+        pair.write("retenir\n");
+        EXPECT_TRUE(Attendre([&] { return lignes(QStringLiteral("RETENIR")).size() == 1; }, 20000));
+        pair.write("relacher\n");
+
+        auto* s = new TKorClient;
+        clients << s;
+        s->SetGenreApplication(TypeGenreProcess::GP_Serveur);
+        bool hote = false;
+        s->SetSurReceptionHostServeur([&hote](TCommunicationIp*, int32_t, const TypeEnvoiHostServeur&) {
+            hote = true;
+            return true;
+        });
+        s->Connecter(QStringLiteral("127.0.0.1"), QString::number(port));
+        EXPECT_TRUE(Attendre([&] { return hote; }, 20000));
+        EXPECT_TRUE(Attendre([&] { return lignes(QStringLiteral("PORTEE ")).size() == 1; }, 20000));
+        const QString ident = lignes(QStringLiteral("PORTEE ")).value(0).split(QLatin1Char(' ')).value(2);
+        clients.removeOne(s);
+        delete s;
+        const QString depart = QStringLiteral("DECONNEXION %1 ").arg(ident);
+        EXPECT_TRUE(Attendre([&] { return !lignes(depart).isEmpty(); }, 20000)) << r.Toutes.join('\n').toStdString();
+        r.AvantDepart = r.Toutes;
+        // The relay goes on.
+        ClientServi(port);
+        EXPECT_TRUE(Attendre([&] { return lignes(QStringLiteral("PORTEE ")).size() == 2; }, 20000));
+        const QString client = lignes(QStringLiteral("PORTEE ")).value(1).split(QLatin1Char(' ')).value(2);
+        versServeur.clear();
+        delete clients.takeLast();
+        EXPECT_TRUE(Attendre([&] { return !lignes(QStringLiteral("DECONNEXION %1 ").arg(client)).isEmpty(); }, 20000));
+        r.ErreursRelais = QString::fromUtf8(relais.readAllStandardError());
+        Arreter();
+        lignes(QString());
+        r.Toutes << QString::fromUtf8(pair.readAll()).split(QLatin1Char('\n'), Qt::SkipEmptyParts);
+        return r;
+    }
+};
+
+// The relay tells the main server's server-profile service, once, by its
+// second operation: (the profile's article number, 0x7FFFFFFF, 0, 0); the
+// plain client that leaves afterwards is not told.
+TEST_F(ServeurQuiPart, TheProfileServiceIsCalledOnceWithTheProfilesNumber)
+{
+    const TPassageServeur p =
+        Passage({QStringLiteral("SORV_PAIR_PROFIL_CHARGE"), QStringLiteral("SORV_PAIR_SERVICE_PROFIL")});
+    // Profile 1 is the first article of both bases' profiles.
+    EXPECT_EQ(p.AvantDepart.filter(QStringLiteral("PROFIL ")), QStringList{QStringLiteral("PROFIL 2 1 2147483647 0 0")})
+        << p.Toutes.join('\n').toStdString();
+    EXPECT_EQ(p.Toutes.filter(QStringLiteral("PROFIL ")).size(), 1) << p.Toutes.join('\n').toStdString();
+    EXPECT_EQ(p.Toutes.filter(QStringLiteral("INVOCATION {AA820998-673C-4D16-BA8B-F68655C0ADF6} 4")).size(), 1)
+        << p.Toutes.join('\n').toStdString();
+}
+
+// A profile that is not loaded: nothing is sent.
+TEST_F(ServeurQuiPart, NothingIsSentForAProfileThatIsNotLoaded)
+{
+    const TPassageServeur p =
+        Passage({QStringLiteral("SORV_PAIR_PROFIL_CHARGE=0"), QStringLiteral("SORV_PAIR_SERVICE_PROFIL")});
+    EXPECT_TRUE(p.Toutes.filter(QStringLiteral("{AA820998-673C-4D16-BA8B-F68655C0ADF6}")).isEmpty())
+        << p.Toutes.join('\n').toStdString();
+    EXPECT_TRUE(p.Toutes.filter(QStringLiteral("PROFIL ")).isEmpty());
+    EXPECT_FALSE(p.ErreursRelais.contains(QStringLiteral("server profile"))) << p.ErreursRelais.toStdString();
+}
+
+// A main server that offers its users-base services but not that one: the
+// relay sends nothing for it, raises nothing, and goes on.
+TEST_F(ServeurQuiPart, NothingIsSentWithoutTheProfileService)
+{
+    const TPassageServeur p =
+        Passage({QStringLiteral("SORV_PAIR_PROFIL_CHARGE"), QStringLiteral("SORV_PAIR_SERVICES_BASE")});
+    // Its base services were reached: the relay loaded their proxies.
+    EXPECT_FALSE(p.Toutes.filter(QStringLiteral("INVOCATION ")).isEmpty()) << p.Toutes.join('\n').toStdString();
+    EXPECT_TRUE(p.Toutes.filter(QStringLiteral("{AA820998-673C-4D16-BA8B-F68655C0ADF6}")).isEmpty())
+        << p.Toutes.join('\n').toStdString();
+    EXPECT_TRUE(p.Toutes.filter(QStringLiteral("PROFIL ")).isEmpty());
+    EXPECT_FALSE(p.ErreursRelais.contains(QStringLiteral("server profile"))) << p.ErreursRelais.toStdString();
 }
 
 // Started under a low soft limit of open files, the program raises it to
@@ -816,10 +961,10 @@ TEST_F(ProgrammeRelais, ARefusedLinkShowsThisSystemsErrorNumber)
 }
 
 // A listening port already taken: the message, then which port and the
-// system's reason on the error output and in the journal. In the
-// foreground the relay stays up; the service ends in failure so that
-// systemd's restart policy applies.
-TEST_F(ProgrammeRelais, ATakenPortIsNamedWithItsReasonAndStopsTheService)
+// system's reason on the error output and in the journal. Headless, in the
+// foreground as in the service, the relay then ends in failure (systemd's
+// restart policy applies to the service).
+TEST_F(ProgrammeRelais, ATakenPortIsNamedWithItsReasonAndEndsTheHeadlessRun)
 {
     const uint16_t serveur = DemarrerPair();
     ASSERT_NE(serveur, 0);
@@ -878,15 +1023,10 @@ TEST_F(ProgrammeRelais, ATakenPortIsNamedWithItsReasonAndStopsTheService)
                    && lu.contains(cause);
         };
         EXPECT_TRUE(Attendre(termine, 30000)) << lu.toStdString();
-        if (c.service) {
-            // Ends by itself, in failure.
-            EXPECT_TRUE(Attendre([this] { return relais.state() == QProcess::NotRunning; }, 30000));
-            EXPECT_EQ(relais.exitStatus(), QProcess::NormalExit);
-            EXPECT_EQ(relais.exitCode(), 1);
-        } else {
-            EXPECT_EQ(relais.state(), QProcess::Running);
-            Arreter();
-        }
+        // Ends by itself, in failure.
+        EXPECT_TRUE(Attendre([this] { return relais.state() == QProcess::NotRunning; }, 30000));
+        EXPECT_EQ(relais.exitStatus(), QProcess::NormalExit);
+        EXPECT_EQ(relais.exitCode(), 1);
         EXPECT_FALSE(relais.readAllStandardOutput().contains("ECOUTE TCP"));
         // The journal says the same.
         QString journal;
@@ -901,6 +1041,161 @@ TEST_F(ProgrammeRelais, ATakenPortIsNamedWithItsReasonAndStopsTheService)
                                          .arg(pris)))
             << journal.toStdString();
     }
+}
+
+// Two relays on one machine: the second finds its TCP or UDP port taken by
+// the first. Headless in the foreground it says why, leaves the main server
+// as a stop does (its disconnection notice, a stop in its journal) and ends
+// in failure; the first one keeps serving.
+TEST_F(ProgrammeRelais, ASecondRelayWhosePortIsTakenLeavesTheMainServerAndEndsInFailure)
+{
+    const uint16_t serveur = DemarrerPair();
+    ASSERT_NE(serveur, 0);
+    const uint16_t portTcp = DemarrerRelaisLie(serveur);
+    ASSERT_NE(portTcp, 0) << sortie.join('\n').toStdString() << relais.readAllStandardError().toStdString();
+    uint16_t portUdp = 0;
+    for (const QString& l : sortie)
+        if (l.startsWith(QStringLiteral("ECOUTE UDP ")))
+            portUdp = l.mid(11).toUShort();
+    ASSERT_NE(portUdp, 0);
+    // From here on the peer prints each disconnection notice it gets.
+    QStringList lignes;
+    const auto lignesDuPair = [&](const char* ADebut) {
+        while (pair.canReadLine())
+            lignes << QString::fromUtf8(pair.readLine().trimmed());
+        QStringList l;
+        for (const QString& x : lignes)
+            if (x.startsWith(QString::fromLatin1(ADebut)))
+                l << x;
+        return l;
+    };
+    pair.write("retenir\nrelacher\n");
+    ASSERT_TRUE(Attendre([&] { return lignesDuPair("RETENIR").size() == 1; }, 20000));
+
+    const struct {
+        const char* Protocole;
+        uint16_t Port;
+    } cas[] = {{"TCP", portTcp}, {"UDP", portUdp}};
+    int n = 0;
+    for (const auto& c : cas) {
+        SCOPED_TRACE(c.Protocole);
+        const QByteArray nom = "second" + QByteArray::number(++n);
+        const bool tcp = c.Port == portTcp;
+        QProcess second;
+        second.setProcessEnvironment(EnvironnementAPart(nom.constData()));
+        second.start(QStringLiteral(SORV_RELAIS),
+                     {QStringLiteral("127.0.0.1"), QString::number(serveur), QStringLiteral("-FichierMotDePasse"),
+                      motDePasse, QStringLiteral("-Parametres"), Chemin((nom + ".xcfg").constData()),
+                      QStringLiteral("-PortRelais"), tcp ? QString::number(c.Port) : QStringLiteral("0"),
+                      QStringLiteral("-PortUdpRelais"), tcp ? QStringLiteral("0") : QString::number(c.Port)});
+        ASSERT_TRUE(second.waitForStarted(GardeDemarrageMs));
+        const int notices = int(lignesDuPair("DECONNEXION ").size());
+        EXPECT_TRUE(second.waitForFinished(GardeDemarrageMs));
+        EXPECT_EQ(second.exitStatus(), QProcess::NormalExit);
+        EXPECT_EQ(second.exitCode(), 1);
+        const QString erreurs = QString::fromUtf8(second.readAllStandardError());
+        const QString sortieSecond = QString::fromUtf8(second.readAllStandardOutput());
+        const QString cause = QStringLiteral("port %1 %2, erreur n° %3 : %4")
+                                  .arg(QString::fromLatin1(c.Protocole))
+                                  .arg(c.Port)
+                                  .arg(EADDRINUSE)
+                                  .arg(QString::fromLocal8Bit(std::strerror(EADDRINUSE)));
+        EXPECT_TRUE(erreurs.contains(QStringLiteral("sorv-relay : écoute impossible, ") + cause))
+            << erreurs.toStdString();
+        // It had logged in, and never listened.
+        EXPECT_TRUE(sortieSecond.contains(QStringLiteral("CONNEXION INV étendu par SPR"))) << sortieSecond.toStdString();
+        EXPECT_FALSE(sortieSecond.contains(QStringLiteral("ECOUTE TCP"))) << sortieSecond.toStdString();
+        // The main server was told, as at a stop.
+        EXPECT_TRUE(Attendre([&] { return lignesDuPair("DECONNEXION ").size() > notices; }, 20000))
+            << lignes.join(QLatin1Char('\n')).toStdString();
+        const QString journal = Journal(Chemin(nom.constData()));
+        EXPECT_TRUE(journal.contains(cause)) << journal.toStdString();
+        EXPECT_TRUE(journal.contains(SArretDemande + SLienFermeALArret)) << journal.toStdString();
+        EXPECT_FALSE(journal.contains(SRetourSequence)) << journal.toStdString();
+    }
+    // The first relay still serves.
+    ClientServi(portTcp);
+    Arreter();
+}
+
+// A password file that holds nothing is refused at start with its name, as
+// one that cannot be read is (with the system's reason): status 1, before
+// any link to the main server.
+TEST_F(ProgrammeRelais, AnEmptyOrUnreadablePasswordFileIsRefusedAtStart)
+{
+    const QString absent = Chemin("absent");
+    const QString illisible = QStringLiteral("Fichier du mot de passe illisible : %1 (erreur n° %2 : %3)")
+                                  .arg(absent)
+                                  .arg(ENOENT)
+                                  .arg(QString::fromLocal8Bit(std::strerror(ENOENT)));
+    const struct {
+        const char* Nom;
+        const char* Contenu;  // nullptr: no file
+        QString Erreur;
+    } cas[] = {
+        {"vide", "", QStringLiteral("Fichier du mot de passe vide : ") + Chemin("vide")},
+        {"fin-de-ligne", "\n", QStringLiteral("Fichier du mot de passe vide : ") + Chemin("fin-de-ligne")},
+        {"fin-de-ligne-windows", "\r\n",
+         QStringLiteral("Fichier du mot de passe vide : ") + Chemin("fin-de-ligne-windows")},
+        {"absent", nullptr, illisible},
+    };
+    for (const auto& c : cas) {
+        SCOPED_TRACE(c.Nom);
+        const QString chemin = Chemin(c.Nom);
+        if (c.Contenu) {
+            QFile f(chemin);
+            ASSERT_TRUE(f.open(QIODevice::WriteOnly));
+            f.write(c.Contenu);
+            f.close();
+            ::chmod(QFile::encodeName(chemin).constData(), 0600);
+        }
+        int code = -1;
+        EXPECT_EQ(Lancer({QStringLiteral("127.0.0.1"), QStringLiteral("49500"), QStringLiteral("-FichierMotDePasse"),
+                          chemin, QStringLiteral("-PortRelais"), QStringLiteral("0"), QStringLiteral("-PortUdpRelais"),
+                          QStringLiteral("0")},
+                         code),
+                  QProcess::NotRunning);
+        EXPECT_EQ(code, 1);
+        EXPECT_EQ(erreurs, QStringLiteral("sorv-relay : ") + c.Erreur + QLatin1Char('\n'));
+    }
+}
+
+// A stop asked for, by SIGTERM or SIGINT, is journalled as a stop
+// (information), not as a lost link; a link really lost still is.
+TEST_F(ProgrammeRelais, ARequestedStopIsJournalledAsAStopAndALostLinkAsALoss)
+{
+    const uint16_t serveur = DemarrerPair();
+    ASSERT_NE(serveur, 0);
+    const QString lienPerdu = SRetourSequence + QStringLiteral("lien vers le serveur principal perdu");
+    const QString arret = SArretDemande + SLienFermeALArret + QStringLiteral(" (127.0.0.1:%1)").arg(serveur);
+    int n = 0;
+    for (const int signal : {SIGTERM, SIGINT}) {
+        SCOPED_TRACE(signal);
+        ASSERT_NE(DemarrerRelaisLie(serveur), 0)
+            << sortie.join('\n').toStdString() << relais.readAllStandardError().toStdString();
+        ASSERT_EQ(::kill(pid_t(relais.processId()), signal), 0);
+        EXPECT_TRUE(Attendre([this] { return relais.state() == QProcess::NotRunning; }));
+        EXPECT_EQ(relais.exitStatus(), QProcess::NormalExit);
+        EXPECT_EQ(relais.exitCode(), 0);
+        const QString journal = Journal();
+        EXPECT_EQ(journal.count(arret), ++n) << journal.toStdString();
+        EXPECT_FALSE(journal.contains(lienPerdu)) << journal.toStdString();
+    }
+    // Its level: the line of the stop names information, none a warning.
+    const QString journal = Journal();
+    for (const QString& ligne : journal.split(QLatin1Char('\n')))
+        if (ligne.contains(arret)) {
+            EXPECT_TRUE(ligne.contains(SJournalInformations)) << ligne.toStdString();
+            EXPECT_FALSE(ligne.contains(SJournalAvertissement)) << ligne.toStdString();
+        }
+
+    // The main server goes away: a loss, said as one.
+    ASSERT_NE(DemarrerRelaisLie(serveur), 0)
+        << sortie.join('\n').toStdString() << relais.readAllStandardError().toStdString();
+    pair.closeWriteChannel();
+    EXPECT_TRUE(pair.waitForFinished(GardeDemarrageMs));
+    EXPECT_TRUE(Attendre([&] { return Journal().contains(lienPerdu); })) << Journal().toStdString();
+    Arreter();
 }
 
 } // namespace

@@ -235,8 +235,11 @@ TEST_F(FenetresRelais, WithoutAServerTheChoiceWindowComesFirst)
     EXPECT_FALSE(Dialogue()->isVisible());
     EXPECT_EQ(fenetres->EcranClient()->LabelTitre->text(), QStringLiteral("Relais Sorv"));
     EXPECT_TRUE(fenetres->EcranClient()->windowTitle().startsWith(QStringLiteral("Relais Sorv")));
-    // The application's displayed title: "Sorv" and the year label.
-    EXPECT_TRUE(QGuiApplication::applicationDisplayName().startsWith(QStringLiteral("Sorv ")))
+    // The application's title: "Sorv" and the year label; not Qt's
+    // displayed name, which the platform would append to every caption.
+    EXPECT_TRUE(fenetres->TitreApplication().startsWith(QStringLiteral("Sorv "))) << fenetres->TitreApplication().toStdString();
+    EXPECT_TRUE(QGuiApplication::applicationDisplayName().isEmpty() ||
+                QGuiApplication::applicationDisplayName() == QCoreApplication::applicationName())
         << QGuiApplication::applicationDisplayName().toStdString();
 }
 

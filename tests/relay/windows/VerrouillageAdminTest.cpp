@@ -232,7 +232,10 @@ TEST(VerrouillageAdmin, MenuDesDelais)
     const auto coches = [menu] {
         QStringList l;
         for (QAction* a : menu->actions())
-            l << QStringLiteral("%1=%2%3").arg(a->text()).arg(a->data().toUInt()).arg(a->isChecked() ? "*" : "");
+            l << QStringLiteral("%1=%2%3")
+                     .arg(a->text())
+                     .arg(a->data().toUInt())
+                     .arg(a->isChecked() || !a->icon().isNull() ? "*" : "");
         return l.join(' ');
     };
     EXPECT_EQ(coches(), "3 min=180* 5 min=300 10 min=600 20 min=1200 30 min=1800 60 min=3600");

@@ -3,8 +3,11 @@
 // each window, page and dialog opened in turn from one table, and one walk
 // over each widget tree: no visible sibling controls overlap, no caption is
 // wider than its control, the window lies fully on a 1280 x 800 screen,
-// the title bands and lists take the skin's colour set. One picture per
-// window goes to SORV_DOSSIER_IMAGES when it names a folder.
+// the title bands, lists and menus take the skin's colour set, every group
+// box is framed on its four sides and stands clear of the window's sides,
+// every disabled caption and slider looks disabled, and no picture is
+// missing. One picture per window goes to SORV_DOSSIER_IMAGES when it names
+// a folder.
 #include "tests/relay/support/BancFenetresRelais.h"
 
 #include "net/roles/KorRelais.h"
@@ -23,7 +26,9 @@
 #include "ui/dialogs/Messages.h"
 #include "ui/lists/SorvStringList.h"
 #include "ui/manager/ImplGestionSkin.h"
+#include "ui/menus/KorPopupMenu.h"
 #include "ui/pages/KorbsSkinPageControl.h"
+#include "ui/panels/GroupBox.h"
 #include "ui/panels/PanelTitre.h"
 
 #include <QAbstractButton>
@@ -33,7 +38,11 @@
 #include <QLabel>
 #include <QMenu>
 #include <QMenuBar>
+#include <QProcess>
 #include <QScreen>
+#include <QStandardPaths>
+#include <QSlider>
+#include <QStyleOptionSlider>
 #include <QTest>
 #include <QTimer>
 
@@ -92,6 +101,51 @@ QColor CouleurDominante(QWidget* AControle)
     return QColor(meilleure);
 }
 
+// True when C lies within the tolerance of one of the set's own colours.
+bool CouleurDuJeu(const QColor& C, const TJeuxCouleurs& AJeu)
+{
+    for (TColor t : {AJeu.CouleurLight, AJeu.CouleurLegere, AJeu.CouleurClaire, AJeu.CouleurMoyen1, AJeu.CouleurMoyen2,
+                     AJeu.CouleurFoncee, AJeu.CouleurSombre})
+        if (DistanceSegment(C, VersQColor(t), VersQColor(t)) <= Tolerance)
+            return true;
+    return false;
+}
+
+// The ink of a caption: the pixel of the zone farthest from the colour
+// most of it is painted in (its background).
+QColor Encre(const QImage& AImage, const QRect& AZone)
+{
+    QHash<QRgb, int> comptes;
+    const QRect z = AZone.intersected(AImage.rect());
+    for (int y = z.top(); y <= z.bottom(); ++y)
+        for (int x = z.left(); x <= z.right(); ++x)
+            ++comptes[AImage.pixel(x, y) | 0xFF000000u];
+    QRgb fond = 0;
+    int n = -1;
+    for (auto i = comptes.cbegin(); i != comptes.cend(); ++i)
+        if (i.value() > n) {
+            n = i.value();
+            fond = i.key();
+        }
+    const QColor f(fond);
+    QColor encre = f;
+    int loin = -1;
+    for (auto i = comptes.cbegin(); i != comptes.cend(); ++i) {
+        const QColor c(i.key());
+        const int d = DistanceSegment(c, f, f);
+        if (d > loin) {
+            loin = d;
+            encre = c;
+        }
+    }
+    return encre;
+}
+
+// What is wrong with the rounded frame of a group box: its four sides are
+// sampled halfway along, each in the border colour, and the box stands
+// clear of the window's left and right sides.
+QStringList DefautsGroupe(TKorCustomGroupBox* AGroupe, QWidget* AFenetre);
+
 // The control's own class (most have no meta-object of their own), its
 // name and place, for the report.
 QString Nom(const QWidget* W)
@@ -147,10 +201,46 @@ bool Chevauchent(QWidget* A, QWidget* B)
     return !dynamic_cast<TGraphicOnglet*>(A) && !dynamic_cast<TGraphicOnglet*>(B);
 }
 
+// The caption the window manager shows (_NET_WM_NAME), read with xprop;
+// empty without it.
+QString TitreAffiche(QWidget* AFenetre)
+{
+    const QString xprop = QStandardPaths::findExecutable(QStringLiteral("xprop"));
+    if (xprop.isEmpty())
+        return {};
+    QProcess p;
+    p.start(xprop, {QStringLiteral("-id"), QString::number(AFenetre->winId()), QStringLiteral("_NET_WM_NAME")});
+    if (!p.waitForFinished(10000))
+        return {};
+    // _NET_WM_NAME(UTF8_STRING) = "..."
+    const QString ligne = QString::fromUtf8(p.readAllStandardOutput()).trimmed();
+    const qsizetype debut = ligne.indexOf(QLatin1Char('"'));
+    return debut < 0 ? QString() : ligne.mid(debut + 1).chopped(1);
+}
+
+// Two push buttons of one row with less than a layout's spacing between them.
+bool SeTouchent(QWidget* A, QWidget* B)
+{
+    const auto bouton = [](QWidget* W) { return Nom(W).startsWith(QLatin1String("TKorbsSkinButton(")); };
+    if (!bouton(A) || !bouton(B))
+        return false;
+    const QRect a = A->geometry(), b = B->geometry();
+    if (a.bottom() < b.top() || b.bottom() < a.top())
+        return false;
+    const int ecart = std::max(b.left() - a.right() - 1, a.left() - b.right() - 1);
+    return ecart >= 0 && ecart < 4;
+}
+
 // The walk: what is wrong in the window, one line each.
 QStringList Defauts(QWidget* AFenetre, const TJeuxCouleurs& AJeu)
 {
     QStringList d;
+    // The caption as the window gives it, nothing appended.
+    if (!qobject_cast<QMenu*>(AFenetre) && !AFenetre->windowTitle().isEmpty()) {
+        const QString affiche = TitreAffiche(AFenetre);
+        if (!affiche.isEmpty() && affiche != AFenetre->windowTitle())
+            d << QStringLiteral("title shown \"%1\" for the window's \"%2\"").arg(affiche, AFenetre->windowTitle());
+    }
     const QRect ecran = AFenetre->screen()->availableGeometry();
     const QRect cadre = AFenetre->frameGeometry();
     if (cadre.width() > 1280 || cadre.height() > 800 || !ecran.contains(cadre))
@@ -165,9 +255,12 @@ QStringList Defauts(QWidget* AFenetre, const TJeuxCouleurs& AJeu)
             if (!f->isWindow() && f->isVisible() && !f->geometry().isEmpty())
                 fils << f;
         for (int a = 0; a < fils.size(); ++a)
-            for (int b = a + 1; b < fils.size(); ++b)
+            for (int b = a + 1; b < fils.size(); ++b) {
                 if (Chevauchent(fils[a], fils[b]))
                     d << QStringLiteral("%1 overlaps %2 in %3").arg(Nom(fils[a]), Nom(fils[b]), Nom(p));
+                if (SeTouchent(fils[a], fils[b]))
+                    d << QStringLiteral("%1 touches %2 in %3").arg(Nom(fils[a]), Nom(fils[b]), Nom(p));
+            }
         if (p == AFenetre)
             continue;
         int utile = 0;
@@ -190,7 +283,105 @@ QStringList Defauts(QWidget* AFenetre, const TJeuxCouleurs& AJeu)
             if (!DansLeJeu(c, jeu))
                 d << QStringLiteral("%1 painted in %2, not in the colour set %3").arg(Nom(p), c.name(), jeu.Nom);
         }
+        if (auto* g = dynamic_cast<TKorCustomGroupBox*>(p))
+            d << DefautsGroupe(g, AFenetre);
+        // Whatever the window disables must look disabled: the captions'
+        // text greyed, the slider's filled groove grey, not in the
+        // selection's colour.
+        // (A window disabled as a whole, under a modal dialog, is not looked
+        // at for this.)
+        if (!p->isEnabled() && AFenetre->isEnabled()) {
+            auto* l = qobject_cast<QLabel*>(p);
+            if (l && !l->text().trimmed().isEmpty() && l->pixmap().isNull()) {
+                const QColor encre = Encre(l->grab().toImage(), l->contentsRect());
+                const QColor actif = l->palette().color(QPalette::Active, l->foregroundRole());
+                if (DistanceSegment(encre, actif, actif) <= Tolerance)
+                    d << QStringLiteral("%1 is disabled but its caption \"%2\" is drawn in %3, its enabled colour")
+                             .arg(Nom(p), l->text(), encre.name());
+            }
+            auto* c = qobject_cast<QSlider*>(p);
+            if (c && c->value() > c->minimum()) {
+                QStyleOptionSlider opt;
+                opt.initFrom(c);
+                opt.orientation = c->orientation();
+                opt.minimum = c->minimum();
+                opt.maximum = c->maximum();
+                opt.sliderPosition = c->sliderPosition();
+                opt.sliderValue = c->value();
+                opt.tickPosition = c->tickPosition();
+                const QRect rainure = c->style()->subControlRect(QStyle::CC_Slider, &opt, QStyle::SC_SliderGroove, c);
+                const QImage image = c->grab().toImage();
+                const QColor px = image.pixelColor(rainure.left() + 4, rainure.center().y());
+                const int ecart = std::max({px.red(), px.green(), px.blue()}) - std::min({px.red(), px.green(), px.blue()});
+                if (ecart > 24)
+                    d << QStringLiteral("%1 is disabled but its groove is drawn in %2").arg(Nom(p), px.name());
+            }
+        }
     }
+    // Magenta is the pictures' transparent key: it never shows.
+    {
+        const QImage image = AFenetre->grab().toImage();
+        int magenta = 0;
+        for (int y = 0; y < image.height(); ++y)
+            for (int x = 0; x < image.width(); ++x)
+                magenta += (image.pixel(x, y) & 0xFFFFFF) == 0xFF00FF;
+        if (magenta > 0)
+            d << QStringLiteral("%1 magenta pixels show").arg(magenta);
+    }
+    // A menu's background: one colour of the set (no gradient towards
+    // black), and its right margin all in the set.
+    if (auto* menu = qobject_cast<QMenu*>(AFenetre)) {
+        const QColor c = CouleurDominante(menu);
+        if (!CouleurDuJeu(c, AJeu))
+            d << QStringLiteral("menu %1 has the background %2, not a colour of the set %3")
+                     .arg(menu->objectName(), c.name(), AJeu.Nom);
+        const QImage image = menu->grab().toImage();
+        auto* dessine = dynamic_cast<TKorMenuDessine*>(menu);
+        const QColor separation = dessine ? VersQColor(dessine->Style().SeparatorColor) : QColor();
+        for (int y = 0; y < image.height(); ++y) {
+            const QColor px = image.pixelColor(image.width() - 4, y);
+            if (!DansLeJeu(px, AJeu) && px != separation) {
+                d << QStringLiteral("menu %1 is painted in %2 at its right margin, row %3")
+                         .arg(menu->objectName(), px.name())
+                         .arg(y);
+                break;
+            }
+        }
+    }
+    return d;
+}
+
+QStringList DefautsGroupe(TKorCustomGroupBox* AGroupe, QWidget* AFenetre)
+{
+    QStringList d;
+    const QImage image = AGroupe->grab().toImage();
+    const QColor bordure = VersQColor(AGroupe->Arrondi().CouleurBordure().GetCouleur(AGroupe->isEnabled()));
+    const int w = image.width(), h = image.height();
+    const int haut = AGroupe->HauteurCaption() / 2 + 3;
+    // Past the caption and the rounded corners.
+    const struct {
+        const char* Cote;
+        QPoint Point;
+    } cotes[] = {{"top", {w - 12, haut}},
+                 {"left", {0, (haut + h) / 2}},
+                 {"right", {w - 1, (haut + h) / 2}},
+                 {"bottom", {w / 2, h - 1}}};
+    for (const auto& c : cotes) {
+        const QColor px = image.pixelColor(c.Point);
+        if (DistanceSegment(px, bordure, bordure) > 2)
+            d << QStringLiteral("%1 has no %2 edge: %3 at %4,%5 instead of the border's %6")
+                     .arg(Nom(AGroupe), QLatin1String(c.Cote), px.name())
+                     .arg(c.Point.x())
+                     .arg(c.Point.y())
+                     .arg(bordure.name());
+    }
+    const QRect dansFenetre(AGroupe->mapTo(AFenetre, QPoint(0, 0)), AGroupe->size());
+    if (dansFenetre.left() < 4 || dansFenetre.right() > AFenetre->width() - 5)
+        d << QStringLiteral("%1 runs along the window's side (%2 to %3 of %4)")
+                 .arg(Nom(AGroupe))
+                 .arg(dansFenetre.left())
+                 .arg(dansFenetre.right())
+                 .arg(AFenetre->width());
     return d;
 }
 
@@ -220,6 +411,40 @@ QWidget* ModaleVisible()
     return QApplication::activeModalWidget();
 }
 
+// Every line of diagnostic output that tells of a missing picture, for the
+// life of the object (then the previous handler again).
+class TPicturesManquantes {
+public:
+    TPicturesManquantes() { FAvant = qInstallMessageHandler(&TPicturesManquantes::Recevoir); }
+    ~TPicturesManquantes() { qInstallMessageHandler(FAvant); }
+    static QStringList& Lignes()
+    {
+        static QStringList l;
+        return l;
+    }
+
+private:
+    static void Recevoir(QtMsgType AType, const QMessageLogContext& AContexte, const QString& AMessage)
+    {
+        if (AMessage.contains(QLatin1String("EResNotFound")) || AMessage.contains(QLatin1String("introuvable")))
+            Lignes() << AMessage;
+        if (FAvant)
+            FAvant(AType, AContexte, AMessage);
+    }
+    static inline QtMessageHandler FAvant = nullptr;
+};
+
+// The security page's tab of the monitor.
+void MontrerSurveillance(TEcranPrincipalRelais* APrincipale)
+{
+    QWidget* courante = APrincipale->PageCourante();
+    auto* page = dynamic_cast<TFicheParametreSecuriteClientServeur*>(courante);
+    if (!page && courante)
+        page = courante->findChild<TFicheParametreSecuriteClientServeur*>();
+    ASSERT_NE(page, nullptr);
+    page->PageControlSecurite->SetActivePageIndex(1);
+}
+
 TEST_F(FenetresFinitionX11, EveryWindowFitsAndWearsTheSkin)
 {
     if (QGuiApplication::platformName() != QStringLiteral("xcb"))
@@ -227,6 +452,9 @@ TEST_F(FenetresFinitionX11, EveryWindowFitsAndWearsTheSkin)
     TPairServeurPrincipal serveur;
     ASSERT_NE(serveur.Port, 0);
     TCmdLine::DefinirArguments({QStringLiteral("sorv-relay"), QStringLiteral("127.0.0.1"), QString::number(serveur.Port)});
+    // From the start: the lock's menu loads its tick when it is made.
+    TPicturesManquantes::Lignes().clear();
+    TPicturesManquantes manquantes;
     fenetres = CreerApplicationKorvane<AppliFenetresEssai>();
     fenetres->FichierParametres = dossier.filePath(QStringLiteral("relais.xcfg"));
     fenetres->PortTcpRelais = QStringLiteral("0");
@@ -258,12 +486,7 @@ TEST_F(FenetresFinitionX11, EveryWindowFitsAndWearsTheSkin)
          laPrincipale, rien},
         {"principale-utilisateurs", page(TEcranPrincipalRelais::PageUtilisateurs), laPrincipale, rien},
         {"principale-securite", page(TEcranPrincipalRelais::PageParametresSecurite), laPrincipale, rien},
-        {"principale-surveillance",
-         [principale] {
-             if (auto* p = principale->PageCourante()->findChild<TKorbsSkinPageControl*>())
-                 p->SetActivePageIndex(1);
-         },
-         laPrincipale, rien},
+        {"principale-surveillance", [principale] { MontrerSurveillance(principale); }, laPrincipale, rien},
         {"menu-fichier",
          [principale] {
              auto* m = principale->findChild<QMenu*>(QStringLiteral("FileMenu"));
@@ -289,6 +512,7 @@ TEST_F(FenetresFinitionX11, EveryWindowFitsAndWearsTheSkin)
          },
          laPrincipale, rien},
         {"principale-parametres-connexion", page(TEcranPrincipalRelais::PageParametresConnexion), laPrincipale, rien},
+        {"principale-securite-arretee", page(TEcranPrincipalRelais::PageParametresSecurite), laPrincipale, rien},
         {"a-propos", [] { AfficherAPropos(); }, ModaleVisible, FermerModale},
         {"message",
          [principale] {
@@ -348,6 +572,8 @@ TEST_F(FenetresFinitionX11, EveryWindowFitsAndWearsTheSkin)
         }
         EXPECT_TRUE(defauts.isEmpty()) << defauts.join(QLatin1Char('\n')).toStdString();
     }
+    EXPECT_TRUE(TPicturesManquantes::Lignes().isEmpty())
+        << TPicturesManquantes::Lignes().join(QLatin1Char('\n')).toStdString();
 }
 
 } // namespace

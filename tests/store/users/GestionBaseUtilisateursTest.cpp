@@ -52,10 +52,12 @@ class TServeurPrincipalSimule : public TObjetInterfacable,
     }
     void AjouterListeProxies(int32_t, TListeProxiesServicesInvocables*) override { Journal << "ajouter liste"; }
     void SupprimerListeProxies(int32_t, TListeProxiesServicesInvocables*) override { Journal << "supprimer liste"; }
-    TListeProxiesServicesInvocables* CreerProxiesServicesDistantsUTI(int32_t, TGestionnaireInvocateursMultiples*,
+    TListeProxiesServicesInvocables* CreerProxiesServicesDistantsUTI(int32_t,
+                                                                     TGestionnaireInvocateursMultiples* AGestionnaire,
                                                                      void (*&)(TListeProxiesServicesInvocables*)) override
     {
         Journal << "proxies distants";
+        GestionnaireProxies = AGestionnaire;
         return nullptr;
     }
     IPtr<IInterface> GetService(TListeProxiesServicesInvocables*, const TGUID& AGuid) override
@@ -88,6 +90,8 @@ class TServeurPrincipalSimule : public TObjetInterfacable,
     QStringList Journal;
     bool Present = true;
     bool Echouer = false;
+    // The invoker manager of the base whose remote services were asked last.
+    TGestionnaireInvocateursMultiples* GestionnaireProxies = nullptr;
 };
 
 } // namespace
@@ -538,9 +542,13 @@ TEST(InstanciateursBase, OnlyARealBaseIsPublishedByARead)
         serveur->Journal.clear();
         Gestion relais;
         TMemoryStream flux(reponse);
-        relais.g->LireDepuisFlux(&flux, false); // the temporary base is read, never published
-        EXPECT_FALSE(serveur->Journal.contains(QStringLiteral("contexte 8 base")));
-        EXPECT_FALSE(serveur->Journal.contains(QStringLiteral("proxies distants")));
+        // The temporary base is read, never published; the relay's base,
+        // merged after its login, is published and gets the main server's
+        // services then.
+        relais.g->LireDepuisFlux(&flux, false);
+        EXPECT_EQ(serveur->Journal.count(QStringLiteral("contexte 8 base")), 1);
+        EXPECT_EQ(serveur->Journal.count(QStringLiteral("proxies distants")), 1);
+        EXPECT_EQ(serveur->GestionnaireProxies, &relais.Xi().GestionnaireInvocateursCS());
 
         serveur->Journal.clear();
         relais.g->Liberer();

@@ -12,6 +12,7 @@
 #include "ui/configuration/FicheConfigAdminWindows.h"
 #include "ui/configuration/FrameConfigAdminWindows.h"
 #include "ui/inputs/ChampsSkin.h"
+#include "ui/manager/ImplGestionSkin.h"
 #include "ui/pages/KorbsSkinPageControl.h"
 #include "ui/panels/GroupBox.h"
 
@@ -503,4 +504,39 @@ TEST_F(OutilConfiguration, ElevationRefuseeDansLeProgramme)
         EXPECT_EQ(titre, p.Titre);
         EXPECT_TRUE(consultation);
     }
+}
+
+// The tool run on its own, its form skinned from its own skin manager: the
+// group captions and the rows of the proxy page stand on the page's colour,
+// as they do when the relay opens the tool.
+TEST_F(OutilConfiguration, OutilSeulSurLaCouleurDeLaPage)
+{
+    IPtr<TGestionSkinOutils> gestion = NewGestionSkin<TGestionSkinOutils>();
+    TSingletonDictionnaireExtensions::AjouterExtension(IGestionSkin::IID, gestion.get());
+    struct Retrait {
+        ~Retrait() { TSingletonDictionnaireExtensions::SupprimerExtension(IGestionSkin::IID); }
+    } retrait;
+    TypeParamConfigAdminWindows p;
+    p.Titre = "Configuration administrateur Windows";
+    p.Affichages = AffichageBit(TypeAffichageConfigAdminWindows::cawProxyWinhttp);
+    TFicheConfigAdminWindows fiche;
+    fiche.SetParametres(p);
+    fiche.show();
+    QCoreApplication::processEvents();
+    QCoreApplication::processEvents();
+    TFrameConfigAdminWindows* f = fiche.Frame();
+    ASSERT_NE(f, nullptr);
+    const QImage image = fiche.grab().toImage();
+    image.save(QDir::temp().filePath("sorv-config-seule.png"));
+    TKorCustomGroupBox* groupe = f->GroupBoxProxyWinHttp;
+    // The page's colour: just left of the group.
+    const QPoint gauche = groupe->mapTo(&fiche, QPoint(-3, groupe->height() / 2));
+    const QColor page = image.pixelColor(gauche);
+    // Right of the caption, above the border line.
+    const QPoint bande = groupe->mapTo(&fiche, QPoint(groupe->width() - 20, 1));
+    EXPECT_EQ(image.pixelColor(bande).name().toStdString(), page.name().toStdString()) << "caption strip";
+    // Past the end of the check box's caption.
+    TKorCustomCBRB* acces = f->cbWinHttpAccesDirect;
+    const QPoint ligne = acces->mapTo(&fiche, QPoint(acces->width() - 3, acces->height() / 2));
+    EXPECT_EQ(image.pixelColor(ligne).name().toStdString(), page.name().toStdString()) << "check box row";
 }

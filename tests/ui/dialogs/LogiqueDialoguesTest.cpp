@@ -66,11 +66,15 @@ TEST(LogiqueDialogues, RangeeDeBoutonsTasseeADroite)
     largeurs[KorBNo] = 80;
     largeurs[KorBCancel] = 90;
     const TKorBDBoutons set{KorBYes, KorBNo, KorBCancel};
+    // Skinned buttons, drawn to their edges, stand 6 pixels apart.
     const TRangeeBoutons skin = DisposerRangeeBoutons(set, largeurs, true);
-    EXPECT_EQ(skin.Largeur, 246);
-    EXPECT_EQ(skin.Gauches[KorBCancel], 156);
-    EXPECT_EQ(skin.Gauches[KorBNo], 76);
+    EXPECT_EQ(skin.Largeur, 258);
+    EXPECT_EQ(skin.Gauches[KorBCancel], 168);
+    EXPECT_EQ(skin.Gauches[KorBNo], 82);
     EXPECT_EQ(skin.Gauches[KorBYes], 1);
+    // A single button has no gap.
+    largeurs[KorBFermer] = 75;
+    EXPECT_EQ(DisposerRangeeBoutons({KorBFermer}, largeurs, true).Largeur, 76);
     // Without a skin each button takes 2 more pixels.
     const TRangeeBoutons nu = DisposerRangeeBoutons(set, largeurs, false);
     EXPECT_EQ(nu.Largeur, 252);

@@ -1,6 +1,6 @@
 // An open pop-up menu on a real X server: its flat, rounded window over
-// what lies below, and the picture of it (menu-ouvert.png in the test
-// folder). Skipped without a display.
+// what lies below, and the picture of it (sorv-menu-ouvert.png in the
+// temporary folder). Skipped without a display.
 
 #include "ui/display/ControleCollectionAffichage.h"
 #include "ui/menus/KorPopupMenu.h"
@@ -60,7 +60,7 @@ TEST(MenusX11, MenuPlatArrondiOuvert)
         couleurCoinCarre = PixelEcran(g.topLeft() + QPoint(0, 2));
         coinArrondi = QTest::qWaitFor([&] { return PixelEcran(g.topRight()) == QColor(Qt::green); }, 5000);
         const QPixmap image = QGuiApplication::primaryScreen()->grabWindow(0, 0, 0, 400, 300);
-        image.save(QDir::current().filePath(QStringLiteral("menu-ouvert.png")));
+        image.save(QDir::temp().filePath(QStringLiteral("sorv-menu-ouvert.png")));
         menu.close();
     });
     QApplication::setEffectEnabled(Qt::UI_AnimateMenu, true);
