@@ -1,5 +1,8 @@
 #include "net/transport/PoolCodec.h"
 
+#include "core/services/SourcesTravailIntf.h"
+
+#include <QAbstractEventDispatcher>
 #include <QSocketNotifier>
 
 #include <sys/eventfd.h>
@@ -44,6 +47,11 @@ TPoolCodec::TPoolCodec(int ANombreThreads)
         throw std::bad_alloc();
     FNotificateur = std::make_unique<QSocketNotifier>(FEveil, QSocketNotifier::Read);
     QObject::connect(FNotificateur.get(), &QSocketNotifier::activated, FNotificateur.get(), [this] { Distribuer(); });
+    if ((FSources = SourcesTravail())) {
+        FBoucle = QAbstractEventDispatcher::instance();
+        FSources->InscrireSourceTravail(
+            this, [this] { return FinsEnAttente(); }, [this] { Distribuer(); });
+    }
     const int nombre = std::max(1, ANombreThreads);
     FTravailleurs.reserve(size_t(nombre));
     for (int i = 0; i < nombre; ++i)
@@ -64,6 +72,8 @@ void TPoolCodec::Liberer(TJob*& ATete)
 TPoolCodec::~TPoolCodec()
 {
     *FVivant = false;
+    if (FSources && SourcesTravail() == FSources)
+        FSources->DesinscrireSourceTravail(this);
     FArret.store(true, std::memory_order_seq_cst);
     for (auto& t : FTravailleurs) {
         t->Endormi.store(0, std::memory_order_relaxed);
@@ -213,11 +223,27 @@ bool TPoolCodec::AttendreJobs(TTravailleur& ATravailleur) const
     }
 }
 
+bool TPoolCodec::FinsEnAttente() const
+{
+    if (FAFinirTete)
+        return true;
+    for (const auto& t : FTravailleurs)
+        if (!t->Sortie.Vide())
+            return true;
+    return false;
+}
+
 void TPoolCodec::SignalerFins()
 {
-    // Against the loop's fence once it took the wake-up: either it sees the
-    // finished job, or this sees the wake-up taken and asks for another.
+    // Against the loop's fence before it sleeps, or once it took the
+    // wake-up: either it sees the finished job, or this sees it asleep (the
+    // wake-up taken) and wakes it.
     std::atomic_thread_fence(std::memory_order_seq_cst);
+    if (FSources) {
+        if (FSources->EnSommeil())
+            FBoucle->wakeUp();
+        return;
+    }
     if (!FEveilDemande.exchange(true, std::memory_order_acq_rel)) {
         const uint64_t un = 1;
         // A full counter already wakes the loop.
@@ -327,6 +353,9 @@ void TPoolCodec::Distribuer()
                 return;
         }
         if (!FAFinirTete) {
+            // The loop looks at the rings again at its next turn.
+            if (FSources)
+                return;
             releve = true;
             // All ends run: the wake-up is taken now, and jobs finishing from
             // now on wake the loop again. One that finished before the flag

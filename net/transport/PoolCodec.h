@@ -26,9 +26,12 @@
 #include <thread>
 #include <vector>
 
+class QAbstractEventDispatcher;
 class QSocketNotifier;
 
 namespace sorv {
+
+class ISourcesTravail;
 
 class TPoolCodec {
 public:
@@ -215,9 +218,13 @@ private:
     // When the last end ran, ns on the steady clock.
     int64_t FDerniereFin = 0;
     std::shared_ptr<bool> FVivant = std::make_shared<bool>(true);
-    // The workers wake the event loop through an event descriptor, once per
-    // collection of ends, which also orders their writes before the ends'
-    // reads.
+    // Under a loop that looks at the rings itself at each turn, the workers
+    // wake it only when it sleeps. Under another, they wake it through an
+    // event descriptor, once per collection of ends, which also orders their
+    // writes before the ends' reads.
+    ISourcesTravail* FSources = nullptr;
+    QAbstractEventDispatcher* FBoucle = nullptr;
+    bool FinsEnAttente() const;
     std::atomic<bool> FEveilDemande{false};
     int FEveil = -1;
     std::unique_ptr<QSocketNotifier> FNotificateur;
