@@ -538,6 +538,70 @@ BENCHMARK(BM_Ordres)
     ->Unit(benchmark::kMicrosecond)
     ->UseRealTime();
 
+constexpr int ClientsSimultanes = 32;
+// ClientsSimultanes logged-in clients per route, kept between benchmarks.
+std::map<int, std::vector<std::unique_ptr<TClient>>> groupes;
+
+std::vector<std::unique_ptr<TClient>>* GroupeDe(int ARoute)
+{
+    auto& g = groupes[ARoute];
+    while (int(g.size()) < ClientsSimultanes) {
+        std::unique_ptr<TClient> c = TBanc::Client(banc->Port(ARoute));
+        if (!c) {
+            std::fprintf(stderr, "%s\n", banc->SortieRelais().constData());
+            return nullptr;
+        }
+        g.push_back(std::move(c));
+    }
+    return &g;
+}
+
+// ClientsSimultanes clients each with Lot orders of 4 KiB in flight at once,
+// then all the answers: the orders of every client cross the relay
+// together. Args: route (0 direct, 1 through the relay).
+void BM_OrdresClients(benchmark::State& AState)
+{
+    const int route = int(AState.range(0));
+    auto* groupe = GroupeDe(route);
+    if (!groupe) {
+        AState.SkipWithError("clients not logged in");
+        return;
+    }
+    const QString texte = Texte(4096);
+    int64_t ordres = 0;
+    const TMesureCpu cpu(route);
+    for (auto _ : AState) {
+        std::vector<OrdrePossede> envoyes;
+        envoyes.reserve(size_t(Lot) * groupe->size());
+        for (int i = 0; i < Lot; ++i)
+            for (auto& c : *groupe) {
+                envoyes.push_back(Ordre(c.get(), texte));
+                IPtr<IResultat> r;
+                envoyes.back()->Executer(TComportementAsynchrone::Comportement(), 0, r);
+            }
+        if (!Attendre([groupe] {
+                for (auto& c : *groupe)
+                    if (c->Role->Echange().NombreOrdresEnAttente() != 0)
+                        return false;
+                return true;
+            })) {
+            AState.SkipWithError("answers missing");
+            return;
+        }
+        ordres += int64_t(Lot) * int64_t(groupe->size());
+    }
+    cpu.Rapporter(AState, ordres);
+    AState.SetItemsProcessed(ordres);
+    AState.SetLabel(std::string(NomRoute(route)) + " " + std::to_string(ClientsSimultanes) + " clients pipelined");
+}
+BENCHMARK(BM_OrdresClients)
+    ->ArgName("relay")
+    ->Arg(RouteDirect)
+    ->Arg(RouteRelais)
+    ->MinTime(2.0)
+    ->Unit(benchmark::kMillisecond)
+    ->UseRealTime();
+
 constexpr int AllersRetours = 10000;
 
 // p50 and p99 of AllersRetours synchronous round trips of a small order.
@@ -1220,6 +1284,7 @@ int main(int argc, char** argv)
             benchmark::RunSpecifiedBenchmarks();
         }
         clients.clear();
+        groupes.clear();
         banc = nullptr;
     }
     benchmark::Shutdown();

@@ -27,7 +27,7 @@ for i in $(seq 1 "$runs"); do
   echo "run $i/$runs" >&2
   "$build/bench/bench_codec" --benchmark_filter='^OrdreRelayeCodec/bytes:4096$' \
     --benchmark_out="$out/codec-$i.json" --benchmark_out_format=json >"$out/codec-$i.txt" 2>&1
-  "$build/bench/bench_relais" --benchmark_filter='^BM_Ordres/relay:[0-9]/bytes:4096/|^BM_Latence' \
+  "$build/bench/bench_relais" --benchmark_filter='^BM_Ordres/relay:[0-9]/bytes:4096/|^BM_OrdresClients|^BM_Latence' \
     --benchmark_out="$out/relais-$i.json" --benchmark_out_format=json >"$out/relais-$i.txt" 2>&1
 done
 
@@ -61,7 +61,11 @@ for i in range(1, runs + 1):
             continue
         o = re.match(r"BM_Ordres/relay:(\d)/bytes:4096/pipelined:(\d)", b["name"])
         l = re.match(r"BM_Latence/relay:(\d)", b["name"])
-        if o:
+        c = re.match(r"BM_OrdresClients/relay:(\d)", b["name"])
+        if c:
+            cle = (LEGS[int(c.group(1))], "32 clients")
+            m[cle + ("orders_per_s",)] = b["items_per_second"]
+        elif o:
             cle = (LEGS[int(o.group(1))], "pipelined" if o.group(2) == "1" else "synchronous")
             m[cle + ("orders_per_s",)] = b["items_per_second"]
         elif l:
@@ -95,7 +99,7 @@ def median(cle):
 print(f"4 KiB orders, median of {runs} runs (range); CPU in us per order, user + system of each process")
 print(f"{'leg':10} {'mode':12} {'orders/s':24} " + " ".join(f"{p:>22}" for p in PROCS))
 for leg in LEGS:
-    for mode in ("synchronous", "pipelined"):
+    for mode in ("synchronous", "pipelined", "32 clients"):
         print(f"{leg:10} {mode:12} {median((leg, mode, 'orders_per_s')):24} "
               + " ".join(f"{median((leg, mode, p)):>22}" for p in PROCS))
 print()
@@ -132,6 +136,11 @@ ratio("relay orders/s / direct, 4 KiB pipelined",
       lambda m: m[("relay", P, "orders_per_s")] / m[("direct", P, "orders_per_s")], 0.95, False)
 ratio("relay orders/s / HAProxy, 4 KiB pipelined",
       lambda m: m[("relay", P, "orders_per_s")] / m[("haproxy", P, "orders_per_s")], 1.0, False)
+C = "32 clients"
+ratio("relay orders/s / direct, 32 clients 4 KiB pipelined",
+      lambda m: m[("relay", C, "orders_per_s")] / m[("direct", C, "orders_per_s")], 0.95, False)
+ratio("relay CPU / (codec floor + forwarder CPU), 32 clients",
+      lambda m: m[("relay", C, "relay")] / (m["floor_us"] + m[("forwarder", P, "forwarder")]), 1.2, True)
 for q in ("p50_us", "p99_us"):
     # Added latency: the leg's round trip minus the direct one in the same run.
     ajout = lambda m, leg, q=q: m[(leg, "latency", q)] - m[("direct", "latency", q)]

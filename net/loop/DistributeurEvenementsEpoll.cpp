@@ -78,7 +78,7 @@ int TDistributeurEvenementsEpoll::AttendreActivement(void* AEvenements, int ADel
     const int64_t fin = MaintenantSystemeUs() + duree;
     do {
         const int n = ::epoll_wait(FEpoll, evenements, EvenementsParTour, 0);
-        if (n > 0)
+        if (n > 0 || SourcesPretes())
             return n;
         // The peer just woken often shares this core (loopback wake-ups
         // place it here): it runs first.
@@ -131,24 +131,45 @@ bool TDistributeurEvenementsEpoll::processEvents(QEventLoop::ProcessEventsFlags 
             if (n == 0 && delai > 0)
                 delai = DelaiAvantTimer();
         }
+        if (n == 0 && delai != 0 && !FSources.empty()) {
+            // Asleep from here: a thread that hands work back from now on
+            // wakes the loop; what it handed before is seen here.
+            FEnSommeil.store(true, std::memory_order_relaxed);
+            std::atomic_thread_fence(std::memory_order_seq_cst);
+            if (SourcesPretes())
+                delai = 0;
+        }
         if (n == 0) {
             do
                 n = ::epoll_wait(FEpoll, evenements, EvenementsParTour, delai);
             while (n < 0 && errno == EINTR && attendre && !FInterrompu.load());
         }
+        FEnSommeil.store(false, std::memory_order_relaxed);
         // A turn that did not wait (posted events, a timer due) was busy too.
         FActiviteRecente = n > 0 || (attendre && delai == 0);
         if (n > 0)
             traite = ActiverNotificateurs(evenements, n);
     } else {
         // Sockets left out: only a wake-up or a timer ends the wait.
+        if (delai != 0 && !FSources.empty()) {
+            FEnSommeil.store(true, std::memory_order_relaxed);
+            std::atomic_thread_fence(std::memory_order_seq_cst);
+            if (SourcesPretes())
+                delai = 0;
+        }
         pollfd p{FReveil, POLLIN, 0};
         if (::poll(&p, 1, delai) > 0) {
             ViderReveil();
         }
+        FEnSommeil.store(false, std::memory_order_relaxed);
     }
     if (timers && ActiverTimers())
         traite = true;
+    if (TraiterSources()) {
+        // Work handed back is activity: the next wait polls first.
+        traite = true;
+        FActiviteRecente = true;
+    }
     // What the handlers posted (a socket's read, queued from its
     // notification) runs in this turn: one wait less per message.
     if (traite && FReveille.load() && !FInterrompu.load()) {
@@ -215,6 +236,44 @@ void TDistributeurEvenementsEpoll::Activer(int ADescripteur, int AType)
     QSocketNotifier* n = FDescripteurs[ADescripteur].Notificateurs[AType];
     QEvent evenement(QEvent::SockAct);
     QCoreApplication::sendEvent(n, &evenement);
+}
+
+// ------------------------------------------------------------------ work sources
+
+void TDistributeurEvenementsEpoll::InscrireSourceTravail(const void* AProprietaire, std::function<bool()> APrete,
+                                                         std::function<void()> ATraiter)
+{
+    DesinscrireSourceTravail(AProprietaire);
+    FSources.push_back({AProprietaire, std::make_shared<const std::function<bool()>>(std::move(APrete)),
+                        std::make_shared<const std::function<void()>>(std::move(ATraiter))});
+}
+
+void TDistributeurEvenementsEpoll::DesinscrireSourceTravail(const void* AProprietaire)
+{
+    std::erase_if(FSources, [AProprietaire](const TSourceTravail& s) { return s.Proprietaire == AProprietaire; });
+}
+
+bool TDistributeurEvenementsEpoll::SourcesPretes() const
+{
+    for (const TSourceTravail& s : FSources)
+        if ((*s.Prete)())
+            return true;
+    return false;
+}
+
+bool TDistributeurEvenementsEpoll::TraiterSources()
+{
+    bool traite = false;
+    // A source's work may inscribe or drop sources, its own included.
+    for (size_t i = 0; i < FSources.size(); ++i) {
+        const std::shared_ptr<const std::function<bool()>> prete = FSources[i].Prete;
+        const std::shared_ptr<const std::function<void()>> traiter = FSources[i].Traiter;
+        if ((*prete)()) {
+            traite = true;
+            (*traiter)();
+        }
+    }
+    return traite;
 }
 
 void TDistributeurEvenementsEpoll::ViderReveil()

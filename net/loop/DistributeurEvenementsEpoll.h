@@ -9,6 +9,7 @@
 
 #include "core/invoke/Crochets.h"
 #include "core/services/LecturesDirectesIntf.h"
+#include "core/services/SourcesTravailIntf.h"
 
 #include <QAbstractEventDispatcher>
 
@@ -21,6 +22,7 @@
 #include <set>
 #include <unordered_map>
 #include <utility>
+#include <vector>
 
 class QSocketNotifier;
 
@@ -28,7 +30,9 @@ namespace sorv {
 
 // wakeUp and interrupt (tagged [any thread]) may be called from any thread;
 // every other method only from the thread whose loop this is.
-class TDistributeurEvenementsEpoll : public QAbstractEventDispatcher, public ILecturesDirectes {
+class TDistributeurEvenementsEpoll : public QAbstractEventDispatcher,
+                                     public ILecturesDirectes,
+                                     public ISourcesTravail {
 public:
     explicit TDistributeurEvenementsEpoll(QObject* AParent = nullptr);
     ~TDistributeurEvenementsEpoll() override;
@@ -59,6 +63,12 @@ public:
 
     void InscrireLectureDirecte(int ADescripteur, const void* AProprietaire, std::function<bool()> ALire) override;
     void DesinscrireLectureDirecte(int ADescripteur, const void* AProprietaire) override;
+
+    void InscrireSourceTravail(const void* AProprietaire, std::function<bool()> APrete,
+                               std::function<void()> ATraiter) override;
+    void DesinscrireSourceTravail(const void* AProprietaire) override;
+    // [any thread]
+    bool EnSommeil() const override { return FEnSommeil.load(std::memory_order_relaxed); }
 
     // The clock the timers count on, in microseconds on a monotonic scale;
     // the system's when empty. Tests set one to order timers by it rather
@@ -98,6 +108,10 @@ private:
     // The inscribed reader's answer; false when there is none.
     bool LireDirectement(int ADescripteur);
     void ViderReveil();
+    // True when a work source has something waiting.
+    bool SourcesPretes() const;
+    // Runs the sources that have work; true if one had.
+    bool TraiterSources();
 
     int FEpoll = -1;
     int FReveil = -1;
@@ -116,6 +130,13 @@ private:
         std::shared_ptr<const std::function<bool()>> Lire;
     };
     std::unordered_map<int, TLectureDirecte> FLecturesDirectes;
+    struct TSourceTravail {
+        const void* Proprietaire = nullptr;
+        std::shared_ptr<const std::function<bool()>> Prete;
+        std::shared_ptr<const std::function<void()>> Traiter;
+    };
+    std::vector<TSourceTravail> FSources;
+    std::atomic<bool> FEnSommeil{false};
 };
 
 } // namespace sorv

@@ -1,5 +1,8 @@
 #include "net/transport/PoolCodec.h"
 
+#include "core/services/SourcesTravailIntf.h"
+
+#include <QAbstractEventDispatcher>
 #include <QSocketNotifier>
 
 #include <sys/eventfd.h>
@@ -12,86 +15,11 @@
 
 namespace sorv {
 
-TPoolCodec::TPoolCodec(int ANombreThreads) : FNombre(std::max(1, ANombreThreads))
-{
-    FEveil = ::eventfd(0, EFD_NONBLOCK | EFD_CLOEXEC);
-    if (FEveil < 0)
-        throw std::bad_alloc();
-    FNotificateur = std::make_unique<QSocketNotifier>(FEveil, QSocketNotifier::Read);
-    QObject::connect(FNotificateur.get(), &QSocketNotifier::activated, FNotificateur.get(), [this] { Distribuer(); });
-    FThreads.reserve(size_t(FNombre));
-    for (int i = 0; i < FNombre; ++i)
-        FThreads.emplace_back([this] { Boucle(); });
-}
-
-TPoolCodec::~TPoolCodec()
-{
-    *FVivant = false;
-    {
-        std::lock_guard<std::mutex> v(FVerrou);
-        FArret = true;
-    }
-    FCondition.notify_all();
-    for (std::thread& t : FThreads)
-        t.join();
-    // Ends not yet run are dropped. An end that let the pool go is still
-    // running in the notifier's signal: the notifier goes once it is over.
-    FNotificateur->setEnabled(false);
-    if (FProfondeurFins > 0)
-        FNotificateur.release()->deleteLater();
-    else
-        FNotificateur.reset();
-    ::close(FEveil);
-    // The jobs not taken and the ends not run go here, on the main thread.
-    FAttente.clear();
-    FJobs.clear();
-    FTerminees.clear();
-    FAFinir.clear();
-}
-
-int TPoolCodec::NombreThreadsConseille()
-{
-    const int coeurs = int(std::thread::hardware_concurrency());
-    return std::clamp(coeurs - 1, 1, 4);
-}
-
-void TPoolCodec::Soumettre(TTravail ATravail, TFin AFin)
-{
-    // Everything the job needs is allocated here, before it is counted.
-    std::list<TJob> job;
-    job.push_back({std::move(ATravail), std::move(AFin), nullptr});
-    ++FEnCours;
-    if (FLotsOuverts > 0) {
-        FAttente.splice(FAttente.end(), job);
-        return;
-    }
-    std::lock_guard<std::mutex> v(FVerrou);
-    FJobs.splice(FJobs.end(), job);
-    ReveillerUnTravailleur();
-}
-
-void TPoolCodec::Remettre()
-{
-    if (FAttente.empty())
-        return;
-    std::lock_guard<std::mutex> v(FVerrou);
-    FJobs.splice(FJobs.end(), FAttente);
-    ReveillerUnTravailleur();
-}
-
-void TPoolCodec::ReveillerUnTravailleur()
-{
-    // A worker awake takes the jobs, and wakes the next if more wait.
-    if (FNombre - FEndormis + FReveilsEnCours == 0) {
-        ++FReveilsEnCours;
-        FCondition.notify_one();
-    }
-}
-
 namespace {
 
-// Jobs a worker takes in one lock at most.
-constexpr size_t JobsParPriseMax = 8;
+// Jobs an awake worker may have waiting before the loop wakes another:
+// one running and one behind it keeps it busy without a wake-up.
+constexpr size_t ArriereMax = 2;
 
 // Orders of a pipeline follow each other within this time.
 constexpr int64_t DelaiOccupationNs = 200'000;
@@ -103,13 +31,171 @@ int64_t MaintenantNs()
         .count();
 }
 
+inline void Pause()
+{
+#if defined(__x86_64__) || defined(__i386__)
+    __builtin_ia32_pause();
+#endif
+}
+
 } // namespace
+
+TPoolCodec::TPoolCodec(int ANombreThreads)
+{
+    FEveil = ::eventfd(0, EFD_NONBLOCK | EFD_CLOEXEC);
+    if (FEveil < 0)
+        throw std::bad_alloc();
+    FNotificateur = std::make_unique<QSocketNotifier>(FEveil, QSocketNotifier::Read);
+    QObject::connect(FNotificateur.get(), &QSocketNotifier::activated, FNotificateur.get(), [this] { Distribuer(); });
+    if ((FSources = SourcesTravail())) {
+        FBoucle = QAbstractEventDispatcher::instance();
+        FSources->InscrireSourceTravail(
+            this, [this] { return FinsEnAttente(); }, [this] { Distribuer(); });
+    }
+    const int nombre = std::max(1, ANombreThreads);
+    FTravailleurs.reserve(size_t(nombre));
+    for (int i = 0; i < nombre; ++i)
+        FTravailleurs.push_back(std::make_unique<TTravailleur>());
+    for (auto& t : FTravailleurs)
+        t->Thread = std::thread([this, w = t.get()] { Boucle(*w); });
+}
+
+void TPoolCodec::Liberer(TJob*& ATete)
+{
+    while (ATete) {
+        TJob* j = ATete;
+        ATete = j->Suivant;
+        delete j;
+    }
+}
+
+TPoolCodec::~TPoolCodec()
+{
+    *FVivant = false;
+    if (FSources && SourcesTravail() == FSources)
+        FSources->DesinscrireSourceTravail(this);
+    FArret.store(true, std::memory_order_seq_cst);
+    for (auto& t : FTravailleurs) {
+        t->Endormi.store(0, std::memory_order_relaxed);
+        t->Signal.fetch_add(1, std::memory_order_release);
+        t->Signal.notify_all();
+    }
+    for (auto& t : FTravailleurs)
+        t->Thread.join();
+    // Ends not yet run are dropped. An end that let the pool go is still
+    // running in the notifier's signal: the notifier goes once it is over.
+    FNotificateur->setEnabled(false);
+    if (FProfondeurFins > 0)
+        FNotificateur.release()->deleteLater();
+    else
+        FNotificateur.reset();
+    ::close(FEveil);
+    // The jobs not taken and the ends not run go here, on the main thread.
+    for (auto& t : FTravailleurs) {
+        while (TJob* j = t->Entree.Prendre())
+            delete j;
+        while (TJob* j = t->Sortie.Prendre())
+            delete j;
+        Liberer(t->DebordementTete);
+        delete t->EnMain;
+    }
+    Liberer(FAttenteTete);
+    Liberer(FAFinirTete);
+}
+
+int TPoolCodec::NombreThreadsConseille()
+{
+    const int coeurs = int(std::thread::hardware_concurrency());
+    return std::clamp(coeurs - 1, 1, 4);
+}
+
+void TPoolCodec::Soumettre(TTravail ATravail, TFin AFin)
+{
+    // Everything the job needs is allocated here, before it is counted.
+    TJob* job = new TJob{std::move(ATravail), std::move(AFin), nullptr, nullptr};
+    ++FEnCours;
+    if (FLotsOuverts > 0) {
+        (FAttenteTete ? FAttenteQueue->Suivant : FAttenteTete) = job;
+        FAttenteQueue = job;
+        return;
+    }
+    Confier(job);
+}
+
+void TPoolCodec::Remettre()
+{
+    while (FAttenteTete) {
+        TJob* j = FAttenteTete;
+        FAttenteTete = j->Suivant;
+        j->Suivant = nullptr;
+        Confier(j);
+    }
+    FAttenteQueue = nullptr;
+}
+
+void TPoolCodec::Confier(TJob* AJob)
+{
+    // The work gathers on the first workers while they keep up: the others
+    // sleep, and an awake worker takes a job without a wake-up.
+    TTravailleur* choix = nullptr;
+    for (auto& t : FTravailleurs)
+        if (t->EnVol < ArriereMax && t->Endormi.load(std::memory_order_relaxed) == 0) {
+            choix = t.get();
+            break;
+        }
+    if (!choix)
+        for (auto& t : FTravailleurs)
+            if (t->EnVol == 0) {
+                choix = t.get();
+                break;
+            }
+    if (!choix) {
+        // All have a backlog: the least loaded, in turn.
+        const size_t n = FTravailleurs.size();
+        for (size_t i = 0; i < n; ++i) {
+            TTravailleur* t = FTravailleurs[(FProchain + i) % n].get();
+            if (!choix || t->EnVol < choix->EnVol)
+                choix = t;
+        }
+        FProchain = (FProchain + 1) % n;
+    }
+    Pousser(*choix, AJob);
+}
+
+void TPoolCodec::Pousser(TTravailleur& ATravailleur, TJob* AJob)
+{
+    ++ATravailleur.EnVol;
+    if (ATravailleur.DebordementTete || !ATravailleur.Entree.Pousser(AJob)) {
+        (ATravailleur.DebordementTete ? ATravailleur.DebordementQueue->Suivant : ATravailleur.DebordementTete) = AJob;
+        ATravailleur.DebordementQueue = AJob;
+        return;
+    }
+    Reveiller(ATravailleur);
+}
+
+void TPoolCodec::Reveiller(TTravailleur& ATravailleur)
+{
+    // Against the worker's own fence before it sleeps: either it sees the
+    // job, or this sees it asleep.
+    std::atomic_thread_fence(std::memory_order_seq_cst);
+    if (ATravailleur.Endormi.load(std::memory_order_relaxed) != 0
+        && ATravailleur.Endormi.exchange(0, std::memory_order_acq_rel) != 0) {
+        ATravailleur.Signal.fetch_add(1, std::memory_order_release);
+        ATravailleur.Signal.notify_one();
+    }
+}
 
 void TPoolCodec::DefinirPanneEssai(std::function<void(bool ACodec)> APanne)
 {
     auto panne = APanne ? std::make_shared<const std::function<void(bool)>>(std::move(APanne)) : nullptr;
-    std::lock_guard<std::mutex> v(FVerrou);
+    std::lock_guard<std::mutex> v(FVerrouPanne);
+    FPanneDefinie.store(panne != nullptr, std::memory_order_release);
     FPanneEssai = std::move(panne);
+}
+
+void TPoolCodec::DefinirAttenteActive(int AMicrosecondes)
+{
+    FAttenteActiveNs.store(int64_t(std::max(AMicrosecondes, 0)) * 1000, std::memory_order_relaxed);
 }
 
 bool TPoolCodec::Occupe() const
@@ -117,67 +203,141 @@ bool TPoolCodec::Occupe() const
     return FEnCours > 0 || FRafales > 0 || MaintenantNs() - FDerniereFin < DelaiOccupationNs;
 }
 
-void TPoolCodec::Reveiller()
+bool TPoolCodec::AttendreJobs(TTravailleur& ATravailleur) const
 {
-    const uint64_t un = 1;
-    // A full counter already wakes the loop.
-    [[maybe_unused]] const ssize_t n = ::write(FEveil, &un, sizeof un);
+    const int64_t duree = FAttenteActiveNs.load(std::memory_order_relaxed);
+    if (duree <= 0)
+        return false;
+    const int64_t fin = MaintenantNs() + duree;
+    for (;;) {
+        for (int i = 0; i < 32; ++i) {
+            if (!ATravailleur.Entree.Vide() || FArret.load(std::memory_order_relaxed))
+                return true;
+            Pause();
+        }
+        // Between looks the core goes to whatever else is ready on it: on a
+        // virtual machine a worker that only spins slows the others down.
+        std::this_thread::yield();
+        if (MaintenantNs() >= fin)
+            return false;
+    }
 }
 
-void TPoolCodec::Boucle()
+bool TPoolCodec::FinsEnAttente() const
+{
+    if (FAFinirTete)
+        return true;
+    for (const auto& t : FTravailleurs)
+        if (!t->Sortie.Vide())
+            return true;
+    return false;
+}
+
+void TPoolCodec::SignalerFins()
+{
+    // Against the loop's fence before it sleeps, or once it took the
+    // wake-up: either it sees the finished job, or this sees it asleep (the
+    // wake-up taken) and wakes it.
+    std::atomic_thread_fence(std::memory_order_seq_cst);
+    if (FSources) {
+        if (FSources->EnSommeil())
+            FBoucle->wakeUp();
+        return;
+    }
+    if (!FEveilDemande.exchange(true, std::memory_order_acq_rel)) {
+        const uint64_t un = 1;
+        // A full counter already wakes the loop.
+        [[maybe_unused]] const ssize_t n = ::write(FEveil, &un, sizeof un);
+    }
+}
+
+void TPoolCodec::Boucle(TTravailleur& ATravailleur)
 {
     // Made with the first job: a codec that cannot be made fails that job,
     // and the next one tries again.
     std::optional<TCodecTrame> codec;
+    // How far apart jobs came lately (a moving average of the idle gaps).
+    int64_t ecartNs = 0;
     for (;;) {
-        std::list<TJob> job;
-        std::shared_ptr<const std::function<void(bool)>> panne;
-        {
-            std::unique_lock<std::mutex> v(FVerrou);
-            while (!FArret && FJobs.empty()) {
-                ++FEndormis;
-                FCondition.wait(v);
-                --FEndormis;
-                if (FReveilsEnCours > 0)
-                    --FReveilsEnCours;
-            }
-            if (FArret)
+        TJob* j = ATravailleur.Entree.Prendre();
+        if (!j) {
+            if (FArret.load(std::memory_order_acquire))
                 return;
-            // Several jobs per lock when many wait: a fair share of them,
-            // so that the other workers still get theirs.
-            const size_t part = std::clamp<size_t>(FJobs.size() / size_t(FNombre), 1, JobsParPriseMax);
-            job.splice(job.end(), FJobs, FJobs.begin(), std::next(FJobs.begin(), std::ptrdiff_t(part)));
+            // Out of jobs: polls a moment, awake (the loop does not wake
+            // it), before it sleeps; but not when jobs have lately come
+            // further apart than that, where the poll would only add to the
+            // sleep.
+            const int64_t debut = MaintenantNs();
+            if (ecartNs < FAttenteActiveNs.load(std::memory_order_relaxed) && AttendreJobs(ATravailleur)) {
+                ecartNs = (ecartNs * 3 + (MaintenantNs() - debut)) / 4;
+                continue;
+            }
+            const uint32_t signal = ATravailleur.Signal.load(std::memory_order_acquire);
+            ATravailleur.Endormi.store(1, std::memory_order_relaxed);
+            std::atomic_thread_fence(std::memory_order_seq_cst);
+            if (ATravailleur.Entree.Vide() && !FArret.load(std::memory_order_relaxed))
+                ATravailleur.Signal.wait(signal, std::memory_order_acquire);
+            ATravailleur.Endormi.store(0, std::memory_order_relaxed);
+            ecartNs = (ecartNs * 3 + (MaintenantNs() - debut)) / 4;
+            continue;
+        }
+        if (FArret.load(std::memory_order_acquire)) {
+            // Never run; freed with the others on the main thread.
+            ATravailleur.EnMain = j;
+            return;
+        }
+        std::shared_ptr<const std::function<void(bool)>> panne;
+        if (FPanneDefinie.load(std::memory_order_acquire)) {
+            std::lock_guard<std::mutex> v(FVerrouPanne);
             panne = FPanneEssai;
-            // More jobs than workers about to take them: the next sleeper
-            // is woken here, so that the loop does not pay for it.
-            if (!FJobs.empty() && FEndormis > FReveilsEnCours) {
-                ++FReveilsEnCours;
-                FCondition.notify_one();
-            }
         }
-        while (!job.empty()) {
-            TJob& j = job.front();
-            try {
-                if (!codec) {
-                    if (panne)
-                        (*panne)(true);
-                    codec.emplace();
-                }
+        try {
+            if (!codec) {
                 if (panne)
-                    (*panne)(false);
-                j.Travail(*codec);
-            } catch (...) {
-                j.Erreur = std::current_exception();
+                    (*panne)(true);
+                codec.emplace();
             }
-            j.Travail = nullptr;
-            // Each end is handed over as soon as its work is done.
-            {
-                std::lock_guard<std::mutex> v(FVerrouTerminees);
-                FTerminees.splice(FTerminees.end(), job, job.begin());
-            }
-            if (!FEveilDemande.exchange(true, std::memory_order_acq_rel))
-                Reveiller();
+            if (panne)
+                (*panne)(false);
+            j->Travail(*codec);
+        } catch (...) {
+            j->Erreur = std::current_exception();
         }
+        // The work's captures go here, on the worker that used them.
+        j->Travail = nullptr;
+        // Each end is handed back as soon as its work is done. The ring is
+        // full only when the loop has not collected for a while: it will.
+        while (!ATravailleur.Sortie.Pousser(j)) {
+            if (FArret.load(std::memory_order_acquire)) {
+                ATravailleur.EnMain = j;
+                return;
+            }
+            std::this_thread::yield();
+        }
+        SignalerFins();
+    }
+}
+
+void TPoolCodec::Recolter()
+{
+    for (auto& t : FTravailleurs) {
+        while (TJob* j = t->Sortie.Prendre()) {
+            --t->EnVol;
+            (FAFinirTete ? FAFinirQueue->Suivant : FAFinirTete) = j;
+            FAFinirQueue = j;
+        }
+        // Room was made: the jobs waiting for it go in.
+        bool pousse = false;
+        while (t->DebordementTete && t->Entree.Pousser(t->DebordementTete)) {
+            TJob* j = t->DebordementTete;
+            t->DebordementTete = j->Suivant;
+            j->Suivant = nullptr;
+            pousse = true;
+        }
+        if (!t->DebordementTete)
+            t->DebordementQueue = nullptr;
+        if (pousse)
+            Reveiller(*t);
     }
 }
 
@@ -186,14 +346,16 @@ void TPoolCodec::Distribuer()
     const std::shared_ptr<bool> vivant = FVivant;
     bool releve = false;
     for (;;) {
-        if (FAFinir.empty()) {
-            // All the jobs finished so far, in one lock.
-            std::lock_guard<std::mutex> v(FVerrouTerminees);
-            if (FTerminees.empty() && releve)
+        if (!FAFinirTete) {
+            // All the jobs finished so far, in one go.
+            Recolter();
+            if (!FAFinirTete && releve)
                 return;
-            FAFinir.splice(FAFinir.end(), FTerminees);
         }
-        if (FAFinir.empty()) {
+        if (!FAFinirTete) {
+            // The loop looks at the rings again at its next turn.
+            if (FSources)
+                return;
             releve = true;
             // All ends run: the wake-up is taken now, and jobs finishing from
             // now on wake the loop again. One that finished before the flag
@@ -202,13 +364,16 @@ void TPoolCodec::Distribuer()
             uint64_t compte = 0;
             [[maybe_unused]] const ssize_t lu = ::read(FEveil, &compte, sizeof compte);
             FEveilDemande.store(false, std::memory_order_seq_cst);
+            std::atomic_thread_fence(std::memory_order_seq_cst);
             continue;
         }
-        std::list<TJob> job;
-        job.splice(job.end(), FAFinir, FAFinir.begin());
-        const TFin fin = std::move(job.front().Fin);
-        const std::exception_ptr erreur = job.front().Erreur;
-        job.clear();
+        TJob* job = FAFinirTete;
+        FAFinirTete = job->Suivant;
+        if (!FAFinirTete)
+            FAFinirQueue = nullptr;
+        const TFin fin = std::move(job->Fin);
+        const std::exception_ptr erreur = job->Erreur;
+        delete job;
         --FEnCours;
         FDerniereFin = MaintenantNs();
         ++FProfondeurFins;

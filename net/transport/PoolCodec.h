@@ -5,23 +5,33 @@
 // a codec being not reentrant. A job's work runs on a worker; its end runs
 // on the main thread from the event loop. Transports keep each
 // connection's order themselves.
+//
+// The hand-over is what decides whether moving a 4 KiB frame off the loop
+// pays: each worker has a ring of jobs in from the loop and a ring of
+// finished jobs out to it (one producer, one consumer, no lock), the loop
+// hands a read's frames together, a worker out of jobs polls a moment
+// before it sleeps, and the loop wakes a worker only when the awake ones
+// have a backlog. A wake-up costs tens of microseconds on a virtual
+// machine, more than the work of a frame.
 
 #include "net/wire/TrameReseau.h"
 
+#include <array>
 #include <atomic>
-#include <condition_variable>
 #include <cstdint>
 #include <exception>
 #include <functional>
-#include <list>
 #include <memory>
 #include <mutex>
 #include <thread>
 #include <vector>
 
+class QAbstractEventDispatcher;
 class QSocketNotifier;
 
 namespace sorv {
+
+class ISourcesTravail;
 
 class TPoolCodec {
 public:
@@ -39,18 +49,17 @@ public:
     TPoolCodec(const TPoolCodec&) = delete;
     TPoolCodec& operator=(const TPoolCodec&) = delete;
 
-    int NombreThreads() const { return int(FThreads.size()); }
-    // From the main thread. Ends run in the order the works finish, several
-    // from one wake-up; a nested event loop in one end lets the next ones
-    // run. Raises (bad_alloc) only when the job could not be taken, and
-    // then leaves nothing behind.
+    int NombreThreads() const { return int(FTravailleurs.size()); }
+    // From the main thread. Ends run in the order the loop collects the
+    // finished works, several from one wake-up; a nested event loop in one
+    // end lets the next ones run. Raises (bad_alloc) only when the job
+    // could not be taken, and then leaves nothing behind.
     void Soumettre(TTravail ATravail, TFin AFin);
     // Jobs whose end has not run yet.
     size_t EnCours() const { return FEnCours; }
 
     // Jobs submitted while it lives (main thread) are handed to the workers
-    // together when it goes: one lock and at most one wake-up for a read's
-    // frames.
+    // together when it goes: at most one wake-up for a read's frames.
     class TLotSoumission {
     public:
         explicit TLotSoumission(TPoolCodec* APool) : FPool(APool)
@@ -103,58 +112,119 @@ public:
     // Cores less one for the event loop, between 1 and 4.
     static int NombreThreadsConseille();
 
+    // A worker out of jobs polls for AMicrosecondes before it sleeps: the
+    // next frame of a burst usually comes within that time, and a sleep and
+    // wake-up (for the worker, and for the loop that must wake it) cost
+    // more than the work of a 4 KiB frame. 0: sleeps at once.
+    void DefinirAttenteActive(int AMicrosecondes);
+    static constexpr int AttenteActiveDefautUs = 50;
+
 private:
-    // A job moves from list to list by splicing, which allocates nothing:
-    // once taken, its end cannot be lost on the way.
     struct TJob {
         TTravail Travail;
         // Touched on the main thread only.
         TFin Fin;
         std::exception_ptr Erreur;
+        // Jobs waiting on the main thread for room in a ring, or for their
+        // end: an intrusive list, so that nothing is allocated once a job
+        // is taken and its end cannot be lost on the way.
+        TJob* Suivant = nullptr;
     };
-    void Boucle();
+    // Jobs of one worker at once, in its rings or running.
+    static constexpr size_t CapaciteAnneau = 256;
+    // One producer thread, one consumer thread.
+    class TAnneau {
+    public:
+        // Producer side. False when full.
+        bool Pousser(TJob* AJob)
+        {
+            const size_t q = FQueue.load(std::memory_order_relaxed);
+            if (q - FTete.load(std::memory_order_acquire) >= CapaciteAnneau)
+                return false;
+            FCases[q % CapaciteAnneau] = AJob;
+            FQueue.store(q + 1, std::memory_order_release);
+            return true;
+        }
+        // Consumer side. Null when empty.
+        TJob* Prendre()
+        {
+            const size_t t = FTete.load(std::memory_order_relaxed);
+            if (t == FQueue.load(std::memory_order_acquire))
+                return nullptr;
+            TJob* j = FCases[t % CapaciteAnneau];
+            FTete.store(t + 1, std::memory_order_release);
+            return j;
+        }
+        bool Vide() const { return FTete.load(std::memory_order_acquire) == FQueue.load(std::memory_order_acquire); }
+
+    private:
+        alignas(64) std::atomic<size_t> FTete{0};
+        alignas(64) std::atomic<size_t> FQueue{0};
+        alignas(64) std::array<TJob*, CapaciteAnneau> FCases{};
+    };
+    struct TTravailleur {
+        TAnneau Entree;
+        TAnneau Sortie;
+        // Set by the worker before it sleeps; whoever takes it back wakes it.
+        alignas(64) std::atomic<uint32_t> Endormi{0};
+        std::atomic<uint32_t> Signal{0};
+        // Main thread only: jobs handed and not yet collected back, and jobs
+        // waiting for room in the ring.
+        size_t EnVol = 0;
+        TJob* DebordementTete = nullptr;
+        TJob* DebordementQueue = nullptr;
+        // A job the worker held when the pool stopped, freed on the main thread.
+        TJob* EnMain = nullptr;
+        std::thread Thread;
+    };
+
+    void Boucle(TTravailleur& ATravailleur);
+    // Polls the worker's ring for the active wait; true when a job came.
+    bool AttendreJobs(TTravailleur& ATravailleur) const;
     // The finished jobs' ends, from the wake-up of the event loop.
     void Distribuer();
-    void Reveiller();
+    // Main thread: a job to the worker with room that is awake, else to one
+    // to be woken.
+    void Confier(TJob* AJob);
+    void Pousser(TTravailleur& ATravailleur, TJob* AJob);
+    void Reveiller(TTravailleur& ATravailleur);
+    // Takes the finished jobs out of the rings into the list of ends.
+    void Recolter();
+    void SignalerFins();
     // Hands the jobs of a batch to the workers (main thread).
     void Remettre();
-    // Under FVerrou: a worker is woken when none is awake or being woken.
-    void ReveillerUnTravailleur();
+    static void Liberer(TJob*& ATete);
 
-    const int FNombre;
-    std::mutex FVerrou;
-    std::condition_variable FCondition;
-    std::list<TJob> FJobs;
-    // Copied by the workers without allocating.
+    std::vector<std::unique_ptr<TTravailleur>> FTravailleurs;
+    std::atomic<bool> FArret{false};
+    std::atomic<int64_t> FAttenteActiveNs{int64_t(AttenteActiveDefautUs) * 1000};
+    std::mutex FVerrouPanne;
     std::shared_ptr<const std::function<void(bool)>> FPanneEssai;
-    bool FArret = false;
-    // Workers asleep on FCondition, under FVerrou: only they need a notify.
-    int FEndormis = 0;
-    // Notifies not yet answered, under FVerrou. The loop wakes a worker only
-    // when none is awake or being woken; the others are woken by the
-    // workers, which pay for it.
-    int FReveilsEnCours = 0;
-    std::vector<std::thread> FThreads;
+    std::atomic<bool> FPanneDefinie{false};
     // Main thread only.
     size_t FEnCours = 0;
+    size_t FProchain = 0;
     // Jobs of an open batch, not yet handed over.
     int FLotsOuverts = 0;
-    std::list<TJob> FAttente;
-    // Finished jobs taken in one go, whose ends run one by one (a nested
-    // event loop in an end goes on with them).
-    std::list<TJob> FAFinir;
+    TJob* FAttenteTete = nullptr;
+    TJob* FAttenteQueue = nullptr;
+    // Finished jobs collected in one go, whose ends run one by one (a
+    // nested event loop in an end goes on with them).
+    TJob* FAFinirTete = nullptr;
+    TJob* FAFinirQueue = nullptr;
     // Ends running now (nested event loops included).
     int FProfondeurFins = 0;
     int FRafales = 0;
     // When the last end ran, ns on the steady clock.
     int64_t FDerniereFin = 0;
     std::shared_ptr<bool> FVivant = std::make_shared<bool>(true);
-    // Jobs whose work is done, under FVerrouTerminees; the workers wake the event
-    // loop through an event descriptor, which also orders their writes
-    // before the ends' reads.
-    std::mutex FVerrouTerminees;
-    std::list<TJob> FTerminees;
-    // A wake-up of the loop is pending: one per batch of ends, not per end.
+    // Under a loop that looks at the rings itself at each turn, the workers
+    // wake it only when it sleeps. Under another, they wake it through an
+    // event descriptor, once per collection of ends, which also orders their
+    // writes before the ends' reads.
+    ISourcesTravail* FSources = nullptr;
+    QAbstractEventDispatcher* FBoucle = nullptr;
+    bool FinsEnAttente() const;
     std::atomic<bool> FEveilDemande{false};
     int FEveil = -1;
     std::unique_ptr<QSocketNotifier> FNotificateur;

@@ -191,6 +191,8 @@ void TApplicationRelais::CreerModules()
     const int threads = NombreThreadsCodec < 0 ? TPoolCodec::NombreThreadsConseille() : NombreThreadsCodec;
     if (threads > 0) {
         FPoolCodec = std::make_shared<TPoolCodec>(threads);
+        if (AttenteActiveCodecUs >= 0)
+            FPoolCodec->DefinirAttenteActive(AttenteActiveCodecUs);
         FModuleServeurRelais->ServeurRelais().GetCommunicationTcpServeur()->DefinirCodecParallele(
             FPoolCodec, TailleMinCodecParallele, TailleMinCodecParalleleEnCharge);
         FClientRelais->GetCommunicationTcpClient()->DefinirCodecParallele(FPoolCodec, TailleMinCodecParallele,

@@ -60,18 +60,21 @@ class TApplicationRelais : public TApplicationCommuneKorvane {
     QString FichierParametres;
     // Threads sharing the codec work of the listener and the link (0: all
     // of it on the event loop; negative: the pool's advice), the smallest
-    // message or frame they take (below it the hand-over costs more than it
-    // saves), and the smallest message they take while the loop has more
-    // work waiting (orders in a burst, whose compression then runs beside
-    // the loop). Read when the modules are made. Both stand at 8 KiB: a
-    // 4 KiB order handed over in a burst cost the relay a third more CPU
-    // (wake-ups, copies across cores, the job's bookkeeping) and carried
-    // no more orders per second than on the loop.
+    // message or frame they take (below it a lone order is done sooner on
+    // the loop than through a worker), and the smallest message they take
+    // while the loop has more work waiting (orders in a burst, whose
+    // compression and enciphering, the larger half of the codec work, then
+    // run beside the loop). Read when the modules are made. Received frames
+    // of 4 KiB stay on the loop: deciphering and inflating them elsewhere
+    // cost more in hand-overs than it saved (bench_relais, README).
     int NombreThreadsCodec = -1;
     int64_t TailleMinCodecParallele = TailleMinCodecParalleleDefaut;
     static constexpr int64_t TailleMinCodecParalleleDefaut = 8192;
     int64_t TailleMinCodecParalleleEnCharge = TailleMinCodecParalleleEnChargeDefaut;
-    static constexpr int64_t TailleMinCodecParalleleEnChargeDefaut = 8192;
+    static constexpr int64_t TailleMinCodecParalleleEnChargeDefaut = 2048;
+    // How long a codec worker out of jobs polls before it sleeps, in
+    // microseconds (negative: the pool's default).
+    int AttenteActiveCodecUs = -1;
 
     // The listener module, its server facing the relay's clients, and the
     // link to the main server.

@@ -414,6 +414,9 @@ int ExecuterProgrammeRelais(const QStringList& AArguments)
     const int tailleMinEnCharge = qEnvironmentVariableIntValue("SORV_RELAIS_TAILLE_MIN_CODEC_CHARGE", &defini);
     if (defini)
         application->TailleMinCodecParalleleEnCharge = tailleMinEnCharge;
+    const int attenteCodec = qEnvironmentVariableIntValue("SORV_RELAIS_ATTENTE_ACTIVE_CODEC_US", &defini);
+    if (defini)
+        application->AttenteActiveCodecUs = attenteCodec;
     const int attenteActive = qEnvironmentVariableIntValue("SORV_RELAIS_ATTENTE_ACTIVE_US", &defini);
     if (defini)
         if (auto* d = dynamic_cast<TDistributeurEvenementsEpoll*>(QCoreApplication::eventDispatcher()))

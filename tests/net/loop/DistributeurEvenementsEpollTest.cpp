@@ -6,6 +6,7 @@
 #include "net/loop/DistributeurEvenementsEpoll.h"
 
 #include "core/services/LecturesDirectesIntf.h"
+#include "core/services/SourcesTravailIntf.h"
 #include "tests/support/AttenteBoucle.h"
 
 #include <gtest/gtest.h>
@@ -440,6 +441,50 @@ TEST(DistributeurEvenementsEpoll, CallsFromAnotherThreadWakeTheLoop)
         QCoreApplication::sendPostedEvents();
         EXPECT_EQ(recus, 100);
     });
+}
+
+// Work another thread hands back is seen at the loop's turns; the thread
+// wakes the loop only when it sleeps, and no hand-back is left waiting:
+// with no timer, a lost wake-up would hang the loop.
+TEST(DistributeurEvenementsEpoll, WorkSourcesWakeTheLoopOnlyWhenItSleeps)
+{
+    for (int attente : {0, 200}) {
+        SCOPED_TRACE(attente);
+        DansBoucleEpoll(
+            [] {
+                auto* d = dynamic_cast<TDistributeurEvenementsEpoll*>(QAbstractEventDispatcher::instance());
+                ASSERT_EQ(SourcesTravail(), d);
+                constexpr int N = 300;
+                std::atomic<int> rendus{0};
+                int pris = 0;
+                QEventLoop boucle;
+                d->InscrireSourceTravail(
+                    &boucle, [&] { return rendus.load(std::memory_order_acquire) > pris; },
+                    [&] {
+                        pris = rendus.load(std::memory_order_acquire);
+                        if (pris == N)
+                            boucle.quit();
+                    });
+                std::unique_ptr<QThread> autre(QThread::create([&] {
+                    for (int i = 0; i < N; ++i) {
+                        rendus.fetch_add(1, std::memory_order_release);
+                        std::atomic_thread_fence(std::memory_order_seq_cst);
+                        if (d->EnSommeil())
+                            d->wakeUp();
+                        // Some hand-backs find the loop awake, some asleep.
+                        if (i % 3 == 0)
+                            std::this_thread::sleep_for(std::chrono::microseconds(300));
+                    }
+                }));
+                autre->start();
+                boucle.exec();
+                autre->wait();
+                d->DesinscrireSourceTravail(&boucle);
+                EXPECT_EQ(pris, N);
+                EXPECT_FALSE(d->EnSommeil());
+            },
+            attente);
+    }
 }
 
 // Timers started one after the other fall due in the order of their due

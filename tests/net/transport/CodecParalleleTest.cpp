@@ -15,6 +15,8 @@
 
 #include <atomic>
 #include <chrono>
+#include <mutex>
+#include <set>
 #include <thread>
 
 using namespace sorv;
@@ -190,6 +192,61 @@ TEST(PoolCodec, BurstsOfJobsFromManyRoundsAllEnd)
             std::this_thread::sleep_for(std::chrono::microseconds(200));
     }
     ASSERT_TRUE(AttendreQue([&] { return fins == attendues; }));
+}
+
+TEST(PoolCodec, MoreJobsThanAWorkerHoldsAllEndOnce)
+{
+    // A worker held back while far more jobs than its ring takes are
+    // handed to it: the rest wait on the loop and all end once.
+    for (int threads : {1, 2}) {
+        SCOPED_TRACE(threads);
+        TPoolCodec pool(threads);
+        std::atomic<bool> lacher{false};
+        std::atomic<int> travaux{0};
+        int fins = 0;
+        pool.Soumettre(
+            [&](TCodecTrame&) {
+                while (!lacher)
+                    std::this_thread::sleep_for(std::chrono::milliseconds(1));
+            },
+            [&fins](std::exception_ptr) { ++fins; });
+        constexpr int N = 1000;
+        {
+            const TPoolCodec::TLotSoumission lot(&pool);
+            for (int i = 0; i < N; ++i)
+                pool.Soumettre([&travaux](TCodecTrame&) { ++travaux; }, [&fins](std::exception_ptr) { ++fins; });
+        }
+        for (int i = 0; i < N; ++i)
+            pool.Soumettre([&travaux](TCodecTrame&) { ++travaux; }, [&fins](std::exception_ptr) { ++fins; });
+        lacher = true;
+        ASSERT_TRUE(AttendreQue([&] { return fins == 2 * N + 1; }));
+        LaisserTourner(20);
+        EXPECT_EQ(fins, 2 * N + 1);
+        EXPECT_EQ(travaux.load(), 2 * N);
+        EXPECT_EQ(pool.EnCours(), 0u);
+    }
+}
+
+TEST(PoolCodec, JobsOneAtATimeGoToOneWorker)
+{
+    // The others stay asleep: a job handed to an awake worker costs no
+    // wake-up.
+    TPoolCodec pool(4);
+    // Every worker has started and fallen asleep.
+    LaisserTourner(100);
+    std::mutex verrou;
+    std::set<std::thread::id> threads;
+    for (int i = 0; i < 50; ++i) {
+        bool fini = false;
+        pool.Soumettre(
+            [&](TCodecTrame&) {
+                std::lock_guard<std::mutex> v(verrou);
+                threads.insert(std::this_thread::get_id());
+            },
+            [&fini](std::exception_ptr) { fini = true; });
+        ASSERT_TRUE(AttendreQue([&] { return fini; }));
+    }
+    EXPECT_EQ(threads.size(), 1u);
 }
 
 TEST(PoolCodec, TheJobsOfABatchWaitForItsEndThenAllEndOnce)

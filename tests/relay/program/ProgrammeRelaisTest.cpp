@@ -266,6 +266,17 @@ protected:
         f.close();
         ::chmod(QFile::encodeName(motDePasse).constData(), 0600);
     }
+    // The peer's lines read so far, gathered in ALignes, that start with ADebut.
+    QStringList LignesDuPair(QStringList& ALignes, const char* ADebut)
+    {
+        while (pair.canReadLine())
+            ALignes << QString::fromUtf8(pair.readLine().trimmed());
+        QStringList l;
+        for (const QString& x : ALignes)
+            if (x.startsWith(QString::fromLatin1(ADebut)))
+                l << x;
+        return l;
+    }
     void TearDown() override
     {
         versServeur.clear();
@@ -531,15 +542,7 @@ TEST_F(ProgrammeRelais, AClientGoneBeforeItsMainServerIdentIsReleasedThere)
     const uint16_t port = DemarrerRelaisLie(serveur);
     ASSERT_NE(port, 0) << sortie.join('\n').toStdString() << relais.readAllStandardError().toStdString();
     QStringList lignes;
-    const auto lignesDuPair = [&](const QByteArray& ADebut) {
-        while (pair.canReadLine())
-            lignes << QString::fromUtf8(pair.readLine().trimmed());
-        QStringList l;
-        for (const QString& x : lignes)
-            if (x.startsWith(QString::fromLatin1(ADebut)))
-                l << x;
-        return l;
-    };
+    const auto lignesDuPair = [&](const char* ADebut) { return LignesDuPair(lignes, ADebut); };
     pair.write("retenir\n");
     ASSERT_TRUE(Attendre([&] { return lignesDuPair("RETENIR").size() == 1; }, 20000));
     const auto connecter = [&] {
@@ -1060,15 +1063,7 @@ TEST_F(ProgrammeRelais, ASecondRelayWhosePortIsTakenLeavesTheMainServerAndEndsIn
     ASSERT_NE(portUdp, 0);
     // From here on the peer prints each disconnection notice it gets.
     QStringList lignes;
-    const auto lignesDuPair = [&](const char* ADebut) {
-        while (pair.canReadLine())
-            lignes << QString::fromUtf8(pair.readLine().trimmed());
-        QStringList l;
-        for (const QString& x : lignes)
-            if (x.startsWith(QString::fromLatin1(ADebut)))
-                l << x;
-        return l;
-    };
+    const auto lignesDuPair = [&](const char* ADebut) { return LignesDuPair(lignes, ADebut); };
     pair.write("retenir\nrelacher\n");
     ASSERT_TRUE(Attendre([&] { return lignesDuPair("RETENIR").size() == 1; }, 20000));
 
