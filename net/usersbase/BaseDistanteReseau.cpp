@@ -48,10 +48,13 @@ class TBaseDistanteReseau : public TObjetInterfacable, public virtual IBaseDista
         void (*&ALiberer)(TListeProxiesServicesInvocables*)) override
     {
         IPtr<IInterlocuteur> i = Interlocuteur(AIdentifiant);
-        if (!i)
+        // A main server that offers no base services (none at all, or none
+        // yet: it lists them only once the relay has logged in) leaves the
+        // base without remote services, their getters answering nil: an
+        // expected absence, not a fault to report.
+        TListeProxiesServicesInvocables* offerts = i ? i->GetListeProxies() : nullptr;
+        if (!offerts || !offerts->ProxyRecense(IServiceListeProxiesBase::IID))
             return nullptr;
-        // A main server that offers no base services leaves the base
-        // without remote services (their getters answer nil), not unread.
         try {
             auto* liste = new TProxiesServicesDistantsClientUTI(i.get(), AGestInvocateursCS);
             ALiberer = [](TListeProxiesServicesInvocables* AListe) { delete AListe; };

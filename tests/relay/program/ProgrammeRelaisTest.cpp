@@ -382,7 +382,8 @@ protected:
         EXPECT_EQ(r->GetMessage(), QStringLiteral("non"));
     }
     // SIGTERM: the relay ends by itself, its clients are let go.
-    void Arreter()
+    // What the relay wrote, its error output included.
+    QString Arreter()
     {
         relais.terminate();
         EXPECT_TRUE(Attendre([this] { return relais.state() == QProcess::NotRunning; }));
@@ -393,6 +394,7 @@ protected:
         const QString tout = sortie.join(QLatin1Char('\n')) + QString::fromUtf8(relais.readAll()) +
                              QString::fromUtf8(relais.readAllStandardError());
         EXPECT_FALSE(tout.contains(QStringLiteral("secret-spr")));
+        return tout;
     }
     // The environment of another relay beside the first: folders of its own
     // under ADossier (its journal there).
@@ -900,7 +902,9 @@ TEST_F(ProgrammeRelais, PrintsTheLinkTheLoginAndBothPorts)
     EXPECT_TRUE(fin[2].startsWith(QStringLiteral("ECOUTE UDP "))) << fin[2].toStdString();
     EXPECT_NE(fin[2].mid(11).toUShort(), 0);
     EXPECT_EQ(fin[3], QStringLiteral("ECOUTE TCP %1").arg(port));
-    Arreter();
+    // A main server that offers no users-base services is no fault to report.
+    const QString tout = Arreter();
+    EXPECT_FALSE(tout.contains(QStringLiteral("sorv.exceptions"))) << tout.toStdString();
 }
 
 TEST_F(ProgrammeRelais, HelpPrintsTheUsageAndSucceeds)
