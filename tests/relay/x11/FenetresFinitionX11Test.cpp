@@ -83,22 +83,30 @@ bool DansLeJeu(const QColor& C, const TJeuxCouleurs& AJeu)
     return false;
 }
 
+// How many pixels of the zone each colour paints, and the colour most of
+// them are painted in.
+QRgb CouleurMajoritaire(const QImage& AImage, const QRect& AZone, QHash<QRgb, int>& AComptes)
+{
+    const QRect z = AZone.intersected(AImage.rect());
+    for (int y = z.top(); y <= z.bottom(); ++y)
+        for (int x = z.left(); x <= z.right(); ++x)
+            ++AComptes[AImage.pixel(x, y) | 0xFF000000u];
+    QRgb meilleure = 0;
+    int n = -1;
+    for (auto i = AComptes.cbegin(); i != AComptes.cend(); ++i)
+        if (i.value() > n) {
+            n = i.value();
+            meilleure = i.key();
+        }
+    return meilleure;
+}
+
 // The colour most of the control is painted in.
 QColor CouleurDominante(QWidget* AControle)
 {
     const QImage image = AControle->grab().toImage();
     QHash<QRgb, int> comptes;
-    for (int y = 0; y < image.height(); ++y)
-        for (int x = 0; x < image.width(); ++x)
-            ++comptes[image.pixel(x, y) | 0xFF000000u];
-    QRgb meilleure = 0;
-    int n = -1;
-    for (auto i = comptes.cbegin(); i != comptes.cend(); ++i)
-        if (i.value() > n) {
-            n = i.value();
-            meilleure = i.key();
-        }
-    return QColor(meilleure);
+    return QColor(CouleurMajoritaire(image, image.rect(), comptes));
 }
 
 // True when C lies within the tolerance of one of the set's own colours.
@@ -116,18 +124,7 @@ bool CouleurDuJeu(const QColor& C, const TJeuxCouleurs& AJeu)
 QColor Encre(const QImage& AImage, const QRect& AZone)
 {
     QHash<QRgb, int> comptes;
-    const QRect z = AZone.intersected(AImage.rect());
-    for (int y = z.top(); y <= z.bottom(); ++y)
-        for (int x = z.left(); x <= z.right(); ++x)
-            ++comptes[AImage.pixel(x, y) | 0xFF000000u];
-    QRgb fond = 0;
-    int n = -1;
-    for (auto i = comptes.cbegin(); i != comptes.cend(); ++i)
-        if (i.value() > n) {
-            n = i.value();
-            fond = i.key();
-        }
-    const QColor f(fond);
+    const QColor f(CouleurMajoritaire(AImage, AZone, comptes));
     QColor encre = f;
     int loin = -1;
     for (auto i = comptes.cbegin(); i != comptes.cend(); ++i) {
