@@ -1,5 +1,6 @@
 #include "ui/patience/JaugeInfinie.h"
 
+#include "ui/skin/Bitmap.h"
 #include "ui/skin/KorbsSkinData.h"
 
 #include <QPainter>
@@ -105,12 +106,7 @@ void TKorGaugeInfinie::ConstruireBande()
     const int l = FPicture.width();
     FBande = QImage(std::max(1, FNbImage * (l + 2) - 2), FPicture.height(), QImage::Format_ARGB32);
     FBande.fill(Qt::transparent);
-    // The magenta key becomes transparent.
-    QImage p = FPicture.convertToFormat(QImage::Format_ARGB32);
-    for (int y = 0; y < p.height(); ++y)
-        for (int x = 0; x < p.width(); ++x)
-            if ((p.pixel(x, y) & 0xFFFFFF) == 0xFF00FF)
-                p.setPixel(x, y, 0);
+    const QImage p = AvecCleTransparente(FPicture);
     QPainter g(&FBande);
     for (int i = 0; i < FNbImage; ++i)
         g.drawImage(i * (l + 2), 0, p);

@@ -4,6 +4,7 @@
 #include "ui/colour/UtilitairesCouleur.h"
 #include "ui/patience/JaugeInfinie.h"
 #include "ui/skin/JeuxCouleurs.h"
+#include "ui/skin/Bitmap.h"
 #include "ui/skin/KorbsSkinData.h"
 
 #include <QApplication>
@@ -15,18 +16,6 @@
 
 namespace sorv {
 
-namespace {
-// Pictures are drawn on the magenta key: the logo shows the window behind.
-QImage ImageTransparente(const QImage& AImage)
-{
-    QImage i = AImage.convertToFormat(QImage::Format_ARGB32);
-    for (int y = 0; y < i.height(); ++y)
-        for (int x = 0; x < i.width(); ++x)
-            if ((i.pixel(x, y) & 0xFFFFFF) == 0xFF00FF)
-                i.setPixel(x, y, 0);
-    return i;
-}
-} // namespace
 
 // ==== Progress gauge
 
@@ -149,7 +138,7 @@ void TKorSkinPatience::Initialiser(const QString& ATexte, uint8_t AOptions, TKor
     FJaugeInfinie->SetChangeCouleurPicture(true);
     FJaugeInfinie->SetCouleur(0x0000FF);
     if (RessourceImageExiste(QStringLiteral("LogoKorvaneFairePatienter")))
-        FLogo = ImageTransparente(
+        FLogo = AvecCleTransparente(
             ChargerGraphiqueRessource(TClasseGraphique::Png, QStringLiteral("LogoKorvaneFairePatienter")));
     FBouton = new TKorbsSkinButton(this);
     FBouton->SetCaption(QStringLiteral("&Interrompre"));

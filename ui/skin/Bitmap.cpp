@@ -18,6 +18,17 @@ QPixmap TBitmap::VersPixmap() const
     return p;
 }
 
+QImage AvecCleTransparente(const QImage& AImage, TColor ACle)
+{
+    QImage i = AImage.convertToFormat(QImage::Format_ARGB32);
+    const QRgb cle = VersPixel(ACle) & 0xFFFFFF;
+    for (int y = 0; y < i.height(); ++y)
+        for (int x = 0; x < i.width(); ++x)
+            if ((i.pixel(x, y) & 0xFFFFFF) == cle)
+                i.setPixel(x, y, 0);
+    return i;
+}
+
 int TListeImagesNommees::Indice(const QString& ANom) const
 {
     for (size_t i = 0; i < FListe.size(); ++i)

@@ -32,6 +32,10 @@ struct TBitmap {
     QPixmap VersPixmap() const;
 };
 
+// The picture with alpha, its key colour (magenta) made transparent: for
+// painting where a mask would not do (icons, layered drawing).
+QImage AvecCleTransparente(const QImage& AImage, TColor ACle = clFuchsia);
+
 // The skin pack's pictures, in order.
 using TListeBitmaps = std::vector<TBitmap>;
 

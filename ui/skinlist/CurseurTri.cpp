@@ -1,6 +1,7 @@
 #include "ui/skinlist/CurseurTri.h"
 
 #include "ui/inputs/Saisies.h"
+#include "ui/skin/Bitmap.h"
 #include "ui/skin/KorbsSkinData.h"
 #include "ui/skinlist/SkinListe.h"
 
@@ -17,12 +18,7 @@ TCurseurTri::TCurseurTri(TKorSkinListe* AListe, int ANumero, QWidget* AParent)
     : QWidget(AParent), FListe(AListe), FNumero(ANumero), FLabel(new QLabel(this))
 {
     TBitmap image(ChargerGraphiqueRessource(TClasseGraphique::Png, QStringLiteral("TriCurseur")));
-    FImage = image.Image.convertToFormat(QImage::Format_ARGB32);
-    // Magenta is the picture's transparent colour.
-    for (int y = 0; y < FImage.height(); ++y)
-        for (int x = 0; x < FImage.width(); ++x)
-            if ((FImage.pixel(x, y) & 0xFFFFFF) == 0xFF00FF)
-                FImage.setPixel(x, y, 0);
+    FImage = AvecCleTransparente(image.Image);
     FLabel->hide();
     resize(FImage.width(), 11);
 }

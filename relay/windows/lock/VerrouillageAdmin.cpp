@@ -9,6 +9,7 @@
 #include "ui/inputs/Saisies.h"
 #include "ui/manager/CacheImages.h"
 #include "ui/menus/KorPopupMenu.h"
+#include "ui/skin/Bitmap.h"
 #include "ui/skin/KorbsSkinData.h"
 
 #include <QAction>
@@ -81,16 +82,9 @@ void TVerrouillageAdmin::CreerMenuDelais(TKorbsSkinData* ASkin)
     FMenu = new TKorPopupMenu();
     FMenu->setObjectName(QStringLiteral("MenuDelais"));
     try {
-        QImage coche = ChargerImageCache(QStringLiteral("CocheVerte"), std::nullopt, true);
-        if (!coche.isNull()) {
-            // Magenta is the picture's transparent colour.
-            coche = coche.convertToFormat(QImage::Format_ARGB32);
-            for (int y = 0; y < coche.height(); ++y)
-                for (int x = 0; x < coche.width(); ++x)
-                    if ((coche.pixel(x, y) & 0xFFFFFF) == 0xFF00FF)
-                        coche.setPixel(x, y, 0);
-            FCoche = new QIcon(QPixmap::fromImage(coche));
-        }
+        const QImage coche = ChargerImageCache(QStringLiteral("CocheVerte"), std::nullopt, true);
+        if (!coche.isNull())
+            FCoche = new QIcon(QPixmap::fromImage(AvecCleTransparente(coche)));
     } catch (...) {
         // Without the picture the current delay is only checked.
         SignalerExceptionIgnoree("picture of the delay menu", TNiveauExceptionIgnoree::Info);
