@@ -244,8 +244,8 @@ void TDistributeurEvenementsEpoll::InscrireSourceTravail(const void* AProprietai
                                                          std::function<void()> ATraiter)
 {
     DesinscrireSourceTravail(AProprietaire);
-    FSources.push_back({AProprietaire, std::make_shared<const std::function<bool()>>(std::move(APrete)),
-                        std::make_shared<const std::function<void()>>(std::move(ATraiter))});
+    FSources.push_back(
+        {AProprietaire, std::move(APrete), std::make_shared<const std::function<void()>>(std::move(ATraiter))});
 }
 
 void TDistributeurEvenementsEpoll::DesinscrireSourceTravail(const void* AProprietaire)
@@ -256,7 +256,7 @@ void TDistributeurEvenementsEpoll::DesinscrireSourceTravail(const void* AProprie
 bool TDistributeurEvenementsEpoll::SourcesPretes() const
 {
     for (const TSourceTravail& s : FSources)
-        if ((*s.Prete)())
+        if (s.Prete())
             return true;
     return false;
 }
@@ -266,12 +266,11 @@ bool TDistributeurEvenementsEpoll::TraiterSources()
     bool traite = false;
     // A source's work may inscribe or drop sources, its own included.
     for (size_t i = 0; i < FSources.size(); ++i) {
-        const std::shared_ptr<const std::function<bool()>> prete = FSources[i].Prete;
+        if (!FSources[i].Prete())
+            continue;
         const std::shared_ptr<const std::function<void()>> traiter = FSources[i].Traiter;
-        if ((*prete)()) {
-            traite = true;
-            (*traiter)();
-        }
+        traite = true;
+        (*traiter)();
     }
     return traite;
 }

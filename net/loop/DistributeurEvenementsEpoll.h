@@ -132,7 +132,8 @@ private:
     std::unordered_map<int, TLectureDirecte> FLecturesDirectes;
     struct TSourceTravail {
         const void* Proprietaire = nullptr;
-        std::shared_ptr<const std::function<bool()>> Prete;
+        std::function<bool()> Prete;
+        // Shared, so that the work holds it while it may drop the source.
         std::shared_ptr<const std::function<void()>> Traiter;
     };
     std::vector<TSourceTravail> FSources;

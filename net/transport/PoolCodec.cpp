@@ -42,15 +42,17 @@ inline void Pause()
 
 TPoolCodec::TPoolCodec(int ANombreThreads)
 {
-    FEveil = ::eventfd(0, EFD_NONBLOCK | EFD_CLOEXEC);
-    if (FEveil < 0)
-        throw std::bad_alloc();
-    FNotificateur = std::make_unique<QSocketNotifier>(FEveil, QSocketNotifier::Read);
-    QObject::connect(FNotificateur.get(), &QSocketNotifier::activated, FNotificateur.get(), [this] { Distribuer(); });
     if ((FSources = SourcesTravail())) {
         FBoucle = QAbstractEventDispatcher::instance();
         FSources->InscrireSourceTravail(
             this, [this] { return FinsEnAttente(); }, [this] { Distribuer(); });
+    } else {
+        FEveil = ::eventfd(0, EFD_NONBLOCK | EFD_CLOEXEC);
+        if (FEveil < 0)
+            throw std::bad_alloc();
+        FNotificateur = std::make_unique<QSocketNotifier>(FEveil, QSocketNotifier::Read);
+        QObject::connect(FNotificateur.get(), &QSocketNotifier::activated, FNotificateur.get(),
+                         [this] { Distribuer(); });
     }
     const int nombre = std::max(1, ANombreThreads);
     FTravailleurs.reserve(size_t(nombre));
@@ -84,12 +86,14 @@ TPoolCodec::~TPoolCodec()
         t->Thread.join();
     // Ends not yet run are dropped. An end that let the pool go is still
     // running in the notifier's signal: the notifier goes once it is over.
-    FNotificateur->setEnabled(false);
-    if (FProfondeurFins > 0)
-        FNotificateur.release()->deleteLater();
-    else
-        FNotificateur.reset();
-    ::close(FEveil);
+    if (FNotificateur) {
+        FNotificateur->setEnabled(false);
+        if (FProfondeurFins > 0)
+            FNotificateur.release()->deleteLater();
+        else
+            FNotificateur.reset();
+        ::close(FEveil);
+    }
     // The jobs not taken and the ends not run go here, on the main thread.
     for (auto& t : FTravailleurs) {
         while (TJob* j = t->Entree.Prendre())
