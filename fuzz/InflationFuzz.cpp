@@ -1,7 +1,8 @@
 // The codec's inflation against plain zlib on the same stream, held to the
-// size the message's header declares: the same bytes when zlib accepts it,
-// the same error text when zlib refuses it, "too large" past the limit,
-// and what the stream holds past the header's size left unread. Aborts on
+// size the message's header declares: the same bytes when zlib accepts the
+// whole stream, the same error text when zlib refuses it, "too large" past
+// the limit, and what the stream holds past the header's size read to its
+// end but not kept. Aborts on
 // any other difference. First byte, bit 0:
 // the rest is the stream as it is; else the rest is a message body that is
 // compressed first (zlib, level from bits 1-4), its declared size taken
@@ -14,6 +15,7 @@
 
 #include <zlib.h>
 
+#include <algorithm>
 #include <cstdlib>
 
 using namespace sorv;
@@ -23,49 +25,35 @@ namespace {
 constexpr int64_t Limite = 1 << 20;
 const QString TropGrand = QStringLiteral("Message décompressé trop grand");
 
-// What zlib alone makes of the stream, with the message's rule on top: a
-// header declaring more than the limit is refused, and the stream inflates
-// into the size its header declares, no further (what follows is not read).
-// The bytes, or the error text.
+// What plain zlib makes of the whole stream, with the message's rule on
+// top: a header declaring more than the limit is refused; the stream must
+// end with its check and inflate, all of it, to no more than the limit;
+// the message is what its header declares of it. The bytes, or the error
+// text.
 bool Reference(const QByteArray& AFlux, QByteArray& AOctets, QString& AErreur)
 {
     z_stream z{};
     if (inflateInit(&z) != Z_OK)
         abort();
-    int64_t capacite = Limite + 1;
-    char entete[TailleEnteteMessage];
-    z.next_in = reinterpret_cast<Bytef*>(const_cast<char*>(AFlux.constData()));
-    z.avail_in = uInt(AFlux.size());
-    z.next_out = reinterpret_cast<Bytef*>(entete);
-    z.avail_out = uInt(sizeof entete);
-    const int retEntete = inflate(&z, Z_NO_FLUSH);
-    if ((retEntete == Z_OK || retEntete == Z_STREAM_END) && z.avail_out == 0) {
-        const int64_t annonce = TailleEnteteMessage + int64_t(qFromLittleEndian<uint32_t>(entete + 11));
-        if (annonce > Limite) {
-            inflateEnd(&z);
-            AErreur = TropGrand;
-            return false;
-        }
-        capacite = annonce;
-    }
-    if (inflateReset(&z) != Z_OK)
-        abort();
     static QByteArray sortie(Limite + 1, Qt::Uninitialized);
     z.next_in = reinterpret_cast<Bytef*>(const_cast<char*>(AFlux.constData()));
     z.avail_in = uInt(AFlux.size());
     z.next_out = reinterpret_cast<Bytef*>(sortie.data());
-    z.avail_out = uInt(capacite);
+    z.avail_out = uInt(sortie.size());
     const int ret = inflate(&z, Z_FINISH);
+    const int64_t produit = int64_t(z.total_out);
+    const bool entete = produit >= TailleEnteteMessage;
+    const int64_t annonce =
+        entete ? TailleEnteteMessage + int64_t(qFromLittleEndian<uint32_t>(sortie.constData() + 11)) : 0;
     bool ok = false;
-    if (ret == Z_STREAM_END && z.total_out <= uLong(Limite)) {
-        ok = true;
-        AOctets = sortie.left(int64_t(z.total_out));
-    } else if (z.avail_out == 0 && capacite > Limite) {
+    // zlib stops at a fault: output past the limit came before it.
+    if ((entete && annonce > Limite) || produit > Limite) {
         AErreur = TropGrand;
-    } else if ((ret == Z_OK || ret == Z_BUF_ERROR) && z.avail_out == 0) {
-        // Full: the declared size is out.
+    } else if (ret == Z_STREAM_END) {
         ok = true;
-        AOctets = sortie.left(capacite);
+        AOctets = sortie.left(entete ? annonce : produit);
+        // A header declaring more than the stream holds keeps what is there.
+        AOctets.truncate(std::min<int64_t>(AOctets.size(), produit));
     } else {
         AErreur = QStringLiteral("Flux compressé invalide (%1)").arg(QString::fromLatin1(z.msg ? z.msg : "incomplet"));
     }

@@ -145,8 +145,8 @@ constexpr int64_t TailleMinCompressionLibdeflate = 2 << 10;
 constexpr int NiveauMemoirePetitsMessages = 4;
 
 // The total size a message's header declares, read by inflating the first
-// bytes of the stream with zlib; -1 when the stream ends or fails first
-// (the zlib path then gives its own answer).
+// bytes of the stream with zlib, whatever fault follows them; -1 when the
+// stream ends or fails first (the zlib path then gives its own answer).
 int64_t TailleAnnoncee(z_stream& z, const char* ADonnees, int64_t ATaille)
 {
     char entete[TailleEnteteMessage];
@@ -157,17 +157,46 @@ int64_t TailleAnnoncee(z_stream& z, const char* ADonnees, int64_t ATaille)
     const int ret = inflate(&z, Z_NO_FLUSH);
     if (ret == Z_MEM_ERROR)
         throw std::bad_alloc();
-    if (ret != Z_OK || z.avail_out != 0)
+    if (z.avail_out != 0)
         return -1;
     return TailleEnteteMessage + int64_t(qFromLittleEndian<uint32_t>(entete + 11));
 }
 
+// What the stream holds past the message's declared size: inflated into a
+// scratch buffer that is overwritten, up to the stream's end, so that a
+// stream cut short, with a wrong check or damaged there is refused as a
+// whole one would be. Its total, tail included, stays within the limit: a
+// bomb hidden past the declared size costs no more than one message.
+void FinirFlux(z_stream& z, int64_t ATailleMax)
+{
+    char rebut[16 << 10];
+    for (;;) {
+        const int64_t produit = int64_t(z.total_out);
+        if (produit > ATailleMax)
+            MessageTropGrand();
+        z.next_out = reinterpret_cast<Bytef*>(rebut);
+        z.avail_out = uInt(std::min<int64_t>(sizeof rebut, ATailleMax + 1 - produit));
+        const int ret = inflate(&z, Z_FINISH);
+        if (ret == Z_STREAM_END) {
+            if (int64_t(z.total_out) > ATailleMax)
+                MessageTropGrand();
+            return;
+        }
+        if (ret == Z_MEM_ERROR)
+            throw std::bad_alloc();
+        // Only a full scratch lets the stream go on; anything else is a fault
+        // or input that ran out.
+        if ((ret != Z_OK && ret != Z_BUF_ERROR) || z.avail_out != 0)
+            FluxInvalide(z);
+    }
+}
+
 // zlib's pass into the buffer libdeflate could not fill: a stream that
 // goes on past it (libdeflate inflates whole streams only) or that it
-// refused as corrupt, whose fault zlib words. Inflating stops once the
-// buffer, the declared size, is full: what follows is neither inflated nor
-// checked.
-int64_t InflerDansLeTampon(z_stream& z, const char* ADonnees, int64_t ATaille, char* ASortie, int64_t ACapacite)
+// refused as corrupt, whose fault zlib words. Once the buffer, the declared
+// size, is full, the rest of the stream is read and checked, not kept.
+int64_t InflerDansLeTampon(z_stream& z, const char* ADonnees, int64_t ATaille, char* ASortie, int64_t ACapacite,
+                           int64_t ATailleMax)
 {
     if (inflateReset(&z) != Z_OK)
         throw EErreurDecodageTrame(QStringLiteral("Erreur de décompression"));
@@ -180,15 +209,17 @@ int64_t InflerDansLeTampon(z_stream& z, const char* ADonnees, int64_t ATaille, c
         return ACapacite - z.avail_out;
     if (ret == Z_MEM_ERROR)
         throw std::bad_alloc();
-    if ((ret == Z_OK || ret == Z_BUF_ERROR) && z.avail_out == 0)
+    if ((ret == Z_OK || ret == Z_BUF_ERROR) && z.avail_out == 0) {
+        FinirFlux(z, ATailleMax);
         return ACapacite;
+    }
     FluxInvalide(z);
 }
 
 // The stream inflated once into the size its header declares (no more than
 // the input can produce): a size over the limit is refused from the header;
-// a stream that goes on past the declared size is inflated up to it and no
-// further. Empty when the header cannot be read: the zlib path answers
+// a stream that goes on past the declared size is kept up to it, and read
+// to its end. Empty when the header cannot be read: the zlib path answers
 // those, within a few bytes of output.
 std::optional<QByteArray> InflerEnUneFois(libdeflate_decompressor* ADecompresseur, z_stream& z,
                                           const char* ADonnees, int64_t ATaille, int64_t ATailleMax)
@@ -209,7 +240,7 @@ std::optional<QByteArray> InflerEnUneFois(libdeflate_decompressor* ADecompresseu
     case LIBDEFLATE_SUCCESS:
         break;
     default:
-        produit = size_t(InflerDansLeTampon(z, ADonnees, ATaille, r.data(), capacite));
+        produit = size_t(InflerDansLeTampon(z, ADonnees, ATaille, r.data(), capacite, ATailleMax));
         break;
     }
     r.truncate(int64_t(produit));
@@ -396,14 +427,16 @@ QByteArray TCodecTrame::Decompresser(const char* ADonnees, int64_t ATaille, int6
             break;
         if (ret == Z_MEM_ERROR)
             throw std::bad_alloc();
+        // A header out of the stream is judged before any fault after it.
+        if (produit >= TailleEnteteMessage && TailleDeclaree(r.constData()) > ATailleMax)
+            MessageTropGrand();
         if (ret != Z_OK && !(ret == Z_BUF_ERROR && z.avail_out == 0))
             FluxInvalide(z);
         if (produit >= TailleEnteteMessage) {
-            const int64_t annonce = TailleDeclaree(r.constData());
-            if (annonce > ATailleMax)
-                MessageTropGrand();
-            if (produit >= annonce)
+            if (produit >= TailleDeclaree(r.constData())) {
+                FinirFlux(z, ATailleMax);
                 break;
+            }
         } else if (limite >= ATailleMax) {
             MessageTropGrand();
         }

@@ -100,44 +100,37 @@ struct AvisZlib {
     QString erreur;
 };
 
-// zlib's answer, with the message's own rule on top: a header that declares
-// more than the limit is refused, and the stream inflates into the size it
-// declares, no further: what goes on past it is not read.
-AvisZlib InflateZlib(const QByteArray& AFlux, int64_t AMax = 8 << 20)
+// Plain zlib's answer on the whole stream, with the message's own rule on
+// top: a header that declares more than the limit is refused; the stream
+// must end with its check and inflate, all of it, to no more than the
+// limit; the message is what the header declares of it, the rest of the
+// stream read but not kept.
+AvisZlib InflateZlib(const QByteArray& AFlux, int64_t AMax = TailleMaxMessage)
 {
     AvisZlib a;
     z_stream z{};
     EXPECT_EQ(inflateInit(&z), Z_OK);
-    int64_t capacite = AMax;
-    char entete[TailleEnteteMessage];
     z.next_in = reinterpret_cast<Bytef*>(const_cast<char*>(AFlux.constData()));
     z.avail_in = uInt(AFlux.size());
-    z.next_out = reinterpret_cast<Bytef*>(entete);
-    z.avail_out = uInt(sizeof entete);
-    const int retEntete = inflate(&z, Z_NO_FLUSH);
-    if ((retEntete == Z_OK || retEntete == Z_STREAM_END) && z.avail_out == 0) {
-        const int64_t annonce = TailleEnteteMessage + int64_t(qFromLittleEndian<uint32_t>(entete + 11));
-        if (annonce > TailleMaxMessage) {
-            inflateEnd(&z);
-            a.erreur = QStringLiteral("Message décompressé trop grand");
-            return a;
-        }
-        capacite = std::min(capacite, annonce);
+    QByteArray sortie;
+    int ret = Z_OK;
+    while (ret == Z_OK && sortie.size() <= AMax) {
+        char morceau[64 << 10];
+        z.next_out = reinterpret_cast<Bytef*>(morceau);
+        z.avail_out = uInt(sizeof morceau);
+        ret = inflate(&z, Z_NO_FLUSH);
+        sortie.append(morceau, qsizetype(sizeof morceau - z.avail_out));
+        if (ret == Z_BUF_ERROR && z.avail_in == 0)
+            break;
     }
-    inflateReset(&z);
-    QByteArray sortie(capacite, Qt::Uninitialized);
-    z.next_in = reinterpret_cast<Bytef*>(const_cast<char*>(AFlux.constData()));
-    z.avail_in = uInt(AFlux.size());
-    z.next_out = reinterpret_cast<Bytef*>(sortie.data());
-    z.avail_out = uInt(sortie.size());
-    const int ret = inflate(&z, Z_FINISH);
-    if (ret == Z_STREAM_END) {
+    const bool entete = sortie.size() >= TailleEnteteMessage;
+    const int64_t annonce = entete ? TailleEnteteMessage + int64_t(qFromLittleEndian<uint32_t>(sortie.constData() + 11)) : 0;
+    // zlib stops at a fault: output past the limit came before it.
+    if ((entete && annonce > AMax) || sortie.size() > AMax) {
+        a.erreur = QStringLiteral("Message décompressé trop grand");
+    } else if (ret == Z_STREAM_END) {
         a.ok = true;
-        a.octets = sortie.left(int64_t(z.total_out));
-    } else if ((ret == Z_OK || ret == Z_BUF_ERROR) && z.avail_out == 0) {
-        // Full: the declared size is out.
-        a.ok = true;
-        a.octets = sortie;
+        a.octets = entete ? sortie.left(annonce) : sortie;
     } else {
         a.erreur = QStringLiteral("Flux compressé invalide (%1)").arg(QString::fromLatin1(z.msg ? z.msg : "incomplet"));
     }
@@ -250,7 +243,7 @@ TEST(CompressionMessage, FluxEndommageCommeZlibLeDit)
             abimes.append({QStringLiteral("bit changé à %1").arg(i), b});
         }
         for (const auto& [nom, flux] : abimes) {
-            const AvisZlib z = InflateZlib(flux, 2 * message.size() + 1024);
+            const AvisZlib z = InflateZlib(flux);
             if (z.ok) {
                 EXPECT_EQ(codec.Decompresser(flux.constData(), flux.size()), z.octets) << c.nom << ", " << nom.toStdString();
             } else {
@@ -266,18 +259,106 @@ TEST(CompressionMessage, FluxEndommageCommeZlibLeDit)
     EXPECT_EQ(ErreurCodec(codec, somme), QStringLiteral("Flux compressé invalide (incorrect data check)"));
 }
 
-TEST(CompressionMessage, UneFauteAuDelaDeLaTailleAnnonceeNEstPasLue)
+TEST(CompressionMessage, UneFauteAuDelaDeLaTailleAnnonceeEstDite)
 {
     // A 17-byte message whose next code, a match with a distance too far
-    // back, would write past the declared size: the message is read, the
-    // code is not, whichever library starts.
+    // back, would write past the declared size: the stream is damaged, and
+    // that is told whichever library starts.
     TCodecTrame codec;
     const QByteArray flux = Hex("789C 6364606380022620768D00766380");
     const AvisZlib z = InflateZlib(flux);
-    ASSERT_TRUE(z.ok);
-    ASSERT_EQ(z.octets.size(), 17);
-    EXPECT_EQ(qFromLittleEndian<uint32_t>(z.octets.constData() + 11), 2u); // n = 2
-    EXPECT_EQ(codec.Decompresser(flux.constData(), flux.size()), z.octets);
+    EXPECT_FALSE(z.ok);
+    EXPECT_EQ(z.erreur, QStringLiteral("Flux compressé invalide (invalid distance too far back)"));
+    EXPECT_EQ(ErreurCodec(codec, flux), z.erreur);
+}
+
+TEST(CompressionMessage, LeFluxDoitFinirAvecSaSomme)
+{
+    // A message is accepted only when its stream ends with a sound check,
+    // also when the declared size is out before the end. Each row against
+    // plain zlib on the whole stream, at sizes on both sides of where the
+    // codec changes library (2 KiB) and of its fast path (16 KiB of stream),
+    // for streams written by zlib and by libdeflate.
+    const QString incomplet = QStringLiteral("Flux compressé invalide (incomplet)");
+    const QString somme = QStringLiteral("Flux compressé invalide (incorrect data check)");
+    const QString tropGrand = QStringLiteral("Message décompressé trop grand");
+    const QString refuse = QStringLiteral("refusé");
+    const struct {
+        const char* nom;
+        QByteArray parametres;
+    } tailles[] = {
+        {"sans paramètres", QByteArray()},
+        {"300 o", Texte(300)},
+        {"message de 2047 o", Texte((2 << 10) - TailleEnteteMessage - 1)},
+        {"4 Kio", Texte(4 << 10)},
+        {"flux de 16 Kio", Bruit((16 << 10) - 32, 7)},
+        {"flux de 17 Kio", Bruit(17 << 10, 8)},
+        {"1 Mio", Texte(1 << 20)},
+    };
+    const struct {
+        const char* nom;
+        QByteArray (*deflater)(const QByteArray&);
+    } ecrivains[] = {
+        {"zlib", [](const QByteArray& m) { return ZlibDeflate(m); }},
+        {"libdeflate", [](const QByteArray& m) { return LibdeflateDeflate(m, 6); }},
+    };
+    struct Cas {
+        QString nom;
+        QByteArray flux;
+        int64_t limite;
+        QByteArray attendu; // empty: refused
+        QString erreur;     // the text when it is known, else "refusé"
+    };
+    TCodecTrame codec;
+    for (const auto& e : ecrivains) {
+        for (const auto& t : tailles) {
+            const QByteArray message = Message(t.parametres);
+            const QByteArray corps = e.deflater(message);
+            // The same parameters followed by 3 bytes that n does not count.
+            QByteArray rembourre = Message(t.parametres + Hex("AABBCC"));
+            qToLittleEndian<uint32_t>(uint32_t(t.parametres.size()), rembourre.data() + 11);
+            const QByteArray corpsRembourre = e.deflater(rembourre);
+            // Parameters that go on past the declared size by as many again.
+            QByteArray long_ = Message(t.parametres + t.parametres + Hex("DD"));
+            qToLittleEndian<uint32_t>(uint32_t(t.parametres.size()), long_.data() + 11);
+            const QByteArray corpsLong = e.deflater(long_);
+            QByteArray sommeFausse = corps;
+            sommeFausse[sommeFausse.size() - 1] = char(sommeFausse.back() ^ 1);
+            // A byte of the last block's codes, past the declared size.
+            QByteArray abimeApres = corpsLong;
+            abimeApres[abimeApres.size() - 6] = char(abimeApres[abimeApres.size() - 6] ^ 0x10);
+
+            const Cas cas[] = {
+                {"entier", corps, TailleMaxMessage, message, {}},
+                {"somme coupée de 4 octets", corps.chopped(4), TailleMaxMessage, {}, incomplet},
+                {"somme coupée d'un octet", corps.chopped(1), TailleMaxMessage, {}, incomplet},
+                {"somme fausse", sommeFausse, TailleMaxMessage, {}, somme},
+                {"3 octets après la fin du flux", corps + Hex("C0FFEE"), TailleMaxMessage, message, {}},
+                {"3 octets après les paramètres", corpsRembourre, TailleMaxMessage, message, {}},
+                {"3 octets après les paramètres, somme coupée", corpsRembourre.chopped(4), TailleMaxMessage, {},
+                 incomplet},
+                {"suite au-delà de la taille annoncée", corpsLong, TailleMaxMessage, message, {}},
+                {"suite coupée au-delà de la taille annoncée", corpsLong.chopped(1), TailleMaxMessage, {}, incomplet},
+                {"faute au-delà de la taille annoncée", abimeApres, TailleMaxMessage, {}, refuse},
+                {"suite jusqu'à la limite", corpsLong, long_.size(), message, {}},
+                {"suite qui passe la limite", corpsLong, long_.size() - 1, {}, tropGrand},
+            };
+            for (const Cas& k : cas) {
+                const std::string ou = std::string(e.nom) + ", " + t.nom + ", " + k.nom.toStdString();
+                // The reference first: the row's expectation is plain zlib's.
+                const AvisZlib z = InflateZlib(k.flux, k.limite);
+                ASSERT_EQ(z.ok, !k.attendu.isNull()) << ou << " " << z.erreur.toStdString();
+                if (z.ok) {
+                    ASSERT_EQ(z.octets, k.attendu) << ou;
+                    EXPECT_EQ(codec.Decompresser(k.flux.constData(), k.flux.size(), k.limite), k.attendu) << ou;
+                } else {
+                    if (k.erreur != refuse)
+                        ASSERT_EQ(z.erreur, k.erreur) << ou;
+                    EXPECT_EQ(ErreurCodec(codec, k.flux, k.limite), z.erreur) << ou;
+                }
+            }
+        }
+    }
 }
 
 TEST(CompressionMessage, OctetsApresLaFinDuFluxIgnores)
@@ -296,9 +377,10 @@ TEST(CompressionMessage, OctetsApresLaFinDuFluxIgnores)
 
 TEST(CompressionMessage, FluxPlusLongQueLeMessageAnnonce)
 {
-    // A stream that inflates past the size its header declares is read up
-    // to that size at every size, whatever the limit at or above it; what
-    // follows is not kept, and the parameters are the declared ones.
+    // A stream that inflates past the size its header declares is kept up
+    // to that size at every size, whatever the limit at or above its whole
+    // size; what follows is not kept, and the parameters are the declared
+    // ones.
     TCodecTrame codec;
     for (const int64_t reel : {int64_t(300), int64_t(4 << 10), int64_t(64 << 10), int64_t(1 << 20)}) {
         const QByteArray parametres = Texte(reel);
@@ -306,10 +388,13 @@ TEST(CompressionMessage, FluxPlusLongQueLeMessageAnnonce)
         qToLittleEndian<uint32_t>(100, message.data() + 11);
         const QByteArray flux = ZlibDeflate(message);
         const QByteArray attendu = message.left(TailleEnteteMessage + 100);
-        for (const int64_t limite : {int64_t(TailleMaxMessage), int64_t(message.size()), int64_t(TailleEnteteMessage + 100)})
+        for (const int64_t limite : {int64_t(TailleMaxMessage), int64_t(message.size())})
             EXPECT_EQ(codec.Decompresser(flux.constData(), flux.size(), limite), attendu) << reel << " " << limite;
-        EXPECT_EQ(ErreurCodec(codec, flux, TailleEnteteMessage + 99), QStringLiteral("Message décompressé trop grand"))
-            << reel;
+        // The whole stream counts against the limit, not only the declared size.
+        for (const int64_t limite : {int64_t(message.size() - 1), int64_t(TailleEnteteMessage + 100),
+                                     int64_t(TailleEnteteMessage + 99)})
+            EXPECT_EQ(ErreurCodec(codec, flux, limite), QStringLiteral("Message décompressé trop grand"))
+                << reel << " " << limite;
 
         auto* b = new TBufferDynamique;
         b->Put(Trame(1, flux));

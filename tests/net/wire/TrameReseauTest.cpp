@@ -225,6 +225,9 @@ TEST(TrameReseau, DonneesMalformees)
         {"format 2, longueur 0xC800001", Hex("01 02 0100800C"), exc.arg("Taille erronée !")},
         {"corps vide", Hex("01 01 00000000"), exc.arg("Flux compressé invalide (incomplet)")},
         {"flux corrompu", Trame(1, Hex("78 01 07 00 00")), exc.arg("Flux compressé invalide (invalid block type)")},
+        // CM_DEMANDER_HOST, format 1, its stream without the Adler-32 check.
+        {"somme de contrôle absente", Hex("01 01 10000000 789C 6364606660606005622620660000"),
+         exc.arg("Flux compressé invalide (incomplet)")},
         {"message plus court que l'en-tête", TrameCompressee(Hex("0100 06000000")),
          exc.arg("Message trop court (6 octets)")},
         {"n au-delà du corps", TrameCompressee(entete + Hex("05000000 AABB")),
@@ -308,8 +311,9 @@ TEST(TrameReseau, BombeDeDecompressionRefusee)
 {
     // Streams that inflate to the limit and past it: a header's size over
     // the limit is refused before anything is inflated; a stream that goes
-    // on past its header's size is read up to that size only. A small limit
-    // stands for the message maximum.
+    // on past its header's size is kept up to that size only, and may not
+    // inflate past the limit in all. A small limit stands for the message
+    // maximum.
     constexpr int64_t Limite = 1 << 20;
     const QString tropGrand = QStringLiteral("Message décompressé trop grand");
     const struct {
@@ -319,8 +323,9 @@ TEST(TrameReseau, BombeDeDecompressionRefusee)
         QString erreur; // empty: read
     } cas[] = {
         {"à la limite", uint32_t(Limite - TailleEnteteMessage), Limite - TailleEnteteMessage, {}},
-        {"un octet de trop", uint32_t(Limite - TailleEnteteMessage), Limite - TailleEnteteMessage + 1, {}},
-        {"annonce modeste", 10, 50 * Limite, {}},
+        {"un octet de trop", uint32_t(Limite - TailleEnteteMessage), Limite - TailleEnteteMessage + 1, tropGrand},
+        {"annonce modeste, suite dans la limite", 10, Limite - TailleEnteteMessage, {}},
+        {"annonce modeste, suite au-delà", 10, 50 * Limite, tropGrand},
         {"annonce d'un octet de trop", uint32_t(Limite - TailleEnteteMessage + 1), Limite, tropGrand},
         {"annonce démesurée", 0xFFFFFFFF, Limite, tropGrand},
     };
@@ -552,8 +557,8 @@ TEST(TrameReseau, EnteteMensongerDuMessageInflate)
 TEST(TrameReseau, OctetsApresLesParametresIgnores)
 {
     // A body that holds more than its n declared parameter bytes is read:
-    // its n bytes are the parameters, what follows is neither inflated nor
-    // kept, and the next frame is read after it.
+    // its n bytes are the parameters, what follows is inflated to the
+    // stream's end but not kept, and the next frame is read after it.
     const QByteArray entete = Hex("0100 06000000 0000000000");  // order 6, no ident
     // Bytes that do not compress: a stream too large for the thread's buffer.
     QByteArray bruit(40000, Qt::Uninitialized);

@@ -7,6 +7,7 @@
 #include "net/usersbase/CommandeRecupererBaseUtilisateurs.h"
 #include "core/services/JournauxEvenementsIntf.h"
 #include "relay/program/ProgrammeRelais.h"
+#include "tests/net/TrameReseauTestCommun.h"
 #include "tests/net/orders/OrdresEssai.h"
 #include "tests/net/roles/BancRoles.h"
 
@@ -16,6 +17,8 @@
 #include <QRegularExpression>
 #include <QSet>
 #include <QTcpServer>
+#include <QTcpSocket>
+#include <QtEndian>
 #include <QUdpSocket>
 
 #include <cerrno>
@@ -573,6 +576,79 @@ TEST_F(ProgrammeRelais, AClientGoneBeforeItsMainServerIdentIsReleasedThere)
     for (const QString& l : lignesDuPair("DECONNEXION "))
         EXPECT_NE(l.split(QLatin1Char(' ')).value(1), identReste);
     Arreter();
+}
+
+// Raw frames from a client that speaks the wire itself, from an address
+// that is not privileged (the settings' default privileges 127.0.0.1): a
+// message whose stream holds 3 bytes after its parameters is served, again
+// and again; a stream whose check was cut is malformed, and the address is
+// blacklisted for it (for less than a minute at the default level), as the
+// journal tells.
+TEST_F(ProgrammeRelais, AStreamCutShortIsMalformedAndAPaddedMessageIsServed)
+{
+    const uint16_t serveur = DemarrerPair();
+    ASSERT_NE(serveur, 0);
+    const uint16_t port = DemarrerRelaisLie(serveur);
+    ASSERT_NE(port, 0) << sortie.join('\n').toStdString() << relais.readAllStandardError().toStdString();
+
+    const QHostAddress client(QStringLiteral("127.0.0.2"));
+    // CM_DEMANDER_HOST with the ident the relay gives, n = 0, then AA BB CC,
+    // compressed by plain zlib; ACoupe bytes of its Adler-32 check cut.
+    const auto ordre = [](const TypeInfosEchange& AInfos, int ACoupe) {
+        QByteArray m = Hex("0100 03000000 00000000 00 00000000 AABBCC");
+        qToLittleEndian<int32_t>(AInfos.IdentConnexion, m.data() + 6);
+        m[10] = char(AInfos.Genre);
+        uLongf n = compressBound(uLong(m.size()));
+        QByteArray z(int64_t(n), Qt::Uninitialized);
+        compress2(reinterpret_cast<Bytef*>(z.data()), &n, reinterpret_cast<const Bytef*>(m.constData()),
+                  uLong(m.size()), 6);
+        z.truncate(int64_t(n) - ACoupe);
+        return Trame(1, z);
+    };
+    // A connection of its own sends the order once the relay has given its
+    // ident; whether the host record comes back for it.
+    const auto servi = [&](int ACoupe) {
+        QTcpSocket s;
+        EXPECT_TRUE(s.bind(client));
+        s.connectToHost(QHostAddress::LocalHost, port);
+        if (!s.waitForConnected(GardeDemarrageMs))
+            return false;
+        TCodecTrame codec;
+        auto* b = new TBufferDynamique;
+        bool envoye = false;
+        bool hote = false;
+        Attendre([&] {
+            b->Put(s.readAll());
+            TMessageRecu m;
+            QString raison;
+            while (codec.ExtraireMessage(*b, FluxFormat(1), m, raison) == TypeExtraction::Message) {
+                if (m.OrdreId == CM_ENVOYER_IDENT_CONNEXION) {
+                    s.write(ordre(m.InfosEchange, ACoupe));
+                    envoye = true;
+                }
+                hote = hote || m.OrdreId == CM_ENVOYER_HOST;
+            }
+            // The cut one is only sent.
+            return hote || (ACoupe > 0 && envoye && s.bytesToWrite() == 0) ||
+                   s.state() != QAbstractSocket::ConnectedState;
+        });
+        s.waitForBytesWritten(GardeDemarrageMs);
+        b->ReleaseRef();
+        return hote;
+    };
+    for (int fois = 0; fois < 3; ++fois)
+        EXPECT_TRUE(servi(0)) << fois;
+    // Its check cut by 4 bytes: not served, and from then on the address is
+    // let go at accept.
+    servi(4);
+    EXPECT_TRUE(Attendre([&] { return !servi(0); }));
+    Arreter();
+    const QString journal = Journal();
+    const QStringList blacklistage = journal.split(QLatin1Char('\n')).filter(QStringLiteral("\"Blacklistage\""));
+    ASSERT_EQ(blacklistage.size(), 1) << journal.toStdString();
+    EXPECT_TRUE(blacklistage[0].contains(QStringLiteral("Flux compressé invalide (incomplet)")))
+        << blacklistage[0].toStdString();
+    EXPECT_TRUE(blacklistage[0].contains(QStringLiteral("127.0.0.2"))) << blacklistage[0].toStdString();
 }
 
 // A server-kind client connects through the relay to a main server whose
