@@ -62,6 +62,19 @@ protected:
             New<TPersistanceParametresApplicatif>(fichier, New<TRecuperateurConfiguration>()));
     }
     QString CopieVersion(const char* nom) { return dir.filePath(QStringLiteral("communs/Korvane/") + nom); }
+    // The "Valeur" of section "S" as a start without settings file recovers
+    // it from an earlier copy; empty when none gives it.
+    QString ValeurRecuperee()
+    {
+        auto p = Ouvrir();
+        xmlNodePtr n = nullptr;
+        bool anterieure = false;
+        int32_t version = 0;
+        QString v;
+        if (p->ChercherSection("S", n, anterieure, version) && anterieure)
+            LireTexteNoeud(n, "Valeur", "", v);
+        return v;
+    }
 
     QByteArray FDataDirs = qgetenv("XDG_DATA_DIRS");
     bool FAvaitDataDirs = qEnvironmentVariableIsSet("XDG_DATA_DIRS");
@@ -287,15 +300,7 @@ TEST_F(Parametres, UnDossierCommunQuiNePeutEtreEcritGardeLaCopieChezLUtilisateur
     QFile::remove(fichier);
     Installer({5, 3, 0, 0});
     qputenv("XDG_DATA_DIRS", dir.filePath("fichier/communs").toUtf8());
-    auto q = Ouvrir();
-    xmlNodePtr n = nullptr;
-    bool anterieure = false;
-    int32_t version = 0;
-    ASSERT_TRUE(q->ChercherSection("S", n, anterieure, version));
-    EXPECT_TRUE(anterieure);
-    QString valeur;
-    LireTexteNoeud(n, "Valeur", valeur, valeur);
-    EXPECT_EQ(valeur, "gardée");
+    EXPECT_EQ(ValeurRecuperee(), "gardée");
 }
 
 // The same version copied in both folders: the one written last.
@@ -308,15 +313,7 @@ TEST_F(Parametres, LaMemeVersionDansLesDeuxDossiers)
     ASSERT_TRUE(c.setFileTime(QDateTime::currentDateTime().addSecs(-3600), QFileDevice::FileModificationTime));
     c.close();
     for (const char* attendu : {"utilisateur", "commune"}) {
-        SCOPED_TRACE(attendu);
-        auto p = Ouvrir();
-        xmlNodePtr n = nullptr;
-        bool anterieure = false;
-        int32_t version = 0;
-        ASSERT_TRUE(p->ChercherSection("S", n, anterieure, version));
-        QString valeur;
-        LireTexteNoeud(n, "Valeur", valeur, valeur);
-        EXPECT_EQ(valeur, QString::fromUtf8(attendu));
+        EXPECT_EQ(ValeurRecuperee(), QString::fromUtf8(attendu));
         // Now the all-users one is the newer.
         QFile u(dir.filePath("perso/Korvane/5- 1.mxcfg"));
         ASSERT_TRUE(u.open(QIODevice::ReadWrite));
