@@ -13,6 +13,7 @@
 // group; --soak=SECONDS --benchmark_filter=Endurance for the soak run).
 #include "bench/BancCommun.h"
 #include "tests/net/orders/OrdresEssai.h"
+#include "tests/support/DossiersEssai.h"
 
 #include "core/object/Serialisation.h"
 #include "net/roles/KorClient.h"
@@ -173,7 +174,7 @@ public:
             return false;
 
         QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
-        for (const char* v : {"XDG_DATA_HOME", "XDG_CONFIG_HOME", "XDG_CACHE_HOME", "HOME", "TMPDIR"}) {
+        for (const char* v : VariablesDossiers) {
             QDir().mkpath(Chemin(v));
             env.insert(QString::fromLatin1(v), Chemin(v));
         }

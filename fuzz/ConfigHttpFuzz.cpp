@@ -7,12 +7,12 @@
 #include "app/httpconfig/ParamConfigAdminWindows.h"
 #include "app/httpconfig/Sddl.h"
 #include "core/object/SysUtils.h"
+#include "fuzz/FuzzCommun.h"
 
 #include <QDir>
 #include <QFile>
 
 #include <cstdlib>
-#include <unistd.h>
 
 using namespace sorv;
 
@@ -21,8 +21,7 @@ namespace {
 QString Dossier()
 {
     static const QString d = [] {
-        const QString chemin = QDir::temp().filePath(QStringLiteral("fuzz_config_http_%1").arg(::getpid()));
-        QDir().mkpath(chemin);
+        const QString chemin = fuzz::DossierTemporaireFuzz();
         qputenv("SORV_HTTP_CONFIG", QFile::encodeName(chemin + "/httpconfig.json"));
         qputenv("SORV_CERT_STORES", QFile::encodeName(chemin + "/certificats"));
         return chemin;

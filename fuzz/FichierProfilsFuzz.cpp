@@ -7,20 +7,22 @@
 #include "store/users/GestionBaseUtilisateurs.h"
 #include "store/users/InstanciateursBase.h"
 
+#include "fuzz/FuzzCommun.h"
+
+#include <QDir>
 #include <QFile>
-#include <QTemporaryDir>
 
 using namespace sorv;
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
 {
-    static QTemporaryDir* dossier = [] {
+    static const QDir dossier = [] {
         RegisterCoreTypes();
         RegisterStoreTypes();
         RegisterNetBaseTypes();
-        return new QTemporaryDir;
+        return QDir(fuzz::DossierTemporaireFuzz());
     }();
-    const QString chemin = dossier->filePath(QStringLiteral("base.profils"));
+    const QString chemin = dossier.filePath(QStringLiteral("base.profils"));
     {
         QFile f(chemin);
         if (!f.open(QIODevice::WriteOnly | QIODevice::Truncate))

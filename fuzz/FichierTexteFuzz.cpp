@@ -3,9 +3,10 @@
 // back: ANSI text gives its bytes again, each line-end style is stable, and
 // a text written with a mark reads back unchanged.
 #include "app/files/FichierTexte.h"
+#include "fuzz/FuzzCommun.h"
 #include "core/text/Encodage.h"
 
-#include <QTemporaryDir>
+#include <QDir>
 
 #include <cstdlib>
 
@@ -34,7 +35,7 @@ bool SansCrSeul(const QString& ATexte)
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
 {
-    static QTemporaryDir* dossier = new QTemporaryDir;
+    static const QDir dossier(fuzz::DossierTemporaireFuzz());
     static const TEncodage* const encodages[] = {TEncodage::Ansi(), TEncodage::UTF8(), TEncodage::Unicode(),
                                                  TEncodage::BigEndianUnicode()};
     if (size == 0)
@@ -59,7 +60,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
     (void)NormaliserFinsDeLigne(texte);
 
     // UTF-16 holds any text, unpaired surrogates included.
-    const QString chemin = dossier->filePath(QStringLiteral("texte.txt"));
+    const QString chemin = dossier.filePath(QStringLiteral("texte.txt"));
     for (const TEncodage* e : {TEncodage::Unicode(), TEncodage::BigEndianUnicode()}) {
         {
             TFichierTexte f(chemin, TModeFichier::Creation);

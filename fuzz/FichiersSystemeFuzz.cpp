@@ -6,20 +6,20 @@
 // The first byte chooses (modulo 4): 0 a settings file, its first line the
 // key path and its second the value's name; 1 a credential; 2 a unit file;
 // 3 the group order file.
+#include "fuzz/FuzzCommun.h"
 #include "platform/RegistreFichiers.h"
 #include "platform/ServiceSystemd.h"
 #include "store/credentials/LoginChiffre.h"
 
 #include <QDir>
 #include <QFile>
-#include <QTemporaryDir>
 
 using namespace sorv;
 using namespace sorv::platform;
 
 namespace {
 
-QTemporaryDir* gDossier = nullptr;
+QDir* gDossier = nullptr;
 
 void Ecrire(const QString& AChemin, const QByteArray& AOctets)
 {
@@ -33,7 +33,7 @@ void Ecrire(const QString& AChemin, const QByteArray& AOctets)
 
 extern "C" int LLVMFuzzerInitialize(int*, char***)
 {
-    gDossier = new QTemporaryDir;
+    gDossier = new QDir(fuzz::DossierTemporaireFuzz());
     qputenv("SORV_SYSTEMD_UNIT_DIR", QFile::encodeName(gDossier->filePath("unites")));
     qputenv("CREDENTIALS_DIRECTORY", QFile::encodeName(gDossier->filePath("secrets")));
     return 0;

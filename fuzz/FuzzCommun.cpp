@@ -1,5 +1,13 @@
 #include "fuzz/FuzzCommun.h"
 
+#include <QDir>
+#include <QFile>
+#include <QTemporaryDir>
+
+#include <cstdlib>
+#include <filesystem>
+#include <string>
+
 namespace sorv::fuzz {
 
 int32_t SerialiserChamps(const TInfosChamps& AChamps, TypeModeSerialisation AMode, void* AArticle,
@@ -38,6 +46,25 @@ std::vector<TInfoMethodeServiceInvocable*> MethodesAppel()
         for (int32_t m = 3; m < i->GetNombreMethodes(); ++m)
             r.push_back(i->GetInfoMethodeDIndice(m));
     return r;
+}
+
+QString DossierTemporaireFuzz()
+{
+    static const QString dossier = [] {
+        QTemporaryDir d(QDir::temp().filePath(QStringLiteral("sorv-fuzz-XXXXXX")));
+        if (!d.isValid())
+            std::abort();
+        d.setAutoRemove(false);
+        // Removed without Qt, whose globals may be gone by then; never freed
+        // for the same reason.
+        static const std::string* chemin = new std::string(QFile::encodeName(d.path()).toStdString());
+        std::atexit([] {
+            std::error_code e;
+            std::filesystem::remove_all(*chemin, e);
+        });
+        return d.path();
+    }();
+    return dossier;
 }
 
 } // namespace sorv::fuzz

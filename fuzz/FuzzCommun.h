@@ -13,6 +13,7 @@
 #include "core/types/TypeVersion.h"
 
 #include <QByteArray>
+#include <QString>
 
 #include <cstdint>
 #include <vector>
@@ -99,6 +100,11 @@ SORV_SERVICE_INVOCABLE(IServiceFuzz, "{5F0E8A8C-2B1D-4C6E-9A7B-3D2C1E0F4A61}", I
 IPtr<IInfoServiceInvocable> DescriptionTableauOuvert();
 // Every method whose arguments the call-argument reader is tried on.
 std::vector<TInfoMethodeServiceInvocable*> MethodesAppel();
+
+// A scratch folder of the target's own under the temporary folder, made at
+// the first call and removed when the process exits (libFuzzer ends a run
+// with exit()); a crash leaves it beside its reproducer.
+QString DossierTemporaireFuzz();
 
 // First byte of a binary_formatter input.
 enum class LecteurFormatteur : uint8_t {

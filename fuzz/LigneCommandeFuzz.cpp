@@ -10,7 +10,6 @@
 
 #include <QDir>
 #include <QFile>
-#include <QTemporaryDir>
 
 #include <cstdlib>
 
@@ -37,7 +36,7 @@ const QStringList Commutateurs{
     QStringLiteral("Identifiant"), QStringLiteral("Titre"), QStringLiteral("Descriptif"), QStringLiteral("Groupe"),
     QStringLiteral("NomApplication"), QStringLiteral("Critere"), QStringLiteral("svc")};
 
-QTemporaryDir* gDossier = nullptr;
+QDir* gDossier = nullptr;
 
 void Vider(const QString& ADossier)
 {
@@ -50,7 +49,7 @@ void Vider(const QString& ADossier)
 
 extern "C" int LLVMFuzzerInitialize(int*, char***)
 {
-    gDossier = new QTemporaryDir;
+    gDossier = new QDir(fuzz::DossierTemporaireFuzz());
     qputenv("SORV_SYSTEMD_UNIT_DIR", QFile::encodeName(gDossier->filePath("unites")));
     qputenv("SORV_SERVICE_STATE_DIR", QFile::encodeName(gDossier->filePath("etats")));
     qputenv("SORV_SERVICE_CREDENTIALS_DIR", QFile::encodeName(gDossier->filePath("secrets")));

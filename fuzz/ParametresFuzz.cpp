@@ -9,7 +9,6 @@
 
 #include <QDir>
 #include <QFile>
-#include <QTemporaryDir>
 
 #include <cstdlib>
 
@@ -23,7 +22,7 @@ void Verifier(bool ACondition)
         std::abort();
 }
 
-QTemporaryDir* gDossier = nullptr;
+QDir* gDossier = nullptr;
 
 void Ecrire(const QString& AChemin, const QByteArray& AOctets)
 {
@@ -91,8 +90,10 @@ QString CommeRelu(const QString& AValeur)
 
 extern "C" int LLVMFuzzerInitialize(int*, char***)
 {
-    gDossier = new QTemporaryDir;
+    gDossier = new QDir(fuzz::DossierTemporaireFuzz());
     qputenv("XDG_DATA_DIRS", QFile::encodeName(gDossier->filePath("communs")));
+    // Where the copies go when the all-users folder cannot take them.
+    qputenv("XDG_DATA_HOME", QFile::encodeName(gDossier->filePath("perso")));
     IPtr<IInformationApplication> info(
         New<TInformationApplication>(QStringLiteral("Fuzz"), true, TypeVersion::Create({5, 2, 0, 3}, "Fuzz")));
     TSingletonDictionnaireExtensions::AjouterExtension(IInformationApplication::IID, info.get());

@@ -8,6 +8,7 @@
 // document read for the known servers, 3 a "ParamConnex.ini", 4 a settings
 // document read for the listener.
 #include "core/text/XMLFormateur.h"
+#include "fuzz/FuzzCommun.h"
 #include "net/roles/KorServeur.h"
 #include "relay/listener/StockageParametresConnexionServeur.h"
 #include "relay/program/ProgrammeRelais.h"
@@ -17,13 +18,12 @@
 #include <QCoreApplication>
 #include <QDir>
 #include <QFile>
-#include <QTemporaryDir>
 
 using namespace sorv;
 
 namespace {
 
-QTemporaryDir* gDossier = nullptr;
+QDir* gDossier = nullptr;
 
 QString Ecrire(const QString& ANom, const QByteArray& AOctets)
 {
@@ -69,7 +69,7 @@ extern "C" int LLVMFuzzerInitialize(int* argc, char*** argv)
 {
     static int nombre = *argc;
     new QCoreApplication(nombre, *argv);
-    gDossier = new QTemporaryDir;
+    gDossier = new QDir(fuzz::DossierTemporaireFuzz());
     // The legacy import leaves desktop shortcuts: in the scratch folder.
     qputenv("HOME", QFile::encodeName(gDossier->filePath("maison")));
     qputenv("XDG_DESKTOP_DIR", QFile::encodeName(gDossier->filePath("maison/Bureau")));

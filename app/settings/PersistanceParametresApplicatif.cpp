@@ -3,8 +3,10 @@
 #include "app/files/FichierAtomique.h"
 #include "core/object/ExceptionIgnoree.h"
 #include "core/services/InformationApplicationIntf.h"
+#include "core/services/JournauxEvenementsIntf.h"
 
 #include <QCoreApplication>
+#include <QDateTime>
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
@@ -17,6 +19,9 @@ SORV_DEFINIR_CLASSE(TRecuperateurConfiguration, TObjetInterfacable, nullptr, nul
 namespace {
 
 const QString SErreurLecture = QStringLiteral("Erreur Lecture Fichier XML");
+const QString SCopieUtilisateur = QStringLiteral("Copie des paramètres dans le dossier de l'utilisateur");
+const QString SDetailCopieUtilisateur =
+    QStringLiteral("Le dossier commun %1 ne peut pas être écrit, la copie des paramètres est écrite dans %2");
 const QString SRootInvalide = QStringLiteral("root invalide");
 // Far above any settings file; a larger one is not read into memory.
 constexpr qint64 kTailleMax = 64 * 1024 * 1024;
@@ -77,6 +82,12 @@ DocumentXML ChargerDocumentParametres(const QString& ANomFichier)
     if (xmlStrcmp(xmlDocGetRootElement(d.get())->name, X("ROOT")) != 0)
         throw EErreurXML(SRootInvalide);
     return d;
+}
+
+QString NomCopieParametres(const TypeVersion& AVersion)
+{
+    const TypeVersion v = TypeVersion::Create(AVersion, 2);
+    return QString::asprintf("%d-%2d%s", int(v.Numeros[0]), int(v.Numeros[1]), ".mxcfg");
 }
 
 // ------------------------------------------------------------ the document
@@ -192,17 +203,39 @@ void TPersistanceParametresApplicatif::GetSection(const QString& ATag, int32_t A
 
 // ---------------------------------------------------------------- copies
 
-QString TRecuperateurConfiguration::GetDossier()
+namespace {
+
+// The component's data folder of all users (0) or of this user (1); empty
+// when the application's identity cannot give it.
+QString DossierCopies(uint8_t ABase)
 {
     IPtr<IInformationApplication> info;
     try {
         if (TryGetInformationApplication(info))
-            return info->GetRepertoire(0, 2, false);
+            return info->GetRepertoire(ABase, 2, false);
     } catch (...) {
-        // Without the application's folder the copies go to the root.
         SignalerExceptionIgnoree("folder of the settings copies", TNiveauExceptionIgnoree::Info);
     }
-    return QDir::rootPath();
+    return {};
+}
+
+bool EcrireCopie(const QString& ANom, const QByteArray& ATexte)
+{
+    return QDir().mkpath(QFileInfo(ANom).absolutePath()) && EcrireFichierAtomique(ANom, ATexte);
+}
+
+} // namespace
+
+QString TRecuperateurConfiguration::GetDossier()
+{
+    // Without the application's folder the copies go to the root.
+    const QString d = DossierCopies(0);
+    return d.isEmpty() ? QDir::rootPath() : d;
+}
+
+QString TRecuperateurConfiguration::GetDossierUtilisateur()
+{
+    return DossierCopies(1);
 }
 
 QString TRecuperateurConfiguration::GetNomFichier()
@@ -211,34 +244,41 @@ QString TRecuperateurConfiguration::GetNomFichier()
     IPtr<IInformationApplication> info;
     if (!TryGetInformationApplication(info))
         return dossier;
-    const TypeVersion v = TypeVersion::Create(info->GetVersion(), 2);
-    return dossier + u'/' + QString::asprintf("%d-%2d%s", int(v.Numeros[0]), int(v.Numeros[1]), ".mxcfg");
+    return dossier + u'/' + NomCopieParametres(info->GetVersion());
 }
 
 bool TRecuperateurConfiguration::ChercherFichierAnterieur(QString& AChemin)
 {
     const QList<uint8_t> courante = TypeVersion::Create(VersionCourante(), 2).Numeros;
     QList<uint8_t> meilleure{0, 0};
+    QDateTime dateMeilleure;
     bool trouve = false;
-    const QDir dossier(GetDossier());
-    for (const QFileInfo& f : dossier.entryInfoList({QStringLiteral("*.mxcfg")}, QDir::Files)) {
-        const QString nom = f.completeBaseName();
-        const qsizetype tiret = nom.indexOf(u'-');
-        if (tiret < 0)
-            continue;
-        bool ok1 = false, ok2 = false;
-        const uint majeure = nom.left(tiret).trimmed().toUInt(&ok1);
-        const uint mineure = nom.mid(tiret + 1).trimmed().toUInt(&ok2);
-        if (!ok1 || !ok2 || majeure > 255 || mineure > 255)
-            continue;
-        const QList<uint8_t> candidat{uint8_t(majeure), uint8_t(mineure)};
-        // The running version's own copy counts: after a reinstallation of
-        // the same version it holds the settings to recover.
-        if (TypeVersion::ComparerNumeros(candidat, meilleure) > 0 &&
-            TypeVersion::ComparerNumeros(candidat, courante) <= 0) {
-            meilleure = candidat;
-            AChemin = f.absoluteFilePath();
-            trouve = true;
+    QStringList dossiers{GetDossier()};
+    if (const QString u = GetDossierUtilisateur(); !u.isEmpty() && QDir(u) != QDir(dossiers[0]))
+        dossiers << u;
+    for (const QString& d : dossiers) {
+        for (const QFileInfo& f : QDir(d).entryInfoList({QStringLiteral("*.mxcfg")}, QDir::Files)) {
+            const QString nom = f.completeBaseName();
+            const qsizetype tiret = nom.indexOf(u'-');
+            if (tiret < 0)
+                continue;
+            bool ok1 = false, ok2 = false;
+            const uint majeure = nom.left(tiret).trimmed().toUInt(&ok1);
+            const uint mineure = nom.mid(tiret + 1).trimmed().toUInt(&ok2);
+            if (!ok1 || !ok2 || majeure > 255 || mineure > 255)
+                continue;
+            const QList<uint8_t> candidat{uint8_t(majeure), uint8_t(mineure)};
+            // The running version's own copy counts: after a reinstallation of
+            // the same version it holds the settings to recover. The same
+            // version in both folders: the copy written last.
+            const int ordre = TypeVersion::ComparerNumeros(candidat, meilleure);
+            if ((ordre > 0 || (ordre == 0 && trouve && f.lastModified() > dateMeilleure)) &&
+                TypeVersion::ComparerNumeros(candidat, courante) <= 0) {
+                meilleure = candidat;
+                dateMeilleure = f.lastModified();
+                AChemin = f.absoluteFilePath();
+                trouve = true;
+            }
         }
     }
     return trouve;
@@ -246,10 +286,30 @@ bool TRecuperateurConfiguration::ChercherFichierAnterieur(QString& AChemin)
 
 void TRecuperateurConfiguration::Sauvegarder(xmlDoc* ADocument)
 {
+    const QByteArray texte = TexteDocumentParametres(ADocument);
     const QString nom = GetNomFichier();
-    if (!QDir().mkpath(QFileInfo(nom).absolutePath()) ||
-        !EcrireFichierAtomique(nom, TexteDocumentParametres(ADocument)))
-        throw EWriteError(Format(QStringLiteral("Impossible d'écrire le fichier \"%s\""), {nom}));
+    if (!FDansDossierUtilisateur && EcrireCopie(nom, texte))
+        return;
+    // An ordinary user may not write the all-users folder: the copy, which
+    // is there to recover the settings, stays in the user's own.
+    const QString dossier = GetDossierUtilisateur();
+    const QString autre = dossier.isEmpty() ? nom : dossier + u'/' + QFileInfo(nom).fileName();
+    if (dossier.isEmpty() || !EcrireCopie(autre, texte))
+        throw EWriteError(Format(QStringLiteral("Impossible d'écrire le fichier \"%s\""), {autre}));
+    FDansDossierUtilisateur = true;
+    AnnoncerCopieUtilisateur(QFileInfo(nom).absolutePath(), autre);
+}
+
+void TRecuperateurConfiguration::AnnoncerCopieUtilisateur(const QString& ACommune, const QString& AUtilisateur)
+{
+    IPtr<IJournauxEvenements> journaux;
+    // Saves come before the journal is open at start: said at the first
+    // save that finds it.
+    if (FAnnonce || !TryGetJournauxEvenements(journaux) || !journaux->GetJournal(TypeGenreJournalEvenements::GJE_HTML))
+        return;
+    FAnnonce = true;
+    journaux->Ecrire(QStringLiteral("Interne"), SJournalInformations, SCopieUtilisateur,
+                     SDetailCopieUtilisateur.arg(ACommune, AUtilisateur), 1);
 }
 
 void TRecuperateurConfiguration::ChargerAnterieur(DocumentXML& ADocument)

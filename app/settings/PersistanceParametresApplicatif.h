@@ -1,12 +1,14 @@
 #pragma once
 // The settings document: one XML file (next to the executable by default)
 // with one section per component under "ROOT", and a copy per major.minor
-// version in the all-users data folder, from which sections are recovered
+// version in the all-users data folder (the user's own data folder where
+// the all-users one cannot be written), from which sections are recovered
 // when the file is missing or unreadable.
 
 #include "core/object/ObjetInterfacable.h"
 #include "core/services/PersistanceParametresApplicatifIntf.h"
 #include "core/text/XMLFormateur.h"
+#include "core/types/TypeVersion.h"
 
 namespace sorv {
 
@@ -21,6 +23,8 @@ struct IRecuperateurConfiguration : virtual IInterface {
 QByteArray TexteDocumentParametres(xmlDoc* ADocument);
 // Raises "Erreur Lecture Fichier XML" or "root invalide".
 DocumentXML ChargerDocumentParametres(const QString& ANomFichier);
+// The per-version copy's name: "<major>-<minor, two wide>.mxcfg".
+QString NomCopieParametres(const TypeVersion& AVersion);
 
 class TPersistanceParametresApplicatif : public TObjetInterfacable, public virtual IPersistanceParametresApplicatif {
     SORV_CLASSE(TPersistanceParametresApplicatif, TObjetInterfacable)
@@ -55,14 +59,25 @@ class TRecuperateurConfiguration : public TObjetInterfacable, public virtual IRe
 
     // The all-users data folder of the component.
     virtual QString GetDossier();
-    // "<major>-<minor, two wide>.mxcfg" in that folder.
+    // The user's own data folder of the component: the copies go there when
+    // the all-users one cannot be written (a relay run by an ordinary user).
+    virtual QString GetDossierUtilisateur();
+    // "<major>-<minor, two wide>.mxcfg" in the all-users folder.
     virtual QString GetNomFichier();
-    // The copy of the most recent version not newer than the running one.
+    // The copy of the most recent version not newer than the running one,
+    // in either folder.
     virtual bool ChercherFichierAnterieur(QString& AChemin);
 
     // IRecuperateurConfiguration
     void Sauvegarder(xmlDoc* ADocument) override;
     void ChargerAnterieur(DocumentXML& ADocument) override;
+
+private:
+    // Said once in the journal, once the journal exists.
+    void AnnoncerCopieUtilisateur(const QString& ACommune, const QString& AUtilisateur);
+
+    bool FDansDossierUtilisateur = false;
+    bool FAnnonce = false;
 };
 
 } // namespace sorv

@@ -46,8 +46,8 @@ TModuleServeurRelais::TModuleServeurRelais(IPersistanceParametresApplicatif* APe
     FGardeParametreSecurite = FParametreSecurite;
     FParametreSecurite->Associer(FBlackListage.get(), FLimitationDemandeDePresence.get());
     FParametreSecurite->Recharger();
-    FParametreSecurite->FDossierJournaux = QStringLiteral("journaux");
-    FParametreSecurite->FDossierStatistiques = QStringLiteral("connexions_relais");
+    FParametreSecurite->FDossierJournaux = SDossierJournauxRelais;
+    FParametreSecurite->FDossierStatistiques = SDossierStatistiquesRelais;
     FParametreSecurite->ActualiserTimerStatistiques();
     TSingletonDictionnaireExtensions::AjouterExtension(IAdminParametresSecuriteClientServeur::IID,
                                                        static_cast<IAdminParametresSecuriteClientServeur*>(

@@ -19,6 +19,9 @@ namespace sorv {
 
 inline const QString PortUdpRelaisDefaut = QStringLiteral("55300");
 inline const QString PortTcpRelaisDefaut = QStringLiteral("49600");
+// The daily statistics go to <program folder>/journaux/connexions_relais/.
+inline const QString SDossierJournauxRelais = QStringLiteral("journaux");
+inline const QString SDossierStatistiquesRelais = QStringLiteral("connexions_relais");
 inline const QString NomFichierParametresSecuriteRelais = QStringLiteral("relais.txt");
 
 class TModuleServeurRelais : public TObjetInterfacable {

@@ -1,15 +1,19 @@
 #include "relay/program/ProgrammeRelais.h"
 
+#include "app/frame/ImplInformationApplication.h"
 #include "app/frame/ServiceNTKorvane.h"
 #include "app/language/Traduction.h"
 #include "app/options/OptionsDeveloppeur.h"
+#include "app/settings/PersistanceParametresApplicatif.h"
 #include "core/object/Serialisation.h"
 #include "core/services/DictionnaireExtensions.h"
 #include "net/loop/DistributeurEvenementsEpoll.h"
 #include "net/orders/OrdreReseau.h"
 #include "net/roles/KorRelais.h"
+#include "platform/DossiersConnus.h"
 #include "platform/ServiceSystemd.h"
 #include "relay/application/ApplicationRelais.h"
+#include "relay/listener/ModuleServeurRelais.h"
 #include "relay/sequence/PersonnalisationRelais.h"
 #include "relay/windows/main/ApplicationRelaisFenetres.h"
 #include "ui/configuration/ApplicationConfigAdminWindows.h"
@@ -19,6 +23,7 @@
 #include <QApplication>
 
 #include <QCoreApplication>
+#include <QDir>
 #include <QFile>
 #include <QFileInfo>
 #include <QHostAddress>
@@ -106,6 +111,39 @@ bool PortValide(const QString& APort, bool AZeroPermis)
 QString UsageRelais()
 {
     return SUsage;
+}
+
+QString FichiersRelais()
+{
+    // The relay's own identity gives the folders it uses.
+    IPtr<IInformationApplication> info(
+        New<TInformationApplicationSorv>(QStringLiteral("RELAIS"), uint8_t(2), uint8_t(GC_Relais), true));
+    const QString donnees = QDir::cleanPath(platform::DossierDonneesUtilisateur());
+    const QString communes = QDir::cleanPath(platform::DossierDonneesCommunes());
+    const QString journal = info->GetRepertoire(1, 4, false) + QStringLiteral("/JournalEvenements/Journal.log");
+    const QString copie = NomCopieParametres(info->GetVersion());
+    const QString copies = info->GetRepertoire(0, 2, false) + u'/' + copie;
+    const QString copiesUtilisateur = info->GetRepertoire(1, 2, false) + u'/' + copie;
+    const QFileInfo programme(QCoreApplication::applicationFilePath());
+    const QString dossier = programme.absolutePath();
+    // The service's folders: the same below its own roots.
+    auto enService = [](const QString& AChemin, const QString& ARacine, const char* ARacineService) {
+        return QString::fromLatin1(ARacineService) + AChemin.mid(ARacine.size());
+    };
+    return QStringLiteral(
+               "Fichiers (pour cet utilisateur) :\n"
+               "  journal       %1\n"
+               "                (une copie au-delà de 1 Mo, Backup_*.log) ; aussi dans le journal système (syslog)\n"
+               "  statistiques  %2/%3/%4/AAAA-MM-JJ.log (une par jour)\n"
+               "  paramètres    %2/%5.xcfg, ou le fichier de -Parametres ;\n"
+               "                copie par version %6\n"
+               "                (ou %7 si le dossier commun ne peut pas être écrit)\n"
+               "En service (root, sans HOME : systemd n'en donne pas), statistiques et paramètres comme ci-dessus :\n"
+               "  journal       %8\n"
+               "  copie         %9\n")
+        .arg(journal, dossier, SDossierJournauxRelais, SDossierStatistiquesRelais, programme.completeBaseName(),
+             copies, copiesUtilisateur, enService(journal, donnees, "/.local/share"),
+             enService(copies, communes, "/usr/local/share"));
 }
 
 bool AffichageDisponible()
@@ -312,7 +350,7 @@ bool AideDemandee(const QStringList& AArguments)
 int ExecuterProgrammeRelais(const QStringList& AArguments)
 {
     if (AideDemandee(AArguments)) {
-        Ecrire(stdout, UsageRelais());
+        Ecrire(stdout, UsageRelais() + FichiersRelais());
         return 0;
     }
     TOptionsRelais options;
@@ -443,6 +481,9 @@ int ExecuterProgrammeRelais(const QStringList& AArguments)
         Ecrire(stderr, QStringLiteral("sorv-relay : écoute impossible, %1\n").arg(ACause));
         if (sansFenetres) {
             statut = 1;
+            // Journalled as the failure it is, not as a stop asked for.
+            if (TPersonnalisationRelais* sequence = application->Personnalisation())
+                sequence->SignalerArret(ACause);
             application->Terminer();
         }
     };

@@ -11,7 +11,7 @@
 //   sorv-relay -DesinstallerService
 //   sorv-relay [HOST PORT] [options]                         with a display: the windows
 //   sorv-relay CONFIG_ADMIN_WINDOWS PARAMETERS               the configuration tool
-//   sorv-relay --help                                        the usage
+//   sorv-relay --help                                        the usage and the files
 // options: -Parametres FILE, -PortRelais PORT, -PortUdpRelais PORT; "--" ends
 // the program's own arguments.
 
@@ -55,6 +55,11 @@ bool LireLigneCommandeRelais(const QStringList& AArguments, TOptionsRelais& AOpt
 // Whether the session has a display the windows can use (X11 or Wayland).
 bool AffichageDisponible();
 QString UsageRelais();
+// Where the relay writes, computed for this user's environment, and as the
+// service (run by root, to which systemd gives no HOME): its journal (also
+// sent to the system log), its daily statistics, its settings and their
+// per-version copy.
+QString FichiersRelais();
 // Whether the program's own arguments (before "--") hold "--help": the usage
 // is printed on the standard output and the program ends with status 0.
 bool AideDemandee(const QStringList& AArguments);

@@ -157,13 +157,16 @@ void TPersonnalisationRelais::JournaliserRetour(const QString& ACause)
     Journaliser(SJournalAvertissement, SRetourSequence + ACause);
 }
 
-void TPersonnalisationRelais::SignalerArret()
+void TPersonnalisationRelais::SignalerArret(const QString& ACauseEchec)
 {
     if (FArret)
         return;
     FArret = true;
+    const QString arret =
+        ACauseEchec.isEmpty() ? SArretDemande : QStringLiteral("%1 (%2)").arg(SArretEchecEcoute, ACauseEchec);
     // From state 3 on the link is connected or on its way.
-    Journaliser(SJournalInformations, FEtat >= 3 ? SArretDemande + SLienFermeALArret : SArretDemande);
+    Journaliser(ACauseEchec.isEmpty() ? SJournalInformations : SJournalAnomalie,
+                FEtat >= 3 ? arret + SLienFermeALArret : arret);
 }
 
 void TPersonnalisationRelais::ChangerEtat(uint8_t AEtat, const QString& ACause)

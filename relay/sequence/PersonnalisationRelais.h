@@ -49,6 +49,8 @@ inline const QString SVersionDuServeur = QStringLiteral("Version du serveur : ")
 inline const QString SRetourSequence = QStringLiteral("Connexion au serveur principal reprise au début : ");
 // Journalled, as information, when the relay stops on request.
 inline const QString SArretDemande = QStringLiteral("Arrêt du relais demandé");
+// Journalled, as an anomaly, when the relay ends because it could not listen.
+inline const QString SArretEchecEcoute = QStringLiteral("Arrêt du relais, écoute impossible");
 inline const QString SLienFermeALArret = QStringLiteral(" : connexion au serveur principal fermée");
 
 // The listener's activation, as the sequence asks for it (the listener's
@@ -108,10 +110,11 @@ class TPersonnalisationRelais : public TObjetInterfacable,
     }
     // Told once the link has logged in.
     void SetSurConnexion(std::function<void()> ASurConnexion) { FSurConnexion.Installer(std::move(ASurConnexion)); }
-    // The relay stops on request (a signal, the service's stop, the window
-    // closed, a listener that cannot start): journalled once as a stop; the
-    // link's end that follows is no loss.
-    void SignalerArret();
+    // The relay stops (a signal, the service's stop, the window closed, or
+    // a listener that cannot start, whose cause is given): journalled once,
+    // as a stop asked for or as a failure; the link's end that follows is
+    // no loss.
+    void SignalerArret(const QString& ACauseEchec = {});
 
     // IPersonnalisationRelais
     void SetEtat(uint8_t AEtat) override;

@@ -1,5 +1,7 @@
 #include "app/frame/ImplInformationApplication.h"
+#include "app/journals/JournauxEvenements.h"
 #include "app/settings/PersistanceParametresApplicatif.h"
+#include "platform/JournalSysteme.h"
 
 #include <QDir>
 #include <QFile>
@@ -37,14 +39,18 @@ protected:
     void TearDown() override
     {
         TSingletonDictionnaireExtensions::ViderExtensions();
-        if (FAvaitDataDirs)
-            qputenv("XDG_DATA_DIRS", FDataDirs);
-        else
-            qunsetenv("XDG_DATA_DIRS");
+        for (const auto& [nom, valeur, avait] : {std::tuple{"XDG_DATA_DIRS", FDataDirs, FAvaitDataDirs},
+                                                  std::tuple{"XDG_DATA_HOME", FDataHome, FAvaitDataHome}}) {
+            if (avait)
+                qputenv(nom, valeur);
+            else
+                qunsetenv(nom);
+        }
     }
     void Installer(std::initializer_list<uint8_t> version)
     {
         qputenv("XDG_DATA_DIRS", dir.filePath("communs").toUtf8());
+        qputenv("XDG_DATA_HOME", dir.filePath("perso").toUtf8());
         IPtr<IInformationApplication> info(
             New<TInformationApplication>("Test", true, TypeVersion::Create(version, "Test")));
         TSingletonDictionnaireExtensions::ViderExtensions();
@@ -56,9 +62,24 @@ protected:
             New<TPersistanceParametresApplicatif>(fichier, New<TRecuperateurConfiguration>()));
     }
     QString CopieVersion(const char* nom) { return dir.filePath(QStringLiteral("communs/Korvane/") + nom); }
+    // The "Valeur" of section "S" as a start without settings file recovers
+    // it from an earlier copy; empty when none gives it.
+    QString ValeurRecuperee()
+    {
+        auto p = Ouvrir();
+        xmlNodePtr n = nullptr;
+        bool anterieure = false;
+        int32_t version = 0;
+        QString v;
+        if (p->ChercherSection("S", n, anterieure, version) && anterieure)
+            LireTexteNoeud(n, "Valeur", "", v);
+        return v;
+    }
 
     QByteArray FDataDirs = qgetenv("XDG_DATA_DIRS");
     bool FAvaitDataDirs = qEnvironmentVariableIsSet("XDG_DATA_DIRS");
+    QByteArray FDataHome = qgetenv("XDG_DATA_HOME");
+    bool FAvaitDataHome = qEnvironmentVariableIsSet("XDG_DATA_HOME");
     QTemporaryDir dir;
     QString fichier = dir.filePath("app/relais.xcfg");
 };
@@ -217,11 +238,87 @@ TEST_F(Parametres, EchecsDeSauvegarde)
     IPtr<TPersistanceParametresApplicatif> p(
         New<TPersistanceParametresApplicatif>(dir.filePath("bloque/relais.xcfg"), New<TRecuperateurConfiguration>()));
     EXPECT_FALSE(p->Sauvegarder());
-    // A copy that cannot be written does not fail the save.
+    // A copy that can be written nowhere does not fail the save.
     Ecrire(dir.filePath("communs"), "x");
+    Ecrire(dir.filePath("perso"), "x");
     auto q = Ouvrir();
     EXPECT_TRUE(q->Sauvegarder());
     EXPECT_TRUE(QFile::exists(fichier));
+}
+
+QList<QString>* gAvertissements = nullptr;
+
+void Capturer(QtMsgType, const QMessageLogContext&, const QString& ATexte)
+{
+    if (gAvertissements)
+        gAvertissements->append(ATexte);
+}
+
+// An ordinary user cannot write the all-users folder (here a folder under a
+// regular file, which not even root can make): the copy goes to the user's
+// own data folder, where the next start finds it; the journal says so once,
+// at the first save after it is open, and nothing goes to the error output.
+TEST_F(Parametres, UnDossierCommunQuiNePeutEtreEcritGardeLaCopieChezLUtilisateur)
+{
+    Ecrire(dir.filePath("fichier"), "x");
+    qputenv("XDG_DATA_DIRS", dir.filePath("fichier/communs").toUtf8());
+    platform::DefinirCheminSocketJournalSysteme(dir.filePath("pas-de-syslog"));
+    QList<QString> avertissements;
+    gAvertissements = &avertissements;
+    const QtMessageHandler ancien = qInstallMessageHandler(&Capturer);
+
+    IPtr<IJournauxEvenements> journaux(New<TJournaux>());
+    TSingletonDictionnaireExtensions::AjouterExtension(IJournauxEvenements::IID, journaux.get());
+    auto p = Ouvrir();
+    xmlNodePtr s = nullptr;
+    p->GetSection("S", 0, false, s);
+    TNoeudXML e;
+    AjouterElementTexte(s, "Valeur", "gardée", e);
+    // Saved before the journal is open, then three times after.
+    EXPECT_TRUE(p->Sauvegarder());
+    journaux->CreerJournaux();
+    for (int i = 0; i < 3; ++i)
+        EXPECT_TRUE(p->Sauvegarder());
+
+    qInstallMessageHandler(ancien);
+    gAvertissements = nullptr;
+    platform::DefinirCheminSocketJournalSysteme({});
+    EXPECT_TRUE(avertissements.isEmpty()) << avertissements.join(u'\n').toStdString();
+    const QString copie = dir.filePath("perso/Korvane/5- 2.mxcfg");
+    EXPECT_EQ(Lire(copie), Lire(fichier));
+    EXPECT_EQ(QFile::permissions(copie) & 0x0077, 0);
+    const QString journal = QString::fromUtf8(Lire(journaux->GetNomFichier(TypeGenreJournalEvenements::GJE_HTML)));
+    EXPECT_EQ(journal.count(QStringLiteral("Copie des paramètres dans le dossier de l\\'utilisateur")), 1)
+        << journal.toStdString();
+    EXPECT_TRUE(journal.contains(dir.filePath("fichier/communs/Korvane"))) << journal.toStdString();
+    EXPECT_TRUE(journal.contains(copie)) << journal.toStdString();
+    journaux = nullptr;
+    p = nullptr;
+
+    // The next version starts without its settings file: the user's copy
+    // gives them back.
+    QFile::remove(fichier);
+    Installer({5, 3, 0, 0});
+    qputenv("XDG_DATA_DIRS", dir.filePath("fichier/communs").toUtf8());
+    EXPECT_EQ(ValeurRecuperee(), "gardée");
+}
+
+// The same version copied in both folders: the one written last.
+TEST_F(Parametres, LaMemeVersionDansLesDeuxDossiers)
+{
+    Ecrire(CopieVersion("5- 1.mxcfg"), Copie("S", "commune"));
+    Ecrire(dir.filePath("perso/Korvane/5- 1.mxcfg"), Copie("S", "utilisateur"));
+    QFile c(CopieVersion("5- 1.mxcfg"));
+    ASSERT_TRUE(c.open(QIODevice::ReadWrite));
+    ASSERT_TRUE(c.setFileTime(QDateTime::currentDateTime().addSecs(-3600), QFileDevice::FileModificationTime));
+    c.close();
+    for (const char* attendu : {"utilisateur", "commune"}) {
+        EXPECT_EQ(ValeurRecuperee(), QString::fromUtf8(attendu));
+        // Now the all-users one is the newer.
+        QFile u(dir.filePath("perso/Korvane/5- 1.mxcfg"));
+        ASSERT_TRUE(u.open(QIODevice::ReadWrite));
+        ASSERT_TRUE(u.setFileTime(QDateTime::currentDateTime().addSecs(-7200), QFileDevice::FileModificationTime));
+    }
 }
 
 TEST_F(Parametres, SansIdentiteNiCopies)

@@ -247,11 +247,12 @@ protected:
     void SetUp() override
     {
         ASSERT_TRUE(dossier.isValid());
-        for (const char* v : {"XDG_DATA_HOME", "XDG_CONFIG_HOME", "XDG_CACHE_HOME", "HOME", "TMPDIR", "unites",
-                              "secrets", "etats"})
+        for (const char* v : VariablesDossiers)
+            QDir().mkpath(Chemin(v));
+        for (const char* v : {"unites", "secrets", "etats"})
             QDir().mkpath(Chemin(v));
         env = QProcessEnvironment::systemEnvironment();
-        for (const char* v : {"XDG_DATA_HOME", "XDG_CONFIG_HOME", "XDG_CACHE_HOME", "HOME", "TMPDIR"})
+        for (const char* v : VariablesDossiers)
             env.insert(QString::fromLatin1(v), Chemin(v));
         env.insert(QStringLiteral("SORV_SYSTEMD_UNIT_DIR"), Chemin("unites"));
         env.insert(QStringLiteral("SORV_SERVICE_CREDENTIALS_DIR"), Chemin("secrets"));
@@ -404,7 +405,7 @@ protected:
     QProcessEnvironment EnvironnementAPart(const char* ADossier) const
     {
         QProcessEnvironment e = env;
-        for (const char* v : {"XDG_DATA_HOME", "XDG_CONFIG_HOME", "XDG_CACHE_HOME", "HOME", "TMPDIR"}) {
+        for (const char* v : VariablesDossiers) {
             const QString chemin = Chemin(ADossier) + u'/' + QString::fromLatin1(v);
             QDir().mkpath(chemin);
             e.insert(QString::fromLatin1(v), chemin);
@@ -424,6 +425,15 @@ protected:
                 r += QString::fromUtf8(f.readAll());
         }
         return r;
+    }
+    // The last event a journal holds, as its line.
+    static QString DernierEvenement(const QString& AJournal)
+    {
+        QString derniere;
+        for (const QString& l : AJournal.split(QLatin1Char('\n')))
+            if (l.contains(QStringLiteral("AjouterEvenement")))
+                derniere = l;
+        return derniere;
     }
     QString Unite() const
     {
@@ -983,6 +993,41 @@ TEST_F(ProgrammeRelais, PrintsTheLinkTheLoginAndBothPorts)
     EXPECT_FALSE(tout.contains(QStringLiteral("sorv.exceptions"))) << tout.toStdString();
 }
 
+// The help names the files the relay writes, as they are for this user:
+// the journal and the settings' copy that a run has just written.
+TEST_F(ProgrammeRelais, HelpNamesTheJournalAndTheSettingsCopyTheRelayWrites)
+{
+    const uint16_t serveur = DemarrerPair();
+    ASSERT_NE(serveur, 0);
+    ASSERT_NE(DemarrerRelaisLie(serveur), 0)
+        << sortie.join('\n').toStdString() << relais.readAllStandardError().toStdString();
+    Arreter();
+    const auto fichiers = [](const QString& ADossier, const QString& AFiltre) {
+        QStringList r;
+        QDirIterator i(ADossier, {AFiltre}, QDir::Files, QDirIterator::Subdirectories);
+        while (i.hasNext())
+            r << i.next();
+        return r;
+    };
+    const QStringList journaux = fichiers(Chemin("XDG_DATA_HOME"), QStringLiteral("Journal.log"));
+    const QStringList copies = fichiers(Chemin("XDG_DATA_DIRS"), QStringLiteral("*.mxcfg"));
+    ASSERT_EQ(journaux.size(), 1);
+    ASSERT_EQ(copies.size(), 1);
+
+    int code = -1;
+    Lancer({QStringLiteral("--help")}, code);
+    EXPECT_EQ(code, 0);
+    const QString aide = sortie.join(QLatin1Char('\n'));
+    EXPECT_TRUE(aide.contains(QStringLiteral("journal       ") + journaux[0] + QLatin1Char('\n')))
+        << aide.toStdString();
+    EXPECT_TRUE(aide.contains(QStringLiteral("syslog"))) << aide.toStdString();
+    EXPECT_TRUE(aide.contains(QStringLiteral("copie par version ") + copies[0] + QLatin1Char('\n')))
+        << aide.toStdString();
+    EXPECT_TRUE(aide.contains(QStringLiteral("paramètres    %1/sorv-relay.xcfg")
+                                  .arg(QFileInfo(QStringLiteral(SORV_RELAIS)).absolutePath())))
+        << aide.toStdString();
+}
+
 TEST_F(ProgrammeRelais, HelpPrintsTheUsageAndSucceeds)
 {
     struct Cas {
@@ -1123,13 +1168,19 @@ TEST_F(ProgrammeRelais, ATakenPortIsNamedWithItsReasonAndEndsTheHeadlessRun)
                                          .arg(c.tcp ? QStringLiteral("TCP") : QStringLiteral("UDP"))
                                          .arg(pris)))
             << journal.toStdString();
+        // It ends on the failure, as an anomaly, never as a stop asked for.
+        const QString fin = DernierEvenement(journal);
+        EXPECT_TRUE(fin.contains(SArretEchecEcoute + QStringLiteral(" (") + cause + QLatin1Char(')')))
+            << fin.toStdString();
+        EXPECT_TRUE(fin.contains(u'"' + SJournalAnomalie + u'"')) << fin.toStdString();
+        EXPECT_FALSE(journal.contains(SArretDemande)) << journal.toStdString();
     }
 }
 
 // Two relays on one machine: the second finds its TCP or UDP port taken by
 // the first. Headless in the foreground it says why, leaves the main server
-// as a stop does (its disconnection notice, a stop in its journal) and ends
-// in failure; the first one keeps serving.
+// as a stop does (its disconnection notice) and ends in failure, its journal
+// ending on that failure; the first one keeps serving.
 TEST_F(ProgrammeRelais, ASecondRelayWhosePortIsTakenLeavesTheMainServerAndEndsInFailure)
 {
     const uint16_t serveur = DemarrerPair();
@@ -1183,14 +1234,56 @@ TEST_F(ProgrammeRelais, ASecondRelayWhosePortIsTakenLeavesTheMainServerAndEndsIn
         // The main server was told, as at a stop.
         EXPECT_TRUE(Attendre([&] { return lignesDuPair("DECONNEXION ").size() > notices; }, 20000))
             << lignes.join(QLatin1Char('\n')).toStdString();
+        // Its journal ends on why: it could not listen (an anomaly, with the
+        // port and the system's reason), and it left the main server; no
+        // stop was asked for.
         const QString journal = Journal(Chemin(nom.constData()));
         EXPECT_TRUE(journal.contains(cause)) << journal.toStdString();
-        EXPECT_TRUE(journal.contains(SArretDemande + SLienFermeALArret)) << journal.toStdString();
+        const QString fin = DernierEvenement(journal);
+        EXPECT_TRUE(fin.contains(SArretEchecEcoute + QStringLiteral(" (") + cause + QLatin1Char(')') +
+                                 SLienFermeALArret + QStringLiteral(" (127.0.0.1:%1)").arg(serveur)))
+            << fin.toStdString();
+        EXPECT_TRUE(fin.contains(u'"' + SJournalAnomalie + u'"')) << fin.toStdString();
+        EXPECT_FALSE(journal.contains(SArretDemande)) << journal.toStdString();
         EXPECT_FALSE(journal.contains(SRetourSequence)) << journal.toStdString();
     }
     // The first relay still serves.
     ClientServi(portTcp);
     Arreter();
+}
+
+// Run by an ordinary user, the relay may not write the all-users data folder
+// (here one under a regular file, which not even root can make): it runs
+// quietly, its settings' copy kept in the user's own data folder, which its
+// journal says once, however many times the settings are saved.
+TEST_F(ProgrammeRelais, AnAllUsersFolderItCannotWriteKeepsTheSettingsCopyInTheUsersOwn)
+{
+    const uint16_t serveur = DemarrerPair();
+    ASSERT_NE(serveur, 0);
+    QFile fichier(Chemin("fichier"));
+    ASSERT_TRUE(fichier.open(QIODevice::WriteOnly));
+    fichier.close();
+    env.insert(QStringLiteral("XDG_DATA_DIRS"), Chemin("fichier") + QStringLiteral("/communs"));
+    const uint16_t port = DemarrerRelaisLie(serveur);
+    ASSERT_NE(port, 0) << sortie.join('\n').toStdString() << relais.readAllStandardError().toStdString();
+    ClientServi(port);
+    const QString tout = Arreter();
+    EXPECT_FALSE(tout.contains(QStringLiteral("sorv.exceptions"))) << tout.toStdString();
+    EXPECT_FALSE(tout.contains(QStringLiteral(".mxcfg"))) << tout.toStdString();
+
+    QStringList copies;
+    QDirIterator i(Chemin("XDG_DATA_HOME"), {QStringLiteral("*.mxcfg")}, QDir::Files, QDirIterator::Subdirectories);
+    while (i.hasNext())
+        copies << i.next();
+    ASSERT_EQ(copies.size(), 1);
+    QFile copie(copies[0]), parametres(Chemin("relais.xcfg"));
+    ASSERT_TRUE(copie.open(QIODevice::ReadOnly));
+    ASSERT_TRUE(parametres.open(QIODevice::ReadOnly));
+    EXPECT_EQ(copie.readAll(), parametres.readAll());
+    const QString journal = Journal();
+    EXPECT_EQ(journal.count(QStringLiteral("Copie des paramètres dans le dossier de l\\'utilisateur")), 1)
+        << journal.toStdString();
+    EXPECT_TRUE(journal.contains(copies[0])) << journal.toStdString();
 }
 
 // A password file that holds nothing is refused at start with its name, as

@@ -7,7 +7,7 @@ script="$1"
 build="$2"
 dossier="$(mktemp -d)"
 trap 'rm -rf "$dossier"' EXIT
-for v in XDG_DATA_HOME XDG_CONFIG_HOME XDG_CACHE_HOME HOME TMPDIR; do
+for v in XDG_DATA_HOME XDG_CONFIG_HOME XDG_CACHE_HOME XDG_DATA_DIRS HOME TMPDIR; do
   mkdir -p "$dossier/$v"
   export "$v=$dossier/$v"
 done

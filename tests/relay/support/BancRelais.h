@@ -3,6 +3,7 @@
 // temporary directory, headless, the idle step driven by the test.
 #include "tests/net/orders/BancOrdres.h"
 #include "tests/support/AttenteBoucle.h"
+#include "tests/support/DossiersEssai.h"
 
 #include "app/frame/CmdLine.h"
 #include "app/frame/ServiceNTKorvane.h"
@@ -75,9 +76,9 @@ protected:
     void SetUp() override
     {
         ASSERT_TRUE(dossier.isValid());
-        for (const char* v : {"XDG_DATA_HOME", "XDG_CONFIG_HOME", "XDG_CACHE_HOME", "HOME", "TMPDIR"})
+        for (const char* v : VariablesDossiers)
             variables.push_back(std::make_unique<TVariable>(v, dossier.filePath(QString::fromLatin1(v)).toUtf8()));
-        for (const char* v : {"XDG_DATA_HOME", "XDG_CONFIG_HOME", "XDG_CACHE_HOME", "HOME", "TMPDIR"})
+        for (const char* v : VariablesDossiers)
             QDir().mkpath(dossier.filePath(QString::fromLatin1(v)));
         ForcerModeSansAffichage(1);
         messages = IPtr<TMessagesMontres>(New<TMessagesMontres>());

@@ -2,6 +2,7 @@
 // main-server peer in its own process: with an address and a port and no
 // headless switch it opens its windows, and SIGTERM still stops it cleanly.
 #include "tests/support/AttenteBoucle.h"
+#include "tests/support/DossiersEssai.h"
 
 #include <QDir>
 #include <QProcess>
@@ -36,7 +37,7 @@ TEST(ProgrammeRelaisFenetres, OpensItsWindowsAndStopsOnSigterm)
     QTemporaryDir dossier;
     ASSERT_TRUE(dossier.isValid());
     QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
-    for (const char* v : {"XDG_DATA_HOME", "XDG_CONFIG_HOME", "XDG_CACHE_HOME", "HOME", "TMPDIR"}) {
+    for (const char* v : VariablesDossiers) {
         const QString d = dossier.filePath(QString::fromLatin1(v));
         QDir().mkpath(d);
         env.insert(QString::fromLatin1(v), d);
