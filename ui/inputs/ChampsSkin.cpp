@@ -188,6 +188,13 @@ void TKorbsSkinPanel::paintEvent(QPaintEvent* AEvent)
     QPainter p(this);
     if (const TJeuxCouleurs* jeu = JeuSkin(); jeu && !DessinerFond(&p, QStringLiteral("normal")))
         p.fillRect(rect(), VersQColor(jeu->CouleurLight));
+    if (frameShape() == QFrame::Box) {
+        // Framed like the skin's fields, in their grey, not in the text's black.
+        p.setPen(VersQColor(JeuCouleursSouris().CouleurMoyen2));
+        p.setBrush(Qt::NoBrush);
+        p.drawRect(rect().adjusted(0, 0, -1, -1));
+        return;
+    }
     p.end();
     QFrame::paintEvent(AEvent);
 }

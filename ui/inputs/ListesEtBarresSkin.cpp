@@ -239,6 +239,16 @@ void TKorbsSkinSlider::SkinApplique()
     FFond = jeu ? VersQColor(jeu->CouleurLight) : QColor();
 }
 
+int TKorbsSkinSlider::CentreGraduation(int AValeur) const
+{
+    QStyleOptionSlider opt;
+    initStyleOption(&opt);
+    opt.sliderPosition = AValeur;
+    opt.sliderValue = AValeur;
+    // The tick stands where the handle's middle does at that value.
+    return style()->subControlRect(QStyle::CC_Slider, &opt, QStyle::SC_SliderHandle, this).center().x();
+}
+
 void TKorbsSkinSlider::paintEvent(QPaintEvent*)
 {
     QPainter p(this);

@@ -100,6 +100,8 @@ public:
     explicit TKorbsSkinSlider(QWidget* AOwner = nullptr);
     // The background the skin gives, replaced by the set's lightest colour.
     QColor CouleurFond() const { return FFond; }
+    // Where the style draws the tick of that value, across the slider.
+    int CentreGraduation(int AValeur) const;
 
 protected:
     void SkinApplique() override;

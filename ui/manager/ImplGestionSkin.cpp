@@ -111,6 +111,8 @@ void TGestionSkin::RemplirCouleursMenu(TKorCouleursMenu& AMenu, int32_t ANumero)
     AMenu.SelectedColor = s.CouleurFoncee;
     AMenu.SelectedBorderColor = s.CouleurMoyen1;
     AMenu.SeparatorColor = s.CouleurFoncee;
+    AMenu.BorderColor = s.CouleurFoncee;
+    AMenu.BordureFenetre = true;
 }
 
 void TGestionSkin::RemplirCouleursMenuDegrade(TKorCouleursMenu& AMenu, int32_t ANumero)
@@ -129,6 +131,8 @@ void TGestionSkin::RemplirCouleursMenuDegrade(TKorCouleursMenu& AMenu, int32_t A
     AMenu.SelectedColor = s.CouleurFoncee;
     AMenu.SelectedBorderColor = s.CouleurMoyen1;
     AMenu.SeparatorColor = s.CouleurFoncee;
+    AMenu.BorderColor = s.CouleurFoncee;
+    AMenu.BordureFenetre = true;
 }
 
 TBitmap* TGestionSkin::GetImageSkin(const QString& ANom, int32_t ANumero)

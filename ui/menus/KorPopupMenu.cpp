@@ -169,6 +169,10 @@ void TKorMenuDessine::paintEvent(QPaintEvent*)
         item.ExtensionBas = GradientFenetre() ? height() - 1 - item.Rect.bottom() : 7;
         dessin.Dessiner(&p, item);
     }
+    if (FStyle.BordureFenetre) {
+        p.setClipRegion(FContour);
+        p.fillRect(rect(), CouleurEffective(FStyle.BorderColor));
+    }
 }
 
 void TKorMenuDessine::AppliquerForme()
@@ -178,6 +182,7 @@ void TKorMenuDessine::AppliquerForme()
         clearMask();
     else
         setMask(region);
+    FContour = TMenuUtilitaires::ContourForme(size(), region);
 }
 
 void TKorMenuDessine::resizeEvent(QResizeEvent* AEvent)
@@ -221,6 +226,8 @@ void AppliquerCouleursMenu(TStyleMenu& AStyle, const TKorCouleursMenu& ACouleurs
     AStyle.SelectedColor = ACouleurs.SelectedColor;
     AStyle.SelectedBorderColor = ACouleurs.SelectedBorderColor;
     AStyle.SeparatorColor = ACouleurs.SeparatorColor;
+    AStyle.BorderColor = ACouleurs.BorderColor;
+    AStyle.BordureFenetre = ACouleurs.BordureFenetre;
 }
 
 void TKorPopupMenu::AppliquerCouleurs(const TKorCouleursMenu& ACouleurs)
@@ -299,6 +306,8 @@ void TKorSkinPopupMenu::AppliquerJeu(const TJeuxCouleurs& AJeu)
     s.SelectedColor = AJeu.CouleurFoncee;
     s.SelectedBorderColor = AJeu.CouleurMoyen1;
     s.SeparatorColor = AJeu.CouleurFoncee;
+    s.BorderColor = AJeu.CouleurFoncee;
+    s.BordureFenetre = true;
     TransmettreStyle();
 }
 

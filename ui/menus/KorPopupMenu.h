@@ -60,6 +60,8 @@ private:
     void AppliquerForme();
 
     TStyleMenu FStyle;
+    // Where the frame goes, made again with the shape.
+    QRegion FContour;
     class TStyleMesure;
     QPointer<QStyle> FStyleMesure;
 };

@@ -98,6 +98,36 @@ QRegion TMenuUtilitaires::RegionMenuPlat(const QSize& ATaille, int ARayonCourbur
     return region & QRegion(0, 0, w, h);
 }
 
+QRegion TMenuUtilitaires::ContourForme(const QSize& ATaille, const QRegion& ARegion)
+{
+    const int w = ATaille.width(), h = ATaille.height();
+    if (w <= 0 || h <= 0)
+        return {};
+    QImage forme(w, h, QImage::Format_Grayscale8);
+    forme.fill(0);
+    {
+        QPainter p(&forme);
+        p.setClipRegion(ARegion.isEmpty() ? QRegion(0, 0, w, h) : ARegion);
+        p.fillRect(0, 0, w, h, Qt::white);
+    }
+    const auto dedans = [&](int x, int y) { return x >= 0 && y >= 0 && x < w && y < h && forme.pixel(x, y) != 0xFF000000u; };
+    QRegion contour;
+    for (int y = 0; y < h; ++y) {
+        int debut = -1;
+        for (int x = 0; x <= w; ++x) {
+            const bool bord = x < w && dedans(x, y) &&
+                              (!dedans(x - 1, y) || !dedans(x + 1, y) || !dedans(x, y - 1) || !dedans(x, y + 1));
+            if (bord && debut < 0)
+                debut = x;
+            else if (!bord && debut >= 0) {
+                contour += QRect(debut, y, x - debut, 1);
+                debut = -1;
+            }
+        }
+    }
+    return contour;
+}
+
 QPoint TMenuUtilitaires::PlacerCommeMenuBarre(const QRect& AMenu, const QPoint& APoint, const QRect& AMoniteur,
                                               bool AAligneADroite)
 {
@@ -266,6 +296,12 @@ void TDessinItemMenu::Dessiner(QPainter* ACanvas, const TItemADessiner& AItem) c
 
     if (AItem.Premier && s.Degrade && !GradientFenetre)
         gradient(zoneGradient);
+    // The 4 pixels above the first item are its own: the bar starts at the
+    // menu's top.
+    if (AItem.Premier && !s.Degrade && !GradientFenetre)
+        fond(QRect(r.left(), zoneGradient.top(), r.width(), r.top() - zoneGradient.top()));
+    if (AItem.Premier)
+        barreSeule(QRect(r.left(), zoneGradient.top(), r.width(), r.top() - zoneGradient.top()));
     QRect zone = r;
     if (AItem.Dernier)
         zone = QRect(r.left(), r.top(), r.width(), zoneGradient.bottom() - r.top() + 1);

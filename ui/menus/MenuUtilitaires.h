@@ -29,7 +29,10 @@ struct TStyleMenu {
     TColor SelectedColor = 0x0000FF;
     TColor SelectedFontColor = 0xFFFFFF;
     TColor FontColor = 0;
-    TColor BorderColor = 0x00FFFF; // kept, never drawn
+    TColor BorderColor = 0x00FFFF;
+    // The window framed one pixel in BorderColor along its shape, so that
+    // it stands out over light content as the system's shadow would.
+    bool BordureFenetre = false;
     bool FlatMenu = true;
     int RayonCourbure = 8;
     QString FontName = QStringLiteral("Arial");
@@ -83,6 +86,9 @@ public:
     // The flat window: rounded corners (ellipse 2r) except the top-left
     // one, which stays square; no region (empty) for a radius of 0.
     static QRegion RegionMenuPlat(const QSize& ATaille, int ARayonCourbure);
+    // The pixels of the shape (the region, or the whole rectangle when it
+    // is empty) that touch its outside: where the window's frame goes.
+    static QRegion ContourForme(const QSize& ATaille, const QRegion& ARegion);
     // Keeps a menu inside its monitor like a menu-bar menu.
     static QPoint PlacerCommeMenuBarre(const QRect& AMenu, const QPoint& APoint, const QRect& AMoniteur,
                                        bool AAligneADroite);

@@ -1,6 +1,7 @@
 #include "ui/skin/KorbsSkinData.h"
 
 #include <QFile>
+#include <QHash>
 #include <QPainter>
 
 namespace sorv {
@@ -158,6 +159,24 @@ QImage ChargerGraphiqueRessource(TClasseGraphique AClasse, const QString& ANom)
     if (img.isNull())
         throw EResNotFound(QStringLiteral("Ressource %1 introuvable").arg(ANom));
     return img;
+}
+
+QImage ImageDansLeJeu(const QImage& AImage, const TJeuxCouleurs& AJeu)
+{
+    const TJeuxCouleurs& o = JeuCouleursOlive();
+    QHash<QRgb, QRgb> vers;
+    for (auto c : {&TJeuxCouleurs::CouleurLight, &TJeuxCouleurs::CouleurLegere, &TJeuxCouleurs::CouleurClaire,
+                   &TJeuxCouleurs::CouleurMoyen1, &TJeuxCouleurs::CouleurMoyen2, &TJeuxCouleurs::CouleurFoncee,
+                   &TJeuxCouleurs::CouleurSombre})
+        vers.insert(VersQColor(o.*c).rgb() & 0xFFFFFFu, VersQColor(AJeu.*c).rgb() & 0xFFFFFFu);
+    QImage r = AImage.convertToFormat(AImage.hasAlphaChannel() ? QImage::Format_ARGB32 : QImage::Format_RGB32);
+    for (int y = 0; y < r.height(); ++y) {
+        auto* ligne = reinterpret_cast<QRgb*>(r.scanLine(y));
+        for (int x = 0; x < r.width(); ++x)
+            if (const auto i = vers.constFind(ligne[x] & 0xFFFFFFu); i != vers.cend())
+                ligne[x] = (ligne[x] & 0xFF000000u) | i.value();
+    }
+    return r;
 }
 
 TBitmap ChargerBitmapRessource(const QString& ANom)

@@ -127,6 +127,10 @@ enum class TClasseGraphique : uint8_t { Bitmap, Icone, Png, Jpeg };
 QImage ChargerGraphiqueRessource(TClasseGraphique AClasse, const QString& ANom);
 TBitmap ChargerBitmapRessource(const QString& ANom);
 bool RessourceImageExiste(const QString& ANom);
+// A picture drawn in the exact colours of "Olive" in another set: each of
+// the reference set's seven colours becomes the same colour of AJeu; the
+// other colours (black, white, greys, the transparent key) stay.
+QImage ImageDansLeJeu(const QImage& AImage, const TJeuxCouleurs& AJeu);
 
 class TKorbsSkinData : public TbsSkinData {
 public:

@@ -33,26 +33,15 @@ void TCurseurTri::SetLibelle(const QString& ATexte)
 
 void TCurseurTri::paintEvent(QPaintEvent*)
 {
-    // The picture is drawn in the reference set: its two colours become
-    // those of the list's set.
+    // The picture is drawn in the reference set: its colours become those
+    // of the list's set.
     const TJeuxCouleurs& jeu = FListe->JeuCouleurs();
-    if (FImageJeu.isNull() || FFonceJeu != jeu.CouleurFoncee || FMoyenJeu != jeu.CouleurMoyen2) {
-        FFonceJeu = jeu.CouleurFoncee;
-        FMoyenJeu = jeu.CouleurMoyen2;
-        const TJeuxCouleurs& reference = JeuCouleursOlive();
-        const QRgb fonce = VersQColor(reference.CouleurFoncee).rgb(), moyen = VersQColor(reference.CouleurMoyen2).rgb();
-        FImageJeu = FImage;
-        for (int y = 0; y < FImageJeu.height(); ++y)
-            for (int x = 0; x < FImageJeu.width(); ++x) {
-                const QRgb px = FImageJeu.pixel(x, y);
-                if (px == fonce)
-                    FImageJeu.setPixel(x, y, VersQColor(jeu.CouleurFoncee).rgb());
-                else if (px == moyen)
-                    FImageJeu.setPixel(x, y, VersQColor(jeu.CouleurMoyen2).rgb());
-            }
+    if (FImageJeu.isNull() || !FJeu.MemesCouleurs(jeu)) {
+        FJeu = jeu;
+        FImageJeu = ImageDansLeJeu(FImage, jeu);
     }
     QPainter p(this);
-    p.drawImage(QRect(0, 0, FImage.width(), height()), FImageJeu);
+    p.drawImage(QPoint(0, (height() - FImage.height()) / 2), FImageJeu);
 }
 
 void TCurseurTri::Placer()

@@ -3,7 +3,7 @@
 // caption on the sort panel, dragged over the column titles to choose the
 // column a sort uses.
 
-#include "ui/colour/UtilitairesCouleur.h"
+#include "ui/skin/JeuxCouleurs.h"
 
 #include <QLabel>
 #include <QWidget>
@@ -46,7 +46,7 @@ private:
     QImage FImage;
     // The picture in the list's colour set, made again when the set changes.
     QImage FImageJeu;
-    TColor FFonceJeu = 0, FMoyenJeu = 0;
+    TJeuxCouleurs FJeu;
     QLabel* FLabel;
     int FColonne = 0;
     int FExclue = 0;

@@ -218,12 +218,14 @@ QImage Deployer(bool AListe)
     return i;
 }
 
+// The sort cursor, as high as the sort panel leaves it (11 pixels): both
+// triangles on one axis, ascending above descending.
 QImage TriCurseur()
 {
-    QImage i = Toile(16, 16);
+    QImage i = Toile(9, 11);
     Pinceau p(&i);
-    p.Poly({{4, 1}, {8, 6}, {0, 6}}, C(O.CouleurFoncee));
-    p.Poly({{12, 15}, {8, 10}, {16, 10}}, C(O.CouleurMoyen2));
+    p.Poly({{4, 0}, {8, 4}, {0, 4}}, C(O.CouleurFoncee));
+    p.Poly({{0, 6}, {8, 6}, {4, 10}}, C(O.CouleurMoyen2));
     return i;
 }
 
@@ -507,13 +509,13 @@ QImage Cadenas(bool AFerme)
     p.fillRect(4, 0, 8, 2, anse);
     p.fillRect(10, 0, 2, 8, anse);
     p.fillRect(4, 0, 2, AFerme ? 8 : 4, anse);
-    p.Rect(2, 7, 12, 9, C(0x33CCFF), C(O.CouleurSombre));
+    p.Rect(2, 7, 12, 9, C(O.CouleurLight), C(O.CouleurSombre));
     p.fillRect(7, 10, 2, 3, C(O.CouleurSombre));
     return i;
 }
 
-// The about box's product picture, 391 wide: a band in the reference set's
-// tints with the relay between clients and a server (network), or one
+// The about box's product picture, 391 wide, in the reference set's colours
+// only (the box recolours it to its own set): a band with the relay between clients and a server (network), or one
 // workstation (single post).
 QImage AProposSorv(bool AReseau)
 {
@@ -525,7 +527,7 @@ QImage AProposSorv(bool AReseau)
     p.Rect(0, 0, 391, 110, QColor(0, 0, 0, 0), C(O.CouleurSombre));
     p.fillRect(1, 1, 389, 78, C(O.CouleurLight));
     const auto poste = [&](int x, int y) {
-        p.Rect(x, y, 28, 20, C(0x33CCFF), C(O.CouleurSombre));
+        p.Rect(x, y, 28, 20, C(O.CouleurLegere), C(O.CouleurSombre));
         p.fillRect(x + 10, y + 20, 8, 4, C(O.CouleurSombre));
         p.fillRect(x + 4, y + 24, 20, 3, C(O.CouleurSombre));
     };

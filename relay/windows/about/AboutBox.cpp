@@ -95,7 +95,9 @@ TAboutBox::TAboutBox(QWidget* AOwner, TKorbsSkinData* ASkin) : TKorSkinFormArron
     const bool reseau = !TryGetInformationApplication(info) || info->GetGenreComposant() != 0;
     const QString image = reseau ? QStringLiteral("AProposSorvReseau") : QStringLiteral("AProposSorvMonoposte");
     if (RessourceImageExiste(image))
-        Image1->setPixmap(QPixmap::fromImage(ChargerGraphiqueRessource(TClasseGraphique::Png, image)));
+        // Drawn in the reference set: the picture takes the box's set.
+        Image1->setPixmap(QPixmap::fromImage(ImageDansLeJeu(ChargerGraphiqueRessource(TClasseGraphique::Png, image),
+                                                            ASkin ? ASkin->SkinJeuxCouleurs() : JeuCouleursOlive())));
     LabelNotice->setText(SNoticeEditeur);
     BtnOk->SetCaption(QStringLiteral("Fermer"));
     TypeInfosKorvane infos;

@@ -6,6 +6,7 @@
 #include "store/users/TablesUtilisateurs.h"
 #include "ui/buttons/FlatBoutonImage.h"
 #include "ui/contracts/PanelArrondi.h"
+#include "ui/contracts/Skinnable.h"
 #include "ui/inputs/Saisies.h"
 #include "ui/manager/CacheImages.h"
 #include "ui/menus/KorPopupMenu.h"
@@ -320,8 +321,13 @@ void TVerrouillageAdmin::ActualiserDecompte(TTimerRafraichissement* ATimer)
 void TVerrouillageAdmin::ActualiserBouton(TKorFlatBoutonImage* ABouton)
 {
     try {
-        ABouton->ChargerImage(FVerrouille ? QStringLiteral("VerrouillerApplicationDeverrouiller")
-                                          : QStringLiteral("VerrouillerApplication"));
+        // Drawn in the reference set: the padlock takes the window's set.
+        QImage image = ChargerGraphiqueRessource(TClasseGraphique::Png,
+                                                 FVerrouille ? QStringLiteral("VerrouillerApplicationDeverrouiller")
+                                                             : QStringLiteral("VerrouillerApplication"));
+        if (TKorbsSkinData* skin = TOutilSkinnable::ChercherDansParents(ABouton))
+            image = ImageDansLeJeu(image, skin->SkinJeuxCouleurs());
+        ABouton->SetImage(image);
     } catch (...) {
         // A missing picture leaves the button's face; state and hint follow.
         SignalerExceptionIgnoree("picture of the lock button", TNiveauExceptionIgnoree::Info);

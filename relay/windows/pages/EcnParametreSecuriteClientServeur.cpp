@@ -36,6 +36,27 @@ constexpr int MargeGroupes = 15;
 
 using namespace GenresAdresse;
 
+// The slider and its captions take 216 pixels; the end captions, centred
+// under the end ticks, reach past the slider's ends by these margins.
+constexpr int LargeurNiveaux = 216;
+constexpr int MargeLegendeGauche = 18;
+constexpr int MargeLegendeDroite = 8;
+
+// Lays its captions out again whenever it is resized.
+class TZoneLegendes : public QWidget {
+public:
+    using QWidget::QWidget;
+    std::function<void()> Placer;
+
+protected:
+    void resizeEvent(QResizeEvent* AEvent) override
+    {
+        QWidget::resizeEvent(AEvent);
+        if (Placer)
+            Placer();
+    }
+};
+
 QLabel* Libelle(QWidget* AParent, const QString& ATexte = {})
 {
     auto* l = new QLabel(ATexte, AParent);
@@ -90,21 +111,24 @@ TFicheParametreSecuriteClientServeur::TFicheParametreSecuriteClientServeur(QWidg
     GroupBoxNiveauSecurite = new TKorSkinGroupBox(this);
     auto* gn = new QGridLayout(GroupBoxNiveauSecurite);
     gn->setContentsMargins(6, 2, 6, 2);
-    TrackBarNiveauSecurite = new TKorbsSkinSlider(GroupBoxNiveauSecurite);
+    // The slider and its captions, each caption centred under its tick.
+    auto* zone = new TZoneLegendes(GroupBoxNiveauSecurite);
+    TrackBarNiveauSecurite = new TKorbsSkinSlider(zone);
     TrackBarNiveauSecurite->setOrientation(Qt::Horizontal);
     TrackBarNiveauSecurite->setRange(1, 4);
     TrackBarNiveauSecurite->setSingleStep(1);
     TrackBarNiveauSecurite->setPageStep(1);
     TrackBarNiveauSecurite->setTickPosition(QSlider::TicksBelow);
-    TrackBarNiveauSecurite->setFixedWidth(216);
-    gn->addWidget(TrackBarNiveauSecurite, 0, 0, 1, 4);
+    TrackBarNiveauSecurite->setGeometry(MargeLegendeGauche, 0, LargeurNiveaux - MargeLegendeGauche - MargeLegendeDroite,
+                                        TrackBarNiveauSecurite->sizeHint().height());
     QLabel** legendes[] = {&SorvPanelTexteNiveauDesactive, &SorvPanelTexteNiveauFaible, &SorvPanelTexteNiveauMoyen,
                            &SorvPanelTexteNiveauEleve};
-    for (int i = 0; i < 4; ++i) {
-        *legendes[i] = Libelle(GroupBoxNiveauSecurite);
-        (*legendes[i])->setAlignment(Qt::AlignHCenter);
-        gn->addWidget(*legendes[i], 1, i);
-    }
+    for (int i = 0; i < 4; ++i)
+        *legendes[i] = Libelle(zone);
+    zone->setFixedSize(LargeurNiveaux,
+                       TrackBarNiveauSecurite->height() + 2 + SorvPanelTexteNiveauDesactive->fontMetrics().height());
+    zone->Placer = [this] { PlacerLegendesNiveaux(); };
+    gn->addWidget(zone, 0, 0, 2, 4, Qt::AlignTop | Qt::AlignLeft);
     auto* textes = new QVBoxLayout;
     LabelTitreTexteNiveauSecurite = Libelle(GroupBoxNiveauSecurite);
     LabelProtectionDesIdentifiants = Libelle(GroupBoxNiveauSecurite);
@@ -393,6 +417,18 @@ void TFicheParametreSecuriteClientServeur::EnregistrerTexte()
         FSecurite->SetTousParametres(ConstruireTexte());
 }
 
+void TFicheParametreSecuriteClientServeur::PlacerLegendesNiveaux()
+{
+    QLabel* legendes[] = {SorvPanelTexteNiveauDesactive, SorvPanelTexteNiveauFaible, SorvPanelTexteNiveauMoyen,
+                          SorvPanelTexteNiveauEleve};
+    for (int i = 0; i < 4; ++i) {
+        QLabel* l = legendes[i];
+        l->adjustSize();
+        const int centre = TrackBarNiveauSecurite->x() + TrackBarNiveauSecurite->CentreGraduation(i + 1);
+        l->move(centre - l->width() / 2, TrackBarNiveauSecurite->height() + 2);
+    }
+}
+
 void TFicheParametreSecuriteClientServeur::ChangerLeNiveauDeSecurite()
 {
     const int niveau = TrackBarNiveauSecurite->value();
@@ -402,6 +438,8 @@ void TFicheParametreSecuriteClientServeur::ChangerLeNiveauDeSecurite()
         const QColor couleur = (i == 0 && niveau == 1) ? QColor(255, 0, 0) : QColor(Qt::black);
         Style(legendes[i], i + 1 == niveau, couleur);
     }
+    // The current level's caption is bold, so wider.
+    PlacerLegendesNiveaux();
     const TypeTextesNiveau t = TextesNiveau(niveau);
     LabelTitreTexteNiveauSecurite->setText(t.Titre);
     Style(LabelTitreTexteNiveauSecurite, true);

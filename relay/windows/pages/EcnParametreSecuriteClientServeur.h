@@ -49,6 +49,8 @@ public:
     void EnregistrerTexte();
 
     void ChangerLeNiveauDeSecurite();
+    // Each level caption centred under its tick.
+    void PlacerLegendesNiveaux();
     // The filtering group, either box, either radio button.
     void SurChangement();
     void SurCheckBoxClick() { SurChangement(); }

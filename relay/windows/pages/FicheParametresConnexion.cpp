@@ -39,6 +39,9 @@ const QString SCommentaireTCP = QStringLiteral("A saisir dans le client pour une
 const QString SReinitialiser = QStringLiteral("Réinitialiser les paramètres");
 const QString SOptions = QStringLiteral("Options");
 
+// The inset of the groups on every page of the main window.
+constexpr int MargeGroupes = 15;
+
 // Peer-independent, but shown through plain-text labels like every text here.
 QLabel* Libelle(const QString& ATexte, QWidget* AParent)
 {
@@ -110,14 +113,15 @@ void TFicheParametresConnexion::Construire()
     PanelHaut->installEventFilter(this);
     LabelMessage = Libelle(QString(), PanelHaut);
     LabelMessage->setStyleSheet(QStringLiteral("color: red"));
-    LabelMessage->move(8, 14);
+    LabelMessage->move(MargeGroupes, 14);
     BtnDefaut = new TKorbsSkinButton(PanelHaut);
     BtnDefaut->OnClick = [this](QObject*) { BtnDefautClick(); };
     corps->addWidget(PanelHaut);
 
     PanelCentre = new QWidget(SorvPanelListeOmbre);
     auto* dc = new QVBoxLayout(PanelCentre);
-    dc->setContentsMargins(8, 0, 8, 8);
+    // The groups stand as far from the window's sides as on the security page.
+    dc->setContentsMargins(MargeGroupes, 0, MargeGroupes, 8);
     GroupBoxPortUDP = new TKorSkinGroupBox(PanelCentre);
     GroupBoxPortUDP->SetCaption(QStringLiteral("UDP"));
     auto* gu = new QGridLayout(GroupBoxPortUDP);
@@ -156,6 +160,12 @@ void TFicheParametresConnexion::Construire()
     gt->setColumnStretch(1, 1);
     dc->addWidget(GroupBoxPortTCP);
 
+    // Both port fields in one column: the captions' column as wide in both groups.
+    const int colonne = std::max(LabelPortDEcouteUDP->fontMetrics().horizontalAdvance(SPortUDP),
+                                 LabelPortDEcouteTCP->fontMetrics().horizontalAdvance(SPortEcouteTCP)) +
+                        gu->horizontalSpacing();
+    gu->setColumnMinimumWidth(0, colonne);
+    gt->setColumnMinimumWidth(0, colonne);
     GroupBoxOptions = new TKorSkinGroupBox(PanelCentre);
     GroupBoxOptions->hide();
     dc->addStretch(1);

@@ -381,6 +381,8 @@ TFrameUtilisateursConnectesServeur::TFrameUtilisateursConnectesServeur(IServeur*
     : TKorSkinFrame(AOwner)
 {
     FTitre = new TKorSkinPanelTitre(this);
+    // 24 high like the other pages' bands, whatever its caption's height.
+    FTitre->setFixedHeight(24);
     QFont f(QStringLiteral("Arial"));
     f.setPointSize(10);
     f.setBold(true);

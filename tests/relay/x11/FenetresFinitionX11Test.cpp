@@ -3,10 +3,14 @@
 // each window, page and dialog opened in turn from one table, and one walk
 // over each widget tree: no visible sibling controls overlap, no caption is
 // wider than its control, the window lies fully on a 1280 x 800 screen,
-// the title bands, lists and menus take the skin's colour set, every group
-// box is framed on its four sides and stands clear of the window's sides,
-// every disabled caption and slider looks disabled, and no picture is
-// missing. One picture per window goes to SORV_DOSSIER_IMAGES when it names
+// the title bands, lists and menus take the skin's colour set, no picture
+// of a window or menu shows a colour from outside the set (blends of two
+// allowed colours, as anti-aliasing and gradients make them, excepted),
+// every group box is framed on its four sides and stands clear of the
+// window's sides, every disabled caption and slider looks disabled, and no
+// picture is missing. Across the main window's pages each role (caption,
+// heading, button, list, choice, group caption) takes one font and the
+// groups one inset; a menu's edges stand out against the page behind it. One picture per window goes to SORV_DOSSIER_IMAGES when it names
 // a folder.
 #include "tests/relay/support/BancFenetresRelais.h"
 
@@ -24,6 +28,7 @@
 #include "ui/dialogs/FormeArrondieModale.h"
 #include "ui/display/ControleOngletsEtAffichages.h"
 #include "ui/dialogs/Messages.h"
+#include "ui/buttons/CheckBox.h"
 #include "ui/lists/SorvStringList.h"
 #include "ui/manager/ImplGestionSkin.h"
 #include "ui/menus/KorPopupMenu.h"
@@ -47,6 +52,7 @@
 #include <QTimer>
 
 #include <cxxabi.h>
+#include <optional>
 #include <typeinfo>
 
 namespace sorv::essai {
@@ -81,6 +87,70 @@ bool DansLeJeu(const QColor& C, const TJeuxCouleurs& AJeu)
             if (DistanceSegment(C, couleurs[a], couleurs[b]) <= Tolerance)
                 return true;
     return false;
+}
+
+// The colours a window may show: its colour set and the main skin's, the
+// greys of disabled controls ("Souris"), white and black, each blended
+// with any other; then the colours the windows give on purpose, blended
+// only with the sets and white (a caption smoothed over its background):
+// red (the stop message, a suspended address), yellow (the chosen page's
+// caption), the links' blue, the green of the lock menu's tick, and the
+// message kinds' title bands, which carry black captions.
+struct TCouleursPermises {
+    QList<QColor> Base;
+    QList<QColor> Fonds;
+    QList<std::pair<QColor, bool>> Voulues; // colour, blended with black too
+};
+
+TCouleursPermises CouleursPermises(const TJeuxCouleurs& AJeuFenetre, const TJeuxCouleurs& AJeu)
+{
+    TCouleursPermises c;
+    c.Base << QColor(Qt::white) << QColor(Qt::black);
+    for (const TJeuxCouleurs* j : {&AJeuFenetre, &AJeu, &JeuCouleursSouris()})
+        for (TColor t : {j->CouleurLight, j->CouleurLegere, j->CouleurClaire, j->CouleurMoyen1, j->CouleurMoyen2,
+                         j->CouleurFoncee, j->CouleurSombre})
+            c.Base << VersQColor(t);
+    c.Fonds = c.Base;
+    c.Fonds.removeAll(QColor(Qt::black));
+    for (QRgb x : {0xFF0000u, 0xFFFF00u, 0x0000C0u, 0x008000u, 0x00C000u})
+        c.Voulues << std::pair{QColor(x), false};
+    for (QRgb x : {0x99CC99u, 0xCC9999u, 0xFCE477u})
+        c.Voulues << std::pair{QColor(x), true};
+    return c;
+}
+
+bool Permise(const QColor& C, const TCouleursPermises& APermises)
+{
+    const QList<QColor>& base = APermises.Base;
+    for (int a = 0; a < base.size(); ++a)
+        for (int b = a; b < base.size(); ++b)
+            if (DistanceSegment(C, base[a], base[b]) <= Tolerance)
+                return true;
+    for (const auto& [v, noir] : APermises.Voulues) {
+        if (noir && DistanceSegment(C, v, Qt::black) <= Tolerance)
+            return true;
+        for (const QColor& f : APermises.Fonds)
+            if (DistanceSegment(C, v, f) <= Tolerance)
+                return true;
+    }
+    return false;
+}
+
+// The colours of the picture that are not allowed, with how many pixels
+// each paints; a colour of a few stray pixels (a caption smoothed over a
+// gradient) is let through.
+QStringList CouleursEtrangeres(const QImage& AImage, const TCouleursPermises& APermises)
+{
+    QHash<QRgb, int> comptes;
+    for (int y = 0; y < AImage.height(); ++y)
+        for (int x = 0; x < AImage.width(); ++x)
+            ++comptes[AImage.pixel(x, y) | 0xFF000000u];
+    QStringList r;
+    for (auto i = comptes.cbegin(); i != comptes.cend(); ++i)
+        if (i.value() >= 6 && !Permise(QColor(i.key()), APermises))
+            r << QStringLiteral("%1 (%2 px)").arg(QColor(i.key()).name()).arg(i.value());
+    r.sort();
+    return r;
 }
 
 // How many pixels of the zone each colour paints, and the colour most of
@@ -324,6 +394,9 @@ QStringList Defauts(QWidget* AFenetre, const TJeuxCouleurs& AJeu)
                 magenta += (image.pixel(x, y) & 0xFFFFFF) == 0xFF00FF;
         if (magenta > 0)
             d << QStringLiteral("%1 magenta pixels show").arg(magenta);
+        const QStringList etrangeres = CouleursEtrangeres(image, CouleursPermises(JeuAttendu(AFenetre, AJeu), AJeu));
+        if (!etrangeres.isEmpty())
+            d << QStringLiteral("colours from outside the skin's set: %1").arg(etrangeres.join(QLatin1String(", ")));
     }
     // A menu's background: one colour of the set (no gradient towards
     // black), and its right margin all in the set.
@@ -380,6 +453,102 @@ QStringList DefautsGroupe(TKorCustomGroupBox* AGroupe, QWidget* AFenetre)
                  .arg(dansFenetre.right())
                  .arg(AFenetre->width());
     return d;
+}
+
+// What is wrong with a menu's right and bottom edges against the window
+// behind it: along each edge (its rounded corners left out), where the
+// menu lies over that window, the edge or the pixel just inside it must
+// stand out from what the window shows just outside the edge.
+QStringList DefautsBordureMenu(QMenu* AMenu, QWidget* ADerriere)
+{
+    const QImage menu = AMenu->grab().toImage();
+    const QImage derriere = ADerriere->grab().toImage();
+    const QPoint origine = ADerriere->mapFromGlobal(AMenu->mapToGlobal(QPoint(0, 0)));
+    const int w = menu.width(), h = menu.height(), marge = 10;
+    const auto contraste = [&](const QPoint& ABord, const QPoint& ADedans, const QPoint& ADehors) {
+        const QPoint p = origine + ADehors;
+        if (!derriere.rect().contains(p))
+            return true;
+        const QColor fond = derriere.pixelColor(p);
+        return DistanceSegment(menu.pixelColor(ABord), fond, fond) > 24 ||
+               DistanceSegment(menu.pixelColor(ADedans), fond, fond) > 24;
+    };
+    QStringList d;
+    for (int y = marge; y < h - marge; ++y)
+        if (!contraste({w - 1, y}, {w - 2, y}, {w, y})) {
+            d << QStringLiteral("menu %1: its right edge vanishes against the window behind, row %2")
+                     .arg(AMenu->objectName())
+                     .arg(y);
+            break;
+        }
+    for (int x = marge; x < w - marge; ++x)
+        if (!contraste({x, h - 1}, {x, h - 2}, {x, h})) {
+            d << QStringLiteral("menu %1: its bottom edge vanishes against the window behind, column %2")
+                     .arg(AMenu->objectName())
+                     .arg(x);
+            break;
+        }
+    return d;
+}
+
+// The fonts a page gives each role of its controls, "family size style"
+// -> the controls that wear it; the title bands and the port fields' texts
+// have fonts of their own.
+using TPolicesParRole = QMap<QString, QMap<QString, QStringList>>;
+
+void RelevePolices(QWidget* APage, const QString& ANomPage, TPolicesParRole& ARoles)
+{
+    const auto decrire = [](const QFont& F) {
+        const QFontInfo i(F);
+        // The width of a sample line tells a wider face of the same size.
+        return QStringLiteral("%1 %2 px%3, a sample line %4 px wide")
+            .arg(i.family())
+            .arg(i.pixelSize())
+            .arg(i.bold() ? QStringLiteral(" bold") : QString())
+            .arg(QFontMetrics(F).horizontalAdvance(QStringLiteral("Adresses IP connectées")));
+    };
+    for (QWidget* w : APage->findChildren<QWidget*>()) {
+        if (!w->isVisibleTo(APage))
+            continue;
+        bool apart = false;
+        for (QWidget* p = w->parentWidget(); p && p != APage && !apart; p = p->parentWidget())
+            apart = dynamic_cast<TKorCustomPanelTitre*>(p) || Nom(p).startsWith(QLatin1String("TKorbsSkinPanel"));
+        if (apart || dynamic_cast<TKorCustomPanelTitre*>(w))
+            continue;
+        QString role;
+        if (auto* l = qobject_cast<QLabel*>(w)) {
+            if (l->text().trimmed().isEmpty() || !l->pixmap().isNull())
+                continue;
+            role = l->font().bold() ? QStringLiteral("heading") : QStringLiteral("caption");
+        } else if (Nom(w).startsWith(QLatin1String("TKorbsSkinButton("))) {
+            role = QStringLiteral("button");
+        } else if (dynamic_cast<TSorvStringList*>(w)) {
+            role = QStringLiteral("list");
+        } else if (dynamic_cast<TKorCustomCBRB*>(w)) {
+            role = QStringLiteral("choice");
+        } else if (dynamic_cast<TKorCustomGroupBox*>(w) && !dynamic_cast<TKorCustomCheckBoxGroupBox*>(w)) {
+            role = QStringLiteral("group caption");
+        } else {
+            continue;
+        }
+        ARoles[role][decrire(w->font())] << QStringLiteral("%1: %2").arg(ANomPage, Nom(w));
+    }
+}
+
+// The room between the page's outermost group boxes and the window's left
+// and right sides; none when the page shows no group box.
+std::optional<std::pair<int, int>> RetraitGroupes(QWidget* APage, QWidget* AFenetre)
+{
+    std::optional<std::pair<int, int>> r;
+    for (QWidget* w : APage->findChildren<QWidget*>()) {
+        auto* g = dynamic_cast<TKorCustomGroupBox*>(w);
+        if (!g || !g->isVisibleTo(APage))
+            continue;
+        const int gauche = g->mapTo(AFenetre, QPoint(0, 0)).x();
+        const int droite = AFenetre->width() - (gauche + g->width());
+        r = r ? std::pair{std::min(r->first, gauche), std::min(r->second, droite)} : std::pair{gauche, droite};
+    }
+    return r;
 }
 
 using FenetresFinitionX11 = BancFenetresRelais;
@@ -534,6 +703,8 @@ TEST_F(FenetresFinitionX11, EveryWindowFitsAndWearsTheSkin)
     };
 
     const QString dossierImages = QString::fromLocal8Bit(qgetenv("SORV_DOSSIER_IMAGES"));
+    TPolicesParRole polices;
+    QMap<QString, QStringList> retraits;
     for (const Fenetre& f : table) {
         SCOPED_TRACE(f.Nom);
         QStringList defauts;
@@ -549,6 +720,13 @@ TEST_F(FenetresFinitionX11, EveryWindowFitsAndWearsTheSkin)
                 return false;
             QTest::qWait(50);
             defauts = Defauts(w, jeu);
+            if (auto* menu = qobject_cast<QMenu*>(w))
+                defauts << DefautsBordureMenu(menu, principale);
+            if (w == principale && principale->PageCourante() && QLatin1String(f.Nom).startsWith(QLatin1String("principale-"))) {
+                RelevePolices(principale->PageCourante(), QLatin1String(f.Nom), polices);
+                if (const auto r = RetraitGroupes(principale->PageCourante(), principale))
+                    retraits[QStringLiteral("%1 px left, %2 px right").arg(r->first).arg(r->second)] << QLatin1String(f.Nom);
+            }
             if (!dossierImages.isEmpty())
                 w->grab().save(QDir(dossierImages).filePath(QStringLiteral("%1.png").arg(QLatin1String(f.Nom))));
             vue = true;
@@ -569,6 +747,18 @@ TEST_F(FenetresFinitionX11, EveryWindowFitsAndWearsTheSkin)
         }
         EXPECT_TRUE(defauts.isEmpty()) << defauts.join(QLatin1Char('\n')).toStdString();
     }
+    for (auto r = polices.cbegin(); r != polices.cend(); ++r) {
+        QStringList detail;
+        for (auto p = r.value().cbegin(); p != r.value().cend(); ++p)
+            detail << QStringLiteral("%1 (%2)").arg(p.key(), p.value().first());
+        EXPECT_EQ(r.value().size(), 1) << "role " << r.key().toStdString() << " in several fonts: "
+                                       << detail.join(QLatin1String("; ")).toStdString();
+    }
+    QStringList detailRetraits;
+    for (auto r = retraits.cbegin(); r != retraits.cend(); ++r)
+        detailRetraits << QStringLiteral("%1 on %2").arg(r.key(), r.value().join(QLatin1String(", ")));
+    EXPECT_EQ(retraits.size(), 1) << "the pages inset their groups differently: "
+                                  << detailRetraits.join(QLatin1String("; ")).toStdString();
     EXPECT_TRUE(TPicturesManquantes::Lignes().isEmpty())
         << TPicturesManquantes::Lignes().join(QLatin1Char('\n')).toStdString();
 }

@@ -110,7 +110,7 @@ TEST(SkinListeDefilement, SortCursorHeldAgainstAnEndScrollsAColumn)
     EXPECT_EQ(i->LeftCol(), gauche + 1);
     souris(QEvent::MouseMove, QPoint(4 + s.PanelTri()->width() * 2, 5));
     EXPECT_EQ(i->LeftCol(), gauche + 2);
-    EXPECT_LE(c->x() + 8, s.PanelTri()->width());
+    EXPECT_LE(c->x() + 4, s.PanelTri()->width());
     // Back against the left end.
     souris(QEvent::MouseMove, QPoint(-s.PanelTri()->width() * 2, 5));
     EXPECT_EQ(i->LeftCol(), gauche + 1);

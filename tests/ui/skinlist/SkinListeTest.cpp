@@ -300,7 +300,8 @@ TEST(SkinListeTri, TwoCursorsSwapWithOneEvent)
     TCurseurTri* c = s.CurseurTri(1);
     const QRect titre = s.Liste()->CellRect(s.Liste()->RangAfficheColParNum(l.Col("Prénom")) - 1, 0);
     const int centreColonne = s.Liste()->mapTo(&s, titre.center()).x();
-    EXPECT_NEAR(s.PanelTri()->mapTo(&s, c->geometry().topLeft()).x() + 8, centreColonne, 2);
+    // The picture's axis is its fifth column (9 pixels wide).
+    EXPECT_NEAR(s.PanelTri()->mapTo(&s, c->geometry().topLeft()).x() + 4, centreColonne, 2);
 }
 
 TEST(SkinListeTri, HiddenColumnMovesTheCursorToTheNearestLowerRank)
