@@ -44,6 +44,7 @@
 #include <fcntl.h>
 #include <netinet/in.h>
 #include <netinet/tcp.h>
+#include <poll.h>
 #include <sys/epoll.h>
 #include <sys/resource.h>
 #include <sys/socket.h>
@@ -786,6 +787,10 @@ public:
 
         QSocketNotifier entree(STDIN_FILENO, QSocketNotifier::Read);
         QObject::connect(&entree, &QSocketNotifier::activated, [this, &entree] {
+            // An activation whose bytes are gone already: a read would block.
+            pollfd p{STDIN_FILENO, POLLIN, 0};
+            if (::poll(&p, 1, 0) == 0)
+                return;
             char tampon[256];
             const ssize_t n = ::read(STDIN_FILENO, tampon, sizeof tampon);
             if (n <= 0) {

@@ -510,6 +510,9 @@ bool TSignalArret::Installer()
         gTube[0] = gTube[1] = -1;
         return false;
     }
+    // The signal handler never waits on a full pipe (the bytes there already
+    // wake the reader); the reader's thread waits on purpose.
+    ::fcntl(gTube[1], F_SETFL, ::fcntl(gTube[1], F_GETFL) | O_NONBLOCK);
     struct sigaction action{};
     action.sa_handler = SurSigterm;
     sigemptyset(&action.sa_mask);

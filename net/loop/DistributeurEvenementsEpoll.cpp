@@ -89,6 +89,8 @@ int TDistributeurEvenementsEpoll::AttendreActivement(void* AEvenements, int ADel
 
 bool TDistributeurEvenementsEpoll::processEvents(QEventLoop::ProcessEventsFlags AFlags)
 {
+    // Tells a turn further out that a handler of its ran a nested loop.
+    ++FTours;
     FInterrompu.store(false);
     emit awake();
     // Whatever was posted until now is sent here; a post from now on asks
@@ -183,8 +185,14 @@ bool TDistributeurEvenementsEpoll::processEvents(QEventLoop::ProcessEventsFlags 
 bool TDistributeurEvenementsEpoll::ActiverNotificateurs(const void* AEvenements, int ANombre)
 {
     const auto* evenements = static_cast<const epoll_event*>(AEvenements);
+    // A handler that runs a nested loop (a synchronous order) lets it serve
+    // every descriptor ready meanwhile: what this list still holds may have
+    // been read since, and a blocking read of it would never return. The
+    // rest is left to the next wait, which reports again what is still
+    // ready; handlers that run no nested loop cost no system call more.
+    const uint64_t tour = FTours;
     bool traite = false;
-    for (int i = 0; i < ANombre; ++i) {
+    for (int i = 0; i < ANombre && FTours == tour; ++i) {
         const int fd = evenements[i].data.fd;
         const uint32_t recus = evenements[i].events;
         if (fd == FReveil) {
@@ -193,7 +201,7 @@ bool TDistributeurEvenementsEpoll::ActiverNotificateurs(const void* AEvenements,
         }
         // A handler may have dropped any notifier, this one's included:
         // each is looked up again before it is activated.
-        for (int type = 0; type < 3; ++type)
+        for (int type = 0; type < 3 && FTours == tour; ++type)
             if (recus & Activants[type]) {
                 const auto it = FDescripteurs.find(fd);
                 if (it != FDescripteurs.end() && it->second.Notificateurs[type]) {

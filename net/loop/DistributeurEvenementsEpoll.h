@@ -120,6 +120,8 @@ private:
     int FAttenteActiveUs = 0;
     TCrochet<int64_t()> FHorloge;
     bool FActiviteRecente = false;
+    // Turns begun, nested ones included.
+    uint64_t FTours = 0;
     bool FSondageSuperflu = false;
     std::unordered_map<int, TTimer> FTimers;
     std::set<std::pair<int64_t, int>> FEcheances;

@@ -33,6 +33,7 @@
 #include <cerrno>
 #include <csignal>
 #include <cstring>
+#include <utility>
 #include <fcntl.h>
 #include <sys/resource.h>
 #include <sys/socket.h>
@@ -71,13 +72,17 @@ void Ecrire(std::FILE* ASortie, const QString& ATexte)
 }
 
 // SIGTERM in the foreground ends the loop like the service's stop: written
-// to a socket the loop watches.
+// to a socket the loop watches. Both ends non-blocking: the handler never
+// waits on a full buffer, and the reader never on an empty one.
 int gSignalArret[2] = {-1, -1};
 
 void SurSignalArret(int)
 {
+    // A full buffer fails the write: the bytes there already ask the stop.
+    const int e = errno;
     const char c = 1;
     [[maybe_unused]] const ssize_t n = ::write(gSignalArret[1], &c, 1);
+    errno = e;
 }
 
 } // namespace
@@ -491,12 +496,24 @@ int ExecuterProgrammeRelais(const QStringList& AArguments)
     std::unique_ptr<QSocketNotifier> arret;
     // The service manager's stop reaches the frame's own handler.
     const bool arretParLeGestionnaire = options.Service && platform::LanceParLeGestionnaireDeServices();
-    if (!arretParLeGestionnaire && ::socketpair(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC, 0, gSignalArret) == 0) {
+    if (!arretParLeGestionnaire
+        && ::socketpair(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC | SOCK_NONBLOCK, 0, gSignalArret) == 0) {
         arret = std::make_unique<QSocketNotifier>(gSignalArret[0], QSocketNotifier::Read);
-        QObject::connect(arret.get(), &QSocketNotifier::activated, [application] {
-            char c = 0;
-            [[maybe_unused]] const ssize_t n = ::read(gSignalArret[0], &c, 1);
-            application->Terminer();
+        // Every signal waiting is taken at once, and they all make one stop;
+        // an activation with nothing to read (its bytes taken by an earlier
+        // one) starts nothing.
+        QObject::connect(arret.get(), &QSocketNotifier::activated, [application, demande = false]() mutable {
+            char tampon[64];
+            bool recu = false;
+            for (;;) {
+                const ssize_t n = ::read(gSignalArret[0], tampon, sizeof tampon);
+                if (n > 0)
+                    recu = true;
+                else if (n == 0 || errno != EINTR)
+                    break;
+            }
+            if (recu && !std::exchange(demande, true))
+                application->Terminer();
         });
         struct sigaction sa {};
         sa.sa_handler = &SurSignalArret;

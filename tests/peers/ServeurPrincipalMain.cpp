@@ -61,6 +61,7 @@
 #include <cstdio>
 #include <cstring>
 #include <utility>
+#include <poll.h>
 #include <unistd.h>
 
 using namespace sorv;
@@ -265,6 +266,10 @@ int main(int argc, char** argv)
     QByteArray lignes;
     QSocketNotifier entree(STDIN_FILENO, QSocketNotifier::Read);
     QObject::connect(&entree, &QSocketNotifier::activated, &app, [&] {
+        // An activation whose bytes are gone already: a read would block.
+        pollfd p{STDIN_FILENO, POLLIN, 0};
+        if (::poll(&p, 1, 0) == 0)
+            return;
         char tampon[256];
         const ssize_t n = ::read(STDIN_FILENO, tampon, sizeof tampon);
         if (n <= 0) {

@@ -1,6 +1,7 @@
 // The headless relay's epoll event loop, run in a thread of its own: timers
 // (single-shot, periodic, zero, stopped by their handler, not fired again
-// inside a nested loop), socket notifiers on a socket pair, posted and
+// inside a nested loop), socket notifiers on a socket pair (none activated
+// again for what a nested loop has served), posted and
 // cross-thread calls, deferred deletes, direct reads in place of a read
 // notifier, and TCP sockets over loopback.
 #include "net/loop/DistributeurEvenementsEpoll.h"
@@ -29,6 +30,7 @@
 #include <memory>
 #include <mutex>
 #include <thread>
+#include <utility>
 
 #include <sys/socket.h>
 #include <unistd.h>
@@ -328,6 +330,61 @@ TEST(DistributeurEvenementsEpoll, SocketNotifiersOnASocketPair)
         EXPECT_TRUE(TournerJusqua([&] { return ferme; }));
         EXPECT_EQ(ecritures, 1);
         ::close(fds[0]);
+    });
+}
+
+// Two descriptors ready in one turn; the handler served first runs a nested
+// turn, as a synchronous order does. A nested loop serves the other one and
+// takes its byte: back in the outer turn it is not activated again (a
+// blocking read there would never return). A nested turn that leaves the
+// sockets out serves nothing: the other one is then served by a later turn.
+TEST(DistributeurEvenementsEpoll, NoActivationANestedLoopHasAlreadyServed)
+{
+    DansBoucleEpoll([] {
+        QAbstractEventDispatcher* d = QAbstractEventDispatcher::instance();
+        struct TCas {
+            const char* Nom;
+            std::function<void(const std::function<bool()>&)> Imbriquer;
+        };
+        const TCas cas[] = {
+            {"nested loop", [](const std::function<bool()>& AServi) { EXPECT_TRUE(TournerJusqua(AServi)); }},
+            {"nested turn without sockets",
+             [d](const std::function<bool()>&) { d->processEvents(QEventLoop::ExcludeSocketNotifiers); }},
+        };
+        for (const TCas& c : cas) {
+            SCOPED_TRACE(c.Nom);
+            int fds[2][2];
+            for (auto& f : fds)
+                ASSERT_EQ(::socketpair(AF_UNIX, SOCK_STREAM | SOCK_NONBLOCK, 0, f), 0);
+            int activations[2] = {0, 0}, lus[2] = {0, 0};
+            bool imbrique = false;
+            std::unique_ptr<QSocketNotifier> notificateurs[2];
+            for (int i = 0; i < 2; ++i) {
+                notificateurs[i] = std::make_unique<QSocketNotifier>(fds[i][0], QSocketNotifier::Read);
+                QObject::connect(notificateurs[i].get(), &QSocketNotifier::activated, [&, i] {
+                    ++activations[i];
+                    char b[8];
+                    const ssize_t n = ::read(fds[i][0], b, sizeof b);
+                    if (n > 0)
+                        lus[i] += int(n);
+                    if (!std::exchange(imbrique, true))
+                        c.Imbriquer([&] { return lus[1 - i] == 1; });
+                });
+            }
+            for (auto& f : fds)
+                ASSERT_EQ(::write(f[1], "x", 1), 1);
+            EXPECT_TRUE(d->processEvents(QEventLoop::AllEvents | QEventLoop::WaitForMoreEvents));
+            EXPECT_TRUE(TournerJusqua([&] { return lus[0] == 1 && lus[1] == 1; }));
+            EXPECT_TRUE(TournerPendant(10));
+            EXPECT_EQ(activations[0], 1);
+            EXPECT_EQ(activations[1], 1);
+            notificateurs[0].reset();
+            notificateurs[1].reset();
+            for (auto& f : fds) {
+                ::close(f[0]);
+                ::close(f[1]);
+            }
+        }
     });
 }
 
