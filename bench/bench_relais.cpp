@@ -3,14 +3,17 @@
 // here. Orders per second (synchronous and pipelined) and round-trip latency
 // percentiles, also through a plain byte forwarder (what one more hop costs
 // before any work on the messages: bench_relais --transfert=PORT) and
-// through HAProxy when it is installed, each beside the CPU time per order
-// of every process on the path; memory per idle client, handshakes per
-// second, many clients at once (driven from processes of their own: this
-// program started again with --pilote=...), and a soak run on request.
+// through HAProxy when it is installed, and through a second relay that
+// keeps the codec of 4 KiB orders on its event loop (the loop alone), each
+// beside the CPU time per order of every process on the path; memory per
+// idle client, handshakes per second, many clients at once (driven from
+// processes of their own: this program started again with --pilote=...),
+// and a soak run on request.
 //
 // Run from a Release build: build/release/bench/bench_relais
 // (--benchmark_filter=Ordres|Latence|Memoire|Poignees|Nombreux to pick one
-// group; --soak=SECONDS --benchmark_filter=Endurance for the soak run).
+// group; --soak=SECONDS --benchmark_filter=Endurance for the soak run;
+// --relay-cpus=0,1 starts the relays on those CPUs only, as taskset would).
 #include "bench/BancCommun.h"
 #include "tests/net/orders/OrdresEssai.h"
 #include "tests/support/DossiersEssai.h"
@@ -37,6 +40,7 @@
 #include <cstring>
 #include <map>
 #include <memory>
+#include <optional>
 #include <random>
 #include <string>
 
@@ -45,6 +49,7 @@
 #include <netinet/in.h>
 #include <netinet/tcp.h>
 #include <poll.h>
+#include <sched.h>
 #include <sys/epoll.h>
 #include <sys/resource.h>
 #include <sys/socket.h>
@@ -105,6 +110,9 @@ constexpr int RouteDirect = 0;
 constexpr int RouteRelais = 1;
 constexpr int RouteTransfert = 2;
 constexpr int RouteHaproxy = 3;
+// A relay whose 4 KiB orders never go to its codec workers
+// (SORV_RELAIS_TAILLE_MIN_CODEC_CHARGE at the 8 KiB of the lone threshold).
+constexpr int RouteRelaisBoucle = 4;
 
 const char* NomRoute(int ARoute)
 {
@@ -115,6 +123,8 @@ const char* NomRoute(int ARoute)
         return "forwarder";
     case RouteHaproxy:
         return "haproxy";
+    case RouteRelaisBoucle:
+        return "relay-loop";
     default:
         return "direct";
     }
@@ -174,55 +184,12 @@ public:
         if (PortDirect == 0)
             return false;
 
-        QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
-        for (const char* v : VariablesDossiers) {
-            QDir().mkpath(Chemin(v));
-            env.insert(QString::fromLatin1(v), Chemin(v));
-        }
-        env.insert(QStringLiteral("SORV_SYSLOG_SOCKET"), Chemin("pas-de-syslog"));
-        env.insert(QStringLiteral("SORV_REGISTRE_UTILISATEUR"), Chemin("registre-utilisateur"));
-        env.insert(QStringLiteral("SORV_REGISTRE_MACHINE"), Chemin("registre-machine"));
-        for (const char* v : {"NOTIFY_SOCKET", "INVOCATION_ID", "CREDENTIALS_DIRECTORY"})
-            env.remove(QString::fromLatin1(v));
-        const QString mdp = Chemin("mdp");
-        QFile f(mdp);
-        if (!f.open(QIODevice::WriteOnly))
+        if (!DemarrerRelais(relais, QString(), {}, PortRelais))
             return false;
-        f.write("secret-spr\n");
-        f.close();
-        ::chmod(QFile::encodeName(mdp).constData(), 0600);
-
-        // Set up as a school would for a machine that opens many connections
-        // in a row: loopback is a privileged address. The rules themselves
-        // (levels, scores, limits) stay at their defaults.
-        QFile reglages(Chemin("relais.xcfg"));
-        if (!reglages.open(QIODevice::WriteOnly))
+        if (!DemarrerRelais(relaisBoucle, QStringLiteral("boucle-"),
+                            {{QStringLiteral("SORV_RELAIS_TAILLE_MIN_CODEC_CHARGE"), QStringLiteral("8192")}},
+                            PortRelaisBoucle))
             return false;
-        reglages.write("<?xml version=\"1.0\" encoding=\"UTF-8\"?>\r\n<ROOT>"
-                       "<PARAMETRESSECURITECLIENTSERVEUR VERSION=\"1\"><TOUSPARAMETRES>version 1.0;NiveauSecurite:3;"
-                       "IP:127.0.0.1:127.0.0.1:ParametreSecuriteClientServeur_AdressePrivilegiee:;"
-                       "</TOUSPARAMETRES></PARAMETRESSECURITECLIENTSERVEUR></ROOT>\r\n");
-        reglages.close();
-
-        relais.setProcessEnvironment(env);
-        relais.start(QStringLiteral(SORV_RELAIS),
-                     {QStringLiteral("127.0.0.1"), QString::number(PortDirect), QStringLiteral("-FichierMotDePasse"),
-                      mdp, QStringLiteral("-Parametres"), Chemin("relais.xcfg"), QStringLiteral("-PortRelais"),
-                      QStringLiteral("0"), QStringLiteral("-PortUdpRelais"), QStringLiteral("0")});
-        if (!relais.waitForStarted(5000))
-            return false;
-        Attendre([this] {
-            while (relais.canReadLine()) {
-                const QByteArray l = relais.readLine().trimmed();
-                if (l.startsWith("ECOUTE TCP "))
-                    PortRelais = l.mid(11).toUShort();
-            }
-            return PortRelais != 0 || relais.state() == QProcess::NotRunning;
-        });
-        if (PortRelais == 0) {
-            std::fprintf(stderr, "relay did not start: %s\n", relais.readAllStandardError().constData());
-            return false;
-        }
 
         transfert.start(QCoreApplication::applicationFilePath(),
                         {QStringLiteral("--transfert=%1").arg(PortDirect)});
@@ -233,6 +200,68 @@ public:
         if (PortTransfert == 0)
             return false;
         DemarrerHaproxy();
+        return true;
+    }
+
+    // A relay with its own folders, the variables of AEnvironnement added to
+    // its environment; APort: where it listens.
+    bool DemarrerRelais(QProcess& ARelais, const QString& APrefixe,
+                        const std::vector<std::pair<QString, QString>>& AEnvironnement, uint16_t& APort)
+    {
+        QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+        for (const char* v : VariablesDossiers) {
+            QDir().mkpath(Chemin(APrefixe, v));
+            env.insert(QString::fromLatin1(v), Chemin(APrefixe, v));
+        }
+        env.insert(QStringLiteral("SORV_SYSLOG_SOCKET"), Chemin(APrefixe, "pas-de-syslog"));
+        env.insert(QStringLiteral("SORV_REGISTRE_UTILISATEUR"), Chemin(APrefixe, "registre-utilisateur"));
+        env.insert(QStringLiteral("SORV_REGISTRE_MACHINE"), Chemin(APrefixe, "registre-machine"));
+        for (const char* v : {"NOTIFY_SOCKET", "INVOCATION_ID", "CREDENTIALS_DIRECTORY"})
+            env.remove(QString::fromLatin1(v));
+        const QString mdp = Chemin(APrefixe, "mdp");
+        QFile f(mdp);
+        if (!f.open(QIODevice::WriteOnly))
+            return false;
+        f.write("secret-spr\n");
+        f.close();
+        ::chmod(QFile::encodeName(mdp).constData(), 0600);
+
+        // Set up as a school would for a machine that opens many connections
+        // in a row: loopback is a privileged address. The rules themselves
+        // (levels, scores, limits) stay at their defaults.
+        QFile reglages(Chemin(APrefixe, "relais.xcfg"));
+        if (!reglages.open(QIODevice::WriteOnly))
+            return false;
+        reglages.write("<?xml version=\"1.0\" encoding=\"UTF-8\"?>\r\n<ROOT>"
+                       "<PARAMETRESSECURITECLIENTSERVEUR VERSION=\"1\"><TOUSPARAMETRES>version 1.0;NiveauSecurite:3;"
+                       "IP:127.0.0.1:127.0.0.1:ParametreSecuriteClientServeur_AdressePrivilegiee:;"
+                       "</TOUSPARAMETRES></PARAMETRESSECURITECLIENTSERVEUR></ROOT>\r\n");
+        reglages.close();
+
+        for (const auto& [nom, valeur] : AEnvironnement)
+            env.insert(nom, valeur);
+        ARelais.setProcessEnvironment(env);
+        if (CpusRelais)
+            ARelais.setChildProcessModifier([cpus = *CpusRelais] { ::sched_setaffinity(0, sizeof cpus, &cpus); });
+        ARelais.start(QStringLiteral(SORV_RELAIS),
+                     {QStringLiteral("127.0.0.1"), QString::number(PortDirect), QStringLiteral("-FichierMotDePasse"),
+                      mdp, QStringLiteral("-Parametres"), Chemin(APrefixe, "relais.xcfg"), QStringLiteral("-PortRelais"),
+                      QStringLiteral("0"), QStringLiteral("-PortUdpRelais"), QStringLiteral("0")});
+        if (!ARelais.waitForStarted(5000))
+            return false;
+        Attendre([&] {
+            while (ARelais.canReadLine()) {
+                const QByteArray l = ARelais.readLine().trimmed();
+                if (l.startsWith("ECOUTE TCP "))
+                    APort = l.mid(11).toUShort();
+            }
+            return APort != 0 || ARelais.state() == QProcess::NotRunning;
+        });
+        if (APort == 0) {
+            std::fprintf(stderr, "relay did not start: %s\n", ARelais.readAllStandardError().constData());
+            return false;
+        }
+
         return true;
     }
 
@@ -298,11 +327,12 @@ public:
     ~TBanc()
     {
         ArreterHaproxy();
-        if (relais.state() != QProcess::NotRunning) {
-            relais.terminate();
-            if (!relais.waitForFinished(10000))
-                relais.kill();
-        }
+        for (QProcess* r : {&relais, &relaisBoucle})
+            if (r->state() != QProcess::NotRunning) {
+                r->terminate();
+                if (!r->waitForFinished(10000))
+                    r->kill();
+            }
         if (transfert.state() != QProcess::NotRunning) {
             transfert.closeWriteChannel();
             if (!transfert.waitForFinished(5000))
@@ -324,6 +354,8 @@ public:
             return PortTransfert;
         case RouteHaproxy:
             return PortHaproxy;
+        case RouteRelaisBoucle:
+            return PortRelaisBoucle;
         default:
             return PortDirect;
         }
@@ -331,6 +363,7 @@ public:
     // What the relay said, for a failure report.
     QByteArray SortieRelais() { return relais.readAllStandardOutput() + relais.readAllStandardError(); }
     qint64 PidRelais() const { return relais.processId(); }
+    qint64 PidRelaisBoucle() const { return relaisBoucle.processId(); }
     qint64 PidPair() const { return pair.processId(); }
     qint64 PidTransfert() const { return transfert.processId(); }
     qint64 PidHaproxy() const { return PortHaproxy != 0 ? haproxy.processId() : 0; }
@@ -380,17 +413,25 @@ public:
 
     uint16_t PortDirect = 0;
     uint16_t PortRelais = 0;
+    uint16_t PortRelaisBoucle = 0;
     uint16_t PortTransfert = 0;
     // 0 when HAProxy is not installed or did not start; the reason then.
     uint16_t PortHaproxy = 0;
     std::string RaisonSansHaproxy;
+    // Where the relays run (--relay-cpus); null: wherever this program may.
+    std::optional<cpu_set_t> CpusRelais;
 
 private:
     QString Chemin(const char* ANom) const { return dossier.filePath(QString::fromLatin1(ANom)); }
+    QString Chemin(const QString& APrefixe, const char* ANom) const
+    {
+        return dossier.filePath(APrefixe + QString::fromLatin1(ANom));
+    }
 
     QTemporaryDir dossier;
     QProcess pair;
     QProcess relais;
+    QProcess relaisBoucle;
     QProcess transfert;
     QProcess haproxy;
 };
@@ -436,6 +477,8 @@ public:
         FProcessus.push_back({"peer", banc->PidPair(), 0});
         if (ARoute == RouteRelais)
             FProcessus.push_back({"relay", banc->PidRelais(), 0});
+        else if (ARoute == RouteRelaisBoucle)
+            FProcessus.push_back({"relay", banc->PidRelaisBoucle(), 0});
         else if (ARoute == RouteTransfert)
             FProcessus.push_back({"forwarder", banc->PidTransfert(), 0});
         else if (ARoute == RouteHaproxy)
@@ -484,8 +527,9 @@ bool Synchrone(TClient* AClient, const QString& ATexte)
 constexpr int Lot = 32;
 
 // Args: route (0 direct, 1 through the relay, 2 through the forwarder, 3
-// through HAProxy), order size in bytes, mode (0 synchronous, 1 pipelined: Lot orders in flight, then
-// their answers).
+// through HAProxy, 4 through the relay with its loop alone), order size in
+// bytes, mode (0 synchronous, 1 pipelined: Lot orders in flight, then their
+// answers).
 void BM_Ordres(benchmark::State& AState)
 {
     const int route = int(AState.range(0));
@@ -536,6 +580,8 @@ BENCHMARK(BM_Ordres)
     ->Args({RouteTransfert, 4096, 1})
     ->Args({RouteHaproxy, 4096, 0})
     ->Args({RouteHaproxy, 4096, 1})
+    ->Args({RouteRelaisBoucle, 4096, 0})
+    ->Args({RouteRelaisBoucle, 4096, 1})
     ->MinTime(1.0)
     ->Unit(benchmark::kMicrosecond)
     ->UseRealTime();
@@ -560,7 +606,8 @@ std::vector<std::unique_ptr<TClient>>* GroupeDe(int ARoute)
 
 // ClientsSimultanes clients each with Lot orders of 4 KiB in flight at once,
 // then all the answers: the orders of every client cross the relay
-// together. Args: route (0 direct, 1 through the relay).
+// together. Args: route (0 direct, 1 through the relay, 4 through the
+// relay with its loop alone).
 void BM_OrdresClients(benchmark::State& AState)
 {
     const int route = int(AState.range(0));
@@ -600,6 +647,7 @@ BENCHMARK(BM_OrdresClients)
     ->ArgName("relay")
     ->Arg(RouteDirect)
     ->Arg(RouteRelais)
+    ->Arg(RouteRelaisBoucle)
     ->MinTime(2.0)
     ->Unit(benchmark::kMillisecond)
     ->UseRealTime();
@@ -1250,6 +1298,27 @@ void LeverLimiteFichiers()
     }
 }
 
+// "0,1" or "0-3,6"; null when it names no CPU or is not such a list.
+std::optional<cpu_set_t> ListeCpus(const char* AListe)
+{
+    cpu_set_t cpus;
+    CPU_ZERO(&cpus);
+    for (const QByteArray& morceau : QByteArray(AListe).split(',')) {
+        const QList<QByteArray> bornes = morceau.split('-');
+        bool ok1 = false;
+        bool ok2 = false;
+        const int debut = bornes.value(0).toInt(&ok1);
+        const int fin = bornes.size() == 2 ? bornes[1].toInt(&ok2) : (ok2 = true, debut);
+        if (!ok1 || !ok2 || bornes.size() > 2 || debut < 0 || fin < debut || fin >= CPU_SETSIZE)
+            return std::nullopt;
+        for (int c = debut; c <= fin; ++c)
+            CPU_SET(c, &cpus);
+    }
+    if (CPU_COUNT(&cpus) == 0)
+        return std::nullopt;
+    return cpus;
+}
+
 } // namespace
 
 int main(int argc, char** argv)
@@ -1273,6 +1342,20 @@ int main(int argc, char** argv)
             --argc;
             break;
         }
+    // --relay-cpus=LIST (0,1 or 0-3,6): the relays' affinity mask.
+    std::optional<cpu_set_t> cpusRelais;
+    for (int i = 1; i < argc; ++i)
+        if (std::strncmp(argv[i], "--relay-cpus=", 13) == 0) {
+            cpusRelais = ListeCpus(argv[i] + 13);
+            if (!cpusRelais) {
+                std::fprintf(stderr, "--relay-cpus: a list such as 0,1 or 0-3,6\n");
+                return 2;
+            }
+            for (int j = i; j + 1 < argc; ++j)
+                argv[j] = argv[j + 1];
+            --argc;
+            break;
+        }
     if (endurance > 0)
         benchmark::RegisterBenchmark("BM_Endurance", Endurance, endurance)
             ->Iterations(1)
@@ -1282,6 +1365,7 @@ int main(int argc, char** argv)
     int code = 0;
     {
         TBanc b;
+        b.CpusRelais = cpusRelais;
         banc = &b;
         if (!b.Demarrer()) {
             std::fprintf(stderr, "the peer or the relay did not start\n");

@@ -6,6 +6,8 @@
 # each run's ratios that the relay's targets name. Run it pinned and on an
 # otherwise quiet machine, e.g.
 #   taskset -c 4-7 scripts/bench-ratios.sh [BUILD_DIR]
+# RELAY_CPUS=0,1 starts the relays on those CPUs only (the rest stays where
+# the script runs: taskset -c 2-7 beside it).
 # BUILD_DIR defaults to build/release (bash scripts/setup.sh release, which
 # also installs HAProxy). The JSON of each run stays in the folder printed
 # at the end.
@@ -27,7 +29,7 @@ for i in $(seq 1 "$runs"); do
   echo "run $i/$runs" >&2
   "$build/bench/bench_codec" --benchmark_filter='^OrdreRelayeCodec/bytes:4096$' \
     --benchmark_out="$out/codec-$i.json" --benchmark_out_format=json >"$out/codec-$i.txt" 2>&1
-  "$build/bench/bench_relais" --benchmark_filter='^BM_Ordres/relay:[0-9]/bytes:4096/|^BM_OrdresClients|^BM_Latence' \
+  "$build/bench/bench_relais" ${RELAY_CPUS:+--relay-cpus="$RELAY_CPUS"} --benchmark_filter='^BM_Ordres/relay:[0-9]/bytes:4096/|^BM_OrdresClients|^BM_Latence' \
     --benchmark_out="$out/relais-$i.json" --benchmark_out_format=json >"$out/relais-$i.txt" 2>&1
 done
 
@@ -35,7 +37,7 @@ python3 - "$out" "$runs" <<'EOF'
 import json, re, statistics, sys
 
 dossier, runs = sys.argv[1], int(sys.argv[2])
-LEGS = ["direct", "relay", "forwarder", "haproxy"]
+LEGS = ["direct", "relay", "forwarder", "haproxy", "relay-loop"]
 PROCS = ["client", "peer", "relay", "forwarder", "haproxy"]
 
 
@@ -141,6 +143,12 @@ ratio("relay orders/s / direct, 32 clients 4 KiB pipelined",
       lambda m: m[("relay", C, "orders_per_s")] / m[("direct", C, "orders_per_s")], 0.95, False)
 ratio("relay CPU / (codec floor + forwarder CPU), 32 clients",
       lambda m: m[("relay", C, "relay")] / (m["floor_us"] + m[("forwarder", P, "forwarder")]), 1.2, True)
+# The codec beside the loop against the loop alone (the second relay).
+for mode in (P, C):
+    ratio(f"relay orders/s / loop alone, {mode}",
+          lambda m, mode=mode: m[("relay", mode, "orders_per_s")] / m[("relay-loop", mode, "orders_per_s")], 1.0, False)
+    ratio(f"relay CPU / loop alone CPU, {mode}",
+          lambda m, mode=mode: m[("relay", mode, "relay")] / m[("relay-loop", mode, "relay")], 1.2, True)
 for q in ("p50_us", "p99_us"):
     # Added latency: the leg's round trip minus the direct one in the same run.
     ajout = lambda m, leg, q=q: m[(leg, "latency", q)] - m[("direct", "latency", q)]

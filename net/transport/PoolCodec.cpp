@@ -5,13 +5,19 @@
 #include <QAbstractEventDispatcher>
 #include <QSocketNotifier>
 
+#include <sched.h>
 #include <sys/eventfd.h>
 #include <unistd.h>
 
 #include <algorithm>
+#include <cctype>
+#include <cerrno>
+#include <charconv>
 #include <chrono>
+#include <fstream>
 #include <new>
 #include <optional>
+#include <string_view>
 
 namespace sorv {
 
@@ -107,10 +113,84 @@ TPoolCodec::~TPoolCodec()
     Liberer(FAFinirTete);
 }
 
+int TPoolCodec::CpusUtilisables(int ACpusMasque, const std::optional<std::string>& ACpuMax)
+{
+    const int masque = std::max(ACpusMasque, 1);
+    if (!ACpuMax)
+        return masque;
+    // "QUOTA PERIOD" in microseconds, or "max PERIOD" without a quota.
+    std::string_view t(*ACpuMax);
+    while (!t.empty() && std::isspace(static_cast<unsigned char>(t.back())))
+        t.remove_suffix(1);
+    const size_t espace = t.find(' ');
+    if (espace == std::string_view::npos)
+        return masque;
+    const std::string_view quotaTexte = t.substr(0, espace);
+    const std::string_view periodeTexte = t.substr(espace + 1);
+    int64_t quota = 0;
+    int64_t periode = 0;
+    const auto lire = [](std::string_view ATexte, int64_t& AValeur) {
+        const auto [fin, erreur] = std::from_chars(ATexte.data(), ATexte.data() + ATexte.size(), AValeur);
+        return erreur == std::errc() && fin == ATexte.data() + ATexte.size() && AValeur > 0;
+    };
+    if (quotaTexte == "max" || !lire(quotaTexte, quota) || !lire(periodeTexte, periode))
+        return masque;
+    const int64_t cpus = quota / periode + (quota % periode != 0 ? 1 : 0);
+    return int(std::min<int64_t>(cpus, masque));
+}
+
+int TPoolCodec::NombreThreadsPour(int ACpus)
+{
+    return std::clamp(ACpus - 1, 0, 4);
+}
+
+namespace {
+
+// The CPUs of this thread's affinity mask, in a set sized for the machine;
+// 0 when it cannot be read.
+int CpusDuMasque()
+{
+    for (int n = 1024; n <= (1 << 20); n *= 2) {
+        cpu_set_t* ensemble = CPU_ALLOC(n);
+        if (!ensemble)
+            return 0;
+        const size_t taille = CPU_ALLOC_SIZE(n);
+        const int lu = ::sched_getaffinity(0, taille, ensemble);
+        const int erreur = errno;
+        const int cpus = lu == 0 ? CPU_COUNT_S(taille, ensemble) : 0;
+        CPU_FREE(ensemble);
+        // EINVAL: the kernel's mask is larger than the set.
+        if (lu == 0 || erreur != EINVAL)
+            return cpus;
+    }
+    return 0;
+}
+
+// The cpu.max of this process's cgroup v2, null where there is none.
+std::optional<std::string> CpuMaxDuCgroup()
+{
+    std::ifstream cgroups("/proc/self/cgroup");
+    std::string ligne;
+    while (std::getline(cgroups, ligne)) {
+        if (ligne.rfind("0::", 0) != 0)
+            continue;
+        std::ifstream f("/sys/fs/cgroup" + ligne.substr(3) + "/cpu.max");
+        std::string texte;
+        if (!f || !std::getline(f, texte))
+            return std::nullopt;
+        return texte;
+    }
+    return std::nullopt;
+}
+
+} // namespace
+
 int TPoolCodec::NombreThreadsConseille()
 {
-    const int coeurs = int(std::thread::hardware_concurrency());
-    return std::clamp(coeurs - 1, 1, 4);
+    int masque = CpusDuMasque();
+    if (masque <= 0)
+        masque = int(std::thread::hardware_concurrency());
+    return NombreThreadsPour(CpusUtilisables(masque, CpuMaxDuCgroup()));
 }
 
 void TPoolCodec::Soumettre(TTravail ATravail, TFin AFin)

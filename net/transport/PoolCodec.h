@@ -23,6 +23,8 @@
 #include <functional>
 #include <memory>
 #include <mutex>
+#include <optional>
+#include <string>
 #include <thread>
 #include <vector>
 
@@ -109,8 +111,14 @@ public:
         std::shared_ptr<TPoolCodec> FPool;
     };
 
-    // Cores less one for the event loop, between 1 and 4.
+    // The CPUs this thread may use less one for the event loop, at most 4:
+    // none with a single CPU, where the codec stays on the loop.
     static int NombreThreadsConseille();
+    // The CPUs of an affinity mask of ACpusMasque, fewer under a cgroup v2
+    // quota (ACpuMax: the text of cpu.max, null without one; a fraction of
+    // a CPU counts as one). Text that cannot be read sets no quota.
+    static int CpusUtilisables(int ACpusMasque, const std::optional<std::string>& ACpuMax);
+    static int NombreThreadsPour(int ACpus);
 
     // A worker out of jobs polls for AMicrosecondes before it sleeps: the
     // next frame of a burst usually comes within that time, and a sleep and

@@ -13,10 +13,14 @@
 #include <QThread>
 #include <QtEndian>
 
+#include <sched.h>
+
 #include <atomic>
 #include <chrono>
 #include <mutex>
+#include <optional>
 #include <set>
+#include <string>
 #include <thread>
 
 using namespace sorv;
@@ -86,12 +90,85 @@ TEST(PoolCodec, WorkRunsOnWorkersAndEndsOnTheMainThread)
         EXPECT_EQ(fins[i], i);
 }
 
-TEST(PoolCodec, AdviceKeepsACoreForTheEventLoop)
+TEST(PoolCodec, AdviceCountsTheCpusTheProcessMayUse)
 {
-    const int n = TPoolCodec::NombreThreadsConseille();
-    EXPECT_GE(n, 1);
-    EXPECT_LE(n, 4);
+    const std::optional<std::string> sansFichier;
+    const struct {
+        int Masque;
+        std::optional<std::string> CpuMax;
+        int Cpus;
+        int Threads;
+    } cas[] = {
+        {1, sansFichier, 1, 0},
+        {2, sansFichier, 2, 1},
+        {3, sansFichier, 3, 2},
+        {5, sansFichier, 5, 4},
+        {64, sansFichier, 64, 4},
+        {4096, sansFichier, 4096, 4},
+        // Whatever the count, the loop has one.
+        {0, sansFichier, 1, 0},
+        {8, "max 100000\n", 8, 4},
+        {8, "200000 100000\n", 2, 1},
+        {8, "150000 100000", 2, 1},
+        {8, "50000 100000\n", 1, 0},
+        {8, "100000 100000", 1, 0},
+        {8, "100001 100000", 2, 1},
+        {8, "1000000 50000", 8, 4},
+        {2, "800000 100000", 2, 1},
+        {1, "400000 100000", 1, 0},
+        {8, "9223372036854775807 1000000", 8, 4},
+        // Text that cannot be read sets no quota.
+        {8, "", 8, 4},
+        {8, "max", 8, 4},
+        {8, "200000", 8, 4},
+        {8, "200000 100000 7", 8, 4},
+        {8, "200000  100000", 8, 4},
+        {8, "0 100000", 8, 4},
+        {8, "200000 0", 8, 4},
+        {8, "-200000 100000", 8, 4},
+        {8, "2e5 100000", 8, 4},
+        {8, "99999999999999999999 100000", 8, 4},
+        {8, "quota periode", 8, 4},
+    };
+    for (const auto& c : cas) {
+        SCOPED_TRACE(testing::Message() << "mask " << c.Masque << ", cpu.max \"" << c.CpuMax.value_or("(none)") << '"');
+        const int cpus = TPoolCodec::CpusUtilisables(c.Masque, c.CpuMax);
+        EXPECT_EQ(cpus, c.Cpus);
+        EXPECT_EQ(TPoolCodec::NombreThreadsPour(cpus), c.Threads);
+    }
     EXPECT_EQ(TPoolCodec(0).NombreThreads(), 1);
+}
+
+// The advice read from the system follows the affinity mask of the thread
+// that asks (the relay's main thread).
+TEST(PoolCodec, AdviceFollowsTheAffinityMask)
+{
+    cpu_set_t permis;
+    CPU_ZERO(&permis);
+    ASSERT_EQ(::sched_getaffinity(0, sizeof permis, &permis), 0);
+    std::vector<int> cpus;
+    for (int i = 0; i < CPU_SETSIZE; ++i)
+        if (CPU_ISSET(i, &permis))
+            cpus.push_back(i);
+    const auto conseilSur = [](const std::vector<int>& ACpus) {
+        int conseil = -1;
+        std::thread([&] {
+            cpu_set_t s;
+            CPU_ZERO(&s);
+            for (int c : ACpus)
+                CPU_SET(c, &s);
+            if (::sched_setaffinity(0, sizeof s, &s) == 0)
+                conseil = TPoolCodec::NombreThreadsConseille();
+        }).join();
+        return conseil;
+    };
+    EXPECT_EQ(conseilSur({cpus[0]}), 0);
+    if (cpus.size() < 2)
+        return;
+    // A cgroup quota may take the second CPU away, never add one.
+    const int deux = conseilSur({cpus[0], cpus[1]});
+    EXPECT_GE(deux, 0);
+    EXPECT_LE(deux, 1);
 }
 
 TEST(PoolCodec, EndsOfAPoolGoneNeverRun)

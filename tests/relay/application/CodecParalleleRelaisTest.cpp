@@ -15,6 +15,8 @@
 #include "tests/net/roles/BancRoles.h"
 #include "tests/relay/support/PairServeurPrincipal.h"
 
+#include <sched.h>
+
 #include <random>
 
 namespace sorv::essai {
@@ -112,6 +114,8 @@ protected:
 
 TEST_F(CodecParalleleRelais, TheApplicationSharesOnePoolBetweenItsTwoLegs)
 {
+    if (TPoolCodec::NombreThreadsConseille() == 0)
+        GTEST_SKIP() << "one CPU: no pool (PinnedToOneCpuTheCodecStaysOnTheEventLoop)";
     TPairServeurPrincipal serveur;
     ASSERT_NE(serveur.Port, 0);
     Demarrer(LigneVers(serveur.Port));
@@ -133,6 +137,26 @@ TEST_F(CodecParalleleRelais, NoThreadsLeavesTheCodecOnTheEventLoop)
     app->FichierParametres = dossier.filePath(QStringLiteral("relais.xcfg"));
     app->NombreThreadsCodec = 0;
     app->Initialiser();
+    EXPECT_EQ(app->ServeurRelais()->GetCommunicationTcpServeur()->PoolCodec(), nullptr);
+    EXPECT_EQ(app->ClientRelais()->GetCommunicationTcpClient()->PoolCodec(), nullptr);
+}
+
+TEST_F(CodecParalleleRelais, PinnedToOneCpuTheCodecStaysOnTheEventLoop)
+{
+    cpu_set_t avant;
+    ASSERT_EQ(::sched_getaffinity(0, sizeof avant, &avant), 0);
+    int premier = 0;
+    while (!CPU_ISSET(premier, &avant))
+        ++premier;
+    cpu_set_t un;
+    CPU_ZERO(&un);
+    CPU_SET(premier, &un);
+    ASSERT_EQ(::sched_setaffinity(0, sizeof un, &un), 0);
+    TCmdLine::DefinirArguments(LigneVers(1));
+    app = CreerApplicationKorvane<TAppliRelaisEssai>();
+    app->FichierParametres = dossier.filePath(QStringLiteral("relais.xcfg"));
+    app->Initialiser();
+    ::sched_setaffinity(0, sizeof avant, &avant);
     EXPECT_EQ(app->ServeurRelais()->GetCommunicationTcpServeur()->PoolCodec(), nullptr);
     EXPECT_EQ(app->ClientRelais()->GetCommunicationTcpClient()->PoolCodec(), nullptr);
 }
