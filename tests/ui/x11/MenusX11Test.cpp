@@ -55,8 +55,15 @@ TEST(MenusX11, MenuPlatArrondiOuvert)
         vu = QTest::qWaitForWindowExposed(&menu);
         const QRect g = menu.geometry();
         const QColor couleur = VersQColor(menu.Style().Color);
-        // The server draws asynchronously: poll the corners.
-        coinCarre = QTest::qWaitFor([&] { return PixelEcran(g.topLeft() + QPoint(0, 2)) == couleur; }, 5000);
+        const QColor cadre = VersQColor(menu.Style().BorderColor);
+        // The server draws asynchronously: poll the corners. The square one
+        // carries the frame on its edge and the menu's colour inside it.
+        coinCarre = QTest::qWaitFor(
+            [&] {
+                return PixelEcran(g.topLeft() + QPoint(0, 2)) == cadre &&
+                       PixelEcran(g.topLeft() + QPoint(1, 2)) == couleur;
+            },
+            5000);
         couleurCoinCarre = PixelEcran(g.topLeft() + QPoint(0, 2));
         coinArrondi = QTest::qWaitFor([&] { return PixelEcran(g.topRight()) == QColor(Qt::green); }, 5000);
         const QPixmap image = QGuiApplication::primaryScreen()->grabWindow(0, 0, 0, 400, 300);
