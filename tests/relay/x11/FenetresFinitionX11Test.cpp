@@ -10,7 +10,10 @@
 // window's sides, every disabled caption and slider looks disabled, and no
 // picture is missing. Across the main window's pages each role (caption,
 // heading, button, list, choice, group caption) takes one font and the
-// groups one inset; a menu's edges stand out against the page behind it. One picture per window goes to SORV_DOSSIER_IMAGES when it names
+// groups one inset; a menu's edges stand out against the page behind it;
+// the group captions of a window share one height over their frame line,
+// which resumes where each ends; a dialog's buttons stand 14 px apart.
+// One picture per window goes to SORV_DOSSIER_IMAGES when it names
 // a folder.
 #include "tests/relay/support/BancFenetresRelais.h"
 
@@ -25,6 +28,7 @@
 #include "tests/relay/support/PairServeurPrincipal.h"
 #include "ui/configuration/FicheConfigAdminWindows.h"
 #include "ui/contracts/Skinnable.h"
+#include "ui/dialogs/BoiteDeDialogue.h"
 #include "ui/dialogs/FormeArrondieModale.h"
 #include "ui/display/ControleOngletsEtAffichages.h"
 #include "ui/dialogs/Messages.h"
@@ -401,6 +405,23 @@ QStringList Defauts(QWidget* AFenetre, const TJeuxCouleurs& AJeu)
                 if (ecart > 24)
                     d << QStringLiteral("%1 is disabled but its groove is drawn in %2").arg(Nom(p), px.name());
             }
+        }
+    }
+    // A dialog's button row keeps the gap of the other windows' rows (the
+    // lock dialog's, drawn 14 px apart).
+    auto* boite = dynamic_cast<TKorCustomBoiteDeDialogue*>(AFenetre);
+    if (!boite)
+        boite = AFenetre->findChild<TKorCustomBoiteDeDialogue*>();
+    if (boite && boite->RangeeBoutons()) {
+        QList<QWidget*> boutons;
+        for (QWidget* b : boite->RangeeBoutons()->findChildren<QWidget*>(Qt::FindDirectChildrenOnly))
+            if (b->isVisible())
+                boutons << b;
+        std::sort(boutons.begin(), boutons.end(), [](QWidget* A, QWidget* B) { return A->x() < B->x(); });
+        for (int i = 1; i < boutons.size(); ++i) {
+            const int ecart = boutons[i]->x() - boutons[i - 1]->geometry().right() - 1;
+            if (ecart != 14)
+                d << QStringLiteral("%1 and %2 stand %3 px apart, not 14").arg(Nom(boutons[i - 1]), Nom(boutons[i])).arg(ecart);
         }
     }
     if (hautsLegendes.size() > 1) {
