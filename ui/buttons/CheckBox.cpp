@@ -294,6 +294,15 @@ void TKorCustomCheckBox::AjusterTaille()
     resize(TailleAutoCheckBox(h, w, vide, LargeurBoite, HauteurBoite));
 }
 
+QRect TKorCustomCheckBox::ZoneLegende() const
+{
+    const int th = HauteurW(), H = height();
+    const int y = th < H ? (H - th) / 2 : 1;
+    const int largeur = fontMetrics().horizontalAdvance(TexteAffiche());
+    const int x = DroiteAGauche() ? width() - LargeurBoite - 6 - largeur : LargeurBoite + 6;
+    return QRect(x, y, largeur, th);
+}
+
 void TKorCustomCheckBox::Peindre(QPainter& p)
 {
     const bool actif = isEnabled();
@@ -332,7 +341,7 @@ void TKorCustomCheckBox::Peindre(QPainter& p)
     }
     const QString t = TexteAffiche();
     const int th = HauteurW();
-    const int y = th < H ? (H - th) / 2 : 1;
+    const int y = ZoneLegende().top();
     const QRect rt = rtl ? zone(6, y, W - LargeurBoite - 6, H - 1) : zone(LargeurBoite + 6, y, W - 6, H - 1);
     p.setPen(actif ? palette().color(QPalette::WindowText) : VersQColor(CouleurDesactive));
     p.drawText(rt, (rtl ? Qt::AlignRight : Qt::AlignLeft) | Qt::AlignTop | (WordWrap() ? Qt::TextWordWrap : 0), t);

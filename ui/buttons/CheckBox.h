@@ -101,6 +101,9 @@ public:
 
     static constexpr int LargeurBoite = 11, HauteurBoite = 11;
     static constexpr int LargeurCoche = 7, HauteurCoche = 7;
+    // Where the caption's first line is drawn: its top, and the span its
+    // text takes across the control.
+    QRect ZoneLegende() const;
 
 protected:
     void Basculer() override;

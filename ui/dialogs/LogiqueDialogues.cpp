@@ -82,7 +82,7 @@ TRangeeBoutons DisposerRangeeBoutons(TKorBDBoutons ABoutons, const int (&ALargeu
                                      bool ASkin)
 {
     // Our skinned buttons are drawn to their edges: they are kept apart by
-    // the spacing of the other button rows; plain buttons take 2 pixels each.
+    // the gap of the other button rows; plain buttons take 2 pixels each.
     TRangeeBoutons r;
     r.Largeur = 1;
     int nombre = 0;

@@ -55,8 +55,9 @@ TKorBDBouton BoutonFocusInitial(TKorBDBoutons ABoutons, bool AToujoursFermer);
 // The button row: given the width of each member (0 for the rest), the
 // row's width and each member's left, packed to the right in enumeration
 // order, skinned buttons EcartBoutonsSkin apart.
-// The gap between two skinned buttons of a row (a layout's spacing).
-constexpr int EcartBoutonsSkin = 6;
+// The gap between two skinned buttons of a row, as the other windows'
+// button rows (the lock dialog's) show it.
+constexpr int EcartBoutonsSkin = 14;
 struct TRangeeBoutons {
     int Largeur = 0;
     int Gauches[NombreBoutonsDialogue] = {};

@@ -136,6 +136,8 @@ TKorCustomCheckBoxGroupBox::TKorCustomCheckBoxGroupBox(QWidget* AOwner)
             OnCBClick(this);
     };
     FCheckBox->SetCaption(objectName());
+    // The box sizes itself (caption, font): it is placed again each time.
+    FCheckBox->installEventFilter(this);
     PlacerCheckBox();
     MettreAJourMarges();
 }
@@ -155,16 +157,32 @@ void TKorCustomCheckBoxGroupBox::SetTag(int A)
 
 int TKorCustomCheckBoxGroupBox::HautClient() const
 {
-    // A check box taller than the caption pushes the children down.
-    const int ch = HauteurCaption();
-    return TKorCustomGroupBox::HautClient() + (FCheckBox && FCheckBox->height() > ch ? FCheckBox->height() - ch : 0);
+    // A check box reaching below the caption pushes the children down.
+    if (!FCheckBox)
+        return TKorCustomGroupBox::HautClient();
+    const int bas = FCheckBox->height() - FCheckBox->ZoneLegende().top();
+    return TKorCustomGroupBox::HautClient() + std::max(0, bas - HauteurCaption());
 }
 
 void TKorCustomCheckBoxGroupBox::PlacerCheckBox()
 {
-    const int x = layoutDirection() == Qt::RightToLeft ? width() - FCheckBox->width() : 0;
-    FCheckBox->move(x, 0);
+    // Its caption stands where a plain group's does, its text's top at the
+    // box's top, and the frame line resumes where the text ends.
+    const QRect t = FCheckBox->ZoneLegende();
+    const bool rtl = layoutDirection() == Qt::RightToLeft;
+    FCheckBox->move(rtl ? width() - FCheckBox->width() : 0, -t.top());
+    FCheckBox->setMask(rtl ? QRegion(t.left(), 0, FCheckBox->width() - t.left(), FCheckBox->height())
+                           : QRegion(0, 0, t.right() + 1, FCheckBox->height()));
     FCheckBox->raise();
+}
+
+bool TKorCustomCheckBoxGroupBox::eventFilter(QObject* AObjet, QEvent* AEvent)
+{
+    if (AObjet == FCheckBox && AEvent->type() == QEvent::Resize) {
+        PlacerCheckBox();
+        MettreAJourMarges();
+    }
+    return TKorCustomGroupBox::eventFilter(AObjet, AEvent);
 }
 
 void TKorCustomCheckBoxGroupBox::resizeEvent(QResizeEvent* AEvent)

@@ -89,6 +89,7 @@ public:
 
 protected:
     void resizeEvent(QResizeEvent*) override;
+    bool eventFilter(QObject* AObjet, QEvent* AEvent) override;
     void PlacerCheckBox();
 
 private:

@@ -10,7 +10,10 @@
 // window's sides, every disabled caption and slider looks disabled, and no
 // picture is missing. Across the main window's pages each role (caption,
 // heading, button, list, choice, group caption) takes one font and the
-// groups one inset; a menu's edges stand out against the page behind it. One picture per window goes to SORV_DOSSIER_IMAGES when it names
+// groups one inset; a menu's edges stand out against the page behind it;
+// the group captions of a window share one height over their frame line,
+// which resumes where each ends; a dialog's buttons stand 14 px apart.
+// One picture per window goes to SORV_DOSSIER_IMAGES when it names
 // a folder.
 #include "tests/relay/support/BancFenetresRelais.h"
 
@@ -25,6 +28,7 @@
 #include "tests/relay/support/PairServeurPrincipal.h"
 #include "ui/configuration/FicheConfigAdminWindows.h"
 #include "ui/contracts/Skinnable.h"
+#include "ui/dialogs/BoiteDeDialogue.h"
 #include "ui/dialogs/FormeArrondieModale.h"
 #include "ui/display/ControleOngletsEtAffichages.h"
 #include "ui/dialogs/Messages.h"
@@ -213,6 +217,16 @@ QColor Encre(const QImage& AImage, const QRect& AZone)
 // clear of the window's left and right sides.
 QStringList DefautsGroupe(TKorCustomGroupBox* AGroupe, QWidget* AFenetre);
 
+// Where a group's caption stands against its frame, read from its picture:
+// the rows from the top of its ink down to the frame line, and the columns
+// between its last ink and where the line resumes. A check-box group's
+// caption is read past its box. None for a group without a caption.
+struct TLegendeGroupe {
+    int AuDessus = 0;
+    int Ecart = 0;
+};
+std::optional<TLegendeGroupe> LegendeGroupe(TKorCustomGroupBox* AGroupe);
+
 // The control's own class (most have no meta-object of their own), its
 // name and place, for the report.
 QString Nom(const QWidget* W)
@@ -314,6 +328,8 @@ QStringList Defauts(QWidget* AFenetre, const TJeuxCouleurs& AJeu)
         d << QStringLiteral("window %1 x %2 at %3,%4 not on the screen").arg(cadre.width()).arg(cadre.height()).arg(cadre.x()).arg(cadre.y());
     QList<QWidget*> parents{AFenetre};
     parents << AFenetre->findChildren<QWidget*>();
+    // Rows from each group caption's top to its frame line -> the groups.
+    QMap<int, QStringList> hautsLegendes;
     for (QWidget* p : parents) {
         if (p != AFenetre && (p->isWindow() || !p->isVisible()))
             continue;
@@ -350,8 +366,14 @@ QStringList Defauts(QWidget* AFenetre, const TJeuxCouleurs& AJeu)
             if (!DansLeJeu(c, jeu))
                 d << QStringLiteral("%1 painted in %2, not in the colour set %3").arg(Nom(p), c.name(), jeu.Nom);
         }
-        if (auto* g = dynamic_cast<TKorCustomGroupBox*>(p))
+        if (auto* g = dynamic_cast<TKorCustomGroupBox*>(p)) {
             d << DefautsGroupe(g, AFenetre);
+            if (const auto l = LegendeGroupe(g)) {
+                hautsLegendes[l->AuDessus] << Nom(g);
+                if (l->Ecart > 2)
+                    d << QStringLiteral("%1: its frame line resumes %2 px after its caption").arg(Nom(g)).arg(l->Ecart);
+            }
+        }
         // Whatever the window disables must look disabled: the captions'
         // text greyed, the slider's filled groove grey, not in the
         // selection's colour.
@@ -384,6 +406,29 @@ QStringList Defauts(QWidget* AFenetre, const TJeuxCouleurs& AJeu)
                     d << QStringLiteral("%1 is disabled but its groove is drawn in %2").arg(Nom(p), px.name());
             }
         }
+    }
+    // A dialog's button row keeps the gap of the other windows' rows (the
+    // lock dialog's, drawn 14 px apart).
+    auto* boite = dynamic_cast<TKorCustomBoiteDeDialogue*>(AFenetre);
+    if (!boite)
+        boite = AFenetre->findChild<TKorCustomBoiteDeDialogue*>();
+    if (boite && boite->RangeeBoutons()) {
+        QList<QWidget*> boutons;
+        for (QWidget* b : boite->RangeeBoutons()->findChildren<QWidget*>(Qt::FindDirectChildrenOnly))
+            if (b->isVisible())
+                boutons << b;
+        std::sort(boutons.begin(), boutons.end(), [](QWidget* A, QWidget* B) { return A->x() < B->x(); });
+        for (int i = 1; i < boutons.size(); ++i) {
+            const int ecart = boutons[i]->x() - boutons[i - 1]->geometry().right() - 1;
+            if (ecart != 14)
+                d << QStringLiteral("%1 and %2 stand %3 px apart, not 14").arg(Nom(boutons[i - 1]), Nom(boutons[i])).arg(ecart);
+        }
+    }
+    if (hautsLegendes.size() > 1) {
+        QStringList detail;
+        for (auto h = hautsLegendes.cbegin(); h != hautsLegendes.cend(); ++h)
+            detail << QStringLiteral("%1 px above the line: %2").arg(h.key()).arg(h.value().join(QLatin1String(", ")));
+        d << QStringLiteral("the group captions stand at different heights: %1").arg(detail.join(QLatin1String("; ")));
     }
     // Magenta is the pictures' transparent key: it never shows.
     {
@@ -453,6 +498,32 @@ QStringList DefautsGroupe(TKorCustomGroupBox* AGroupe, QWidget* AFenetre)
                  .arg(dansFenetre.right())
                  .arg(AFenetre->width());
     return d;
+}
+
+std::optional<TLegendeGroupe> LegendeGroupe(TKorCustomGroupBox* AGroupe)
+{
+    const QImage image = AGroupe->grab().toImage();
+    const QColor fond = AGroupe->palette().color(AGroupe->backgroundRole());
+    const QColor bordure = VersQColor(AGroupe->Arrondi().CouleurBordure().GetCouleur(AGroupe->isEnabled()));
+    const int haut = AGroupe->HauteurCaption() / 2 + 3;
+    int debut = 0;
+    if (auto* c = dynamic_cast<TKorCustomCheckBoxGroupBox*>(AGroupe))
+        debut = c->CheckBox()->x() + TKorCustomCheckBox::LargeurBoite + 2;
+    const int fin = image.width() - 12;
+    int dessus = -1, derniere = -1;
+    for (int y = 0; y < haut; ++y)
+        for (int x = debut; x < fin; ++x)
+            if (DistanceSegment(image.pixelColor(x, y), fond, fond) > 40) {
+                if (dessus < 0)
+                    dessus = y;
+                derniere = std::max(derniere, x);
+            }
+    if (dessus < 0)
+        return std::nullopt;
+    int ligne = derniere + 1;
+    while (ligne < fin && DistanceSegment(image.pixelColor(ligne, haut), bordure, bordure) > 2)
+        ++ligne;
+    return TLegendeGroupe{haut - dessus, ligne - derniere - 1};
 }
 
 // What is wrong with a menu's right and bottom edges against the window

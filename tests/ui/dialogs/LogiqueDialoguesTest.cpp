@@ -66,11 +66,11 @@ TEST(LogiqueDialogues, RangeeDeBoutonsTasseeADroite)
     largeurs[KorBNo] = 80;
     largeurs[KorBCancel] = 90;
     const TKorBDBoutons set{KorBYes, KorBNo, KorBCancel};
-    // Skinned buttons, drawn to their edges, stand 6 pixels apart.
+    // Skinned buttons, drawn to their edges, stand 14 pixels apart.
     const TRangeeBoutons skin = DisposerRangeeBoutons(set, largeurs, true);
-    EXPECT_EQ(skin.Largeur, 258);
-    EXPECT_EQ(skin.Gauches[KorBCancel], 168);
-    EXPECT_EQ(skin.Gauches[KorBNo], 82);
+    EXPECT_EQ(skin.Largeur, 274);
+    EXPECT_EQ(skin.Gauches[KorBCancel], 184);
+    EXPECT_EQ(skin.Gauches[KorBNo], 90);
     EXPECT_EQ(skin.Gauches[KorBYes], 1);
     // A single button has no gap.
     largeurs[KorBFermer] = 75;

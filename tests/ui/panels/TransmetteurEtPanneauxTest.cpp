@@ -124,8 +124,28 @@ TEST(GroupBox, CaseACocherDeLegende)
     g.resize(200, 80);
     g.SetCaption(QStringLiteral("Filtrer"));
     EXPECT_EQ(g.Caption(), QStringLiteral("Filtrer"));
-    EXPECT_EQ(g.CheckBox()->pos(), QPoint(0, 0));
     EXPECT_EQ(g.CheckBox()->focusPolicy(), Qt::NoFocus);
+    // The caption rests on the frame line as a plain group's does: the same
+    // top of its text, and the line resumes where the text ends.
+    TKorCustomGroupBox simple;
+    simple.resize(200, 80);
+    simple.SetCaption(QStringLiteral("Filtrer"));
+    const int haut = g.HauteurCaption() / 2 + 3;
+    const auto encre = [haut](const QImage& AImage, int ADebut) {
+        int dessus = -1, derniere = -1;
+        for (int y = 0; y < haut; ++y)
+            for (int x = ADebut; x < AImage.width() - 12; ++x)
+                if (qGray(AImage.pixel(x, y)) < 128) {
+                    dessus = dessus < 0 ? y : dessus;
+                    derniere = std::max(derniere, x);
+                }
+        return std::pair{dessus, derniere};
+    };
+    const QImage avecCase = g.grab().toImage();
+    const auto [dessus, derniere] = encre(avecCase, TKorCustomCheckBox::LargeurBoite + 2);
+    ASSERT_GE(dessus, 0);
+    EXPECT_EQ(dessus, encre(simple.grab().toImage(), 0).first);
+    EXPECT_EQ(avecCase.pixelColor(derniere + 3, haut), VersQColor(JeuCouleursSouris().CouleurMoyen1));
     int clics = 0;
     g.OnCBClick = [&](QObject* o) {
         ++clics;
@@ -137,11 +157,11 @@ TEST(GroupBox, CaseACocherDeLegende)
     EXPECT_EQ(clics, 1);
     // Repainted: the tick is in the picture of the box.
     const int a = HautBoiteCheckBox(g.CheckBox()->fontMetrics().height(), 11);
-    EXPECT_EQ(g.grab().toImage().pixelColor(6, a + 5), VersQColor(0x737373));
+    EXPECT_EQ(g.CheckBox()->grab().toImage().pixelColor(6, a + 5), VersQColor(0x737373));
     g.SetCBState(TCheckBoxState::cbGrayed);
     EXPECT_EQ(g.CBState(), TCheckBoxState::cbGrayed);
     // Children start below the check box.
-    EXPECT_GE(g.contentsMargins().top(), g.CheckBox()->height());
+    EXPECT_GE(g.contentsMargins().top(), g.CheckBox()->geometry().bottom() + 1);
 }
 
 TEST(GroupBox, Skin)
