@@ -5,6 +5,7 @@
 #include "relay/settings/StockageParametresConnexionClient.h"
 #include "relay/windows/connection/LienEcranClient.h"
 #include "relay/windows/pages/VclSaisiePort.h"
+#include "ui/dialogs/LogiqueDialogues.h"
 #include "ui/buttons/SkinButton.h"
 #include "ui/inputs/ChampsSkin.h"
 #include "ui/inputs/Saisies.h"
@@ -138,6 +139,7 @@ TFrameParamConnexionDansEtab::TFrameParamConnexionDansEtab(TLienEcranClient* ALi
     principal->addWidget(FListeConnexionsDirectes, 1);
 
     auto* boutons = new QHBoxLayout;
+    boutons->setSpacing(EcartBoutonsSkin);
     boutons->addStretch();
     FBtnCreerRaccourci = Bouton(QStringLiteral("Créer un raccourci"), FPanelPrincipal);
     FBtnConnexion = Bouton(QStringLiteral("Se connecter"), FPanelPrincipal);
