@@ -31,16 +31,23 @@ phase() {
     'BEGIN { printf "%-8s %7.1f min wall %7.1f min CPU (user + system)", n, (t1 - t0) / 60, c / hz / 60 }')")
 }
 report() {
-  local status=$?
   echo
   echo "== CI budget ($(nproc) cores)"
   [ ${#budget[@]} -gt 0 ] && printf '%s\n' "${budget[@]}"
   awk -v t0="$start" -v t1="$(date +%s.%N)" -v c="$(cpu_children)" -v hz="$(getconf CLK_TCK)" \
     'BEGIN { printf "%-8s %7.1f min wall %7.1f min CPU (user + system)\n", "total", (t1 - t0) / 60, c / hz / 60 }'
-  return $status
 }
 start="$(date +%s.%N)"
-trap report EXIT
+# Qt's runtime folder, else it makes one of its own in the temporary folder
+# and leaves it there.
+export XDG_RUNTIME_DIR="$(mktemp -d)"
+finish() {
+  local status=$?
+  rm -rf "$XDG_RUNTIME_DIR"
+  report
+  return $status
+}
+trap finish EXIT
 
 export ASAN_OPTIONS="detect_leaks=1"
 export UBSAN_OPTIONS="print_stacktrace=1:halt_on_error=1"

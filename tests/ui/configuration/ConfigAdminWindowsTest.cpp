@@ -15,6 +15,7 @@
 #include "ui/manager/ImplGestionSkin.h"
 #include "ui/pages/KorbsSkinPageControl.h"
 #include "ui/panels/GroupBox.h"
+#include "tests/support/ImagesEssai.h"
 
 #include <QApplication>
 #include <QCheckBox>
@@ -527,7 +528,7 @@ TEST_F(OutilConfiguration, OutilSeulSurLaCouleurDeLaPage)
     TFrameConfigAdminWindows* f = fiche.Frame();
     ASSERT_NE(f, nullptr);
     const QImage image = fiche.grab().toImage();
-    image.save(QDir::temp().filePath("sorv-config-seule.png"));
+    GarderImage(image, QStringLiteral("sorv-config-seule.png"));
     TKorCustomGroupBox* groupe = f->GroupBoxProxyWinHttp;
     // The page's colour: just left of the group.
     const QPoint gauche = groupe->mapTo(&fiche, QPoint(-3, groupe->height() / 2));

@@ -2,6 +2,7 @@
 // the selection and the lines, checked by pixel and saved for a look.
 
 #include "HoteListe.h"
+#include "tests/support/ImagesEssai.h"
 
 #include <QDir>
 #include <gtest/gtest.h>
@@ -34,8 +35,7 @@ TEST(ListeImage, ListePeupleeSixRegions)
     l.SelectionnerLigne(2);
     l.SelectionnerLigne(3);
     const QImage img = l.grab().toImage();
-    const QString chemin = QDir::temp().filePath(QStringLiteral("sorv-liste-peuplee.png"));
-    img.save(chemin);
+    GarderImage(img, QStringLiteral("sorv-liste-peuplee.png"));
 
     // Fixed corner and title rows: button face; creation row: its colour.
     EXPECT_EQ(Pixel(img, l, 0, 0), CouleurEffective(clBtnFace));
@@ -77,7 +77,7 @@ TEST(ListeImage, LibelleDeCreationEnCouleursSkin)
     l.CouleurFondSkin = 0x00E0E0;
     l.LibelleCreationCourt = QStringLiteral("Créer");
     const QImage img = l.grab().toImage();
-    img.save(QDir::temp().filePath(QStringLiteral("sorv-liste-creation.png")));
+    GarderImage(img, QStringLiteral("sorv-liste-creation.png"));
     // The label is drawn over the creation row; the rest is the background slot.
     const QRect r = l.CellRect(2, 1).translated(l.ZoneClient().topLeft());
     EXPECT_EQ(img.pixelColor(r.right() - 2, r.bottom() - 1), CouleurEffective(clCreation));

@@ -12,6 +12,7 @@
 #include <gtest/gtest.h>
 
 #include "tests/ui/support/EcranX11.h"
+#include "tests/support/ImagesEssai.h"
 
 using namespace sorv;
 
@@ -46,7 +47,8 @@ TEST(FantomeX11, BulleArrondieAvecPointe)
     EXPECT_TRUE(AttendrePixel(g.topRight(), Qt::green)) << PixelEcran(g.topRight()).name().toStdString();
     EXPECT_TRUE(AttendrePixel(g.bottomLeft() + QPoint(20, 0), Qt::green));
     EXPECT_FALSE(bulle.PointeADroite);
-    QGuiApplication::primaryScreen()
-        ->grabWindow(0, g.x() - 10, g.y() - 10, g.width() + 20, g.height() + 20)
-        .save(QDir::temp().filePath(QStringLiteral("sorv-bulle-x11.png")));
+    GarderImage(QGuiApplication::primaryScreen()
+                    ->grabWindow(0, g.x() - 10, g.y() - 10, g.width() + 20, g.height() + 20)
+                    .toImage(),
+                QStringLiteral("sorv-bulle-x11.png"));
 }

@@ -11,6 +11,7 @@
 #include <gtest/gtest.h>
 
 #include "tests/ui/support/EcranX11.h"
+#include "tests/support/ImagesEssai.h"
 
 using namespace sorv;
 
@@ -46,7 +47,7 @@ TEST(FormesDialoguesX11, FormeArrondieDecoupee)
     EXPECT_TRUE(AttendrePixel(o + QPoint(150, 150), f.Couleur()));
     EXPECT_TRUE(AttendrePixel(o + QPoint(299, 199), Qt::green)) << "bottom-right corner not cut";
     const QImage vue = QGuiApplication::primaryScreen()->grabWindow(0, 90, 70, 320, 220).toImage();
-    vue.save(QDir::temp().filePath(QStringLiteral("sorv-forme-arrondie-x11.png")));
+    GarderImage(vue, QStringLiteral("sorv-forme-arrondie-x11.png"));
 }
 
 TEST(FormesDialoguesX11, BoiteDeMessageDecoupee)
@@ -66,6 +67,6 @@ TEST(FormesDialoguesX11, BoiteDeMessageDecoupee)
     EXPECT_TRUE(AttendrePixel(o + QPoint(b.width() - 1, b.height() - 1), Qt::green));
     EXPECT_TRUE(AttendrePixel(o + QPoint(b.width() / 2, b.height() - 2), b.CouleurBordure()));
     const QImage vue = QGuiApplication::primaryScreen()->grabWindow(0, 50, 30, b.width() + 20, b.height() + 20).toImage();
-    vue.save(QDir::temp().filePath(QStringLiteral("sorv-message-x11.png")));
+    GarderImage(vue, QStringLiteral("sorv-message-x11.png"));
     b.done(0);
 }

@@ -17,6 +17,7 @@
 #include <gtest/gtest.h>
 
 #include "tests/ui/support/EcranX11.h"
+#include "tests/support/ImagesEssai.h"
 
 using namespace sorv;
 
@@ -67,7 +68,7 @@ TEST(MenusX11, MenuPlatArrondiOuvert)
         couleurCoinCarre = PixelEcran(g.topLeft() + QPoint(0, 2));
         coinArrondi = QTest::qWaitFor([&] { return PixelEcran(g.topRight()) == QColor(Qt::green); }, 5000);
         const QPixmap image = QGuiApplication::primaryScreen()->grabWindow(0, 0, 0, 400, 300);
-        image.save(QDir::temp().filePath(QStringLiteral("sorv-menu-ouvert.png")));
+        GarderImage(image.toImage(), QStringLiteral("sorv-menu-ouvert.png"));
         menu.close();
     });
     QApplication::setEffectEnabled(Qt::UI_AnimateMenu, true);
