@@ -184,9 +184,9 @@ public:
         if (PortDirect == 0)
             return false;
 
-        if (!DemarrerRelais(relais, QString(), {}, PortRelais))
+        if (!DemarrerRelais(relais, QStringLiteral("relais"), {}, PortRelais))
             return false;
-        if (!DemarrerRelais(relaisBoucle, QStringLiteral("boucle-"),
+        if (!DemarrerRelais(relaisBoucle, QStringLiteral("boucle"),
                             {{QStringLiteral("SORV_RELAIS_TAILLE_MIN_CODEC_CHARGE"), QStringLiteral("8192")}},
                             PortRelaisBoucle))
             return false;
@@ -203,22 +203,13 @@ public:
         return true;
     }
 
-    // A relay with its own folders, the variables of AEnvironnement added to
-    // its environment; APort: where it listens.
-    bool DemarrerRelais(QProcess& ARelais, const QString& APrefixe,
+    // A relay with its own folders under ADossier, the variables of
+    // AEnvironnement added to its environment; APort: where it listens.
+    bool DemarrerRelais(QProcess& ARelais, const QString& ADossier,
                         const std::vector<std::pair<QString, QString>>& AEnvironnement, uint16_t& APort)
     {
-        QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
-        for (const char* v : VariablesDossiers) {
-            QDir().mkpath(Chemin(APrefixe, v));
-            env.insert(QString::fromLatin1(v), Chemin(APrefixe, v));
-        }
-        env.insert(QStringLiteral("SORV_SYSLOG_SOCKET"), Chemin(APrefixe, "pas-de-syslog"));
-        env.insert(QStringLiteral("SORV_REGISTRE_UTILISATEUR"), Chemin(APrefixe, "registre-utilisateur"));
-        env.insert(QStringLiteral("SORV_REGISTRE_MACHINE"), Chemin(APrefixe, "registre-machine"));
-        for (const char* v : {"NOTIFY_SOCKET", "INVOCATION_ID", "CREDENTIALS_DIRECTORY"})
-            env.remove(QString::fromLatin1(v));
-        const QString mdp = Chemin(APrefixe, "mdp");
+        QProcessEnvironment env = EnvironnementRelais(dossier.filePath(ADossier));
+        const QString mdp = Chemin(ADossier, "mdp");
         QFile f(mdp);
         if (!f.open(QIODevice::WriteOnly))
             return false;
@@ -229,7 +220,7 @@ public:
         // Set up as a school would for a machine that opens many connections
         // in a row: loopback is a privileged address. The rules themselves
         // (levels, scores, limits) stay at their defaults.
-        QFile reglages(Chemin(APrefixe, "relais.xcfg"));
+        QFile reglages(Chemin(ADossier, "relais.xcfg"));
         if (!reglages.open(QIODevice::WriteOnly))
             return false;
         reglages.write("<?xml version=\"1.0\" encoding=\"UTF-8\"?>\r\n<ROOT>"
@@ -245,7 +236,7 @@ public:
             ARelais.setChildProcessModifier([cpus = *CpusRelais] { ::sched_setaffinity(0, sizeof cpus, &cpus); });
         ARelais.start(QStringLiteral(SORV_RELAIS),
                      {QStringLiteral("127.0.0.1"), QString::number(PortDirect), QStringLiteral("-FichierMotDePasse"),
-                      mdp, QStringLiteral("-Parametres"), Chemin(APrefixe, "relais.xcfg"), QStringLiteral("-PortRelais"),
+                      mdp, QStringLiteral("-Parametres"), Chemin(ADossier, "relais.xcfg"), QStringLiteral("-PortRelais"),
                       QStringLiteral("0"), QStringLiteral("-PortUdpRelais"), QStringLiteral("0")});
         if (!ARelais.waitForStarted(5000))
             return false;
@@ -423,9 +414,9 @@ public:
 
 private:
     QString Chemin(const char* ANom) const { return dossier.filePath(QString::fromLatin1(ANom)); }
-    QString Chemin(const QString& APrefixe, const char* ANom) const
+    QString Chemin(const QString& ADossier, const char* ANom) const
     {
-        return dossier.filePath(APrefixe + QString::fromLatin1(ANom));
+        return dossier.filePath(ADossier + u'/' + QString::fromLatin1(ANom));
     }
 
     QTemporaryDir dossier;

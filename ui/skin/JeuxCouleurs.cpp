@@ -24,9 +24,7 @@ bool TJeuxCouleurs::EstVide() const
 
 bool TJeuxCouleurs::MemesCouleurs(const TJeuxCouleurs& A) const
 {
-    return CouleurLight == A.CouleurLight && CouleurLegere == A.CouleurLegere && CouleurClaire == A.CouleurClaire
-        && CouleurMoyen1 == A.CouleurMoyen1 && CouleurMoyen2 == A.CouleurMoyen2
-        && CouleurFoncee == A.CouleurFoncee && CouleurSombre == A.CouleurSombre;
+    return Couleurs() == A.Couleurs();
 }
 
 const QList<TJeuxCouleurs>& JeuxCouleursConstants()

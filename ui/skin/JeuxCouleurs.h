@@ -7,6 +7,8 @@
 #include <QList>
 #include <QString>
 
+#include <array>
+
 namespace sorv {
 
 enum class TypeEnumFlagCouleurs : uint8_t { fcLight, fcLegere, fcClaire, fcMoyen1, fcMoyen2, fcFoncee, fcSombre };
@@ -23,6 +25,11 @@ struct TJeuxCouleurs {
 
     // The field the flag names; any other value gives CouleurLight.
     TColor GetCouleur(TypeEnumFlagCouleurs AFlag) const;
+    // The seven, lightest first.
+    std::array<TColor, 7> Couleurs() const
+    {
+        return {CouleurLight, CouleurLegere, CouleurClaire, CouleurMoyen1, CouleurMoyen2, CouleurFoncee, CouleurSombre};
+    }
     // All seven colours 0: never assigned.
     bool EstVide() const;
     bool MemesCouleurs(const TJeuxCouleurs& A) const;

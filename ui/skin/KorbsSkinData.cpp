@@ -163,12 +163,11 @@ QImage ChargerGraphiqueRessource(TClasseGraphique AClasse, const QString& ANom)
 
 QImage ImageDansLeJeu(const QImage& AImage, const TJeuxCouleurs& AJeu)
 {
-    const TJeuxCouleurs& o = JeuCouleursOlive();
+    const auto de = JeuCouleursOlive().Couleurs();
+    const auto en = AJeu.Couleurs();
     QHash<QRgb, QRgb> vers;
-    for (auto c : {&TJeuxCouleurs::CouleurLight, &TJeuxCouleurs::CouleurLegere, &TJeuxCouleurs::CouleurClaire,
-                   &TJeuxCouleurs::CouleurMoyen1, &TJeuxCouleurs::CouleurMoyen2, &TJeuxCouleurs::CouleurFoncee,
-                   &TJeuxCouleurs::CouleurSombre})
-        vers.insert(VersQColor(o.*c).rgb() & 0xFFFFFFu, VersQColor(AJeu.*c).rgb() & 0xFFFFFFu);
+    for (size_t i = 0; i < de.size(); ++i)
+        vers.insert(VersQColor(de[i]).rgb() & 0xFFFFFFu, VersQColor(en[i]).rgb() & 0xFFFFFFu);
     QImage r = AImage.convertToFormat(AImage.hasAlphaChannel() ? QImage::Format_ARGB32 : QImage::Format_RGB32);
     for (int y = 0; y < r.height(); ++y) {
         auto* ligne = reinterpret_cast<QRgb*>(r.scanLine(y));

@@ -5,8 +5,8 @@
 #include "relay/settings/StockageParametresConnexionClient.h"
 #include "relay/windows/connection/LienEcranClient.h"
 #include "relay/windows/pages/VclSaisiePort.h"
-#include "ui/dialogs/LogiqueDialogues.h"
 #include "ui/buttons/SkinButton.h"
+#include "ui/dialogs/LogiqueDialogues.h"
 #include "ui/inputs/ChampsSkin.h"
 #include "ui/inputs/Saisies.h"
 

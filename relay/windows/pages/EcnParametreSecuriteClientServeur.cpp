@@ -5,6 +5,7 @@
 #include "net/roles/ServeurIntf.h"
 #include "net/wire/IPAddress.h"
 #include "relay/windows/pages/FichePanneauControleSecuriteClientServeur.h"
+#include "relay/windows/pages/MiseEnPagePages.h"
 #include "ui/buttons/CheckBox.h"
 #include "ui/buttons/RadioButton.h"
 #include "ui/inputs/ChampsSaisie.h"
@@ -31,8 +32,6 @@ const QString ColIp1 = QStringLiteral("ColIp1");
 const QString ColIp2 = QStringLiteral("ColIp2");
 constexpr int LongueurAdresse = 15;
 constexpr int LignesFixes = 2;
-// The address groups' distance from the page's sides.
-constexpr int MargeGroupes = 15;
 
 using namespace GenresAdresse;
 

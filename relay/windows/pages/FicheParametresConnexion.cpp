@@ -4,14 +4,15 @@
 #include "net/wire/UtilitairesReseau.h"
 #include "relay/listener/AdminRelaisPublication.h"
 #include "relay/listener/StockageParametresConnexionServeur.h"
+#include "relay/windows/pages/MiseEnPagePages.h"
 #include "relay/windows/pages/VclSaisiePort.h"
 #include "ui/buttons/SkinButton.h"
 #include "ui/inputs/ChampsSkin.h"
 #include "ui/inputs/ListesEtBarresSkin.h"
+#include "ui/inputs/Saisies.h"
 #include "ui/panels/GroupBox.h"
 #include "ui/panels/PanelTitre.h"
 #include "ui/panels/SkinPanel.h"
-#include "ui/inputs/Saisies.h"
 
 #include <QApplication>
 #include <QClipboard>
@@ -38,9 +39,6 @@ const QString SCommentaireTCP = QStringLiteral("A saisir dans le client pour une
                                                "(réseau EOLE ou connexion à l'extérieur de l'établissement).");
 const QString SReinitialiser = QStringLiteral("Réinitialiser les paramètres");
 const QString SOptions = QStringLiteral("Options");
-
-// The inset of the groups on every page of the main window.
-constexpr int MargeGroupes = 15;
 
 // Peer-independent, but shown through plain-text labels like every text here.
 QLabel* Libelle(const QString& ATexte, QWidget* AParent)

@@ -247,22 +247,12 @@ protected:
     void SetUp() override
     {
         ASSERT_TRUE(dossier.isValid());
-        for (const char* v : VariablesDossiers)
-            QDir().mkpath(Chemin(v));
         for (const char* v : {"unites", "secrets", "etats"})
             QDir().mkpath(Chemin(v));
-        env = QProcessEnvironment::systemEnvironment();
-        for (const char* v : VariablesDossiers)
-            env.insert(QString::fromLatin1(v), Chemin(v));
+        env = EnvironnementRelais(dossier.path());
         env.insert(QStringLiteral("SORV_SYSTEMD_UNIT_DIR"), Chemin("unites"));
         env.insert(QStringLiteral("SORV_SERVICE_CREDENTIALS_DIR"), Chemin("secrets"));
         env.insert(QStringLiteral("SORV_SERVICE_STATE_DIR"), Chemin("etats"));
-        env.insert(QStringLiteral("SORV_SYSLOG_SOCKET"), Chemin("pas-de-syslog"));
-        env.insert(QStringLiteral("SORV_REGISTRE_UTILISATEUR"), Chemin("registre-utilisateur"));
-        env.insert(QStringLiteral("SORV_REGISTRE_MACHINE"), Chemin("registre-machine"));
-        env.remove(QStringLiteral("NOTIFY_SOCKET"));
-        env.remove(QStringLiteral("INVOCATION_ID"));
-        env.remove(QStringLiteral("CREDENTIALS_DIRECTORY"));
         motDePasse = Chemin("mdp");
         QFile f(motDePasse);
         ASSERT_TRUE(f.open(QIODevice::WriteOnly));
@@ -405,11 +395,7 @@ protected:
     QProcessEnvironment EnvironnementAPart(const char* ADossier) const
     {
         QProcessEnvironment e = env;
-        for (const char* v : VariablesDossiers) {
-            const QString chemin = Chemin(ADossier) + u'/' + QString::fromLatin1(v);
-            QDir().mkpath(chemin);
-            e.insert(QString::fromLatin1(v), chemin);
-        }
+        PlacerDossiers(e, Chemin(ADossier));
         return e;
     }
     // The relay's HTML journal, all its files together (under ADossier

@@ -83,8 +83,7 @@ int DistanceSegment(const QColor& C, const QColor& A, const QColor& B)
 bool DansLeJeu(const QColor& C, const TJeuxCouleurs& AJeu)
 {
     QList<QColor> couleurs{QColor(Qt::white)};
-    for (TColor t : {AJeu.CouleurLight, AJeu.CouleurLegere, AJeu.CouleurClaire, AJeu.CouleurMoyen1, AJeu.CouleurMoyen2,
-                     AJeu.CouleurFoncee, AJeu.CouleurSombre})
+    for (TColor t : AJeu.Couleurs())
         couleurs << VersQColor(t);
     for (int a = 0; a < couleurs.size(); ++a)
         for (int b = a; b < couleurs.size(); ++b)
@@ -111,8 +110,7 @@ TCouleursPermises CouleursPermises(const TJeuxCouleurs& AJeuFenetre, const TJeux
     TCouleursPermises c;
     c.Base << QColor(Qt::white) << QColor(Qt::black);
     for (const TJeuxCouleurs* j : {&AJeuFenetre, &AJeu, &JeuCouleursSouris()})
-        for (TColor t : {j->CouleurLight, j->CouleurLegere, j->CouleurClaire, j->CouleurMoyen1, j->CouleurMoyen2,
-                         j->CouleurFoncee, j->CouleurSombre})
+        for (TColor t : j->Couleurs())
             c.Base << VersQColor(t);
     c.Fonds = c.Base;
     c.Fonds.removeAll(QColor(Qt::black));
@@ -140,15 +138,23 @@ bool Permise(const QColor& C, const TCouleursPermises& APermises)
     return false;
 }
 
+// How many pixels of the zone each colour paints.
+QHash<QRgb, int> ComptesCouleurs(const QImage& AImage, const QRect& AZone)
+{
+    QHash<QRgb, int> comptes;
+    const QRect z = AZone.intersected(AImage.rect());
+    for (int y = z.top(); y <= z.bottom(); ++y)
+        for (int x = z.left(); x <= z.right(); ++x)
+            ++comptes[AImage.pixel(x, y) | 0xFF000000u];
+    return comptes;
+}
+
 // The colours of the picture that are not allowed, with how many pixels
 // each paints; a colour of a few stray pixels (a caption smoothed over a
 // gradient) is let through.
 QStringList CouleursEtrangeres(const QImage& AImage, const TCouleursPermises& APermises)
 {
-    QHash<QRgb, int> comptes;
-    for (int y = 0; y < AImage.height(); ++y)
-        for (int x = 0; x < AImage.width(); ++x)
-            ++comptes[AImage.pixel(x, y) | 0xFF000000u];
+    const QHash<QRgb, int> comptes = ComptesCouleurs(AImage, AImage.rect());
     QStringList r;
     for (auto i = comptes.cbegin(); i != comptes.cend(); ++i)
         if (i.value() >= 6 && !Permise(QColor(i.key()), APermises))
@@ -161,10 +167,7 @@ QStringList CouleursEtrangeres(const QImage& AImage, const TCouleursPermises& AP
 // them are painted in.
 QRgb CouleurMajoritaire(const QImage& AImage, const QRect& AZone, QHash<QRgb, int>& AComptes)
 {
-    const QRect z = AZone.intersected(AImage.rect());
-    for (int y = z.top(); y <= z.bottom(); ++y)
-        for (int x = z.left(); x <= z.right(); ++x)
-            ++AComptes[AImage.pixel(x, y) | 0xFF000000u];
+    AComptes = ComptesCouleurs(AImage, AZone);
     QRgb meilleure = 0;
     int n = -1;
     for (auto i = AComptes.cbegin(); i != AComptes.cend(); ++i)
@@ -186,8 +189,7 @@ QColor CouleurDominante(QWidget* AControle)
 // True when C lies within the tolerance of one of the set's own colours.
 bool CouleurDuJeu(const QColor& C, const TJeuxCouleurs& AJeu)
 {
-    for (TColor t : {AJeu.CouleurLight, AJeu.CouleurLegere, AJeu.CouleurClaire, AJeu.CouleurMoyen1, AJeu.CouleurMoyen2,
-                     AJeu.CouleurFoncee, AJeu.CouleurSombre})
+    for (TColor t : AJeu.Couleurs())
         if (DistanceSegment(C, VersQColor(t), VersQColor(t)) <= Tolerance)
             return true;
     return false;

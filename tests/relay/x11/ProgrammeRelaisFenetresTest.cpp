@@ -36,18 +36,8 @@ TEST(ProgrammeRelaisFenetres, OpensItsWindowsAndStopsOnSigterm)
 
     QTemporaryDir dossier;
     ASSERT_TRUE(dossier.isValid());
-    QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
-    for (const char* v : VariablesDossiers) {
-        const QString d = dossier.filePath(QString::fromLatin1(v));
-        QDir().mkpath(d);
-        env.insert(QString::fromLatin1(v), d);
-    }
-    env.insert(QStringLiteral("SORV_SYSLOG_SOCKET"), dossier.filePath(QStringLiteral("pas-de-syslog")));
-    env.insert(QStringLiteral("SORV_REGISTRE_UTILISATEUR"), dossier.filePath(QStringLiteral("registre-u")));
-    env.insert(QStringLiteral("SORV_REGISTRE_MACHINE"), dossier.filePath(QStringLiteral("registre-m")));
+    QProcessEnvironment env = EnvironnementRelais(dossier.path());
     env.insert(QStringLiteral("QT_QPA_PLATFORM"), QStringLiteral("xcb"));
-    env.remove(QStringLiteral("INVOCATION_ID"));
-    env.remove(QStringLiteral("NOTIFY_SOCKET"));
 
     QProcess pair;
     pair.start(QStringLiteral(SORV_PAIR_SERVEUR_PRINCIPAL), {});
