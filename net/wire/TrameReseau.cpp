@@ -1,5 +1,6 @@
 #include "net/wire/TrameReseau.h"
 
+#include "net/wire/BlocsDeflate.h"
 #include "net/wire/ChiffreurClientServeur.h"
 
 #include <QtEndian>
@@ -191,10 +192,18 @@ void FinirFlux(z_stream& z, int64_t ATailleMax)
     }
 }
 
+// A stream libdeflate inflated is taken only if zlib would take it too: the
+// answer is zlib's whatever the size. The zlib header is past.
+bool SelonZlib(const char* ADonnees, int64_t ATaille)
+{
+    return ATaille > 2 && FluxDeflateSelonZlib(reinterpret_cast<const uint8_t*>(ADonnees) + 2, size_t(ATaille - 2));
+}
+
 // zlib's pass into the buffer libdeflate could not fill: a stream that
-// goes on past it (libdeflate inflates whole streams only) or that it
-// refused as corrupt, whose fault zlib words. Once the buffer, the declared
-// size, is full, the rest of the stream is read and checked, not kept.
+// goes on past it (libdeflate inflates whole streams only), that it
+// refused as corrupt or that only zlib refuses, whose fault zlib words.
+// Once the buffer, the declared size, is full, the rest of the stream is
+// read and checked, not kept.
 int64_t InflerDansLeTampon(z_stream& z, const char* ADonnees, int64_t ATaille, char* ASortie, int64_t ACapacite,
                            int64_t ATailleMax)
 {
@@ -238,7 +247,9 @@ std::optional<QByteArray> InflerEnUneFois(libdeflate_decompressor* ADecompresseu
     switch (libdeflate_zlib_decompress(ADecompresseur, ADonnees, size_t(ATaille), r.data(), size_t(capacite),
                                        &produit)) {
     case LIBDEFLATE_SUCCESS:
-        break;
+        if (SelonZlib(ADonnees, ATaille))
+            break;
+        [[fallthrough]];
     default:
         produit = size_t(InflerDansLeTampon(z, ADonnees, ATaille, r.data(), capacite, ATailleMax));
         break;
@@ -271,7 +282,8 @@ std::optional<QByteArray> InflerParTampon(libdeflate_decompressor* ADecompresseu
     const size_t capacite = size_t(std::min(ATailleMax, TailleTamponInflation));
     size_t produit = 0;
     if (libdeflate_zlib_decompress(ADecompresseur, ADonnees, size_t(ATaille), tampon.get(), capacite, &produit)
-        != LIBDEFLATE_SUCCESS)
+            != LIBDEFLATE_SUCCESS ||
+        !SelonZlib(ADonnees, ATaille))
         return std::nullopt;
     // The buffer is the thread's, its size fixed: a stream that goes on past
     // its declared size costs no memory here, and only that size is kept.

@@ -2,6 +2,7 @@
 // what the other writes, at every size, and a damaged, padded or lying
 // stream gets the same answer whichever library reads it.
 #include "tests/net/TrameReseauTestCommun.h"
+#include "tests/net/wire/EcrivainDeflate.h"
 
 #include <gtest/gtest.h>
 
@@ -257,6 +258,75 @@ TEST(CompressionMessage, FluxEndommageCommeZlibLeDit)
     QByteArray somme = corps;
     somme[somme.size() - 1] = char(somme.back() ^ 1);
     EXPECT_EQ(ErreurCodec(codec, somme), QStringLiteral("Flux compressé invalide (incorrect data check)"));
+}
+
+TEST(CompressionMessage, CeQueSeulZlibRefuseEstRefuseATouteTaille)
+{
+    // Streams that libdeflate inflates and zlib refuses get zlib's refusal
+    // whatever their size and wherever the block stands; their legal twins
+    // are read. Small streams go through libdeflate first, large ones (past
+    // 16 Kio) through zlib's reading of the header, then libdeflate.
+    using namespace sorv::test;
+    const struct {
+        HorsZlib cas;
+        const char* nom;
+        const char* zlib;
+    } lignes[] = {
+        {HorsZlib::Litteraux287, "287 codes de littéraux", "too many length or distance symbols"},
+        {HorsZlib::Distances31, "31 codes de distances", "too many length or distance symbols"},
+        {HorsZlib::Codes288Et32, "288 et 32 codes", "too many length or distance symbols"},
+        {HorsZlib::RepetitionDepassee, "répétition au-delà du compte", "invalid bit length repeat"},
+        {HorsZlib::Litteral286Fixe, "code 286 d'un bloc fixe", "invalid literal/length code"},
+        {HorsZlib::Litteral287Fixe, "code 287 d'un bloc fixe", "invalid literal/length code"},
+        {HorsZlib::Distance30Fixe, "distance 30 d'un bloc fixe", "invalid distance code"},
+        {HorsZlib::DistanceUnBit, "moitié vide d'un code de distances d'un bit", "invalid distance code"},
+        {HorsZlib::LitteralUnBit, "moitié vide d'un code de littéraux d'un bit", "invalid literal/length code"},
+    };
+    const struct {
+        Placement placement;
+        const char* nom;
+    } placements[] = {
+        {Placement::Seul, "seul bloc"},
+        {Placement::ApresBlocStocke, "après un bloc stocké"},
+        {Placement::AvantBlocStocke, "avant un bloc stocké"},
+    };
+    const struct {
+        const char* nom;
+        QByteArray debut;
+    } tailles[] = {{"petit", Texte(100)}, {"grand", Bruit(40000, 9)}};
+    TCodecTrame codec;
+    libdeflate_decompressor* d = libdeflate_alloc_decompressor();
+    for (const auto& t : tailles) {
+        const QByteArray message = Message(t.debut + QByteArray(300, 'a') + QByteArray("fin du message"));
+        for (const auto& p : placements) {
+            // A stored block of 20,000 bytes needs the large message.
+            if (p.placement == Placement::ApresBlocStocke && message.size() < 40000)
+                continue;
+            for (const auto& l : lignes) {
+                if (l.cas == HorsZlib::Distance30Fixe && message.size() < 40000)
+                    continue;
+                const std::string ou = std::string(t.nom) + ", " + p.nom + ", " + l.nom;
+                const FluxEcrit legal = EcrireHorsZlib(l.cas, p.placement, true, message);
+                const FluxEcrit illegal = EcrireHorsZlib(l.cas, p.placement, false, message);
+                const AvisZlib z = InflateZlib(legal.Zlib);
+                ASSERT_TRUE(z.ok) << ou << " " << z.erreur.toStdString();
+                ASSERT_EQ(z.octets, legal.Inflate) << ou;
+                EXPECT_EQ(codec.Decompresser(legal.Zlib.constData(), legal.Zlib.size()), legal.Inflate) << ou;
+
+                QByteArray sortie(illegal.Inflate.size(), Qt::Uninitialized);
+                size_t n = 0;
+                ASSERT_EQ(libdeflate_zlib_decompress(d, illegal.Zlib.constData(), size_t(illegal.Zlib.size()),
+                                                     sortie.data(), size_t(sortie.size()), &n),
+                          LIBDEFLATE_SUCCESS)
+                    << ou;
+                const AvisZlib refus = InflateZlib(illegal.Zlib);
+                ASSERT_EQ(refus.erreur, QStringLiteral("Flux compressé invalide (%1)").arg(QString::fromLatin1(l.zlib)))
+                    << ou;
+                EXPECT_EQ(ErreurCodec(codec, illegal.Zlib), refus.erreur) << ou;
+            }
+        }
+    }
+    libdeflate_free_decompressor(d);
 }
 
 TEST(CompressionMessage, UneFauteAuDelaDeLaTailleAnnonceeEstDite)
