@@ -9,10 +9,12 @@
 #include <QSaveFile>
 #include <QTextStream>
 
+#include <atomic>
 #include <cerrno>
 #include <csignal>
 #include <cstring>
 #include <fcntl.h>
+#include <poll.h>
 #include <sys/socket.h>
 #include <sys/stat.h>
 #include <sys/un.h>
@@ -492,6 +494,11 @@ void ReporterEtatService(const QString& ANom, uint32_t AEtat)
 namespace {
 int gTube[2] = {-1, -1};
 struct sigaction gAncienneAction;
+// The wake-up itself. Its byte in the pipe only ends the wait: with a full
+// pipe that byte is dropped, but then the reader has bytes to read and looks
+// at this flag before it waits again.
+std::atomic<bool> gReveil{false};
+static_assert(std::atomic<bool>::is_always_lock_free);
 
 extern "C" void SurSigterm(int)
 {
@@ -506,13 +513,14 @@ bool TSignalArret::Installer()
 {
     if (gTube[0] >= 0)
         return true;
-    if (::pipe2(gTube, O_CLOEXEC) != 0) {
+    // Neither end waits inside read or write: the signal handler must never
+    // block on a full pipe, and the reader waits in poll, between two looks
+    // at the wake-up flag.
+    if (::pipe2(gTube, O_CLOEXEC | O_NONBLOCK) != 0) {
         gTube[0] = gTube[1] = -1;
         return false;
     }
-    // The signal handler never waits on a full pipe (the bytes there already
-    // wake the reader); the reader's thread waits on purpose.
-    ::fcntl(gTube[1], F_SETFL, ::fcntl(gTube[1], F_GETFL) | O_NONBLOCK);
+    gReveil = false;
     struct sigaction action{};
     action.sa_handler = SurSigterm;
     sigemptyset(&action.sa_mask);
@@ -529,11 +537,27 @@ bool TSignalArret::Installer()
 bool TSignalArret::Attendre()
 {
     for (;;) {
-        char c = 0;
-        ssize_t n = ::read(gTube[0], &c, 1);
-        if (n == 1)
-            return c == 'T';
-        if (n < 0 && errno == EINTR)
+        if (gReveil)
+            return false;
+        pollfd attente{gTube[0], POLLIN, 0};
+        if (::poll(&attente, 1, -1) < 0) {
+            if (errno == EINTR)
+                continue;
+            return false;
+        }
+        // What the pipe holds is read whole: a burst of signals is one stop
+        // request, and wake-up bytes alone send back to the flag.
+        char octets[4096];
+        bool arret = false;
+        ssize_t n;
+        while ((n = ::read(gTube[0], octets, sizeof(octets))) > 0) {
+            arret = arret || std::memchr(octets, 'T', size_t(n));
+            if (size_t(n) < sizeof(octets))
+                break;
+        }
+        if (arret)
+            return true;
+        if (n > 0 || (n < 0 && (errno == EINTR || errno == EAGAIN)))
             continue;
         return false;
     }
@@ -541,6 +565,7 @@ bool TSignalArret::Attendre()
 
 void TSignalArret::Reveiller()
 {
+    gReveil = true;
     if (gTube[1] < 0)
         return;
     char c = 'R';

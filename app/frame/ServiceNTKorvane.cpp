@@ -67,8 +67,21 @@ TServiceNTKorvane& TServiceNTKorvane::Instance()
     return *instance;
 }
 
+QString TServiceNTKorvane::Identifiant() const
+{
+    std::lock_guard verrou(FVerrou);
+    return FIdentifiant;
+}
+
+void TServiceNTKorvane::SetIdentifiant(const QString& A)
+{
+    std::lock_guard verrou(FVerrou);
+    FIdentifiant = A;
+}
+
 TServiceStatus TServiceNTKorvane::Statut() const
 {
+    std::lock_guard verrou(FVerrou);
     TServiceStatus s = FServiceStatus;
     s.dwCurrentState = FEtat;
     return s;
@@ -76,8 +89,13 @@ TServiceStatus TServiceNTKorvane::Statut() const
 
 void TServiceNTKorvane::Reporter()
 {
-    if (FHServiceStatus)
-        platform::ReporterEtatService(FIdentifiant, FEtat);
+    // A copy, so the file is written without the lock held.
+    std::unique_lock verrou(FVerrou);
+    if (!FHServiceStatus)
+        return;
+    const QString nom = FNomEnregistre;
+    verrou.unlock();
+    platform::ReporterEtatService(nom, FEtat);
 }
 
 void TServiceNTKorvane::Demarrer()
@@ -103,14 +121,19 @@ void TServiceNTKorvane::Demarrer()
 
 void TServiceNTKorvane::Main()
 {
-    FServiceStatus = TServiceStatus{};
-    FServiceStatus.dwServiceType = TypeServiceRapporte;
-    FServiceStatus.dwControlsAccepted = SERVICE_ACCEPT_STOP;
-    FEtat = platform::SERVICE_START_PENDING;
-    FHServiceStatus = !FIdentifiant.isEmpty();
-    FEtat = platform::SERVICE_RUNNING;
-    FServiceStatus.dwCheckPoint = 0;
-    FServiceStatus.dwWaitHint = 0;
+    {
+        std::lock_guard verrou(FVerrou);
+        FServiceStatus = TServiceStatus{};
+        FServiceStatus.dwServiceType = TypeServiceRapporte;
+        FServiceStatus.dwControlsAccepted = SERVICE_ACCEPT_STOP;
+        FEtat = platform::SERVICE_START_PENDING;
+        // The registration: a later change of name does not move the service.
+        FNomEnregistre = FIdentifiant;
+        FHServiceStatus = !FNomEnregistre.isEmpty();
+        FEtat = platform::SERVICE_RUNNING;
+        FServiceStatus.dwCheckPoint = 0;
+        FServiceStatus.dwWaitHint = 0;
+    }
     Reporter();
 }
 
@@ -118,10 +141,13 @@ void TServiceNTKorvane::CtrlHandler(uint32_t ACodeControle)
 {
     if (ACodeControle != SERVICE_CONTROL_STOP)
         return;
-    FEtat = platform::SERVICE_STOP_PENDING;
-    FServiceStatus.dwWin32ExitCode = 0;
-    FServiceStatus.dwCheckPoint = 0;
-    FServiceStatus.dwWaitHint = 0;
+    {
+        std::lock_guard verrou(FVerrou);
+        FEtat = platform::SERVICE_STOP_PENDING;
+        FServiceStatus.dwWin32ExitCode = 0;
+        FServiceStatus.dwCheckPoint = 0;
+        FServiceStatus.dwWaitHint = 0;
+    }
     Reporter();
     FArretEnCours = true;
     if (FDemandeQuitter)

@@ -14,6 +14,7 @@
 
 #include <atomic>
 #include <functional>
+#include <mutex>
 #include <thread>
 
 namespace sorv {
@@ -49,8 +50,10 @@ class TServiceNTKorvane : public TObject {
     // The process's controller.
     static TServiceNTKorvane& Instance();
 
-    QString Identifiant() const { return FIdentifiant; }
-    void SetIdentifiant(const QString& A) { FIdentifiant = A; }
+    // The name may be set again while the service's thread runs; the state
+    // still goes to the name registered when the service started.
+    QString Identifiant() const;
+    void SetIdentifiant(const QString& A);
     QString Titre() const { return FTitre; }
     void SetTitre(const QString& A) { FTitre = A; }
     QString NomAffiche() const { return SPrefixeServiceKorvane + FTitre; }
@@ -86,7 +89,12 @@ class TServiceNTKorvane : public TObject {
 private:
     void Reporter();
 
+    // Guards what both threads touch and an atomic cannot hold: the name and
+    // its registration, the status record. Nothing waits while holding it.
+    mutable std::mutex FVerrou;
     QString FIdentifiant;
+    // The name Main registered the control handler under: where the states go.
+    QString FNomEnregistre;
     QString FTitre;
     QString FDescription;
     QStringList FParametresLigneDeCommande;
@@ -94,8 +102,8 @@ private:
     QByteArray FSecret;
     std::atomic<bool> FArretEnCours{false};
     bool FEstLance = false;
-    std::atomic<bool> FHServiceStatus{false};
-    TServiceStatus FServiceStatus;
+    bool FHServiceStatus = false;  // under FVerrou
+    TServiceStatus FServiceStatus;  // under FVerrou
     std::atomic<uint32_t> FEtat{0};
     std::thread FStartThread;
     std::atomic<uint32_t> FResultatDemarrage{0};

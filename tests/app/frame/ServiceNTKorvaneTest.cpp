@@ -10,9 +10,21 @@
 #include <QRegularExpression>
 #include <QTemporaryDir>
 #include <gtest/gtest.h>
+
+#include <atomic>
+#include <chrono>
+#include <csignal>
+#include <cstdio>
+#include <cstdlib>
+#include <fcntl.h>
+#include <future>
+#include <string>
 #include <sys/stat.h>
+#include <thread>
+#include <unistd.h>
 
 using namespace sorv;
+using namespace std::chrono_literals;
 using sorv::test::DossiersServices;
 
 namespace {
@@ -92,6 +104,157 @@ TEST_F(ServiceControleur, HorsDuGestionnaireLeProgrammeTourneCommeUnProgrammeOrd
     EXPECT_FALSE(QFileInfo::exists(dossiers.Etats() + "/SorvUnitaire.state"));
     if (!invocation.isEmpty())
         qputenv("INVOCATION_ID", invocation);
+}
+
+// ------------------------------------------------------------------ the service's thread
+
+// Polls ACondition, for at most AMax.
+bool AttendreQue(const std::function<bool()>& ACondition, std::chrono::milliseconds AMax = 20s)
+{
+    const auto fin = std::chrono::steady_clock::now() + AMax;
+    while (!ACondition()) {
+        if (std::chrono::steady_clock::now() > fin)
+            return false;
+        std::this_thread::sleep_for(1ms);
+    }
+    return true;
+}
+
+// What a pipe holds here before its writer has to wait.
+int CapaciteTube()
+{
+    int tube[2];
+    if (::pipe(tube) != 0)
+        return 65536;
+    const int capacite = ::fcntl(tube[1], F_GETPIPE_SZ);
+    ::close(tube[0]);
+    ::close(tube[1]);
+    return capacite > 0 ? capacite : 65536;
+}
+
+// The process as the service manager starts it; SIGTERM then reaches the
+// service's thread. The environment is given back as it was.
+class ThreadDuService : public ServiceControleur {
+protected:
+    ThreadDuService()
+        : FInvocation(qgetenv("INVOCATION_ID")), FInvocationDefinie(qEnvironmentVariableIsSet("INVOCATION_ID"))
+    {
+        qputenv("INVOCATION_ID", "essai");
+        service.SetIdentifiant("SorvUnitaire");
+    }
+    ~ThreadDuService() override
+    {
+        if (FInvocationDefinie)
+            qputenv("INVOCATION_ID", FInvocation);
+        else
+            qunsetenv("INVOCATION_ID");
+    }
+    // Starts the thread; back once it reports the service running.
+    void Demarrer()
+    {
+        service.Demarrer();
+        ASSERT_TRUE(service.ThreadDemarre());
+        ASSERT_TRUE(AttendreQue([this] { return service.EtatCourant() == platform::SERVICE_RUNNING; }));
+    }
+    // The state files written, and the state each holds.
+    std::string EtatsRapportes() const
+    {
+        QStringList etats;
+        for (const QString& f : QDir(dossiers.Etats()).entryList(QDir::Files))
+            etats << f + "=" + LireFichier(dossiers.Etats() + "/" + f).section(' ', 0, 0);
+        return etats.join(' ').toStdString();
+    }
+
+    // Before the service: its thread may still use them while it ends.
+    std::atomic<int> demandes{0};
+    std::promise<void> porte;
+    std::future<void> porteOuverte = porte.get_future();
+    TServiceNTKorvane service{QStringList{"relais", "-svc"}};
+
+private:
+    QByteArray FInvocation;
+    bool FInvocationDefinie;
+};
+
+// The main thread names the service again at each connection while the
+// service's thread reports: the states stay with the name registered when
+// the service started.
+TEST_F(ThreadDuService, LesEtatsRestentAuNomEnregistreQuandLeNomChange)
+{
+    service.SetDemandeQuitter([this] { ++demandes; });
+    ASSERT_NO_FATAL_FAILURE(Demarrer());
+
+    QString dernier;
+    int noms = 0;
+    for (int i = 1; i <= 20; ++i) {
+        ASSERT_EQ(::raise(SIGTERM), 0);
+        const auto fin = std::chrono::steady_clock::now() + 20s;
+        while (demandes < i && std::chrono::steady_clock::now() < fin)
+            service.SetIdentifiant(dernier = QStringLiteral("SorvAutre%1").arg(++noms));
+        ASSERT_EQ(demandes, i);
+    }
+    service.ArreterThreadService();
+    EXPECT_FALSE(service.ThreadDemarre());
+    EXPECT_EQ(service.Identifiant().toStdString(), dernier.toStdString());
+    EXPECT_EQ(EtatsRapportes(), "SorvUnitaire.state=1");
+}
+
+// The signals that come while the thread handles one are one more request.
+TEST_F(ThreadDuService, UneRafaleDeSignauxEstUneSeuleDemande)
+{
+    service.SetDemandeQuitter([this] {
+        if (demandes++ == 0)
+            porteOuverte.wait_for(20s);
+    });
+    ASSERT_NO_FATAL_FAILURE(Demarrer());
+    ASSERT_EQ(::raise(SIGTERM), 0);
+    ASSERT_TRUE(AttendreQue([this] { return demandes == 1; }));
+    for (int i = 0; i < 5; ++i)
+        ASSERT_EQ(::raise(SIGTERM), 0);
+    porte.set_value();
+    ASSERT_TRUE(AttendreQue([this] { return demandes == 2; }));
+    service.ArreterThreadService();
+    EXPECT_EQ(demandes, 2);
+}
+
+// A burst of signals fills the pipe while the thread handles the first one;
+// the stop still reaches the thread, and the join returns.
+TEST_F(ThreadDuService, UnTubePleinNePerdPasLeReveilDeLArret)
+{
+    service.SetDemandeQuitter([this] {
+        if (demandes++ > 0)
+            return;
+        // Held until the stop is asked for, and a little more, so that its
+        // wake-up meets the full pipe.
+        AttendreQue([this] { return service.EtatCourant() == platform::SERVICE_STOPPED; });
+        std::this_thread::sleep_for(100ms);
+    });
+    ASSERT_NO_FATAL_FAILURE(Demarrer());
+    ASSERT_EQ(::raise(SIGTERM), 0);
+    ASSERT_TRUE(AttendreQue([this] { return demandes == 1; }));
+    const int signaux = CapaciteTube() + 1024;
+    for (int i = 0; i < signaux; ++i)
+        ASSERT_EQ(::raise(SIGTERM), 0);
+
+    std::promise<void> fin;
+    std::future<void> arrete = fin.get_future();
+    std::thread arret([&] {
+        service.ArreterThreadService();
+        fin.set_value();
+    });
+    const bool aTemps = arrete.wait_for(20s) == std::future_status::ready;
+    EXPECT_TRUE(aTemps) << "the stop's wake-up was lost";
+    if (!aTemps) {
+        // By now the thread has made room in the pipe: a second wake-up gets
+        // through, and the suite can end.
+        platform::TSignalArret::Reveiller();
+        if (arrete.wait_for(120s) != std::future_status::ready) {
+            std::fputs("the service's thread never ended\n", stderr);
+            std::abort();
+        }
+    }
+    arret.join();
+    EXPECT_FALSE(service.ThreadDemarre());
 }
 
 // ------------------------------------------------------------------ installation
