@@ -1,7 +1,7 @@
 #include "net/wire/TrameReseau.h"
 
-#include "net/wire/BlocsDeflate.h"
 #include "net/wire/ChiffreurClientServeur.h"
+#include "net/wire/InflationZlib.h"
 
 #include <QtEndian>
 
@@ -27,9 +27,11 @@ void InitialiserInfosFlux(TypeInfosFluxDonnees& AInfos)
 }
 
 // libdeflate, which works on whole buffers, compresses the larger messages
-// and inflates every one it can size; zlib's streams compress the small
-// ones, read the header of a stream too large for the thread's buffer, and
-// give their words for a corrupt one. Each is set up on first use.
+// and inflates a larger stream of one dynamic block; our own inflater, which
+// takes what zlib takes, inflates the others; zlib's streams compress the
+// small messages, read the header of a stream too large for the thread's
+// buffer, and give their words for a corrupt one. Each is set up on first
+// use.
 struct TCodecTrame::TFlux {
     z_stream Deflate{};
     z_stream Inflate{};
@@ -138,7 +140,7 @@ void VerifierTailleMessage(int64_t ATaille)
 constexpr int NiveauCompression = 6;
 // Below this message size zlib compresses faster (by a tenth at 1 KiB; even
 // at 2 KiB): libdeflate clears more tables per message than zlib's kept
-// stream. Inflating, libdeflate is the faster at every size.
+// stream.
 constexpr int64_t TailleMinCompressionLibdeflate = 2 << 10;
 // zlib's stream for the messages below that size: its hash table, which
 // each message clears (64 KiB at zlib's default memory level), sized to
@@ -192,16 +194,27 @@ void FinirFlux(z_stream& z, int64_t ATailleMax)
     }
 }
 
-// A stream libdeflate inflated is taken only if zlib would take it too: the
-// answer is zlib's whatever the size. The zlib header is past.
-bool SelonZlib(const char* ADonnees, int64_t ATaille)
+// A whole stream inflated into a buffer, answered as zlib would answer it.
+// libdeflate takes a few streams zlib refuses, all in block headers or in
+// codes that reading one dynamic block's header rules out; that reading
+// costs a tenth of inflating a small stream, which our own inflater, as
+// fast there, does at once. Larger streams of one dynamic block go to
+// libdeflate, the faster on them; the others to our inflater.
+constexpr int64_t TailleMinLibdeflate = 2 << 10;
+
+bool InflerEntier(libdeflate_decompressor* ADecompresseur, const char* ADonnees, int64_t ATaille, char* ASortie,
+                  size_t ACapacite, size_t& AProduit)
 {
-    return ATaille > 2 && FluxDeflateSelonZlib(reinterpret_cast<const uint8_t*>(ADonnees) + 2, size_t(ATaille - 2));
+    const auto* entree = reinterpret_cast<const uint8_t*>(ADonnees);
+    if (ATaille >= TailleMinLibdeflate && UnBlocDynamiqueSelonZlib(entree, size_t(ATaille)))
+        return libdeflate_zlib_decompress(ADecompresseur, ADonnees, size_t(ATaille), ASortie, ACapacite, &AProduit) ==
+               LIBDEFLATE_SUCCESS;
+    return InflerCommeZlib(entree, size_t(ATaille), reinterpret_cast<uint8_t*>(ASortie), ACapacite, AProduit) ==
+           TResultatInflation::Succes;
 }
 
-// zlib's pass into the buffer libdeflate could not fill: a stream that
-// goes on past it (libdeflate inflates whole streams only), that it
-// refused as corrupt or that only zlib refuses, whose fault zlib words.
+// zlib's pass into the buffer the whole-stream inflation could not fill: a
+// stream that goes on past it, or one it refused, whose fault zlib words.
 // Once the buffer, the declared size, is full, the rest of the stream is
 // read and checked, not kept.
 int64_t InflerDansLeTampon(z_stream& z, const char* ADonnees, int64_t ATaille, char* ASortie, int64_t ACapacite,
@@ -244,16 +257,8 @@ std::optional<QByteArray> InflerEnUneFois(libdeflate_decompressor* ADecompresseu
     QByteArray r(capacite, Qt::Uninitialized);
     size_t produit = 0;
     // Bytes after the end of the stream are ignored, as zlib does.
-    switch (libdeflate_zlib_decompress(ADecompresseur, ADonnees, size_t(ATaille), r.data(), size_t(capacite),
-                                       &produit)) {
-    case LIBDEFLATE_SUCCESS:
-        if (SelonZlib(ADonnees, ATaille))
-            break;
-        [[fallthrough]];
-    default:
+    if (!InflerEntier(ADecompresseur, ADonnees, ATaille, r.data(), size_t(capacite), produit))
         produit = size_t(InflerDansLeTampon(z, ADonnees, ATaille, r.data(), capacite, ATailleMax));
-        break;
-    }
     r.truncate(int64_t(produit));
     // A stream shorter than declared keeps no more room than twice its
     // output; shrinking gives the rest back in place.
@@ -281,9 +286,7 @@ std::optional<QByteArray> InflerParTampon(libdeflate_decompressor* ADecompresseu
         tampon.reset(new char[TailleTamponInflation]);
     const size_t capacite = size_t(std::min(ATailleMax, TailleTamponInflation));
     size_t produit = 0;
-    if (libdeflate_zlib_decompress(ADecompresseur, ADonnees, size_t(ATaille), tampon.get(), capacite, &produit)
-            != LIBDEFLATE_SUCCESS ||
-        !SelonZlib(ADonnees, ATaille))
+    if (!InflerEntier(ADecompresseur, ADonnees, ATaille, tampon.get(), capacite, produit))
         return std::nullopt;
     // The buffer is the thread's, its size fixed: a stream that goes on past
     // its declared size costs no memory here, and only that size is kept.
