@@ -103,6 +103,7 @@ struct TCanonique {
         Compte.fill(0);
         for (unsigned s = 0; s < ANombre; ++s)
             ++Compte[ALongueurs[s]];
+        const unsigned sansCode = Compte[0];
         Compte[0] = 0;
         int reste = 1;
         LongueurMax = 0;
@@ -116,12 +117,14 @@ struct TCanonique {
         Complet = reste == 0;
         if (!Complet && !(AIncompletPermis && LongueurMax <= 1))
             return false;
+        // Every symbol placed, those without a codeword after the others:
+        // no test whose answer changes from one symbol to the next.
         std::array<uint16_t, LongueurMaxCode + 2> debut{};
         for (unsigned l = 1; l <= LongueurMaxCode; ++l)
             debut[l + 1] = uint16_t(debut[l] + Compte[l]);
+        debut[0] = uint16_t(ANombre - sansCode);
         for (unsigned s = 0; s < ANombre; ++s)
-            if (ALongueurs[s])
-                Ordre[debut[ALongueurs[s]]++] = uint16_t(s);
+            Ordre[debut[ALongueurs[s]]++] = uint16_t(s);
         return true;
     }
 
@@ -187,20 +190,28 @@ struct TTable {
         if (!Code.Construire(ALongueurs, ANombre, true))
             return false;
         Bits = std::clamp(Code.LongueurMax, 1u, TBitsMax);
-        const uint32_t taille = 1u << Bits;
-        // A complete code that fits covers every entry.
-        if (!Code.Complet || Code.LongueurMax > TBitsMax)
-            std::fill_n(Entrees.begin(), taille, Entree(0, 0, Autre, 0));
-        Code.PourChaqueCode(Bits, [&](uint32_t AIndex, unsigned ASymbole, unsigned ALongueur) {
-            const uint32_t e = AEntree(ASymbole, ALongueur);
-            for (uint32_t i = AIndex; i < taille; i += 1u << ALongueur)
-                Entrees[i] = e;
-        });
+        // Built length by length: the table of the codewords up to l bits,
+        // copied after itself, holds each of them at every index it
+        // prefixes among l + 1 bits; then those of l + 1 bits go in. One
+        // write a codeword and a few block copies, where a write an entry
+        // would cost a tenth of a small stream. What no codeword reaches
+        // stays "other".
+        Entrees[0] = Entree(0, 0, Autre, 0);
+        uint32_t taille = 1;
+        uint32_t code = 0;
+        unsigned rang = 0;
+        for (unsigned l = 1; l <= Bits; ++l) {
+            std::memcpy(Entrees.data() + taille, Entrees.data(), taille * sizeof(uint32_t));
+            taille *= 2;
+            for (unsigned k = 0; k < Code.Compte[l]; ++k, ++code, ++rang)
+                Entrees[Inverser(code, l)] = AEntree(Code.Ordre[rang], l);
+            code <<= 1;
+        }
         return true;
     }
 };
 
-uint32_t EntreeLitteral(unsigned ASymbole, unsigned ALongueur)
+inline uint32_t EntreeLitteral(unsigned ASymbole, unsigned ALongueur)
 {
     if (ASymbole < FinDeBloc)
         return Entree(ALongueur, 0, Valeur, ASymbole);
@@ -211,7 +222,7 @@ uint32_t EntreeLitteral(unsigned ASymbole, unsigned ALongueur)
     return Entree(0, 0, Autre, 0);
 }
 
-uint32_t EntreeDistance(unsigned ASymbole, unsigned ALongueur)
+inline uint32_t EntreeDistance(unsigned ASymbole, unsigned ALongueur)
 {
     if (ASymbole < DistancesMaxZlib)
         return Entree(ALongueur, BitsDistance[ASymbole], Valeur, BaseDistance[ASymbole]);
@@ -289,6 +300,29 @@ inline uint8_t* Copier(uint8_t* AO, uint8_t* AFin, unsigned ALongueur, unsigned 
     return fin;
 }
 
+// The same, with room for the match and 24 bytes more known.
+inline uint8_t* CopierLoin(uint8_t* AO, unsigned ALongueur, unsigned ADistance)
+{
+    if (ADistance >= 8) {
+        const uint8_t* source = AO - ADistance;
+        uint8_t* const fin = AO + ALongueur;
+        std::memcpy(AO, source, 8);
+        std::memcpy(AO + 8, source + 8, 8);
+        std::memcpy(AO + 16, source + 16, 8);
+        if (ALongueur > 24) {
+            AO += 24;
+            source += 24;
+            do {
+                std::memcpy(AO, source, 8);
+                AO += 8;
+                source += 8;
+            } while (AO < fin);
+        }
+        return fin;
+    }
+    return Copier(AO, AO + ALongueur + 24, ALongueur, ADistance);
+}
+
 // A Huffman block's data up to its end. The bits live in locals of their
 // own (a structure whose address is taken would live in memory, on the
 // path every codeword waits for). One refill a code: 56 bits hold a
@@ -353,22 +387,24 @@ TResultatInflation Donnees(TBits& ABits, const TCodesBloc& ACodes, TSortie& ASor
         return AResultat;
     };
     // Far from both ends, neither the input nor the output is checked at
-    // each code: 8 bytes of input for a refill, room for the longest match
-    // and the words a copy writes past it. The end of the block, a longer
-    // codeword and the last codes near either end take one careful step,
-    // which reads the same codeword again.
-    constexpr size_t PlaceRapide = 258 + 24;
-    // As integers: a limit before the start of a short buffer would be no
-    // pointer at all.
-    const uintptr_t limiteEntree = uintptr_t(finEntree) - std::min<uintptr_t>(16, uintptr_t(finEntree));
-    const uintptr_t limiteSortie = uintptr_t(fin) - std::min<uintptr_t>(PlaceRapide, uintptr_t(fin));
+    // each code: a code reads at most 6 bytes and writes at most 258, a
+    // refill reads 8 bytes, a copy writes up to 24 bytes past its match.
+    // The end of the block, a longer codeword and the last codes near
+    // either end take one careful step, which reads the same codeword again.
+    const auto codesSansVerifier = [&]() -> size_t {
+        const size_t entree = size_t(finEntree - suivant);
+        const size_t sortie = size_t(fin - o);
+        if (entree < 8 + 6 || sortie < 258 + 24)
+            return 0;
+        return std::min((entree - 8) / 6, (sortie - 24) / 258);
+    };
     const auto remplirRapide = [&] {
         tampon |= qFromLittleEndian<quint64>(suivant) << nombre;
         suivant += (63 - nombre) >> 3;
         nombre |= 56;
     };
     for (;;) {
-        while (uintptr_t(suivant) < limiteEntree && uintptr_t(o) < limiteSortie) {
+        for (size_t n = codesSansVerifier(); n > 0; --n) {
             // 32 bits: a literal/length codeword and its extra bits.
             if (nombre < 32)
                 remplirRapide();
@@ -387,7 +423,7 @@ TResultatInflation Donnees(TBits& ABits, const TCodesBloc& ACodes, TSortie& ASor
             const int64_t distance = lireDistance();
             if (distance < 0)
                 return fini(TResultatInflation::Invalide);
-            o = Copier(o, fin, longueur, unsigned(distance));
+            o = CopierLoin(o, longueur, unsigned(distance));
         }
         if (finEntree - suivant >= 8) {
             tampon |= qFromLittleEndian<quint64>(suivant) << nombre;
