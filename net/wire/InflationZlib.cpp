@@ -268,33 +268,40 @@ struct TSortie {
     uint8_t* Fin;
 };
 
-// A match of ALongueur bytes ADistance back. The caller has checked both.
-inline uint8_t* Copier(uint8_t* AO, uint8_t* AFin, unsigned ALongueur, unsigned ADistance)
+// A match ADistance >= 8 back, eight bytes at a time, with room for 24
+// bytes past it (which the next codes overwrite): a source 8 or more behind
+// is always written already. Most matches are short: three words, with no
+// loop to mispredict.
+inline uint8_t* CopierMots(uint8_t* AO, unsigned ALongueur, unsigned ADistance)
 {
     const uint8_t* source = AO - ADistance;
     uint8_t* const fin = AO + ALongueur;
-    if (ADistance >= 8 && AFin - fin >= 24) {
-        // Eight at a time, past the end by up to 23 bytes the next codes
-        // overwrite; a source 8 or more behind is always written already.
-        // Most matches are short: three words, with no loop to mispredict.
-        std::memcpy(AO, source, 8);
-        std::memcpy(AO + 8, source + 8, 8);
-        std::memcpy(AO + 16, source + 16, 8);
-        if (ALongueur > 24) {
-            AO += 24;
-            source += 24;
-            do {
-                std::memcpy(AO, source, 8);
-                AO += 8;
-                source += 8;
-            } while (AO < fin);
-        }
-        return fin;
+    std::memcpy(AO, source, 8);
+    std::memcpy(AO + 8, source + 8, 8);
+    std::memcpy(AO + 16, source + 16, 8);
+    if (ALongueur > 24) {
+        AO += 24;
+        source += 24;
+        do {
+            std::memcpy(AO, source, 8);
+            AO += 8;
+            source += 8;
+        } while (AO < fin);
     }
+    return fin;
+}
+
+// A match of ALongueur bytes ADistance back. The caller has checked both.
+inline uint8_t* Copier(uint8_t* AO, uint8_t* AFin, unsigned ALongueur, unsigned ADistance)
+{
+    uint8_t* const fin = AO + ALongueur;
+    if (ADistance >= 8 && AFin - fin >= 24)
+        return CopierMots(AO, ALongueur, ADistance);
     if (ADistance == 1) {
         std::memset(AO, AO[-1], ALongueur);
         return fin;
     }
+    const uint8_t* source = AO - ADistance;
     while (AO < fin)
         *AO++ = *source++;
     return fin;
@@ -303,23 +310,8 @@ inline uint8_t* Copier(uint8_t* AO, uint8_t* AFin, unsigned ALongueur, unsigned 
 // The same, with room for the match and 24 bytes more known.
 inline uint8_t* CopierLoin(uint8_t* AO, unsigned ALongueur, unsigned ADistance)
 {
-    if (ADistance >= 8) {
-        const uint8_t* source = AO - ADistance;
-        uint8_t* const fin = AO + ALongueur;
-        std::memcpy(AO, source, 8);
-        std::memcpy(AO + 8, source + 8, 8);
-        std::memcpy(AO + 16, source + 16, 8);
-        if (ALongueur > 24) {
-            AO += 24;
-            source += 24;
-            do {
-                std::memcpy(AO, source, 8);
-                AO += 8;
-                source += 8;
-            } while (AO < fin);
-        }
-        return fin;
-    }
+    if (ADistance >= 8)
+        return CopierMots(AO, ALongueur, ADistance);
     return Copier(AO, AO + ALongueur + 24, ALongueur, ADistance);
 }
 

@@ -40,6 +40,61 @@ inline QByteArray TrameCompressee(const QByteArray& AMessage)
     return Trame(1, ZlibStocke(AMessage));
 }
 
+// Plain zlib on a whole stream, in 64 KiB pieces, until it ends, fails or
+// has given more than AMax bytes: what it gave, its last answer and words.
+struct SortieZlib {
+    QByteArray Octets;
+    int Retour = Z_OK;
+    QString Mots;
+};
+
+inline SortieZlib InflerParZlib(const QByteArray& AFlux, int64_t AMax)
+{
+    SortieZlib r;
+    z_stream z{};
+    if (inflateInit(&z) != Z_OK)
+        return r;
+    z.next_in = reinterpret_cast<Bytef*>(const_cast<char*>(AFlux.constData()));
+    z.avail_in = uInt(AFlux.size());
+    while (r.Retour == Z_OK && r.Octets.size() <= AMax) {
+        char morceau[64 << 10];
+        z.next_out = reinterpret_cast<Bytef*>(morceau);
+        z.avail_out = uInt(sizeof morceau);
+        r.Retour = inflate(&z, Z_NO_FLUSH);
+        r.Octets.append(morceau, qsizetype(sizeof morceau - z.avail_out));
+        if (r.Retour == Z_BUF_ERROR && z.avail_in == 0)
+            break;
+    }
+    r.Mots = QString::fromLatin1(z.msg ? z.msg : "incomplet");
+    inflateEnd(&z);
+    return r;
+}
+
+// Bytes that do not compress.
+inline QByteArray Bruit(int64_t ATaille, uint32_t AGraine)
+{
+    QByteArray r(ATaille, Qt::Uninitialized);
+    for (char& o : r) {
+        AGraine = AGraine * 1103515245u + 12345u;
+        o = char(AGraine >> 24);
+    }
+    return r;
+}
+
+// Text-like parameters that compress about as much as orders do.
+inline QByteArray Texte(int64_t ATaille)
+{
+    static const char* const mots[] = {"client ", "ordre ", "base ", "utilisateur ", "1234 ", "relais "};
+    QByteArray r;
+    uint32_t g = 99;
+    while (r.size() < ATaille) {
+        g = g * 1103515245u + 12345u;
+        r.append(mots[(g >> 16) % 6]);
+    }
+    r.truncate(ATaille);
+    return r;
+}
+
 inline TypeFormatFluxDonnees FluxFormat(uint8_t AFormat, const QString& ACle = {})
 {
     TypeFormatFluxDonnees f;

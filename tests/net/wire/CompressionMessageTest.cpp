@@ -19,30 +19,6 @@ namespace {
 
 const TypeInfosEchange KInfos{9, TypeGenreEchange::GE_Unique};
 
-QByteArray Bruit(int64_t ATaille, uint32_t AGraine)
-{
-    QByteArray r(ATaille, Qt::Uninitialized);
-    for (char& o : r) {
-        AGraine = AGraine * 1103515245u + 12345u;
-        o = char(AGraine >> 24);
-    }
-    return r;
-}
-
-// Text-like parameters that compress about as much as orders do.
-QByteArray Texte(int64_t ATaille)
-{
-    static const char* const mots[] = {"client ", "ordre ", "base ", "utilisateur ", "1234 ", "relais "};
-    QByteArray r;
-    uint32_t g = 99;
-    while (r.size() < ATaille) {
-        g = g * 1103515245u + 12345u;
-        r.append(mots[(g >> 16) % 6]);
-    }
-    r.truncate(ATaille);
-    return r;
-}
-
 struct CasTaille {
     const char* nom;
     QByteArray parametres;
@@ -109,33 +85,19 @@ struct AvisZlib {
 AvisZlib InflateZlib(const QByteArray& AFlux, int64_t AMax = TailleMaxMessage)
 {
     AvisZlib a;
-    z_stream z{};
-    EXPECT_EQ(inflateInit(&z), Z_OK);
-    z.next_in = reinterpret_cast<Bytef*>(const_cast<char*>(AFlux.constData()));
-    z.avail_in = uInt(AFlux.size());
-    QByteArray sortie;
-    int ret = Z_OK;
-    while (ret == Z_OK && sortie.size() <= AMax) {
-        char morceau[64 << 10];
-        z.next_out = reinterpret_cast<Bytef*>(morceau);
-        z.avail_out = uInt(sizeof morceau);
-        ret = inflate(&z, Z_NO_FLUSH);
-        sortie.append(morceau, qsizetype(sizeof morceau - z.avail_out));
-        if (ret == Z_BUF_ERROR && z.avail_in == 0)
-            break;
-    }
+    const SortieZlib z = InflerParZlib(AFlux, AMax);
+    const QByteArray& sortie = z.Octets;
     const bool entete = sortie.size() >= TailleEnteteMessage;
     const int64_t annonce = entete ? TailleEnteteMessage + int64_t(qFromLittleEndian<uint32_t>(sortie.constData() + 11)) : 0;
     // zlib stops at a fault: output past the limit came before it.
     if ((entete && annonce > AMax) || sortie.size() > AMax) {
         a.erreur = QStringLiteral("Message décompressé trop grand");
-    } else if (ret == Z_STREAM_END) {
+    } else if (z.Retour == Z_STREAM_END) {
         a.ok = true;
         a.octets = entete ? sortie.left(annonce) : sortie;
     } else {
-        a.erreur = QStringLiteral("Flux compressé invalide (%1)").arg(QString::fromLatin1(z.msg ? z.msg : "incomplet"));
+        a.erreur = QStringLiteral("Flux compressé invalide (%1)").arg(z.Mots);
     }
-    inflateEnd(&z);
     return a;
 }
 

@@ -4,6 +4,7 @@
 // goes past the buffer. And the reading of a one-block header that lets
 // libdeflate answer instead.
 #include "net/wire/InflationZlib.h"
+#include "tests/net/TrameReseauTestCommun.h"
 #include "tests/net/wire/EcrivainDeflate.h"
 
 #include <gtest/gtest.h>
@@ -12,6 +13,7 @@
 #include <zlib.h>
 
 #include <cstring>
+#include <limits>
 #include <memory>
 
 using namespace sorv;
@@ -19,28 +21,19 @@ using namespace sorv::test;
 
 namespace {
 
-QByteArray Texte(qsizetype ATaille)
+// Text with a byte of any value now and then: long codewords for those.
+QByteArray TexteEtOctets(qsizetype ATaille)
 {
-    static const char* const mots[] = {"client ", "ordre ", "base ", "utilisateur ", "1234 ", "relais "};
     QByteArray r;
     uint32_t g = 7;
+    const QByteArray mots = Texte(4096);
     while (r.size() < ATaille) {
         g = g * 1103515245u + 12345u;
-        r.append(mots[(g >> 16) % 6]);
+        r.append(mots.mid(qsizetype(g >> 20) % 4000, 6 + qsizetype(g >> 8) % 7));
         if ((g >> 8) % 7 == 0)
             r.append(char(g >> 24));
     }
     r.truncate(ATaille);
-    return r;
-}
-
-QByteArray Bruit(qsizetype ATaille, uint32_t AGraine = 3)
-{
-    QByteArray r(ATaille, Qt::Uninitialized);
-    for (char& o : r) {
-        AGraine = AGraine * 1103515245u + 12345u;
-        o = char(AGraine >> 24);
-    }
     return r;
 }
 
@@ -72,25 +65,10 @@ QByteArray Libdeflate(const QByteArray& AOctets, int ANiveau)
 // Plain zlib on the whole stream: the bytes, or nothing when it refuses.
 std::optional<QByteArray> ParZlib(const QByteArray& AFlux)
 {
-    z_stream z{};
-    EXPECT_EQ(inflateInit(&z), Z_OK);
-    z.next_in = reinterpret_cast<Bytef*>(const_cast<char*>(AFlux.constData()));
-    z.avail_in = uInt(AFlux.size());
-    QByteArray sortie;
-    int ret = Z_OK;
-    while (ret == Z_OK) {
-        char morceau[64 << 10];
-        z.next_out = reinterpret_cast<Bytef*>(morceau);
-        z.avail_out = uInt(sizeof morceau);
-        ret = inflate(&z, Z_NO_FLUSH);
-        sortie.append(morceau, qsizetype(sizeof morceau - z.avail_out));
-        if (ret == Z_BUF_ERROR && z.avail_in == 0)
-            break;
-    }
-    inflateEnd(&z);
-    if (ret != Z_STREAM_END)
+    SortieZlib z = InflerParZlib(AFlux, std::numeric_limits<int64_t>::max());
+    if (z.Retour != Z_STREAM_END)
         return std::nullopt;
-    return sortie;
+    return std::move(z.Octets);
 }
 
 // Ours, on a copy of exactly the bytes given (AddressSanitizer watches
@@ -121,8 +99,8 @@ QList<Ecrit> CeQueLesCompresseursEcrivent()
 {
     // Stored, fixed and dynamic blocks, one or many (zlib's small memory
     // cuts a block every 1,023 symbols), at every level of both libraries.
-    const QByteArray contenus[] = {QByteArray(),    QByteArray("a"), Texte(300),  Texte(2000),          Texte(64 << 10),
-                                   Texte(1 << 20), Bruit(300),      Bruit(70000), QByteArray(1 << 20, '\0')};
+    const QByteArray contenus[] = {QByteArray(),    QByteArray("a"), TexteEtOctets(300),  TexteEtOctets(2000),  TexteEtOctets(64 << 10),
+                                   TexteEtOctets(1 << 20), Bruit(300, 3), Bruit(70000, 3), QByteArray(1 << 20, '\0')};
     QList<Ecrit> r;
     for (const QByteArray& c : contenus) {
         for (int niveau : {0, 1, 6, 9})
@@ -155,7 +133,7 @@ TEST(InflationZlib, CeQueLesCompresseursEcriventEstLu)
 
 TEST(InflationZlib, CeQueSeulZlibRefuseEstRefuse)
 {
-    const QByteArray message = Bruit(40000) + QByteArray(300, 'a') + QByteArray("fin du message");
+    const QByteArray message = Bruit(40000, 3) + QByteArray(300, 'a') + QByteArray("fin du message");
     for (HorsZlib cas : {HorsZlib::Litteraux287, HorsZlib::Distances31, HorsZlib::Codes288Et32,
                          HorsZlib::RepetitionDepassee, HorsZlib::Litteral286Fixe, HorsZlib::Litteral287Fixe,
                          HorsZlib::Distance30Fixe, HorsZlib::DistanceUnBit, HorsZlib::LitteralUnBit}) {
