@@ -379,16 +379,18 @@ TResultatInflation Donnees(TBits& ABits, const TCodesBloc& ACodes, TSortie& ASor
         return AResultat;
     };
     // Far from both ends, neither the input nor the output is checked at
-    // each code: a code reads at most 6 bytes and writes at most 258, a
-    // refill reads 8 bytes, a copy writes up to 24 bytes past its match.
-    // The end of the block, a longer codeword and the last codes near
-    // either end take one careful step, which reads the same codeword again.
+    // each code. A code takes at most 48 bits and writes at most 258 bytes
+    // (a copy up to 24 bytes past its match); a refill reads 8 bytes ahead
+    // of at most 63 bits held: n codes stay within 6n + 24 bytes of input
+    // and 258n + 24 of output. The end of the block, a longer codeword and
+    // the last codes near either end take one careful step, which reads
+    // the same codeword again.
     const auto codesSansVerifier = [&]() -> size_t {
         const size_t entree = size_t(finEntree - suivant);
         const size_t sortie = size_t(fin - o);
-        if (entree < 8 + 6 || sortie < 258 + 24)
+        if (entree < 32 + 6 || sortie < 258 + 24)
             return 0;
-        return std::min((entree - 8) / 6, (sortie - 24) / 258);
+        return std::min((entree - 32) / 6, (sortie - 24) / 258);
     };
     const auto remplirRapide = [&] {
         tampon |= qFromLittleEndian<quint64>(suivant) << nombre;
