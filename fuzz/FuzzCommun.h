@@ -102,8 +102,10 @@ IPtr<IInfoServiceInvocable> DescriptionTableauOuvert();
 std::vector<TInfoMethodeServiceInvocable*> MethodesAppel();
 
 // A scratch folder of the target's own under the temporary folder, made at
-// the first call and removed when the process exits (libFuzzer ends a run
-// with exit()); a crash leaves it beside its reproducer.
+// the first call and removed when a run ends normally. A crash, a timeout,
+// running out of memory or a signal end it with _Exit and leave the folder:
+// scripts/fuzz.sh points the temporary folder inside its own scratch
+// folder, which it removes or keeps with the logs.
 QString DossierTemporaireFuzz();
 
 // First byte of a binary_formatter input.
