@@ -87,12 +87,15 @@ uint32_t Inverser(uint32_t ACode, unsigned ALongueur)
     return r >> (16 - ALongueur);
 }
 
-// Counts and symbols of a canonical code in code order: enough to read a
-// codeword bit by bit (puff's way) and to lay out a table.
+// Counts and symbols of a canonical code in code order: enough to lay out a
+// table and to read a longer codeword on past it bit by bit.
 template <unsigned TSymboles>
 struct TCanonique {
     std::array<uint16_t, LongueurMaxCode + 1> Compte;
     std::array<uint16_t, TSymboles> Ordre;
+    // Per length, its first codeword and where its symbols start in Ordre.
+    std::array<uint32_t, LongueurMaxCode + 1> Premier;
+    std::array<uint16_t, LongueurMaxCode + 1> Rang;
     unsigned LongueurMax = 0;
     bool Complet = false;
 
@@ -123,25 +126,27 @@ struct TCanonique {
         for (unsigned l = 1; l <= LongueurMaxCode; ++l)
             debut[l + 1] = uint16_t(debut[l] + Compte[l]);
         debut[0] = uint16_t(ANombre - sansCode);
+        uint32_t code = 0;
+        for (unsigned l = 1; l <= LongueurMaxCode; ++l) {
+            Premier[l] = code;
+            Rang[l] = debut[l];
+            code = (code + Compte[l]) << 1;
+        }
         for (unsigned s = 0; s < ANombre; ++s)
             Ordre[debut[ALongueurs[s]]++] = uint16_t(s);
         return true;
     }
 
-    // The symbol read bit by bit, -1 where no codeword is. 15 bits held.
-    int Decoder(TBits& ABits) const
+    // A codeword longer than the table's ABitsTable bits, read on from
+    // them bit by bit; -1 where no codeword is. 15 bits held.
+    int DecoderLong(TBits& ABits, unsigned ABitsTable) const
     {
-        int code = 0;
-        int premier = 0;
-        int rang = 0;
-        for (unsigned l = 1; l <= LongueurMaxCode; ++l) {
-            code |= int(ABits.Lire(1));
-            const int compte = Compte[l];
-            if (code - compte < premier)
-                return Ordre[size_t(rang + (code - premier))];
-            rang += compte;
-            premier = (premier + compte) << 1;
-            code <<= 1;
+        uint32_t code = Inverser(ABits.Lire(ABitsTable), ABitsTable);
+        for (unsigned l = ABitsTable + 1; l <= LongueurMaxCode; ++l) {
+            code = (code << 1) | ABits.Lire(1);
+            const uint32_t k = code - Premier[l];
+            if (k < Compte[l])
+                return Ordre[Rang[l] + k];
         }
         return -1;
     }
@@ -162,14 +167,14 @@ struct TCanonique {
 
 // A table entry: the bits its codeword and extra bits take (bits 0-4), the
 // codeword's own (8-11), its value (from bit 16: the byte, the base length
-// or distance), and what
-// it is: a byte or a distance (bit 31, a sign a test reads at once), a
-// length (bit 30), the end of the block (bit 29). An entry with none is a
-// hole, a longer codeword or a symbol zlib refuses: read bit by bit, then
-// judged.
+// or distance), and what it is: a byte or a distance (bit 31, a sign a test
+// reads at once), a length (bit 30), the end of the block (bit 29), a
+// symbol zlib refuses (bit 28). An entry with none is a longer codeword or
+// a hole: read on bit by bit.
 constexpr uint32_t Valeur = 1u << 31;
 constexpr uint32_t Longueur = 1u << 30;
 constexpr uint32_t Fin = 1u << 29;
+constexpr uint32_t Refuse = 1u << 28;
 constexpr uint32_t Autre = 0;
 constexpr uint32_t Entree(unsigned ALongueur, unsigned AExtra, uint32_t AGenre, uint32_t AValeur)
 {
@@ -219,14 +224,14 @@ inline uint32_t EntreeLitteral(unsigned ASymbole, unsigned ALongueur)
         return Entree(ALongueur, 0, Fin, 0);
     if (ASymbole < LitterauxMaxZlib)
         return Entree(ALongueur, BitsLongueur[ASymbole - 257], Longueur, BaseLongueur[ASymbole - 257]);
-    return Entree(0, 0, Autre, 0);
+    return Entree(0, 0, Refuse, 0);
 }
 
 inline uint32_t EntreeDistance(unsigned ASymbole, unsigned ALongueur)
 {
     if (ASymbole < DistancesMaxZlib)
         return Entree(ALongueur, BitsDistance[ASymbole], Valeur, BaseDistance[ASymbole]);
-    return Entree(0, 0, Autre, 0);
+    return Entree(0, 0, Refuse, 0);
 }
 
 using TTableLitteraux = TTable<11, 288>;
@@ -350,10 +355,10 @@ TResultatInflation Donnees(TBits& ABits, const TCodesBloc& ACodes, TSortie& ASor
         return ((AEntree >> 16) & AMasqueValeur) +
                (uint32_t(avant & ((uint64_t(1) << bits) - 1)) >> ((AEntree >> 8) & 15u));
     };
-    // A codeword past the table, read bit by bit.
-    const auto lent = [&](const auto& ACode) {
+    // A codeword longer than the table, or a hole.
+    const auto lent = [&](const auto& ATable) {
         TBits b{suivant, finEntree, tampon, nombre, fictifs};
-        const int s = ACode.Decoder(b);
+        const int s = ATable.Code.DecoderLong(b, ATable.Bits);
         tampon = b.Tampon;
         nombre = b.Nombre;
         return s;
@@ -366,7 +371,9 @@ TResultatInflation Donnees(TBits& ABits, const TCodesBloc& ACodes, TSortie& ASor
         if (e & Valeur) {
             distance = valeur(e, 0x7FFFu);
         } else {
-            const int s = lent(ACodes.Distances.Code);
+            if (e & Refuse)
+                return -1;
+            const int s = lent(ACodes.Distances);
             if (s < 0 || s >= int(DistancesMaxZlib))
                 return -1;
             distance = BaseDistance[s] + lire(BitsDistance[s]);
@@ -408,9 +415,24 @@ TResultatInflation Donnees(TBits& ABits, const TCodesBloc& ACodes, TSortie& ASor
                 passer(e & 31u);
                 continue;
             }
-            if (!(e & Longueur))
+            unsigned longueur;
+            if (e & Longueur) {
+                longueur = valeur(e, 0x1FFu);
+            } else if (e & (Fin | Refuse)) {
                 break;
-            const unsigned longueur = valeur(e, 0x1FFu);
+            } else {
+                // Rare bytes have long codewords: read on here.
+                const int s = lent(ACodes.Litteraux);
+                if (s < 0 || s >= int(LitterauxMaxZlib))
+                    return fini(TResultatInflation::Invalide);
+                if (s < int(FinDeBloc)) {
+                    *o++ = uint8_t(s);
+                    continue;
+                }
+                if (s == int(FinDeBloc))
+                    return fini(TResultatInflation::Succes);
+                longueur = BaseLongueur[s - 257] + lire(BitsLongueur[s - 257]);
+            }
             // 28 bits: a distance codeword and its extra bits.
             if (nombre < 28)
                 remplirRapide();
@@ -443,8 +465,10 @@ TResultatInflation Donnees(TBits& ABits, const TCodesBloc& ACodes, TSortie& ASor
         } else if (e & Fin) {
             passer(e & 31u);
             return fini(TResultatInflation::Succes);
+        } else if (e & Refuse) {
+            return fini(TResultatInflation::Invalide);
         } else {
-            symbole = lent(ACodes.Litteraux.Code);
+            symbole = lent(ACodes.Litteraux);
             if (symbole < 0 || symbole >= int(LitterauxMaxZlib))
                 return fini(TResultatInflation::Invalide);
             if (symbole == int(FinDeBloc))
