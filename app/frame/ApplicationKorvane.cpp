@@ -24,12 +24,31 @@ SORV_DEFINIR_CLASSE(TApplicationKorvane, TObjetInterfacable, nullptr, nullptr)
 // busy one, and carries the quit request across threads.
 class TApplicationKorvane::TAssistant : public QObject {
 public:
+    explicit TAssistant(bool& ATermine) : FTermine(ATermine) {}
     bool eventFilter(QObject*, QEvent*) override
     {
         ++Compte;
         return false;
     }
+    // The quit request is a plain event: the main thread reads and frees
+    // it. A queued functor would be freed by whichever thread drops it last,
+    // the service thread too, through counts no race detector follows.
+    static QEvent::Type TypeTerminer()
+    {
+        static const auto type = QEvent::Type(QEvent::registerEventType());
+        return type;
+    }
+    bool event(QEvent* AEvenement) override
+    {
+        if (AEvenement->type() != TypeTerminer())
+            return QObject::event(AEvenement);
+        FTermine = true;
+        return true;
+    }
     uint64_t Compte = 0;
+
+private:
+    bool& FTermine;
 };
 
 namespace {
@@ -132,9 +151,9 @@ void TApplicationKorvane::Terminer()
     if (!FAssistant) {
         if (QThread::currentThread() != QCoreApplication::instance()->thread())
             return;
-        FAssistant = new TAssistant;
+        FAssistant = new TAssistant(FTermine);
     }
-    QMetaObject::invokeMethod(FAssistant, [this] { FTermine = true; }, Qt::QueuedConnection);
+    QCoreApplication::postEvent(FAssistant, new QEvent(TAssistant::TypeTerminer()));
 }
 
 void TApplicationKorvane::Executer()
@@ -182,7 +201,7 @@ void TApplicationKorvane::Initialiser()
     if (avant != 0 || !QCoreApplication::instance())
         return;
     if (!FAssistant)
-        FAssistant = new TAssistant;
+        FAssistant = new TAssistant(FTermine);
     InstallerGestionAssertions();
     if (OnIdleApplication)
         FAncienOnIdle = OnIdleApplication;
@@ -247,7 +266,7 @@ void TApplicationKorvane::TraiterException(TObject*, const std::exception& AExce
 void TApplicationKorvane::BoucleDeMessages()
 {
     if (!FAssistant)
-        FAssistant = new TAssistant;
+        FAssistant = new TAssistant(FTermine);
     QAbstractEventDispatcher* dispatcher = QThread::currentThread()->eventDispatcher();
     QCoreApplication* application = QCoreApplication::instance();
     if (!dispatcher || !application)
