@@ -27,8 +27,38 @@ constexpr uint16_t BaseDistance[30] = {1,   2,   3,   4,   5,   7,    9,    13, 
 constexpr uint8_t BitsDistance[30] = {0, 0, 0, 0, 1, 1, 2, 2, 3, 3, 4, 4, 5, 5, 6,
                                       6, 7, 7, 8, 8, 9, 9, 10, 10, 11, 11, 12, 12, 13, 13};
 
-// The stream's bits, least significant first. Past the end it reads zeros
-// and counts them: a stream that needs them is cut short.
+// A refill of the bits held to 56 or more, least significant first, from 8
+// bytes of input that are there. Bits above the count are the stream's next
+// ones already, so reading a word over them changes nothing. On a caller's
+// locals, which the hot loops keep in registers.
+inline void RemplirMot(uint64_t& ATampon, unsigned& ANombre, const uint8_t*& ASuivant)
+{
+    ATampon |= qFromLittleEndian<quint64>(ASuivant) << ANombre;
+    ASuivant += (63 - ANombre) >> 3;
+    ANombre |= 56;
+}
+
+// The same near the end of the input: past it, zeros, counted in
+// AFictifs; a stream that needs them is cut short.
+inline void Remplir(uint64_t& ATampon, unsigned& ANombre, const uint8_t*& ASuivant, const uint8_t* AFin,
+                    unsigned& AFictifs)
+{
+    if (AFin - ASuivant >= 8) {
+        RemplirMot(ATampon, ANombre, ASuivant);
+        return;
+    }
+    while (ANombre <= 56) {
+        uint64_t octet = 0;
+        if (ASuivant < AFin)
+            octet = *ASuivant++;
+        else
+            ++AFictifs;
+        ATampon |= octet << ANombre;
+        ANombre += 8;
+    }
+}
+
+// The stream's bits where speed does not matter.
 struct TBits {
     const uint8_t* Suivant;
     const uint8_t* Fin;
@@ -36,26 +66,7 @@ struct TBits {
     unsigned Nombre = 0;
     unsigned OctetsFictifs = 0;
 
-    // At least 56 bits held. Bits above the count are the stream's next
-    // ones already, so reading a word over them changes nothing.
-    void Remplir()
-    {
-        if (Fin - Suivant >= 8) {
-            Tampon |= qFromLittleEndian<quint64>(Suivant) << Nombre;
-            Suivant += (63 - Nombre) >> 3;
-            Nombre |= 56;
-            return;
-        }
-        while (Nombre <= 56) {
-            uint64_t octet = 0;
-            if (Suivant < Fin)
-                octet = *Suivant++;
-            else
-                ++OctetsFictifs;
-            Tampon |= octet << Nombre;
-            Nombre += 8;
-        }
-    }
+    void Remplir() { sorv::Remplir(Tampon, Nombre, Suivant, Fin, OctetsFictifs); }
     uint32_t Voir(unsigned AN) const { return uint32_t(Tampon & ((uint64_t(1) << AN) - 1)); }
     void Passer(unsigned AN)
     {
@@ -151,15 +162,26 @@ struct TCanonique {
         return -1;
     }
 
-    // AEntree(index, symbol, length) for every codeword up to ABits bits.
-    template <typename TFonction>
-    void PourChaqueCode(unsigned ABitsTable, TFonction AEntree) const
+    // The table of the codewords up to ABitsTable bits (2^ABitsTable
+    // entries, indexed by the bits as the stream gives them), each entry
+    // AEntree(symbol, length), what no codeword reaches AAutre. Built length
+    // by length: the table of the codewords up to l bits, copied after
+    // itself, holds each of them at every index it prefixes among l + 1
+    // bits; then those of l + 1 bits go in. One write a codeword and a few
+    // block copies, where a write an entry would cost a tenth of a small
+    // stream.
+    template <typename T, typename TEntree>
+    void Disposer(unsigned ABitsTable, T* ATable, T AAutre, TEntree AEntree) const
     {
+        ATable[0] = AAutre;
+        uint32_t taille = 1;
         uint32_t code = 0;
         unsigned rang = 0;
         for (unsigned l = 1; l <= ABitsTable; ++l) {
+            std::memcpy(ATable + taille, ATable, taille * sizeof(T));
+            taille *= 2;
             for (unsigned k = 0; k < Compte[l]; ++k, ++code, ++rang)
-                AEntree(Inverser(code, l), Ordre[rang], l);
+                ATable[Inverser(code, l)] = AEntree(Ordre[rang], l);
             code <<= 1;
         }
     }
@@ -195,23 +217,7 @@ struct TTable {
         if (!Code.Construire(ALongueurs, ANombre, true))
             return false;
         Bits = std::clamp(Code.LongueurMax, 1u, TBitsMax);
-        // Built length by length: the table of the codewords up to l bits,
-        // copied after itself, holds each of them at every index it
-        // prefixes among l + 1 bits; then those of l + 1 bits go in. One
-        // write a codeword and a few block copies, where a write an entry
-        // would cost a tenth of a small stream. What no codeword reaches
-        // stays "other".
-        Entrees[0] = Entree(0, 0, Autre, 0);
-        uint32_t taille = 1;
-        uint32_t code = 0;
-        unsigned rang = 0;
-        for (unsigned l = 1; l <= Bits; ++l) {
-            std::memcpy(Entrees.data() + taille, Entrees.data(), taille * sizeof(uint32_t));
-            taille *= 2;
-            for (unsigned k = 0; k < Code.Compte[l]; ++k, ++code, ++rang)
-                Entrees[Inverser(code, l)] = AEntree(Code.Ordre[rang], l);
-            code <<= 1;
-        }
+        Code.Disposer(Bits, Entrees.data(), Entree(0, 0, Autre, 0), AEntree);
         return true;
     }
 };
@@ -249,7 +255,7 @@ struct TCodesBloc {
 };
 
 // A fixed block's codes 286, 287 and distances 30, 31 exist, but zlib
-// refuses them when they are used: their entries are "other".
+// refuses them when they are used: their entries say so.
 const TCodesBloc& CodesFixes()
 {
     static const TCodesBloc codes = [] {
@@ -399,16 +405,11 @@ TResultatInflation Donnees(TBits& ABits, const TCodesBloc& ACodes, TSortie& ASor
             return 0;
         return std::min((entree - 32) / 6, (sortie - 24) / 258);
     };
-    const auto remplirRapide = [&] {
-        tampon |= qFromLittleEndian<quint64>(suivant) << nombre;
-        suivant += (63 - nombre) >> 3;
-        nombre |= 56;
-    };
     for (;;) {
         for (size_t n = codesSansVerifier(); n > 0; --n) {
             // 32 bits: a literal/length codeword and its extra bits.
             if (nombre < 32)
-                remplirRapide();
+                RemplirMot(tampon, nombre, suivant);
             const uint32_t e = litteraux[tampon & masqueLitteraux];
             if (e & Valeur) {
                 *o++ = uint8_t(e >> 16);
@@ -435,26 +436,15 @@ TResultatInflation Donnees(TBits& ABits, const TCodesBloc& ACodes, TSortie& ASor
             }
             // 28 bits: a distance codeword and its extra bits.
             if (nombre < 28)
-                remplirRapide();
+                RemplirMot(tampon, nombre, suivant);
             const int64_t distance = lireDistance();
             if (distance < 0)
                 return fini(TResultatInflation::Invalide);
             o = CopierLoin(o, longueur, unsigned(distance));
         }
-        if (finEntree - suivant >= 8) {
-            tampon |= qFromLittleEndian<quint64>(suivant) << nombre;
-            suivant += (63 - nombre) >> 3;
-            nombre |= 56;
-        } else {
-            TBits b{suivant, finEntree, tampon, nombre, fictifs};
-            b.Remplir();
-            suivant = b.Suivant;
-            tampon = b.Tampon;
-            nombre = b.Nombre;
-            fictifs = b.OctetsFictifs;
-            if (fictifs > 8)
-                return fini(TResultatInflation::Invalide);
-        }
+        Remplir(tampon, nombre, suivant, finEntree, fictifs);
+        if (fictifs > 8)
+            return fini(TResultatInflation::Invalide);
         const uint32_t e = litteraux[tampon & masqueLitteraux];
         int symbole;
         if (e & Valeur) {
@@ -521,10 +511,8 @@ struct TLongueurs {
             return false;
         // Complete, at most 7 bits: every entry is a codeword.
         uint8_t table[128];
-        canonique.PourChaqueCode(7, [&table](uint32_t AIndex, unsigned ASymbole, unsigned ALongueur) {
-            for (uint32_t i = AIndex; i < 128; i += 1u << ALongueur)
-                table[i] = uint8_t(ASymbole | (ALongueur << 5));
-        });
+        canonique.Disposer(7, table, uint8_t(0),
+                           [](unsigned ASymbole, unsigned ALongueur) { return uint8_t(ASymbole | (ALongueur << 5)); });
         // The bits in locals, as in the blocks' data: this loop runs for
         // each of some 300 lengths.
         const unsigned total = Litteraux + Distances;
@@ -535,20 +523,8 @@ struct TLongueurs {
         uint8_t* const valeurs = Valeurs;
         for (unsigned i = 0; i < total;) {
             // 14 bits: a codeword and a repeat's count.
-            if (nombre < 14) {
-                if (b.Fin - suivant >= 8) {
-                    tampon |= qFromLittleEndian<quint64>(suivant) << nombre;
-                    suivant += (63 - nombre) >> 3;
-                    nombre |= 56;
-                } else {
-                    TBits lent{suivant, b.Fin, tampon, nombre, fictifs};
-                    lent.Remplir();
-                    suivant = lent.Suivant;
-                    tampon = lent.Tampon;
-                    nombre = lent.Nombre;
-                    fictifs = lent.OctetsFictifs;
-                }
-            }
+            if (nombre < 14)
+                Remplir(tampon, nombre, suivant, b.Fin, fictifs);
             const uint8_t e = table[tampon & 127u];
             tampon >>= e >> 5;
             nombre -= e >> 5;
