@@ -8,6 +8,13 @@
 
 namespace sorv {
 
+// Whether pictures are kept: a test may skip a scene it builds only to be
+// looked at.
+inline bool ImagesGardees()
+{
+    return !qgetenv("SORV_DOSSIER_IMAGES").isEmpty();
+}
+
 inline void GarderImage(const QImage& AImage, const QString& ANom)
 {
     const QString dossier = QString::fromLocal8Bit(qgetenv("SORV_DOSSIER_IMAGES"));

@@ -1,5 +1,6 @@
 #include "relay/windows/about/AboutBox.h"
 #include "ui/buttons/SkinButton.h"
+#include "tests/support/ImagesEssai.h"
 #include "tests/ui/support/SkinDeTest.h"
 
 #include <QLabel>
@@ -76,12 +77,11 @@ TEST(AboutBox, FermeturesEtLiens)
     QTest::mouseClick(box.LabelEMail, Qt::LeftButton);
     QTest::mouseClick(box.LabelWeb, Qt::LeftButton);
     EXPECT_EQ(ouvertes, (QStringList{"mailto:sorv.sav@korvane.example", "https://www.korvane.example"}));
-    const QByteArray dossier = qgetenv("SORV_DOSSIER_IMAGES");
-    if (!dossier.isEmpty()) {
+    if (ImagesGardees()) {
         auto skin = test::SkinCommun();
         TAboutBox image(nullptr, skin.get());
         image.show();
-        image.grab().save(QString::fromLocal8Bit(dossier) + QStringLiteral("/a-propos.png"));
+        GarderImage(image.grab().toImage(), QStringLiteral("a-propos.png"));
     }
 }
 

@@ -17,12 +17,12 @@
 
 #include "core/services/DictionnaireExtensions.h"
 #include "core/services/MessageSimple.h"
+#include "tests/support/ImagesEssai.h"
 #include "tests/support/MessagesNotes.h"
 #include "relay/settings/StockageParametresConnexionClient.h"
 #include "tests/support/PersistanceMemoire.h"
 
 #include <QAction>
-#include <QDir>
 #include <QFile>
 #include <QLabel>
 #include <QLineEdit>
@@ -138,14 +138,6 @@ struct BancEcranClient {
     TXiCoordonneesServeurs& Table() { return *stockage->GetServeurs(); }
 };
 
-void Sauver(QWidget& AFenetre, const QString& ANom)
-{
-    const QByteArray dossier = qgetenv("SORV_DOSSIER_IMAGES");
-    const QString chemin = dossier.isEmpty() ? QStringLiteral("/tmp/pictures-37c") : QString::fromLocal8Bit(dossier);
-    QDir().mkpath(chemin);
-    AFenetre.grab().save(chemin + QStringLiteral("/%1.png").arg(ANom));
-}
-
 TEST(EcranClient, ShowsTheRelayTitleTheTabAndBothListsWithTheCreationRow)
 {
     BancEcranClient banc;
@@ -198,10 +190,10 @@ TEST(EcranClient, ShowsTheRelayTitleTheTabAndBothListsWithTheCreationRow)
         }
     EXPECT_GT(orange, 5);
     EXPECT_GT(rouge, 5);
-    Sauver(ecran, QStringLiteral("ecran-client-dans-etab"));
+    GarderImage(ecran.grab().toImage(), QStringLiteral("ecran-client-dans-etab.png"));
     ecran.ActiverAffichage(AffichageHorsEtab);
     ASSERT_NE(ecran.FrameHorsEtab(), nullptr);
-    Sauver(ecran, QStringLiteral("ecran-client-hors-etab"));
+    GarderImage(ecran.grab().toImage(), QStringLiteral("ecran-client-hors-etab.png"));
 }
 
 TEST(EcranClient, ConnectButtonsFollowExactlyOneSelectedRowAndTheUdpTransport)
@@ -554,7 +546,7 @@ TEST(EcranClient, TheDiscoveryPortIsEnteredCheckedAndRestartsTheTransport)
     }
     // The real in-place entry over the field, pictured, then cancelled.
     QTimer::singleShot(100, &ecran, [&] {
-        Sauver(ecran, QStringLiteral("ecran-client-port-udp"));
+        GarderImage(ecran.grab().toImage(), QStringLiteral("ecran-client-port-udp.png"));
         TerminerSaisieEnCours(true);
     });
     f->PanelSaisiePortDEnvoiUDPClick();
@@ -872,7 +864,7 @@ TEST(EcranClientListes, TheInPlaceEditorsEnterANewServer)
             return;
         }
         if (textes.size() == 1)
-            Sauver(*b.ecran, QStringLiteral("ecran-client-saisie-serveur"));
+            GarderImage(b.ecran->grab().toImage(), QStringLiteral("ecran-client-saisie-serveur.png"));
         if (auto* ligne = qobject_cast<QLineEdit*>(e))
             ligne->selectAll();
         QTest::keyClicks(e, textes.takeFirst());
@@ -888,7 +880,7 @@ TEST(EcranClientListes, TheInPlaceEditorsEnterANewServer)
                                                                          QStringLiteral("49777"), QString()}),
               0u);
     b.f->ChoisirServeurDecouvert(0);
-    Sauver(*b.ecran, QStringLiteral("ecran-client-listes"));
+    GarderImage(b.ecran->grab().toImage(), QStringLiteral("ecran-client-listes.png"));
 }
 
 } // namespace

@@ -7,6 +7,7 @@
 #include "ui/buttons/FlatBoutonImage.h"
 #include "relay/windows/main/BoutonActivation.h"
 #include "ui/menus/KorMainMenu.h"
+#include "tests/support/ImagesEssai.h"
 
 #include <QAction>
 #include <QApplication>
@@ -120,7 +121,7 @@ TEST(EcranPrincipalRelais, ShowsTheStateTheBaseAndTheMenus)
     EXPECT_TRUE(ecran.BoutonPage(TEcranPrincipalRelais::PageParametresConnexion)->isVisible());
     EXPECT_TRUE(ecran.CmdEnregistrerLeService()->isEnabled());
     EXPECT_FALSE(ecran.CmdDesEnregistrerLeService()->isEnabled());
-    ecran.grab().save(QStringLiteral("/tmp/ecran-principal-arrete.png"));
+    GarderImage(ecran.grab().toImage(), QStringLiteral("ecran-principal-arrete.png"));
 
     QTest::mouseClick(ecran.BtnActivation(), Qt::LeftButton);
     EXPECT_EQ(banc.administration.Appels, QStringList{QStringLiteral("activer")});
@@ -128,7 +129,7 @@ TEST(EcranPrincipalRelais, ShowsTheStateTheBaseAndTheMenus)
     EXPECT_EQ(ecran.CmdActiverServeur()->text(), QStringLiteral("Arrêter le Relais"));
     EXPECT_EQ(LegendeBoutonActivation(ecran.BtnActivation()), QStringLiteral("Arrêter le Relais"));
     EXPECT_FALSE(ecran.BoutonPage(TEcranPrincipalRelais::PageParametresConnexion)->isVisible());
-    ecran.grab().save(QStringLiteral("/tmp/ecran-principal-en-service.png"));
+    GarderImage(ecran.grab().toImage(), QStringLiteral("ecran-principal-en-service.png"));
 }
 
 // From the band's right edge: security 4 pixels in, then each shown button

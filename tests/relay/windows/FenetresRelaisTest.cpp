@@ -15,6 +15,7 @@
 #include "tests/net/roles/BancRoles.h"
 #include "tests/peers/ServeurPrincipalEssai.h"
 #include "tests/relay/support/PairServeurPrincipal.h"
+#include "tests/support/ImagesEssai.h"
 #include "ui/buttons/FlatBoutonImage.h"
 #include "relay/windows/main/BoutonActivation.h"
 #include "ui/inputs/Saisies.h"
@@ -55,9 +56,8 @@ protected:
     // Pictures for the eye, when a folder is given.
     static void Photo(QWidget* AFenetre, const char* ANom)
     {
-        const QByteArray dossier = qgetenv("SORV_DOSSIER_IMAGES");
-        if (!dossier.isEmpty())
-            AFenetre->grab().save(QString::fromLocal8Bit(dossier) + QStringLiteral("/%1.png").arg(QLatin1String(ANom)));
+        if (ImagesGardees())
+            GarderImage(AFenetre->grab().toImage(), QStringLiteral("%1.png").arg(QLatin1String(ANom)));
     }
     QStringList Ligne(uint16_t APort) const
     {

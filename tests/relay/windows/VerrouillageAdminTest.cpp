@@ -7,6 +7,7 @@
 #include "ui/inputs/ChampsSkin.h"
 #include "ui/menus/KorPopupMenu.h"
 #include "tests/relay/support/Attente.h"
+#include "tests/support/ImagesEssai.h"
 #include "tests/ui/support/SkinDeTest.h"
 
 #include <QAction>
@@ -487,9 +488,8 @@ TEST(VerrouillageAdmin, Images)
     EXPECT_EQ(dlg.ClientWidth(), 216);
     EXPECT_EQ(dlg.ClientHeight(), 132);
     EXPECT_EQ(dlg.EditMotDePasse->echoMode(), QLineEdit::Password);
-    const QByteArray dossier = qgetenv("SORV_DOSSIER_IMAGES");
-    if (!dossier.isEmpty()) {
-        image.save(QString::fromLocal8Bit(dossier) + QStringLiteral("/verrou-dialogue.png"));
+    if (ImagesGardees()) {
+        GarderImage(image, QStringLiteral("verrou-dialogue.png"));
         Banc b;
         QWidget parent;
         parent.setStyleSheet(QStringLiteral("background: #E0E8D0"));
@@ -501,7 +501,7 @@ TEST(VerrouillageAdmin, Images)
         parent.show();
         auto* texte = parent.findChild<QLabel*>(QStringLiteral("TexteDelaiAvantVerrouillage"));
         EXPECT_TRUE(essai::Attendre([&] { return texte->text() == QStringLiteral("03'00''"); }));
-        parent.grab().save(QString::fromLocal8Bit(dossier) + QStringLiteral("/verrou-bouton.png"));
+        GarderImage(parent.grab().toImage(), QStringLiteral("verrou-bouton.png"));
     }
 }
 

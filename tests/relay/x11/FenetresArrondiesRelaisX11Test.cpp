@@ -5,9 +5,9 @@
 #include "relay/windows/about/AboutBox.h"
 #include "relay/windows/lock/DlgVerificationMDP.h"
 #include "ui/inputs/ChampsSkin.h"
+#include "tests/support/ImagesEssai.h"
 #include "tests/ui/support/EcranX11.h"
 
-#include <QDir>
 #include <QGuiApplication>
 #include <QScreen>
 #include <QTest>
@@ -31,12 +31,12 @@ struct Fond : QWidget {
 
 void Photo(const QRect& AZone, const char* ANom)
 {
-    const QByteArray dossier = qgetenv("SORV_DOSSIER_IMAGES");
-    if (dossier.isEmpty())
+    if (!ImagesGardees())
         return;
-    QGuiApplication::primaryScreen()
-        ->grabWindow(0, AZone.x(), AZone.y(), AZone.width(), AZone.height())
-        .save(QDir(QString::fromLocal8Bit(dossier)).filePath(QStringLiteral("%1.png").arg(QLatin1String(ANom))));
+    GarderImage(QGuiApplication::primaryScreen()
+                    ->grabWindow(0, AZone.x(), AZone.y(), AZone.width(), AZone.height())
+                    .toImage(),
+                QStringLiteral("%1.png").arg(QLatin1String(ANom)));
 }
 
 // Shows the form near APosition (it may centre or fit itself into the

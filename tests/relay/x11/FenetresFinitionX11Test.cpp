@@ -26,6 +26,7 @@
 #include "relay/windows/main/EcranPrincipalRelais.h"
 #include "relay/windows/pages/EcnParametreSecuriteClientServeur.h"
 #include "tests/relay/support/PairServeurPrincipal.h"
+#include "tests/support/ImagesEssai.h"
 #include "ui/configuration/FicheConfigAdminWindows.h"
 #include "ui/contracts/Skinnable.h"
 #include "ui/dialogs/BoiteDeDialogue.h"
@@ -42,7 +43,6 @@
 
 #include <QAbstractButton>
 #include <QApplication>
-#include <QDir>
 #include <QCursor>
 #include <QLabel>
 #include <QMenu>
@@ -775,7 +775,6 @@ TEST_F(FenetresFinitionX11, EveryWindowFitsAndWearsTheSkin)
          [this]() -> QWidget* { return fenetres->EcranClient(); }, rien},
     };
 
-    const QString dossierImages = QString::fromLocal8Bit(qgetenv("SORV_DOSSIER_IMAGES"));
     TPolicesParRole polices;
     QMap<QString, QStringList> retraits;
     for (const Fenetre& f : table) {
@@ -800,8 +799,8 @@ TEST_F(FenetresFinitionX11, EveryWindowFitsAndWearsTheSkin)
                 if (const auto r = RetraitGroupes(principale->PageCourante(), principale))
                     retraits[QStringLiteral("%1 px left, %2 px right").arg(r->first).arg(r->second)] << QLatin1String(f.Nom);
             }
-            if (!dossierImages.isEmpty())
-                w->grab().save(QDir(dossierImages).filePath(QStringLiteral("%1.png").arg(QLatin1String(f.Nom))));
+            if (ImagesGardees())
+                GarderImage(w->grab().toImage(), QStringLiteral("%1.png").arg(QLatin1String(f.Nom)));
             vue = true;
             f.Fermer(w);
             return true;

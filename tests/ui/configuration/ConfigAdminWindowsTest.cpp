@@ -154,7 +154,7 @@ TEST_F(OutilConfiguration, OngletsEnImages)
         Frame().Onglets->SetActivePageIndex(i);
         QCoreApplication::processEvents();
         const QImage image = Frame().grab().toImage();
-        image.save(QStringLiteral("/tmp/config-onglet-%1.png").arg(noms[i]));
+        GarderImage(image, QStringLiteral("config-onglet-%1.png").arg(QLatin1String(noms[i])));
         EXPECT_FALSE(Frame().Onglets->RectOnglet(i).isEmpty());
         // Dark text was drawn on the active page.
         EXPECT_GT(CompterSombres(image, QRect(0, 40, 700, 200)), 200) << noms[i];
@@ -495,7 +495,7 @@ TEST_F(OutilConfiguration, ElevationRefuseeDansLeProgramme)
                 if (auto* f = dynamic_cast<TFicheConfigAdminWindowsSkinnee*>(w); f && f->isVisible()) {
                     titre = f->Caption();
                     consultation = !f->Frame()->EstAdministrateur();
-                    f->grab().save("/tmp/config-fiche-skinnee.png");
+                    GarderImage(f->grab().toImage(), QStringLiteral("config-fiche-skinnee.png"));
                     f->close();
                 }
         });

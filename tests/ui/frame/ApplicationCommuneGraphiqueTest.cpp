@@ -8,6 +8,7 @@
 #include "ui/frame/ApplicationCommuneGraphique.h"
 #include "ui/panels/PanelTitre.h"
 #include "ui/patience/FichePatience.h"
+#include "tests/support/ImagesEssai.h"
 
 #include <QApplication>
 #include <QDir>
@@ -196,7 +197,7 @@ TEST_F(CoucheGraphique, TexteDansLaFenetreDeTrace)
             return;
         trace = vue->Memo()->toPlainText();
         legende = vue->Caption() + "|" + vue->PanelTexte()->text();
-        vue->grab().save("/tmp/sorv-couche-graphique-texte.png");
+        GarderImage(vue->grab().toImage(), QStringLiteral("sorv-couche-graphique-texte.png"));
         vue->hide(); // as the close button does
     });
     appli->AfficherTexte("Erreur Base de données", "Table absente");

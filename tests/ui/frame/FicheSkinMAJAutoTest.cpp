@@ -2,6 +2,7 @@
 #include "ui/buttons/SkinButton.h"
 #include "ui/frame/FicheSkinMAJAuto.h"
 #include "ui/inputs/ListesEtBarresSkin.h"
+#include "tests/support/ImagesEssai.h"
 #include "tests/ui/support/SkinDeTest.h"
 
 #include <QLabel>
@@ -69,11 +70,11 @@ TEST(FicheSkinMAJAuto, TelechargementPuisInstallation)
         return true;
     };
     QTimer::singleShot(20, &f, [&] {
-        f.grab().save("/tmp/sorv-maj-offerte.png");
+        GarderImage(f.grab().toImage(), QStringLiteral("sorv-maj-offerte.png"));
         QTest::mouseClick(f.CBAlerteMaj, Qt::LeftButton);
         f.BtnFermer->Click();
         etapes.append(f.BtnFermer->Caption() + "|" + f.lbProgression->text());
-        f.grab().save("/tmp/sorv-maj-telechargee.png");
+        GarderImage(f.grab().toImage(), QStringLiteral("sorv-maj-telechargee.png"));
         f.BtnFermer->Click();
     });
     EXPECT_EQ(f.ShowModal(), 6);
@@ -117,7 +118,7 @@ TEST(FicheSkinMAJAuto, EchecEtModeAJour)
     EXPECT_FALSE(a.LabelDateMaj->isVisibleTo(&a));
     EXPECT_EQ(a.btnAnnuler->geometry().right(), a.BtnFermer->geometry().right());
     QTimer::singleShot(20, &a, [&] {
-        a.grab().save("/tmp/sorv-maj-a-jour.png");
+        GarderImage(a.grab().toImage(), QStringLiteral("sorv-maj-a-jour.png"));
         a.btnAnnuler->Click();
     });
     EXPECT_EQ(a.ShowModal(), 2);

@@ -7,6 +7,7 @@
 #include "ui/skinlist/SkinListe.h"
 #include "ui/options/FicheParametrageKorvane.h"
 #include "ui/options/FrameDeSaisieDiverse.h"
+#include "tests/support/ImagesEssai.h"
 #include "tests/ui/support/SkinDeTest.h"
 
 #include <QComboBox>
@@ -89,7 +90,7 @@ TEST_F(Editeur, UnBooleenBasculeEtSAppliqueAussitot)
     for (const auto& c : ColonnesParametrage())
         total += f->Liste()->LargeurColParNom(c.Nom);
     EXPECT_EQ(total, f->Liste()->ZoneClient().width());
-    f->grab().save("/tmp/sorv-options-dynamiques.png");
+    GarderImage(f->grab().toImage(), QStringLiteral("sorv-options-dynamiques.png"));
     // Closing frees the window (and its sets) and keeps the widths.
     const int largeur = f->Liste()->LargeurColParNom("colProp");
     f->BtnFermer->Click();

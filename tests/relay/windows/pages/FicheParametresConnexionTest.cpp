@@ -7,6 +7,7 @@
 #include "relay/windows/pages/VclSaisiePort.h"
 #include "tests/relay/windows/pages/RepondeurMessages.h"
 #include "tests/relay/windows/pages/ServicesTcp.h"
+#include "tests/support/ImagesEssai.h"
 #include "tests/support/PersistanceMemoire.h"
 #include "ui/buttons/SkinButton.h"
 #include "ui/contracts/Skinnable.h"
@@ -19,7 +20,6 @@
 
 #include <QApplication>
 #include <QClipboard>
-#include <QDir>
 #include <QFile>
 #include <QLabel>
 #include <QRect>
@@ -63,8 +63,7 @@ protected:
     void Sauver(const QString& ANom)
     {
         page->show();
-        QDir().mkpath(QStringLiteral("/tmp/pictures-37c"));
-        page->grab().save(QStringLiteral("/tmp/pictures-37c/%1.png").arg(ANom));
+        GarderImage(page->grab().toImage(), ANom + QStringLiteral(".png"));
     }
     void Taper(const QString& ATexte)
     {

@@ -7,13 +7,13 @@
 #include "relay/listener/ModuleServeurRelais.h"
 #include "tests/relay/support/Attente.h"
 #include "tests/relay/windows/pages/RepondeurMessages.h"
+#include "tests/support/ImagesEssai.h"
 #include "tests/support/PersistanceMemoire.h"
 #include "ui/panels/PanelTitre.h"
 #include "ui/skinlist/SkinListe.h"
 #include "ui/colour/UtilitairesCouleur.h"
 #include "ui/lists/SorvStringList.h"
 
-#include <QDir>
 #include <QMenu>
 #include <QTest>
 #include <QTimer>
@@ -229,8 +229,7 @@ TEST_F(PageUtilisateurs, LoadingBarCoversAQuarterOfTheStateCell)
 {
     frame->show();
     const QImage image = frame->grab().toImage();
-    QDir().mkpath(QStringLiteral("/tmp/pictures-38"));
-    image.save(QStringLiteral("/tmp/pictures-38/utilisateurs-liste.png"));
+    GarderImage(image, QStringLiteral("utilisateurs-liste.png"));
     TSorvStringList* l = frame->ListeConnections()->Liste();
     // The state column's cell of the first data row, in frame coordinates.
     const QPoint origine = l->mapTo(frame.get(), QPoint(0, 0));
@@ -283,8 +282,7 @@ TEST_F(PageUtilisateurs, KindPicturesTakeAFirstColumn)
     EXPECT_EQ(l->NomColParRangAffiche(1), QStringLiteral("Icone"));
     frame->show();
     const QImage rendu = frame->grab().toImage();
-    QDir().mkpath(QStringLiteral("/tmp/pictures-38"));
-    rendu.save(QStringLiteral("/tmp/pictures-38/utilisateurs-icones.png"));
+    GarderImage(rendu, QStringLiteral("utilisateurs-icones.png"));
     const QRect cellule = l->CellRect(0, 2).translated(l->mapTo(frame.get(), QPoint()) + l->ZoneClient().topLeft());
     EXPECT_EQ(rendu.pixelColor(cellule.left() + 6, cellule.top() + 6), QColor(0, 0, 255));
 }
@@ -349,8 +347,7 @@ TEST(PageUtilisateursRelais, ConnectedClientShowsAndIsDisconnected)
         EXPECT_TRUE(l.Poste.startsWith(QStringLiteral("127.0.0.1:"))) << l.Poste.toStdString();
         EXPECT_EQ(l.Protocole, TypeDefinitionProtocole::TCP);
         page.show();
-        QDir().mkpath(QStringLiteral("/tmp/pictures-38"));
-        page.grab().save(QStringLiteral("/tmp/pictures-38/utilisateurs-relais.png"));
+        GarderImage(page.grab().toImage(), QStringLiteral("utilisateurs-relais.png"));
 
         if (PeutDeconnecter(l, 0, true)) {
             page.FrameListe()->ListeConnections()->SelectionnerLigne(1);

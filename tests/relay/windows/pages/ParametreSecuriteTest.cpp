@@ -7,6 +7,7 @@
 #include "relay/listener/ModuleServeurRelais.h"
 #include "relay/windows/pages/FichePanneauControleSecuriteClientServeur.h"
 #include "tests/relay/windows/pages/RepondeurMessages.h"
+#include "tests/support/ImagesEssai.h"
 #include "tests/support/PersistanceMemoire.h"
 #include "ui/buttons/CheckBox.h"
 #include "ui/buttons/RadioButton.h"
@@ -17,7 +18,6 @@
 #include "ui/panels/GroupBox.h"
 #include "ui/skinlist/SkinListe.h"
 
-#include <QDir>
 #include <QLabel>
 #include <QTest>
 #include <QTimer>
@@ -37,12 +37,6 @@ const QString Exemple = QStringLiteral("version 1.0;NiveauSecurite:3;BOOLEAN:Ger
                                        "BOOLEAN:FiltrageDesApplications:0;"
                                        "IP:10.0.0.1:10.0.0.20:ParametreSecuriteClientServeur_AdressePrivilegiee:"
                                        "ParametreSecuriteClientServeur_Aucune;;");
-
-void SauverImage(QWidget* AWidget, const QString& ANom)
-{
-    QDir().mkpath(QStringLiteral("/tmp/pictures-38"));
-    AWidget->grab().save(QStringLiteral("/tmp/pictures-38/") + ANom + QStringLiteral(".png"));
-}
 
 TEST(TexteParametreSecurite, TheExampleRoundTrips)
 {
@@ -169,7 +163,7 @@ TEST_F(PageSecurite, ShowsTheStoredTextAndWritesNothingWhileLoading)
     Creer();
     EXPECT_EQ(doc->FSauvegardes, sauvegardes) << "loading writes nothing back";
     page->show();
-    SauverImage(page.get(), QStringLiteral("securite-niveau-moyen"));
+    GarderImage(page->grab().toImage(), QStringLiteral("securite-niveau-moyen.png"));
 }
 
 TEST_F(PageSecurite, EachLevelShowsItsLinesAndIsWrittenAtOnce)
@@ -193,7 +187,7 @@ TEST_F(PageSecurite, EachLevelShowsItsLinesAndIsWrittenAtOnce)
                   c.Niveau == 1 ? QColor(255, 0, 0) : QColor(Qt::black));
         if (c.Niveau == 1) {
             page->show();
-            SauverImage(page.get(), QStringLiteral("securite-niveau-desactive"));
+            GarderImage(page->grab().toImage(), QStringLiteral("securite-niveau-desactive.png"));
         }
     }
 }
@@ -209,7 +203,7 @@ TEST_F(PageSecurite, TwoAddressesMakeOneRule)
     Entrer(page->SorvStringListAdresseInterditeCLient, {QStringLiteral("10.1"), QStringLiteral(" 10.0.0.9 ")});
     EXPECT_TRUE(Texte().contains(QStringLiteral("IP:10.0.0.1:10.0.0.9:ParametreSecuriteClientServeur_AdresseInderdite:")));
     EXPECT_EQ(page->SorvStringListAdresseInterditeCLient->RowCount(), 3);
-    SauverImage(page.get(), QStringLiteral("securite-adresses"));
+    GarderImage(page->grab().toImage(), QStringLiteral("securite-adresses.png"));
     EXPECT_TRUE(capture.Repondeur->Messages.isEmpty());
 }
 
@@ -286,7 +280,7 @@ TEST_F(PageSecurite, ProhibitionOrAuthorisationChangesTheControlledList)
     EXPECT_EQ(page->GenreListe(l), 2u);
     EXPECT_TRUE(Texte().contains(QStringLiteral("BOOLEAN:GererParInterdiction:0;"))) << "written at once";
     EXPECT_FALSE(module->BlackListage().FGererParInterdiction);
-    SauverImage(page.get(), QStringLiteral("securite-autorisation"));
+    GarderImage(page->grab().toImage(), QStringLiteral("securite-autorisation.png"));
 }
 
 TEST_F(PageSecurite, FilteringOffGreysTheServerListAndACheckedBoxShiftsNoRow)
@@ -308,7 +302,7 @@ TEST_F(PageSecurite, FilteringOffGreysTheServerListAndACheckedBoxShiftsNoRow)
     page->GroupBoxadresseostranenet->SetCBChecked(true);
     EXPECT_TRUE(net->isEnabled());
     EXPECT_TRUE(Texte().contains(QStringLiteral("BOOLEAN:FiltrageDesApplications:1;")));
-    SauverImage(page.get(), QStringLiteral("securite-filtrage"));
+    GarderImage(page->grab().toImage(), QStringLiteral("securite-filtrage.png"));
     // The first data row holds the range's address, drawn in grey then green.
     TSorvStringList* l = net->Liste();
     const QRect cellule = l->CellRect(0, 2).translated(l->mapTo(net, QPoint()) + l->ZoneClient().topLeft());
@@ -332,7 +326,7 @@ TEST_F(PageSecurite, NothingChangesWhileTheListenerRuns)
                                                        page->SorvStringListAdresseInterditeCLient})
         EXPECT_FALSE(w->isEnabled());
     page->show();
-    SauverImage(page.get(), QStringLiteral("securite-relais-actif"));
+    GarderImage(page->grab().toImage(), QStringLiteral("securite-relais-actif.png"));
     actif = false;
     page->Actualiser();
     EXPECT_TRUE(page->TrackBarNiveauSecurite->isEnabled());
@@ -386,11 +380,11 @@ TEST_F(PageSecurite, MonitorShowsTheBlacklistAndUnblocks)
     EXPECT_EQ(s->SorvSortedStringListIPPosteConnecte->RowCount(), 3);
     EXPECT_FALSE(s->Saturations().empty());
     EXPECT_EQ(s->SorvStringListSaturation->RowCount(), int(s->Saturations().size()) + 1);
-    SauverImage(page.get(), QStringLiteral("surveillance"));
+    GarderImage(page->grab().toImage(), QStringLiteral("surveillance.png"));
 
     s->SorvSortedStringListIPPosteConnecte->SetNomColParNumTri(1, QStringLiteral("ColPosteconnecteEtat"));
     EXPECT_EQ(s->ModeTri(), 3);
-    SauverImage(s, QStringLiteral("surveillance-tri-etat"));
+    GarderImage(s->grab().toImage(), QStringLiteral("surveillance-tri-etat.png"));
 
     bool vide = false;
     s->ViderBlacklist = [&] {
