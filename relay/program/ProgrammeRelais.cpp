@@ -10,6 +10,7 @@
 #include "net/loop/DistributeurEvenementsEpoll.h"
 #include "net/orders/OrdreReseau.h"
 #include "net/roles/KorRelais.h"
+#include "platform/ArretParSignal.h"
 #include "platform/DossiersConnus.h"
 #include "platform/ServiceSystemd.h"
 #include "relay/application/ApplicationRelais.h"
@@ -28,15 +29,12 @@
 #include <QFileInfo>
 #include <QHostAddress>
 #include <QRegularExpression>
-#include <QSocketNotifier>
 
 #include <cerrno>
-#include <csignal>
 #include <cstring>
 #include <utility>
 #include <fcntl.h>
 #include <sys/resource.h>
-#include <sys/socket.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -69,20 +67,6 @@ void Ecrire(std::FILE* ASortie, const QString& ATexte)
     const QByteArray o = ATexte.toUtf8();
     std::fwrite(o.constData(), 1, size_t(o.size()), ASortie);
     std::fflush(ASortie);
-}
-
-// SIGTERM in the foreground ends the loop like the service's stop: written
-// to a socket the loop watches. Both ends non-blocking: the handler never
-// waits on a full buffer, and the reader never on an empty one.
-int gSignalArret[2] = {-1, -1};
-
-void SurSignalArret(int)
-{
-    // A full buffer fails the write: the bytes there already ask the stop.
-    const int e = errno;
-    const char c = 1;
-    [[maybe_unused]] const ssize_t n = ::write(gSignalArret[1], &c, 1);
-    errno = e;
 }
 
 } // namespace
@@ -493,35 +477,12 @@ int ExecuterProgrammeRelais(const QStringList& AArguments)
         }
     };
 
-    std::unique_ptr<QSocketNotifier> arret;
-    // The service manager's stop reaches the frame's own handler.
+    // SIGTERM and SIGINT in the foreground end the loop like the service's
+    // stop; the service manager's stop reaches the frame's own handler.
+    std::unique_ptr<platform::TArretParSignal> arret;
     const bool arretParLeGestionnaire = options.Service && platform::LanceParLeGestionnaireDeServices();
-    if (!arretParLeGestionnaire
-        && ::socketpair(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC | SOCK_NONBLOCK, 0, gSignalArret) == 0) {
-        arret = std::make_unique<QSocketNotifier>(gSignalArret[0], QSocketNotifier::Read);
-        // Every signal waiting is taken at once, and they all make one stop;
-        // an activation with nothing to read (its bytes taken by an earlier
-        // one) starts nothing.
-        QObject::connect(arret.get(), &QSocketNotifier::activated, [application, demande = false]() mutable {
-            char tampon[64];
-            bool recu = false;
-            for (;;) {
-                const ssize_t n = ::read(gSignalArret[0], tampon, sizeof tampon);
-                if (n > 0)
-                    recu = true;
-                else if (n == 0 || errno != EINTR)
-                    break;
-            }
-            if (recu && !std::exchange(demande, true))
-                application->Terminer();
-        });
-        struct sigaction sa {};
-        sa.sa_handler = &SurSignalArret;
-        sigemptyset(&sa.sa_mask);
-        sa.sa_flags = SA_RESTART;
-        ::sigaction(SIGTERM, &sa, nullptr);
-        ::sigaction(SIGINT, &sa, nullptr);
-    }
+    if (!arretParLeGestionnaire)
+        arret = std::make_unique<platform::TArretParSignal>([application] { application->Terminer(); });
     application->Executer();
     application->SurEchecEcoute = nullptr;
     arret.reset();

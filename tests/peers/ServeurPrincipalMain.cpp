@@ -1,8 +1,9 @@
 // The test peer main server in its own process: listens on a free port of
 // 127.0.0.1 (of the address given by "-Ecoute ADDRESS" instead), prints
 // "TCP <port>" on its first line, and serves until its standard input
-// closes. Orders: the test order classes (a plain answer, an
-// error answer, a raised exception), processed for interlocutor 16.
+// closes or SIGTERM or SIGINT comes; either way it removes its temporary
+// folder. Orders: the test order classes (a plain answer, an error answer,
+// a raised exception), processed for interlocutor 16.
 //
 // Its host record names a published base "Lycee.profils", identifier
 // "BASE-ESSAI", and the version of this Sorv release or, when an argument
@@ -51,6 +52,7 @@
 
 #include "app/frame/ImplInformationApplication.h"
 #include "core/object/Serialisation.h"
+#include "platform/ArretParSignal.h"
 #include "net/usersbase/CommandeRecupererBaseUtilisateurs.h"
 
 #include <QCoreApplication>
@@ -135,6 +137,8 @@ void Executer(TServeurPrincipal& S, TBaseXiUtilisateurs& B, const QStringList& m
 int main(int argc, char** argv)
 {
     QCoreApplication app(argc, argv);
+    // A signal ends it as the end of its input does, its folder removed.
+    platform::TArretParSignal arret([] { QCoreApplication::quit(); });
     RegisterCoreTypes();
     DeclarerOrdresEssai();
     RegisterOrdresBaseUtilisateursTypes();

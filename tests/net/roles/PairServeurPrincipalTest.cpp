@@ -4,7 +4,11 @@
 
 #include "net/roles/KorRelais.h"
 
+#include <QDir>
 #include <QProcess>
+#include <QTemporaryDir>
+
+#include <csignal>
 
 namespace sorv::essai {
 namespace {
@@ -183,6 +187,42 @@ TEST_F(PairServeurPrincipal, LoginsAreDecidedOnItsUsersBaseAndItsClientsCountedB
     for (TKorClient* k : clients)
         delete k;
     clients.clear();
+}
+
+// Stopped by the end of its input or by a signal, the peer ends the same
+// way and takes its temporary folder with it.
+TEST(PairServeurPrincipalArret, EndsAsItsInputEndsOnASignalAndLeavesNothing)
+{
+    const struct {
+        const char* Nom;
+        int Signal; // none: its input closed
+    } cas[] = {{"fin de l'entrée", 0}, {"SIGTERM", SIGTERM}, {"SIGINT", SIGINT}};
+    for (const auto& c : cas) {
+        SCOPED_TRACE(c.Nom);
+        QTemporaryDir temp;
+        ASSERT_TRUE(temp.isValid());
+        QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+        env.insert(QStringLiteral("TMPDIR"), temp.path());
+        QProcess pair;
+        pair.setProcessEnvironment(env);
+        pair.start(QStringLiteral(SORV_PAIR_SERVEUR_PRINCIPAL), {});
+        ASSERT_TRUE(pair.waitForStarted(GardeDemarrageMs));
+        ASSERT_TRUE(Attendre([&] { return pair.canReadLine() || pair.state() == QProcess::NotRunning; },
+                             GardeDemarrageMs));
+        ASSERT_TRUE(pair.readLine().startsWith("TCP ")) << pair.readAllStandardError().toStdString();
+        const QDir dossier(temp.path());
+        const auto filtre = QDir::AllEntries | QDir::NoDotAndDotDot | QDir::Hidden | QDir::System;
+        // Its base lives there while it runs.
+        EXPECT_FALSE(dossier.isEmpty(filtre));
+        if (c.Signal == 0)
+            pair.closeWriteChannel();
+        else
+            ASSERT_EQ(::kill(pid_t(pair.processId()), c.Signal), 0);
+        EXPECT_TRUE(Attendre([&] { return pair.state() == QProcess::NotRunning; }, GardeDemarrageMs));
+        EXPECT_EQ(pair.exitStatus(), QProcess::NormalExit);
+        EXPECT_EQ(pair.exitCode(), 0) << pair.readAllStandardError().toStdString();
+        EXPECT_TRUE(dossier.isEmpty(filtre)) << dossier.entryList(filtre).join(QLatin1Char(' ')).toStdString();
+    }
 }
 
 } // namespace
