@@ -2,64 +2,24 @@
 // size the message's header declares: the same bytes when zlib accepts the
 // whole stream, the same error text when zlib refuses it, "too large" past
 // the limit, and what the stream holds past the header's size read to its
-// end but not kept. Aborts on
-// any other difference. First byte, bit 0:
+// end but not kept. Aborts on any other difference. First byte, bit 0:
 // the rest is the stream as it is; else the rest is a message body that is
 // compressed first (zlib, level from bits 1-4), its declared size taken
 // from bits 5-7 (as is, shorter, longer), then one byte of the stream is
 // changed where the next two bytes say, so that large valid and nearly
 // valid streams come often.
-#include "net/wire/TrameReseau.h"
+#include "fuzz/InflationCommune.h"
 
 #include <QtEndian>
 
 #include <zlib.h>
 
-#include <algorithm>
 #include <cstdlib>
 
 using namespace sorv;
+using namespace sorv::fuzz;
 
 namespace {
-
-constexpr int64_t Limite = 1 << 20;
-const QString TropGrand = QStringLiteral("Message décompressé trop grand");
-
-// What plain zlib makes of the whole stream, with the message's rule on
-// top: a header declaring more than the limit is refused; the stream must
-// end with its check and inflate, all of it, to no more than the limit;
-// the message is what its header declares of it. The bytes, or the error
-// text.
-bool Reference(const QByteArray& AFlux, QByteArray& AOctets, QString& AErreur)
-{
-    z_stream z{};
-    if (inflateInit(&z) != Z_OK)
-        abort();
-    static QByteArray sortie(Limite + 1, Qt::Uninitialized);
-    z.next_in = reinterpret_cast<Bytef*>(const_cast<char*>(AFlux.constData()));
-    z.avail_in = uInt(AFlux.size());
-    z.next_out = reinterpret_cast<Bytef*>(sortie.data());
-    z.avail_out = uInt(sortie.size());
-    const int ret = inflate(&z, Z_FINISH);
-    const int64_t produit = int64_t(z.total_out);
-    const bool entete = produit >= TailleEnteteMessage;
-    const int64_t annonce =
-        entete ? TailleEnteteMessage + int64_t(qFromLittleEndian<uint32_t>(sortie.constData() + 11)) : 0;
-    bool ok = false;
-    // zlib stops at a fault: output past the limit came before it.
-    if ((entete && annonce > Limite) || produit > Limite) {
-        AErreur = TropGrand;
-    } else if (ret == Z_STREAM_END) {
-        ok = true;
-        AOctets = sortie.left(entete ? annonce : produit);
-        // A header declaring more than the stream holds keeps what is there.
-        AOctets.truncate(std::min<int64_t>(AOctets.size(), produit));
-    } else {
-        AErreur = QStringLiteral("Flux compressé invalide (%1)").arg(QString::fromLatin1(z.msg ? z.msg : "incomplet"));
-    }
-    inflateEnd(&z);
-    return ok;
-}
 
 QByteArray Compresser(const uint8_t* AData, size_t ATaille, int ANiveau, int AAnnonce)
 {
@@ -98,18 +58,6 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
             flux[qsizetype(position / 2)] = char(flux[qsizetype(position / 2)] ^ (position & 1 ? 0x01 : 0x80));
     }
 
-    QByteArray attendu;
-    QString erreurAttendue;
-    const bool ok = Reference(flux, attendu, erreurAttendue);
-    try {
-        const QByteArray obtenu = codec.Decompresser(flux.constData(), flux.size(), Limite);
-        if (!ok || obtenu != attendu)
-            abort();
-    } catch (const EErreurDecodageTrame& e) {
-        // The limit passed and a fault in the stream: whichever is met first
-        // is told; both are refusals.
-        if (ok || (e.Message() != erreurAttendue && e.Message() != TropGrand && erreurAttendue != TropGrand))
-            abort();
-    }
+    ComparerAZlib(codec, flux);
     return 0;
 }

@@ -565,14 +565,16 @@ struct TLongueurs {
         return !b.Deborde() && Valeurs[FinDeBloc] != 0;
     }
 
-    // A code of a single one-bit codeword: libdeflate reads its empty half
-    // as that codeword too, zlib as no code. The literal/length one is the
-    // end of block alone.
-    bool CodeAUnBit() const
+    // A code libdeflate completes on its own: a single one-bit codeword,
+    // whose empty half libdeflate reads as that codeword too, or an empty
+    // distance code, which it reads as distance symbol 0 in one bit; zlib
+    // has no codeword there. The literal/length code is never empty (its
+    // end of block is read), and its one-bit form is the end of block alone.
+    bool CodeCompleteParLibdeflate() const
     {
         if (Valeurs[FinDeBloc] == 1 && Somme(0, Litteraux) == 1)
             return true;
-        return Somme(Litteraux, Litteraux + Distances) == 1;
+        return Somme(Litteraux, Litteraux + Distances) <= 1;
     }
 
 private:
@@ -683,7 +685,7 @@ bool UnBlocDynamiqueSelonZlib(const uint8_t* AEntree, size_t ATaille)
     if (bits.Lire(3) != 0b101)
         return false;
     TLongueurs longueurs;
-    return longueurs.Lire(bits) && !longueurs.CodeAUnBit();
+    return longueurs.Lire(bits) && !longueurs.CodeCompleteParLibdeflate();
 }
 
 } // namespace sorv

@@ -196,10 +196,13 @@ void FinirFlux(z_stream& z, int64_t ATailleMax)
 
 // A whole stream inflated into a buffer, answered as zlib would answer it.
 // libdeflate takes a few streams zlib refuses, all in block headers or in
-// codes that reading one dynamic block's header rules out; that reading
-// costs a tenth of inflating a small stream, which our own inflater, as
-// fast there, does at once. Larger streams of one dynamic block go to
-// libdeflate, the faster on them; the others to our inflater.
+// codes that reading one dynamic block's header rules out
+// (UnBlocDynamiqueSelonZlib); that reading costs a tenth of inflating a
+// small stream, which our own inflater, as fast there, does at once. So
+// two things decide: a stream of 2 KiB or more that is one last dynamic
+// block, with none of the codes libdeflate reads otherwise (one-bit codes,
+// an empty distance code), goes to libdeflate, the faster on it; every
+// other stream to our inflater.
 constexpr int64_t TailleMinLibdeflate = 2 << 10;
 
 bool InflerEntier(libdeflate_decompressor* ADecompresseur, const char* ADonnees, int64_t ATaille, char* ASortie,

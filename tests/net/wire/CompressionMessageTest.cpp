@@ -1,8 +1,9 @@
 // Whole messages written and read by zlib and by libdeflate: each side reads
 // what the other writes, at every size, and a damaged, padded or lying
 // stream gets the same answer whichever library reads it.
+#include "net/wire/InflationZlib.h"
 #include "tests/net/TrameReseauTestCommun.h"
-#include "tests/net/wire/EcrivainDeflate.h"
+#include "tests/net/wire/FluxHorsZlib.h"
 
 #include <gtest/gtest.h>
 
@@ -243,6 +244,7 @@ TEST(CompressionMessage, CeQueSeulZlibRefuseEstRefuseATouteTaille)
         {HorsZlib::Distance30Fixe, "distance 30 d'un bloc fixe", "invalid distance code"},
         {HorsZlib::DistanceUnBit, "moitié vide d'un code de distances d'un bit", "invalid distance code"},
         {HorsZlib::LitteralUnBit, "moitié vide d'un code de littéraux d'un bit", "invalid literal/length code"},
+        {HorsZlib::DistanceVide, "copie lue avec un code de distances vide", "invalid distance code"},
     };
     const struct {
         Placement placement;
@@ -289,6 +291,87 @@ TEST(CompressionMessage, CeQueSeulZlibRefuseEstRefuseATouteTaille)
         }
     }
     libdeflate_free_decompressor(d);
+}
+
+TEST(CompressionMessage, ChaqueFormeDeCodeALeVerdictDeZlib)
+{
+    // Each shape of each of a dynamic block's three codes, with data that
+    // reads where no codeword is and without: the codec answers as plain
+    // zlib on each of its routes (under 2 KiB, past 2 KiB, past 16 KiB of
+    // stream); wherever the header check leaves the stream to libdeflate,
+    // libdeflate answers as zlib does.
+    using namespace sorv::test;
+    const struct {
+        CodeDuBloc code;
+        const char* nom;
+    } codes[] = {
+        {CodeDuBloc::Precode, "précode"},
+        {CodeDuBloc::Litteraux, "littéraux"},
+        {CodeDuBloc::Distances, "distances"},
+    };
+    const struct {
+        FormeCode forme;
+        const char* nom;
+    } formes[] = {
+        {FormeCode::Complet, "complet"},
+        {FormeCode::Incomplet, "incomplet"},
+        {FormeCode::Vide, "vide"},
+        {FormeCode::UnBit, "un code d'un bit"},
+        {FormeCode::UnCodeDeDeuxBits, "un code de deux bits"},
+        {FormeCode::Surcharge, "surchargé"},
+    };
+    const struct {
+        const char* nom;
+        QByteArray message;
+    } tailles[] = {
+        {"petit", Message(Texte(100) + "aaaa")},
+        {"moyen", Message(Texte(3000) + "aaaa")},
+        {"grand", Message(Texte(40000) + "aaaa")},
+    };
+    TCodecTrame codec;
+    const std::unique_ptr<libdeflate_decompressor, void (*)(libdeflate_decompressor*)> d(
+        libdeflate_alloc_decompressor(), libdeflate_free_decompressor);
+    int lus = 0;
+    int laisses = 0;
+    for (const auto& t : tailles) {
+        for (const auto& c : codes) {
+            for (const auto& f : formes) {
+                for (bool lireLeVide : {false, true}) {
+                    if (lireLeVide && f.forme != FormeCode::Vide && f.forme != FormeCode::UnBit)
+                        continue;
+                    const std::string ou = std::string(t.nom) + ", " + c.nom + " " + f.nom + (lireLeVide ? ", lu où rien n'est" : "");
+                    const FluxEcrit flux = EcrireFormeDeCode(c.code, f.forme, lireLeVide, t.message);
+                    const AvisZlib z = InflateZlib(flux.Zlib);
+                    if (f.forme == FormeCode::Complet)
+                        ASSERT_TRUE(z.ok) << ou;
+                    if (z.ok) {
+                        ++lus;
+                        EXPECT_EQ(codec.Decompresser(flux.Zlib.constData(), flux.Zlib.size()), z.octets) << ou;
+                    } else {
+                        EXPECT_EQ(ErreurCodec(codec, flux.Zlib), z.erreur) << ou;
+                    }
+                    if (!UnBlocDynamiqueSelonZlib(reinterpret_cast<const uint8_t*>(flux.Zlib.constData()),
+                                                  size_t(flux.Zlib.size())))
+                        continue;
+                    ++laisses;
+                    const SortieZlib brut = InflerParZlib(flux.Zlib, TailleMaxMessage);
+                    QByteArray sortie(brut.Octets.size() + 1024, Qt::Uninitialized);
+                    size_t n = 0;
+                    const bool parLibdeflate = libdeflate_zlib_decompress(d.get(), flux.Zlib.constData(), size_t(flux.Zlib.size()),
+                                                                          sortie.data(), size_t(sortie.size()), &n) ==
+                                               LIBDEFLATE_SUCCESS;
+                    EXPECT_EQ(parLibdeflate, brut.Retour == Z_STREAM_END) << ou;
+                    if (parLibdeflate)
+                        EXPECT_EQ(sortie.left(qsizetype(n)), brut.Octets) << ou;
+                }
+            }
+        }
+    }
+    // Read at each size: the three complete codes, the empty and the one-bit
+    // distance codes where no match needs what they lack, the one-bit
+    // literal/length code that only ends the block.
+    EXPECT_EQ(lus, 3 * 6);
+    EXPECT_GT(laisses, 3 * 3);
 }
 
 TEST(CompressionMessage, UneFauteAuDelaDeLaTailleAnnonceeEstDite)

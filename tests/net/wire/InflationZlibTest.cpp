@@ -5,7 +5,7 @@
 // libdeflate answer instead.
 #include "net/wire/InflationZlib.h"
 #include "tests/net/TrameReseauTestCommun.h"
-#include "tests/net/wire/EcrivainDeflate.h"
+#include "tests/net/wire/FluxHorsZlib.h"
 
 #include <gtest/gtest.h>
 
@@ -136,7 +136,8 @@ TEST(InflationZlib, CeQueSeulZlibRefuseEstRefuse)
     const QByteArray message = Bruit(40000, 3) + QByteArray(300, 'a') + QByteArray("fin du message");
     for (HorsZlib cas : {HorsZlib::Litteraux287, HorsZlib::Distances31, HorsZlib::Codes288Et32,
                          HorsZlib::RepetitionDepassee, HorsZlib::Litteral286Fixe, HorsZlib::Litteral287Fixe,
-                         HorsZlib::Distance30Fixe, HorsZlib::DistanceUnBit, HorsZlib::LitteralUnBit}) {
+                         HorsZlib::Distance30Fixe, HorsZlib::DistanceUnBit, HorsZlib::LitteralUnBit,
+                         HorsZlib::DistanceVide}) {
         for (Placement p : {Placement::Seul, Placement::ApresBlocStocke, Placement::AvantBlocStocke}) {
             const std::string ou = std::to_string(int(cas)) + " " + std::to_string(int(p));
             const FluxEcrit legal = EcrireHorsZlib(cas, p, true, message);

@@ -1,93 +1,14 @@
 #pragma once
-// A deflate writer for the tests: streams built bit by bit from RFC 1951,
-// so that a test can make what no compressor writes (a header declaring
-// too many codes, a repeat past the count, the codes a fixed block has but
-// zlib refuses, a one-bit code's other half).
+// Streams that no compressor writes, built with the deflate writer: a
+// header declaring too many codes, a repeat past the count, the codes a
+// fixed block has but zlib refuses, a one-bit code's other half, an empty
+// distance code.
 
-#include <QByteArray>
-#include <QList>
+#include "tests/support/EcrivainDeflate.h"
 
-#include <zlib.h>
-
-#include <cstdint>
+#include <algorithm>
 
 namespace sorv::test {
-
-class EcrivainDeflate {
-public:
-    void Bits(uint32_t AValeur, unsigned ANombre)
-    {
-        FAccumulateur |= uint64_t(AValeur) << FNombre;
-        FNombre += ANombre;
-        while (FNombre >= 8) {
-            FOctets.append(char(FAccumulateur & 0xFF));
-            FAccumulateur >>= 8;
-            FNombre -= 8;
-        }
-    }
-    // A Huffman codeword: most significant bit first.
-    void Code(uint32_t ACode, unsigned ALongueur)
-    {
-        for (unsigned b = ALongueur; b-- > 0;)
-            Bits((ACode >> b) & 1u, 1);
-    }
-    void Aligner()
-    {
-        if (FNombre > 0)
-            Bits(0, 8 - FNombre);
-    }
-
-    // A stored block of up to 65,535 bytes.
-    void BlocStocke(const QByteArray& AOctets, bool ADernier)
-    {
-        Bits(ADernier, 1);
-        Bits(0, 2);
-        Aligner();
-        const auto n = uint16_t(AOctets.size());
-        FOctets.append(char(n & 0xFF)).append(char(n >> 8)).append(char(~n & 0xFF)).append(char((~n >> 8) & 0xFF));
-        FOctets.append(AOctets);
-    }
-
-    // The zlib stream of the blocks written: header 78 9C, then the
-    // Adler-32 of AInflate, the bytes they inflate to.
-    QByteArray Zlib(const QByteArray& AInflate)
-    {
-        Aligner();
-        QByteArray z = QByteArray::fromHex("789C") + FOctets;
-        const uLong a = adler32(1, reinterpret_cast<const Bytef*>(AInflate.constData()), uInt(AInflate.size()));
-        z.append(char(a >> 24)).append(char(a >> 16)).append(char(a >> 8)).append(char(a));
-        return z;
-    }
-
-private:
-    QByteArray FOctets;
-    uint64_t FAccumulateur = 0;
-    unsigned FNombre = 0;
-};
-
-// The canonical code of given lengths (0: no codeword).
-struct CodeCanonique {
-    QList<uint32_t> Codes;
-    QList<unsigned> Longueurs;
-
-    explicit CodeCanonique(const QList<unsigned>& ALongueurs) : Codes(ALongueurs.size(), 0), Longueurs(ALongueurs)
-    {
-        unsigned compte[16] = {};
-        for (unsigned l : ALongueurs)
-            ++compte[l];
-        compte[0] = 0;
-        uint32_t suivant[16] = {};
-        uint32_t code = 0;
-        for (unsigned l = 1; l < 16; ++l) {
-            code = (code + compte[l - 1]) << 1;
-            suivant[l] = code;
-        }
-        for (qsizetype s = 0; s < ALongueurs.size(); ++s)
-            if (ALongueurs[s])
-                Codes[s] = suivant[ALongueurs[s]]++;
-    }
-    void Ecrire(EcrivainDeflate& AE, unsigned ASymbole) const { AE.Code(Codes[ASymbole], Longueurs[ASymbole]); }
-};
 
 // Literal/length lengths for ANombre symbols (257 to 288): every literal
 // and length a code, 9 bits for the literals, 5 and 6 bits for the end of
@@ -172,6 +93,7 @@ enum class HorsZlib {
     Distance30Fixe,     // a fixed block's distance code 30 (libdeflate: as 29)
     DistanceUnBit,      // the empty half of a one-bit distance code
     LitteralUnBit,      // the empty half of a one-bit literal/length code
+    DistanceVide,       // a match read with an empty distance code (libdeflate: 1 back)
 };
 
 // Where the block stands in the stream.
@@ -272,6 +194,23 @@ inline FluxEcrit EcrireHorsZlib(HorsZlib ACas, Placement APlacement, bool ALegal
         c.Ecrire(e, 256);
         break;
     }
+    case HorsZlib::DistanceVide: {
+        // No distance codeword at all; the run's last 3 bytes a match whose
+        // distance is one bit, or, legal, literals.
+        const QList<unsigned> l = LongueursLitteraux(286);
+        EnteteDynamique(e, dernier, l, {0});
+        const CodeCanonique c(l);
+        if (ALegal) {
+            litteraux(c, debut, fin);
+        } else {
+            litteraux(c, debut, finRun - 3);
+            c.Ecrire(e, 257);
+            e.Bits(0, 1);
+            litteraux(c, finRun, fin);
+        }
+        c.Ecrire(e, 256);
+        break;
+    }
     case HorsZlib::LitteralUnBit: {
         // The bytes in a block of their own, then a block whose one code is
         // the end of block, in one bit, sent as "1".
@@ -290,6 +229,107 @@ inline FluxEcrit EcrireHorsZlib(HorsZlib ACas, Placement APlacement, bool ALegal
     if (!dernier)
         e.BlocStocke(AMessage.mid(fin), true);
     return {e.Zlib(AMessage), AMessage};
+}
+
+// The three codes of a dynamic block's header, and the shapes each may take.
+enum class CodeDuBloc { Precode, Litteraux, Distances };
+enum class FormeCode {
+    Complet,
+    Incomplet,      // one codeword less
+    Vide,           // no codeword at all
+    UnBit,          // a single one-bit codeword
+    UnCodeDeDeuxBits,
+    Surcharge,      // one codeword more than the lengths leave room for
+};
+
+// One last dynamic block whose code ACode has the shape AForme, the others
+// complete, and in its data AMessage: literals, its last 3 bytes (a run)
+// a match at distance 1 where the distance code has a codeword for it.
+// ALireLeVide: the data reads where an empty or one-bit code ACode has no
+// codeword (the empty code, the one-bit code's empty half); the stream's
+// check is that of libdeflate's reading. A length with no codeword in the
+// precode is sent as one 0 bit.
+inline FluxEcrit EcrireFormeDeCode(CodeDuBloc ACode, FormeCode AForme, bool ALireLeVide, const QByteArray& AMessage)
+{
+    static const unsigned ordre[19] = {16, 17, 18, 0, 8, 7, 9, 6, 10, 5, 11, 4, 12, 3, 13, 2, 14, 1, 15};
+    QList<unsigned> l = LongueursLitteraux(286);
+    QList<unsigned> d = LongueursDistances(30);
+    QList<unsigned> p(19, 4);
+    p[15] = p[18] = 5;
+    p[16] = p[17] = 0;
+    // Symbols the data never uses, so that a codeword less or more leaves
+    // it writable: length 258 (285), distance 24,577 (29), length 14.
+    QList<unsigned>& code = ACode == CodeDuBloc::Precode ? p : ACode == CodeDuBloc::Litteraux ? l : d;
+    const qsizetype libre = ACode == CodeDuBloc::Precode ? 14 : ACode == CodeDuBloc::Litteraux ? 285 : 29;
+    const qsizetype seul = ACode == CodeDuBloc::Litteraux ? 256 : 0;
+    switch (AForme) {
+    case FormeCode::Complet:
+        break;
+    case FormeCode::Incomplet:
+        code[libre] = 0;
+        break;
+    case FormeCode::Vide:
+        code.fill(0);
+        break;
+    case FormeCode::UnBit:
+    case FormeCode::UnCodeDeDeuxBits:
+        code.fill(0);
+        code[seul] = AForme == FormeCode::UnBit ? 1 : 2;
+        break;
+    case FormeCode::Surcharge:
+        code[ACode == CodeDuBloc::Precode ? 16 : libre] = 4;
+        break;
+    }
+    EcrivainDeflate e;
+    e.Bits(1, 1);
+    e.Bits(2, 2);
+    e.Bits(286 - 257, 5);
+    e.Bits(30 - 1, 5);
+    e.Bits(19 - 4, 4);
+    for (unsigned s : ordre)
+        e.Bits(p[s], 3);
+    const CodeCanonique cp(p);
+    for (unsigned v : l + d) {
+        if (p[v])
+            cp.Ecrire(e, v);
+        else
+            e.Bits(0, 1);
+    }
+    const CodeCanonique cl(l);
+    const CodeCanonique cd(d);
+    // A symbol without a codeword: the empty half of a one-bit code, or
+    // one bit of an empty code.
+    const auto vide = [&](const QList<unsigned>& ALongueurs) { e.Bits(ALongueurs[seul] == 1 ? 1 : 0, 1); };
+    ALireLeVide = ALireLeVide && (AForme == FormeCode::UnBit || AForme == FormeCode::Vide);
+    if (ALireLeVide && ACode == CodeDuBloc::Litteraux) {
+        // libdeflate reads the empty half as the end of block, an empty
+        // code as literal 0: its reading ends there, or never.
+        vide(l);
+        const QByteArray lu = l[256] == 1 ? QByteArray() : QByteArray(1, '\0');
+        return {e.Zlib(lu), lu};
+    }
+    QByteArray lu;
+    if (std::all_of(AMessage.begin(), AMessage.end(), [&](char c) { return l[uint8_t(c)] != 0; })) {
+        const qsizetype copie = AMessage.size() - 3;
+        for (qsizetype i = 0; i < copie; ++i)
+            cl.Ecrire(e, uint8_t(AMessage[i]));
+        if (ALireLeVide && ACode == CodeDuBloc::Distances) {
+            cl.Ecrire(e, 257);
+            vide(d);
+        } else if (d[0]) {
+            cl.Ecrire(e, 257);
+            cd.Ecrire(e, 0);
+        } else {
+            for (qsizetype i = copie; i < AMessage.size(); ++i)
+                cl.Ecrire(e, uint8_t(AMessage[i]));
+        }
+        lu = AMessage;
+    }
+    if (l[256])
+        cl.Ecrire(e, 256);
+    else
+        e.Bits(0, 1);
+    return {e.Zlib(lu), lu};
 }
 
 } // namespace sorv::test
