@@ -33,6 +33,8 @@ using sorv::test::EcrivainDeflate;
 
 namespace {
 
+// RFC 1951's tables, written out again: the writer owes nothing to the
+// inflater it checks.
 constexpr unsigned BaseLongueur[29] = {3,  4,  5,  6,  7,  8,  9,  10, 11,  13,  15,  17,  19,  23, 27,
                                        31, 35, 43, 51, 59, 67, 83, 99, 115, 131, 163, 195, 227, 258};
 constexpr unsigned BitsLongueur[29] = {0, 0, 0, 0, 0, 0, 0, 0, 1, 1, 1, 1, 2, 2, 2, 2, 3,

@@ -987,9 +987,13 @@ TEST(CommunicationTcpClient, BattementSeulementApresUnIntervalleSansEmission)
     // A send every 20 ms for more than two intervals: no heartbeat.
     QElapsedTimer t;
     t.start();
+    // From the last send: the wait for the peer below may take a while on
+    // a loaded machine.
+    QElapsedTimer depuisEnvoi;
     int envois = 0;
     while (t.elapsed() < 1000) {
         client.EnvoyerOrdre(client.DuClient(0), CM_DEMANDER_HOST);
+        depuisEnvoi.start();
         ++envois;
         LaisserTourner(20);
     }
@@ -997,9 +1001,8 @@ TEST(CommunicationTcpClient, BattementSeulementApresUnIntervalleSansEmission)
     EXPECT_TRUE(p.DOrdre(CM_HEART_BIT).isEmpty());
     EXPECT_TRUE(client.KeepAliveActif());
     // Silent from now on: the heartbeat goes once a whole interval passed.
-    t.restart();
     ASSERT_TRUE(p.AttendreOrdre(CM_HEART_BIT));
-    EXPECT_GE(t.elapsed(), 350);
+    EXPECT_GE(depuisEnvoi.elapsed(), 350);
 }
 
 TEST(CommunicationTcpClient, DonneesMalformeesCoupentLeLien)
