@@ -147,17 +147,39 @@ void Deformer(TLongueurs& ALongueurs, unsigned AMax, TChoix& AChoix, TAlea& AAle
     }
 }
 
-// The symbols below ANombre that a bit of AMasque names, from ADe.
-void SelonMasque(std::vector<unsigned>& ASymboles, uint32_t AMasque, unsigned ADe, unsigned ANombre)
-{
-    for (unsigned b = 0; b < 32 && ADe + b < ANombre; ++b)
-        if (AMasque >> b & 1u)
-            ASymboles.push_back(ADe + b);
-}
-
 uint32_t Masque(TChoix& AChoix)
 {
     return AChoix.Octet() | AChoix.Octet() << 8 | AChoix.Octet() << 16 | uint32_t(AChoix.Octet()) << 24;
+}
+
+// Symbols from ADe, below ANombre, as AMode says: those of ATous, those of
+// a mask the fuzzer chooses, one it chooses, or none.
+void SelonMode(std::vector<unsigned>& ASymboles, unsigned AMode, uint32_t ATous, unsigned ADe, unsigned ANombre,
+               TChoix& AChoix)
+{
+    uint32_t masque = 0;
+    switch (AMode % 4) {
+    case 0:
+        masque = ATous;
+        break;
+    case 1:
+        masque = Masque(AChoix);
+        break;
+    case 2:
+        masque = 1u << AChoix.Octet() % 32;
+        break;
+    default:
+        break;
+    }
+    for (unsigned b = 0; b < 32 && ADe + b < ANombre; ++b)
+        if (masque >> b & 1u)
+            ASymboles.push_back(ADe + b);
+}
+
+// A header's count: mostly the most zlib takes, at times any the field holds.
+unsigned Compte(unsigned AOctet, unsigned AMaxZlib, unsigned ABase)
+{
+    return AOctet < 192 ? AMaxZlib : ABase + AOctet % 32;
 }
 
 // A code as the writer sends it: its codewords, or raw bits for a symbol
@@ -248,14 +270,8 @@ struct TBloc {
     void Dynamique(bool ADernier, std::vector<unsigned>& ALitterauxPresents, TLongueurs& ALitteraux,
                    TLongueurs& ADistances)
     {
-        const unsigned nl = [&] {
-            const unsigned b = Choix.Octet();
-            return b < 192 ? 286u : 257 + b % 32;
-        }();
-        const unsigned nd = [&] {
-            const unsigned b = Choix.Octet();
-            return b < 192 ? 30u : 1 + b % 32;
-        }();
+        const unsigned nl = Compte(Choix.Octet(), 286, 257);
+        const unsigned nd = Compte(Choix.Octet(), 30, 1);
         // Literal/length symbols given codewords: the header's bytes and the
         // end of block always, then literals and lengths as chosen.
         std::vector<unsigned> symboles{0x00, 0x01, 0x0F, 0xF1, 0xFF, FinDeBloc};
@@ -278,35 +294,12 @@ struct TBloc {
         default:
             break;
         }
-        switch (quels / 4 % 4) {
-        case 0:
-            SelonMasque(symboles, 0x1FFFFFFFu, 257, nl);
-            break;
-        case 1:
-            SelonMasque(symboles, Masque(Choix), 257, nl);
-            break;
-        case 2:
-            SelonMasque(symboles, 1u << Choix.Octet() % 32, 257, nl);
-            break;
-        default:
-            break;
-        }
+        SelonMode(symboles, quels / 4, 0x1FFFFFFFu, 257, nl, Choix);
         std::sort(symboles.begin(), symboles.end());
         symboles.erase(std::unique(symboles.begin(), symboles.end()), symboles.end());
         std::vector<unsigned> distances;
-        switch (quels / 16 % 4) {
-        case 0:
-            SelonMasque(distances, 0x3FFFFFFFu, 0, nd);
-            break;
-        case 1:
-            SelonMasque(distances, Masque(Choix), 0, nd);
-            break;
-        case 2:
-            SelonMasque(distances, 1u << Choix.Octet() % 32, 0, nd);
-            break;
-        default: // none: an empty distance code
-            break;
-        }
+        // Mode 3, none: an empty distance code.
+        SelonMode(distances, quels / 16, 0x3FFFFFFFu, 0, nd, Choix);
         ALitteraux.assign(nl, 0);
         ADistances.assign(nd, 0);
         CodeComplet(ALitteraux, symboles, 15, Choix.Octet() % 17, Alea);

@@ -21,9 +21,6 @@ public:
     TArretParSignal(const TArretParSignal&) = delete;
     TArretParSignal& operator=(const TArretParSignal&) = delete;
 
-    // False when the socket could not be made: the signals keep their action.
-    bool Installe() const { return FNotification != nullptr; }
-
 private:
     std::function<void()> FSurArret;
     bool FDemande = false;

@@ -181,31 +181,22 @@ inline FluxEcrit EcrireHorsZlib(HorsZlib ACas, Placement APlacement, bool ALegal
         LitteralFixe(e, 256);
         break;
     }
-    case HorsZlib::DistanceUnBit: {
-        // One distance code, "0", of one bit; the run's last 3 bytes a match
-        // sent as "1".
-        const QList<unsigned> l = LongueursLitteraux(286);
-        EnteteDynamique(e, dernier, l, {1});
-        const CodeCanonique c(l);
-        litteraux(c, debut, finRun - 3);
-        c.Ecrire(e, 257);
-        e.Bits(ALegal ? 0 : 1, 1);
-        litteraux(c, finRun, fin);
-        c.Ecrire(e, 256);
-        break;
-    }
+    case HorsZlib::DistanceUnBit:
     case HorsZlib::DistanceVide: {
-        // No distance codeword at all; the run's last 3 bytes a match whose
-        // distance is one bit, or, legal, literals.
+        // One distance code, "0", of one bit, or none at all; the run's
+        // last 3 bytes a match whose distance is one bit: "1" where the
+        // one-bit code has no codeword, any bit for the empty code. The
+        // legal twins: the match sent as "0", and literals.
+        const bool vide = ACas == HorsZlib::DistanceVide;
         const QList<unsigned> l = LongueursLitteraux(286);
-        EnteteDynamique(e, dernier, l, {0});
+        EnteteDynamique(e, dernier, l, {vide ? 0u : 1u});
         const CodeCanonique c(l);
-        if (ALegal) {
+        if (ALegal && vide) {
             litteraux(c, debut, fin);
         } else {
             litteraux(c, debut, finRun - 3);
             c.Ecrire(e, 257);
-            e.Bits(0, 1);
+            e.Bits(!ALegal && !vide, 1);
             litteraux(c, finRun, fin);
         }
         c.Ecrire(e, 256);
