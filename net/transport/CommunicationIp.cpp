@@ -501,6 +501,28 @@ void TCommunicationIp::TraiterDonneesRecues(TBufferDynamique& ABuffer, const soc
     });
 }
 
+namespace {
+
+// The receive passes running on this thread, the innermost first.
+struct TPasseReception {
+    TPasseReception* Englobante;
+    uint64_t Numero;
+    // A call is queued to go on with its frames from a nested loop.
+    bool ReprisePlanifiee = false;
+};
+thread_local TPasseReception* PassesEnCours = nullptr;
+thread_local uint64_t DernierePasse = 0;
+
+TPasseReception* PasseEnCours(uint64_t ANumero)
+{
+    for (TPasseReception* p = PassesEnCours; p; p = p->Englobante)
+        if (p->Numero == ANumero)
+            return p;
+    return nullptr;
+}
+
+} // namespace
+
 void TCommunicationIp::TraiterDonneesRecues(TBufferDynamique& ABuffer, const sockaddr_in& AAdresse,
                                             const QString& AIdentMachine, const TLectureFluxReception& ALireFlux,
                                             const TConfierTrame& AConfier)
@@ -514,6 +536,12 @@ void TCommunicationIp::TraiterDonneesRecues(TBufferDynamique& ABuffer, const soc
     TMessageRecu message;
     QString raison;
     TypeFormatFluxDonnees reception;
+    TPasseReception passe{PassesEnCours, ++DernierePasse};
+    PassesEnCours = &passe;
+    const struct TFinPasse {
+        TPasseReception& P;
+        ~TFinPasse() { PassesEnCours = P.Englobante; }
+    } finPasse{passe};
     for (;;) {
         if (!vivant || !FActif || buffer->EstAbandonne() || !ALireFlux(reception))
             return;
@@ -526,6 +554,20 @@ void TCommunicationIp::TraiterDonneesRecues(TBufferDynamique& ABuffer, const soc
             SignalerMauvaisFormat(adresse, identMachine, raison);
             return;
         case TypeExtraction::Message: {
+            // A handler that waits in a nested loop does not hold back the
+            // frames read behind its message: that loop handles them, in
+            // order, as it would new bytes. The pass is still on the stack
+            // when the call finds it there, and so is what it refers to.
+            if (!passe.ReprisePlanifiee && buffer->GetSize() > 0) {
+                passe.ReprisePlanifiee = true;
+                PlanifierTraitement([this, numero = passe.Numero, &buffer, &adresse, &identMachine, &ALireFlux,
+                                     &AConfier] {
+                    if (TPasseReception* p = PasseEnCours(numero)) {
+                        p->ReprisePlanifiee = false;
+                        TraiterDonneesRecues(*buffer, adresse, identMachine, ALireFlux, AConfier);
+                    }
+                });
+            }
             // More frames read behind this one: the loop is busy.
             const TPoolCodec::TRafale rafale(FPoolCodec && buffer->GetSize() > 0 ? FPoolCodec : nullptr);
             if (!TraiterOrdreReseau(adresse, identMachine, message))

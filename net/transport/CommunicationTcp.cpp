@@ -356,6 +356,17 @@ void TCommunicationTcp::BrancherSocket(QTcpSocket* ASocket)
     });
     QObject::connect(ASocket, &QAbstractSocket::errorOccurred, Contexte(),
                      [this, ASocket](QAbstractSocket::SocketError e) { EvenementErreur(ASocket, e); });
+    // Emitted before the close, whatever the order its listeners were wired in.
+    QObject::connect(ASocket, &QTcpSocket::readChannelFinished, Contexte(),
+                     [this, ASocket] { TraiterReceptionAvantFermeture(ASocket); });
+}
+
+void TCommunicationTcp::TraiterReceptionAvantFermeture(QTcpSocket* ASocket)
+{
+    // The frames read before a close or an error keep their place: a notice
+    // waiting behind a handler would otherwise go with the connection.
+    if (FActif && ASocket)
+        TraiterLecture(QPointer<QTcpSocket>(ASocket));
 }
 
 void TCommunicationTcp::InscrireLectureDirecte(QTcpSocket* ASocket)
@@ -608,6 +619,12 @@ void TCommunicationTcp::EvenementErreur(QAbstractSocket* ASocket, QAbstractSocke
     if (!FSocketValide) {
         FCodeErreur = 0;
         return;
+    }
+    if (auto* tcp = qobject_cast<QTcpSocket*>(ASocket)) {
+        const QPointer<QObject> vivant(Contexte());
+        TraiterReceptionAvantFermeture(tcp);
+        if (!vivant || !FSocketValide)
+            return;
     }
     FCodeErreur = CodeErreurSocket(AErreur);
     switch (AErreur) {

@@ -209,6 +209,9 @@ protected:
     // The read event, queued out of readyRead; also what a nested wait asks
     // for frames already received behind the one being handled.
     void PlanifierLecture(QTcpSocket* ASocket);
+    // What the socket has received is processed now: a close or an error is
+    // acted on after it.
+    void TraiterReceptionAvantFermeture(QTcpSocket* ASocket);
     // The connection events, to their owner if any.
     void SignalerConnexion(int32_t AIdentConnexion, int32_t AIdentConnexionServeur);
     void SignalerDeconnexion(int32_t AIdentConnexion, int32_t AIdentConnexionServeur);

@@ -10,6 +10,8 @@
 #include <gtest/gtest.h>
 
 #include <QDir>
+#include <QEventLoop>
+#include <QRegularExpression>
 #include <QTimer>
 #include <QtEndian>
 
@@ -1020,6 +1022,120 @@ TEST(CommunicationTcpClient, DonneesMalformeesCoupentLeLien)
     EXPECT_FALSE(client.Actif());
     EXPECT_EQ(rapports, QStringList({"Version 2 non supportée"}));
     EXPECT_TRUE(serveur.Pair()->AttendreFermeture());
+}
+
+// A disconnection notice as it travels: the motive, 7 reserved bytes, the
+// parameter as a little-endian double (16 bytes).
+QByteArray Avis(TypeModeDeconnexionApplicatif AMotif, double AParam)
+{
+    QByteArray p(16, '\0');
+    p[0] = char(AMotif);
+    std::memcpy(p.data() + 8, &AParam, sizeof AParam);
+    return p;
+}
+
+TEST(CommunicationTcpClient, UnAvisDerriereUnTraitementQuiAttendEstTraiteAvantLaFermeture)
+{
+    // The notice comes in the same read as a message whose handler waits in
+    // a nested loop for an answer that never comes: the server closes once
+    // it has the request. The notice is handled in that loop, motive and
+    // date, before the close is acted on.
+    struct TTraitement {
+        TCommunicationTcpClient* client = nullptr;
+        QStringList evenements;
+        QEventLoop* boucle = nullptr;
+        bool Attendre(const sockaddr_in&, const TypeInfosEchange&, uint32_t, const uint8_t*, uint32_t)
+        {
+            client->EnvoyerOrdre(client->DuClient(0), CM_DEBUT_REQUETE);
+            QEventLoop b;
+            boucle = &b;
+            QTimer::singleShot(essai::GardeAttenteMs, &b, &QEventLoop::quit);
+            b.exec();
+            boucle = nullptr;
+            evenements << QStringLiteral("fin de l'attente");
+            return true;
+        }
+    } t;
+    TServeurBrut serveur;
+    TCommunicationTcpClient client;
+    t.client = &client;
+    client.FAdresseDistant = QStringLiteral("127.0.0.1");
+    client.FPortDistant = QString::number(serveur.Port());
+    client.SetOnDeconnexionApplicatif([&](TCommunicationTcp*, int32_t, TypeModeDeconnexionApplicatif m, double p) {
+        t.evenements << QStringLiteral("avis %1 %2").arg(int(m)).arg(p);
+    });
+    client.SetSurDeconnexion([&](TCommunicationTcp*, int32_t, int32_t) {
+        t.evenements << QStringLiteral("fermeture");
+        if (t.boucle)
+            t.boucle->quit();
+    });
+    client.DefinirOrdreReseau(0x00700001, QStringLiteral("TEST"), 0, 0,
+                              TypeTraitementOrdre::Methode<&TTraitement::Attendre>(&t));
+    ASSERT_TRUE(client.Activer());
+    ASSERT_TRUE(serveur.AttendrePair());
+    TPairBrut& pair = *serveur.Pair();
+    const double fin = 46000.75;
+    // The handler's loop runs the peer too: it closes from there.
+    QObject::connect(pair.Socket(), &QTcpSocket::readyRead, pair.Socket(), [&pair] {
+        if (!pair.DOrdre(CM_DEBUT_REQUETE).isEmpty())
+            pair.Socket()->disconnectFromHost();
+    });
+    pair.EcrireBrut(pair.Trame(0x00700001, 0)
+                    + pair.Trame(CM_DECONNEXION, 0, Avis(TypeModeDeconnexionApplicatif::MDA_AdresseIpBlacklistee, fin)));
+    ASSERT_TRUE(AttendreQue([&] { return t.evenements.contains(QStringLiteral("fin de l'attente")); }));
+    EXPECT_EQ(t.evenements, QStringList({QStringLiteral("avis 8 %1").arg(fin), "fermeture", "fin de l'attente"}));
+    EXPECT_FALSE(client.Actif());
+}
+
+TEST(CommunicationTcpServeur, LeDernierOrdreDUnClientEstTraiteAvantSaFermeture)
+{
+    // Orders and the end of the stream in one read: the orders are handled,
+    // in order, before the row goes; also when the first one's handler
+    // waits in a nested loop, which the close comes into.
+    for (const bool attendre : {false, true}) {
+        SCOPED_TRACE(attendre ? "avec une attente" : "sans attente");
+        struct TTraitement {
+            QStringList* evenements = nullptr;
+            bool attendre = false;
+            QEventLoop* boucle = nullptr;
+            bool Noter(const sockaddr_in&, const TypeInfosEchange& i, uint32_t, const uint8_t* p, uint32_t)
+            {
+                *evenements << QStringLiteral("ordre %1 de %2").arg(int(p[0])).arg(i.IdentConnexion);
+                if (attendre && p[0] == 1) {
+                    QEventLoop b;
+                    boucle = &b;
+                    QTimer::singleShot(essai::GardeAttenteMs, &b, &QEventLoop::quit);
+                    b.exec();
+                    boucle = nullptr;
+                    *evenements << QStringLiteral("fin de l'attente");
+                }
+                return true;
+            }
+        } t;
+        BancServeur b;
+        t.evenements = &b.evenements;
+        t.attendre = attendre;
+        b.s.SetSurDeconnexion(nullptr);
+        b.s.SetSurDeconnexion([&](TCommunicationTcp*, int32_t i, int32_t) {
+            b.evenements << QStringLiteral("deconnexion %1").arg(i);
+            if (t.boucle)
+                t.boucle->quit();
+        });
+        b.s.DefinirOrdreReseau(0x00700001, QStringLiteral("TEST"), 1, 1,
+                               TypeTraitementOrdre::Methode<&TTraitement::Noter>(&t));
+        auto p = b.NouveauPair();
+        // The peer writes and closes from its descriptor, in one go.
+        const QByteArray octets =
+            p->Trame(0x00700001, 1, QByteArray(1, '\1')) + p->Trame(0x00700001, 1, QByteArray(1, '\2'));
+        const auto fd = int(p->Socket()->socketDescriptor());
+        ASSERT_EQ(::send(fd, octets.constData(), size_t(octets.size()), MSG_NOSIGNAL), octets.size());
+        ::shutdown(fd, SHUT_WR);
+        ASSERT_TRUE(AttendreQue([&] { return b.Lignes() == 0 && !t.boucle; }));
+        const QStringList vus =
+            b.evenements.filter(QRegularExpression(QStringLiteral("^(ordre|deconnexion|fin)")));
+        EXPECT_EQ(vus, attendre ? QStringList({"ordre 1 de 1", "ordre 2 de 1", "deconnexion 1", "fin de l'attente"})
+                                : QStringList({"ordre 1 de 1", "ordre 2 de 1", "deconnexion 1"}));
+    }
 }
 
 TEST(CommunicationTcpServeur, ClientsAContacter)
