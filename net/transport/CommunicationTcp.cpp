@@ -422,10 +422,23 @@ bool TCommunicationTcp::TraiterLecture(const QPointer<QTcpSocket>& ASocket, int 
             return false;
         TBufferDynamique& buffer = *infos.Buffer;
         const int32_t ident = infos.IdentConnexion;
-        // Frames in the pool count against the connection's reception bound.
+        // Frames in the pool count against the connection's reception bound,
+        // and the buffer at what it holds in memory.
         const int64_t enVol = FFilesCodec->OctetsEnVol(ASocket, ident, &buffer);
         const int64_t avant = buffer.GetSize();
-        const int64_t place = FTailleMaxReception - avant - enVol;
+        int64_t place = FTailleMaxReception - buffer.Memoire() - enVol;
+        // Bytes read and room to grow count too: a frame that waits for its
+        // end keeps only its own bytes then.
+        if (place <= 0) {
+            buffer.Compacter();
+            place = FTailleMaxReception - buffer.Memoire() - enVol;
+        }
+        // The pool's budget spent: the frames already read go on, nothing
+        // more is read until it has drained.
+        if (place > 0 && PoolCodec() && !PoolCodec()->PlaceReception(0)) {
+            place = 0;
+            AttendreBudgetReception(ASocket);
+        }
         if (direct) {
             // A full buffer, the end of the stream and errors are the
             // socket's to handle, as without direct reads.
@@ -443,7 +456,9 @@ bool TCommunicationTcp::TraiterLecture(const QPointer<QTcpSocket>& ASocket, int 
         if (PoolCodec())
             confier = [this, ASocket, ident, adresse = infos.Adresse, host = infos.Host](
                           TBufferDynamique& b, const TypeFormatFluxDonnees& r) {
-                return ASocket && FFilesCodec->Confier(ASocket, ident, adresse, host, b, r, TailleMinCodecParallele());
+                return ASocket
+                    && FFilesCodec->Confier(ASocket, ident, adresse, host, b, r, TailleMinCodecParallele(),
+                                            FTailleMaxReception - b.Memoire());
             };
         TraiterDonneesRecues(
             buffer, infos.Adresse, infos.Host,
@@ -471,6 +486,23 @@ bool TCommunicationTcp::TraiterLecture(const QPointer<QTcpSocket>& ASocket, int 
             GestionExceptionErreurCommunication(ASocket, e);
     }
     return true;
+}
+
+void TCommunicationTcp::AttendreBudgetReception(QTcpSocket* ASocket)
+{
+    std::erase_if(FLecturesEnAttente, [ASocket](const QPointer<QTcpSocket>& s) { return !s || s == ASocket; });
+    FLecturesEnAttente.emplace_back(ASocket);
+    if (std::exchange(FAttenteBudget, true))
+        return;
+    PoolCodec()->AttendrePlaceReception([this, vivant = QPointer<QObject>(Contexte())] {
+        if (!vivant)
+            return;
+        FAttenteBudget = false;
+        // Queued: the pool's count is being changed by its caller.
+        for (const QPointer<QTcpSocket>& s : std::exchange(FLecturesEnAttente, {}))
+            if (s && FActif)
+                PlanifierLecture(s);
+    });
 }
 
 int64_t TCommunicationTcp::EcrireMorceau(QTcpSocket* ASocket, const char* ADonnees, int64_t ATaille)

@@ -127,8 +127,10 @@ class TCommunicationTcp : public TCommunicationIp {
     int64_t FFenetreEmission = 256 * 1024;
     // Queued bytes beyond which the connection is closed.
     int64_t FTailleMaxFileEmission = TailleMaxTrame;
-    // Received bytes held per connection: one frame of the largest size.
-    int64_t FTailleMaxReception = TailleMaxTrame + TailleEnteteTrame;
+    // Memory held per connection for what it sent (its buffer with its
+    // overhead, its frames in the pool): one frame of the largest size, and
+    // room for the chunks' overhead.
+    int64_t FTailleMaxReception = TailleMaxTrame + TailleEnteteTrame + (1 << 20);
     // Pause before a closing socket that keeps unsent bytes is cut.
     int FDelaiFermetureMax = 5000;
 
@@ -260,6 +262,12 @@ private:
     class THoteCodec;
     std::unique_ptr<THoteCodec> FHoteCodec;
     std::unique_ptr<TFilesCodec> FFilesCodec;
+
+    // Sockets left unread while the pool's reception budget is spent, read
+    // again once it has drained.
+    void AttendreBudgetReception(QTcpSocket* ASocket);
+    std::vector<QPointer<QTcpSocket>> FLecturesEnAttente;
+    bool FAttenteBudget = false;
 
     std::unordered_map<const QTcpSocket*, TLotEmission> FLots;
     std::unordered_map<const QTcpSocket*, QPointer<QTcpSocket>> FEmissionsCoupees;

@@ -716,6 +716,8 @@ bool TCommunicationTcpServeur::GetInfosConnexion(QTcpSocket* ASocket, int ASens,
     AInfos.Host = c->Host;
     AInfos.Adresse = c->Adresse;
     if (ASens == FluxReception) {
+        if (AInfos.Buffer)
+            AInfos.Buffer->DefinirPlafondTrame(EstConnecte(*c) ? -1 : FTailleMaxAvantLogin);
         FIdentLecture = c->IdentConnexion;
         if (auto* t = dynamic_cast<TTimerInactivite*>(c->TimerInactivite.get()))
             t->NoterActivite();

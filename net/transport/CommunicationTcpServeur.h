@@ -45,6 +45,12 @@ class TCommunicationTcpServeur : public TCommunicationTcp {
     // The listening port, 0 while inactive.
     uint16_t GetPortNum() const;
 
+    // Until it has logged in, a connection's frames and messages are held to
+    // what the orders it may send then need (a few hundred bytes), with
+    // room to spare; a larger one is malformed data.
+    static constexpr int64_t TailleMaxAvantLoginDefaut = 64 * 1024;
+    int64_t FTailleMaxAvantLogin = TailleMaxAvantLoginDefaut;
+
     // Addressing.
     static TypeInfosEchange ATousLesClientsLogues() { return {0, TypeGenreEchange::GE_TousLogues}; }
     static TypeInfosEchange ATousLesClientsConnectes() { return {0, TypeGenreEchange::GE_TousConnectes}; }

@@ -35,7 +35,31 @@ struct TFilesCodec::TReception {
     // What the worker's job raised outside the decoding.
     std::exception_ptr Echec;
     bool Prete = false;
+    // Counted in the pool's budget (main thread): the body and the room of
+    // the message, then the message once decoded; 0 once released.
+    int64_t Compte = 0;
+    // The largest message the worker may inflate: one that goes past it is
+    // decoded again at its turn.
+    int64_t PlafondMessage = TailleMaxMessage;
+    bool Refaire = false;
 };
+
+TFilesCodec::TFileReception::~TFileReception()
+{
+    for (const std::shared_ptr<TReception>& t : Trames)
+        if (Pool && t->Compte > 0) {
+            const int64_t n = std::exchange(t->Compte, 0);
+            Pool->CompterReception(-n);
+        }
+}
+
+int64_t TFilesCodec::PlafondDecodage(int64_t ATailleCorps)
+{
+    // Ordinary messages inflate a few times their frame; a bomb far more.
+    constexpr int64_t PlafondMin = 256 << 10;
+    constexpr int64_t Facteur = 16;
+    return std::min(TailleMaxMessage, std::max(PlafondMin, ATailleCorps * Facteur));
+}
 
 namespace {
 
@@ -231,30 +255,48 @@ void TFilesCodec::ViderEmission(QTcpSocket* ASocket)
 
 bool TFilesCodec::Confier(QTcpSocket* ASocket, int32_t AIdentConnexion, const sockaddr_in& AAdresse,
                           const QString& AHost, TBufferDynamique& ABuffer, const TypeFormatFluxDonnees& AReception,
-                          int64_t ATailleMin)
+                          int64_t ATailleMin, int64_t ALimite)
 {
     TFileReception* f = FileReception(ASocket);
+    // Frames under a cap (before login) are small: they stay on the loop.
+    if (!f && ABuffer.PlafondTrame() >= 0)
+        return false;
+    TPoolCodec* pool = FHote.Pool();
     // Frames of an earlier connection on the socket are not this one's.
     if (f && (f->IdentConnexion != AIdentConnexion || f->Buffer.get() != &ABuffer)) {
         FReceptions.erase(ASocket);
         f = nullptr;
     }
     // The frames of one read go to the workers together.
-    const TPoolCodec::TLotSoumission lot(FHote.Pool());
+    const TPoolCodec::TLotSoumission lot(pool);
     // Once a frame is in the pool, the ones behind it follow it there
     // whatever their size, so that they are processed after it.
     for (;;) {
         const bool enFile = f && !f->Trames.empty();
         if (enFile && f->Trames.size() >= TramesEnVolMax)
             break;
+        const int64_t l = TCodecTrame::TailleCorpsTrame(ABuffer);
+        if (l < 0 || (!enFile && l < ATailleMin))
+            break;
+        // Decoding ahead waits for room: in the pool's budget, and in the
+        // connection's bound. A frame with none of its connection's ahead of
+        // it is decoded on the loop instead, now, without room held ahead.
+        const int64_t plafond = PlafondDecodage(l);
+        const int64_t cout = l + plafond;
+        if (!pool->PlaceReception(cout) || (enFile && OctetsEnVol(*f) + cout > ALimite)) {
+            if (!enFile)
+                return false;
+            break;
+        }
         uint8_t format = 0;
         QByteArray corps;
-        if (!TCodecTrame::CouperTrame(ABuffer, enFile ? 0 : ATailleMin, format, corps))
+        if (!TCodecTrame::CouperTrame(ABuffer, 0, format, corps))
             break;
         if (!f) {
             f = &NouvelleEntree(FReceptions, ASocket);
             f->IdentConnexion = AIdentConnexion;
             f->Buffer = TRefBufferDynamique(&ABuffer);
+            f->Pool = pool;
         }
         auto tache = std::make_shared<TReception>();
         tache->Format = format;
@@ -262,25 +304,38 @@ bool TFilesCodec::Confier(QTcpSocket* ASocket, int32_t AIdentConnexion, const so
         tache->Reception = AReception;
         tache->Adresse = AAdresse;
         tache->Host = AHost;
+        tache->PlafondMessage = plafond;
+        tache->Compte = cout;
         f->Trames.push_back(tache);
-        f->Octets += tache->Corps.size();
+        pool->CompterReception(cout);
         // The worker decodes ahead under the entry of now; the entry at the
         // frame's turn is checked before its message is used.
-        FHote.Pool()->Soumettre(
-            [tache, corps = tache->Corps, format, reception = AReception](TCodecTrame& ACodec) mutable {
+        pool->Soumettre(
+            [tache, corps = tache->Corps, format, reception = AReception, plafond](TCodecTrame& ACodec) mutable {
                 try {
                     tache->Resultat = ACodec.DecoderCorpsTrame(format, std::move(corps), reception, tache->Message,
-                                                               tache->Raison);
+                                                               tache->Raison, plafond);
                 } catch (const std::bad_alloc&) {
                     tache->ManqueMemoire = true;
                 }
             },
-            [this, vie = FVie.Temoin(), socket = QPointer<QTcpSocket>(ASocket), tache](std::exception_ptr AErreur) {
+            [this, vie = FVie.Temoin(), socket = QPointer<QTcpSocket>(ASocket), tache, pool](std::exception_ptr AErreur) {
                 // A work that failed leaves no message: the connection is
                 // closed at the frame's turn.
                 if (AErreur)
                     tache->Echec = AErreur;
+                // Past the room it had, or malformed: which one, the whole
+                // decoding at its turn tells.
+                if (tache->Resultat == TypeExtraction::MauvaisFormat && tache->PlafondMessage < TailleMaxMessage) {
+                    tache->Refaire = true;
+                    tache->Message = TMessageRecu{};
+                }
                 tache->Prete = true;
+                // Counted from now on at what it holds.
+                if (vie && tache->Compte > 0) {
+                    const int64_t tient = tache->Corps.size() + tache->Message.Parametres.capacity();
+                    pool->CompterReception(tient - std::exchange(tache->Compte, tient));
+                }
                 if (vie && socket)
                     Avancer(socket);
             });
@@ -291,7 +346,15 @@ bool TFilesCodec::Confier(QTcpSocket* ASocket, int32_t AIdentConnexion, const so
 int64_t TFilesCodec::OctetsEnVol(QTcpSocket* ASocket, int32_t AIdentConnexion, const TBufferDynamique* ABuffer)
 {
     const TFileReception* f = FileReception(ASocket);
-    return f && f->IdentConnexion == AIdentConnexion && f->Buffer.get() == ABuffer ? f->Octets : 0;
+    return f && f->IdentConnexion == AIdentConnexion && f->Buffer.get() == ABuffer ? OctetsEnVol(*f) : 0;
+}
+
+int64_t TFilesCodec::OctetsEnVol(const TFileReception& AFile)
+{
+    int64_t n = 0;
+    for (const std::shared_ptr<TReception>& t : AFile.Trames)
+        n += t->Compte;
+    return n;
 }
 
 bool TFilesCodec::ReceptionEnFile(QTcpSocket* ASocket)
@@ -324,7 +387,9 @@ void TFilesCodec::Avancer(QTcpSocket* ASocket)
             return;
         const std::shared_ptr<TReception> t = std::move(f->Trames.front());
         f->Trames.pop_front();
-        f->Octets -= t->Corps.size();
+        // Its room is free again; its message is held below until processed.
+        if (t->Compte > 0 && f->Pool)
+            f->Pool->CompterReception(-std::exchange(t->Compte, 0));
         const TRefBufferDynamique buffer = f->Buffer;
         const int32_t ident = f->IdentConnexion;
         // A connection gone or replaced meanwhile drops its frames, as its
@@ -337,7 +402,7 @@ void TFilesCodec::Avancer(QTcpSocket* ASocket)
         try {
             // A message before it changed the entry: decoded again under
             // the entry of its turn, as the receive loop would have.
-            if (!MemeFlux(t->Reception, flux)) {
+            if (!MemeFlux(t->Reception, flux) || t->Refaire) {
                 t->ManqueMemoire = false;
                 t->Echec = nullptr;
                 t->Resultat =

@@ -118,14 +118,21 @@ public:
 
     // Receiving.
     // Cuts the frames at the front of the buffer off for the pool, from the
-    // first one of at least ATailleMin bytes on; true while the connection
-    // has frames there (the receive loop then stops: their messages come
-    // first).
+    // first one of at least ATailleMin bytes on, while the pool's budget and
+    // the connection's bound (ALimite, what it has in flight) have room;
+    // true while the connection has frames there (the receive loop then
+    // stops: their messages come first).
     bool Confier(QTcpSocket* ASocket, int32_t AIdentConnexion, const sockaddr_in& AAdresse, const QString& AHost,
-                 TBufferDynamique& ABuffer, const TypeFormatFluxDonnees& AReception, int64_t ATailleMin);
-    // Body bytes of the connection's frames in the pool, counted against its
-    // reception bound.
+                 TBufferDynamique& ABuffer, const TypeFormatFluxDonnees& AReception, int64_t ATailleMin,
+                 int64_t ALimite);
+    // What the connection's frames in the pool hold, counted against its
+    // reception bound: their bodies, and their messages (or the room a
+    // message being decoded may take).
     int64_t OctetsEnVol(QTcpSocket* ASocket, int32_t AIdentConnexion, const TBufferDynamique* ABuffer);
+    // The room a message decoded ahead may take, its frame's body being
+    // ATailleCorps bytes: a larger message is decoded again, whole, at its
+    // turn on the loop.
+    static int64_t PlafondDecodage(int64_t ATailleCorps);
     // True while the socket has frames in the pool; a frame left ready by a
     // handler that stopped the loop is processed now.
     bool ReceptionEnFile(QTcpSocket* ASocket);
@@ -148,10 +155,15 @@ private:
         int32_t IdentConnexion = 0;
         TRefBufferDynamique Buffer;
         std::deque<std::shared_ptr<TReception>> Trames;
-        // Body bytes cut and not yet processed.
-        int64_t Octets = 0;
+        // Whose budget the frames count in; they leave it with the queue.
+        TPoolCodec* Pool = nullptr;
+        TFileReception() = default;
+        TFileReception(const TFileReception&) = delete;
+        TFileReception& operator=(const TFileReception&) = delete;
+        ~TFileReception();
     };
 
+    static int64_t OctetsEnVol(const TFileReception& AFile);
     TFileEmission* FileEmission(QTcpSocket* ASocket);
     TFileReception* FileReception(QTcpSocket* ASocket);
     // Writes the ready slots at the front of the socket's queue.

@@ -473,4 +473,21 @@ void TPoolCodec::Distribuer()
     }
 }
 
+void TPoolCodec::CompterReception(int64_t ADelta)
+{
+    FOctetsReception += ADelta;
+    if (FAttentesReception.empty() || FOctetsReception > FBudgetReception / 2)
+        return;
+    // Drained to half (Envoy's low watermark): those that stopped read again.
+    std::vector<std::function<void()>> reprises;
+    reprises.swap(FAttentesReception);
+    for (const std::function<void()>& r : reprises)
+        r();
+}
+
+void TPoolCodec::AttendrePlaceReception(std::function<void()> AReprise)
+{
+    FAttentesReception.push_back(std::move(AReprise));
+}
+
 } // namespace sorv

@@ -120,6 +120,20 @@ public:
     static int CpusUtilisables(int ACpusMasque, const std::optional<std::string>& ACpuMax);
     static int NombreThreadsPour(int ACpus);
 
+    // Received messages in flight on the pool, for every transport that
+    // shares it (main thread): a frame being decoded counts its body and the
+    // room its message may take, a decoded one its body and its message. A
+    // reception that would go past the budget waits for room.
+    static constexpr int64_t BudgetReceptionDefaut = int64_t(256) << 20;
+    void DefinirBudgetReception(int64_t AOctets) { FBudgetReception = AOctets; }
+    int64_t BudgetReception() const { return FBudgetReception; }
+    int64_t OctetsReception() const { return FOctetsReception; }
+    bool PlaceReception(int64_t AOctets) const { return FOctetsReception + AOctets <= FBudgetReception; }
+    // ADelta counted (negative: released). Once the count has gone back to
+    // half the budget, the waits registered run, each once.
+    void CompterReception(int64_t ADelta);
+    void AttendrePlaceReception(std::function<void()> AReprise);
+
     // A worker out of jobs polls for AMicrosecondes before it sleeps: the
     // next frame of a burst usually comes within that time, and a sleep and
     // wake-up (for the worker, and for the loop that must wake it) cost
@@ -223,6 +237,9 @@ private:
     // Ends running now (nested event loops included).
     int FProfondeurFins = 0;
     int FRafales = 0;
+    int64_t FBudgetReception = BudgetReceptionDefaut;
+    int64_t FOctetsReception = 0;
+    std::vector<std::function<void()>> FAttentesReception;
     // When the last end ran, ns on the steady clock.
     int64_t FDerniereFin = 0;
     std::shared_ptr<bool> FVivant = std::make_shared<bool>(true);

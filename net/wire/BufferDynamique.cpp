@@ -11,7 +11,29 @@
 
 namespace sorv {
 
+namespace {
+
+// What a chunk costs beside its bytes: the allocator's headers of its two
+// blocks and the array's own header.
+constexpr int64_t SurcoutChunk = 64;
+// A chunk smaller than this takes the next small reads; a larger one is
+// left as it is, so that appending never moves many bytes.
+constexpr qsizetype TailleFusionMax = 64 * 1024;
+
+} // namespace
+
 TBufferDynamique::TBufferDynamique(int32_t) {}
+
+int64_t TBufferDynamique::Cout(const TChunk* AChunk)
+{
+    return int64_t(sizeof(TChunk)) + SurcoutChunk + AChunk->Donnees.capacity();
+}
+
+void TBufferDynamique::Liberer(TChunk* AChunk)
+{
+    FMemoire -= Cout(AChunk);
+    delete AChunk;
+}
 
 TBufferDynamique::~TBufferDynamique()
 {
@@ -38,12 +60,27 @@ void TBufferDynamique::Ajouter(QByteArray&& ADonnees)
         FSrc = 0;
     }
     FTaille += c->Donnees.size();
+    FMemoire += Cout(c);
+}
+
+void TBufferDynamique::AjouterCopie(const char* ADonnees, int64_t ATaille)
+{
+    if (ATaille <= 0)
+        return;
+    // Positions in a chunk are offsets: growing it moves nothing they point to.
+    if (FDernier && FDernier->Donnees.size() < TailleFusionMax && FDernier->Donnees.isDetached()) {
+        FMemoire -= Cout(FDernier);
+        FDernier->Donnees.append(ADonnees, qsizetype(ATaille));
+        FMemoire += Cout(FDernier);
+        FTaille += ATaille;
+        return;
+    }
+    Ajouter(QByteArray(ADonnees, qsizetype(ATaille)));
 }
 
 bool TBufferDynamique::Put(const void* ABuf, int64_t ACount)
 {
-    if (ACount > 0)
-        Ajouter(QByteArray(static_cast<const char*>(ABuf), ACount));
+    AjouterCopie(static_cast<const char*>(ABuf), ACount);
     return true;
 }
 
@@ -114,7 +151,7 @@ void TBufferDynamique::LibererAvant(TChunk* AChunk)
     while (FSauvePremier && FSauvePremier != AChunk) {
         TChunk* c = FSauvePremier;
         FSauvePremier = c->Suivant;
-        delete c;
+        Liberer(c);
     }
 }
 
@@ -123,12 +160,22 @@ void TBufferDynamique::Clear()
     while (FSauvePremier) {
         TChunk* c = FSauvePremier;
         FSauvePremier = c->Suivant;
-        delete c;
+        Liberer(c);
     }
     FPremier = FDernier = nullptr;
     FSrc = 0;
     FSauveSrc = -1;
     FTaille = FSauveTaille = 0;
+}
+
+void TBufferDynamique::Compacter()
+{
+    if (FSauveSrc >= 0 || FTaille == 0 || FMemoire <= FTaille + int64_t(sizeof(TChunk)) + SurcoutChunk)
+        return;
+    QByteArray reste(qsizetype(FTaille), Qt::Uninitialized);
+    Get(reste.data(), FTaille);
+    Clear();
+    Ajouter(std::move(reste));
 }
 
 bool TBufferDynamique::Check() const
@@ -163,6 +210,16 @@ bool TBufferDynamique::LireSocket(QAbstractSocket* ASocket, int64_t AMax)
         dispo = std::min<qint64>(dispo, AMax);
     if (dispo <= 0)
         return false;
+    // A small read goes into the open chunk, through the thread's scratch.
+    constexpr qint64 TailleCopie = 4096;
+    if (dispo <= TailleCopie) {
+        thread_local char tampon[TailleCopie];
+        const qint64 n = ASocket->read(tampon, dispo);
+        if (n <= 0)
+            return false;
+        AjouterCopie(tampon, n);
+        return true;
+    }
     QByteArray lu(dispo, Qt::Uninitialized);
     const qint64 n = ASocket->read(lu.data(), dispo);
     if (n <= 0)
@@ -191,7 +248,7 @@ int TBufferDynamique::LireDescripteur(int ADescripteur, int64_t AMax)
         return 0;
     if (n <= 0)
         return -1;
-    Ajouter(QByteArray(tampon.get(), n));
+    AjouterCopie(tampon.get(), n);
     return int(n);
 }
 

@@ -40,10 +40,21 @@ public:
     // read) and drops the mark.
     void ReInitSauvegarde();
     void Clear();
+    // The bytes not yet read in one chunk of their size, when the chunks
+    // hold more than that (bytes read, room to grow); not under a mark.
+    void Compacter();
 
     int64_t GetSize() const { return FTaille; }
     bool EstVide() const { return FTaille == 0; }
+    // The memory the chunks hold: their capacity and their overhead, read
+    // or not. What a connection's bounds count.
+    int64_t Memoire() const { return FMemoire; }
     bool Check() const;
+
+    // The largest frame body, and message parameters, the connection may
+    // send now (negative: the frame maximum); a larger one is malformed.
+    void DefinirPlafondTrame(int64_t ATaille) { FPlafondTrame = ATaille; }
+    int64_t PlafondTrame() const { return FPlafondTrame; }
 
     // Empties the buffer and marks it as left by its connection: a receive
     // loop running over it stops at its next frame.
@@ -68,6 +79,11 @@ private:
 
     ~TBufferDynamique();
     void Ajouter(QByteArray&& ADonnees);
+    // Appends a copy: into the last chunk while it is small, so that small
+    // reads do not cost a chunk each.
+    void AjouterCopie(const char* ADonnees, int64_t ATaille);
+    static int64_t Cout(const TChunk* AChunk);
+    void Liberer(TChunk* AChunk);
     void LibererAvant(TChunk* AChunk);
 
     TChunk* FPremier = nullptr;
@@ -79,7 +95,9 @@ private:
     // Bytes not yet read, and the same at the mark.
     int64_t FTaille = 0;
     int64_t FSauveTaille = 0;
+    int64_t FMemoire = 0;
     bool FAbandonne = false;
+    int64_t FPlafondTrame = -1;
 };
 
 // A counted holder of a buffer; copies share it.

@@ -493,10 +493,23 @@ void TCodecTrame::LireMessage(QByteArray&& AMessage, TMessageRecu& ARecu)
 
 void TCodecTrame::DecoderTrameCompressee(const char* ACorps, int64_t ATaille, TMessageRecu& AMessage)
 {
-    LireMessage(Decompresser(ACorps, ATaille), AMessage);
+    LireMessage(Decompresser(ACorps, ATaille, FPlafondMessage), AMessage);
 }
 
 namespace {
+
+// The message cap of one decoding, the previous one back after it.
+class TPlafondMessage {
+public:
+    TPlafondMessage(int64_t& APlafond, int64_t AValeur) : FPlafond(APlafond), FAvant(APlafond) { APlafond = AValeur; }
+    ~TPlafondMessage() { FPlafond = FAvant; }
+    TPlafondMessage(const TPlafondMessage&) = delete;
+    TPlafondMessage& operator=(const TPlafondMessage&) = delete;
+
+private:
+    int64_t& FPlafond;
+    const int64_t FAvant;
+};
 
 QString TexteExceptionDecodage(const QString& AMessage)
 {
@@ -536,13 +549,16 @@ TypeExtraction TCodecTrame::ExtraireMessage(TBufferDynamique& ABuffer, const Typ
             return TypeExtraction::Attente;
         }
         const int64_t l = qFromLittleEndian<int32_t>(entete + 2);
-        if (l < 0 || l > TailleMaxTrame)
+        const int64_t plafond = ABuffer.PlafondTrame() < 0 ? TailleMaxTrame : ABuffer.PlafondTrame();
+        // Refused on its header: a frame over the connection's cap is not waited for.
+        if (l < 0 || l > std::min(plafond, TailleMaxTrame))
             TailleErronee();
         if (ABuffer.GetSize() < l) {
             ABuffer.Restaurer();
             return TypeExtraction::Attente;
         }
         TypeExtraction r;
+        const TPlafondMessage plafondMessage(FPlafondMessage, std::min(plafond + TailleEnteteMessage, TailleMaxMessage));
         if (char* ici = ABuffer.Contigus(l)) {
             // Decoded where it lies in the buffer, then consumed.
             r = DecoderCorps(format, ici, l, AReception, AMessage, ARaison);
@@ -565,6 +581,20 @@ TypeExtraction TCodecTrame::ExtraireMessage(TBufferDynamique& ABuffer, const Typ
     } catch (const std::exception& e) {
         return malforme(TexteExceptionDecodage(QString::fromLocal8Bit(e.what())));
     }
+}
+
+int64_t TCodecTrame::TailleCorpsTrame(TBufferDynamique& ABuffer)
+{
+    if (ABuffer.GetSize() < TailleEnteteTrame)
+        return -1;
+    ABuffer.Sauver();
+    uint8_t entete[TailleEnteteTrame];
+    ABuffer.Get(entete, TailleEnteteTrame);
+    const int64_t l = qFromLittleEndian<int32_t>(entete + 2);
+    const bool entiere = entete[0] == VersionProtocoleTrame && entete[1] <= FormatTrameChiffre && l >= 0
+        && l <= TailleMaxTrame && ABuffer.GetSize() >= l;
+    ABuffer.Restaurer();
+    return entiere ? l : -1;
 }
 
 bool TCodecTrame::CouperTrame(TBufferDynamique& ABuffer, int64_t ATailleMin, uint8_t& AFormat, QByteArray& ACorps)
@@ -590,8 +620,9 @@ bool TCodecTrame::CouperTrame(TBufferDynamique& ABuffer, int64_t ATailleMin, uin
 
 TypeExtraction TCodecTrame::DecoderCorpsTrame(uint8_t AFormat, QByteArray&& ACorps,
                                               const TypeFormatFluxDonnees& AReception, TMessageRecu& AMessage,
-                                              QString& ARaison)
+                                              QString& ARaison, int64_t ATailleMax)
 {
+    const TPlafondMessage plafondMessage(FPlafondMessage, std::min(ATailleMax, FPlafondMessage));
     QByteArray corps = std::move(ACorps);
     if (AFormat != FormatTrameChiffre)
         return DecoderCorps(AFormat, const_cast<char*>(corps.constData()), corps.size(), AReception, AMessage,

@@ -162,12 +162,17 @@ public:
     // when the frame is not complete, smaller, or its header is malformed
     // (ExtraireMessage then handles it as usual).
     static bool CouperTrame(TBufferDynamique& ABuffer, int64_t ATailleMin, uint8_t& AFormat, QByteArray& ACorps);
+    // The body length of the whole, well-formed frame at the front of the
+    // buffer; -1 when there is none yet (nothing consumed).
+    static int64_t TailleCorpsTrame(TBufferDynamique& ABuffer);
     // The message of a frame cut by CouperTrame, under the reception entry
     // given; the results and texts of ExtraireMessage, except that the
     // caller clears its buffer on MauvaisFormat. Out-of-memory conditions
     // propagate.
+    // A message larger than ATailleMax (header included) is malformed.
     TypeExtraction DecoderCorpsTrame(uint8_t AFormat, QByteArray&& ACorps, const TypeFormatFluxDonnees& AReception,
-                                     TMessageRecu& AMessage, QString& ARaison);
+                                     TMessageRecu& AMessage, QString& ARaison,
+                                     int64_t ATailleMax = TailleMaxMessage);
 
 private:
     TChiffreurClientServeur& Chiffreur(int ASens, const TChampNonAligne<TypeChaineCourte60>& ACle);
@@ -179,6 +184,8 @@ private:
 
     struct TFlux;
     std::unique_ptr<TFlux> FFlux;
+    // The largest message the decoding in progress may inflate to.
+    int64_t FPlafondMessage = TailleMaxMessage;
     // By the key field as stored: compared byte for byte, no text
     // conversion. Emptied when full, so a host of short-lived keys costs no
     // more than the rebuilds it had before.

@@ -193,6 +193,8 @@ void TApplicationRelais::CreerModules()
         FPoolCodec = std::make_shared<TPoolCodec>(threads);
         if (AttenteActiveCodecUs >= 0)
             FPoolCodec->DefinirAttenteActive(AttenteActiveCodecUs);
+        if (BudgetReceptionCodec >= 0)
+            FPoolCodec->DefinirBudgetReception(BudgetReceptionCodec);
         FModuleServeurRelais->ServeurRelais().GetCommunicationTcpServeur()->DefinirCodecParallele(
             FPoolCodec, TailleMinCodecParallele, TailleMinCodecParalleleEnCharge);
         FClientRelais->GetCommunicationTcpClient()->DefinirCodecParallele(FPoolCodec, TailleMinCodecParallele,

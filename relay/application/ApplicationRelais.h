@@ -75,6 +75,10 @@ class TApplicationRelais : public TApplicationCommuneKorvane {
     // How long a codec worker out of jobs polls before it sleeps, in
     // microseconds (negative: the pool's default).
     int AttenteActiveCodecUs = -1;
+    // Received messages in flight on the pool, both legs together (bytes):
+    // past it, decoding ahead waits and the sockets are read no more until
+    // it has drained to half. Negative: the pool's default (256 MiB).
+    int64_t BudgetReceptionCodec = -1;
 
     // The listener module, its server facing the relay's clients, and the
     // link to the main server.

@@ -441,6 +441,9 @@ int ExecuterProgrammeRelais(const QStringList& AArguments)
     const int tailleMinEnCharge = qEnvironmentVariableIntValue("SORV_RELAIS_TAILLE_MIN_CODEC_CHARGE", &defini);
     if (defini)
         application->TailleMinCodecParalleleEnCharge = tailleMinEnCharge;
+    const int budgetMo = qEnvironmentVariableIntValue("SORV_RELAIS_BUDGET_RECEPTION_MO", &defini);
+    if (defini && budgetMo > 0)
+        application->BudgetReceptionCodec = int64_t(budgetMo) << 20;
     const int attenteCodec = qEnvironmentVariableIntValue("SORV_RELAIS_ATTENTE_ACTIVE_CODEC_US", &defini);
     if (defini)
         application->AttenteActiveCodecUs = attenteCodec;

@@ -3,6 +3,7 @@
 // reception keys changed by a message, malformed frames, connections and
 // transports that go while their frames are in the pool).
 #include "tests/net/transport/TransportTestCommun.h"
+#include "tests/support/MemoireTas.h"
 
 #include "net/transport/CommunicationTcpClient.h"
 #include "net/transport/CommunicationTcpServeur.h"
@@ -496,6 +497,9 @@ struct BancEcho {
         }
         s.FPortLocal = QStringLiteral("0");
         s.FAdresseLocal = QStringLiteral("127.0.0.1");
+        // Its peers never log in: their frames are not held to what may come
+        // before a login.
+        s.FTailleMaxAvantLogin = -1;
         s.SetSurMauvaisFormatEchangeDonnees(
             [this](const QString&, const QString&, const QString& r) { rapports << r; });
         // The role's part: each connection is told its ident.
@@ -766,6 +770,80 @@ TEST(CodecParalleleTcp, AGentleCloseSendsTheQueueThenTheSlotsAndCutsNoFrame)
     ASSERT_EQ(recus.size(), 16);
     for (int i = 0; i < 16; ++i)
         EXPECT_EQ(recus[i].Parametres, Charge(i, taille(i))) << i;
+}
+
+TEST(CodecParalleleTcp, BombsDecodedAheadHoldNoMoreThanTheRoomTheyAreGiven)
+{
+    // 30 frames of 4 KiB on one connection, each inflating to 4 MiB, behind
+    // a message whose handler holds the loop until the one worker has
+    // decoded them all ahead (it starts the job of the small frame behind
+    // them). Each takes no more than the room it was given, and its whole
+    // message only at its turn: the heap holds far less than the 120 MiB
+    // they inflate to, every message arrives whole, and the pool's count
+    // goes back to zero.
+    constexpr int Bombes = 30;
+    constexpr int TailleMessage = 4 << 20;
+    constexpr uint32_t OrdreRetenue = 0x00700004;
+    BancEcho serveur(1);
+    std::atomic<int> travaux{0};
+    serveur.pool->DefinirPanneEssai([&travaux](bool ACodec) {
+        if (!ACodec)
+            ++travaux;
+    });
+    int recus = 0;
+    int64_t pic = 0;
+    int64_t base = 0;
+    struct TTraitement {
+        BancEcho* serveur;
+        std::atomic<int>* travaux;
+        int* recus;
+        int64_t* pic;
+        int64_t* base;
+        void Noter()
+        {
+            *pic = std::max(*pic, essai::OctetsAlloues() - *base);
+            EXPECT_LE(serveur->pool->OctetsReception(), serveur->pool->BudgetReception());
+        }
+        bool Retenir(const sockaddr_in&, const TypeInfosEchange&, uint32_t, const uint8_t*, uint32_t)
+        {
+            // The worker takes the jobs in order: once the last one has
+            // started, the bombs are done.
+            QElapsedTimer garde;
+            garde.start();
+            while (*travaux < Bombes + 2 && garde.elapsed() < essai::GardeAttenteMs)
+                QThread::yieldCurrentThread();
+            Noter();
+            return true;
+        }
+        bool Bombe(const sockaddr_in&, const TypeInfosEchange&, uint32_t, const uint8_t* p, uint32_t n)
+        {
+            EXPECT_EQ(n, uint32_t(TailleMessage));
+            EXPECT_EQ(p[n - 1], 0);
+            ++*recus;
+            Noter();
+            return true;
+        }
+    } t{&serveur, &travaux, &recus, &pic, &base};
+    serveur.s.DefinirOrdreReseau(OrdreRetenue, QStringLiteral("RETENUE"), 0, 100,
+                                 TypeTraitementOrdre::Methode<&TTraitement::Retenir>(&t));
+    serveur.s.DefinirOrdreReseau(OrdreReponse, QStringLiteral("BOMBE"), 0, 0xFFFFFFF,
+                                 TypeTraitementOrdre::Methode<&TTraitement::Bombe>(&t));
+    TPairBrut pair;
+    ASSERT_TRUE(pair.Connecter(serveur.Port()));
+    const QByteArray bombe = pair.Trame(OrdreReponse, 0, QByteArray(TailleMessage, '\0'));
+    ASSERT_LT(bombe.size(), 8192);
+    const QByteArray retenue = pair.Trame(OrdreRetenue, 0);
+    // The ident sent to the peer went through the pool too.
+    ASSERT_TRUE(pair.AttendreOrdre(CM_ENVOYER_IDENT_CONNEXION));
+    ASSERT_TRUE(AttendreQue([&] { return serveur.pool->EnCours() == 0; }));
+    travaux = 0;
+    base = essai::OctetsAlloues();
+    pair.EcrireBrut(retenue + bombe.repeated(Bombes) + retenue);
+    ASSERT_TRUE(AttendreQue([&] { return recus == Bombes; })) << recus;
+    EXPECT_EQ(travaux, Bombes + 2);
+    EXPECT_LT(pic, int64_t(32) << 20);
+    EXPECT_TRUE(serveur.rapports.isEmpty()) << serveur.rapports.join(u'|').toStdString();
+    EXPECT_TRUE(AttendreQue([&] { return serveur.pool->OctetsReception() == 0; }));
 }
 
 TEST(CodecParalleleTcp, AJobThatFailsClosesItsConnectionAndTheOthersGoOn)

@@ -1,5 +1,6 @@
 #include "tests/net/transport/TransportTestCommun.h"
 #include "tests/support/JournauxNotes.h"
+#include "tests/support/MemoireTas.h"
 
 #include "core/object/ObjetInterfacable.h"
 #include "core/services/JournauxEvenementsIntf.h"
@@ -671,10 +672,10 @@ TEST(CommunicationTcpServeur, UnTraitementQuiFermeSaConnexion)
 
 TEST(CommunicationTcpServeur, ReceptionBorneeQuiReprend)
 {
-    // The buffer holds at most 100 bytes: frames sent in one write are read
-    // as room is made, and all arrive.
+    // The buffer holds at most 400 bytes of memory, its overhead counted:
+    // frames sent in one write are read as room is made, and all arrive.
     BancServeur b;
-    b.s.FTailleMaxReception = 100;
+    b.s.FTailleMaxReception = 400;
     QList<int> tailles;
     struct TTraitement {
         QList<int>* tailles;
@@ -688,11 +689,102 @@ TEST(CommunicationTcpServeur, ReceptionBorneeQuiReprend)
     auto p = b.NouveauPair();
     QByteArray tout;
     for (int i = 1; i <= 10; ++i)
-        tout += p->Trame(0x00700001, 1, QByteArray(i, 'x'));
-    ASSERT_GT(tout.size(), 200);
+        tout += p->Trame(0x00700001, 1, Bruit(i, 10 * i));
+    ASSERT_GT(tout.size(), 800);
     p->EcrireBrut(tout);
     ASSERT_TRUE(AttendreQue([&] { return tailles.size() == 10; }));
-    EXPECT_EQ(tailles, QList<int>({1, 2, 3, 4, 5, 6, 7, 8, 9, 10}));
+    EXPECT_EQ(tailles, QList<int>({10, 20, 30, 40, 50, 60, 70, 80, 90, 100}));
+}
+
+TEST(CommunicationTcpServeur, AvantLoginUneTrameOuUnMessagePlusGrandQueLesOrdresPermisEstMalforme)
+{
+    // Before login every order a client may send is a few hundred bytes: a
+    // frame or a message past the cap is malformed data, refused on the
+    // frame's header without its body being waited for. Logged in, the
+    // same message goes through.
+    const QString tropGrand = QStringLiteral("Exception (Taille erronée !) pendant le décodége de l'ordre");
+    const QString gonfleTrop = QStringLiteral("Exception (Message décompressé trop grand) pendant le décodége de l'ordre");
+    const int plafond = int(TCommunicationTcpServeur::TailleMaxAvantLoginDefaut);
+    // Header of a frame of format 1: version, format, body length.
+    const auto entete = [](int32_t ALongueur) { return Hex("01 01") + Entier32(ALongueur); };
+    struct TCas {
+        const char* nom;
+        bool connecte;
+        int parametres;
+        // Only the header of a frame announcing that length when positive.
+        int annonce;
+        QString rapport;
+    };
+    const TCas cas[] = {
+        {"une trame annoncée au-delà du plafond", false, 0, plafond + 1, tropGrand},
+        {"un petit message sous le plafond", false, 300, 0, QString()},
+        {"un message qui se gonfle au-delà", false, plafond + 1, 0, gonfleTrop},
+        {"le même message, connecté", true, plafond + 1, 0, QString()},
+    };
+    for (const TCas& c : cas) {
+        SCOPED_TRACE(c.nom);
+        BancServeur b;
+        QList<int> tailles;
+        struct TTraitement {
+            QList<int>* tailles;
+            bool Noter(const sockaddr_in&, const TypeInfosEchange&, uint32_t, const uint8_t*, uint32_t n)
+            {
+                *tailles << int(n);
+                return true;
+            }
+        } t{&tailles};
+        b.s.DefinirOrdreReseau(0x00700001, QStringLiteral("TEST"), 0, 0xFFFFFFFF,
+                               TypeTraitementOrdre::Methode<&TTraitement::Noter>(&t));
+        auto p = b.NouveauPair();
+        if (c.connecte)
+            b.Connecter(1, TypeGenreProcess::GP_Client);
+        if (c.annonce > 0) {
+            p->EcrireBrut(entete(c.annonce));
+        } else {
+            const QByteArray trame = p->Trame(0x00700001, 1, QByteArray(c.parametres, '\0'));
+            ASSERT_LE(trame.size(), plafond);
+            p->EcrireBrut(trame);
+        }
+        if (c.rapport.isEmpty()) {
+            ASSERT_TRUE(AttendreQue([&] { return !tailles.isEmpty(); }));
+            EXPECT_EQ(tailles, QList<int>({c.parametres}));
+            EXPECT_TRUE(b.rapports.isEmpty());
+        } else {
+            ASSERT_TRUE(AttendreQue([&] { return !b.rapports.isEmpty(); }));
+            EXPECT_EQ(b.rapports, QStringList({c.rapport}));
+            EXPECT_TRUE(tailles.isEmpty());
+            // What the blacklist sees of it, as of any malformed data.
+            EXPECT_TRUE(b.liste.Journal.contains(QStringLiteral("EchangeDonnées|127.0.0.1||1|") + c.rapport))
+                << b.liste.Journal.join(u'\n').toStdString();
+        }
+    }
+}
+
+TEST(CommunicationTcpServeur, DesOctetsLusUnAUnCoutentCeQuIlsTiennent)
+{
+    // A frame trickled a byte per read: the reads go into the chunk already
+    // open, so each byte held costs about a byte, and the connection's
+    // bound counts what its buffer really holds.
+    BancServeur b;
+    auto p = b.NouveauPair();
+    const TRefBufferDynamique buffer = b.Ligne(1).BuffersCommunication[FluxReception];
+    ASSERT_TRUE(buffer);
+    p->EcrireBrut(Hex("01 01") + Entier32(60000));
+    ASSERT_TRUE(AttendreQue([&] { return buffer->GetSize() == 6; }));
+    const auto octet = [&](int64_t ATaille) {
+        p->EcrireBrut(QByteArray(1, 'x'));
+        ASSERT_TRUE(AttendreQue([&] { return buffer->GetSize() == ATaille; }));
+    };
+    for (int i = 1; i <= 32; ++i)
+        octet(6 + i);
+    const int64_t avant = essai::OctetsAlloues();
+    constexpr int Octets = 1000;
+    for (int i = 1; i <= Octets; ++i)
+        octet(6 + 32 + i);
+    const double parOctet = double(essai::OctetsAlloues() - avant) / Octets;
+    EXPECT_LT(parOctet, 4.0);
+    EXPECT_GE(buffer->Memoire(), buffer->GetSize());
+    EXPECT_LT(buffer->Memoire(), 2 * buffer->GetSize() + 256);
 }
 
 TEST(CommunicationTcpServeur, ActivationImpossible)

@@ -129,7 +129,8 @@ public:
 
     bool Confier(QTcpSocket* ASocket)
     {
-        return FFiles->Confier(ASocket, FIdent, sockaddr_in{}, QStringLiteral("pair"), *FBuffer, Format1(), 0);
+        return FFiles->Confier(ASocket, FIdent, sockaddr_in{}, QStringLiteral("pair"), *FBuffer, Format1(), 0,
+                               TailleMaxMessage);
     }
 
     std::shared_ptr<TPoolCodec> FPool;

@@ -660,10 +660,13 @@ TEST(BufferDynamique, OctetsContigus)
 {
     auto* b = new TBufferDynamique;
     EXPECT_EQ(b->Contigus(0), nullptr);
-    b->Put("abcd", 4);
+    // A chunk of 64 KiB takes no more bytes: the next ones start another.
+    QByteArray premier(64 * 1024, 'x');
+    premier.replace(premier.size() - 4, 4, "abcd");
+    b->Put(premier);
     b->Put("efg", 3);
     char t[4];
-    ASSERT_TRUE(b->Get(t, 1));
+    ASSERT_TRUE(b->Get(nullptr, premier.size() - 3));
     // Within the chunk being read: its bytes, writable; nothing consumed.
     char* p = b->Contigus(3);
     ASSERT_NE(p, nullptr);
