@@ -11,6 +11,18 @@ void LierRelais(TKorServeurRelais& AServeur, TKorClientRelais& AClient)
 {
     AServeur.FPartenaire = &AClient;
     AClient.FPartenaire = &AServeur;
+    // A main server that reads slowly slows the clients that feed the link
+    // (Envoy's flow control): past the link queue's high mark the clients
+    // are read no more, and again once it has drained to half. The queue
+    // still takes a message of the largest size on top of the mark.
+    TCommunicationTcpClient* lien = AClient.GetCommunicationTcpClient();
+    lien->FSeuilHautEmission = TKorClientRelais::SeuilHautEmissionLien;
+    lien->FTailleMaxFileEmission = TailleMaxTrame + 4 * TKorClientRelais::SeuilHautEmissionLien;
+    lien->SetSurSaturationEmission(nullptr);
+    lien->SetSurSaturationEmission([&AClient](TCommunicationTcp*, bool ASaturee) {
+        if (TKorServeurRelais* serveur = AClient.Partenaire())
+            serveur->GetCommunicationTcpServeur()->SuspendreLectures(ASaturee);
+    });
 }
 
 // ---------------------------------------------------------------- server leg
@@ -20,6 +32,12 @@ TKorServeurRelais::TKorServeurRelais(TClassBlackListageClientServeur* ABlackList
     : TKorServeur(ABlackList, ALimitation)
 {
     FModeRelais = 2;
+}
+
+TKorServeurRelais::~TKorServeurRelais()
+{
+    if (FPartenaire)
+        FPartenaire->FPartenaire = nullptr;
 }
 
 void TKorServeurRelais::SurChangementBaseDemandee(int32_t AIdent, TypeGenreBaseDemandee AGenre,
@@ -183,6 +201,14 @@ bool TKorServeurRelais::TraiterAnnulerLogin(const sockaddr_in& AAdresse, const T
 TKorClientRelais::TKorClientRelais()
 {
     FModeRelais = 2;
+}
+
+TKorClientRelais::~TKorClientRelais()
+{
+    // Its link goes with it, and says nothing more to the listener.
+    GetCommunicationTcpClient()->SetSurSaturationEmission(nullptr);
+    if (FPartenaire)
+        FPartenaire->FPartenaire = nullptr;
 }
 
 void TKorClientRelais::SurDebutRequete(int32_t AIdentEmetteur)

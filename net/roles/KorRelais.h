@@ -17,6 +17,8 @@ class TKorServeurRelais : public TKorServeur {
 
 public:
     TKorServeurRelais(TClassBlackListageClientServeur* ABlackList, TClassLimitationDemandeDePresence* ALimitation);
+    // The partner that outlives it forgets it.
+    ~TKorServeurRelais() override;
 
     TKorClientRelais* Partenaire() const { return FPartenaire; }
     // The local ident's main-server ident; 0 when there is none.
@@ -60,6 +62,9 @@ class TKorClientRelais : public TKorClient {
 
 public:
     TKorClientRelais();
+    ~TKorClientRelais() override;
+    // The link's emission queue past which the clients are read no more.
+    static constexpr int64_t SeuilHautEmissionLien = 8 << 20;
 
     TKorServeurRelais* Partenaire() const { return FPartenaire; }
     // The main-server ident's local ident; 0 when there is none.
@@ -89,6 +94,7 @@ protected:
 
 private:
     friend void LierRelais(TKorServeurRelais&, TKorClientRelais&);
+    friend class TKorServeurRelais;
     bool EcouteActive() const { return FPartenaire && FPartenaire->GetTcpActif(); }
     TKorServeurRelais* FPartenaire = nullptr;
 };

@@ -316,6 +316,8 @@ bool TCommunicationTcp::DesactiverCommunication(TypeModeDeconnexionApplicatif AM
                                     QStringLiteral("TCommunicationTcp(%x).DesactiverCommunication (mode = %d) --->"),
                                     {objet, int(AMode)}, 1);
     const bool r = TCommunicationIp::DesactiverCommunication(AMode);
+    // What waited for the queue is free to go on (or to find it closed).
+    SuivreFileEmission(0);
     FTimerKeepAlive->stop();
     FTraitementLongEnCours = false;
     FTraceDebugME.reset();
@@ -435,9 +437,14 @@ bool TCommunicationTcp::TraiterLecture(const QPointer<QTcpSocket>& ASocket, int 
         }
         // The pool's budget spent: the frames already read go on, nothing
         // more is read until it has drained.
-        if (place > 0 && PoolCodec() && !PoolCodec()->PlaceReception(0)) {
+        if (place > 0 && PoolCodec() && !PoolCodec()->PlaceReception(TFilesCodec::PlafondDecodage(0))) {
             place = 0;
             AttendreBudgetReception(ASocket);
+        }
+        // What it would feed waits: it is read once that has drained.
+        if (place > 0 && FLecturesSuspendues) {
+            place = 0;
+            NoterLectureEnAttente(ASocket);
         }
         if (direct) {
             // A full buffer, the end of the stream and errors are the
@@ -488,21 +495,49 @@ bool TCommunicationTcp::TraiterLecture(const QPointer<QTcpSocket>& ASocket, int 
     return true;
 }
 
-void TCommunicationTcp::AttendreBudgetReception(QTcpSocket* ASocket)
+void TCommunicationTcp::NoterLectureEnAttente(QTcpSocket* ASocket)
 {
     std::erase_if(FLecturesEnAttente, [ASocket](const QPointer<QTcpSocket>& s) { return !s || s == ASocket; });
     FLecturesEnAttente.emplace_back(ASocket);
+}
+
+void TCommunicationTcp::ReprendreLectures()
+{
+    // Queued reads: the caller may be in the middle of a count or a send.
+    for (const QPointer<QTcpSocket>& s : std::exchange(FLecturesEnAttente, {}))
+        if (s && FActif)
+            PlanifierLecture(s);
+}
+
+void TCommunicationTcp::AttendreBudgetReception(QTcpSocket* ASocket)
+{
+    NoterLectureEnAttente(ASocket);
     if (std::exchange(FAttenteBudget, true))
         return;
     PoolCodec()->AttendrePlaceReception([this, vivant = QPointer<QObject>(Contexte())] {
         if (!vivant)
             return;
         FAttenteBudget = false;
-        // Queued: the pool's count is being changed by its caller.
-        for (const QPointer<QTcpSocket>& s : std::exchange(FLecturesEnAttente, {}))
-            if (s && FActif)
-                PlanifierLecture(s);
+        ReprendreLectures();
     });
+}
+
+void TCommunicationTcp::SuspendreLectures(bool ASuspendre)
+{
+    if (std::exchange(FLecturesSuspendues, ASuspendre) && !ASuspendre)
+        ReprendreLectures();
+}
+
+void TCommunicationTcp::SuivreFileEmission(int64_t ATaille)
+{
+    if (FSeuilHautEmission <= 0)
+        return;
+    const bool saturee = FEmissionSaturee ? ATaille > FSeuilHautEmission / 2 : ATaille > FSeuilHautEmission;
+    if (saturee == FEmissionSaturee)
+        return;
+    FEmissionSaturee = saturee;
+    if (FSurSaturationEmission)
+        FSurSaturationEmission(this, saturee);
 }
 
 int64_t TCommunicationTcp::EcrireMorceau(QTcpSocket* ASocket, const char* ADonnees, int64_t ATaille)
@@ -544,8 +579,10 @@ void TCommunicationTcp::ViderFile(QTcpSocket* ASocket, TBufferDynamique& AFile)
 void TCommunicationTcp::EvenementEcriture(QTcpSocket* ASocket)
 {
     TInfosConnexion infos;
-    if (GetInfosConnexion(ASocket, FluxEmission, infos))
+    if (GetInfosConnexion(ASocket, FluxEmission, infos)) {
         ViderFile(ASocket, *infos.Buffer);
+        SuivreFileEmission(infos.Buffer->GetSize());
+    }
     NoterEmission();
 }
 
@@ -631,6 +668,7 @@ void TCommunicationTcp::EcrireDonneesMaintenant(QTcpSocket* ASocket, const QByte
         file.Put(ADonnees.constData() + envoye, total - envoye);
         // Whatever the window took since goes out now; order is kept.
         ViderFile(ASocket, file);
+        SuivreFileEmission(file.GetSize());
         if (file.GetSize() > FTailleMaxFileEmission) {
             TTraceSimple::FormatterEtTracer(NomTraceReseau,
                                             QStringLiteral("TCommunicationTcp(%x).EnvoyerDonnees () : file de %d "
@@ -735,6 +773,7 @@ void TCommunicationTcp::CouperEmission(QTcpSocket* ASocket, TBufferDynamique* AF
     if (AFile) {
         AFile->Clear();
         RendreLotLibre(PrendreLot(ASocket));
+        SuivreFileEmission(0);
     }
     FFilesCodec->AbandonnerEmission(ASocket);
     if (!EmissionCoupee(ASocket)) {

@@ -46,6 +46,10 @@ using TOnTraitementLongChange = std::function<void(TCommunicationTcp* ASender, b
 // A message that waits for its turn (the base-update lock).
 using TOnReceptionMessageAttente = std::function<void(TCommunicationTcp* Sender, const TMessageRecu& AInfosMessage)>;
 
+// The emission queue went past its high mark (ASaturee), or drained to its
+// low one.
+using TSurSaturationEmission = std::function<void(TCommunicationTcp* ASender, bool ASaturee)>;
+
 using TypeEnsembleProtocoles = TEnsemble<TypeDefinitionProtocole>;
 
 // What the application gives a role it stops.
@@ -107,6 +111,17 @@ class TCommunicationTcp : public TCommunicationIp {
         FOnChangementTraitementLongEnCours.Installer(std::move(AHandler));
     }
     void SetSurErreurSocket(TSurErreurSocket AHandler) { FSurErreurSocket.Installer(std::move(AHandler)); }
+    // Envoy's watermarks on the emission queue (of the link: one connection)
+    // when FSeuilHautEmission is set: past it the owner is told to stop
+    // feeding it, and again once it has drained to half.
+    void SetSurSaturationEmission(TSurSaturationEmission AHandler)
+    {
+        FSurSaturationEmission.Installer(std::move(AHandler));
+    }
+    bool EmissionSaturee() const { return FEmissionSaturee; }
+    // No socket is read while suspended; the frames already read go on.
+    void SuspendreLectures(bool ASuspendre);
+    bool LecturesSuspendues() const { return FLecturesSuspendues; }
     // Neither is fired yet.
     void SetOnTraitementLongChange(TOnTraitementLongChange AHandler)
     {
@@ -127,6 +142,8 @@ class TCommunicationTcp : public TCommunicationIp {
     int64_t FFenetreEmission = 256 * 1024;
     // Queued bytes beyond which the connection is closed.
     int64_t FTailleMaxFileEmission = TailleMaxTrame;
+    // The emission queue's high mark (0: none); its low mark is half of it.
+    int64_t FSeuilHautEmission = 0;
     // Memory held per connection for what it sent (its buffer with its
     // overhead, its frames in the pool): one frame of the largest size, and
     // room for the chunks' overhead.
@@ -266,8 +283,15 @@ private:
     // Sockets left unread while the pool's reception budget is spent, read
     // again once it has drained.
     void AttendreBudgetReception(QTcpSocket* ASocket);
+    void NoterLectureEnAttente(QTcpSocket* ASocket);
+    void ReprendreLectures();
     std::vector<QPointer<QTcpSocket>> FLecturesEnAttente;
     bool FAttenteBudget = false;
+    bool FLecturesSuspendues = false;
+    // The queue's size against the watermarks.
+    void SuivreFileEmission(int64_t ATaille);
+    bool FEmissionSaturee = false;
+    TCrochet<void(TCommunicationTcp*, bool)> FSurSaturationEmission;
 
     std::unordered_map<const QTcpSocket*, TLotEmission> FLots;
     std::unordered_map<const QTcpSocket*, QPointer<QTcpSocket>> FEmissionsCoupees;

@@ -210,18 +210,21 @@ bool TBufferDynamique::LireSocket(QAbstractSocket* ASocket, int64_t AMax)
         dispo = std::min<qint64>(dispo, AMax);
     if (dispo <= 0)
         return false;
+    // Asked for a byte more than its buffer holds, the socket reads from
+    // the system again: it stopped when its buffer was full.
+    const qint64 demande = AMax < 0 || dispo < AMax ? dispo + 1 : dispo;
     // A small read goes into the open chunk, through the thread's scratch.
     constexpr qint64 TailleCopie = 4096;
-    if (dispo <= TailleCopie) {
+    if (demande <= TailleCopie) {
         thread_local char tampon[TailleCopie];
-        const qint64 n = ASocket->read(tampon, dispo);
+        const qint64 n = ASocket->read(tampon, demande);
         if (n <= 0)
             return false;
         AjouterCopie(tampon, n);
         return true;
     }
-    QByteArray lu(dispo, Qt::Uninitialized);
-    const qint64 n = ASocket->read(lu.data(), dispo);
+    QByteArray lu(demande, Qt::Uninitialized);
+    const qint64 n = ASocket->read(lu.data(), demande);
     if (n <= 0)
         return false;
     lu.truncate(n);

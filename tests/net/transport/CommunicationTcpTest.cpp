@@ -87,6 +87,16 @@ QByteArray Entier32(int32_t n)
     return b;
 }
 
+// An order handler that notes the parameter sizes it gets.
+struct TNoteTailles {
+    QList<int> tailles;
+    bool Noter(const sockaddr_in&, const TypeInfosEchange&, uint32_t, const uint8_t*, uint32_t n)
+    {
+        tailles << int(n);
+        return true;
+    }
+};
+
 struct BancServeur {
     // Declared first: the transport's last events reach them.
     QStringList evenements;
@@ -676,16 +686,9 @@ TEST(CommunicationTcpServeur, ReceptionBorneeQuiReprend)
     // frames sent in one write are read as room is made, and all arrive.
     BancServeur b;
     b.s.FTailleMaxReception = 400;
-    QList<int> tailles;
-    struct TTraitement {
-        QList<int>* tailles;
-        bool Noter(const sockaddr_in&, const TypeInfosEchange&, uint32_t, const uint8_t*, uint32_t n)
-        {
-            *tailles << int(n);
-            return true;
-        }
-    } t{&tailles};
-    b.s.DefinirOrdreReseau(0x00700001, QStringLiteral("TEST"), 0, 100, TypeTraitementOrdre::Methode<&TTraitement::Noter>(&t));
+    TNoteTailles t;
+    QList<int>& tailles = t.tailles;
+    b.s.DefinirOrdreReseau(0x00700001, QStringLiteral("TEST"), 0, 100, TypeTraitementOrdre::Methode<&TNoteTailles::Noter>(&t));
     auto p = b.NouveauPair();
     QByteArray tout;
     for (int i = 1; i <= 10; ++i)
@@ -724,17 +727,10 @@ TEST(CommunicationTcpServeur, AvantLoginUneTrameOuUnMessagePlusGrandQueLesOrdres
     for (const TCas& c : cas) {
         SCOPED_TRACE(c.nom);
         BancServeur b;
-        QList<int> tailles;
-        struct TTraitement {
-            QList<int>* tailles;
-            bool Noter(const sockaddr_in&, const TypeInfosEchange&, uint32_t, const uint8_t*, uint32_t n)
-            {
-                *tailles << int(n);
-                return true;
-            }
-        } t{&tailles};
+        TNoteTailles t;
+        QList<int>& tailles = t.tailles;
         b.s.DefinirOrdreReseau(0x00700001, QStringLiteral("TEST"), 0, 0xFFFFFFFF,
-                               TypeTraitementOrdre::Methode<&TTraitement::Noter>(&t));
+                               TypeTraitementOrdre::Methode<&TNoteTailles::Noter>(&t));
         auto p = b.NouveauPair();
         if (c.connecte)
             b.Connecter(1, TypeGenreProcess::GP_Client);
@@ -1228,6 +1224,92 @@ TEST(CommunicationTcpServeur, LeDernierOrdreDUnClientEstTraiteAvantSaFermeture)
         EXPECT_EQ(vus, attendre ? QStringList({"ordre 1 de 1", "ordre 2 de 1", "deconnexion 1", "fin de l'attente"})
                                 : QStringList({"ordre 1 de 1", "ordre 2 de 1", "deconnexion 1"}));
     }
+}
+
+TEST(CommunicationTcpClient, UnPairQuiNeLitPlusRalentitCeuxQuiRemplissentLaFileSansCouperLeLien)
+{
+    // A small relay: the server's clients' orders go on over a link whose
+    // peer stops reading. Past the link queue's high mark the clients are
+    // read no more, below its low mark again: the link is not cut, nobody
+    // is sent away, and every order goes through once the peer reads.
+    constexpr int Ordres = 100;
+    constexpr int Taille = 48 * 1024;
+    // A peer that takes the connection and reads only when told, through a
+    // small receive buffer.
+    const int ecoute = ::socket(AF_INET, SOCK_STREAM | SOCK_NONBLOCK, 0);
+    ASSERT_GE(ecoute, 0);
+    const int petit = 16 * 1024;
+    ::setsockopt(ecoute, SOL_SOCKET, SO_RCVBUF, &petit, sizeof petit);
+    sockaddr_in a{};
+    a.sin_family = AF_INET;
+    a.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+    socklen_t la = sizeof a;
+    ASSERT_EQ(::bind(ecoute, reinterpret_cast<sockaddr*>(&a), sizeof a), 0);
+    ASSERT_EQ(::getsockname(ecoute, reinterpret_cast<sockaddr*>(&a), &la), 0);
+    ASSERT_EQ(::listen(ecoute, 1), 0);
+    TCommunicationTcpClient lien;
+    lien.FAdresseDistant = QStringLiteral("127.0.0.1");
+    lien.FPortDistant = QString::number(ntohs(a.sin_port));
+    lien.FSeuilHautEmission = 512 * 1024;
+    // Without the marks, a queue this long would cut the link.
+    lien.FTailleMaxFileEmission = 3 << 20;
+    ASSERT_TRUE(lien.Activer());
+    int pair = -1;
+    ASSERT_TRUE(AttendreQue([&] { return (pair = ::accept4(ecoute, nullptr, nullptr, SOCK_NONBLOCK)) >= 0; }));
+    ASSERT_TRUE(AttendreQue([&] { return lien.Connecte(); }));
+    BancServeur b;
+    QList<bool> saturations;
+    lien.SetSurSaturationEmission([&](TCommunicationTcp*, bool s) {
+        saturations << s;
+        b.s.SuspendreLectures(s);
+    });
+    int transmis = 0;
+    struct TTraitement {
+        TCommunicationTcpClient* lien;
+        int* transmis;
+        bool Transmettre(const sockaddr_in&, const TypeInfosEchange&, uint32_t, const uint8_t* p, uint32_t n)
+        {
+            ++*transmis;
+            lien->EnvoyerOrdre(lien->DuClient(0), 0x00700001, {QByteArray(reinterpret_cast<const char*>(p), n)});
+            return true;
+        }
+    } t{&lien, &transmis};
+    b.s.DefinirOrdreReseau(0x00700001, QStringLiteral("TEST"), 0, 0xFFFFFFF,
+                           TypeTraitementOrdre::Methode<&TTraitement::Transmettre>(&t));
+    auto p1 = b.NouveauPair();
+    auto p2 = b.NouveauPair();
+    b.Connecter(1, TypeGenreProcess::GP_Client);
+    b.Connecter(2, TypeGenreProcess::GP_Client);
+    QByteArray ordres1, ordres2;
+    for (int i = 0; i < Ordres; ++i) {
+        ordres1 += p1->Trame(0x00700001, 1, Bruit(i, Taille));
+        ordres2 += p2->Trame(0x00700001, 2, Bruit(i, Taille));
+    }
+    p1->EcrireBrut(ordres1);
+    p2->EcrireBrut(ordres2);
+    // The peer reads nothing: the clients are slowed, not sent away.
+    ASSERT_TRUE(AttendreQue([&] { return !saturations.isEmpty(); }));
+    EXPECT_TRUE(b.s.LecturesSuspendues());
+    EXPECT_LT(transmis, 2 * Ordres);
+    EXPECT_TRUE(lien.Actif());
+    EXPECT_EQ(b.Lignes(), 2);
+    // It reads: everything goes through, the clients read again.
+    QByteArray lu;
+    char tampon[65536];
+    ASSERT_TRUE(AttendreQue([&] {
+        ssize_t n;
+        while ((n = ::read(pair, tampon, sizeof tampon)) > 0)
+            lu.append(tampon, n);
+        return transmis == 2 * Ordres && !lien.EmissionSaturee() && lu.size() >= 2 * Ordres * Taille;
+    })) << transmis << " " << lu.size();
+    EXPECT_TRUE(lien.Actif());
+    EXPECT_EQ(b.Lignes(), 2);
+    EXPECT_FALSE(b.s.LecturesSuspendues());
+    EXPECT_EQ(saturations.first(), true);
+    EXPECT_EQ(saturations.last(), false);
+    EXPECT_TRUE(b.rapports.isEmpty()) << b.rapports.join(u'|').toStdString();
+    ::close(pair);
+    ::close(ecoute);
 }
 
 TEST(CommunicationTcpServeur, ClientsAContacter)
