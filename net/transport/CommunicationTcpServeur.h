@@ -113,6 +113,12 @@ class TCommunicationTcpServeur : public TCommunicationTcp {
     // Silence after which a client counts as dead, and the clients-to-contact
     // round; both in milliseconds.
     int FIntervalleInactivite = IntervalleInactiviteDefaut;
+    // A connection that has not logged in this long after its accept is
+    // closed, whatever FDeconnecterClientsMorts says: a silent or trickling
+    // stranger must not hold a descriptor for ever. In milliseconds, 0: no
+    // limit; read when the connection is accepted.
+    static constexpr int DelaiLoginDefaut = 120000;
+    int FDelaiLogin = DelaiLoginDefaut;
     void SetIntervalleClientsAContacter(int AMs);
     // Rows beyond which new connections are refused as the blacklist refuses
     // them; carried rows one connection may ask for.
@@ -173,6 +179,9 @@ private:
     // when refused.
     int32_t CreerClientDeSocket(QTcpSocket* ASocket, const QString& ARaison);
     void DeconnecterClientSurInactivite(int32_t AIdent);
+    // A primary row not logged in when its login delay ends is closed; true
+    // when it was.
+    bool DeconnecterClientNonLogue(int32_t AIdent);
     void ReconstruireTable();
     void ViderTable();
     void ContacterClients();
