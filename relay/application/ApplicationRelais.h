@@ -75,6 +75,9 @@ class TApplicationRelais : public TApplicationCommuneKorvane {
     // How long a codec worker out of jobs polls before it sleeps, in
     // microseconds (negative: the pool's default).
     int AttenteActiveCodecUs = -1;
+    // How long a client has to log in before the listener closes its
+    // connection, in milliseconds (negative: the listener's default).
+    int DelaiLoginMs = -1;
 
     // The listener module, its server facing the relay's clients, and the
     // link to the main server.
