@@ -22,7 +22,9 @@
 #include <cerrno>
 #include <cstring>
 
+#include <fcntl.h>
 #include <sys/resource.h>
+#include <unistd.h>
 
 namespace sorv {
 
@@ -194,6 +196,8 @@ void TCommunicationTcpServeur::CreerSocket()
                 if (!s)
                     break;
                 // Descriptors again: a later shortage is a new episode.
+                if (FPenurieDescripteurs)
+                    ReserverDescripteur();
                 FPenurieDescripteurs = false;
                 try {
                     ConnexionSocket(s);
@@ -237,11 +241,14 @@ void TCommunicationTcpServeur::ErreurAcceptation(QAbstractSocket::SocketError AE
                            "acceptation suspendue %2 ms, puis reprise")
                 .arg(texteLimite)
                 .arg(FDelaiRepriseAcceptation);
+        // The journal may have to open its file: the reserve is for it.
+        RendreDescripteurReserve();
         TTraceSimple::Tracer(NomTraceReseau, message, 1);
         IPtr<IJournauxEvenements> journaux;
         if (TryGetJournauxEvenements(journaux))
             journaux->Ecrire(QStringLiteral("Base"), SJournalAnomalie, message,
                              QStringLiteral("TCommunicationTcpServeur"), 1);
+        ReserverDescripteur();
     }
     int32_t code = FCodeErreur;
     try {
@@ -257,8 +264,22 @@ void TCommunicationTcpServeur::ErreurAcceptation(QAbstractSocket::SocketError AE
         FTimerRepriseAcceptation->start(FDelaiRepriseAcceptation);
 }
 
+void TCommunicationTcpServeur::ReserverDescripteur()
+{
+    if (FDescripteurReserve < 0)
+        FDescripteurReserve = ::open("/dev/null", O_RDONLY | O_CLOEXEC);
+}
+
+void TCommunicationTcpServeur::RendreDescripteurReserve()
+{
+    if (FDescripteurReserve >= 0)
+        ::close(FDescripteurReserve);
+    FDescripteurReserve = -1;
+}
+
 void TCommunicationTcpServeur::LibererSocket()
 {
+    RendreDescripteurReserve();
     FTimerRepriseAcceptation->stop();
     FPenurieDescripteurs = false;
     TCommunicationTcp::LibererSocket();
@@ -315,6 +336,7 @@ bool TCommunicationTcpServeur::ActiverCommunication()
         if (!FServeurSocket->listen(adresse, port))
             throw EActivationImpossible(TypeDefinitionProtocole::TCP, port,
                                         CodeErreurSocket(FServeurSocket->serverError()));
+        ReserverDescripteur();
         r = TCommunicationTcp::ActiverCommunication();
     } catch (...) {
         FTimerConnexionClients->stop();

@@ -202,6 +202,12 @@ private:
     // under way, journaled once.
     std::unique_ptr<QTimer> FTimerRepriseAcceptation;
     bool FPenurieDescripteurs = false;
+    // A descriptor held in reserve (on /dev/null) and given back when
+    // descriptors run out, so that the journal can open its file to say
+    // so; taken again once it can be.
+    int FDescripteurReserve = -1;
+    void ReserverDescripteur();
+    void RendreDescripteurReserve();
     void ErreurAcceptation(QAbstractSocket::SocketError AErreur, int AErrno);
     // The connection whose bytes are being read (0: none), for the sender
     // check.
