@@ -796,6 +796,27 @@ private:
     std::mt19937 FHasard{74};
 };
 
+// The scene started, or the benchmark skipped with the reason.
+bool Demarree(TScene& AScene, benchmark::State& AState, rlim_t ALimiteFichiers = 0)
+{
+    if (AScene.Demarrer(ALimiteFichiers))
+        return true;
+    AState.SkipWithError("the peer or the relay did not start");
+    return false;
+}
+
+// Frames announced at 200 MiB on AConnexions connections: AMio MiB of each
+// sent, then a byte every 10 s, or with AMio 0 bytes one at a time, for
+// ASecondes; the peak, or the growth, against ACibleMio.
+void MesurerIncompletes(benchmark::State& AState, TScene& AScene, int AConnexions, int AMio, int ASecondes,
+                        double ACibleMio, bool ACroissance)
+{
+    if (!AScene.Attaquer("incompletes", AConnexions, {AMio, ASecondes}, 600000))
+        std::fprintf(stderr, "incomplete frames: not every attacker was ready\n");
+    AScene.AttendreFinAttaque((ASecondes + 30) * 1000);
+    AScene.Rapporter(AState, AConnexions, ACibleMio, ACroissance);
+}
+
 // Compressed bombs before login: Arg(0) connections, each Arg(1) frames
 // inflating to 200 MiB. Peak at most 256 MiB.
 void BM_Bombes(benchmark::State& AState)
@@ -804,10 +825,8 @@ void BM_Bombes(benchmark::State& AState)
     const int trames = int(AState.range(1));
     for (auto _ : AState) {
         TScene s;
-        if (!s.Demarrer()) {
-            AState.SkipWithError("the peer or the relay did not start");
+        if (!Demarree(s, AState))
             return;
-        }
         if (!s.Attaquer("bombes", connexions, {trames}, 300000))
             std::fprintf(stderr, "bombs: not every attacker was ready\n");
         // What was sent is inflated, decoded ahead, answered: a few seconds.
@@ -823,15 +842,9 @@ void BM_TramesIncompletes(benchmark::State& AState)
     const int connexions = int(AState.range(0));
     for (auto _ : AState) {
         TScene s;
-        if (!s.Demarrer()) {
-            AState.SkipWithError("the peer or the relay did not start");
+        if (!Demarree(s, AState))
             return;
-        }
-        const int secondes = int(AState.range(2));
-        if (!s.Attaquer("incompletes", connexions, {int(AState.range(1)), secondes}, 600000))
-            std::fprintf(stderr, "partial frames: not every attacker was ready\n");
-        s.AttendreFinAttaque((secondes + 30) * 1000);
-        s.Rapporter(AState, connexions, 256, false);
+        MesurerIncompletes(AState, s, connexions, int(AState.range(1)), int(AState.range(2)), 256, false);
     }
 }
 
@@ -842,15 +855,9 @@ void BM_Goutte(benchmark::State& AState)
     const int connexions = int(AState.range(0));
     for (auto _ : AState) {
         TScene s;
-        if (!s.Demarrer()) {
-            AState.SkipWithError("the peer or the relay did not start");
+        if (!Demarree(s, AState))
             return;
-        }
-        const int secondes = int(AState.range(1));
-        if (!s.Attaquer("incompletes", connexions, {0, secondes}, 120000))
-            std::fprintf(stderr, "trickle: not every attacker was ready\n");
-        s.AttendreFinAttaque((secondes + 30) * 1000);
-        s.Rapporter(AState, connexions, 64, true);
+        MesurerIncompletes(AState, s, connexions, 0, int(AState.range(1)), 64, true);
         if (s.Octets > 0)
             AState.counters["bytes_held_cost"] =
                 double(s.RssDernier - s.RssAvant) * 1024.0 / double(s.Octets);
@@ -864,10 +871,8 @@ void BM_Inondation(benchmark::State& AState)
     const int clients = int(AState.range(0));
     for (auto _ : AState) {
         TScene s;
-        if (!s.Demarrer()) {
-            AState.SkipWithError("the peer or the relay did not start");
+        if (!Demarree(s, AState))
             return;
-        }
         const int secondes = int(AState.range(1));
         if (!s.Attaquer("inondation", clients, {secondes}, 60000)) {
             AState.SkipWithError("the flooding clients did not log in");
@@ -900,10 +905,8 @@ void BM_Inactives(benchmark::State& AState)
         TScene s;
         rlimit l{};
         ::getrlimit(RLIMIT_NOFILE, &l);
-        if (!s.Demarrer(rlim_t(connexions) < l.rlim_cur ? rlim_t(connexions) : 0)) {
-            AState.SkipWithError("the peer or the relay did not start");
+        if (!Demarree(s, AState, rlim_t(connexions) < l.rlim_cur ? rlim_t(connexions) : 0))
             return;
-        }
         QElapsedTimer t;
         t.start();
         s.Attaquer("inactives", connexions, {}, 600000);
