@@ -15,11 +15,10 @@
 // group; --soak=SECONDS --benchmark_filter=Endurance for the soak run;
 // --relay-cpus=0,1 starts the relays on those CPUs only, as taskset would).
 #include "bench/BancCommun.h"
+#include "bench/BancRelais.h"
 #include "tests/net/orders/OrdresEssai.h"
-#include "tests/support/DossiersEssai.h"
 
 #include "core/object/Serialisation.h"
-#include "net/roles/KorClient.h"
 
 #include <QCoreApplication>
 #include <QDir>
@@ -58,52 +57,17 @@
 
 using namespace sorv;
 using namespace sorv::essai;
+using sorv::bancs::Attendre;
+using sorv::bancs::TClient;
 using sorv::bancs::Texte;
 
 namespace {
 
-// Sleeps in the event loop between looks at the condition: processEvents
-// with a time limit never waits, and a busy client process would take the
-// cores the relay needs.
-bool Attendre(const std::function<bool()>& ACondition, int AMs = 20000)
-{
-    QElapsedTimer t;
-    t.start();
-    QTimer reveil;
-    reveil.start(10);
-    while (!ACondition()) {
-        if (t.elapsed() > AMs)
-            return false;
-        QCoreApplication::processEvents(QEventLoop::AllEvents | QEventLoop::WaitForMoreEvents);
-    }
-    return true;
-}
-
 // Resident memory of a process, in KiB (VmRSS).
 long MemoireResidente(qint64 APid)
 {
-    QFile f(QStringLiteral("/proc/%1/status").arg(APid));
-    if (!f.open(QIODevice::ReadOnly))
-        return -1;
-    for (const QByteArray& l : f.readAll().split('\n'))
-        if (l.startsWith("VmRSS:"))
-            return l.mid(6).trimmed().split(' ').value(0).toLong();
-    return -1;
+    return sorv::bancs::MemoireProcessus(APid);
 }
-
-// A logged-in client and its interlocutor 16 (the test orders).
-struct TClient {
-    std::unique_ptr<TKorClient> Role;
-    IPtr<IInterlocuteur> Interlocuteur;
-    bool Repondu = false;
-    TypeStatutConnection Statut{};
-
-    ~TClient()
-    {
-        Interlocuteur = nullptr;
-        Role.reset();
-    }
-};
 
 // How a client reaches the main-server test peer.
 constexpr int RouteDirect = 0;
@@ -173,14 +137,8 @@ public:
         if (!dossier.isValid())
             return false;
         // The peer announces this release's version, as the relay requires.
-        QProcessEnvironment envPair = QProcessEnvironment::systemEnvironment();
-        envPair.insert(QStringLiteral("SORV_PAIR_CONNEXIONS_PORTEES"), QStringLiteral("20000"));
-        pair.setProcessEnvironment(envPair);
-        pair.start(QStringLiteral(SORV_PAIR_SERVEUR_PRINCIPAL), {});
-        if (!pair.waitForStarted(5000) || !Attendre([this] { return pair.canReadLine(); }))
-            return false;
-        const QList<QByteArray> l = pair.readLine().trimmed().split(' ');
-        PortDirect = l.size() == 2 && l[0] == "TCP" ? l[1].toUShort() : 0;
+        PortDirect = sorv::bancs::DemarrerPair(pair, {{QStringLiteral("SORV_PAIR_CONNEXIONS_PORTEES"),
+                                                        QStringLiteral("20000")}});
         if (PortDirect == 0)
             return false;
 
@@ -208,52 +166,20 @@ public:
     bool DemarrerRelais(QProcess& ARelais, const QString& ADossier,
                         const std::vector<std::pair<QString, QString>>& AEnvironnement, uint16_t& APort)
     {
-        QProcessEnvironment env = EnvironnementRelais(dossier.filePath(ADossier));
-        const QString mdp = Chemin(ADossier, "mdp");
-        QFile f(mdp);
-        if (!f.open(QIODevice::WriteOnly))
-            return false;
-        f.write("secret-spr\n");
-        f.close();
-        ::chmod(QFile::encodeName(mdp).constData(), 0600);
-
         // Set up as a school would for a machine that opens many connections
         // in a row: loopback is a privileged address. The rules themselves
         // (levels, scores, limits) stay at their defaults.
-        QFile reglages(Chemin(ADossier, "relais.xcfg"));
-        if (!reglages.open(QIODevice::WriteOnly))
-            return false;
-        reglages.write("<?xml version=\"1.0\" encoding=\"UTF-8\"?>\r\n<ROOT>"
-                       "<PARAMETRESSECURITECLIENTSERVEUR VERSION=\"1\"><TOUSPARAMETRES>version 1.0;NiveauSecurite:3;"
-                       "IP:127.0.0.1:127.0.0.1:ParametreSecuriteClientServeur_AdressePrivilegiee:;"
-                       "</TOUSPARAMETRES></PARAMETRESSECURITECLIENTSERVEUR></ROOT>\r\n");
-        reglages.close();
-
-        for (const auto& [nom, valeur] : AEnvironnement)
-            env.insert(nom, valeur);
-        ARelais.setProcessEnvironment(env);
+        const QByteArray reglages =
+            "<?xml version=\"1.0\" encoding=\"UTF-8\"?>\r\n<ROOT>"
+            "<PARAMETRESSECURITECLIENTSERVEUR VERSION=\"1\"><TOUSPARAMETRES>version 1.0;NiveauSecurite:3;"
+            "IP:127.0.0.1:127.0.0.1:ParametreSecuriteClientServeur_AdressePrivilegiee:;"
+            "</TOUSPARAMETRES></PARAMETRESSECURITECLIENTSERVEUR></ROOT>\r\n";
+        std::function<void()> modificateur;
         if (CpusRelais)
-            ARelais.setChildProcessModifier([cpus = *CpusRelais] { ::sched_setaffinity(0, sizeof cpus, &cpus); });
-        ARelais.start(QStringLiteral(SORV_RELAIS),
-                     {QStringLiteral("127.0.0.1"), QString::number(PortDirect), QStringLiteral("-FichierMotDePasse"),
-                      mdp, QStringLiteral("-Parametres"), Chemin(ADossier, "relais.xcfg"), QStringLiteral("-PortRelais"),
-                      QStringLiteral("0"), QStringLiteral("-PortUdpRelais"), QStringLiteral("0")});
-        if (!ARelais.waitForStarted(5000))
-            return false;
-        Attendre([&] {
-            while (ARelais.canReadLine()) {
-                const QByteArray l = ARelais.readLine().trimmed();
-                if (l.startsWith("ECOUTE TCP "))
-                    APort = l.mid(11).toUShort();
-            }
-            return APort != 0 || ARelais.state() == QProcess::NotRunning;
-        });
-        if (APort == 0) {
-            std::fprintf(stderr, "relay did not start: %s\n", ARelais.readAllStandardError().constData());
-            return false;
-        }
-
-        return true;
+            modificateur = [cpus = *CpusRelais] { ::sched_setaffinity(0, sizeof cpus, &cpus); };
+        APort = sorv::bancs::DemarrerRelais(ARelais, dossier.filePath(ADossier), PortDirect, reglages,
+                                            AEnvironnement, modificateur);
+        return APort != 0;
     }
 
     // HAProxy, when installed, as a production forwarder beside ours: mode
@@ -319,21 +245,9 @@ public:
     {
         ArreterHaproxy();
         for (QProcess* r : {&relais, &relaisBoucle})
-            if (r->state() != QProcess::NotRunning) {
-                r->terminate();
-                if (!r->waitForFinished(10000))
-                    r->kill();
-            }
-        if (transfert.state() != QProcess::NotRunning) {
-            transfert.closeWriteChannel();
-            if (!transfert.waitForFinished(5000))
-                transfert.kill();
-        }
-        if (pair.state() != QProcess::NotRunning) {
-            pair.closeWriteChannel();
-            if (!pair.waitForFinished(5000))
-                pair.kill();
-        }
+            sorv::bancs::ArreterProcessus(*r, false);
+        sorv::bancs::ArreterProcessus(transfert, true, 5000);
+        sorv::bancs::ArreterProcessus(pair, true, 5000);
     }
 
     uint16_t Port(int ARoute) const
@@ -359,48 +273,9 @@ public:
     qint64 PidTransfert() const { return transfert.processId(); }
     qint64 PidHaproxy() const { return PortHaproxy != 0 ? haproxy.processId() : 0; }
 
-    // Connected only; Identifier finishes the handshake.
-    static std::unique_ptr<TClient> Connecter(uint16_t APort)
-    {
-        auto c = std::make_unique<TClient>();
-        c->Role = std::make_unique<TKorClient>();
-        c->Role->Echange().SetDelaiMaximal(30000);
-        CreerInterlocuteurServeur(16, {IPtr<ICommuniquantReseau>(c->Role.get())}, 0, c->Interlocuteur);
-        TClient* p = c.get();
-        c->Role->SetSurReponseLogin([p](int32_t, uint8_t, uint32_t, uint32_t, TypeStatutConnection s,
-                                        TypeResultatReponseLogin) {
-            p->Repondu = true;
-            p->Statut = s;
-        });
-        c->Role->Connecter(QStringLiteral("127.0.0.1"), QString::number(APort));
-        return c;
-    }
-    static void Identifier(TClient& AClient)
-    {
-        TypeLoginChiffre login, loginEtendu;
-        TypeMotDePasseChiffre mdp, mdpEtendu;
-        login.SetEnClair(QStringLiteral("DUPONT"));
-        mdp.SetEnClair(QStringLiteral("prof"));
-        AClient.Role->DemanderIdentification(0, TypeModeDeLogin::ML_ModeAdministratif, login, mdp, loginEtendu,
-                                             mdpEtendu);
-    }
-    // Connected, identified, authenticated and logged in; null on failure.
-    static std::unique_ptr<TClient> Client(uint16_t APort)
-    {
-        std::unique_ptr<TClient> c = Connecter(APort);
-        TKorClient* r = c->Role.get();
-        if (!Attendre([r] { return r->GetIdentConnexionDirecte() != 0; })) {
-            std::fprintf(stderr, "no connection ident from port %u\n", unsigned(APort));
-            return nullptr;
-        }
-        Identifier(*c);
-        TClient* p = c.get();
-        if (!Attendre([p] { return p->Repondu; })) {
-            std::fprintf(stderr, "no login answer from port %u\n", unsigned(APort));
-            return nullptr;
-        }
-        return c;
-    }
+    static std::unique_ptr<TClient> Connecter(uint16_t APort) { return sorv::bancs::Connecter(APort); }
+    static void Identifier(TClient& AClient) { sorv::bancs::Identifier(AClient); }
+    static std::unique_ptr<TClient> Client(uint16_t APort) { return sorv::bancs::ClientLogue(APort); }
 
     uint16_t PortDirect = 0;
     uint16_t PortRelais = 0;
@@ -414,10 +289,6 @@ public:
 
 private:
     QString Chemin(const char* ANom) const { return dossier.filePath(QString::fromLatin1(ANom)); }
-    QString Chemin(const QString& ADossier, const char* ANom) const
-    {
-        return dossier.filePath(ADossier + u'/' + QString::fromLatin1(ANom));
-    }
 
     QTemporaryDir dossier;
     QProcess pair;

@@ -18,10 +18,13 @@
 #include <QTimer>
 #include <QtEndian>
 
+#include <algorithm>
 #include <cerrno>
 #include <cstring>
 
+#include <fcntl.h>
 #include <sys/resource.h>
+#include <unistd.h>
 
 namespace sorv {
 
@@ -52,36 +55,54 @@ std::shared_ptr<T> PartageLibereParBoucle(T* AObjet)
     });
 }
 
-// A connection's inactivity timer. The loop keeps every timer of the thread
-// (one per connection) in one list that a restart walks, so a read only
-// notes its time, and an expiry that comes before a whole interval of
-// silence is set again for what is left.
+// A connection's inactivity timer, which also ends the time a connection
+// has to log in. The loop keeps every timer of the thread (one per
+// connection) in one list that a restart walks, so a read only notes its
+// time, and an expiry that comes before a deadline is set again for what is
+// left.
 class TTimerInactivite : public QTimer {
 public:
-    TTimerInactivite(QObject* AParent, int AIntervalle) : QTimer(AParent), FIntervalle(AIntervalle)
+    // ADelaiLogin: 0 when the connection has no time limit to log in.
+    TTimerInactivite(QObject* AParent, int AIntervalle, int ADelaiLogin)
+        : QTimer(AParent), FIntervalle(AIntervalle), FDelaiLogin(std::max(ADelaiLogin, 0))
     {
-        setInterval(AIntervalle);
+        setInterval(FDelaiLogin > 0 ? std::min(FIntervalle, FDelaiLogin) : FIntervalle);
         FActivite.start();
+        FConnexion.start();
     }
 
     void NoterActivite() { FActivite.start(); }
+    // Logged in: the login delay no longer applies.
+    void FinirDelaiLogin() { FDelaiLogin = 0; }
 
-    // True once a whole interval has passed since the last activity.
-    bool Expire()
+    // What fell due at this expiry: a whole interval since the last activity
+    // (AInactivite), the login delay since the connection (ALogin, once).
+    // The timer is set for the next deadline.
+    void Echeances(bool& AInactivite, bool& ALogin)
     {
-        const qint64 reste = FIntervalle - FActivite.elapsed();
-        if (reste > 0) {
-            start(int(reste));
-            return false;
+        qint64 prochaine = FIntervalle - FActivite.elapsed();
+        AInactivite = prochaine <= 0;
+        if (AInactivite)
+            prochaine = FIntervalle;
+        ALogin = false;
+        if (FDelaiLogin > 0) {
+            const qint64 reste = FDelaiLogin - FConnexion.elapsed();
+            if (reste <= 0) {
+                ALogin = true;
+                FDelaiLogin = 0;
+            } else {
+                prochaine = std::min(prochaine, reste);
+            }
         }
-        if (interval() != FIntervalle)
-            setInterval(FIntervalle);
-        return true;
+        if (prochaine != interval() || !AInactivite)
+            start(int(prochaine));
     }
 
 private:
     int FIntervalle;
+    int FDelaiLogin;
     QElapsedTimer FActivite;
+    QElapsedTimer FConnexion;
 };
 
 bool EstConnecte(const TypeClientIP& AClient)
@@ -165,12 +186,18 @@ void TCommunicationTcpServeur::CreerSocket()
         // Direct sockets only: a proxy look-up would start Qt's system-proxy thread.
         FServeurSocket->setProxy(QNetworkProxy::NoProxy);
         FServeurSocket->setMaxPendingConnections(1024);
+        // Qt's backlog of 50 drops a burst's later connects, which the
+        // clients then retry only a second later; the system caps it at
+        // its own maximum (somaxconn).
+        FServeurSocket->setListenBacklogSize(4096);
         QObject::connect(FServeurSocket.get(), &QTcpServer::pendingConnectionAvailable, Contexte(), [this] {
             while (FServeurSocket && FServeurSocket->hasPendingConnections()) {
                 QTcpSocket* s = FServeurSocket->nextPendingConnection();
                 if (!s)
                     break;
                 // Descriptors again: a later shortage is a new episode.
+                if (FPenurieDescripteurs)
+                    ReserverDescripteur();
                 FPenurieDescripteurs = false;
                 try {
                     ConnexionSocket(s);
@@ -214,11 +241,14 @@ void TCommunicationTcpServeur::ErreurAcceptation(QAbstractSocket::SocketError AE
                            "acceptation suspendue %2 ms, puis reprise")
                 .arg(texteLimite)
                 .arg(FDelaiRepriseAcceptation);
+        // The journal may have to open its file: the reserve is for it.
+        RendreDescripteurReserve();
         TTraceSimple::Tracer(NomTraceReseau, message, 1);
         IPtr<IJournauxEvenements> journaux;
         if (TryGetJournauxEvenements(journaux))
             journaux->Ecrire(QStringLiteral("Base"), SJournalAnomalie, message,
                              QStringLiteral("TCommunicationTcpServeur"), 1);
+        ReserverDescripteur();
     }
     int32_t code = FCodeErreur;
     try {
@@ -234,8 +264,22 @@ void TCommunicationTcpServeur::ErreurAcceptation(QAbstractSocket::SocketError AE
         FTimerRepriseAcceptation->start(FDelaiRepriseAcceptation);
 }
 
+void TCommunicationTcpServeur::ReserverDescripteur()
+{
+    if (FDescripteurReserve < 0)
+        FDescripteurReserve = ::open("/dev/null", O_RDONLY | O_CLOEXEC);
+}
+
+void TCommunicationTcpServeur::RendreDescripteurReserve()
+{
+    if (FDescripteurReserve >= 0)
+        ::close(FDescripteurReserve);
+    FDescripteurReserve = -1;
+}
+
 void TCommunicationTcpServeur::LibererSocket()
 {
+    RendreDescripteurReserve();
     FTimerRepriseAcceptation->stop();
     FPenurieDescripteurs = false;
     TCommunicationTcp::LibererSocket();
@@ -292,6 +336,7 @@ bool TCommunicationTcpServeur::ActiverCommunication()
         if (!FServeurSocket->listen(adresse, port))
             throw EActivationImpossible(TypeDefinitionProtocole::TCP, port,
                                         CodeErreurSocket(FServeurSocket->serverError()));
+        ReserverDescripteur();
         r = TCommunicationTcp::ActiverCommunication();
     } catch (...) {
         FTimerConnexionClients->stop();
@@ -359,6 +404,9 @@ void TCommunicationTcpServeur::ModifierClientConnecteAvecNotifications(Cardinal 
 {
     if (!FTableClientConnecte || !FTableClientConnecte->Modifier(ANumeroClientConnecte, AClientConnecte))
         return;
+    if (EstConnecte(AClientConnecte))
+        if (auto* t = dynamic_cast<TTimerInactivite*>(AClientConnecte.TimerInactivite.get()))
+            t->FinirDelaiLogin();
     NotifierChangementClientsConnectes(AClientConnecte.IdentProfilServeur,
                                        TypeGenreChangementClientsConnectes::GCCC_Modification,
                                        AClientConnecte.IdentConnexion);
@@ -403,13 +451,19 @@ TypeClientIP TCommunicationTcpServeur::NouveauClient(const sockaddr_in& AAdresse
     c.HeureConnexion = QDateTimeVersTDateTime(QDateTime::currentDateTime());
     c.Proto = TypeDefinitionProtocole::TCP;
     c.Statut = TypeStatutConnection::NonAutorise;
-    auto* inactivite = new TTimerInactivite(Contexte(), FIntervalleInactivite);
+    // A carried connection's time to log in is its intermediary's business.
+    auto* inactivite =
+        new TTimerInactivite(Contexte(), FIntervalleInactivite, AIdent == AIdentParent ? FDelaiLogin : 0);
     auto timer = PartageLibereParBoucle<QTimer>(inactivite);
     QObject::connect(timer.get(), &QTimer::timeout, Contexte(), [this, AIdent, inactivite] {
-        if (!inactivite->Expire())
-            return;
+        bool inactif = false;
+        bool login = false;
+        inactivite->Echeances(inactif, login);
         try {
-            DeconnecterClientSurInactivite(AIdent);
+            if (login && DeconnecterClientNonLogue(AIdent))
+                return;
+            if (inactif)
+                DeconnecterClientSurInactivite(AIdent);
         } catch (const std::exception&) {
             // The next expiry retries.
         }
@@ -662,6 +716,19 @@ void TCommunicationTcpServeur::DeconnecterClientSurInactivite(int32_t AIdent)
         TTraceSimple::FormatterEtTracer(NomTraceDeconnexionClientsMorts,
                                         QStringLiteral("Le client #%d n'est pas actif. On le déconnecte."), {AIdent}, 1);
     DeconnecterClientNumero(n, TypeModeDeconnexionApplicatif::MDA_Aucun, 0);
+}
+
+bool TCommunicationTcpServeur::DeconnecterClientNonLogue(int32_t AIdent)
+{
+    Cardinal n = 0;
+    TypeClientIP c;
+    if (!TrouverClientConnecte(AIdent, n, c) || EstConnecte(c) || !EstPrimaire(c))
+        return false;
+    TTraceSimple::FormatterEtTracer(NomTraceReseau,
+                                    QStringLiteral("Le client #%d ne s'est pas logué en %d ms. On le déconnecte."),
+                                    {AIdent, FDelaiLogin}, 2);
+    DeconnecterClientNumero(n, TypeModeDeconnexionApplicatif::MDA_Aucun, 0);
+    return true;
 }
 
 void TCommunicationTcpServeur::GestionExceptionErreurCommunication(QTcpSocket* ASocket, const std::exception& E)

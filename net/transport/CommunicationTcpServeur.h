@@ -119,6 +119,12 @@ class TCommunicationTcpServeur : public TCommunicationTcp {
     // Silence after which a client counts as dead, and the clients-to-contact
     // round; both in milliseconds.
     int FIntervalleInactivite = IntervalleInactiviteDefaut;
+    // A connection that has not logged in this long after its accept is
+    // closed, whatever FDeconnecterClientsMorts says: a silent or trickling
+    // stranger must not hold a descriptor for ever. In milliseconds, 0: no
+    // limit; read when the connection is accepted.
+    static constexpr int DelaiLoginDefaut = 120000;
+    int FDelaiLogin = DelaiLoginDefaut;
     void SetIntervalleClientsAContacter(int AMs);
     // Rows beyond which new connections are refused as the blacklist refuses
     // them; carried rows one connection may ask for.
@@ -179,6 +185,9 @@ private:
     // when refused.
     int32_t CreerClientDeSocket(QTcpSocket* ASocket, const QString& ARaison);
     void DeconnecterClientSurInactivite(int32_t AIdent);
+    // A primary row not logged in when its login delay ends is closed; true
+    // when it was.
+    bool DeconnecterClientNonLogue(int32_t AIdent);
     void ReconstruireTable();
     void ViderTable();
     void ContacterClients();
@@ -199,6 +208,12 @@ private:
     // under way, journaled once.
     std::unique_ptr<QTimer> FTimerRepriseAcceptation;
     bool FPenurieDescripteurs = false;
+    // A descriptor held in reserve (on /dev/null) and given back when
+    // descriptors run out, so that the journal can open its file to say
+    // so; taken again once it can be.
+    int FDescripteurReserve = -1;
+    void ReserverDescripteur();
+    void RendreDescripteurReserve();
     void ErreurAcceptation(QAbstractSocket::SocketError AErreur, int AErrno);
     // The connection whose bytes are being read (0: none), for the sender
     // check.

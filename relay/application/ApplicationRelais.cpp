@@ -186,6 +186,9 @@ void TApplicationRelais::CreerModules()
 
     LierRelais(FModuleServeurRelais->ServeurRelais(), *FClientRelais);
 
+    if (DelaiLoginMs >= 0)
+        FModuleServeurRelais->ServeurRelais().GetCommunicationTcpServeur()->FDelaiLogin = DelaiLoginMs;
+
     // The relay decodes and encodes every order in both directions: that
     // work is spread over a few cores, each connection kept in order.
     const int threads = NombreThreadsCodec < 0 ? TPoolCodec::NombreThreadsConseille() : NombreThreadsCodec;

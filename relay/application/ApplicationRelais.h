@@ -79,6 +79,9 @@ class TApplicationRelais : public TApplicationCommuneKorvane {
     // past it, decoding ahead waits and the sockets are read no more until
     // it has drained to half. Negative: the pool's default (256 MiB).
     int64_t BudgetReceptionCodec = -1;
+    // How long a client has to log in before the listener closes its
+    // connection, in milliseconds (negative: the listener's default).
+    int DelaiLoginMs = -1;
 
     // The listener module, its server facing the relay's clients, and the
     // link to the main server.

@@ -447,6 +447,10 @@ int ExecuterProgrammeRelais(const QStringList& AArguments)
     const int attenteCodec = qEnvironmentVariableIntValue("SORV_RELAIS_ATTENTE_ACTIVE_CODEC_US", &defini);
     if (defini)
         application->AttenteActiveCodecUs = attenteCodec;
+    // Tests and measures shorten the time a client has to log in.
+    const int delaiLogin = qEnvironmentVariableIntValue("SORV_RELAIS_DELAI_LOGIN_MS", &defini);
+    if (defini)
+        application->DelaiLoginMs = delaiLogin;
     const int attenteActive = qEnvironmentVariableIntValue("SORV_RELAIS_ATTENTE_ACTIVE_US", &defini);
     if (defini)
         if (auto* d = dynamic_cast<TDistributeurEvenementsEpoll*>(QCoreApplication::eventDispatcher()))

@@ -13,13 +13,18 @@
 #include <QDir>
 #include <QEventLoop>
 #include <QRegularExpression>
+#include <QFile>
+#include <QElapsedTimer>
 #include <QTimer>
 #include <QtEndian>
 
+#include <algorithm>
 #include <cerrno>
 #include <cstring>
+#include <vector>
 #include <fcntl.h>
 #include <netinet/in.h>
+#include <poll.h>
 #include <sys/resource.h>
 #include <sys/socket.h>
 #include <unistd.h>
@@ -333,6 +338,46 @@ TEST(CommunicationTcpServeur, UnClientQuiParleNEstPasCoupePourInactivite)
     EXPECT_TRUE(p->AttendreFermeture());
     EXPECT_GE(t.elapsed(), 350);
     EXPECT_TRUE(AttendreQue([&] { return b.Lignes() == 0; }));
+}
+
+// A connection has so long to log in, whatever the dead-client setting:
+// silent or talking, it is closed then; one logged in is kept, also once
+// its login is cancelled.
+TEST(CommunicationTcpServeur, DelaiPourSeLoguerQuelQueSoitLeReglage)
+{
+    BancServeur b(false);
+    b.s.FDelaiLogin = 300;
+    ASSERT_TRUE(b.s.Activer());
+    // Logged in first: their delays end before the others'.
+    auto logue = b.NouveauPair();
+    auto annule = b.NouveauPair();
+    b.Connecter(1, TypeGenreProcess::GP_Client);
+    b.Connecter(2, TypeGenreProcess::GP_Client);
+    TypeClientIP c = b.Ligne(2);
+    c.Statut = TypeStatutConnection::NonAutorise;
+    Cardinal n = 0;
+    TypeClientIP ancienne;
+    ASSERT_TRUE(b.s.TrouverClientConnecte(2, n, ancienne));
+    b.s.ModifierClientConnecteAvecNotifications(n, c);
+    QElapsedTimer t;
+    t.start();
+    auto silencieux = b.NouveauPair();
+    auto bavard = b.NouveauPair();
+    // The talking one sends a heartbeat every turn until it is closed.
+    const bool fermes = AttendreQue([&] {
+        if (bavard->Socket()->state() == QAbstractSocket::ConnectedState)
+            bavard->Envoyer(CM_HEART_BIT, 4);
+        return silencieux->Socket()->state() == QAbstractSocket::UnconnectedState
+            && bavard->Socket()->state() == QAbstractSocket::UnconnectedState;
+    });
+    ASSERT_TRUE(fermes);
+    EXPECT_GE(t.elapsed(), 300);
+    EXPECT_TRUE(AttendreQue([&] { return b.Lignes() == 2; }));
+    EXPECT_EQ(b.Ligne(1).IdentConnexion, 1);
+    EXPECT_EQ(b.Ligne(2).IdentConnexion, 2);
+    EXPECT_EQ(logue->Socket()->state(), QAbstractSocket::ConnectedState);
+    EXPECT_EQ(annule->Socket()->state(), QAbstractSocket::ConnectedState);
+    EXPECT_TRUE(silencieux->Recus.isEmpty());
 }
 
 TEST(CommunicationTcpServeur, ConnexionsPortees)
@@ -655,6 +700,59 @@ TEST(CommunicationTcpServeur, PlusDeDescripteursUnJournalPuisReprise)
     EXPECT_EQ(journaux.Entrees.size(), 1) << journaux.Entrees.join(QLatin1Char('\n')).toStdString();
     ::close(client);
     TSingletonDictionnaireExtensions::SupprimerExtension(IJournauxEvenements::IID);
+}
+
+// A burst of connects while the loop is busy elsewhere: the system queues
+// them all for the listener (Qt's backlog of 50 dropped the rest, retried
+// only a second later), and each is then given its row.
+TEST(CommunicationTcpServeur, UneRafaleDeConnexionsAttendSonTour)
+{
+    // The system caps every backlog at its own maximum.
+    QFile maximum(QStringLiteral("/proc/sys/net/core/somaxconn"));
+    const int plafond = maximum.open(QIODevice::ReadOnly) ? maximum.readAll().trimmed().toInt() : 0;
+    if (plafond <= 60)
+        GTEST_SKIP() << "the system's backlog is capped at " << plafond;
+    const int Rafale = std::min(plafond, 300);
+    BancServeur b;
+    sockaddr_in adresse{};
+    adresse.sin_family = AF_INET;
+    adresse.sin_port = htons(b.Port());
+    adresse.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+    std::vector<pollfd> clients;
+    for (int i = 0; i < Rafale; ++i) {
+        const int fd = ::socket(AF_INET, SOCK_STREAM | SOCK_NONBLOCK | SOCK_CLOEXEC, 0);
+        ASSERT_GE(fd, 0);
+        clients.push_back({fd, POLLOUT, 0});
+        const int r = ::connect(fd, reinterpret_cast<const sockaddr*>(&adresse), sizeof adresse);
+        ASSERT_TRUE(r == 0 || errno == EINPROGRESS) << std::strerror(errno);
+    }
+    const auto fermer = [&] {
+        for (const pollfd& c : clients)
+            ::close(c.fd);
+    };
+    // Without the event loop: only the system's queue takes them.
+    int connectes = 0;
+    QElapsedTimer t;
+    t.start();
+    std::vector<pollfd> enCours = clients;
+    while (!enCours.empty() && t.elapsed() < 10000) {
+        ::poll(enCours.data(), nfds_t(enCours.size()), 100);
+        for (size_t i = 0; i < enCours.size();) {
+            if (enCours[i].revents == 0) {
+                ++i;
+                continue;
+            }
+            int erreur = 0;
+            socklen_t l = sizeof erreur;
+            ::getsockopt(enCours[i].fd, SOL_SOCKET, SO_ERROR, &erreur, &l);
+            connectes += erreur == 0 ? 1 : 0;
+            enCours[i] = enCours.back();
+            enCours.pop_back();
+        }
+    }
+    EXPECT_EQ(connectes, Rafale);
+    EXPECT_TRUE(AttendreQue([&] { return b.Lignes() == Rafale; })) << b.Lignes();
+    fermer();
 }
 
 TEST(CommunicationTcpServeur, UnTraitementQuiFermeSaConnexion)

@@ -12,6 +12,7 @@
 #include "tests/net/roles/BancRoles.h"
 
 #include <QDirIterator>
+#include <QElapsedTimer>
 #include <QFile>
 #include <QProcess>
 #include <QRegularExpression>
@@ -645,6 +646,39 @@ TEST_F(ProgrammeRelais, AStreamCutShortIsMalformedAndAPaddedMessageIsServed)
     EXPECT_TRUE(blacklistage[0].contains(QStringLiteral("Flux compressé invalide (incomplet)")))
         << blacklistage[0].toStdString();
     EXPECT_TRUE(blacklistage[0].contains(QStringLiteral("127.0.0.2"))) << blacklistage[0].toStdString();
+}
+
+// A connection that does not log in is closed when its time to log in ends,
+// the dead-client setting off; a client that logged in is kept and served.
+TEST_F(ProgrammeRelais, AConnectionThatDoesNotLogInIsClosedAtTheGraceTime)
+{
+    constexpr int Delai = 4000;
+    env.insert(QStringLiteral("SORV_RELAIS_DELAI_LOGIN_MS"), QString::number(Delai));
+    const uint16_t serveur = DemarrerPair();
+    ASSERT_NE(serveur, 0);
+    const uint16_t port = DemarrerRelaisLie(serveur);
+    ASSERT_NE(port, 0) << sortie.join('\n').toStdString() << relais.readAllStandardError().toStdString();
+    // Logged in first: its own time ends before the silent one's.
+    ClientServi(port);
+    QTcpSocket silencieux;
+    QElapsedTimer t;
+    t.start();
+    silencieux.connectToHost(QHostAddress::LocalHost, port);
+    ASSERT_TRUE(silencieux.waitForConnected(GardeDemarrageMs));
+    ASSERT_TRUE(Attendre([&] {
+        silencieux.readAll();
+        return silencieux.state() == QAbstractSocket::UnconnectedState;
+    }));
+    EXPECT_GE(t.elapsed(), Delai);
+    ASSERT_TRUE(clients.last()->GetTcpActif());
+    IPtr<IResultat> r;
+    OrdrePossede o(New<TOrdreEssai>(false));
+    o->SetParametreString(1, QStringLiteral("encore"));
+    o->FInterlocuteur = versServeur.last();
+    o->Executer(nullptr, 0, r);
+    ASSERT_TRUE(r);
+    EXPECT_FALSE(r->EstErreur());
+    Arreter();
 }
 
 // A server-kind client connects through the relay to a main server whose

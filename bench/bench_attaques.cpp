@@ -1,0 +1,1031 @@
+// The relay program's memory under hostile clients: for each attack, a main-
+// server test peer and a relay of their own (default settings at level 3),
+// a well-behaved client that logs in and has an order answered every 1 to 3
+// s, and the attack, driven from processes of their own (this program
+// started again with --attaquant=...), each hostile connection from its own
+// 127.x.y.z address so that no per-address limit applies. Each benchmark
+// gives the relay's peak resident memory (or its growth), per hostile
+// connection, beside the target it must meet.
+//
+// Run from a Release build: build/release/bench/bench_attaques; the sizes
+// and durations are settable (bench/README.md), e.g. a quick run:
+// --bombs=10,2 --bomb-one=8 --partial=100,4,10 --trickle=50,10 --flood=2,10
+// --idle=2000 --grace-ms=10000.
+#include "bench/BancCommun.h"
+#include "bench/BancRelais.h"
+#include "tests/net/orders/OrdresEssai.h"
+
+#include "core/object/Serialisation.h"
+#include "net/transport/CommunicationTcpClient.h"
+#include "net/wire/OrdresReseau.h"
+#include "net/wire/TrameReseau.h"
+
+#include <QCoreApplication>
+#include <QDirIterator>
+#include <QElapsedTimer>
+#include <QProcess>
+#include <QTemporaryDir>
+#include <QtEndian>
+
+#include <benchmark/benchmark.h>
+
+#include <zlib.h>
+
+#include <algorithm>
+#include <cerrno>
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <deque>
+#include <memory>
+#include <random>
+#include <string>
+#include <vector>
+
+#include <arpa/inet.h>
+#include <fcntl.h>
+#include <netinet/in.h>
+#include <netinet/tcp.h>
+#include <poll.h>
+#include <sys/resource.h>
+#include <sys/socket.h>
+#include <unistd.h>
+
+using namespace sorv;
+using namespace sorv::essai;
+using sorv::bancs::Attendre;
+using sorv::bancs::MemoireProcessus;
+using sorv::bancs::TClient;
+
+namespace {
+
+// The attacks' sizes and durations (command line, bench/README.md).
+struct TReglages {
+    int BombesConnexions = 40;
+    int BombesTrames = 4;
+    int BombeSeuleTrames = 32;
+    int IncompletesConnexions = 1000;
+    int IncompletesMio = 4;
+    int IncompletesSecondes = 120;
+    int GoutteConnexions = 500;
+    int GoutteSecondes = 60;
+    int InondationClients = 2;
+    int InondationSecondes = 30;
+    int Inactives = 20000;
+    // The relay's time for a client to log in; negative: its default.
+    int DelaiLoginMs = -1;
+    // Above this the relay is stopped: the attack's figure is then "more
+    // than" it, and the shared machine keeps its memory.
+    long PlafondRssMio = 2048;
+};
+TReglages reglages;
+
+constexpr long Mio = 1024 * 1024;
+constexpr int DelaiLoginDefautMs = 120000;
+// A hostile process holds at most this many connections (its own limit of
+// descriptors).
+constexpr int ConnexionsParAttaquant = 9000;
+
+// ---------------------------------------------------------------- attackers
+
+// The k-th hostile address, 127.0.0.2 on (127.0.0.1 is the good client's).
+in_addr_t AdresseHostile(int AIndex)
+{
+    const uint32_t k = uint32_t(AIndex) + 2;
+    return htonl(0x7F000000u | (k & 0xFFFFFFu));
+}
+
+void Dire(const QByteArray& ALigne)
+{
+    std::fprintf(stdout, "%s\n", ALigne.constData());
+    std::fflush(stdout);
+}
+
+// True once the parent closed our input (or said anything): time to end.
+bool FinDemandee()
+{
+    pollfd p{STDIN_FILENO, POLLIN, 0};
+    return ::poll(&p, 1, 0) > 0;
+}
+
+void AttendreFin()
+{
+    pollfd p{STDIN_FILENO, POLLIN, 0};
+    while (::poll(&p, 1, -1) < 0 && errno == EINTR) {
+    }
+}
+
+// Connects ANombre non-blocking sockets from the hostile addresses starting
+// at APremier, a few hundred in progress at a time; those not connected
+// within ADelaiMs are kept (the relay may take them later). TCP_NODELAY so
+// that each write leaves as a segment of its own.
+std::vector<int> ConnecterHostiles(uint16_t APort, int ANombre, int APremier, int ADelaiMs, int& AConnectes)
+{
+    std::vector<int> fds;
+    std::vector<pollfd> enCours;
+    AConnectes = 0;
+    QElapsedTimer t;
+    t.start();
+    int suivant = 0;
+    sockaddr_in relais{};
+    relais.sin_family = AF_INET;
+    relais.sin_port = htons(APort);
+    relais.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+    while ((suivant < ANombre || !enCours.empty()) && t.elapsed() < ADelaiMs) {
+        while (suivant < ANombre && enCours.size() < 256) {
+            const int fd = ::socket(AF_INET, SOCK_STREAM | SOCK_NONBLOCK | SOCK_CLOEXEC, 0);
+            if (fd < 0) {
+                std::fprintf(stderr, "attacker: socket: %s\n", std::strerror(errno));
+                suivant = ANombre;
+                break;
+            }
+            const int un = 1;
+            ::setsockopt(fd, IPPROTO_TCP, TCP_NODELAY, &un, sizeof un);
+            sockaddr_in source{};
+            source.sin_family = AF_INET;
+            source.sin_addr.s_addr = AdresseHostile(APremier + suivant);
+            ++suivant;
+            fds.push_back(fd);
+            if (::bind(fd, reinterpret_cast<sockaddr*>(&source), sizeof source) != 0
+                || (::connect(fd, reinterpret_cast<sockaddr*>(&relais), sizeof relais) != 0 && errno != EINPROGRESS))
+                continue;
+            enCours.push_back({fd, POLLOUT, 0});
+        }
+        if (enCours.empty())
+            continue;
+        ::poll(enCours.data(), nfds_t(enCours.size()), 10);
+        for (size_t i = 0; i < enCours.size();) {
+            if (enCours[i].revents == 0) {
+                ++i;
+                continue;
+            }
+            int erreur = 0;
+            socklen_t l = sizeof erreur;
+            ::getsockopt(enCours[i].fd, SOL_SOCKET, SO_ERROR, &erreur, &l);
+            AConnectes += erreur == 0 ? 1 : 0;
+            enCours[i] = enCours.back();
+            enCours.pop_back();
+        }
+    }
+    return fds;
+}
+
+// The bytes of a frame that announces the largest body and never ends: a
+// zlib stream of stored blocks (each byte inflates to one), whatever the
+// relay looks at before the frame is complete.
+class TFluxTrame {
+public:
+    char Suivant()
+    {
+        const int64_t p = FPosition++;
+        if (p < TailleEnteteTrame) {
+            if (p == 0)
+                return char(VersionProtocoleTrame);
+            if (p == 1)
+                return char(FormatTrameCompresse);
+            return char(uint32_t(TailleMaxTrame) >> (8 * (p - 2)));
+        }
+        const int64_t q = p - TailleEnteteTrame;
+        if (q < 2)
+            return q == 0 ? char(0x78) : char(0x01);
+        // Not the last block, stored; LEN and NLEN of 65,535 bytes.
+        static const char Bloc[] = {0x00, char(0xFF), char(0xFF), 0x00, 0x00};
+        const int64_t i = (q - 2) % (int64_t(sizeof Bloc) + 65535);
+        return i < int64_t(sizeof Bloc) ? Bloc[i] : 'x';
+    }
+    QByteArray Suivants(int64_t ANombre)
+    {
+        QByteArray r(ANombre, Qt::Uninitialized);
+        for (qsizetype i = 0; i < r.size(); ++i)
+            r[i] = Suivant();
+        return r;
+    }
+    void Avancer(int64_t ANombre) { FPosition += ANombre; }
+
+private:
+    int64_t FPosition = 0;
+};
+
+// Writes what it can of AOctets from AEnvoye on; false when the connection
+// is gone.
+bool Ecrire(int AFd, const QByteArray& AOctets, qsizetype& AEnvoye)
+{
+    while (AEnvoye < AOctets.size()) {
+        const ssize_t n = ::send(AFd, AOctets.constData() + AEnvoye, size_t(AOctets.size() - AEnvoye), MSG_NOSIGNAL);
+        if (n > 0) {
+            AEnvoye += n;
+            continue;
+        }
+        return n < 0 && (errno == EAGAIN || errno == EWOULDBLOCK || errno == EINTR);
+    }
+    return true;
+}
+
+// A carried order whose text is ATaille zero bytes, inflating to that much:
+// its compressed frame for any connection ident, built from one deflate of
+// the zeros (a stream of its own after the header's, which references
+// nothing before it) and the header's own few bytes.
+class TBombe {
+public:
+    explicit TBombe(int64_t ATaille) : FTaille(ATaille)
+    {
+        const QByteArray zeros(64 * 1024, '\0');
+        z_stream z{};
+        deflateInit2(&z, Z_BEST_COMPRESSION, Z_DEFLATED, -MAX_WBITS, 9, Z_DEFAULT_STRATEGY);
+        QByteArray sortie(64 * 1024, Qt::Uninitialized);
+        FAdlerZeros = adler32(0L, Z_NULL, 0);
+        for (int64_t reste = ATaille; reste > 0 || z.avail_in > 0;) {
+            const auto morceau = uInt(std::min<int64_t>(reste, zeros.size()));
+            z.next_in = reinterpret_cast<Bytef*>(const_cast<char*>(zeros.constData()));
+            z.avail_in = morceau;
+            FAdlerZeros = adler32(FAdlerZeros, z.next_in, morceau);
+            reste -= morceau;
+            int r = Z_OK;
+            do {
+                z.next_out = reinterpret_cast<Bytef*>(sortie.data());
+                z.avail_out = uInt(sortie.size());
+                r = deflate(&z, reste > 0 ? Z_NO_FLUSH : Z_FINISH);
+                FZeros.append(sortie.constData(), sortie.size() - qsizetype(z.avail_out));
+            } while (z.avail_out == 0 || (reste == 0 && r != Z_STREAM_END));
+            if (reste == 0)
+                break;
+        }
+        deflateEnd(&z);
+    }
+
+    QByteArray Trame(int32_t AIdent) const
+    {
+        const TypeInfosEchange infos{AIdent, TypeGenreEchange::GE_Unique};
+        TypeEnteteEnvoiOrdreReseau e;
+        e.InfosEchange = infos;
+        e.NomOrdre = TypeChaineCourte128(QStringLiteral("TOrdreEssai"));
+        e.Taille = uint32_t(FTaille);
+        const QByteArray entete(reinterpret_cast<const char*>(&e), sizeof e);
+        // The message's header and the order's: all that is not zero.
+        QByteArray tete = TCodecTrame::ConstruireMessage(0, CM_ENVOYER_OrdreReseau, infos, entete.constData(),
+                                                         entete.size());
+        const uint32_t n = uint32_t(entete.size() + FTaille);
+        qToLittleEndian<uint32_t>(n, tete.data() + TailleEnteteMessage - 4);
+        z_stream z{};
+        deflateInit2(&z, Z_BEST_COMPRESSION, Z_DEFLATED, -MAX_WBITS, 9, Z_DEFAULT_STRATEGY);
+        QByteArray corps("\x78\xDA", 2);
+        QByteArray sortie(1024, Qt::Uninitialized);
+        z.next_in = reinterpret_cast<Bytef*>(tete.data());
+        z.avail_in = uInt(tete.size());
+        z.next_out = reinterpret_cast<Bytef*>(sortie.data());
+        z.avail_out = uInt(sortie.size());
+        deflate(&z, Z_FULL_FLUSH);
+        corps.append(sortie.constData(), sortie.size() - qsizetype(z.avail_out));
+        deflateEnd(&z);
+        corps += FZeros;
+        const uLong adler = adler32_combine(adler32(adler32(0L, Z_NULL, 0), reinterpret_cast<const Bytef*>(tete.constData()),
+                                                    uInt(tete.size())),
+                                            FAdlerZeros, z_off_t(FTaille));
+        char fin[4];
+        qToBigEndian<uint32_t>(uint32_t(adler), fin);
+        corps.append(fin, 4);
+        QByteArray trame(TailleEnteteTrame, Qt::Uninitialized);
+        trame[0] = char(VersionProtocoleTrame);
+        trame[1] = char(FormatTrameCompresse);
+        qToLittleEndian<int32_t>(int32_t(corps.size()), trame.data() + 2);
+        return trame + corps;
+    }
+
+private:
+    int64_t FTaille;
+    QByteArray FZeros;
+    uLong FAdlerZeros = 0;
+};
+
+// The bombs: each connection waits for the ident the relay gives it, then
+// sends its frames, and reads (and drops) what comes back.
+int AttaqueBombes(uint16_t APort, int AConnexions, int ATrames, int APremier)
+{
+    // The largest message: its header and the order's within the frame
+    // limit.
+    const TBombe bombe(TailleMaxTrame - int64_t(sizeof(TypeEnteteEnvoiOrdreReseau)));
+    int connectes = 0;
+    std::vector<int> fds = ConnecterHostiles(APort, AConnexions, APremier, 30000, connectes);
+    struct TEtat {
+        TBufferDynamique* Recu = new TBufferDynamique;
+        QByteArray AEnvoyer;
+        qsizetype Envoye = 0;
+        bool Ouvert = true;
+    };
+    std::vector<TEtat> etats(fds.size());
+    TCodecTrame codec;
+    TypeFormatFluxDonnees flux;
+    int prets = 0;
+    bool ditPret = false;
+    QElapsedTimer t;
+    t.start();
+    std::vector<char> tampon(1 << 16);
+    while (!FinDemandee()) {
+        std::vector<pollfd> p;
+        for (size_t i = 0; i < fds.size(); ++i)
+            if (etats[i].Ouvert)
+                p.push_back({fds[i], short(POLLIN | (etats[i].Envoye < etats[i].AEnvoyer.size() ? POLLOUT : 0)), 0});
+        if (p.empty())
+            break;
+        ::poll(p.data(), nfds_t(p.size()), 100);
+        for (const pollfd& x : p) {
+            const size_t i = size_t(std::find(fds.begin(), fds.end(), x.fd) - fds.begin());
+            TEtat& e = etats[i];
+            if (x.revents & (POLLIN | POLLHUP | POLLERR)) {
+                const ssize_t n = ::recv(x.fd, tampon.data(), tampon.size(), 0);
+                if (n == 0 || (n < 0 && errno != EAGAIN && errno != EINTR)) {
+                    e.Ouvert = false;
+                    ++prets;
+                    continue;
+                }
+                if (n > 0 && e.AEnvoyer.isEmpty()) {
+                    e.Recu->Put(QByteArray(tampon.data(), n));
+                    TMessageRecu m;
+                    QString raison;
+                    while (codec.ExtraireMessage(*e.Recu, flux, m, raison) == TypeExtraction::Message)
+                        if (m.OrdreId == CM_ENVOYER_IDENT_CONNEXION && e.AEnvoyer.isEmpty()) {
+                            for (int k = 0; k < ATrames; ++k)
+                                e.AEnvoyer += bombe.Trame(m.InfosEchange.IdentConnexion);
+                        }
+                }
+            }
+            if (e.Ouvert && !e.AEnvoyer.isEmpty() && e.Envoye < e.AEnvoyer.size()) {
+                e.Ouvert = Ecrire(x.fd, e.AEnvoyer, e.Envoye);
+                if (e.Envoye == e.AEnvoyer.size() || !e.Ouvert)
+                    ++prets;
+            }
+        }
+        if (!ditPret && (prets == int(fds.size()) || t.elapsed() > 60000)) {
+            int64_t envoye = 0;
+            for (const TEtat& e : etats)
+                envoye += e.Envoye;
+            Dire("PRET " + QByteArray::number(prets) + ' ' + QByteArray::number(qlonglong(envoye)));
+            ditPret = true;
+        }
+    }
+    for (TEtat& e : etats)
+        e.Recu->ReleaseRef();
+    for (int fd : fds)
+        ::close(fd);
+    return 0;
+}
+
+// Frames announced at the largest size: AMio MiB of each sent at once, then
+// a byte every 10 s on each connection; with AMio 0, bytes one at a time on
+// every connection in turn, as fast as the relay takes them (the trickle).
+// Says "PRET" once the first part is out, "FIN <bytes sent>" when told to
+// end, after ASecondes of trickle.
+int AttaqueIncompletes(uint16_t APort, int AConnexions, int AMio, int ASecondes, int APremier)
+{
+    int connectes = 0;
+    std::vector<int> fds = ConnecterHostiles(APort, AConnexions, APremier, 30000, connectes);
+    std::vector<TFluxTrame> flux(fds.size());
+    std::vector<bool> ouverts(fds.size(), true);
+    int64_t total = 0;
+    // The first part, the same bytes on every connection.
+    const QByteArray debut = AMio > 0 ? TFluxTrame().Suivants(TailleEnteteTrame + int64_t(AMio) * Mio) : QByteArray();
+    for (size_t i = 0; i < fds.size() && !debut.isEmpty() && !FinDemandee(); ++i) {
+        qsizetype envoye = 0;
+        // The relay reads as it can: wait for room rather than spin.
+        while (ouverts[i] && envoye < debut.size()) {
+            ouverts[i] = Ecrire(fds[i], debut, envoye);
+            pollfd p{fds[i], POLLOUT, 0};
+            if (ouverts[i] && envoye < debut.size() && ::poll(&p, 1, 1000) == 0 && FinDemandee())
+                break;
+        }
+        total += envoye;
+        flux[i].Avancer(envoye);
+    }
+    Dire("PRET " + QByteArray::number(connectes) + ' ' + QByteArray::number(qlonglong(total)));
+    QElapsedTimer t;
+    t.start();
+    qint64 prochainTour = 10000;
+    int tour = 0;
+    while (!FinDemandee() && t.elapsed() < int64_t(ASecondes) * 1000) {
+        if (AMio > 0) {
+            // A byte every 10 s on each.
+            if (t.elapsed() < prochainTour) {
+                pollfd p{STDIN_FILENO, POLLIN, 0};
+                ::poll(&p, 1, int(std::min<qint64>(prochainTour - t.elapsed(), 1000)));
+                continue;
+            }
+            prochainTour += 10000;
+        } else if (tour++ % 64 == 0) {
+            // Now and then, a wait for a socket that can take more.
+            std::vector<pollfd> p;
+            for (size_t i = 0; i < fds.size(); ++i)
+                if (ouverts[i])
+                    p.push_back({fds[i], POLLOUT, 0});
+            if (p.empty())
+                break;
+            ::poll(p.data(), nfds_t(p.size()), 100);
+        }
+        for (size_t i = 0; i < fds.size(); ++i) {
+            if (!ouverts[i])
+                continue;
+            const char octet = flux[i].Suivant();
+            const ssize_t n = ::send(fds[i], &octet, 1, MSG_NOSIGNAL | MSG_DONTWAIT);
+            if (n == 1)
+                ++total;
+            else
+                flux[i].Avancer(-1);
+            ouverts[i] = n == 1 || errno == EAGAIN || errno == EWOULDBLOCK || errno == EINTR;
+        }
+    }
+    Dire("FIN " + QByteArray::number(qlonglong(total)));
+    AttendreFin();
+    for (int fd : fds)
+        ::close(fd);
+    return 0;
+}
+
+// Connections that say nothing, held until told to end.
+int AttaqueInactives(uint16_t APort, int AConnexions, int APremier)
+{
+    int connectes = 0;
+    std::vector<int> fds = ConnecterHostiles(APort, AConnexions, APremier, 60000, connectes);
+    Dire("PRET " + QByteArray::number(connectes) + " 0");
+    AttendreFin();
+    for (int fd : fds)
+        ::close(fd);
+    return 0;
+}
+
+// The socket of a logged-in client: the descriptor of this process
+// connected to the relay's port from the client's local port.
+int DescripteurVers(uint16_t APort, const std::vector<int>& ADejaPris)
+{
+    for (int fd = 3; fd < 65536; ++fd) {
+        sockaddr_in a{};
+        socklen_t l = sizeof a;
+        if (::getpeername(fd, reinterpret_cast<sockaddr*>(&a), &l) != 0 || a.sin_family != AF_INET
+            || ntohs(a.sin_port) != APort)
+            continue;
+        if (std::find(ADejaPris.begin(), ADejaPris.end(), fd) == ADejaPris.end())
+            return fd;
+    }
+    return -1;
+}
+
+// Logged-in clients that send 64 KiB orders as fast as the relay takes
+// them and never read again: once logged in, this process's event loop no
+// longer runs, so nothing reads their sockets; the same enciphered frame of
+// the test order goes again and again.
+int AttaqueInondation(uint16_t APort, int AClients, int ASecondes)
+{
+    std::vector<std::unique_ptr<TClient>> clients;
+    std::vector<int> fds;
+    std::vector<QByteArray> trames;
+    for (int i = 0; i < AClients; ++i) {
+        clients.push_back(sorv::bancs::ClientLogue(APort));
+        if (!clients.back() || clients.back()->Statut != TypeStatutConnection::AutoriseModif) {
+            Dire("ECHEC login");
+            return 1;
+        }
+        fds.push_back(DescripteurVers(APort, fds));
+        if (fds.back() < 0) {
+            Dire("ECHEC socket");
+            return 1;
+        }
+        TClient& c = *clients.back();
+        OrdrePossede o(New<TOrdreEssai>(false));
+        o->SetParametreString(1, sorv::bancs::Texte(64 * 1024));
+        o->FInterlocuteur = c.Interlocuteur;
+        Possede<TBinaryFormatter> f(New<TBinaryFormatter>());
+        f->WriteObjet(static_cast<IComportementLocal*>(o.get()), TFSModeRequete::Format());
+        const QByteArray requete = static_cast<TMemoryStream*>(f->GetFlux())->Data();
+        auto* interlocuteur = dynamic_cast<TInterlocuteurReseau*>(c.Interlocuteur.get());
+        if (!interlocuteur) {
+            Dire("ECHEC interlocuteur");
+            return 1;
+        }
+        const TypeInfosEchange infos = interlocuteur->GetInfosEchange(0);
+        TypeEnteteEnvoiOrdreReseau e;
+        e.InfosEchange = infos;
+        e.NomOrdre = TypeChaineCourte128(o->ClassName());
+        e.IdentifiantInterlocuteur = c.Interlocuteur->GetIdentifiant();
+        e.Taille = uint32_t(requete.size());
+        TCodecTrame codec;
+        TCommunicationTcpClient* tcp = c.Role->GetCommunicationTcpClient();
+        trames.push_back(codec.PreparerTrameEmission(
+            codec.CompresserMessage(TCodecTrame::ConstruireMessage(
+                0, CM_ENVOYER_OrdreReseau, infos, {requete, QByteArray(reinterpret_cast<const char*>(&e), sizeof e)})),
+            tcp->GetInfosFlux().Format[FluxEmission]));
+    }
+    Dire("PRET " + QByteArray::number(AClients) + " 0");
+    std::vector<qsizetype> envoyes(fds.size(), 0);
+    std::vector<bool> ouverts(fds.size(), true);
+    int64_t total = 0;
+    QElapsedTimer t;
+    t.start();
+    while (!FinDemandee() && t.elapsed() < int64_t(ASecondes) * 1000) {
+        std::vector<pollfd> p;
+        for (size_t i = 0; i < fds.size(); ++i)
+            if (ouverts[i])
+                p.push_back({fds[i], POLLOUT, 0});
+        if (p.empty())
+            break;
+        ::poll(p.data(), nfds_t(p.size()), 100);
+        for (size_t i = 0; i < fds.size(); ++i) {
+            if (!ouverts[i])
+                continue;
+            const qsizetype avant = envoyes[i];
+            ouverts[i] = Ecrire(fds[i], trames[i], envoyes[i]);
+            total += envoyes[i] - avant;
+            if (envoyes[i] == trames[i].size())
+                envoyes[i] = 0;
+        }
+    }
+    Dire("FIN " + QByteArray::number(qlonglong(total)));
+    AttendreFin();
+    return 0;
+}
+
+// ------------------------------------------------------------- the scene
+
+// The peer, a relay and the good client for one attack; the attack's
+// processes; the relay's memory sampled while it runs.
+class TScene {
+public:
+    ~TScene()
+    {
+        // The order in flight holds the client's interlocutor.
+        FOrdre = OrdrePossede();
+        Gentil.reset();
+        for (auto& a : FAttaquants)
+            sorv::bancs::ArreterProcessus(*a, true, 30000);
+        sorv::bancs::ArreterProcessus(FRelais, false);
+        sorv::bancs::ArreterProcessus(FPair, true, 5000);
+    }
+
+    // ALimiteFichiers: the relay's limit of descriptors (0: this program's).
+    bool Demarrer(rlim_t ALimiteFichiers = 0)
+    {
+        if (!FDossier.isValid())
+            return false;
+        const uint16_t pair = sorv::bancs::DemarrerPair(
+            FPair, {{QStringLiteral("SORV_PAIR_CONNEXIONS_PORTEES"), QStringLiteral("30000")}});
+        if (pair == 0)
+            return false;
+        std::vector<std::pair<QString, QString>> env;
+        if (reglages.DelaiLoginMs >= 0)
+            env.push_back({QStringLiteral("SORV_RELAIS_DELAI_LOGIN_MS"), QString::number(reglages.DelaiLoginMs)});
+        std::function<void()> modificateur;
+        if (ALimiteFichiers > 0)
+            modificateur = [ALimiteFichiers] {
+                rlimit l{ALimiteFichiers, ALimiteFichiers};
+                ::setrlimit(RLIMIT_NOFILE, &l);
+            };
+        // A school's defaults at level 3, no privileged address.
+        const QByteArray xml = "<?xml version=\"1.0\" encoding=\"UTF-8\"?>\r\n<ROOT>"
+                               "<PARAMETRESSECURITECLIENTSERVEUR VERSION=\"1\"><TOUSPARAMETRES>version 1.0;"
+                               "NiveauSecurite:3;</TOUSPARAMETRES></PARAMETRESSECURITECLIENTSERVEUR></ROOT>\r\n";
+        Port = sorv::bancs::DemarrerRelais(FRelais, FDossier.filePath(QStringLiteral("relais")), pair, xml, env,
+                                           modificateur);
+        if (Port == 0)
+            return false;
+        FLiens = 1;
+        Gentil = sorv::bancs::ClientLogue(Port);
+        if (!Gentil)
+            return false;
+        FProchainOrdre.start();
+        FAttenteOrdre = 1000;
+        RssAvant = MemoireProcessus(FRelais.processId());
+        return true;
+    }
+
+    // Starts the attack's processes, the connections spread over them; true
+    // once each said it is ready (its connections and bytes added up).
+    bool Attaquer(const char* AGenre, int AConnexions, const QList<int>& AAutres, int ADelaiMs)
+    {
+        const int processus = std::max(1, (AConnexions + ConnexionsParAttaquant - 1) / ConnexionsParAttaquant);
+        int premier = 0;
+        for (int i = 0; i < processus; ++i) {
+            const int part = AConnexions / processus + (i < AConnexions % processus ? 1 : 0);
+            QStringList args{QString::fromLatin1(AGenre), QString::number(Port), QString::number(part)};
+            for (int a : AAutres)
+                args << QString::number(a);
+            args << QString::number(premier);
+            premier += part;
+            auto p = std::make_unique<QProcess>();
+            p->setProcessChannelMode(QProcess::ForwardedErrorChannel);
+            p->start(QCoreApplication::applicationFilePath(), {QStringLiteral("--attaquant=") + args.join(u',')});
+            FAttaquants.push_back(std::move(p));
+        }
+        std::vector<bool> prets(FAttaquants.size(), false);
+        const bool ok = Tourner(ADelaiMs, [&] {
+            bool tous = true;
+            for (size_t i = 0; i < FAttaquants.size(); ++i) {
+                QProcess& p = *FAttaquants[i];
+                while (!prets[i] && p.canReadLine()) {
+                    const QList<QByteArray> mots = p.readLine().trimmed().split(' ');
+                    if (mots.value(0) == "PRET") {
+                        prets[i] = true;
+                        Connectees += mots.value(1).toLongLong();
+                        Octets += mots.value(2).toLongLong();
+                    } else if (mots.value(0) == "ECHEC") {
+                        std::fprintf(stderr, "attacker: %s\n", mots.join(' ').constData());
+                    }
+                }
+                tous = tous && (prets[i] || p.state() == QProcess::NotRunning);
+            }
+            return tous;
+        });
+        return ok && std::all_of(prets.begin(), prets.end(), [](bool b) { return b; });
+    }
+
+    // The attackers' "FIN <bytes>" lines, added to Octets; waits up to AMs.
+    void AttendreFinAttaque(int AMs)
+    {
+        std::vector<bool> finis(FAttaquants.size(), false);
+        int64_t octets = 0;
+        Tourner(AMs, [&] {
+            bool tous = true;
+            for (size_t i = 0; i < FAttaquants.size(); ++i) {
+                QProcess& p = *FAttaquants[i];
+                while (!finis[i] && p.canReadLine()) {
+                    const QList<QByteArray> mots = p.readLine().trimmed().split(' ');
+                    if (mots.value(0) == "FIN") {
+                        finis[i] = true;
+                        octets += mots.value(1).toLongLong();
+                    }
+                }
+                tous = tous && (finis[i] || p.state() == QProcess::NotRunning);
+            }
+            return tous;
+        });
+        // The totals from the start, first part included.
+        if (octets > 0)
+            Octets = octets;
+    }
+
+    // Runs the loop for AMs or until AFin says so: the good client's
+    // orders, the relay's memory every 100 ms (stopped above the ceiling),
+    // the link's logins. False when AMs passed first.
+    bool Tourner(int AMs, const std::function<bool()>& AFin = {})
+    {
+        QElapsedTimer t;
+        t.start();
+        QElapsedTimer echantillon;
+        echantillon.start();
+        return Attendre(
+            [&] {
+                if (echantillon.elapsed() >= 100) {
+                    echantillon.restart();
+                    Echantillonner();
+                }
+                ConduireGentil();
+                return (AFin && AFin()) || Plafonne;
+            },
+            AMs);
+    }
+
+    void Echantillonner()
+    {
+        if (FRelais.state() == QProcess::NotRunning)
+            return;
+        RssPic = std::max(RssPic, MemoireProcessus(FRelais.processId(), "VmHWM"));
+        RssDernier = MemoireProcessus(FRelais.processId());
+        while (FRelais.canReadLine())
+            FLiens += FRelais.readLine().startsWith("LIEN ") ? 1 : 0;
+        if (RssDernier > reglages.PlafondRssMio * 1024) {
+            Plafonne = true;
+            FRelais.kill();
+            FRelais.waitForFinished(10000);
+        }
+    }
+
+    // One order in flight at a time, the next 1 to 3 s after its answer.
+    void ConduireGentil()
+    {
+        if (!Gentil)
+            return;
+        if (!Gentil->Role->GetTcpActif()) {
+            GentilDeconnecte = true;
+            return;
+        }
+        if (FOrdre) {
+            PireAllerRetourMs = std::max(PireAllerRetourMs, FEnVol.elapsed());
+            if (Gentil->Role->Echange().NombreOrdresEnAttente() != 0)
+                return;
+            FOrdre = OrdrePossede();
+            ++OrdresServis;
+            FProchainOrdre.start();
+            FAttenteOrdre = std::uniform_int_distribution<int>(1000, 3000)(FHasard);
+            return;
+        }
+        if (FProchainOrdre.elapsed() < FAttenteOrdre)
+            return;
+        FOrdre = OrdrePossede(New<TOrdreEssai>(false));
+        FOrdre->SetParametreString(1, sorv::bancs::Texte(300));
+        FOrdre->FInterlocuteur = Gentil->Interlocuteur;
+        IPtr<IResultat> r;
+        FEnVol.start();
+        FOrdre->Executer(TComportementAsynchrone::Comportement(), 0, r);
+    }
+
+    // Lines of the relay's journal that hold ATexte.
+    int LignesJournal(const QString& ATexte) const
+    {
+        int n = 0;
+        QDirIterator i(FDossier.path(), {QStringLiteral("Journal*.log")}, QDir::Files, QDirIterator::Subdirectories);
+        while (i.hasNext()) {
+            QFile f(i.next());
+            if (f.open(QIODevice::ReadOnly))
+                n += int(QString::fromUtf8(f.readAll()).split(u'\n').filter(ATexte).size());
+        }
+        return n;
+    }
+
+    // The link logged in again since the start: it was cut.
+    int LiensCoupes() const { return FLiens - 1; }
+    qint64 PidRelais() const { return FRelais.processId(); }
+
+    // The common figures of an attack.
+    void Rapporter(benchmark::State& AState, int64_t AConnexions, double ACibleMio, bool ACroissance)
+    {
+        Echantillonner();
+        const double avant = double(RssAvant) / 1024.0;
+        const double pic = double(RssPic) / 1024.0;
+        const double fin = double(RssDernier) / 1024.0;
+        AState.counters["connections"] = double(AConnexions);
+        AState.counters["wire_MiB"] = double(Octets) / double(Mio);
+        AState.counters["rss_before_MiB"] = avant;
+        AState.counters["rss_peak_MiB"] = pic;
+        AState.counters["rss_end_MiB"] = fin;
+        const double mesure = ACroissance ? fin - avant : pic;
+        if (ACroissance)
+            AState.counters["growth_MiB"] = mesure;
+        if (AConnexions > 0)
+            AState.counters["KiB_per_connection"] = ((ACroissance ? fin : pic) - avant) * 1024.0 / double(AConnexions);
+        AState.counters["target_MiB"] = ACibleMio;
+        AState.counters["stopped_at_ceiling"] = Plafonne ? 1 : 0;
+        AState.counters["good_orders"] = double(OrdresServis);
+        AState.counters["good_worst_rtt_ms"] = double(PireAllerRetourMs);
+        AState.counters["good_disconnected"] = GentilDeconnecte ? 1 : 0;
+        const bool atteinte = !Plafonne && mesure <= ACibleMio;
+        AState.counters["target_met"] = atteinte ? 1 : 0;
+        char texte[160];
+        std::snprintf(texte, sizeof texte, "%s %.0f MiB%s, target <= %.0f MiB: %s", ACroissance ? "growth" : "peak",
+                      mesure, Plafonne ? " (stopped at the ceiling)" : "", ACibleMio, atteinte ? "met" : "missed");
+        AState.SetLabel(texte);
+    }
+
+    std::unique_ptr<TClient> Gentil;
+    uint16_t Port = 0;
+    int64_t Connectees = 0;
+    int64_t Octets = 0;
+    long RssAvant = 0;
+    long RssPic = 0;
+    long RssDernier = 0;
+    bool Plafonne = false;
+    bool GentilDeconnecte = false;
+    int OrdresServis = 0;
+    qint64 PireAllerRetourMs = 0;
+
+private:
+    QTemporaryDir FDossier;
+    QProcess FPair;
+    QProcess FRelais;
+    std::vector<std::unique_ptr<QProcess>> FAttaquants;
+    int FLiens = 0;
+    OrdrePossede FOrdre;
+    QElapsedTimer FEnVol;
+    QElapsedTimer FProchainOrdre;
+    int FAttenteOrdre = 1000;
+    std::mt19937 FHasard{74};
+};
+
+// The scene started, or the benchmark skipped with the reason.
+bool Demarree(TScene& AScene, benchmark::State& AState, rlim_t ALimiteFichiers = 0)
+{
+    if (AScene.Demarrer(ALimiteFichiers))
+        return true;
+    AState.SkipWithError("the peer or the relay did not start");
+    return false;
+}
+
+// Frames announced at 200 MiB on AConnexions connections: AMio MiB of each
+// sent, then a byte every 10 s, or with AMio 0 bytes one at a time, for
+// ASecondes; the peak, or the growth, against ACibleMio.
+void MesurerIncompletes(benchmark::State& AState, TScene& AScene, int AConnexions, int AMio, int ASecondes,
+                        double ACibleMio, bool ACroissance)
+{
+    if (!AScene.Attaquer("incompletes", AConnexions, {AMio, ASecondes}, 600000))
+        std::fprintf(stderr, "incomplete frames: not every attacker was ready\n");
+    AScene.AttendreFinAttaque((ASecondes + 30) * 1000);
+    AScene.Rapporter(AState, AConnexions, ACibleMio, ACroissance);
+}
+
+// Compressed bombs before login: Arg(0) connections, each Arg(1) frames
+// inflating to 200 MiB. Peak at most 256 MiB.
+void BM_Bombes(benchmark::State& AState)
+{
+    const int connexions = int(AState.range(0));
+    const int trames = int(AState.range(1));
+    for (auto _ : AState) {
+        TScene s;
+        if (!Demarree(s, AState))
+            return;
+        if (!s.Attaquer("bombes", connexions, {trames}, 300000))
+            std::fprintf(stderr, "bombs: not every attacker was ready\n");
+        // What was sent is inflated, decoded ahead, answered: a few seconds.
+        s.Tourner(10000);
+        s.Rapporter(AState, connexions, 256, false);
+    }
+}
+
+// Frames announced at 200 MiB, Arg(1) MiB of each sent, then a byte every
+// 10 s for Arg(2) s, on Arg(0) connections. Peak at most 256 MiB.
+void BM_TramesIncompletes(benchmark::State& AState)
+{
+    const int connexions = int(AState.range(0));
+    for (auto _ : AState) {
+        TScene s;
+        if (!Demarree(s, AState))
+            return;
+        MesurerIncompletes(AState, s, connexions, int(AState.range(1)), int(AState.range(2)), 256, false);
+    }
+}
+
+// Arg(0) connections writing one byte at a time for Arg(1) s. Growth at
+// most 64 MiB.
+void BM_Goutte(benchmark::State& AState)
+{
+    const int connexions = int(AState.range(0));
+    for (auto _ : AState) {
+        TScene s;
+        if (!Demarree(s, AState))
+            return;
+        MesurerIncompletes(AState, s, connexions, 0, int(AState.range(1)), 64, true);
+        if (s.Octets > 0)
+            AState.counters["bytes_held_cost"] =
+                double(s.RssDernier - s.RssAvant) * 1024.0 / double(s.Octets);
+    }
+}
+
+// Arg(0) logged-in clients sending 64 KiB orders for Arg(1) s, never
+// reading. The link never cut, peak at most 512 MiB.
+void BM_Inondation(benchmark::State& AState)
+{
+    const int clients = int(AState.range(0));
+    for (auto _ : AState) {
+        TScene s;
+        if (!Demarree(s, AState))
+            return;
+        const int secondes = int(AState.range(1));
+        if (!s.Attaquer("inondation", clients, {secondes}, 60000)) {
+            AState.SkipWithError("the flooding clients did not log in");
+            return;
+        }
+        s.AttendreFinAttaque((secondes + 30) * 1000);
+        // A few more seconds: what waits drains or is cut.
+        s.Tourner(5000);
+        s.Rapporter(AState, clients, 512, false);
+        AState.counters["link_cuts"] = s.LiensCoupes();
+        const bool atteinte = s.LiensCoupes() == 0 && !s.GentilDeconnecte && AState.counters["target_met"] != 0.0;
+        AState.counters["target_met"] = atteinte ? 1 : 0;
+        char texte[160];
+        std::snprintf(texte, sizeof texte, "peak %.0f MiB, link cut %d times, good client %s; target <= 512 MiB "
+                      "and never cut: %s",
+                      double(s.RssPic) / 1024.0, s.LiensCoupes(), s.GentilDeconnecte ? "sent away" : "kept",
+                      atteinte ? "met" : "missed");
+        AState.SetLabel(texte);
+    }
+}
+
+// Arg(0) idle connections, as many as the relay's descriptors (its limit
+// lowered to that number when it is below this program's): a new client
+// must be served again within the time to log in.
+void BM_Inactives(benchmark::State& AState)
+{
+    const int connexions = int(AState.range(0));
+    const int delai = reglages.DelaiLoginMs >= 0 ? reglages.DelaiLoginMs : DelaiLoginDefautMs;
+    for (auto _ : AState) {
+        TScene s;
+        rlimit l{};
+        ::getrlimit(RLIMIT_NOFILE, &l);
+        if (!Demarree(s, AState, rlim_t(connexions) < l.rlim_cur ? rlim_t(connexions) : 0))
+            return;
+        QElapsedTimer t;
+        t.start();
+        s.Attaquer("inactives", connexions, {}, 600000);
+        const double connexionS = double(t.elapsed()) / 1000.0;
+        const long pleine = MemoireProcessus(s.PidRelais());
+        // A newcomer, from the moment the relay is full.
+        t.restart();
+        std::unique_ptr<TClient> nouveau = sorv::bancs::Connecter(s.Port);
+        TKorClient* r = nouveau->Role.get();
+        bool servi = s.Tourner(delai + 60000, [r] { return r->GetIdentConnexionDirecte() != 0; });
+        const double identS = double(t.elapsed()) / 1000.0;
+        if (servi) {
+            sorv::bancs::Identifier(*nouveau);
+            TClient* p = nouveau.get();
+            servi = s.Tourner(60000, [p] { return p->Repondu; }) && p->Statut == TypeStatutConnection::AutoriseModif;
+        }
+        const double serviS = double(t.elapsed()) / 1000.0;
+        s.Rapporter(AState, s.Connectees, 0, false);
+        AState.counters.erase("target_MiB");
+        AState.counters["connected_idle"] = double(s.Connectees);
+        AState.counters["connect_s"] = connexionS;
+        AState.counters["rss_full_MiB"] = double(pleine) / 1024.0;
+        AState.counters["KiB_per_connection"] =
+            s.Connectees > 0 ? double(pleine - s.RssAvant) / double(s.Connectees) : 0.0;
+        AState.counters["newcomer_ident_s"] = identS;
+        AState.counters["newcomer_served_s"] = serviS;
+        AState.counters["grace_s"] = delai / 1000.0;
+        AState.counters["journal_shortage_lines"] = s.LignesJournal(QStringLiteral("faute de descripteurs"));
+        const bool atteinte = servi && serviS <= delai / 1000.0;
+        AState.counters["target_met"] = atteinte ? 1 : 0;
+        char texte[160];
+        std::snprintf(texte, sizeof texte, "newcomer %s after %.1f s, target within the grace time (%.0f s): %s",
+                      servi ? "served" : "not served", serviS, delai / 1000.0, atteinte ? "met" : "missed");
+        AState.SetLabel(texte);
+    }
+}
+
+// "--name=a,b,c": the numbers, into AValeurs in order; false when the
+// argument is not that option.
+bool Option(const char* AArgument, const char* ANom, std::initializer_list<int*> AValeurs)
+{
+    const size_t n = std::strlen(ANom);
+    if (std::strncmp(AArgument, ANom, n) != 0 || AArgument[n] != '=')
+        return false;
+    const QList<QByteArray> mots = QByteArray(AArgument + n + 1).split(',');
+    size_t i = 0;
+    for (int* v : AValeurs)
+        if (i < size_t(mots.size()))
+            *v = mots[qsizetype(i++)].toInt();
+    return true;
+}
+
+int Attaquant(const char* AArguments)
+{
+    const QList<QByteArray> a = QByteArray(AArguments).split(',');
+    const QByteArray genre = a.value(0);
+    const auto port = uint16_t(a.value(1).toUInt());
+    const int n = a.value(2).toInt();
+    if (genre == "bombes")
+        return AttaqueBombes(port, n, a.value(3).toInt(), a.value(4).toInt());
+    if (genre == "incompletes")
+        return AttaqueIncompletes(port, n, a.value(3).toInt(), a.value(4).toInt(), a.value(5).toInt());
+    if (genre == "inactives")
+        return AttaqueInactives(port, n, a.value(3).toInt());
+    if (genre == "inondation")
+        return AttaqueInondation(port, n, a.value(3).toInt());
+    Dire("ECHEC arguments");
+    return 2;
+}
+
+} // namespace
+
+int main(int argc, char** argv)
+{
+    // Room for the connections, here and in the relay, which inherits it.
+    rlimit l{};
+    if (::getrlimit(RLIMIT_NOFILE, &l) == 0 && l.rlim_cur < l.rlim_max) {
+        l.rlim_cur = l.rlim_max;
+        ::setrlimit(RLIMIT_NOFILE, &l);
+    }
+    QCoreApplication app(argc, argv);
+    RegisterCoreTypes();
+    DeclarerOrdresEssai();
+    if (argc == 2 && std::strncmp(argv[1], "--attaquant=", 12) == 0)
+        return Attaquant(argv[1] + 12);
+    int plafond = int(reglages.PlafondRssMio);
+    int j = 1;
+    for (int i = 1; i < argc; ++i) {
+        TReglages& r = reglages;
+        if (!Option(argv[i], "--bombs", {&r.BombesConnexions, &r.BombesTrames})
+            && !Option(argv[i], "--bomb-one", {&r.BombeSeuleTrames})
+            && !Option(argv[i], "--partial", {&r.IncompletesConnexions, &r.IncompletesMio, &r.IncompletesSecondes})
+            && !Option(argv[i], "--trickle", {&r.GoutteConnexions, &r.GoutteSecondes})
+            && !Option(argv[i], "--flood", {&r.InondationClients, &r.InondationSecondes})
+            && !Option(argv[i], "--idle", {&r.Inactives}) && !Option(argv[i], "--grace-ms", {&r.DelaiLoginMs})
+            && !Option(argv[i], "--rss-ceiling-mib", {&plafond}))
+            argv[j++] = argv[i];
+    }
+    argc = j;
+    reglages.PlafondRssMio = plafond;
+    const TReglages& r = reglages;
+    const auto enregistrer = [](const char* ANom, void (*AFonction)(benchmark::State&), std::vector<int64_t> AArgs,
+                                std::vector<std::string> ANoms) {
+        benchmark::RegisterBenchmark(ANom, AFonction)
+            ->ArgNames(ANoms)
+            ->Args(AArgs)
+            ->Iterations(1)
+            ->Unit(benchmark::kMillisecond)
+            ->UseRealTime();
+    };
+    enregistrer("BM_Bombes", BM_Bombes, {r.BombesConnexions, r.BombesTrames}, {"connections", "frames"});
+    enregistrer("BM_Bombes", BM_Bombes, {1, r.BombeSeuleTrames}, {"connections", "frames"});
+    enregistrer("BM_TramesIncompletes", BM_TramesIncompletes,
+                {r.IncompletesConnexions, r.IncompletesMio, r.IncompletesSecondes}, {"connections", "MiB", "s"});
+    enregistrer("BM_Goutte", BM_Goutte, {r.GoutteConnexions, r.GoutteSecondes}, {"connections", "s"});
+    enregistrer("BM_Inondation", BM_Inondation, {r.InondationClients, r.InondationSecondes}, {"clients", "s"});
+    enregistrer("BM_Inactives", BM_Inactives, {r.Inactives}, {"connections"});
+    benchmark::Initialize(&argc, argv);
+    benchmark::RunSpecifiedBenchmarks();
+    benchmark::Shutdown();
+    return 0;
+}
