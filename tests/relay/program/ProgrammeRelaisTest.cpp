@@ -10,6 +10,7 @@
 #include "tests/net/TrameReseauTestCommun.h"
 #include "tests/net/orders/OrdresEssai.h"
 #include "tests/net/roles/BancRoles.h"
+#include "tests/support/DisquePlein.h"
 
 #include <QDirIterator>
 #include <QFile>
@@ -1270,6 +1271,25 @@ TEST_F(ProgrammeRelais, AnAllUsersFolderItCannotWriteKeepsTheSettingsCopyInTheUs
     EXPECT_EQ(journal.count(QStringLiteral("Copie des paramètres dans le dossier de l\\'utilisateur")), 1)
         << journal.toStdString();
     EXPECT_TRUE(journal.contains(copies[0])) << journal.toStdString();
+}
+
+// -InstallerService on a full disk: status 1 with the file and the cause
+// named, and nothing of the service left behind.
+TEST_F(ProgrammeRelais, AnInstallOnAFullDiskFailsWithItsCauseAndLeavesNothing)
+{
+    QProcess p;
+    p.setProcessEnvironment(env);
+    DisquePleinPourLeProcessus(p);
+    p.start(QStringLiteral(SORV_RELAIS), {QStringLiteral("127.0.0.1"), QStringLiteral("49500"),
+                                          QStringLiteral("-FichierMotDePasse"), motDePasse,
+                                          QStringLiteral("-InstallerService")});
+    ASSERT_TRUE(p.waitForFinished(GardeDemarrageMs));
+    EXPECT_EQ(p.exitCode(), 1);
+    const QString erreurs = QString::fromUtf8(p.readAllStandardError());
+    EXPECT_TRUE(erreurs.contains(QStringLiteral("non installé"))) << erreurs.toStdString();
+    EXPECT_TRUE(erreurs.contains(QString::fromLocal8Bit(std::strerror(EFBIG)))) << erreurs.toStdString();
+    EXPECT_TRUE(QDir(Chemin("unites")).entryList(QDir::Files).isEmpty());
+    EXPECT_TRUE(QDir(Chemin("secrets")).entryList(QDir::Files).isEmpty());
 }
 
 // A password file that holds nothing is refused at start with its name, as
