@@ -487,7 +487,7 @@ int ExecuterProgrammeRelais(const QStringList& AArguments)
     application->Executer();
     application->SurEchecEcoute = nullptr;
     arret.reset();
-    return statut;
+    return application->DemarrageEchoue() ? 1 : statut;
 }
 
 TApplicationKorvane* CreerInstanceApplication(const QStringList& AArguments, bool AFenetres)

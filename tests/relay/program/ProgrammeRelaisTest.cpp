@@ -1292,6 +1292,27 @@ TEST_F(ProgrammeRelais, AnInstallOnAFullDiskFailsWithItsCauseAndLeavesNothing)
     EXPECT_TRUE(QDir(Chemin("secrets")).entryList(QDir::Files).isEmpty());
 }
 
+// A settings file that is a FIFO neither holds the start nor is replaced:
+// it is set aside, said on the error output, and the relay serves; at its
+// stop it writes a regular settings file in its place.
+TEST_F(ProgrammeRelais, AFifoInPlaceOfTheSettingsIsSetAsideAndTheRelayServes)
+{
+    const uint16_t serveur = DemarrerPair();
+    ASSERT_NE(serveur, 0);
+    const QByteArray fifo = QFile::encodeName(Chemin("relais.xcfg"));
+    ASSERT_EQ(::mkfifo(fifo.constData(), 0600), 0);
+    const uint16_t port = DemarrerRelaisLie(serveur);
+    ASSERT_NE(port, 0) << sortie.join('\n').toStdString() << relais.readAllStandardError().toStdString();
+    ClientServi(port);
+    const QString tout = Arreter();
+    EXPECT_TRUE(tout.contains(QStringLiteral("mis de côté dans ") + Chemin("relais.xcfg.illisible")))
+        << tout.toStdString();
+    struct stat s {};
+    ASSERT_EQ(::lstat(QFile::encodeName(Chemin("relais.xcfg.illisible")).constData(), &s), 0);
+    EXPECT_TRUE(S_ISFIFO(s.st_mode));
+    EXPECT_TRUE(QFileInfo(Chemin("relais.xcfg")).isFile());
+}
+
 // A password file that holds nothing is refused at start with its name, as
 // one that cannot be read is (with the system's reason): status 1, before
 // any link to the main server.
