@@ -352,6 +352,8 @@ void TJournaux::CreerJournaux()
 {
     FJournaux[0] = IPtr<IJournalEvenements>(New<TJournalEvenementsHTML>());
     FJournaux[1] = IPtr<IJournalEvenements>(New<TJournalEvenementsWindows>());
+    // The files that could not be written before the journal was open.
+    EcrireEchecsEnAttente(*this);
 }
 
 void TJournaux::BeforeDestruction()

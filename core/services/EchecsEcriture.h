@@ -12,7 +12,13 @@ namespace sorv {
 const QLoggingCategory& lcFichiers();
 
 // AInfos: what failed ("Enregistrement des paramètres impossible");
-// ADetail: the file and the cause. Never raises.
+// ADetail: the file and the cause. While the journal service is there but
+// its journals not yet open (saves at start) the entry waits for them.
+// Never raises.
 void SignalerEchecEcriture(const QString& AInfos, const QString& ADetail) noexcept;
+
+struct IJournauxEvenements;
+// Called by the journals once open: the entries that waited for them.
+void EcrireEchecsEnAttente(IJournauxEvenements& AJournaux) noexcept;
 
 } // namespace sorv

@@ -364,6 +364,23 @@ TEST_F(Parametres, UnDisquePleinGardeLesParametresEtLeurCopie)
     EXPECT_TRUE(Lire(fichier).contains("perdue"));
 }
 
+// A save that fails at start, before the journal is open: its entry waits
+// for the journal.
+TEST_F(Parametres, UnEchecAvantLOuvertureDuJournalYEstEcritEnsuite)
+{
+    platform::DefinirCheminSocketJournalSysteme(dir.filePath("pas-de-syslog"));
+    IPtr<IJournauxEvenements> journaux(New<TJournaux>());
+    TSingletonDictionnaireExtensions::AjouterExtension(IJournauxEvenements::IID, journaux.get());
+    auto p = Ouvrir();
+    EXPECT_FALSE(essai::SurDisquePlein([&] { return p->Sauvegarder(); }));
+    journaux->CreerJournaux();
+    const QString journal = QString::fromUtf8(Lire(journaux->GetNomFichier(TypeGenreJournalEvenements::GJE_HTML)));
+    platform::DefinirCheminSocketJournalSysteme({});
+    EXPECT_EQ(journal.count(QStringLiteral("\"Anomalie\", \"Enregistrement des paramètres impossible\"")), 1)
+        << journal.toStdString();
+    EXPECT_TRUE(journal.contains(fichier)) << journal.toStdString();
+}
+
 // A settings file that is no regular file is read neither for ever nor
 // without bound: it is set aside (the link itself), and the copy consulted.
 TEST_F(Parametres, UnFichierQuiNEstPasOrdinaireEstMisDeCoteSansEtreLu)
