@@ -184,11 +184,38 @@ ssize_t Lire(int AFd, char* ADonnees, size_t ATaille)
     return n;
 }
 
+// True when AChemin already holds AContenu with these permissions: a save
+// that changes nothing (the settings at each stop) costs no write and no
+// sync. It is marked as written now, as a rewrite would be.
+bool DejaEcrit(const QString& AChemin, const QByteArray& AContenu, QFileDevice::Permissions APermissions)
+{
+    const QByteArray chemin = QFile::encodeName(AChemin);
+    const int fd = OuvrirRegulier(chemin);
+    if (fd < 0)
+        return false;
+    struct stat s {};
+    bool egal = ::fstat(fd, &s) == 0 && s.st_size == AContenu.size() && (s.st_mode & 07777) == Mode(APermissions) &&
+                ::access(chemin.constData(), W_OK) == 0;
+    if (egal) {
+        QByteArray lu(AContenu.size() + 1, Qt::Uninitialized);
+        qint64 total = 0;
+        ssize_t n;
+        while (total < lu.size() && (n = Lire(fd, lu.data() + total, size_t(lu.size() - total))) > 0)
+            total += n;
+        egal = total == AContenu.size() && std::memcmp(lu.constData(), AContenu.constData(), size_t(total)) == 0;
+    }
+    egal = egal && ::futimens(fd, nullptr) == 0;
+    ::close(fd);
+    return egal;
+}
+
 } // namespace
 
 bool RemplacerFichier(const QString& AChemin, const QByteArray& AContenu, QFileDevice::Permissions APermissions,
                       QString* AErreur)
 {
+    if (DejaEcrit(AChemin, AContenu, APermissions))
+        return true;
     return Remplacer(
         AChemin, APermissions, [&](int AFd) { return EcrireTout(AFd, AContenu.constData(), size_t(AContenu.size())); },
         AErreur);

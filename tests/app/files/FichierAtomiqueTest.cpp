@@ -2,6 +2,7 @@
 #include "platform/FichiersReguliers.h"
 #include "tests/support/DisquePlein.h"
 
+#include <QDateTime>
 #include <QDir>
 #include <QFile>
 #include <QTemporaryDir>
@@ -9,6 +10,7 @@
 
 #include <cstring>
 #include <sys/stat.h>
+#include <sys/sysmacros.h>
 #include <unistd.h>
 
 using namespace sorv;
@@ -88,7 +90,12 @@ TEST_F(FichierAtomique, SeulUnFichierOrdinaireEstRemplace)
     Lien(Chemin("lienFifo"), "lienLienFifo");
     QDir().mkpath(Chemin("dossier"));
     Lien(Chemin("dossier"), "lienDossier");
-    Lien(QStringLiteral("/dev/null"), "lienNull");
+    // Never the system's own devices: a writer that follows the link would
+    // replace them. A null device of the test's own where the system lets
+    // it be made (root), a FIFO otherwise.
+    if (::mknod(QFile::encodeName(Chemin("null")).constData(), S_IFCHR | 0600, makedev(1, 3)) != 0)
+        Fifo("null");
+    Lien(Chemin("null"), "lienNull");
     Lien(Chemin("boucle"), "boucle");
 
     for (const char* nom : {"lien", "lienRelatif"}) {
@@ -104,12 +111,16 @@ TEST_F(FichierAtomique, SeulUnFichierOrdinaireEstRemplace)
         EXPECT_FALSE(erreur.isEmpty());
     }
     EXPECT_TRUE(EstFifo(Chemin("fifo")));
+    struct stat null {};
+    ASSERT_EQ(::lstat(QFile::encodeName(Chemin("null")).constData(), &null), 0);
+    EXPECT_FALSE(S_ISREG(null.st_mode));
+    EXPECT_EQ(null.st_size, 0);
     EXPECT_TRUE(QFileInfo(Chemin("dossier")).isDir());
     EXPECT_TRUE(QDir(Chemin("dossier")).isEmpty());
     QString erreur;
     EcrireFichierAtomique(Chemin("lienFifo"), "refusé", {}, &erreur);
     EXPECT_EQ(erreur, Chemin("fifo") + QStringLiteral(" n'est pas un fichier ordinaire, il n'est pas remplacé"));
-    EXPECT_EQ(Entrees().size(), 10); // no temporary file left
+    EXPECT_EQ(Entrees().size(), 11); // no temporary file left
 
     // A link that leads nowhere yet: its target is made.
     Lien(Chemin("absent"), "lienAbsent");
@@ -204,4 +215,41 @@ TEST_F(FichierAtomique, AjoutEntierOuRien)
     Fifo("fifo");
     EXPECT_FALSE(platform::AjouterAuFichier(Chemin("fifo"), ajout, droits));
     EXPECT_TRUE(EstFifo(Chemin("fifo")));
+}
+
+// The same content with the same permissions is not written again (the
+// settings at each stop): no new file, no sync; only its time moves.
+TEST_F(FichierAtomique, UnContenuInchangeNEstPasReecrit)
+{
+    const QString f = Chemin("relais.xcfg");
+    auto inode = [&] {
+        struct stat s {};
+        ::stat(QFile::encodeName(f).constData(), &s);
+        return std::pair{s.st_ino, s.st_mode & 0777};
+    };
+    ASSERT_TRUE(EcrireFichierAtomique(f, "contenu"));
+    const auto premier = inode();
+    {
+        QFile q(f);
+        ASSERT_TRUE(q.open(QIODevice::ReadWrite));
+        ASSERT_TRUE(q.setFileTime(QDateTime(QDate(2020, 1, 1), QTime(0, 0)), QFileDevice::FileModificationTime));
+    }
+    ASSERT_TRUE(SurDisquePlein([&] { return EcrireFichierAtomique(f, "contenu"); }));
+    EXPECT_EQ(inode(), premier);
+    EXPECT_GT(QFileInfo(f).lastModified(), QDateTime(QDate(2021, 1, 1), QTime(0, 0)));
+    const struct {
+        QByteArray Contenu;
+        QFileDevice::Permissions Droits;
+        unsigned Mode;
+    } cas[] = {
+        {"contenu", QFileDevice::ReadOwner | QFileDevice::WriteOwner | QFileDevice::ReadGroup, 0640},
+        {"autre!!", QFileDevice::ReadOwner | QFileDevice::WriteOwner | QFileDevice::ReadGroup, 0640},
+    };
+    for (const auto& c : cas) {
+        const auto avant = inode();
+        ASSERT_TRUE(EcrireFichierAtomique(f, c.Contenu, c.Droits));
+        EXPECT_NE(inode().first, avant.first);
+        EXPECT_EQ(inode().second, c.Mode);
+        EXPECT_EQ(Lire(f), c.Contenu);
+    }
 }
