@@ -1,6 +1,7 @@
 #include "app/files/FichierAtomique.h"
 #include "platform/FichiersReguliers.h"
 #include "tests/support/DisquePlein.h"
+#include "tests/support/FichiersEssai.h"
 
 #include <QDateTime>
 #include <QDir>
@@ -21,16 +22,12 @@ namespace {
 
 QByteArray Lire(const QString& f)
 {
-    QFile q(f);
-    q.open(QIODevice::ReadOnly);
-    return q.readAll();
+    return essai::LireFichier(f);
 }
 
 void Ecrire(const QString& f, const QByteArray& b)
 {
-    QFile q(f);
-    ASSERT_TRUE(q.open(QIODevice::WriteOnly | QIODevice::Truncate));
-    q.write(b);
+    ASSERT_TRUE(essai::EcrireFichier(f, b));
 }
 
 bool EstFifo(const QString& f)

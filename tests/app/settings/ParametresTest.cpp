@@ -3,6 +3,7 @@
 #include "app/settings/PersistanceParametresApplicatif.h"
 #include "platform/JournalSysteme.h"
 #include "tests/support/DisquePlein.h"
+#include "tests/support/FichiersEssai.h"
 #include "tests/support/JournauxNotes.h"
 
 #include <QDir>
@@ -19,17 +20,12 @@ namespace {
 
 QByteArray Lire(const QString& f)
 {
-    QFile q(f);
-    q.open(QIODevice::ReadOnly);
-    return q.readAll();
+    return essai::LireFichier(f);
 }
 
 void Ecrire(const QString& f, const QByteArray& b)
 {
-    QDir().mkpath(QFileInfo(f).absolutePath());
-    QFile q(f);
-    q.open(QIODevice::WriteOnly | QIODevice::Truncate);
-    q.write(b);
+    essai::EcrireFichier(f, b);
 }
 
 QByteArray Copie(const char* section, const char* valeur)
@@ -60,6 +56,14 @@ protected:
             New<TInformationApplication>("Test", true, TypeVersion::Create(version, "Test")));
         TSingletonDictionnaireExtensions::ViderExtensions();
         TSingletonDictionnaireExtensions::AjouterExtension(IInformationApplication::IID, info.get());
+    }
+    // The section "S" with its "Valeur".
+    static void DefinirValeur(TPersistanceParametresApplicatif& p, const char* valeur, bool remplacer = false)
+    {
+        xmlNodePtr s = nullptr;
+        p.GetSection("S", 0, remplacer, s);
+        TNoeudXML e;
+        AjouterElementTexte(s, "Valeur", valeur, e);
     }
     IPtr<TPersistanceParametresApplicatif> Ouvrir()
     {
@@ -278,10 +282,7 @@ TEST_F(Parametres, UnDossierCommunQuiNePeutEtreEcritGardeLaCopieChezLUtilisateur
     IPtr<IJournauxEvenements> journaux(New<TJournaux>());
     TSingletonDictionnaireExtensions::AjouterExtension(IJournauxEvenements::IID, journaux.get());
     auto p = Ouvrir();
-    xmlNodePtr s = nullptr;
-    p->GetSection("S", 0, false, s);
-    TNoeudXML e;
-    AjouterElementTexte(s, "Valeur", "gardée", e);
+    DefinirValeur(*p, "gardée");
     // Saved before the journal is open, then three times after.
     EXPECT_TRUE(p->Sauvegarder());
     journaux->CreerJournaux();
@@ -344,15 +345,11 @@ TEST_F(Parametres, UnDisquePleinGardeLesParametresEtLeurCopie)
     IPtr<essai::TJournauxNotes> journaux(New<essai::TJournauxNotes>());
     TSingletonDictionnaireExtensions::AjouterExtension(IJournauxEvenements::IID, journaux.get());
     auto p = Ouvrir();
-    xmlNodePtr s = nullptr;
-    p->GetSection("S", 0, false, s);
-    TNoeudXML e;
-    AjouterElementTexte(s, "Valeur", "configurée", e);
+    DefinirValeur(*p, "configurée");
     ASSERT_TRUE(p->Sauvegarder());
     const QByteArray avant = Lire(fichier);
     ASSERT_EQ(Lire(CopieVersion("5- 2.mxcfg")), avant);
-    p->GetSection("S", 0, true, s);
-    AjouterElementTexte(s, "Valeur", "perdue", e);
+    DefinirValeur(*p, "perdue", true);
     EXPECT_FALSE(essai::SurDisquePlein([&] { return p->Sauvegarder(); }));
     EXPECT_EQ(Lire(fichier), avant);
     EXPECT_EQ(Lire(CopieVersion("5- 2.mxcfg")), avant);
