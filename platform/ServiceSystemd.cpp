@@ -1,12 +1,12 @@
 #include "platform/ServiceSystemd.h"
 
 #include "platform/DossiersConnus.h"
+#include "platform/FichiersReguliers.h"
 
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
 #include <QProcess>
-#include <QSaveFile>
 #include <QTextStream>
 
 #include <atomic>
@@ -57,16 +57,13 @@ QString LireTexteLibre(const QString& AValeur)
     return r;
 }
 
-bool EcrireAtomique(const QString& AChemin, const QByteArray& AContenu, QFileDevice::Permissions APermissions)
+bool CreerDossier(const QString& ADossier, QString* AErreur)
 {
-    QSaveFile f(AChemin);
-    if (!f.open(QIODevice::WriteOnly))
-        return false;
-    if (!f.setPermissions(APermissions))
-        return false;
-    if (f.write(AContenu) != AContenu.size())
-        return false;
-    return f.commit();
+    if (QDir().mkpath(ADossier))
+        return true;
+    if (AErreur)
+        *AErreur = QStringLiteral("Impossible de créer le dossier %1").arg(ADossier);
+    return false;
 }
 
 QString CheminEtat(const QString& ANom)
@@ -298,18 +295,25 @@ QString CheminUnite(const QString& ANom)
     return JoindreChemin(DossierUnites(), ANom + QStringLiteral(".service"));
 }
 
-bool CreerUnite(const TDescriptionUnite& AUnite)
+bool CreerUnite(const TDescriptionUnite& AUnite, QString* AErreur)
 {
-    if (!NomUniteValide(AUnite.Nom) || AUnite.Executable.isEmpty())
+    if (!NomUniteValide(AUnite.Nom) || AUnite.Executable.isEmpty()) {
+        if (AErreur)
+            *AErreur = QStringLiteral("nom de service ou exécutable incorrect");
         return false;
+    }
     QString chemin = CheminUnite(AUnite.Nom);
-    if (QFileInfo::exists(chemin))
+    if (QFileInfo::exists(chemin)) {
+        if (AErreur)
+            *AErreur = QStringLiteral("%1 existe déjà").arg(chemin);
         return false;
-    if (!QDir().mkpath(DossierUnites()))
+    }
+    if (!CreerDossier(DossierUnites(), AErreur))
         return false;
-    if (!EcrireAtomique(chemin, TexteUnite(AUnite).toUtf8(),
-                        QFileDevice::ReadOwner | QFileDevice::WriteOwner | QFileDevice::ReadGroup |
-                            QFileDevice::ReadOther))
+    if (!RemplacerFichier(chemin, TexteUnite(AUnite).toUtf8(),
+                          QFileDevice::ReadOwner | QFileDevice::WriteOwner | QFileDevice::ReadGroup |
+                              QFileDevice::ReadOther,
+                          AErreur))
         return false;
     if (SystemdGereLesUnites()) {
         Systemctl({QStringLiteral("daemon-reload")});
@@ -425,24 +429,25 @@ bool LireOrdreGroupes(QStringList& AGroupes)
     return true;
 }
 
-bool EcrireOrdreGroupes(const QStringList& AGroupes)
+bool EcrireOrdreGroupes(const QStringList& AGroupes, QString* AErreur)
 {
     QByteArray contenu;
     for (const QString& g : AGroupes)
         contenu += TexteLibreUnite(g).toUtf8() + '\n';
-    return QDir().mkpath(DossierUnites()) &&
-           EcrireAtomique(JoindreChemin(DossierUnites(), QStringLiteral("ServiceGroupOrder.list")), contenu,
-                          QFileDevice::ReadOwner | QFileDevice::WriteOwner | QFileDevice::ReadGroup |
-                              QFileDevice::ReadOther);
+    return CreerDossier(DossierUnites(), AErreur) &&
+           RemplacerFichier(JoindreChemin(DossierUnites(), QStringLiteral("ServiceGroupOrder.list")), contenu,
+                            QFileDevice::ReadOwner | QFileDevice::WriteOwner | QFileDevice::ReadGroup |
+                                QFileDevice::ReadOther,
+                            AErreur);
 }
 
-bool EcrireFichierSecret(const QString& AChemin, const QByteArray& AContenu)
+bool EcrireFichierSecret(const QString& AChemin, const QByteArray& AContenu, QString* AErreur)
 {
     QFileInfo info(AChemin);
-    if (!QDir().mkpath(info.absolutePath()))
+    if (!CreerDossier(info.absolutePath(), AErreur))
         return false;
     ::chmod(QFile::encodeName(info.absolutePath()).constData(), 0700);
-    return EcrireAtomique(AChemin, AContenu, QFileDevice::ReadOwner | QFileDevice::WriteOwner);
+    return RemplacerFichier(AChemin, AContenu, QFileDevice::ReadOwner | QFileDevice::WriteOwner, AErreur);
 }
 
 QString CheminSecretService(const QString& ANom)
@@ -466,9 +471,9 @@ void ReporterEtatService(const QString& ANom, uint32_t AEtat)
     QString chemin = CheminEtat(ANom);
     if (!chemin.isEmpty() && NomUniteValide(ANom) && QDir().mkpath(DossierEtatsServices())) {
         QByteArray ligne = QByteArray::number(AEtat) + ' ' + QByteArray::number(qint64(::getpid())) + '\n';
-        EcrireAtomique(chemin, ligne,
-                       QFileDevice::ReadOwner | QFileDevice::WriteOwner | QFileDevice::ReadGroup |
-                           QFileDevice::ReadOther);
+        RemplacerFichier(chemin, ligne,
+                         QFileDevice::ReadOwner | QFileDevice::WriteOwner | QFileDevice::ReadGroup |
+                             QFileDevice::ReadOther);
     }
     QByteArray socket = qgetenv("NOTIFY_SOCKET");
     const char* message = AEtat == SERVICE_RUNNING ? "READY=1" : AEtat == SERVICE_STOP_PENDING ? "STOPPING=1" : nullptr;

@@ -70,8 +70,8 @@ bool NomUniteValide(const QString& ANom);
 QString TexteUnite(const TDescriptionUnite& AUnite);
 QString CheminUnite(const QString& ANom);
 // Writes the unit (temporary file renamed into place); false on failure or
-// when a unit of that name exists.
-bool CreerUnite(const TDescriptionUnite& AUnite);
+// when a unit of that name exists, AErreur then saying why.
+bool CreerUnite(const TDescriptionUnite& AUnite, QString* AErreur = nullptr);
 bool SupprimerUnite(const QString& ANom);
 // The keys of a unit file (the last value of a key wins); empty when absent.
 struct TUniteLue {
@@ -91,10 +91,10 @@ bool ArreterUnite(const QString& ANom);
 
 // The load-order group list kept beside the units.
 bool LireOrdreGroupes(QStringList& AGroupes);
-bool EcrireOrdreGroupes(const QStringList& AGroupes);
+bool EcrireOrdreGroupes(const QStringList& AGroupes, QString* AErreur = nullptr);
 
 // Writes a credentials file readable by its owner only (0600).
-bool EcrireFichierSecret(const QString& AChemin, const QByteArray& AContenu);
+bool EcrireFichierSecret(const QString& AChemin, const QByteArray& AContenu, QString* AErreur = nullptr);
 QString CheminSecretService(const QString& ANom);
 // A running service reads its credential through systemd's credentials
 // folder, or the file itself when systemd does not run it.

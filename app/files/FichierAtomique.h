@@ -1,6 +1,7 @@
 #pragma once
-// Rewrites a file whole: a temporary file beside it, flushed to disk, then
-// renamed into place, so a crash leaves the old or the new content.
+// Rewrites a file whole: a temporary file beside it, written and synced with
+// every step checked, renamed into place, then its folder synced, so that a
+// crash or a full disk leaves the old or the new content.
 
 #include <QByteArray>
 #include <QFileDevice>
@@ -8,9 +9,12 @@
 
 namespace sorv {
 
-// False when any step fails; the old file is then left as it was.
+// False when any step fails, AErreur then naming the file and the cause; the
+// old file is left as it was. Only an absent target or a regular file is
+// replaced (through a link too, which stays).
 bool EcrireFichierAtomique(const QString& ANomFichier, const QByteArray& AContenu,
                            QFileDevice::Permissions APermissions = QFileDevice::ReadOwner |
-                                                                   QFileDevice::WriteOwner);
+                                                                   QFileDevice::WriteOwner,
+                           QString* AErreur = nullptr);
 
 } // namespace sorv

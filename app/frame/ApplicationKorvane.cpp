@@ -170,6 +170,7 @@ void TApplicationKorvane::Executer()
                 } catch (const EAbort&) {
                     Terminer();
                 } catch (const Exception& e) {
+                    FDemarrageEchoue = true;
                     if (!e.Message().isEmpty())
                         AfficherMessageSimple(true, e.Message(), QString(), GMS_Erreur, BMS_OK, nullptr, false,
                                               true);
@@ -184,6 +185,7 @@ void TApplicationKorvane::Executer()
         }
     } catch (...) {
         // The run is over either way; what ended it is written down.
+        FDemarrageEchoue = true;
         SignalerExceptionIgnoree("run of the application", TNiveauExceptionIgnoree::Critique);
     }
     // A Qt application made here ends with the run: Qt cannot be torn down

@@ -71,6 +71,9 @@ class TApplicationKorvane : public TObjetInterfacable {
     // thread may call it.
     void Terminer();
     bool Termine() const { return FTermine; }
+    // True once Executer has seen the start fail (EAbort aside) or an
+    // exception end the run: the program then ends in failure.
+    bool DemarrageEchoue() const { return FDemarrageEchoue; }
     bool EnCours() const { return FEnCours; }
 
     QString NomExecutable() const { return FNomExecutable; }
@@ -147,6 +150,7 @@ private:
     bool FConstructionTerminee = false;
     bool FTermine = false;
     bool FEnCours = false;
+    bool FDemarrageEchoue = false;
     TAssistant* FAssistant = nullptr;
     QObject* FProprietaireFiches = nullptr;
     std::unique_ptr<QCoreApplication> FApplicationQt;

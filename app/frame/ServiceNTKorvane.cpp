@@ -224,10 +224,13 @@ void TServiceControlManager::SetAttente(std::function<void(uint32_t)> AAttente)
     Attente() = std::move(AAttente);
 }
 
-bool TServiceControlManager::InstallerServiceNT(const TServiceNTKorvane& AService)
+bool TServiceControlManager::InstallerServiceNT(const TServiceNTKorvane& AService, QString* ACause)
 {
-    if (AService.EstLance())
+    if (AService.EstLance()) {
+        if (ACause)
+            *ACause = QStringLiteral("le service ne s'installe pas lui-même");
         return false;
+    }
     platform::TDescriptionUnite u;
     u.Nom = AService.Identifiant();
     u.NomAffiche = AService.NomAffiche();
@@ -240,21 +243,25 @@ bool TServiceControlManager::InstallerServiceNT(const TServiceNTKorvane& AServic
     u.ActionsEchec.DelaisRedemarrage = {60000, 60000, 900000};
     if (!AService.Secret().isEmpty()) {
         u.FichierSecret = platform::CheminSecretService(u.Nom);
-        if (!platform::EcrireFichierSecret(u.FichierSecret, AService.Secret()))
+        if (!platform::EcrireFichierSecret(u.FichierSecret, AService.Secret(), ACause))
             return false;
     }
-    const bool cree = platform::CreerUnite(u);
+    const bool cree = platform::CreerUnite(u, ACause);
     if (!cree) {
         if (!u.FichierSecret.isEmpty())
             QFile::remove(u.FichierSecret);
         return false;
     }
     if (!u.Groupe.isEmpty()) {
-        // A failing group list is ignored: the service exists.
+        // An unreadable group list is left alone; one that cannot be written
+        // undoes the installation, which then stays whole or absent.
         QStringList groupes;
         if (platform::LireOrdreGroupes(groupes) && !groupes.contains(u.Groupe, Qt::CaseInsensitive)) {
             groupes << u.Groupe;
-            platform::EcrireOrdreGroupes(groupes);
+            if (!platform::EcrireOrdreGroupes(groupes, ACause)) {
+                platform::SupprimerUnite(u.Nom);
+                return false;
+            }
         }
     }
     return true;

@@ -137,7 +137,8 @@ private:
 // Service installation and control; nothing raises.
 class TServiceControlManager : public TClasseNonInstanciable {
 public:
-    static bool InstallerServiceNT(const TServiceNTKorvane& AService);
+    // Nothing of the service stays when it fails; ACause then says why.
+    static bool InstallerServiceNT(const TServiceNTKorvane& AService, QString* ACause = nullptr);
     static bool DesinstallerServiceNT(const TServiceNTKorvane& AService);
     static bool DesinstallerServiceNT(const QString& ANomService);
     // 0 when not installed, else 1 stopped ... 7 paused.

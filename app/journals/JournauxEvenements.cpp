@@ -1,8 +1,10 @@
 #include "app/journals/JournauxEvenements.h"
 
 #include "core/object/ExceptionIgnoree.h"
+#include "core/services/EchecsEcriture.h"
 #include "core/services/InformationApplicationIntf.h"
 #include "platform/DossiersConnus.h"
+#include "platform/FichiersReguliers.h"
 #include "platform/JournalSysteme.h"
 
 #include <QCoreApplication>
@@ -149,10 +151,13 @@ void TJournalEvenementsHTML::EcrireLigne(const QString& ATexte)
 
 void TJournalEvenementsHTML::EcrireEnteteSiAbsent()
 {
-    if (QFileInfo::exists(GetNomFichier()))
+    const QFileInfo fichier(GetNomFichier());
+    if (fichier.exists() && fichier.size() > 0)
         return;
-    // Removed under us: start a new file.
-    Formateur.reset();
+    // Removed under us: start a new file. Left empty (a stop in the middle
+    // of a rotation): entries without the page would not show.
+    if (!fichier.exists())
+        Formateur.reset();
     QDir().mkpath(Dossier);
     Ouvrir();
     EcrireLigne(EnteteJournalHTML());
@@ -197,9 +202,24 @@ void TJournalEvenementsHTML::Sauvegarder(const QDateTime& AMaintenant, const QSt
 {
     const QString sauvegarde = Dossier + u'/' + PrefixeSauvegarde + u'_' +
                                AMaintenant.toString(QStringLiteral("dd_MM_yy__hh_mm_ss_zzz")) + Extension;
-    Formateur->Flush();
-    QFile::remove(sauvegarde);
-    QFile::copy(GetNomFichier(), sauvegarde);
+    // The journal is cut only once its backup is whole on disk. Otherwise it
+    // is kept, the failure said once, and the next entry past the limit
+    // tries again.
+    QString erreur;
+    if (!Formateur->Flush())
+        erreur = QStringLiteral("Impossible d'écrire le fichier %1").arg(GetNomFichier());
+    else
+        platform::CopierFichier(GetNomFichier(), sauvegarde, QFile::permissions(GetNomFichier()), &erreur);
+    if (!erreur.isEmpty()) {
+        if (!FEchecSauvegardeSignale) {
+            FEchecSauvegardeSignale = true;
+            qCCritical(lcFichiers, "Sauvegarde du journal impossible, il est gardé : %s", qUtf8Printable(erreur));
+            EcrireEvenement(QStringLiteral("Interne"), SJournalAnomalie, QStringLiteral("Sauvegarde du journal impossible"),
+                            erreur, ADate, AHeure);
+        }
+        return;
+    }
+    FEchecSauvegardeSignale = false;
     Formateur->SetSize(0);
     EcrireLigne(EnteteJournalHTML());
     EcrireEvenement(QStringLiteral("Interne"), SJournalInformations, QStringLiteral("Taille maximale atteinte"),
@@ -209,20 +229,19 @@ void TJournalEvenementsHTML::Sauvegarder(const QDateTime& AMaintenant, const QSt
     for (const QFileInfo& f : QDir(Dossier).entryInfoList(QDir::Files | QDir::Hidden))
         if (f.fileName().startsWith(PrefixeSauvegarde))
             sauvegardes << f;
-    if (sauvegardes.size() <= qsizetype(NombreMaxSauvegardes))
-        return;
     // The oldest by creation (modification where the file system keeps no
-    // creation time); one per rotation.
+    // creation time) go, down to the number kept, however many a loop of
+    // failed rotations left.
     auto creation = [](const QFileInfo& f) { return f.birthTime().isValid() ? f.birthTime() : f.lastModified(); };
-    const auto plusAncienne = std::min_element(sauvegardes.begin(), sauvegardes.end(),
-                                               [&](const QFileInfo& a, const QFileInfo& b) {
-                                                   if (creation(a) != creation(b))
-                                                       return creation(a) < creation(b);
-                                                   if (a.lastModified() != b.lastModified())
-                                                       return a.lastModified() < b.lastModified();
-                                                   return a.fileName() < b.fileName();
-                                               });
-    QFile::remove(plusAncienne->absoluteFilePath());
+    std::sort(sauvegardes.begin(), sauvegardes.end(), [&](const QFileInfo& a, const QFileInfo& b) {
+        if (creation(a) != creation(b))
+            return creation(a) < creation(b);
+        if (a.lastModified() != b.lastModified())
+            return a.lastModified() < b.lastModified();
+        return a.fileName() < b.fileName();
+    });
+    for (qsizetype i = 0; i < sauvegardes.size() - qsizetype(NombreMaxSauvegardes); ++i)
+        QFile::remove(sauvegardes[i].absoluteFilePath());
 }
 
 void TJournalEvenementsHTML::Afficher()
@@ -333,6 +352,8 @@ void TJournaux::CreerJournaux()
 {
     FJournaux[0] = IPtr<IJournalEvenements>(New<TJournalEvenementsHTML>());
     FJournaux[1] = IPtr<IJournalEvenements>(New<TJournalEvenementsWindows>());
+    // The files that could not be written before the journal was open.
+    EcrireEchecsEnAttente(*this);
 }
 
 void TJournaux::BeforeDestruction()

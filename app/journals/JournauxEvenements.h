@@ -106,6 +106,8 @@ private:
     QString DossierTemporaire;
     int64_t TailleMax = 1000000;
     uint32_t NombreMaxSauvegardes = 10;
+    // A failed backup is said once until one succeeds.
+    bool FEchecSauvegardeSignale = false;
     // The open journal file; each line written is UTF-8 followed by CR LF.
     std::unique_ptr<TFluxFichierSimple> Formateur;
     THorloge FHorloge;

@@ -2,14 +2,18 @@
 
 #include "app/files/FichierAtomique.h"
 #include "core/object/ExceptionIgnoree.h"
+#include "core/services/EchecsEcriture.h"
 #include "core/services/InformationApplicationIntf.h"
 #include "core/services/JournauxEvenementsIntf.h"
+#include "platform/FichiersReguliers.h"
 
 #include <QCoreApplication>
 #include <QDateTime>
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
+
+#include <unistd.h>
 
 namespace sorv {
 
@@ -23,6 +27,8 @@ const QString SCopieUtilisateur = QStringLiteral("Copie des paramètres dans le 
 const QString SDetailCopieUtilisateur =
     QStringLiteral("Le dossier commun %1 ne peut pas être écrit, la copie des paramètres est écrite dans %2");
 const QString SRootInvalide = QStringLiteral("root invalide");
+const QString SEnregistrementImpossible = QStringLiteral("Enregistrement des paramètres impossible");
+const QString SCopieImpossible = QStringLiteral("Copie des paramètres impossible");
 // Far above any settings file; a larger one is not read into memory.
 constexpr qint64 kTailleMax = 64 * 1024 * 1024;
 
@@ -60,6 +66,16 @@ TypeVersion VersionCourante()
     return {};
 }
 
+// The settings or a copy, its folder made first; AErreur says why it failed.
+bool EcrireParametres(const QString& ANom, const QByteArray& ATexte, QString* AErreur)
+{
+    if (QDir().mkpath(QFileInfo(ANom).absolutePath()))
+        return EcrireFichierAtomique(ANom, ATexte, QFileDevice::ReadOwner | QFileDevice::WriteOwner, AErreur);
+    if (AErreur)
+        *AErreur = QStringLiteral("Impossible de créer le dossier %1").arg(QFileInfo(ANom).absolutePath());
+    return false;
+}
+
 } // namespace
 
 QByteArray TexteDocumentParametres(xmlDoc* ADocument)
@@ -68,14 +84,15 @@ QByteArray TexteDocumentParametres(xmlDoc* ADocument)
            TexteXML(xmlDocGetRootElement(ADocument)) + "\r\n";
 }
 
-DocumentXML ChargerDocumentParametres(const QString& ANomFichier)
+DocumentXML ChargerDocumentParametres(const QString& ANomFichier, QString* ACause)
 {
-    QFile f(ANomFichier);
-    if (!f.open(QIODevice::ReadOnly) || f.size() > kTailleMax)
+    // A FIFO or a device is never opened for a blocking or endless read.
+    QByteArray texte;
+    if (platform::LireFichierRegulier(ANomFichier, kTailleMax, texte, ACause) != platform::TLectureFichier::Lu)
         throw EErreurXML(SErreurLecture);
     DocumentXML d;
     try {
-        d = ChargerXML(f.readAll());
+        d = ChargerXML(texte);
     } catch (const EErreurXML&) {
         throw EErreurXML(SErreurLecture);
     }
@@ -125,15 +142,19 @@ void TPersistanceParametresApplicatif::Charger()
         InitialiserDocument();
         return;
     }
+    QString cause;
     try {
-        Document = ChargerDocumentParametres(nom);
-    } catch (const Exception&) {
-        // Kept aside rather than deleted: the next save writes a new file,
-        // and the damaged one stays for whoever wants to repair it.
-        const QString aside = nom + QStringLiteral(".illisible");
-        QFile::remove(aside);
-        if (!QFile::rename(nom, aside))
-            QFile::remove(nom);
+        Document = ChargerDocumentParametres(nom, &cause);
+    } catch (const Exception& e) {
+        // Kept aside rather than deleted, never over an earlier one: the next
+        // save writes a new file, and each damaged one stays for whoever
+        // wants to repair it. The entry itself moves (a link, not its target).
+        const QString aside = platform::MettreDeCote(nom, nom + QStringLiteral(".illisible"));
+        if (aside.isEmpty())
+            ::unlink(QFile::encodeName(nom).constData());
+        qCWarning(lcFichiers, "%s : %s, %s", qUtf8Printable(nom),
+                  qUtf8Printable(cause.isEmpty() ? e.Message() : cause),
+                  aside.isEmpty() ? "supprimé" : qUtf8Printable(QStringLiteral("mis de côté dans ") + aside));
         InitialiserDocument();
     }
 }
@@ -147,18 +168,25 @@ bool TPersistanceParametresApplicatif::Sauvegarder()
             xmlSetProp(xmlDocGetRootElement(Document.get()), X("VERSION"), X(v.constData()));
         }
         const QString nom = GetNomFichier();
-        if (!QDir().mkpath(QFileInfo(nom).absolutePath()))
+        QString erreur;
+        if (!EcrireParametres(nom, TexteDocumentParametres(Document.get()), &erreur)) {
+            SignalerEchecEcriture(SEnregistrementImpossible, erreur);
             return false;
-        if (!EcrireFichierAtomique(nom, TexteDocumentParametres(Document.get())))
-            return false;
+        }
+    } catch (const std::exception& e) {
+        SignalerEchecEcriture(SEnregistrementImpossible, QString::fromLocal8Bit(e.what()));
+        return false;
     } catch (...) {
+        SignalerEchecEcriture(SEnregistrementImpossible, GetNomFichier());
         return false;
     }
     if (Recuperateur) {
         try {
             Recuperateur->Sauvegarder(Document.get());
+        } catch (const Exception& e) {
+            // The caller's save holds: only the copy is missing, and said.
+            SignalerEchecEcriture(SCopieImpossible, e.Message());
         } catch (...) {
-            // A copy that cannot be written is not the caller's concern.
             SignalerExceptionIgnoree("copy of the settings");
         }
     }
@@ -219,10 +247,6 @@ QString DossierCopies(uint8_t ABase)
     return {};
 }
 
-bool EcrireCopie(const QString& ANom, const QByteArray& ATexte)
-{
-    return QDir().mkpath(QFileInfo(ANom).absolutePath()) && EcrireFichierAtomique(ANom, ATexte);
-}
 
 } // namespace
 
@@ -288,14 +312,16 @@ void TRecuperateurConfiguration::Sauvegarder(xmlDoc* ADocument)
 {
     const QByteArray texte = TexteDocumentParametres(ADocument);
     const QString nom = GetNomFichier();
-    if (!FDansDossierUtilisateur && EcrireCopie(nom, texte))
+    if (!FDansDossierUtilisateur && EcrireParametres(nom, texte, nullptr))
         return;
     // An ordinary user may not write the all-users folder: the copy, which
     // is there to recover the settings, stays in the user's own.
     const QString dossier = GetDossierUtilisateur();
     const QString autre = dossier.isEmpty() ? nom : dossier + u'/' + QFileInfo(nom).fileName();
-    if (dossier.isEmpty() || !EcrireCopie(autre, texte))
-        throw EWriteError(Format(QStringLiteral("Impossible d'écrire le fichier \"%s\""), {autre}));
+    QString erreur;
+    if (dossier.isEmpty() || !EcrireParametres(autre, texte, &erreur))
+        throw EWriteError(erreur.isEmpty() ? Format(QStringLiteral("Impossible d'écrire le fichier \"%s\""), {autre})
+                                           : erreur);
     FDansDossierUtilisateur = true;
     AnnoncerCopieUtilisateur(QFileInfo(nom).absolutePath(), autre);
 }

@@ -21,8 +21,9 @@ struct IRecuperateurConfiguration : virtual IInterface {
 
 // The document as saved: declaration, CR LF, the root; CR kept as is.
 QByteArray TexteDocumentParametres(xmlDoc* ADocument);
-// Raises "Erreur Lecture Fichier XML" or "root invalide".
-DocumentXML ChargerDocumentParametres(const QString& ANomFichier);
+// Raises "Erreur Lecture Fichier XML" or "root invalide". Only a regular
+// file is read, and only up to a bound; ACause then says why it was not.
+DocumentXML ChargerDocumentParametres(const QString& ANomFichier, QString* ACause = nullptr);
 // The per-version copy's name: "<major>-<minor, two wide>.mxcfg".
 QString NomCopieParametres(const TypeVersion& AVersion);
 

@@ -3,7 +3,9 @@
 #include "core/text/FormateurTexte.h"
 #include "core/text/XMLFormateur.h"
 #include "core/text/Encodage.h"
+#include "core/services/EchecsEcriture.h"
 #include "net/wire/TraceSimple.h"
+#include "platform/FichiersReguliers.h"
 
 #include <QCoreApplication>
 #include <QDir>
@@ -325,25 +327,37 @@ void TParametreSecuriteClientServeur::SurTimerStatistiques()
     if (!QDir().mkpath(dossier))
         throw EOSError(Format(QStringLiteral("Impossible de créer le dossier %s"), {dossier}));
     const QDateTime maintenant = FHorloge->Maintenant();
-    QFile fichier(CheminFichierStatistiques(maintenant.date()));
-    if (!fichier.open(QIODevice::ReadWrite))
-        throw EFOpenError(Format(QStringLiteral("Impossible d'ouvrir le fichier %s"), {fichier.fileName()}));
-    fichier.seek(fichier.size());
-    TFluxQFile flux(fichier);
-    Possede<TFormateurTexte> f(
-        New<TFormateurTexte>(TEncodage::UTF8(), QStringLiteral("  "), EnteteFichierStatistiques(), false, &flux, 1));
-    TFormateurTexte& formateur = *f;
-    formateur.EcrireTexte(QStringLiteral("<br><hr align=\"left\" width=\"800px\">") + FormaterHeureLongue(maintenant) +
-                          QStringLiteral("<br>"));
-    formateur.EcrireTexte(
-        FLimitation ? FLimitation->ProduireChainePourAffichageHTMLEvenementLimitationDemandeDePresence() : QString());
-    formateur.EcrireTexte(QStringLiteral("<table><tr><td width=440px class=body valign=\"top\">Adresses IP connectées"));
-    formateur.EcrireTexte((FBlackListage ? FBlackListage->ProduireChainePourAffichageHTMLBlackListIP() : QString()) +
-                          QStringLiteral("</td><td class=body valign=\"top\">"));
-    formateur.EcrireTexte(QStringLiteral("Postes connectés identifiés"));
-    formateur.EcrireTexte(QStringLiteral("</td></tr></table>"));
-    f.reset();
-    fichier.close();
+    const QString chemin = CheminFichierStatistiques(maintenant.date());
+    // The snapshot is made whole in memory, then added to the file in one
+    // checked write: a full disk leaves the file as it was and says so.
+    auto instantane = [&](qint64 ATaille) {
+        TMemoryStream memoire;
+        Possede<TFormateurTexte> f(New<TFormateurTexte>(TEncodage::UTF8(), QStringLiteral("  "),
+                                                        ATaille == 0 ? EnteteFichierStatistiques() : QString(),
+                                                        false, &memoire, 1));
+        TFormateurTexte& formateur = *f;
+        formateur.EcrireTexte(QStringLiteral("<br><hr align=\"left\" width=\"800px\">") +
+                              FormaterHeureLongue(maintenant) + QStringLiteral("<br>"));
+        formateur.EcrireTexte(FLimitation
+                                  ? FLimitation->ProduireChainePourAffichageHTMLEvenementLimitationDemandeDePresence()
+                                  : QString());
+        formateur.EcrireTexte(
+            QStringLiteral("<table><tr><td width=440px class=body valign=\"top\">Adresses IP connectées"));
+        formateur.EcrireTexte((FBlackListage ? FBlackListage->ProduireChainePourAffichageHTMLBlackListIP() : QString()) +
+                              QStringLiteral("</td><td class=body valign=\"top\">"));
+        formateur.EcrireTexte(QStringLiteral("Postes connectés identifiés"));
+        formateur.EcrireTexte(QStringLiteral("</td></tr></table>"));
+        f.reset();
+        return memoire.Data();
+    };
+    QString erreur;
+    if (!platform::AjouterAuFichier(chemin, instantane,
+                                    QFileDevice::ReadOwner | QFileDevice::WriteOwner | QFileDevice::ReadGroup |
+                                        QFileDevice::ReadOther,
+                                    &erreur)) {
+        SignalerEchecEcriture(QStringLiteral("Statistiques des connexions non enregistrées"), erreur);
+        throw EWriteError(erreur);
+    }
 }
 
 } // namespace sorv

@@ -295,6 +295,8 @@ void TApplicationRelais::Finaliser()
         FInformationsConnexion = nullptr;
         FJetonPersonnalisation.Annuler();
         FJetonStockageServeur.Annuler();
+        // A save that fails names its file and cause in the journal, still
+        // open here, and on the error output.
         if (IPtr<IPersistanceParametresApplicatif> p = Extension<IPersistanceParametresApplicatif>())
             SansException([&p] { p->Sauvegarder(); });
         FJetonParametres.Annuler();

@@ -417,11 +417,12 @@ int ExecuterProgrammeRelais(const QStringList& AArguments)
             parametres << QStringLiteral("-PortUdpRelais") << options.PortUdpRelais;
         application->SetParametresServiceNT(parametres);
         application->SetSecretServiceNT(motDePasse.VersChaineHexa().toLatin1());
-        const bool ok = TServiceControlManager::InstallerServiceNT(TServiceNTKorvane::Instance());
+        QString cause;
+        const bool ok = TServiceControlManager::InstallerServiceNT(TServiceNTKorvane::Instance(), &cause);
         application->SetSecretServiceNT({});
         const QString nom = application->GetIdentifiantServiceNT();
         Ecrire(ok ? stdout : stderr, ok ? QStringLiteral("Service %1 installé\n").arg(nom)
-                                        : QStringLiteral("sorv-relay : service %1 non installé\n").arg(nom));
+                                        : QStringLiteral("sorv-relay : service %1 non installé, %2\n").arg(nom, cause));
         return ok ? 0 : 1;
     }
 
@@ -493,7 +494,7 @@ int ExecuterProgrammeRelais(const QStringList& AArguments)
     application->Executer();
     application->SurEchecEcoute = nullptr;
     arret.reset();
-    return statut;
+    return application->DemarrageEchoue() ? 1 : statut;
 }
 
 TApplicationKorvane* CreerInstanceApplication(const QStringList& AArguments, bool AFenetres)

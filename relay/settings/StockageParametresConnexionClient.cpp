@@ -206,18 +206,27 @@ void TStockageParametresConnexionClient::Lire(TKorClient* ALien)
     if (!lu && ALien)
         ALien->InitialiserPorts();
     const int32_t importes = ImporterAncienFichier();
-    if (EstModifiable() && !LocauxActifs && importes > 0)
-        Ecrire(ALien);
+    // The old file goes once the servers it gave are saved: a save that
+    // fails keeps it, and the next start imports it again.
+    const bool garder = EstModifiable() && !LocauxActifs && importes > 0 && !EcrireSection(ALien);
+    if (!garder && QFileInfo(CheminAncienFichier()).isFile())
+        QFile::remove(CheminAncienFichier());
 }
 
-int32_t TStockageParametresConnexionClient::ImporterAncienFichier()
+QString TStockageParametresConnexionClient::CheminAncienFichier() const
 {
     QString dossier = FDossierExecutable.isEmpty() ? RepertoireExecutable() : FDossierExecutable;
     if (!dossier.endsWith(u'/'))
         dossier += u'/';
-    const QString chemin = dossier + NomFichierParamConnex;
+    return dossier + NomFichierParamConnex;
+}
+
+int32_t TStockageParametresConnexionClient::ImporterAncienFichier()
+{
+    const QString chemin = CheminAncienFichier();
     const QFileInfo info(chemin);
-    if (!info.exists() || info.isDir())
+    // Only a regular file is read: a FIFO would hold the start.
+    if (!info.isFile())
         return 0;
     int32_t ajoutes = 0;
     try {
@@ -254,15 +263,19 @@ int32_t TStockageParametresConnexionClient::ImporterAncienFichier()
     } catch (const std::exception&) {
         // The import is best effort: whatever was added stays.
     }
-    QFile::remove(chemin);
     return ajoutes;
 }
 
 void TStockageParametresConnexionClient::Ecrire(TKorClient* ALien)
 {
+    EcrireSection(ALien);
+}
+
+bool TStockageParametresConnexionClient::EcrireSection(TKorClient* ALien)
+{
     IPersistanceParametresApplicatif* cible = Source();
     if (!cible)
-        return;
+        return false;
     xmlNodePtr section = nullptr;
     cible->GetSection(SectionParametresConnexionClient, 1, true, section);
     TNoeudXML e = nullptr;
@@ -294,7 +307,7 @@ void TStockageParametresConnexionClient::Ecrire(TKorClient* ALien)
         AjouterElementTexte(serveur, TagPortServeur, s.NomPort, e);
         AjouterElementTexte(serveur, TagDesignation, s.Designation, e);
     }
-    cible->Sauvegarder();
+    return cible->Sauvegarder();
 }
 
 void TStockageParametresConnexionClient::SetLocauxActifs(bool AValeur, TKorClient* ALien)

@@ -92,7 +92,10 @@ public:
 private:
     IPersistanceParametresApplicatif* Source() const;
     // The servers added from the legacy file.
+    QString CheminAncienFichier() const;
     int32_t ImporterAncienFichier();
+    // Ecrire, answering whether the document was saved.
+    bool EcrireSection(TKorClient* ALien);
 
     bool LocauxAutorises;
     IPtr<IPersistanceParametresApplicatif> Document;

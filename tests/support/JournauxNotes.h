@@ -7,6 +7,19 @@
 
 namespace sorv::essai {
 
+// The HTML journal of the pair, there so that writers take the journals as
+// open; what goes to the pair is kept by the pair.
+class TJournalNote : public TObjetInterfacable, public virtual IJournalEvenements {
+public:
+    using inherited = TObjetInterfacable;
+    SORV_INTERFACES(IJournalEvenements)
+    TJournalNote() : TObjetInterfacable(true) {}
+    void Ecrire(const QString&, const QString&, const QString&, const QString&, uint32_t) override {}
+    void AjouterCategorie(const QString&, const QString&, const QString&, uint32_t, bool, uint32_t, uint32_t) override {}
+    void Afficher() override {}
+    void SetNiveauActivation(const QString&, uint32_t) override {}
+};
+
 // An event journal that keeps what is written: "<category>|<priority>|<text>"
 // in Lignes, the texts alone in Entrees. Counted when held by an interface
 // pointer, or owned by its test (ACompte false).
@@ -24,12 +37,16 @@ public:
     void AjouterCategorie(const QString&, const QString&, const QString&, uint32_t, bool, uint32_t, uint32_t) override {}
     void SetNiveauActivation(const QString&, uint32_t) override {}
     void SetActif(TypeGenreJournalEvenements, bool) override {}
-    IPtr<IJournalEvenements> GetJournal(TypeGenreJournalEvenements) override { return {}; }
+    IPtr<IJournalEvenements> GetJournal(TypeGenreJournalEvenements AGenre) override
+    {
+        return AGenre == TypeGenreJournalEvenements::GJE_HTML ? FJournal : IPtr<IJournalEvenements>();
+    }
     QString GetNomFichier(TypeGenreJournalEvenements) override { return {}; }
     TStream* GetFlux(TypeGenreJournalEvenements) override { return nullptr; }
     void Afficher(TypeGenreJournalEvenements) override {}
     QStringList Lignes;
     QStringList Entrees;
+    IPtr<IJournalEvenements> FJournal{New<TJournalNote>()};
 };
 
 } // namespace sorv::essai

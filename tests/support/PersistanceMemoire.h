@@ -18,7 +18,7 @@ class TPersistanceMemoire : public TObjetInterfacable, public virtual IPersistan
     bool Sauvegarder() override
     {
         ++FSauvegardes;
-        return true;
+        return FSauvegardeReussie;
     }
     void Charger() override {}
     xmlNodePtr GetRacine() override { return xmlDocGetRootElement(FDoc.get()); }
@@ -69,6 +69,8 @@ class TPersistanceMemoire : public TObjetInterfacable, public virtual IPersistan
     DocumentXML FDoc;
     DocumentXML FAnterieur;
     int FSauvegardes = 0;
+    // False: every save fails, as on a full disk.
+    bool FSauvegardeReussie = true;
 };
 inline SORV_DEFINIR_CLASSE(TPersistanceMemoire, TObjetInterfacable, nullptr, nullptr)
 

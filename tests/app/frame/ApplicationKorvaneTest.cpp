@@ -177,6 +177,7 @@ TEST_F(SequenceExecution, EAbortTermineSansMessage)
     EXPECT_TRUE(messages.isEmpty());
     // The loop still handled what was posted before the quit request.
     EXPECT_EQ(tours, 1);
+    EXPECT_FALSE(appli->DemarrageEchoue());
 }
 
 struct CasEchec {
@@ -201,6 +202,8 @@ TEST_P(SequenceEchecs, UnEchecAuDemarrageEstMontreEtLaBoucleSeVide)
     EXPECT_EQ(appli->NiveauInitialisation(), 0);
     // The loop ran for the ordinary exceptions only.
     EXPECT_EQ(tours, GetParam().Messages.isEmpty() && QString(GetParam().Nom) == "etrangere" ? 0 : 1);
+    // The program ends in failure.
+    EXPECT_TRUE(appli->DemarrageEchoue());
 }
 
 INSTANTIATE_TEST_SUITE_P(

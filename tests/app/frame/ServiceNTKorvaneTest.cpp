@@ -3,6 +3,7 @@
 #include "platform/ServiceSystemd.h"
 
 #include "tests/app/DossiersServices.h"
+#include "tests/support/DisquePlein.h"
 
 #include <QDir>
 #include <QFile>
@@ -15,6 +16,7 @@
 #include <chrono>
 #include <csignal>
 #include <cstdio>
+#include <cstring>
 #include <cstdlib>
 #include <fcntl.h>
 #include <future>
@@ -373,6 +375,43 @@ TEST_F(ServiceInstallation, LOrdreDesGroupesGardeChaqueGroupeUneFois)
     ASSERT_TRUE(TServiceControlManager::InstallerServiceNT(autre));
     ASSERT_TRUE(platform::LireOrdreGroupes(groupes));
     EXPECT_EQ(groupes, (QStringList{"System Reserved", "KORVANE", "Sorv"}));
+}
+
+// A disk that fills up at any step: the installation answers false, says
+// which file failed and why, and leaves nothing of the service; the group
+// list stays as it was.
+TEST_F(ServiceInstallation, UnDisquePleinNInstalleRienDuService)
+{
+    QStringList groupes;
+    for (int i = 0; i < 100; ++i)
+        groupes << QStringLiteral("Groupe de services numéro %1").arg(i);
+    ASSERT_TRUE(platform::EcrireOrdreGroupes(groupes));
+    const QString liste = dossiers.Unites() + "/ServiceGroupOrder.list";
+    const QByteArray avant = LireFichier(liste).toUtf8();
+    ASSERT_GT(avant.size(), 2500);
+    service.SetSecret("mot-de-passe-chiffré");
+    service.SetNomGroupe("Korvane");
+    const struct {
+        rlim_t Place;
+        QString Fichier;
+    } cas[] = {
+        {0, dossiers.Secrets() + "/RelaisSorv1A2B.cred"},
+        // The credential and the unit fit, the longer list does not.
+        {2000, liste},
+    };
+    for (const auto& c : cas) {
+        SCOPED_TRACE(c.Place);
+        QString cause;
+        EXPECT_FALSE(
+            essai::SurDisquePlein([&] { return TServiceControlManager::InstallerServiceNT(service, &cause); }, c.Place));
+        EXPECT_TRUE(cause.contains(c.Fichier)) << cause.toStdString();
+        EXPECT_TRUE(cause.contains(QString::fromLocal8Bit(std::strerror(EFBIG)))) << cause.toStdString();
+        EXPECT_EQ(QDir(dossiers.Unites()).entryList(QDir::Files), QStringList{"ServiceGroupOrder.list"});
+        EXPECT_TRUE(QDir(dossiers.Secrets()).entryList(QDir::Files).isEmpty());
+        EXPECT_EQ(LireFichier(liste).toUtf8(), avant);
+    }
+    ASSERT_TRUE(TServiceControlManager::InstallerServiceNT(service));
+    EXPECT_TRUE(Unite().contains("\nX-Korvane-Group=Korvane\n"));
 }
 
 struct CasNomUnite {

@@ -310,3 +310,79 @@ TEST(JournalSysteme, DatagrammeSansCaracteresDeControle)
     EXPECT_FALSE(platform::EnvoyerJournalSysteme(platform::TypeEvenementSysteme::Erreur, "x", 1, "m"));
     platform::DefinirCheminSocketJournalSysteme({});
 }
+
+// The backup cannot be made (a folder holds its name): the journal is kept
+// whole, the failure said once in it at the error level, and the next entry
+// past the limit tries again; once the backup is made, it holds every entry.
+TEST_F(Journaux, UneSauvegardeImpossibleGardeLeJournal)
+{
+    auto j = Html();
+    QDir().mkpath(QFileInfo(Fichier()).absolutePath());
+    const QByteArray plein = EnteteJournalHTML().toUtf8() + "\r\n" + QByteArray(1000001, 'x') + "\r\n";
+    {
+        QFile f(Fichier());
+        ASSERT_TRUE(f.open(QIODevice::WriteOnly));
+        f.write(plein);
+    }
+    const QString sauvegarde = QFileInfo(Fichier()).absolutePath() + "/Backup_05_03_24__14_07_09_045.log";
+    ASSERT_TRUE(QDir().mkpath(sauvegarde));
+    j->Ecrire("Sécurité", SJournalEchecSecurite, "Identification", "un", 1);
+    j->Ecrire("Sécurité", SJournalEchecSecurite, "Identification", "deux", 1);
+    QByteArray journal = Lire(Fichier());
+    ASSERT_TRUE(journal.startsWith(plein));
+    int scripts = 0;
+    QList<QStringList> ev = Evenements(journal, scripts);
+    ASSERT_EQ(ev.size(), 3);
+    EXPECT_EQ(ev[0].mid(1, 3), (QStringList{"Interne", "Anomalie", "Sauvegarde du journal impossible"}));
+    EXPECT_TRUE(ev[0][4].contains(sauvegarde)) << ev[0][4].toStdString();
+    EXPECT_EQ(ev[1][4], "un");
+    EXPECT_EQ(ev[2][4], "deux");
+    EXPECT_TRUE(QDir(sauvegarde).isEmpty());
+
+    QDir(sauvegarde).removeRecursively();
+    j->Ecrire("Sécurité", SJournalEchecSecurite, "Identification", "trois", 1);
+    EXPECT_EQ(Lire(sauvegarde), journal);
+    ev = Evenements(Lire(Fichier()), scripts);
+    ASSERT_EQ(ev.size(), 2);
+    EXPECT_EQ(ev[0][3], "Taille maximale atteinte");
+    EXPECT_EQ(ev[1][4], "trois");
+}
+
+// A journal left empty (a stop in the middle of a rotation) gets its page
+// back before the next entry.
+TEST_F(Journaux, UnJournalVideRetrouveSaPage)
+{
+    QDir().mkpath(QFileInfo(Fichier()).absolutePath());
+    {
+        QFile f(Fichier());
+        ASSERT_TRUE(f.open(QIODevice::WriteOnly));
+    }
+    auto j = Html();
+    j->Ecrire("Sécurité", SJournalInformations, "Blacklistage", "10.0.0.1", 1);
+    EXPECT_EQ(Lire(Fichier()), EnteteJournalHTML().toUtf8() + "\r\n" +
+                                   Ligne("Sécurité réseau", "Informations", "Blacklistage", "10.0.0.1"));
+}
+
+// However many backups a loop of failed rotations left, one rotation leaves
+// the number kept, the newest.
+TEST_F(Journaux, LaRotationRameneLesSauvegardesAuNombreGarde)
+{
+    auto j = Html();
+    const QString d = QFileInfo(Fichier()).absolutePath();
+    QDir().mkpath(d);
+    {
+        QFile f(Fichier());
+        ASSERT_TRUE(f.open(QIODevice::WriteOnly));
+        f.write(QByteArray(1000001, 'x'));
+    }
+    for (int i = 0; i < 23; ++i) {
+        QFile f(d + QStringLiteral("/Backup_%1.log").arg(i, 2, 10, QLatin1Char('0')));
+        ASSERT_TRUE(f.open(QIODevice::WriteOnly));
+        f.setFileTime(QDateTime(QDate(2020, 1, 1 + i), QTime(0, 0)), QFileDevice::FileModificationTime);
+    }
+    j->Ecrire("Sécurité", SJournalInformations, "i", "d", 1);
+    QStringList attendues{"Backup_05_03_24__14_07_09_045.log"};
+    for (int i = 14; i < 23; ++i)
+        attendues << QStringLiteral("Backup_%1.log").arg(i);
+    EXPECT_EQ(QDir(d).entryList({"Backup*"}, QDir::Files, QDir::Name), attendues);
+}

@@ -2,11 +2,17 @@
 #include "app/journals/JournauxEvenements.h"
 #include "app/settings/PersistanceParametresApplicatif.h"
 #include "platform/JournalSysteme.h"
+#include "tests/support/DisquePlein.h"
+#include "tests/support/FichiersEssai.h"
+#include "tests/support/JournauxNotes.h"
 
 #include <QDir>
 #include <QFile>
 #include <QTemporaryDir>
 #include <gtest/gtest.h>
+
+#include <sys/stat.h>
+#include <unistd.h>
 
 using namespace sorv;
 
@@ -14,17 +20,12 @@ namespace {
 
 QByteArray Lire(const QString& f)
 {
-    QFile q(f);
-    q.open(QIODevice::ReadOnly);
-    return q.readAll();
+    return essai::LireFichier(f);
 }
 
 void Ecrire(const QString& f, const QByteArray& b)
 {
-    QDir().mkpath(QFileInfo(f).absolutePath());
-    QFile q(f);
-    q.open(QIODevice::WriteOnly | QIODevice::Truncate);
-    q.write(b);
+    essai::EcrireFichier(f, b);
 }
 
 QByteArray Copie(const char* section, const char* valeur)
@@ -55,6 +56,14 @@ protected:
             New<TInformationApplication>("Test", true, TypeVersion::Create(version, "Test")));
         TSingletonDictionnaireExtensions::ViderExtensions();
         TSingletonDictionnaireExtensions::AjouterExtension(IInformationApplication::IID, info.get());
+    }
+    // The section "S" with its "Valeur".
+    static void DefinirValeur(TPersistanceParametresApplicatif& p, const char* valeur, bool remplacer = false)
+    {
+        xmlNodePtr s = nullptr;
+        p.GetSection("S", 0, remplacer, s);
+        TNoeudXML e;
+        AjouterElementTexte(s, "Valeur", valeur, e);
     }
     IPtr<TPersistanceParametresApplicatif> Ouvrir()
     {
@@ -203,6 +212,8 @@ TEST_F(Parametres, FichierIllisibleMisDeCote)
         {"", "Erreur Lecture Fichier XML"},
         {entites, "Erreur Lecture Fichier XML"},
     };
+    // Each one is kept beside the others: none replaces an earlier one.
+    QString aside = fichier + ".illisible";
     for (const auto& c : cas) {
         const QByteArray& contenu = c.Contenu;
         SCOPED_TRACE(contenu.left(60).toStdString());
@@ -215,7 +226,8 @@ TEST_F(Parametres, FichierIllisibleMisDeCote)
         }
         auto p = Ouvrir();
         EXPECT_FALSE(QFile::exists(fichier));
-        EXPECT_EQ(Lire(fichier + ".illisible"), contenu);
+        EXPECT_EQ(Lire(aside), contenu);
+        aside = fichier + ".illisible." + QString::number(&c - cas + 2);
         xmlNodePtr n = nullptr;
         bool anterieure = false;
         int32_t version = 0;
@@ -270,10 +282,7 @@ TEST_F(Parametres, UnDossierCommunQuiNePeutEtreEcritGardeLaCopieChezLUtilisateur
     IPtr<IJournauxEvenements> journaux(New<TJournaux>());
     TSingletonDictionnaireExtensions::AjouterExtension(IJournauxEvenements::IID, journaux.get());
     auto p = Ouvrir();
-    xmlNodePtr s = nullptr;
-    p->GetSection("S", 0, false, s);
-    TNoeudXML e;
-    AjouterElementTexte(s, "Valeur", "gardée", e);
+    DefinirValeur(*p, "gardée");
     // Saved before the journal is open, then three times after.
     EXPECT_TRUE(p->Sauvegarder());
     journaux->CreerJournaux();
@@ -327,4 +336,87 @@ TEST_F(Parametres, SansIdentiteNiCopies)
     IPtr<TPersistanceParametresApplicatif> p(New<TPersistanceParametresApplicatif>(fichier, nullptr));
     EXPECT_TRUE(p->Sauvegarder());
     EXPECT_EQ(Lire(fichier), "<?xml version=\"1.0\" encoding=\"UTF-8\"?>\r\n<ROOT/>\r\n");
+}
+
+// A full disk: the save answers false and leaves the settings and their copy
+// as they were; the failure goes to the journal at the error level.
+TEST_F(Parametres, UnDisquePleinGardeLesParametresEtLeurCopie)
+{
+    IPtr<essai::TJournauxNotes> journaux(New<essai::TJournauxNotes>());
+    TSingletonDictionnaireExtensions::AjouterExtension(IJournauxEvenements::IID, journaux.get());
+    auto p = Ouvrir();
+    DefinirValeur(*p, "configurée");
+    ASSERT_TRUE(p->Sauvegarder());
+    const QByteArray avant = Lire(fichier);
+    ASSERT_EQ(Lire(CopieVersion("5- 2.mxcfg")), avant);
+    DefinirValeur(*p, "perdue", true);
+    EXPECT_FALSE(essai::SurDisquePlein([&] { return p->Sauvegarder(); }));
+    EXPECT_EQ(Lire(fichier), avant);
+    EXPECT_EQ(Lire(CopieVersion("5- 2.mxcfg")), avant);
+    ASSERT_EQ(journaux->Lignes.size(), 1);
+    EXPECT_EQ(journaux->Lignes[0], "Interne|Anomalie|Enregistrement des paramètres impossible");
+    EXPECT_EQ(QDir(dir.filePath("app")).entryList(QDir::Files), QStringList{"relais.xcfg"});
+    // With room again the next save holds.
+    EXPECT_TRUE(p->Sauvegarder());
+    EXPECT_TRUE(Lire(fichier).contains("perdue"));
+}
+
+// A save that fails at start, before the journal is open: its entry waits
+// for the journal.
+TEST_F(Parametres, UnEchecAvantLOuvertureDuJournalYEstEcritEnsuite)
+{
+    platform::DefinirCheminSocketJournalSysteme(dir.filePath("pas-de-syslog"));
+    IPtr<IJournauxEvenements> journaux(New<TJournaux>());
+    TSingletonDictionnaireExtensions::AjouterExtension(IJournauxEvenements::IID, journaux.get());
+    auto p = Ouvrir();
+    EXPECT_FALSE(essai::SurDisquePlein([&] { return p->Sauvegarder(); }));
+    journaux->CreerJournaux();
+    const QString journal = QString::fromUtf8(Lire(journaux->GetNomFichier(TypeGenreJournalEvenements::GJE_HTML)));
+    platform::DefinirCheminSocketJournalSysteme({});
+    EXPECT_EQ(journal.count(QStringLiteral("\"Anomalie\", \"Enregistrement des paramètres impossible\"")), 1)
+        << journal.toStdString();
+    EXPECT_TRUE(journal.contains(fichier)) << journal.toStdString();
+}
+
+// A settings file that is no regular file is read neither for ever nor
+// without bound: it is set aside (the link itself), and the copy consulted.
+TEST_F(Parametres, UnFichierQuiNEstPasOrdinaireEstMisDeCoteSansEtreLu)
+{
+    Ecrire(CopieVersion("5- 1.mxcfg"), Copie("S", "cinq-un"));
+    QDir().mkpath(dir.filePath("app"));
+    const QString fifo = dir.filePath("fifo");
+    ASSERT_EQ(::mkfifo(QFile::encodeName(fifo).constData(), 0600), 0);
+    const QString cibles[] = {fifo, QStringLiteral("/dev/zero")};
+    for (const QString& cible : cibles) {
+        SCOPED_TRACE(cible.toStdString());
+        QFile::remove(fichier);
+        ASSERT_TRUE(QFile::link(cible, fichier));
+        EXPECT_EQ(ValeurRecuperee(), "cinq-un");
+        EXPECT_FALSE(QFileInfo::exists(fichier));
+    }
+    EXPECT_EQ(QFileInfo(fichier + ".illisible").symLinkTarget(), fifo);
+    EXPECT_EQ(QFileInfo(fichier + ".illisible.2").symLinkTarget(), "/dev/zero");
+    struct stat s {};
+    ASSERT_EQ(::lstat(QFile::encodeName(fifo).constData(), &s), 0);
+    EXPECT_TRUE(S_ISFIFO(s.st_mode));
+}
+
+// The copy linked to something that is not a regular file: refused and left
+// as it was, said in the journal; the settings themselves are saved.
+TEST_F(Parametres, UneCopieLieeAUnFifoNeLeRemplacePas)
+{
+    IPtr<essai::TJournauxNotes> journaux(New<essai::TJournauxNotes>());
+    TSingletonDictionnaireExtensions::AjouterExtension(IJournauxEvenements::IID, journaux.get());
+    QDir().mkpath(dir.filePath("communs/Korvane"));
+    Ecrire(dir.filePath("perso"), "x"); // no user's folder to fall back on
+    const QString fifo = dir.filePath("fifo");
+    ASSERT_EQ(::mkfifo(QFile::encodeName(fifo).constData(), 0600), 0);
+    ASSERT_TRUE(QFile::link(fifo, CopieVersion("5- 2.mxcfg")));
+    auto p = Ouvrir();
+    EXPECT_TRUE(p->Sauvegarder());
+    EXPECT_TRUE(QFileInfo(fichier).isFile());
+    struct stat s {};
+    ASSERT_EQ(::lstat(QFile::encodeName(fifo).constData(), &s), 0);
+    EXPECT_TRUE(S_ISFIFO(s.st_mode));
+    EXPECT_EQ(journaux->Lignes, QStringList{"Interne|Anomalie|Copie des paramètres impossible"});
 }

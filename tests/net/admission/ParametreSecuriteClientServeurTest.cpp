@@ -1,9 +1,12 @@
 #include "net/admission/ParametreSecuriteClientServeur.h"
 
 #include "core/text/XMLFormateur.h"
+#include "tests/support/DisquePlein.h"
+#include "tests/support/JournauxNotes.h"
 #include "tests/support/PersistanceMemoire.h"
 
 #include <QFile>
+#include <QFileInfo>
 #include <QTemporaryDir>
 #include <QTimer>
 
@@ -310,6 +313,34 @@ TEST_F(ParametreSecurite, StatisticsFilesAgainstGolden)
     QFile g(dossier.path() + QStringLiteral("/journaux/connexions_relais/2024-03-06.log"));
     ASSERT_TRUE(g.open(QIODevice::ReadOnly));
     EXPECT_TRUE(g.readAll().startsWith("\xEF\xBB\xBF<HTML>\r\n"));
+}
+
+// A full disk: no snapshot is added (not half of one, nor an empty new
+// file), and the failure reaches the timer's handler and the journal.
+TEST_F(ParametreSecurite, AFullDiskAddsNoSnapshotAndSaysSo)
+{
+    QTemporaryDir dossier;
+    ASSERT_TRUE(dossier.isValid());
+    IPtr<essai::TJournauxNotes> journaux(New<essai::TJournauxNotes>());
+    const TAbonnement jeton =
+        TSingletonDictionnaireExtensions::EnregistrerExtension(IJournauxEvenements::IID, journaux.get());
+    Creer();
+    ps->SetDossierProgramme(dossier.path());
+    ps->FDossierJournaux = QStringLiteral("journaux");
+    ps->FDossierStatistiques = QStringLiteral("connexions_relais");
+    const QString chemin = ps->CheminFichierStatistiques(QDate(2024, 3, 5));
+    EXPECT_THROW(essai::SurDisquePlein([&] { ps->SurTimerStatistiques(); }), EWriteError);
+    EXPECT_FALSE(QFileInfo::exists(chemin));
+    ps->SurTimerStatistiques();
+    QFile f(chemin);
+    ASSERT_TRUE(f.open(QIODevice::ReadOnly));
+    const QByteArray avant = f.readAll();
+    f.close();
+    horloge.Avancer(1800000);
+    EXPECT_THROW(essai::SurDisquePlein([&] { ps->SurTimerStatistiques(); }), EWriteError);
+    ASSERT_TRUE(f.open(QIODevice::ReadOnly));
+    EXPECT_EQ(f.readAll(), avant);
+    EXPECT_EQ(journaux->Lignes, QStringList(2, QStringLiteral("Interne|Anomalie|Statistiques des connexions non enregistrées")));
 }
 
 TEST_F(ParametreSecurite, TimerHandlerCatchesItsErrors)

@@ -10,6 +10,7 @@
 #include "tests/net/TrameReseauTestCommun.h"
 #include "tests/net/orders/OrdresEssai.h"
 #include "tests/net/roles/BancRoles.h"
+#include "tests/support/DisquePlein.h"
 
 #include <QDirIterator>
 #include <QElapsedTimer>
@@ -1304,6 +1305,46 @@ TEST_F(ProgrammeRelais, AnAllUsersFolderItCannotWriteKeepsTheSettingsCopyInTheUs
     EXPECT_EQ(journal.count(QStringLiteral("Copie des paramètres dans le dossier de l\\'utilisateur")), 1)
         << journal.toStdString();
     EXPECT_TRUE(journal.contains(copies[0])) << journal.toStdString();
+}
+
+// -InstallerService on a full disk: status 1 with the file and the cause
+// named, and nothing of the service left behind.
+TEST_F(ProgrammeRelais, AnInstallOnAFullDiskFailsWithItsCauseAndLeavesNothing)
+{
+    QProcess p;
+    p.setProcessEnvironment(env);
+    DisquePleinPourLeProcessus(p);
+    p.start(QStringLiteral(SORV_RELAIS), {QStringLiteral("127.0.0.1"), QStringLiteral("49500"),
+                                          QStringLiteral("-FichierMotDePasse"), motDePasse,
+                                          QStringLiteral("-InstallerService")});
+    ASSERT_TRUE(p.waitForFinished(GardeDemarrageMs));
+    EXPECT_EQ(p.exitCode(), 1);
+    const QString erreurs = QString::fromUtf8(p.readAllStandardError());
+    EXPECT_TRUE(erreurs.contains(QStringLiteral("non installé"))) << erreurs.toStdString();
+    EXPECT_TRUE(erreurs.contains(QString::fromLocal8Bit(std::strerror(EFBIG)))) << erreurs.toStdString();
+    EXPECT_TRUE(QDir(Chemin("unites")).entryList(QDir::Files).isEmpty());
+    EXPECT_TRUE(QDir(Chemin("secrets")).entryList(QDir::Files).isEmpty());
+}
+
+// A settings file that is a FIFO neither holds the start nor is replaced:
+// it is set aside, said on the error output, and the relay serves; at its
+// stop it writes a regular settings file in its place.
+TEST_F(ProgrammeRelais, AFifoInPlaceOfTheSettingsIsSetAsideAndTheRelayServes)
+{
+    const uint16_t serveur = DemarrerPair();
+    ASSERT_NE(serveur, 0);
+    const QByteArray fifo = QFile::encodeName(Chemin("relais.xcfg"));
+    ASSERT_EQ(::mkfifo(fifo.constData(), 0600), 0);
+    const uint16_t port = DemarrerRelaisLie(serveur);
+    ASSERT_NE(port, 0) << sortie.join('\n').toStdString() << relais.readAllStandardError().toStdString();
+    ClientServi(port);
+    const QString tout = Arreter();
+    EXPECT_TRUE(tout.contains(QStringLiteral("mis de côté dans ") + Chemin("relais.xcfg.illisible")))
+        << tout.toStdString();
+    struct stat s {};
+    ASSERT_EQ(::lstat(QFile::encodeName(Chemin("relais.xcfg.illisible")).constData(), &s), 0);
+    EXPECT_TRUE(S_ISFIFO(s.st_mode));
+    EXPECT_TRUE(QFileInfo(Chemin("relais.xcfg")).isFile());
 }
 
 // A password file that holds nothing is refused at start with its name, as

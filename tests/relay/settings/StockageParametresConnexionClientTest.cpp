@@ -26,10 +26,11 @@ struct Banc {
     std::unique_ptr<TKorClient> lien{new TKorClient};
     IPtr<TStockageParametresConnexionClient> stockage;
 
-    explicit Banc(const char* ASection = "", const QByteArray& AIni = {})
+    explicit Banc(const char* ASection = "", const QByteArray& AIni = {}, bool ASauvegardeReussie = true)
     {
         doc = IPtr<TPersistanceMemoire>(
             New<TPersistanceMemoire>(ChargerXML(QByteArray("<PARAMETRES>") + ASection + "</PARAMETRES>")));
+        doc->FSauvegardeReussie = ASauvegardeReussie;
         lien->SetPortUdp(QStringLiteral("55200"));
         lien->SetPortUdp(QStringLiteral("1")); // the first port given stays the default
         if (!AIni.isNull()) {
@@ -169,6 +170,20 @@ TEST(StockageParametresConnexionClient, ImportsTheLegacyFileOnceWithAShortcut)
     EXPECT_TRUE(raccourci.contains(QStringLiteral("\nExec=\"") + QCoreApplication::applicationFilePath() +
                                    QStringLiteral("\" \"srv01\" \"49500\"\n")))
         << qPrintable(raccourci);
+}
+
+// The servers imported could not be saved: the old file stays, for the
+// next start to import again.
+TEST(StockageParametresConnexionClient, LegacyFileKeptWhenItsServersCannotBeSaved)
+{
+    BureauEssai bureau;
+    const QByteArray ini = "Serveur=Lycee:srv01:49500\r\n";
+    Banc b("", ini, false);
+    EXPECT_EQ(b.Serveurs().GetNombreArticles(), 1);
+    EXPECT_EQ(b.doc->FSauvegardes, 1);
+    QFile f(b.CheminIni());
+    ASSERT_TRUE(f.open(QIODevice::ReadOnly));
+    EXPECT_EQ(f.readAll(), ini);
 }
 
 TEST(StockageParametresConnexionClient, LegacyLineWithTwoValuesStopsTheImport)

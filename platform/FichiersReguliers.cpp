@@ -1,0 +1,355 @@
+#include "platform/FichiersReguliers.h"
+
+#include <QFile>
+
+#include <algorithm>
+#include <cerrno>
+#include <climits>
+#include <cstdio>
+#include <cstring>
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+namespace sorv::platform {
+
+namespace {
+
+// Far more links than a sane path holds: a loop ends here.
+constexpr int LiensMax = 40;
+
+QString Raison(int AErrno)
+{
+    return QString::fromLocal8Bit(std::strerror(AErrno));
+}
+
+bool Dire(QString* AErreur, const QString& ATexte)
+{
+    if (AErreur)
+        *AErreur = ATexte;
+    return false;
+}
+
+bool EchecEcriture(QString* AErreur, const QByteArray& AChemin, int AErrno)
+{
+    return Dire(AErreur,
+                QStringLiteral("Impossible d'écrire le fichier %1 : %2").arg(QFile::decodeName(AChemin), Raison(AErrno)));
+}
+
+QString NonRegulier(const QByteArray& AChemin)
+{
+    return QStringLiteral("%1 n'est pas un fichier ordinaire").arg(QFile::decodeName(AChemin));
+}
+
+mode_t Mode(QFileDevice::Permissions APermissions)
+{
+    const struct {
+        QFileDevice::Permission Qt;
+        mode_t Posix;
+    } table[] = {{QFileDevice::ReadOwner, S_IRUSR}, {QFileDevice::WriteOwner, S_IWUSR}, {QFileDevice::ExeOwner, S_IXUSR},
+                 {QFileDevice::ReadGroup, S_IRGRP}, {QFileDevice::WriteGroup, S_IWGRP}, {QFileDevice::ExeGroup, S_IXGRP},
+                 {QFileDevice::ReadOther, S_IROTH}, {QFileDevice::WriteOther, S_IWOTH}, {QFileDevice::ExeOther, S_IXOTH}};
+    mode_t m = 0;
+    for (const auto& p : table)
+        if (APermissions.testFlag(p.Qt))
+            m |= p.Posix;
+    return m;
+}
+
+QByteArray Dossier(const QByteArray& AChemin)
+{
+    const qsizetype barre = AChemin.lastIndexOf('/');
+    return barre < 0 ? QByteArray(".") : barre == 0 ? QByteArray("/") : AChemin.left(barre);
+}
+
+// Where a write to AChemin lands: AChemin, or the end of its chain of links.
+// Refused unless that is absent or a regular file.
+bool Cible(const QByteArray& AChemin, QByteArray& ACible, bool& AExiste, QString* AErreur)
+{
+    QByteArray c = AChemin;
+    for (int liens = 0; liens <= LiensMax; ++liens) {
+        struct stat s {};
+        if (::lstat(c.constData(), &s) != 0) {
+            if (errno != ENOENT)
+                return EchecEcriture(AErreur, c, errno);
+            ACible = c;
+            AExiste = false;
+            return true;
+        }
+        if (S_ISREG(s.st_mode)) {
+            ACible = c;
+            AExiste = true;
+            return true;
+        }
+        if (!S_ISLNK(s.st_mode))
+            return Dire(AErreur, NonRegulier(c) + QStringLiteral(", il n'est pas remplacé"));
+        char lien[PATH_MAX];
+        const ssize_t n = ::readlink(c.constData(), lien, sizeof(lien));
+        if (n < 0 || size_t(n) >= sizeof(lien))
+            return EchecEcriture(AErreur, c, n < 0 ? errno : ENAMETOOLONG);
+        const QByteArray suite(lien, n);
+        c = suite.startsWith('/') ? suite : Dossier(c) + '/' + suite;
+    }
+    return EchecEcriture(AErreur, AChemin, ELOOP);
+}
+
+bool EcrireTout(int AFd, const char* ADonnees, size_t ATaille)
+{
+    while (ATaille > 0) {
+        const ssize_t n = ::write(AFd, ADonnees, ATaille);
+        if (n < 0 && errno == EINTR)
+            continue;
+        if (n <= 0) {
+            if (n == 0)
+                errno = EIO;
+            return false;
+        }
+        ADonnees += n;
+        ATaille -= size_t(n);
+    }
+    return true;
+}
+
+// AEcrire fills the temporary file (false with errno set on failure).
+template <class F>
+bool Remplacer(const QString& AChemin, QFileDevice::Permissions APermissions, F AEcrire, QString* AErreur)
+{
+    QByteArray cible;
+    bool existe = false;
+    if (!Cible(QFile::encodeName(AChemin), cible, existe, AErreur))
+        return false;
+    // As a rewrite in place would: a file made read-only stays as it is.
+    if (existe && ::access(cible.constData(), W_OK) != 0)
+        return EchecEcriture(AErreur, cible, errno);
+    QByteArray temporaire = cible + ".XXXXXX";
+    const int fd = ::mkostemp(temporaire.data(), O_CLOEXEC);
+    if (fd < 0)
+        return EchecEcriture(AErreur, cible, errno);
+    int erreur = 0;
+    if (::fchmod(fd, Mode(APermissions)) != 0 || !AEcrire(fd) || ::fdatasync(fd) != 0)
+        erreur = errno;
+    if (::close(fd) != 0 && erreur == 0 && errno != EINTR)
+        erreur = errno;
+    if (erreur == 0 && ::rename(temporaire.constData(), cible.constData()) != 0)
+        erreur = errno;
+    if (erreur != 0) {
+        ::unlink(temporaire.constData());
+        return EchecEcriture(AErreur, cible, erreur);
+    }
+    // The rename reaches the disk with its folder. Some file systems cannot
+    // sync a folder (EINVAL): theirs is as durable as it gets.
+    const int dossier = ::open(Dossier(cible).constData(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+    if (dossier < 0 || (::fsync(dossier) != 0 && errno != EINVAL)) {
+        erreur = errno;
+        if (dossier >= 0)
+            ::close(dossier);
+        return Dire(AErreur, QStringLiteral("Le fichier %1 est écrit mais son dossier n'a pu être synchronisé : %2")
+                                 .arg(QFile::decodeName(cible), Raison(erreur)));
+    }
+    ::close(dossier);
+    return true;
+}
+
+// Opens AChemin for reading when it is a regular file; -1 otherwise, errno
+// ENOENT when absent, ENODEV for anything but a regular file.
+int OuvrirRegulier(const QByteArray& AChemin)
+{
+    // Looked at before the open: opening a device may act on it, a FIFO
+    // would wait for a writer.
+    struct stat s {};
+    if (::stat(AChemin.constData(), &s) != 0)
+        return -1;
+    if (!S_ISREG(s.st_mode)) {
+        errno = ENODEV;
+        return -1;
+    }
+    const int fd = ::open(AChemin.constData(), O_RDONLY | O_NONBLOCK | O_NOCTTY | O_CLOEXEC);
+    if (fd < 0)
+        return -1;
+    // Replaced between the two looks.
+    if (::fstat(fd, &s) != 0 || !S_ISREG(s.st_mode)) {
+        ::close(fd);
+        errno = ENODEV;
+        return -1;
+    }
+    return fd;
+}
+
+ssize_t Lire(int AFd, char* ADonnees, size_t ATaille)
+{
+    ssize_t n;
+    do
+        n = ::read(AFd, ADonnees, ATaille);
+    while (n < 0 && errno == EINTR);
+    return n;
+}
+
+// True when AChemin already holds AContenu with these permissions: a save
+// that changes nothing (the settings at each stop) costs no write and no
+// sync. It is marked as written now, as a rewrite would be.
+bool DejaEcrit(const QString& AChemin, const QByteArray& AContenu, QFileDevice::Permissions APermissions)
+{
+    const QByteArray chemin = QFile::encodeName(AChemin);
+    const int fd = OuvrirRegulier(chemin);
+    if (fd < 0)
+        return false;
+    struct stat s {};
+    bool egal = ::fstat(fd, &s) == 0 && s.st_size == AContenu.size() && (s.st_mode & 07777) == Mode(APermissions) &&
+                ::access(chemin.constData(), W_OK) == 0;
+    if (egal) {
+        QByteArray lu(AContenu.size() + 1, Qt::Uninitialized);
+        qint64 total = 0;
+        ssize_t n;
+        while (total < lu.size() && (n = Lire(fd, lu.data() + total, size_t(lu.size() - total))) > 0)
+            total += n;
+        egal = total == AContenu.size() && std::memcmp(lu.constData(), AContenu.constData(), size_t(total)) == 0;
+    }
+    egal = egal && ::futimens(fd, nullptr) == 0;
+    ::close(fd);
+    return egal;
+}
+
+} // namespace
+
+bool RemplacerFichier(const QString& AChemin, const QByteArray& AContenu, QFileDevice::Permissions APermissions,
+                      QString* AErreur)
+{
+    if (DejaEcrit(AChemin, AContenu, APermissions))
+        return true;
+    return Remplacer(
+        AChemin, APermissions, [&](int AFd) { return EcrireTout(AFd, AContenu.constData(), size_t(AContenu.size())); },
+        AErreur);
+}
+
+bool CopierFichier(const QString& ASource, const QString& ACible, QFileDevice::Permissions APermissions,
+                   QString* AErreur)
+{
+    const QByteArray source = QFile::encodeName(ASource);
+    const int fd = OuvrirRegulier(source);
+    if (fd < 0)
+        return Dire(AErreur, errno == ENODEV ? NonRegulier(source)
+                                             : QStringLiteral("Impossible de lire le fichier %1 : %2")
+                                                   .arg(ASource, Raison(errno)));
+    const bool ok = Remplacer(
+        ACible, APermissions,
+        [fd](int ACopie) {
+            char bloc[64 * 1024];
+            for (;;) {
+                const ssize_t n = Lire(fd, bloc, sizeof(bloc));
+                if (n <= 0)
+                    return n == 0;
+                if (!EcrireTout(ACopie, bloc, size_t(n)))
+                    return false;
+            }
+        },
+        AErreur);
+    ::close(fd);
+    return ok;
+}
+
+bool AjouterAuFichier(const QString& AChemin, const std::function<QByteArray(qint64 ATaille)>& AContenu,
+                      QFileDevice::Permissions APermissions, QString* AErreur)
+{
+    const QByteArray chemin = QFile::encodeName(AChemin);
+    // Looked at before the open, as for a read; non-blocking all the same.
+    struct stat s {};
+    if (::stat(chemin.constData(), &s) == 0 && !S_ISREG(s.st_mode))
+        return Dire(AErreur, NonRegulier(chemin));
+    const int options = O_WRONLY | O_NONBLOCK | O_NOCTTY | O_CLOEXEC;
+    int fd = ::open(chemin.constData(), options | O_CREAT | O_EXCL, Mode(APermissions));
+    const bool cree = fd >= 0;
+    if (!cree && errno == EEXIST)
+        fd = ::open(chemin.constData(), options);
+    if (fd < 0)
+        return EchecEcriture(AErreur, chemin, errno);
+    if (::fstat(fd, &s) != 0 || !S_ISREG(s.st_mode)) {
+        ::close(fd);
+        return Dire(AErreur, NonRegulier(chemin));
+    }
+    QByteArray contenu;
+    try {
+        contenu = AContenu(qint64(s.st_size));
+    } catch (...) {
+        ::close(fd);
+        throw;
+    }
+    int erreur = 0;
+    if (::lseek(fd, s.st_size, SEEK_SET) < 0 ||
+        !EcrireTout(fd, contenu.constData(), size_t(contenu.size())) || ::fdatasync(fd) != 0) {
+        erreur = errno;
+        // Never half an addition: what was there before stays as it was,
+        // and a file made for it goes.
+        if (cree)
+            ::unlink(chemin.constData());
+        else
+            [[maybe_unused]] const int r = ::ftruncate(fd, s.st_size);
+    }
+    ::close(fd);
+    return erreur == 0 || EchecEcriture(AErreur, chemin, erreur);
+}
+
+TLectureFichier LireFichierRegulier(const QString& AChemin, qint64 AMax, QByteArray& AContenu, QString* AErreur)
+{
+    AContenu.clear();
+    const QByteArray chemin = QFile::encodeName(AChemin);
+    const int fd = OuvrirRegulier(chemin);
+    if (fd < 0) {
+        if (errno == ENOENT)
+            return TLectureFichier::Absent;
+        if (errno == ENODEV) {
+            Dire(AErreur, NonRegulier(chemin));
+            return TLectureFichier::NonRegulier;
+        }
+        Dire(AErreur, QStringLiteral("Impossible de lire le fichier %1 : %2").arg(AChemin, Raison(errno)));
+        return TLectureFichier::Echec;
+    }
+    // One byte past the bound tells a file that is too large.
+    const qint64 borne = AMax + 1;
+    qint64 lu = 0;
+    ssize_t n = 0;
+    do {
+        if (lu == AContenu.size())
+            AContenu.resize(std::min<qint64>(borne, std::max<qint64>(2 * lu, 64 * 1024)));
+        n = Lire(fd, AContenu.data() + lu, size_t(AContenu.size() - lu));
+        if (n > 0)
+            lu += n;
+    } while (n > 0 && lu < borne);
+    const int erreur = errno;
+    ::close(fd);
+    AContenu.resize(lu);
+    if (n < 0) {
+        AContenu.clear();
+        Dire(AErreur, QStringLiteral("Impossible de lire le fichier %1 : %2").arg(AChemin, Raison(erreur)));
+        return TLectureFichier::Echec;
+    }
+    if (lu > AMax) {
+        AContenu.clear();
+        Dire(AErreur, QStringLiteral("Le fichier %1 dépasse %2 octets").arg(AChemin).arg(AMax));
+        return TLectureFichier::TropGrand;
+    }
+    return TLectureFichier::Lu;
+}
+
+QString MettreDeCote(const QString& AChemin, const QString& ACible)
+{
+    const QByteArray source = QFile::encodeName(AChemin);
+    // A bound, so that a folder full of set-aside files ends the search.
+    for (int i = 1; i <= 1000; ++i) {
+        const QString nom = i == 1 ? ACible : ACible + u'.' + QString::number(i);
+        const QByteArray cible = QFile::encodeName(nom);
+        if (::renameat2(AT_FDCWD, source.constData(), AT_FDCWD, cible.constData(), RENAME_NOREPLACE) == 0)
+            return nom;
+        if (errno == EEXIST)
+            continue;
+        if (errno != EINVAL && errno != ENOSYS)
+            return {};
+        // A file system that cannot refuse to replace: looked at first.
+        struct stat s {};
+        if (::lstat(cible.constData(), &s) == 0)
+            continue;
+        return errno == ENOENT && ::rename(source.constData(), cible.constData()) == 0 ? nom : QString();
+    }
+    return {};
+}
+
+} // namespace sorv::platform

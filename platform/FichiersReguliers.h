@@ -1,0 +1,49 @@
+#pragma once
+// Files the program keeps (settings, units, credentials, journal backups):
+// rewritten whole so that a full disk or a crash leaves the old content or
+// the new one, never a cut or empty file; read only when they are regular
+// files, and never more than a bound.
+
+#include <QByteArray>
+#include <QFileDevice>
+#include <QString>
+
+#include <cstdint>
+#include <functional>
+
+namespace sorv::platform {
+
+// Rewrites AChemin with AContenu: a temporary file beside the target, every
+// write and its sync checked, renamed into place, then the folder synced. A
+// link is followed: its regular file is replaced and the link stays. Only an
+// absent target or a regular file is replaced; a device, a FIFO or a folder
+// is refused and left untouched. False on failure, AErreur then naming the
+// file and the cause; the old file is left whole (but for a failed sync of
+// the folder, which comes after the rename).
+bool RemplacerFichier(const QString& AChemin, const QByteArray& AContenu, QFileDevice::Permissions APermissions,
+                      QString* AErreur = nullptr);
+
+// Copies the regular file ASource to ACible the same way.
+bool CopierFichier(const QString& ASource, const QString& ACible, QFileDevice::Permissions APermissions,
+                   QString* AErreur = nullptr);
+
+// Appends to the regular file AChemin (created with APermissions when
+// absent) what AContenu gives for its present size: all of it reaches the
+// disk, or the file is cut back to that size. False with AErreur on failure.
+bool AjouterAuFichier(const QString& AChemin, const std::function<QByteArray(qint64 ATaille)>& AContenu,
+                      QFileDevice::Permissions APermissions, QString* AErreur = nullptr);
+
+enum class TLectureFichier : uint8_t { Lu, Absent, NonRegulier, TropGrand, Echec };
+
+// Reads a regular file of at most AMax bytes, AMax + 1 at the most read
+// from it. Anything else (a FIFO, a device, a folder, even behind a link)
+// is refused without a blocking read. AErreur names the file and the cause.
+TLectureFichier LireFichierRegulier(const QString& AChemin, qint64 AMax, QByteArray& AContenu,
+                                    QString* AErreur = nullptr);
+
+// Moves the entry AChemin itself (a link is not followed) to ACible, or to
+// ACible.2, ACible.3 ... when taken: never over an earlier one. The name
+// used; empty when it could not be moved.
+QString MettreDeCote(const QString& AChemin, const QString& ACible);
+
+} // namespace sorv::platform
