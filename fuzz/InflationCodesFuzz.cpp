@@ -135,16 +135,16 @@ void Deformer(TLongueurs& ALongueurs, unsigned AMax, TChoix& AChoix, TAlea& AAle
         if (!sans.empty()) {
             const unsigned s = un(sans);
             ALongueurs[s] = uint8_t(1 + AChoix.Octet() % AMax);
-        }
-        else if (!avec.empty())
+        } else if (!avec.empty()) {
             if (uint8_t& l = ALongueurs[un(avec)]; l > 1)
                 --l;
+        }
         break;
     case 11: { // a single one-bit codeword: any symbol's, or the end of block's
         // The end of block alone is the one such literal/length code zlib
         // takes: half the time.
         const unsigned m = AChoix.Mot();
-        const unsigned s = m & 1u && ALongueurs.size() > FinDeBloc ? FinDeBloc : (m >> 1) % ALongueurs.size();
+        const unsigned s = (m & 1u) && ALongueurs.size() > FinDeBloc ? FinDeBloc : (m >> 1) % ALongueurs.size();
         std::fill(ALongueurs.begin(), ALongueurs.end(), 0);
         ALongueurs[s] = 1;
         break;
