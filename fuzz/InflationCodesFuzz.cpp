@@ -1,23 +1,33 @@
 // The codec's inflation against plain zlib on streams built from codes the
 // fuzzer chooses. A mutated stream is refused for its check long before its
 // codes matter; here the stream is written from choices (blocks, code
-// lengths, precode, data) and its Adler-32 is that of whichever of zlib or
-// libdeflate reads its deflate data, so the verdict hangs on the codes
-// alone. The codec's answer must be zlib's at every size: under 2 KiB of
-// stream, past 2 KiB (libdeflate may read one dynamic block) and past
-// 16 KiB (zlib reads the header first). Any difference aborts.
+// lengths, precode, data) and its Adler-32 is that of one reading of its
+// deflate data: zlib's when zlib takes it, else our inflater's read
+// without its check, else libdeflate's. So the verdict hangs on the codes
+// alone, and a stream that zlib refuses and a reader of the codec takes
+// passes that reader's check. The codec's answer must be zlib's at every
+// size, each shape reaching each: under 2 KiB of stream (our inflater),
+// past 2 KiB (libdeflate reads one dynamic block whose header zlib takes)
+// and past 16 KiB (zlib reads the message's header first). Any difference
+// aborts.
 //
-// The choices, in order, each a byte (zeros once the input runs out):
-//   the size class (filler literals after the message's header), the
-//   number of blocks, a seed for what is drawn rather than chosen (tree
-//   shapes, filler bytes); then per block its type and whether it is the
-//   last, and for a dynamic block the counts, the symbols given codewords,
-//   each code's shape (complete, emptied, cut, overfilled, a single one-bit
-//   codeword, without its end of block, lengthened, drawn at random), the
-//   precode's shape and length count, repeats past the count; then the data
-//   items: literals, any symbol with its extra bits, matches, raw bits, an
-//   end of block. A symbol without a codeword is written as raw bits.
+// The choices, in order, each a byte or two (zeros once the input runs
+// out; each read in a statement of its own, so that an input means one
+// stream whatever the compiler):
+//   the size class and how it is reached (filler literals after the
+//   message's header, or bytes after the check alone; bytes after the check
+//   also where the code has no literal), the number of blocks, a seed for
+//   what is drawn rather than chosen (tree shapes, filler bytes); then per
+//   block its type and whether it is the last, and for a dynamic block the
+//   counts, the symbols given codewords, each code's shape (complete,
+//   emptied, cut, overfilled, a single one-bit codeword of any symbol,
+//   without its end of block, lengthened, drawn at random), the precode's
+//   shape and length count, repeats past the count; then the data items:
+//   literals, any symbol with its extra bits, matches, raw bits, an end of
+//   block. A symbol without a codeword is written as a codeword its code
+//   has room for (the empty half of a one-bit code, say), or as raw bits.
 #include "fuzz/InflationCommune.h"
+#include "net/wire/InflationZlib.h"
 #include "tests/support/EcrivainDeflate.h"
 
 #include <libdeflate.h>
@@ -55,7 +65,11 @@ class TChoix {
 public:
     TChoix(const uint8_t* AData, size_t ATaille) : FData(AData), FFin(AData + ATaille) {}
     unsigned Octet() { return FData < FFin ? *FData++ : 0; }
-    unsigned Mot() { return Octet() | Octet() << 8; }
+    unsigned Mot()
+    {
+        const unsigned bas = Octet();
+        return bas | Octet() << 8;
+    }
     bool Fini() const { return FData >= FFin; }
 
 private:
@@ -118,14 +132,19 @@ void Deformer(TLongueurs& ALongueurs, unsigned AMax, TChoix& AChoix, TAlea& AAle
             ALongueurs[un(avec)] = 0;
         break;
     case 10: // overfilled: one codeword more, or one shorter
-        if (!sans.empty())
-            ALongueurs[un(sans)] = uint8_t(1 + AChoix.Octet() % AMax);
-        else if (!avec.empty())
+        if (!sans.empty()) {
+            const unsigned s = un(sans);
+            ALongueurs[s] = uint8_t(1 + AChoix.Octet() % AMax);
+        } else if (!avec.empty()) {
             if (uint8_t& l = ALongueurs[un(avec)]; l > 1)
                 --l;
+        }
         break;
-    case 11: { // a single one-bit codeword
-        const unsigned s = AChoix.Octet() % ALongueurs.size();
+    case 11: { // a single one-bit codeword: any symbol's, or the end of block's
+        // The end of block alone is the one such literal/length code zlib
+        // takes: half the time.
+        const unsigned m = AChoix.Mot();
+        const unsigned s = (m & 1u) && ALongueurs.size() > FinDeBloc ? FinDeBloc : (m >> 1) % ALongueurs.size();
         std::fill(ALongueurs.begin(), ALongueurs.end(), 0);
         ALongueurs[s] = 1;
         break;
@@ -149,7 +168,8 @@ void Deformer(TLongueurs& ALongueurs, unsigned AMax, TChoix& AChoix, TAlea& AAle
 
 uint32_t Masque(TChoix& AChoix)
 {
-    return AChoix.Octet() | AChoix.Octet() << 8 | AChoix.Octet() << 16 | uint32_t(AChoix.Octet()) << 24;
+    const uint32_t bas = AChoix.Mot();
+    return bas | uint32_t(AChoix.Mot()) << 16;
 }
 
 // Symbols from ADe, below ANombre, as AMode says: those of ATous, those of
@@ -182,28 +202,59 @@ unsigned Compte(unsigned AOctet, unsigned AMaxZlib, unsigned ABase)
     return AOctet < 192 ? AMaxZlib : ABase + AOctet % 32;
 }
 
-// A code as the writer sends it: its codewords, or raw bits for a symbol
-// that has none. Codewords kept reversed, as the stream's bits go: one
-// write a symbol.
+// Codewords go most significant bit first: kept reversed, as the
+// stream's bits go, one write a codeword.
+uint32_t Inverse(uint32_t ACode, unsigned ALongueur)
+{
+    uint32_t r = 0;
+    for (unsigned b = 0; b < ALongueur; ++b)
+        r |= ((ACode >> b) & 1u) << (ALongueur - 1 - b);
+    return r;
+}
+
+// A code as the writer sends it: its codewords; for a symbol that has none,
+// a codeword the code has room for and no symbol holds, or raw bits.
 struct TCode {
     TLongueurs Longueurs;
     std::vector<uint32_t> Mots;
+    // The next canonical codeword of the longest length when the code is
+    // incomplete, one bit for an empty code; none (0 bits) otherwise.
+    uint32_t Trou = 0;
+    unsigned LongueurTrou = 0;
 
     explicit TCode(const TLongueurs& ALongueurs) : Longueurs(ALongueurs), Mots(ALongueurs.size())
     {
         const sorv::test::CodeCanonique c(QList<unsigned>(ALongueurs.begin(), ALongueurs.end()));
         for (size_t s = 0; s < Mots.size(); ++s)
-            for (unsigned b = 0; b < Longueurs[s]; ++b)
-                Mots[s] |= ((c.Codes[qsizetype(s)] >> b) & 1u) << (Longueurs[s] - 1 - b);
+            Mots[s] = Inverse(c.Codes[qsizetype(s)], Longueurs[s]);
+        unsigned compte[16] = {};
+        unsigned max = 0;
+        for (uint8_t l : ALongueurs)
+            if (l) {
+                ++compte[l];
+                max = std::max<unsigned>(max, l);
+            }
+        if (max == 0) {
+            LongueurTrou = 1;
+            return;
+        }
+        uint32_t code = 0;
+        for (unsigned l = 1; l <= max; ++l)
+            code = (code + compte[l - 1]) << 1;
+        if (code + compte[max] < (1u << max)) {
+            Trou = Inverse(code + compte[max], max);
+            LongueurTrou = max;
+        }
     }
     bool A(unsigned ASymbole) const { return ASymbole < Longueurs.size() && Longueurs[ASymbole] != 0; }
     void Ecrire(EcrivainDeflate& AE, unsigned ASymbole, TChoix& AChoix) const
     {
         if (A(ASymbole)) {
             AE.Bits(Mots[ASymbole], Longueurs[ASymbole]);
+        } else if (const unsigned n = AChoix.Octet() % 18; n == 0) {
+            AE.Bits(Trou, LongueurTrou);
         } else {
-            const unsigned n = AChoix.Octet() % 17;
-            AE.Bits(AChoix.Mot() & ((1u << n) - 1), n);
+            AE.Bits(AChoix.Mot() & ((1u << (n - 1)) - 1), n - 1);
         }
     }
 };
@@ -224,17 +275,35 @@ struct TBloc {
     };
 
     // The lengths run-length coded as zlib's compressor does, then at times
-    // a repeat at the start or past the count.
-    std::vector<TPas> Coder(const TLongueurs& ALongueurs)
+    // a repeat at the start, or one that runs past the count: the lengths
+    // it gives within the count become what it repeats, as libdeflate
+    // reads them.
+    std::vector<TPas> Coder(TLongueurs& ALongueurs)
     {
         const unsigned mode = Choix.Octet();
         std::vector<TPas> pas;
         if (mode % 32 == 31)
             pas.push_back({16, Choix.Octet() % 4, 2});
-        for (size_t i = 0; i < ALongueurs.size();) {
+        size_t fin = ALongueurs.size();
+        std::vector<TPas> depasse;
+        if (mode % 32 == 30) {
+            const unsigned s = 16 + Choix.Octet() % 3;
+            const unsigned bits = s == 16 ? 2 : s == 17 ? 3 : 7;
+            const unsigned extra = Choix.Octet() & ((1u << bits) - 1);
+            const unsigned repetes = (s == 18 ? 11 : 3) + extra;
+            // At least one length within the count, one past it.
+            const unsigned dedans = 1 + Choix.Octet() % (repetes - 1);
+            if (dedans < fin) {
+                fin -= dedans;
+                const uint8_t v = s == 16 ? ALongueurs[fin - 1] : 0;
+                std::fill(ALongueurs.begin() + ptrdiff_t(fin), ALongueurs.end(), v);
+                depasse.push_back({s, extra, bits});
+            }
+        }
+        for (size_t i = 0; i < fin;) {
             const uint8_t v = ALongueurs[i];
             size_t n = 1;
-            while (i + n < ALongueurs.size() && ALongueurs[i + n] == v)
+            while (i + n < fin && ALongueurs[i + n] == v)
                 ++n;
             i += n;
             if (mode & 64) {
@@ -258,12 +327,7 @@ struct TBloc {
             for (; n > 0; --n)
                 pas.push_back({v, 0, 0});
         }
-        // Past the count.
-        if (mode % 32 == 30) {
-            const unsigned s = 16 + Choix.Octet() % 3;
-            const unsigned bits = s == 16 ? 2 : s == 17 ? 3 : 7;
-            pas.push_back({s, Choix.Octet() & ((1u << bits) - 1), bits});
-        }
+        pas.insert(pas.end(), depasse.begin(), depasse.end());
         return pas;
     }
 
@@ -287,7 +351,8 @@ struct TBloc {
             break;
         case 2: {
             const unsigned de = Choix.Octet();
-            for (unsigned s = de; s < 256 && s < de + 1 + Choix.Octet() % 64; ++s)
+            const unsigned a = std::min(256u, de + 1 + Choix.Octet() % 64);
+            for (unsigned s = de; s < a; ++s)
                 symboles.push_back(s);
             break;
         }
@@ -310,6 +375,8 @@ struct TBloc {
         TLongueurs toutes = ALitteraux;
         toutes.insert(toutes.end(), ADistances.begin(), ADistances.end());
         const std::vector<TPas> pas = Coder(toutes);
+        ALitteraux.assign(toutes.begin(), toutes.begin() + nl);
+        ADistances.assign(toutes.begin() + nl, toutes.end());
         std::vector<unsigned> employes;
         for (const TPas& p : pas)
             employes.push_back(p.Symbole);
@@ -396,7 +463,8 @@ struct TBloc {
                 break;
             case 1: { // any symbol
                 const unsigned s = Choix.Mot() % 288;
-                Symbole(ALitteraux, ADistances, s, Choix.Octet() % 32);
+                const unsigned d = Choix.Octet() % 32;
+                Symbole(ALitteraux, ADistances, s, d);
                 break;
             }
             case 2: { // a match the codes can send, within the output
@@ -416,9 +484,12 @@ struct TBloc {
                 E.Bits(Choix.Mot() & ((1u << (bits - bas)) - 1), bits - bas);
                 break;
             }
-            case 4: // a match by its symbols
-                Symbole(ALitteraux, ADistances, 257 + Choix.Octet() % 31, Choix.Octet() % 32);
+            case 4: { // a match by its symbols
+                const unsigned l = 257 + Choix.Octet() % 31;
+                const unsigned d = Choix.Octet() % 32;
+                Symbole(ALitteraux, ADistances, l, d);
                 break;
+            }
             case 5: // an end of block before the block's end
                 ALitteraux.Ecrire(E, FinDeBloc, Choix);
                 break;
@@ -443,16 +514,27 @@ const TLongueurs& LitterauxFixes()
     return l;
 }
 
-// The deflate data the choices describe.
-QByteArray Ecrire(TChoix& AChoix)
+// What the choices describe: the deflate data, and the size the whole
+// stream reaches with bytes after its check (zeros: a stream that ends
+// is never read that far).
+struct TEcrit {
+    QByteArray Deflate;
+    size_t Taille;
+};
+
+TEcrit Ecrire(TChoix& AChoix)
 {
     const unsigned taille = AChoix.Octet();
-    // Under 2 KiB, past 2 KiB, past 16 KiB of stream.
+    // Under 2 KiB, past 2 KiB, past 16 KiB of stream: the codec's route
+    // hangs on the stream's size. Reached with filler literals after the
+    // message's header (bytes after the check where the code has none), or
+    // with bytes after the check alone, whatever the block holds.
     size_t remplir = 0;
     if (taille % 3 == 1)
-        remplir = 2100 + (taille / 3) * 160;
+        remplir = 2100 + (taille / 6) * 320;
     else if (taille % 3 == 2)
-        remplir = 16500 + (taille / 3) * 200;
+        remplir = 16500 + (taille / 6) * 400;
+    const bool litteraux = (taille / 3) % 2 == 0;
     const unsigned b = AChoix.Octet();
     const unsigned blocs = b < 128 ? 1 : 1 + b % 4;
     TAlea alea{AChoix.Mot() + 1};
@@ -464,7 +546,7 @@ QByteArray Ecrire(TChoix& AChoix)
         bool dernier = i + 1 == blocs;
         if (genre >= 240)
             dernier = !dernier;
-        const size_t aRemplir = i == 0 ? remplir : 0;
+        const size_t aRemplir = i == 0 && litteraux ? remplir : 0;
         switch (genre % 8) {
         case 5: {
             e.Bits(dernier, 1);
@@ -505,15 +587,19 @@ QByteArray Ecrire(TChoix& AChoix)
         }
         }
     }
-    return e.Deflate();
+    return {e.Deflate(), remplir};
 }
 
-// The zlib stream of the deflate data, cut where the library that reads
-// it stops, with the Adler-32 of what it reads: zlib's reading first, else
-// libdeflate's, else what zlib gave before its fault.
+// The zlib stream of the deflate data, cut where the reader whose output
+// it checks stops, with the Adler-32 of that output: zlib's reading first,
+// else our inflater's without its check, else libdeflate's, else what zlib
+// gave before its fault. A stream that zlib refuses and a reader of the
+// codec takes thus passes that reader's check: the codec takes it, and the
+// difference shows.
 QByteArray EnFluxZlib(const QByteArray& ADeflate)
 {
     static std::vector<uint8_t> sortie(4 * LimiteInflation);
+    QByteArray flux = QByteArray::fromHex("789C") + ADeflate;
     z_stream z{};
     if (inflateInit2(&z, -15) != Z_OK)
         abort();
@@ -522,24 +608,29 @@ QByteArray EnFluxZlib(const QByteArray& ADeflate)
     z.next_out = sortie.data();
     z.avail_out = uInt(sortie.size());
     const int ret = inflate(&z, Z_FINISH);
-    size_t lus = ADeflate.size();
-    size_t produit = z.total_out;
+    // Before another reader overwrites it.
+    uLong a = adler32(1, sortie.data(), uInt(z.total_out));
+    size_t lus = size_t(ADeflate.size());
     if (ret == Z_STREAM_END) {
         lus = z.total_in;
     } else {
         static libdeflate_decompressor* d = libdeflate_alloc_decompressor();
         size_t l = 0;
         size_t p = 0;
-        if (libdeflate_deflate_decompress_ex(d, ADeflate.constData(), size_t(ADeflate.size()), sortie.data(),
-                                             sortie.size(), &l, &p)
-            == LIBDEFLATE_SUCCESS) {
+        if (InflerSansSomme(reinterpret_cast<const uint8_t*>(flux.constData()), size_t(flux.size()), sortie.data(),
+                            sortie.size(), p, l)
+            == TResultatInflation::Succes) {
+            lus = l - 2;
+            a = adler32(1, sortie.data(), uInt(p));
+        } else if (libdeflate_deflate_decompress_ex(d, ADeflate.constData(), size_t(ADeflate.size()), sortie.data(),
+                                                    sortie.size(), &l, &p)
+                   == LIBDEFLATE_SUCCESS) {
             lus = l;
-            produit = p;
+            a = adler32(1, sortie.data(), uInt(p));
         }
     }
     inflateEnd(&z);
-    const uLong a = adler32(1, sortie.data(), uInt(produit));
-    QByteArray flux = QByteArray::fromHex("789C") + ADeflate.left(qsizetype(lus));
+    flux.truncate(qsizetype(2 + lus));
     flux.append(char(a >> 24)).append(char(a >> 16)).append(char(a >> 8)).append(char(a));
     return flux;
 }
@@ -550,6 +641,10 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
 {
     static TCodecTrame codec;
     TChoix choix(data, size);
-    ComparerAZlib(codec, EnFluxZlib(Ecrire(choix)));
+    const TEcrit ecrit = Ecrire(choix);
+    QByteArray flux = EnFluxZlib(ecrit.Deflate);
+    if (size_t(flux.size()) < ecrit.Taille)
+        flux.append(QByteArray(qsizetype(ecrit.Taille) - flux.size(), '\0'));
+    ComparerAZlib(codec, flux);
     return 0;
 }

@@ -61,7 +61,12 @@ TArretParSignal::TArretParSignal(std::function<void()> ASurArret) : FSurArret(st
     sigemptyset(&sa.sa_mask);
     sa.sa_flags = SA_RESTART;
     ::sigaction(SIGTERM, &sa, nullptr);
-    ::sigaction(SIGINT, &sa, nullptr);
+    // A SIGINT ignored from the start stays ignored, as shells and daemons
+    // leave it: a background job of a script gets it so, and the Ctrl-C
+    // meant for the script's foreground is not its stop.
+    struct sigaction avant {};
+    if (::sigaction(SIGINT, nullptr, &avant) != 0 || (avant.sa_flags & SA_SIGINFO) || avant.sa_handler != SIG_IGN)
+        ::sigaction(SIGINT, &sa, nullptr);
 }
 
 TArretParSignal::~TArretParSignal() = default;

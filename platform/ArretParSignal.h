@@ -1,7 +1,7 @@
 #pragma once
 // SIGTERM and SIGINT turned into a call on the thread of the Qt event loop,
 // so that a program stopped by a signal ends as it does by itself, its
-// destructors run. The handler only writes a byte to a socket the loop
+// destructors run. A SIGINT ignored when the program starts stays ignored. The handler only writes a byte to a socket the loop
 // watches: nothing else is safe inside a handler.
 
 #include <QSocketNotifier>

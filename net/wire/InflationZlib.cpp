@@ -622,12 +622,10 @@ TResultatInflation BlocStocke(TBits& ABits, TSortie& ASortie)
     return TResultatInflation::Succes;
 }
 
-} // namespace
-
-TResultatInflation InflerCommeZlib(const uint8_t* AEntree, size_t ATaille, uint8_t* ASortie, size_t ACapacite,
-                                   size_t& AProduit)
+// The zlib header and every block up to the last. On success ALus is
+// where the Adler-32 starts and ASortie.Courant where the output ends.
+TResultatInflation Blocs(const uint8_t* AEntree, size_t ATaille, TSortie& ASortie, size_t& ALus)
 {
-    AProduit = 0;
     // zlib's header: deflate, a window of at most 32 KiB, the check, no
     // preset dictionary (zlib asks for one, which is a refusal here).
     if (ATaille < 2)
@@ -637,7 +635,6 @@ TResultatInflation InflerCommeZlib(const uint8_t* AEntree, size_t ATaille, uint8
     if ((cmf & 0x0Fu) != 8 || (cmf >> 4) > 7 || ((cmf << 8) | flg) % 31 != 0 || (flg & 0x20u))
         return TResultatInflation::Invalide;
     TBits bits{AEntree + 2, AEntree + ATaille};
-    TSortie sortie{ASortie, ASortie, ASortie + ACapacite};
     bool dernier = false;
     do {
         bits.Remplir();
@@ -645,15 +642,15 @@ TResultatInflation InflerCommeZlib(const uint8_t* AEntree, size_t ATaille, uint8
         TResultatInflation r = TResultatInflation::Invalide;
         switch (bits.Lire(2)) {
         case 0:
-            r = BlocStocke(bits, sortie);
+            r = BlocStocke(bits, ASortie);
             break;
         case 1:
-            r = Donnees(bits, CodesFixes(), sortie);
+            r = Donnees(bits, CodesFixes(), ASortie);
             break;
         case 2: {
             TCodesBloc codes;
             if (EnteteDynamique(bits, codes))
-                r = Donnees(bits, codes, sortie);
+                r = Donnees(bits, codes, ASortie);
             break;
         }
         default:
@@ -666,14 +663,38 @@ TResultatInflation InflerCommeZlib(const uint8_t* AEntree, size_t ATaille, uint8
     } while (!dernier);
     // The Adler-32 follows, on a byte boundary; bytes held are not read yet.
     bits.Passer(bits.Nombre & 7u);
-    const uint8_t* somme = bits.Suivant - (bits.Nombre / 8 - bits.OctetsFictifs);
-    if (bits.Fin - somme < 4)
+    ALus = size_t(bits.Suivant - AEntree) - (bits.Nombre / 8 - bits.OctetsFictifs);
+    return TResultatInflation::Succes;
+}
+
+} // namespace
+
+TResultatInflation InflerCommeZlib(const uint8_t* AEntree, size_t ATaille, uint8_t* ASortie, size_t ACapacite,
+                                   size_t& AProduit)
+{
+    AProduit = 0;
+    TSortie sortie{ASortie, ASortie, ASortie + ACapacite};
+    size_t lus = 0;
+    if (const TResultatInflation r = Blocs(AEntree, ATaille, sortie, lus); r != TResultatInflation::Succes)
+        return r;
+    if (ATaille - lus < 4)
         return TResultatInflation::Invalide;
     const size_t produit = size_t(sortie.Courant - ASortie);
-    if (libdeflate_adler32(1, ASortie, produit) != qFromBigEndian<quint32>(somme))
+    if (libdeflate_adler32(1, ASortie, produit) != qFromBigEndian<quint32>(AEntree + lus))
         return TResultatInflation::Invalide;
     AProduit = produit;
     return TResultatInflation::Succes;
+}
+
+TResultatInflation InflerSansSomme(const uint8_t* AEntree, size_t ATaille, uint8_t* ASortie, size_t ACapacite,
+                                   size_t& AProduit, size_t& ALus)
+{
+    AProduit = 0;
+    ALus = 0;
+    TSortie sortie{ASortie, ASortie, ASortie + ACapacite};
+    const TResultatInflation r = Blocs(AEntree, ATaille, sortie, ALus);
+    AProduit = size_t(sortie.Courant - ASortie);
+    return r;
 }
 
 bool UnBlocDynamiqueSelonZlib(const uint8_t* AEntree, size_t ATaille)

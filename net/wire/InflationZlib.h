@@ -19,7 +19,8 @@
 //   counts: zlib refuses more than 286 literal/length or 30 distance codes,
 //     and code lengths repeated past the count, which libdeflate drops.
 //   fixed blocks: zlib refuses codes 286, 287 and distances 30, 31 when
-//     read; libdeflate reads 286 and 287 as length 258, distance 30 as 29.
+//     read; libdeflate reads 286 and 287 as length 258, distances 30 and
+//     31 as 29.
 // The zlib header, stored blocks, distances past the output and the check
 // they judge alike.
 
@@ -40,6 +41,14 @@ enum class TResultatInflation : uint8_t {
 // end are ignored. On success AProduit holds the inflated size.
 TResultatInflation InflerCommeZlib(const uint8_t* AEntree, size_t ATaille, uint8_t* ASortie, size_t ACapacite,
                                    size_t& AProduit);
+
+// For the fuzz targets and the tests alone: the stream read as
+// InflerCommeZlib reads it, its Adler-32 neither needed nor checked, so
+// that a reading zlib would refuse shows its bytes. On success AProduit
+// holds the inflated size and ALus the bytes read up to the end of the last
+// block, where the Adler-32 would start.
+TResultatInflation InflerSansSomme(const uint8_t* AEntree, size_t ATaille, uint8_t* ASortie, size_t ACapacite,
+                                   size_t& AProduit, size_t& ALus);
 
 // True when libdeflate answers for the stream as zlib would: its deflate
 // data is one last dynamic block whose header zlib takes (at most 286 and

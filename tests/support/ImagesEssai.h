@@ -6,6 +6,8 @@
 #include <QImage>
 #include <QString>
 
+#include <cstdio>
+
 namespace sorv {
 
 // Whether pictures are kept: a test may skip a scene it builds only to be
@@ -15,11 +17,16 @@ inline bool ImagesGardees()
     return !qgetenv("SORV_DOSSIER_IMAGES").isEmpty();
 }
 
+// The folder is made when it is not there; a picture that cannot be
+// saved is said on the error output, never lost without a word.
 inline void GarderImage(const QImage& AImage, const QString& ANom)
 {
     const QString dossier = QString::fromLocal8Bit(qgetenv("SORV_DOSSIER_IMAGES"));
-    if (!dossier.isEmpty())
-        AImage.save(QDir(dossier).filePath(ANom));
+    if (dossier.isEmpty())
+        return;
+    const QString chemin = QDir(dossier).filePath(ANom);
+    if (!QDir().mkpath(dossier) || !AImage.save(chemin))
+        std::fprintf(stderr, "picture not saved: %s\n", qPrintable(QDir::toNativeSeparators(chemin)));
 }
 
 } // namespace sorv

@@ -84,6 +84,18 @@ TResultatInflation ParNous(const QByteArray& AFlux, size_t ACapacite, QByteArray
     return r;
 }
 
+// Ours without the check, on the stream cut before it.
+TResultatInflation SansSomme(const QByteArray& AFlux, size_t ACapacite, QByteArray& AOctets, size_t& ALus)
+{
+    const std::unique_ptr<uint8_t[]> entree(new uint8_t[size_t(AFlux.size()) + 1]);
+    std::memcpy(entree.get(), AFlux.constData(), size_t(AFlux.size()));
+    const std::unique_ptr<uint8_t[]> sortie(new uint8_t[ACapacite + 1]);
+    size_t produit = 0;
+    const TResultatInflation r = InflerSansSomme(entree.get(), size_t(AFlux.size()), sortie.get(), ACapacite, produit, ALus);
+    AOctets = QByteArray(reinterpret_cast<const char*>(sortie.get()), qsizetype(produit));
+    return r;
+}
+
 bool UnBloc(const QByteArray& AFlux)
 {
     return UnBlocDynamiqueSelonZlib(reinterpret_cast<const uint8_t*>(AFlux.constData()), size_t(AFlux.size()));
@@ -128,6 +140,14 @@ TEST(InflationZlib, CeQueLesCompresseursEcriventEstLu)
                 << e.nom;
         // The header's first three bits say one last dynamic block.
         EXPECT_EQ(UnBloc(e.flux), (uint8_t(e.flux[2]) & 7) == 0b101) << e.nom;
+        // Without its check: the same bytes, read up to where it starts.
+        if (e.contenu.size() > (64 << 10))
+            continue;
+        size_t lus = 0;
+        ASSERT_EQ(SansSomme(e.flux.chopped(4), size_t(e.contenu.size()), octets, lus), TResultatInflation::Succes)
+            << e.nom;
+        EXPECT_EQ(octets, e.contenu) << e.nom;
+        EXPECT_EQ(lus, size_t(e.flux.size() - 4)) << e.nom;
     }
 }
 
@@ -148,6 +168,11 @@ TEST(InflationZlib, CeQueSeulZlibRefuseEstRefuse)
             EXPECT_EQ(ParNous(legal.Zlib, size_t(legal.Inflate.size()), octets), TResultatInflation::Succes) << ou;
             EXPECT_EQ(octets, legal.Inflate) << ou;
             EXPECT_EQ(ParNous(illegal.Zlib, size_t(illegal.Inflate.size()), octets), TResultatInflation::Invalide)
+                << ou;
+            // For its codes, not for a check that another reading made.
+            size_t lus = 0;
+            EXPECT_EQ(SansSomme(illegal.Zlib, 2 * size_t(illegal.Inflate.size()), octets, lus),
+                      TResultatInflation::Invalide)
                 << ou;
             // Never left to libdeflate.
             EXPECT_FALSE(UnBloc(illegal.Zlib)) << ou;
