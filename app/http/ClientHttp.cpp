@@ -397,18 +397,26 @@ bool TRequeteHttp::Envoyer(const QByteArray& ACorps, const QString& AEntetes)
     if (erreur == QNetworkReply::OperationCanceledError)
         throw EExceptionWinhttp(ERROR_WINHTTP_TIMEOUT);
     const QVariant statut = reponse->attribute(QNetworkRequest::HttpStatusCodeAttribute);
-    // An answer is whole only when its length or its last chunk says so: a
-    // connection closed before is a failure, whatever came with the status.
-    if (statut.isValid() && ErreurDeTransfert(erreur))
-        throw EExceptionWinhttp(CodeErreur(erreur) == ERROR_WINHTTP_RESEND_REQUEST ? ERROR_WINHTTP_CONNECTION_ERROR
-                                                                                    : CodeErreur(erreur));
     if (!statut.isValid()) {
         const uint32_t code = CodeErreur(erreur);
         if (code == ERROR_WINHTTP_RESEND_REQUEST)
             return false;
         throw EExceptionWinhttp(code);
     }
-    FCodeStatut = statut.toInt();
+    // An answer is whole only when its length or its last chunk says so. The
+    // announced length decides by itself: Qt may take a close read after the
+    // last bytes for the end of the body, or report one that followed it.
+    // Without one, a connection closed early is Qt's to tell.
+    bool longueurConnue = false;
+    const qint64 longueur = reponse->header(QNetworkRequest::ContentLengthHeader).toLongLong(&longueurConnue);
+    const int code = statut.toInt();
+    const bool sansCorps = FMethode.compare(QLatin1String("HEAD"), Qt::CaseInsensitive) == 0 || code / 100 == 1 ||
+                           code == 204 || code == 304;
+    if (longueurConnue && !sansCorps ? FReponse.size() != longueur : ErreurDeTransfert(erreur))
+        throw EExceptionWinhttp(ErreurDeTransfert(erreur) && CodeErreur(erreur) != ERROR_WINHTTP_RESEND_REQUEST
+                                    ? CodeErreur(erreur)
+                                    : ERROR_WINHTTP_CONNECTION_ERROR);
+    FCodeStatut = code;
     FTexteStatut = QString::fromLatin1(reponse->attribute(QNetworkRequest::HttpReasonPhraseAttribute).toByteArray());
     FVersion = QStringLiteral("HTTP/1.1");
     FEntetes = reponse->rawHeaderPairs();

@@ -106,7 +106,11 @@ TEST(ClientHttp, Echecs)
     morceaux.Morceaux = true;
     morceaux.Goutte = 100;
     serveur.Repondre("/morceaux", morceaux);
+    // Closed a tick after the last chunk written, as a server that stops
+    // does (Qt itself may take a close that comes with the last bytes for
+    // the end of a chunked body).
     morceaux.SansDernierMorceau = true;
+    morceaux.IntervalleMs = 20;
     serveur.Repondre("/morceaux-sans-fin", morceaux);
     TReponseHttpTest gros = Reponse(200, "OK", QByteArray(4096, 'x'));
     gros.Morceaux = true;
