@@ -13,6 +13,8 @@
 #include <QRegularExpression>
 #include <QSslConfiguration>
 #include <QTimer>
+
+#include <algorithm>
 #include <QUrl>
 
 namespace sorv {
@@ -41,6 +43,8 @@ QString TexteErreurWinhttp(uint32_t ACode)
         return QStringLiteral("Une erreur de sécurité s'est produite (certificat du serveur refusé).");
     case ERROR_WINHTTP_AUTO_PROXY_SERVICE_ERROR:
         return QStringLiteral("Auncun proxy n'a pu être localisé pour l'URL spécifiée.");
+    case ERROR_WINHTTP_HEADER_SIZE_OVERFLOW:
+        return QStringLiteral("Les entêtes de la réponse dépassent la taille autorisée.");
     case ERROR_WINHTTP_RESPONSE_DRAIN_OVERFLOW: return QStringLiteral("La réponse dépasse la taille autorisée.");
     case ERROR_WINHTTP_CLIENT_CERT_NO_PRIVATE_KEY:
         return QStringLiteral("Le contexte pour le certificat SSL client ne dispose pas d'une clé privée associée.");
@@ -183,6 +187,24 @@ bool EstJeton(const QByteArray& ANom)
     return true;
 }
 
+// Errors of the exchange itself, not of the status: after a status they
+// mean that the answer did not come whole.
+bool ErreurDeTransfert(QNetworkReply::NetworkError AErreur)
+{
+    return (AErreur > QNetworkReply::NoError && AErreur < QNetworkReply::ContentAccessDenied) ||
+           AErreur == QNetworkReply::ProtocolFailure;
+}
+
+// The status line and header lines as they came (names, values, separators).
+int64_t TailleEntetes(const QNetworkReply& AReponse)
+{
+    int64_t n = int64_t(sizeof("HTTP/1.1 000 \r\n")) - 1 +
+                AReponse.attribute(QNetworkRequest::HttpReasonPhraseAttribute).toByteArray().size();
+    for (const auto& p : AReponse.rawHeaderPairs())
+        n += p.first.size() + p.second.size() + 4;
+    return n;
+}
+
 } // namespace
 
 TRequeteHttp::TRequeteHttp(TClientHttp& AClientHttp, const QString& AMethode, const QString& AParamUrl, bool AHttps)
@@ -241,6 +263,8 @@ bool TRequeteHttp::Envoyer(const QByteArray& ACorps, const QString& AEntetes)
     requete.setRawHeader("Accept-Encoding", "identity");
     // One request at a time: no connection is kept open for later.
     requete.setRawHeader("Connection", "close");
+    // Qt's transfer time-out: restarted by every byte that arrives.
+    requete.setTransferTimeout(std::max(DelaiInactivite, 0));
     if (FHttps) {
         QSslConfiguration ssl = QSslConfiguration::defaultConfiguration();
         ssl.setPeerVerifyMode(QSslSocket::VerifyPeer);
@@ -284,29 +308,53 @@ bool TRequeteHttp::Envoyer(const QByteArray& ACorps, const QString& AEntetes)
         }
     } liberation{reponse, session};
 
+    reponse->setReadBufferSize(TailleTamponLecture);
+
     bool tropGrand = false;
+    bool entetesTropGrandes = false;
     bool delaiDepasse = false;
     bool abandon = false;
+    // Grows the body without ever reserving beyond the cap.
+    auto ajouter = [this](const QByteArray& AOctets) {
+        const int64_t besoin = int64_t(FReponse.size()) + AOctets.size();
+        if (besoin > FReponse.capacity())
+            FReponse.reserve(qsizetype(
+                std::min<int64_t>(std::max<int64_t>(besoin, 2 * int64_t(FReponse.capacity())), TailleMaximale)));
+        FReponse.append(AOctets);
+    };
     auto lire = [&] {
-        if (!reponse || tropGrand)
+        if (!reponse || tropGrand || entetesTropGrandes)
             return;
-        if (FReponse.size() + reponse->bytesAvailable() > TailleMaximale) {
+        const qint64 disponibles = reponse->bytesAvailable();
+        if (FReponse.size() + disponibles > TailleMaximale) {
             tropGrand = true;
             reponse->abort();
             return;
         }
-        FReponse += reponse->readAll();
+        if (disponibles > 0)
+            ajouter(reponse->read(disponibles));
     };
     QEventLoop boucle;
     QTimer delai;
     delai.setSingleShot(true);
     QObject::connect(reponse, &QNetworkReply::readyRead, &boucle, lire);
     QObject::connect(reponse, &QNetworkReply::metaDataChanged, &boucle, [&] {
+        if (tropGrand || entetesTropGrandes)
+            return;
+        if (TailleEntetes(*reponse) > TailleMaximaleEntetes) {
+            entetesTropGrandes = true;
+            reponse->abort();
+            return;
+        }
         bool ok = false;
         const qint64 annonce = reponse->header(QNetworkRequest::ContentLengthHeader).toLongLong(&ok);
-        if (ok && annonce > TailleMaximale && !tropGrand) {
+        if (ok && annonce > TailleMaximale) {
             tropGrand = true;
             reponse->abort();
+        } else if (ok && annonce > FReponse.capacity() &&
+                   reponse->attribute(QNetworkRequest::HttpStatusCodeAttribute).toInt() / 100 == 2) {
+            // The announced body in one block, not grown by doubling.
+            FReponse.reserve(qsizetype(annonce));
         }
     });
     if (Progression)
@@ -332,6 +380,8 @@ bool TRequeteHttp::Envoyer(const QByteArray& ACorps, const QString& AEntetes)
 
     if (delaiDepasse)
         throw EExceptionWinhttp(ERROR_WINHTTP_TIMEOUT);
+    if (entetesTropGrandes)
+        throw EExceptionWinhttp(ERROR_WINHTTP_HEADER_SIZE_OVERFLOW);
     if (tropGrand)
         throw EExceptionWinhttp(ERROR_WINHTTP_RESPONSE_DRAIN_OVERFLOW);
     if (abandon || !reponse)
@@ -343,6 +393,9 @@ bool TRequeteHttp::Envoyer(const QByteArray& ACorps, const QString& AEntetes)
     const QNetworkReply::NetworkError erreur = reponse->error();
     if (erreur == QNetworkReply::InsecureRedirectError || erreur == QNetworkReply::TooManyRedirectsError)
         throw EExceptionWinhttp(ERROR_WINHTTP_REDIRECT_FAILED);
+    // Every abort of ours is told above: this one is the transfer time-out.
+    if (erreur == QNetworkReply::OperationCanceledError)
+        throw EExceptionWinhttp(ERROR_WINHTTP_TIMEOUT);
     const QVariant statut = reponse->attribute(QNetworkRequest::HttpStatusCodeAttribute);
     if (!statut.isValid()) {
         const uint32_t code = CodeErreur(erreur);
@@ -350,7 +403,20 @@ bool TRequeteHttp::Envoyer(const QByteArray& ACorps, const QString& AEntetes)
             return false;
         throw EExceptionWinhttp(code);
     }
-    FCodeStatut = statut.toInt();
+    // An answer is whole only when its length or its last chunk says so. The
+    // announced length decides by itself: Qt may take a close read after the
+    // last bytes for the end of the body, or report one that followed it.
+    // Without one, a connection closed early is Qt's to tell.
+    bool longueurConnue = false;
+    const qint64 longueur = reponse->header(QNetworkRequest::ContentLengthHeader).toLongLong(&longueurConnue);
+    const int code = statut.toInt();
+    const bool sansCorps = FMethode.compare(QLatin1String("HEAD"), Qt::CaseInsensitive) == 0 || code / 100 == 1 ||
+                           code == 204 || code == 304;
+    if (longueurConnue && !sansCorps ? FReponse.size() != longueur : ErreurDeTransfert(erreur))
+        throw EExceptionWinhttp(ErreurDeTransfert(erreur) && CodeErreur(erreur) != ERROR_WINHTTP_RESEND_REQUEST
+                                    ? CodeErreur(erreur)
+                                    : ERROR_WINHTTP_CONNECTION_ERROR);
+    FCodeStatut = code;
     FTexteStatut = QString::fromLatin1(reponse->attribute(QNetworkRequest::HttpReasonPhraseAttribute).toByteArray());
     FVersion = QStringLiteral("HTTP/1.1");
     FEntetes = reponse->rawHeaderPairs();

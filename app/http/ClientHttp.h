@@ -37,6 +37,7 @@ constexpr uint32_t ERROR_WINHTTP_INVALID_HEADER = 12153;
 constexpr uint32_t ERROR_WINHTTP_REDIRECT_FAILED = 12156;
 constexpr uint32_t ERROR_WINHTTP_SECURE_FAILURE = 12175;
 constexpr uint32_t ERROR_WINHTTP_AUTO_PROXY_SERVICE_ERROR = 12178;
+constexpr uint32_t ERROR_WINHTTP_HEADER_SIZE_OVERFLOW = 12183;
 constexpr uint32_t ERROR_WINHTTP_RESPONSE_DRAIN_OVERFLOW = 12184;
 constexpr uint32_t ERROR_WINHTTP_CLIENT_CERT_NO_PRIVATE_KEY = 12185;
 constexpr uint32_t ERROR_WINHTTP_CLIENT_CERT_NO_ACCESS_PRIVATE_KEY = 12186;
@@ -108,6 +109,12 @@ class TRequeteHttp : public TObject {
     static constexpr int64_t TailleMaximaleParDefaut = 64 * 1024 * 1024; // bytes
     static constexpr int32_t NombreMaximalRedirections = 5;
     static constexpr int32_t NombreMaximalEnvois = 3;
+    // The status line and the header lines of an answer, together, as
+    // servers bound a request's.
+    static constexpr int64_t TailleMaximaleEntetes = 64 * 1024;
+    // What the reply holds ahead of the body being read: the network stops
+    // reading beyond it, so memory stays near the size cap.
+    static constexpr int64_t TailleTamponLecture = 64 * 1024;
 
     // AParamUrl: the path, with its query if any.
     TRequeteHttp(TClientHttp& AClientHttp, const QString& AMethode, const QString& AParamUrl, bool AHttps);
@@ -117,8 +124,9 @@ class TRequeteHttp : public TObject {
 
     // Sends the request and fills FReponse. AEntetes: header lines
     // separated by CR LF. Raises EExceptionWinhttp on failure (connection,
-    // certificate, time-out, an answer beyond the size cap, a redirect to
-    // another origin); an HTTP error status is no failure.
+    // certificate, time-out, an answer beyond the size cap or with headers
+    // beyond theirs, a redirect to another origin, an answer cut short of
+    // its length or of its last chunk); an HTTP error status is no failure.
     void Executer(const QByteArray& ACorps, const QString& AEntetes);
     // A client certificate with its private key.
     void AjouterCertificatClient(const QSslCertificate& ACertificat, const QSslKey& ACle);
@@ -130,6 +138,8 @@ class TRequeteHttp : public TObject {
 
     // The whole request, from send to the last byte.
     int32_t DelaiMaximum = DelaiMaximumParDefaut;
+    // Left when nothing arrives for that long (ms; 0: only DelaiMaximum).
+    int32_t DelaiInactivite = 0;
     int64_t TailleMaximale = TailleMaximaleParDefaut;
     // Told of the bytes received so far and the total expected (-1 unknown).
     std::function<void(int64_t, int64_t)> Progression;

@@ -36,11 +36,13 @@ std::function<bool()>& TestModeService()
     return t;
 }
 
+// The service, or a run without a display: the headless relay runs as its
+// service does, and a web server that stalls would hold its start.
 bool EstEnModeService()
 {
     if (TestModeService())
         return TestModeService()();
-    return TServiceNTKorvane::Instance().EstLance();
+    return ModeSansAffichage();
 }
 
 // The digest text a server publishes: 32 hexadecimal digits, either case.

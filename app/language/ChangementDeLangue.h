@@ -118,7 +118,8 @@ bool MenuChangementDeLangueAutorise();
 // Where Config.lng and the modules are looked for (the executable's folder
 // when empty).
 void DefinirDossierExecutable(const QString& ADossier);
-// How service mode is told: modules are never downloaded in service mode.
+// How service mode is told: modules are never downloaded in service mode
+// nor in any run without a display (by default ModeSansAffichage).
 void DefinirTestModeService(std::function<bool()> ATest);
 
 } // namespace sorv

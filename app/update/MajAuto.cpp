@@ -26,6 +26,9 @@
 
 #include <libxml/tree.h>
 
+#include <algorithm>
+#include <climits>
+
 #include <fcntl.h>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -118,9 +121,15 @@ bool UrlHttps(const QUrl& AUrl)
     return AUrl.isValid() && AUrl.scheme() == QLatin1String("https") && !AUrl.host().isEmpty();
 }
 
+// The limits of a small request unless told otherwise.
+struct TDelais {
+    int32_t Maximum = TRequeteHttp::DelaiMaximumParDefaut;
+    int32_t Inactivite = 0;
+};
+
 QByteArray Telecharger(const QUrl& AUrl, const QByteArray& ACorps, const QString& AEntetes, const QString& AMethode,
                        int64_t ATailleMaximale, std::function<void(int64_t, int64_t)> AProgression,
-                       int32_t* ACodeStatut)
+                       int32_t* ACodeStatut, TDelais ADelais = {})
 {
     TClientHttp client(AUrl.host(), uint16_t(AUrl.port(443)));
     QString chemin = AUrl.path(QUrl::FullyEncoded);
@@ -130,6 +139,8 @@ QByteArray Telecharger(const QUrl& AUrl, const QByteArray& ACorps, const QString
         chemin += u'?' + AUrl.query(QUrl::FullyEncoded);
     TRequeteHttp requete(client, AMethode, chemin, true);
     requete.TailleMaximale = ATailleMaximale;
+    requete.DelaiMaximum = ADelais.Maximum;
+    requete.DelaiInactivite = ADelais.Inactivite;
     requete.Progression = std::move(AProgression);
     requete.Executer(ACorps, AEntetes);
     *ACodeStatut = requete.CodeStatut();
@@ -528,7 +539,7 @@ bool TMAJAuto::TelechargeLaVersion()
         const QByteArray octets = Telecharger(
             url, {}, {}, QStringLiteral("GET"), TailleMaximale,
             [this](int64_t AOctets, int64_t ATotal) { FStatutProgression->OnProgress(AOctets, ATotal); },
-            &statut);
+            &statut, TDelais{DelaiMaximumTelechargement(), DelaiInactivite});
         if (statut != 200) {
             fichier.close();
             SupprimerExecutable();
@@ -551,6 +562,12 @@ bool TMAJAuto::TelechargeLaVersion()
     if (FFicheMAJAuto)
         FFicheMAJAuto->FinTelechargement();
     return true;
+}
+
+int32_t TMAJAuto::DelaiMaximumTelechargement() const
+{
+    const int64_t ms = DebitMinimal > 0 ? TailleMaximale * 1000 / DebitMinimal : int64_t(INT32_MAX);
+    return int32_t(std::clamp<int64_t>(ms, TRequeteHttp::DelaiMaximumParDefaut, INT32_MAX));
 }
 
 bool TMAJAuto::SignatureAcceptee(const QByteArray& AInstallateur) const

@@ -226,6 +226,13 @@ class TMAJAuto : public TObject {
     std::function<bool(const QString& AProgramme, const QStringList& AArguments)> Lanceur;
     // The installer's size cap.
     int64_t TailleMaximale = 512LL * 1024 * 1024;
+    // Its download is left when nothing arrives for DelaiInactivite (ms),
+    // and in all once the cap would have come at DebitMinimal bytes a
+    // second: a stalled server is left at once, a slow one waited for.
+    int32_t DelaiInactivite = 30000;
+    int64_t DebitMinimal = 64 * 1024;
+    // The whole download's limit (ms), from the cap and the rate.
+    int32_t DelaiMaximumTelechargement() const;
 
 private:
     QByteArray AppelerService(const QByteArray& ADemande);

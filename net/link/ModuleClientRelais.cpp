@@ -112,7 +112,7 @@ TModuleClientRelais::TModuleClientRelais(TGestionnaireInvocateursMultiples* AGes
 
     l->SetGenreApplication(TypeGenreProcess::GP_Relais);
     FDateFinBlacklistage = 0;
-    FDetailVersion = 0;
+    FMiseAJourEnCours = false;
 }
 
 TModuleClientRelais::~TModuleClientRelais()
@@ -293,10 +293,9 @@ bool TModuleClientRelais::VerifierVersion(const TypeVersion& AVersion)
     IPtr<IPersonnalisationRelais> p = GetPersonnalisationRelais();
     if (!p)
         return false;
-    bool enCours = FDetailVersion != 0;
-    const bool r = p->VerifierVersionServeur(AVersion, enCours);
-    FDetailVersion = enCours ? 1 : 0;
-    return r;
+    // The flag itself, not a copy: a check that comes again while the
+    // update runs (a nested loop) must see it set.
+    return p->VerifierVersionServeur(AVersion, FMiseAJourEnCours);
 }
 
 void TModuleClientRelais::SurReponseLogin(int32_t, uint8_t, uint32_t, uint32_t, TypeStatutConnection,

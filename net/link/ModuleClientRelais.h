@@ -135,7 +135,8 @@ private:
     void SurEchecBaseUtilisateurs();
     void AnnulerDemandeBase();
 
-    uint8_t FDetailVersion = 0;
+    // The automatic update asked for by a version check is running.
+    bool FMiseAJourEnCours = false;
     IPtr<IGestionMessageEvenementsReseaux> FGestionMessages;
     IPtr<IFichePatienceVcl> FPatience;
     TDateTime FDateFinBlacklistage = 0;

@@ -6,6 +6,7 @@
 #include "app/journals/JournauxEvenements.h"
 #include "app/settings/ObjRegistre.h"
 #include "app/settings/PersistanceParametresApplicatif.h"
+#include "app/update/MajAuto.h"
 #include "core/object/ExceptionIgnoree.h"
 #include "core/services/DictionnaireExtensions.h"
 #include "core/services/MessageSimple.h"
@@ -386,6 +387,14 @@ void TApplicationRelaisSorv::Initialiser()
     FPersonnalisation->SetMotDePasseService(FMotDePasseService);
     FPersonnalisation->SetActivationEcoute([this] { ActiverEcoute(); });
     FPersonnalisation->SetConfigurationService([this] { ConfigurerServiceNT(); });
+    // Older than its main server, the relay updates itself to exactly that
+    // version; never without a display (the sequence and the update both
+    // refuse), and a success ends it: the installer replaces it.
+    FPersonnalisation->DefinirMiseAJour([](const TypeVersion& AVersion) {
+        return TMajLogicielSW::MAJAuto(true, true, AVersion,
+                                       TypeMajOptionsRecherche{TypeMajOptionRecherche::MajOR_VersionExacte});
+    });
+    FPersonnalisation->DefinirTerminaison([this] { Terminer(); });
     FPersonnalisation->SetSurConnexion([this] {
         if (TKorClientRelais* lien = ClientRelais(); lien && SurLienConnecte)
             SurLienConnecte(lien->CommunicationTcp()->FAdresseDistant, lien->CommunicationTcp()->FPortDistant);

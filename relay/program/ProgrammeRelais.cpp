@@ -349,7 +349,9 @@ int ExecuterProgrammeRelais(const QStringList& AArguments)
         Ecrire(stderr, QStringLiteral("sorv-relay : %1\n%2").arg(erreur, UsageRelais()));
         return 2;
     }
-    // Headless: nothing waits on a dialog, nothing is downloaded.
+    // Headless runs as the service does: nothing waits on a dialog, nothing
+    // is downloaded (neither the update nor a language module), so no web
+    // server holds the listener back.
     ForcerModeSansAffichage(options.Fenetres ? 0 : 1);
     RegisterCoreTypes();
     ChargerOptionsDeveloppeur();

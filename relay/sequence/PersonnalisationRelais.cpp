@@ -446,7 +446,9 @@ bool TPersonnalisationRelaisSorv::VerifierVersionServeur(const TypeVersion& AVer
                 } catch (...) {
                     fait = false;
                 }
-                if (fait && TInstanceApplicationKorvane::Existe())
+                if (fait && FTerminer)
+                    FTerminer();
+                else if (fait && TInstanceApplicationKorvane::Existe())
                     GetApplicationKorvane()->Terminer();
                 else if (!fait)
                     titre = SVersionRelaisInferieure;

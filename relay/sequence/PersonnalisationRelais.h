@@ -199,11 +199,15 @@ class TPersonnalisationRelaisSorv : public TPersonnalisationRelais {
     {
         FMiseAJour.Installer(std::move(AMiseAJour));
     }
+    // The end of the program once the update has started its installer;
+    // by default the application instance's.
+    void DefinirTerminaison(std::function<void()> ATerminer) { FTerminer.Installer(std::move(ATerminer)); }
 
 private:
     TCrochet<TypeVersion()> FVersionRelais;
     TCrochet<bool()> FSurDisqueDistant;
     TCrochet<bool(const TypeVersion&)> FMiseAJour;
+    TCrochet<void()> FTerminer;
 };
 
 } // namespace sorv

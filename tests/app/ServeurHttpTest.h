@@ -16,12 +16,14 @@
 #include <QSslSocket>
 #include <QTcpServer>
 #include <QTcpSocket>
+#include <QTimer>
 
 #include <openssl/evp.h>
 #include <openssl/pem.h>
 #include <openssl/x509.h>
 #include <openssl/x509v3.h>
 
+#include <algorithm>
 #include <functional>
 #include <memory>
 
@@ -34,6 +36,17 @@ struct TReponseHttpTest {
     QList<QPair<QByteArray, QByteArray>> Entetes;
     bool Silence = false;        // never answers
     bool SansLongueur = false;   // no Content-Length: the body ends with the connection
+    // A Content-Length other than the body's (-1: the body's); the
+    // connection closes after the body, short of what was announced.
+    int64_t LongueurAnnoncee = -1;
+    bool Morceaux = false;           // chunked: one chunk per write
+    bool SansDernierMorceau = false; // ... and the connection closes before the last chunk
+    // The body written Goutte bytes at a time, one write every IntervalleMs
+    // (0: all at once).
+    int64_t Goutte = 0;
+    int IntervalleMs = 0;
+    // Once written, the connection stays open and silent.
+    bool Bloque = false;
 };
 
 inline TReponseHttpTest Reponse(int AStatut, const QByteArray& ARaison, const QByteArray& ACorps = {},
@@ -51,6 +64,14 @@ inline TReponseHttpTest Silence()
 {
     TReponseHttpTest r;
     r.Silence = true;
+    return r;
+}
+
+// A body announced at twice its length, then the connection closed.
+inline TReponseHttpTest Coupee(const QByteArray& ACorps)
+{
+    TReponseHttpTest r = Reponse(200, "OK", ACorps);
+    r.LongueurAnnoncee = 2 * ACorps.size();
     return r;
 }
 
@@ -142,15 +163,49 @@ private:
             QByteArray texte = "HTTP/1.1 " + QByteArray::number(rep.Statut) + ' ' + rep.Raison + "\r\n";
             for (const auto& e : rep.Entetes)
                 texte += e.first + ": " + e.second + "\r\n";
+            bool fermer = rep.SansLongueur || rep.SansDernierMorceau ||
+                          (rep.LongueurAnnoncee >= 0 && rep.LongueurAnnoncee != rep.Corps.size());
             if (rep.SansLongueur)
-                texte += "Connection: close\r\n\r\n" + rep.Corps;
+                texte += "Connection: close\r\n\r\n";
+            else if (rep.Morceaux)
+                texte += "Transfer-Encoding: chunked\r\n\r\n";
             else
-                texte += "Content-Length: " + QByteArray::number(rep.Corps.size()) + "\r\n\r\n" + rep.Corps;
-            ASocket->write(texte);
-            if (rep.SansLongueur) {
-                ASocket->disconnectFromHost();
-                return;
+                texte += "Content-Length: " +
+                         QByteArray::number(rep.LongueurAnnoncee >= 0 ? rep.LongueurAnnoncee : rep.Corps.size()) +
+                         "\r\n\r\n";
+            QList<QByteArray> envois{texte};
+            const qsizetype goutte = rep.Goutte > 0 ? qsizetype(rep.Goutte) : std::max<qsizetype>(rep.Corps.size(), 1);
+            for (qsizetype i = 0; i < rep.Corps.size(); i += goutte) {
+                const QByteArray morceau = rep.Corps.mid(i, goutte);
+                envois << (rep.Morceaux ? QByteArray::number(morceau.size(), 16) + "\r\n" + morceau + "\r\n" : morceau);
             }
+            if (rep.Morceaux && !rep.SansDernierMorceau)
+                envois << "0\r\n\r\n";
+            fermer = fermer && !rep.Bloque;
+            if (rep.IntervalleMs <= 0) {
+                ASocket->write(envois.join());
+                if (fermer) {
+                    ASocket->disconnectFromHost();
+                    return;
+                }
+                if (rep.Bloque)
+                    return;
+                continue;
+            }
+            // Dripped: the headers now, then one write per tick.
+            ASocket->write(envois.takeFirst());
+            auto* minuterie = new QTimer(ASocket);
+            QObject::connect(minuterie, &QTimer::timeout, ASocket, [ASocket, minuterie, envois, fermer]() mutable {
+                if (envois.isEmpty()) {
+                    minuterie->stop();
+                    if (fermer)
+                        ASocket->disconnectFromHost();
+                    return;
+                }
+                ASocket->write(envois.takeFirst());
+            });
+            minuterie->start(rep.IntervalleMs);
+            return;
         }
     }
 

@@ -9,7 +9,8 @@
 // "BASE-ESSAI", and the version of this Sorv release or, when an argument
 // is given, a version of the application that argument names; that
 // application is also the one it serves, whose clients' host records it
-// takes. Refused messages are written on its error output.
+// takes (SORV_PAIR_VERSION=A.B.C.D: that version of this release's
+// application instead). Refused messages are written on its error output.
 //
 // Its users base can be changed through lines on its standard input; each
 // change is replicated to the connection named first, as a main server
@@ -229,11 +230,19 @@ int main(int argc, char** argv)
     serveur.Tcp()->SetSurMauvaisFormatEchangeDonnees([](const QString& ip, const QString&, const QString& raison) {
         std::fprintf(stderr, "refus %s : %s\n", qPrintable(ip), qPrintable(raison));
     });
-    serveur.Role->SetSurRemplirHostServeur([application](TCommunicationIp*, int32_t, TypeEnvoiHostServeur& h) {
+    // SORV_PAIR_VERSION=A.B.C.D: another version of this release's application.
+    TypeVersion version = VersionSorv();
+    if (const QString v = qEnvironmentVariable("SORV_PAIR_VERSION"); !v.isEmpty()) {
+        QList<uint8_t> numeros;
+        for (const QString& n : v.split(QLatin1Char('.')))
+            numeros << uint8_t(n.toUInt());
+        version = TypeVersion::Create(numeros, version.NomApplication);
+    }
+    serveur.Role->SetSurRemplirHostServeur([application, version](TCommunicationIp*, int32_t, TypeEnvoiHostServeur& h) {
         h.NomFichier = QStringLiteral("Lycee.profils");
         h.IdentifiantBase = QStringLiteral("BASE-ESSAI");
-        h.VersionBase = TypeNetVersion(application.isEmpty() ? VersionSorv()
-                                                             : TypeVersion::Create({3, 0, 0, 0}, application));
+        h.VersionBase =
+            TypeNetVersion(application.isEmpty() ? version : TypeVersion::Create({3, 0, 0, 0}, application));
     });
     // Carried idents are printed, and their answers held on demand.
     bool retenir = false;

@@ -2,6 +2,8 @@
 #include "app/http/UrlDecomposee.h"
 #include "tests/app/ServeurHttpTest.h"
 
+#include <QElapsedTimer>
+
 #include <gtest/gtest.h>
 
 using namespace sorv;
@@ -17,13 +19,15 @@ struct TResultat {
 };
 
 TResultat Get(uint16_t APort, const QString& AChemin, bool AHttps = false, const QString& AEntetes = {},
-              int32_t ADelai = TRequeteHttp::DelaiMaximumParDefaut, int64_t ATaille = TRequeteHttp::TailleMaximaleParDefaut)
+              int32_t ADelai = TRequeteHttp::DelaiMaximumParDefaut, int64_t ATaille = TRequeteHttp::TailleMaximaleParDefaut,
+              int32_t AInactivite = 0)
 {
     TResultat r;
     TClientHttp client(QStringLiteral("127.0.0.1"), APort);
     TRequeteHttp requete(client, QStringLiteral("GET"), AChemin, AHttps);
     requete.DelaiMaximum = ADelai;
     requete.TailleMaximale = ATaille;
+    requete.DelaiInactivite = AInactivite;
     try {
         requete.Executer({}, AEntetes);
     } catch (const EExceptionWinhttp& e) {
@@ -97,6 +101,23 @@ TEST(ClientHttp, Echecs)
     serveur.Repondre("/ailleurs", Reponse(302, "Found", {},
                                           {{"Location", "http://127.0.0.1:" + QByteArray::number(autre.Port()) + "/cible"}}));
     serveur.Repondre("/boucle", Reponse(302, "Found", {}, {{"Location", "/boucle"}}));
+    serveur.Repondre("/coupee", Coupee(QByteArray(500, 'x')));
+    TReponseHttpTest morceaux = Reponse(200, "OK", QByteArray(1000, 'x'));
+    morceaux.Morceaux = true;
+    morceaux.Goutte = 100;
+    serveur.Repondre("/morceaux", morceaux);
+    // Closed a tick after the last chunk written, as a server that stops
+    // does (Qt itself may take a close that comes with the last bytes for
+    // the end of a chunked body).
+    morceaux.SansDernierMorceau = true;
+    morceaux.IntervalleMs = 20;
+    serveur.Repondre("/morceaux-sans-fin", morceaux);
+    TReponseHttpTest gros = Reponse(200, "OK", QByteArray(4096, 'x'));
+    gros.Morceaux = true;
+    serveur.Repondre("/gros-morceau", gros);
+    const QByteArray demesure(TRequeteHttp::TailleMaximaleEntetes, 'e');
+    serveur.Repondre("/grosse-entete", Reponse(200, "OK", "a", {{"X-Grosse", demesure}}));
+    serveur.Repondre("/grosse-ligne-etat", Reponse(200, demesure, "a"));
 
     struct Cas {
         const char* nom;
@@ -110,6 +131,12 @@ TEST(ClientHttp, Echecs)
         {"taille au plafond", "/juste", 0},
         {"redirection vers une autre origine", "/ailleurs", ERROR_WINHTTP_REDIRECT_FAILED},
         {"redirections sans fin", "/boucle", ERROR_WINHTTP_REDIRECT_FAILED},
+        {"corps plus court que sa longueur", "/coupee", ERROR_WINHTTP_CONNECTION_ERROR},
+        {"morceaux entiers", "/morceaux", 0},
+        {"morceaux sans le dernier", "/morceaux-sans-fin", ERROR_WINHTTP_CONNECTION_ERROR},
+        {"un morceau au-delà du plafond", "/gros-morceau", ERROR_WINHTTP_RESPONSE_DRAIN_OVERFLOW},
+        {"entête démesurée", "/grosse-entete", ERROR_WINHTTP_HEADER_SIZE_OVERFLOW},
+        {"ligne d'état démesurée", "/grosse-ligne-etat", ERROR_WINHTTP_HEADER_SIZE_OVERFLOW},
     };
     for (const Cas& c : cas) {
         SCOPED_TRACE(c.nom);
@@ -183,4 +210,43 @@ TEST(ClientHttp, CertificatAutoSigneRefuse)
     TSingletonSessionWinHttp::DefinirAutoritesSupplementaires({});
     EXPECT_EQ(r.Erreur, 0u);
     EXPECT_EQ(r.Corps, "secret");
+}
+
+TEST(ClientHttp, UnServeurArreteEstQuitteAussitotUnServeurLentAttendu)
+{
+    TServeurHttpTest serveur;
+    // Part of the body, then nothing.
+    TReponseHttpTest arrete = Coupee(QByteArray(10, 'x'));
+    arrete.Bloque = true;
+    serveur.Repondre("/arrete", arrete);
+    // Slower than the inactivity time-out in all, never silent that long.
+    TReponseHttpTest lent = Reponse(200, "OK", QByteArray(24, 'x'));
+    lent.Goutte = 1;
+    lent.IntervalleMs = 25;
+    serveur.Repondre("/lent", lent);
+
+    QElapsedTimer t;
+    t.start();
+    EXPECT_EQ(Get(serveur.Port(), "/arrete", false, {}, TRequeteHttp::DelaiMaximumParDefaut,
+                  TRequeteHttp::TailleMaximaleParDefaut, 300)
+                  .Erreur,
+              ERROR_WINHTTP_TIMEOUT);
+    // Left on the inactivity, long before the whole request's limit.
+    EXPECT_LT(t.elapsed(), TRequeteHttp::DelaiMaximumParDefaut / 2);
+
+    const TResultat r = Get(serveur.Port(), "/lent", false, {}, TRequeteHttp::DelaiMaximumParDefaut,
+                            TRequeteHttp::TailleMaximaleParDefaut, 400);
+    EXPECT_EQ(r.Erreur, 0u);
+    EXPECT_EQ(r.Corps, QByteArray(24, 'x'));
+}
+
+TEST(ClientHttp, UneReponseCoupeeEchoueAussiEnHttps)
+{
+    const auto [certificat, cle] = CertificatAutoSigne();
+    TServeurHttpTest serveur(certificat, cle);
+    serveur.Repondre("/coupee", Coupee(QByteArray(500, 'x')));
+    TSingletonSessionWinHttp::DefinirAutoritesSupplementaires({certificat});
+    const TResultat r = Get(serveur.Port(), "/coupee", true);
+    TSingletonSessionWinHttp::DefinirAutoritesSupplementaires({});
+    EXPECT_EQ(r.Erreur, ERROR_WINHTTP_CONNECTION_ERROR);
 }

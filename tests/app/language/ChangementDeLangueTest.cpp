@@ -1,3 +1,4 @@
+#include "app/frame/ServiceNTKorvane.h"
 #include "app/http/ClientHttp.h"
 #include "app/language/ChangementDeLangue.h"
 #include "core/text/Hachage.h"
@@ -272,16 +273,28 @@ TEST_F(MiseAJourModule, ServeurInjoignableOuRefuseLesAnciensTextesRestent)
     EXPECT_TRUE(FServeur.Requetes().isEmpty());
 }
 
-TEST_F(MiseAJourModule, JamaisEnModeService)
+TEST_F(MiseAJourModule, JamaisEnModeServiceNiSansAffichage)
 {
     FServeur.Repondre("/langues/fr.rcc.md5", Reponse(200, "OK", Md5(OctetsModule("en.rcc"))));
     FServeur.Repondre("/langues/fr.rcc", Reponse(200, "OK", OctetsModule("en.rcc")));
-    Configurer(UrlLocale());
-    DefinirTestModeService([] { return true; });
-    TTraces traces;
-    EXPECT_TRUE(Charger(traces));
-    EXPECT_TRUE(FServeur.Requetes().isEmpty());
-    EXPECT_TRUE(Locale().contains("fr-FR"));
+    // The service as tests tell it, then a headless run as the program
+    // marks it (the service's way of running, in the foreground).
+    for (const bool service : {true, false}) {
+        SCOPED_TRACE(service ? "service" : "sans affichage");
+        Reinitialiser();
+        Configurer(UrlLocale());
+        if (service)
+            DefinirTestModeService([] { return true; });
+        else {
+            DefinirTestModeService({});
+            ForcerModeSansAffichage(1);
+        }
+        TTraces traces;
+        EXPECT_TRUE(Charger(traces));
+        ForcerModeSansAffichage(-1);
+        EXPECT_TRUE(FServeur.Requetes().isEmpty());
+        EXPECT_TRUE(Locale().contains("fr-FR"));
+    }
 }
 
 TEST_F(MiseAJourModule, EnHttpsAvecVerificationDuCertificat)

@@ -7,9 +7,11 @@
 #include "core/services/OptionsCommunProduits.h"
 #include "platform/RegistreFichiers.h"
 #include "tests/app/ServeurHttpTest.h"
+#include "tests/app/update/EnveloppeMajEssai.h"
 
 #include <QCoreApplication>
 #include <QDir>
+#include <QElapsedTimer>
 #include <QFile>
 #include <QFileInfo>
 #include <QProcess>
@@ -363,15 +365,7 @@ protected:
         platform::DefinirDossierRegistre(platform::RucheRegistre::Machine, {});
         ForcerModeSansAffichage(-1);
     }
-    QByteArray Enveloppe(const QByteArray& AReponse)
-    {
-        QByteArray echappee = AReponse;
-        echappee.replace("&", "&amp;").replace("<", "&lt;").replace(">", "&gt;");
-        return "<?xml version=\"1.0\"?><SOAP-ENV:Envelope xmlns:SOAP-ENV=\"http://schemas.xmlsoap.org/soap/envelope/\">"
-               "<SOAP-ENV:Body><NS1:DemanderURLMiseAJourResponse xmlns:NS1=\"urn:InfosDynamiques\"><return>"
-               "<FReponse>" +
-               echappee + "</FReponse></return></NS1:DemanderURLMiseAJourResponse></SOAP-ENV:Body></SOAP-ENV:Envelope>";
-    }
+    static QByteArray Enveloppe(const QByteArray& AReponse) { return EnveloppeMaj(AReponse); }
     // The service offers 3.2.0.5, its installer signed by ASignataire.
     void Offrir(const QByteArray& AInstallateur, const QByteArray& ASignature)
     {
@@ -511,6 +505,42 @@ TEST_F(MiseAJour, UneCleConfigureeExigeUneSignatureValide)
         for (const QString& f : Installateurs())
             QFile::remove(QDir(dir.path()).filePath(f));
     }
+}
+
+TEST_F(MiseAJour, UnTelechargementArreteEstQuitteAussitot)
+{
+    Offrir(installateur, cle.Signer(installateur));
+    // A few bytes of the installer, then nothing.
+    TReponseHttpTest arrete = Coupee(installateur.left(10));
+    arrete.Bloque = true;
+    serveur->Repondre("/setup", arrete);
+    auto maj = Run();
+    maj->DelaiInactivite = 300;
+    QElapsedTimer t;
+    t.start();
+    EXPECT_THROW(maj->MettreAJour(), EExceptionEchecTelech);
+    // Left on the inactivity, not after a small request's whole limit.
+    EXPECT_LT(t.elapsed(), TRequeteHttp::DelaiMaximumParDefaut / 2);
+    EXPECT_TRUE(lance.isEmpty());
+    EXPECT_TRUE(Installateurs().isEmpty());
+}
+
+TEST_F(MiseAJour, UnInstallateurCoupeNeLanceRien)
+{
+    Offrir(installateur, cle.Signer(installateur));
+    serveur->Repondre("/setup", Coupee(installateur));
+    auto maj = Run();
+    // Unsigned: only the length could tell.
+    maj->ClePublique.clear();
+    try {
+        maj->MettreAJour();
+        ADD_FAILURE();
+    } catch (const EExceptionEchecTelech& e) {
+        EXPECT_TRUE(e.Message().startsWith(SEchecTelechargement));
+    }
+    EXPECT_TRUE(lance.isEmpty());
+    EXPECT_FALSE(QFile::exists(sortie));
+    EXPECT_TRUE(Installateurs().isEmpty());
 }
 
 TEST_F(MiseAJour, SansVersionPlusRecenteRienNEstTelecharge)

@@ -25,6 +25,7 @@ TEST(CrochetsSequence, EachHookTakesOneOwnerAtATime)
         CasCrochet("VersionRelais", o, &S::DefinirVersionRelais, [] { return TypeVersion(); }),
         CasCrochet("SurDisqueDistant", o, &S::DefinirSurDisqueDistant, [] { return false; }),
         CasCrochet("MiseAJour", o, &S::DefinirMiseAJour, [](const TypeVersion&) { return false; }),
+        CasCrochet("Terminaison", o, &S::DefinirTerminaison, [] {}),
     });
 }
 
