@@ -807,10 +807,12 @@ TEST(CodecParalleleTcp, BombsDecodedAheadHoldNoMoreThanTheRoomTheyAreGiven)
         bool Retenir(const sockaddr_in&, const TypeInfosEchange&, uint32_t, const uint8_t*, uint32_t)
         {
             // The worker takes the jobs in order: once the last one has
-            // started, the bombs are done.
+            // started, the bombs are done. A loaded machine may hand the
+            // bytes over in several reads, and the rest cannot be read while
+            // this holds the loop: it lets go after a while then.
             QElapsedTimer garde;
             garde.start();
-            while (*travaux < Bombes + 2 && garde.elapsed() < essai::GardeAttenteMs)
+            while (*travaux < Bombes + 2 && garde.elapsed() < 5000)
                 QThread::yieldCurrentThread();
             Noter();
             return true;
