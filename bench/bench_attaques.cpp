@@ -206,6 +206,20 @@ private:
     int64_t FPosition = 0;
 };
 
+// Waits up to AMs for one of the connections still open to take more;
+// false when none is open.
+bool AttendreEcriture(const std::vector<int>& AFds, const std::vector<bool>& AOuverts, int AMs)
+{
+    std::vector<pollfd> p;
+    for (size_t i = 0; i < AFds.size(); ++i)
+        if (AOuverts[i])
+            p.push_back({AFds[i], POLLOUT, 0});
+    if (p.empty())
+        return false;
+    ::poll(p.data(), nfds_t(p.size()), AMs);
+    return true;
+}
+
 // Writes what it can of AOctets from AEnvoye on; false when the connection
 // is gone.
 bool Ecrire(int AFd, const QByteArray& AOctets, qsizetype& AEnvoye)
@@ -412,13 +426,8 @@ int AttaqueIncompletes(uint16_t APort, int AConnexions, int AMio, int ASecondes,
             prochainTour += 10000;
         } else if (tour++ % 64 == 0) {
             // Now and then, a wait for a socket that can take more.
-            std::vector<pollfd> p;
-            for (size_t i = 0; i < fds.size(); ++i)
-                if (ouverts[i])
-                    p.push_back({fds[i], POLLOUT, 0});
-            if (p.empty())
+            if (!AttendreEcriture(fds, ouverts, 100))
                 break;
-            ::poll(p.data(), nfds_t(p.size()), 100);
         }
         for (size_t i = 0; i < fds.size(); ++i) {
             if (!ouverts[i])
@@ -519,13 +528,8 @@ int AttaqueInondation(uint16_t APort, int AClients, int ASecondes)
     QElapsedTimer t;
     t.start();
     while (!FinDemandee() && t.elapsed() < int64_t(ASecondes) * 1000) {
-        std::vector<pollfd> p;
-        for (size_t i = 0; i < fds.size(); ++i)
-            if (ouverts[i])
-                p.push_back({fds[i], POLLOUT, 0});
-        if (p.empty())
+        if (!AttendreEcriture(fds, ouverts, 100))
             break;
-        ::poll(p.data(), nfds_t(p.size()), 100);
         for (size_t i = 0; i < fds.size(); ++i) {
             if (!ouverts[i])
                 continue;
