@@ -32,6 +32,12 @@ namespace {
 
 constexpr int64_t MiB = 1 << 20;
 
+// The endless bodies: close-delimited, in 64 KiB chunks, in one chunk
+// announced beyond any cap.
+const std::pair<QByteArray, TFormeSansFin> Formes[] = {{"/sans-longueur", TFormeSansFin::SansLongueur},
+                                                        {"/morceaux", TFormeSansFin::Morceaux},
+                                                        {"/un-morceau", TFormeSansFin::UnMorceau}};
+
 // The server process: its port on the first line, then its certificate.
 int Serveur(const QString& AArguments)
 {
@@ -40,8 +46,9 @@ int Serveur(const QString& AArguments)
     const bool chiffre = a.value(0) == QStringLiteral("https");
     const auto [certificat, cle] = CertificatAutoSigne();
     auto serveur = chiffre ? std::make_unique<TServeurHttpTest>(certificat, cle) : std::make_unique<TServeurHttpTest>();
-    serveur->Repondre("/sans-longueur", SansFin(false));
-    serveur->Repondre("/un-morceau", SansFin(true));
+    for (const auto& [chemin, forme] : Formes)
+        serveur->Repondre(chemin, SansFin(forme));
+    serveur->Repondre("/petit", Reponse(200, "OK", "a"));
     if (a.size() == 3) {
         // A tick every 100 ms.
         TReponseHttpTest lent = Reponse(200, "OK", QByteArray(a[1].toLongLong() * MiB, 'x'));
@@ -115,19 +122,24 @@ uint32_t Requete(uint16_t APort, const QString& AChemin, bool AHttps, int64_t AP
     return 0;
 }
 
-void CorpsSansFin(benchmark::State& AEtat, bool AHttps, bool AMorceau, int64_t APlafondMio)
+void CorpsSansFin(benchmark::State& AEtat, bool AHttps, const QByteArray& AChemin, int64_t APlafondMio)
 {
     TServeurDistant serveur(AHttps ? QStringLiteral("https") : QStringLiteral("http"));
     if (serveur.Port == 0) {
         AEtat.SkipWithError("the server did not start");
         return;
     }
+    // What the first request sets up once (the session, the authorities
+    // read) is not the answer's.
+    if (Requete(serveur.Port, QStringLiteral("/petit"), AHttps, MiB, 20000) != 0) {
+        AEtat.SkipWithError("the first request failed");
+        return;
+    }
     long avant = 0;
     long pic = 0;
     for (auto _ : AEtat) {
         avant = RemettrePic();
-        const uint32_t code = Requete(serveur.Port, AMorceau ? QStringLiteral("/un-morceau") : QStringLiteral("/sans-longueur"),
-                                      AHttps, APlafondMio * MiB, 600000);
+        const uint32_t code = Requete(serveur.Port, QString::fromLatin1(AChemin), AHttps, APlafondMio * MiB, 600000);
         pic = MemoirePropre("VmHWM");
         if (code != ERROR_WINHTTP_RESPONSE_DRAIN_OVERFLOW) {
             AEtat.SkipWithError(("the request ended with " + std::to_string(code)).c_str());
@@ -137,7 +149,7 @@ void CorpsSansFin(benchmark::State& AEtat, bool AHttps, bool AMorceau, int64_t A
     AEtat.counters["cap_MiB"] = double(APlafondMio);
     AEtat.counters["rss_before_MiB"] = double(avant) / 1024;
     AEtat.counters["peak_rss_MiB"] = double(pic) / 1024;
-    AEtat.counters["held_over_cap_MiB"] = double(pic - avant) / 1024 - double(APlafondMio);
+    AEtat.counters["held_MiB"] = double(pic - avant) / 1024;
 }
 
 void TelechargementLent(benchmark::State& AEtat, int64_t AMio, double ADebit)
@@ -183,11 +195,11 @@ int main(int argc, char** argv)
     }
     for (const int64_t plafond : {64, 512})
         for (const bool chiffre : {false, true})
-            for (const bool morceau : {false, true})
-                benchmark::RegisterBenchmark(("BM_CorpsSansFin/https:" + std::to_string(chiffre) +
-                                              "/chunk:" + std::to_string(morceau) + "/cap_MiB:" + std::to_string(plafond))
+            for (const auto& forme : Formes)
+                benchmark::RegisterBenchmark(("BM_CorpsSansFin/https:" + std::to_string(chiffre) + "/body:" +
+                                              forme.first.mid(1).toStdString() + "/cap_MiB:" + std::to_string(plafond))
                                                  .c_str(),
-                                             CorpsSansFin, chiffre, morceau, plafond)
+                                             CorpsSansFin, chiffre, forme.first, plafond)
                     ->Iterations(1)
                     ->Unit(benchmark::kMillisecond)
                     ->UseRealTime();

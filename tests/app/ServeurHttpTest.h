@@ -48,9 +48,10 @@ struct TReponseHttpTest {
     // Once written, the connection stays open and silent.
     bool Bloque = false;
     // After Corps, a body that never ends, written as fast as the client
-    // takes it: close-delimited, or one chunk announced far larger than
-    // anything sent.
+    // takes it: close-delimited, in chunks (Morceaux), or in one chunk
+    // announced far larger than anything sent (UnMorceau).
     bool SansFin = false;
+    bool UnMorceau = false;
 };
 
 inline TReponseHttpTest Reponse(int AStatut, const QByteArray& ARaison, const QByteArray& ACorps = {},
@@ -86,13 +87,15 @@ inline TReponseHttpTest SansLongueur(const QByteArray& ACorps)
     return r;
 }
 
-// An endless body: without a length, or in one endless chunk.
-inline TReponseHttpTest SansFin(bool AMorceau)
+enum class TFormeSansFin { SansLongueur, Morceaux, UnMorceau };
+
+inline TReponseHttpTest SansFin(TFormeSansFin AForme)
 {
     TReponseHttpTest r = Reponse(200, "OK");
     r.SansFin = true;
-    r.SansLongueur = !AMorceau;
-    r.Morceaux = AMorceau;
+    r.SansLongueur = AForme == TFormeSansFin::SansLongueur;
+    r.Morceaux = !r.SansLongueur;
+    r.UnMorceau = AForme == TFormeSansFin::UnMorceau;
     return r;
 }
 
@@ -232,9 +235,13 @@ private:
     static void EcrireSansFin(QTcpSocket* ASocket, const TReponseHttpTest& ARep)
     {
         QByteArray texte = "HTTP/1.1 200 OK\r\n";
-        texte += ARep.Morceaux ? "Transfer-Encoding: chunked\r\n\r\n4000000000000\r\n" : "Connection: close\r\n\r\n";
+        texte += ARep.Morceaux ? "Transfer-Encoding: chunked\r\n\r\n" : "Connection: close\r\n\r\n";
+        if (ARep.UnMorceau)
+            texte += "4000000000000\r\n";
         ASocket->write(texte + ARep.Corps);
-        const QByteArray bloc(64 * 1024, 'x');
+        QByteArray bloc(64 * 1024, 'x');
+        if (ARep.Morceaux && !ARep.UnMorceau)
+            bloc = QByteArray::number(bloc.size(), 16) + "\r\n" + bloc + "\r\n";
         auto remplir = [ASocket, bloc] {
             auto enAttente = [ASocket] {
                 const auto* ssl = qobject_cast<QSslSocket*>(ASocket);
