@@ -1,6 +1,6 @@
 #pragma once
-// What bench_relais and bench_codec share: the text of the test orders, so
-// the codec's floor works on the bytes the relay carries, and the CPU time
+// What the benchmarks share: the text of the test orders, so the codec's
+// floor works on the bytes the relay carries, and the CPU time and memory
 // of a process read from /proc.
 
 #include <QByteArray>
@@ -56,6 +56,20 @@ inline int64_t TempsCpuUs(qint64 APid)
     const int64_t ticks = TicksCpuDeStat(f.readAll());
     const long parSeconde = ::sysconf(_SC_CLK_TCK);
     return ticks < 0 || parSeconde <= 0 ? -1 : ticks * 1000000 / parSeconde;
+}
+
+// A field of /proc/PID/status in KiB ("VmRSS", or "VmHWM" for the peak);
+// -1 when it cannot be read.
+inline long MemoireProcessus(qint64 APid, const char* AChamp = "VmRSS")
+{
+    QFile f(QStringLiteral("/proc/%1/status").arg(APid));
+    if (APid <= 0 || !f.open(QIODevice::ReadOnly))
+        return -1;
+    const QByteArray champ = QByteArray(AChamp) + ':';
+    for (const QByteArray& l : f.readAll().split('\n'))
+        if (l.startsWith(champ))
+            return l.mid(champ.size()).trimmed().split(' ').value(0).toLong();
+    return -1;
 }
 
 } // namespace sorv::bancs

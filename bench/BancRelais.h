@@ -1,9 +1,10 @@
 #pragma once
 // What the programs that measure the relay program share: the main-server
 // test peer and the relay started in processes of their own, with folders
-// under a temporary folder, a waiting loop, a process's resident memory, and
-// a client that logs in through them.
+// under a temporary folder, a waiting loop and a client that logs in
+// through them.
 
+#include "bench/BancCommun.h"
 #include "tests/support/DossiersEssai.h"
 
 #include "net/orders/Interlocuteurs.h"
@@ -40,20 +41,6 @@ inline bool Attendre(const std::function<bool()>& ACondition, int AMs = 20000)
         QCoreApplication::processEvents(QEventLoop::AllEvents | QEventLoop::WaitForMoreEvents);
     }
     return true;
-}
-
-// A field of /proc/PID/status in KiB ("VmRSS", or "VmHWM" for the peak);
-// -1 when it cannot be read.
-inline long MemoireProcessus(qint64 APid, const char* AChamp = "VmRSS")
-{
-    QFile f(QStringLiteral("/proc/%1/status").arg(APid));
-    if (APid <= 0 || !f.open(QIODevice::ReadOnly))
-        return -1;
-    const QByteArray champ = QByteArray(AChamp) + ':';
-    for (const QByteArray& l : f.readAll().split('\n'))
-        if (l.startsWith(champ))
-            return l.mid(champ.size()).trimmed().split(' ').value(0).toLong();
-    return -1;
 }
 
 // A client and its interlocutor 16 (the test orders).

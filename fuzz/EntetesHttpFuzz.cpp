@@ -1,6 +1,6 @@
-// An HTTP answer as a server sends it, read by the HTTP client: the status
-// line and the header lines (Qt's reader), then every header the client
-// reads back by query level. The input is the answer's raw bytes, written
+// An HTTP answer as a server sends it, read by the HTTP client's own
+// reader (status line, headers, body by length, chunks or end), then every
+// header the client reads back by query level. The input is the answer's raw bytes, written
 // by a loopback server that closes the connection after them.
 #include "app/http/ClientHttp.h"
 

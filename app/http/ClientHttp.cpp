@@ -4,18 +4,22 @@
 #include "core/services/DictionnaireExtensions.h"
 
 #include <QCoreApplication>
+#include <QDeadlineTimer>
 #include <QEventLoop>
 #include <QFileInfo>
 #include <QNetworkAccessManager>
 #include <QNetworkProxyFactory>
-#include <QNetworkReply>
-#include <QNetworkRequest>
 #include <QRegularExpression>
 #include <QSslConfiguration>
+#include <QSslSocket>
+#include <QTcpSocket>
 #include <QTimer>
+#include <QUrl>
 
 #include <algorithm>
-#include <QUrl>
+#include <cctype>
+#include <cstring>
+#include <memory>
 
 namespace sorv {
 
@@ -156,24 +160,6 @@ TClientHttp::TClientHttp(const QString& AServeur, uint16_t APortIp)
 
 namespace {
 
-uint32_t CodeErreur(QNetworkReply::NetworkError AErreur)
-{
-    switch (AErreur) {
-    case QNetworkReply::ConnectionRefusedError: return ERROR_WINHTTP_CANNOT_CONNECT;
-    case QNetworkReply::HostNotFoundError: return ERROR_WINHTTP_NAME_NOT_RESOLVED;
-    case QNetworkReply::TimeoutError: return ERROR_WINHTTP_TIMEOUT;
-    case QNetworkReply::OperationCanceledError: return ERROR_WINHTTP_OPERATION_CANCELLED;
-    case QNetworkReply::SslHandshakeFailedError: return ERROR_WINHTTP_SECURE_FAILURE;
-    case QNetworkReply::TemporaryNetworkFailureError:
-    case QNetworkReply::NetworkSessionFailedError: return ERROR_WINHTTP_RESEND_REQUEST;
-    case QNetworkReply::TooManyRedirectsError:
-    case QNetworkReply::InsecureRedirectError: return ERROR_WINHTTP_REDIRECT_FAILED;
-    case QNetworkReply::ProtocolUnknownError: return ERROR_WINHTTP_UNRECOGNIZED_SCHEME;
-    case QNetworkReply::ProtocolFailure: return ERROR_WINHTTP_INVALID_SERVER_RESPONSE;
-    default: return ERROR_WINHTTP_CONNECTION_ERROR;
-    }
-}
-
 bool EstJeton(const QByteArray& ANom)
 {
     if (ANom.isEmpty())
@@ -187,22 +173,390 @@ bool EstJeton(const QByteArray& ANom)
     return true;
 }
 
-// Errors of the exchange itself, not of the status: after a status they
-// mean that the answer did not come whole.
-bool ErreurDeTransfert(QNetworkReply::NetworkError AErreur)
+QByteArray Entete(const QList<QPair<QByteArray, QByteArray>>& AEntetes, const char* ANom)
 {
-    return (AErreur > QNetworkReply::NoError && AErreur < QNetworkReply::ContentAccessDenied) ||
-           AErreur == QNetworkReply::ProtocolFailure;
+    for (const auto& p : AEntetes)
+        if (p.first.compare(ANom, Qt::CaseInsensitive) == 0)
+            return p.second;
+    return {};
 }
 
-// The status line and header lines as they came (names, values, separators).
-int64_t TailleEntetes(const QNetworkReply& AReponse)
+uint32_t CodeErreurSocket(QAbstractSocket::SocketError AErreur)
 {
-    int64_t n = int64_t(sizeof("HTTP/1.1 000 \r\n")) - 1 +
-                AReponse.attribute(QNetworkRequest::HttpReasonPhraseAttribute).toByteArray().size();
-    for (const auto& p : AReponse.rawHeaderPairs())
-        n += p.first.size() + p.second.size() + 4;
-    return n;
+    switch (AErreur) {
+    case QAbstractSocket::ConnectionRefusedError: return ERROR_WINHTTP_CANNOT_CONNECT;
+    case QAbstractSocket::HostNotFoundError: return ERROR_WINHTTP_NAME_NOT_RESOLVED;
+    case QAbstractSocket::SocketTimeoutError: return ERROR_WINHTTP_TIMEOUT;
+    case QAbstractSocket::SslHandshakeFailedError:
+    case QAbstractSocket::SslInternalError:
+    case QAbstractSocket::SslInvalidUserDataError: return ERROR_WINHTTP_SECURE_FAILURE;
+    default: return ERROR_WINHTTP_CONNECTION_ERROR;
+    }
+}
+
+// Reads one answer as its bytes come: the status line and headers within
+// their limit, then the body by its length, its chunks or the end of the
+// connection, never beyond the size cap. An answer is whole only when its
+// length or its last chunk says so; without either, the end of the
+// connection ends it.
+class TLecteurReponse {
+public:
+    TLecteurReponse(bool ASansCorps, int64_t ATailleMaximale) : FSansCorps(ASansCorps), FTailleMaximale(ATailleMaximale)
+    {
+    }
+
+    // Raises EExceptionWinhttp on an answer that is malformed or too large.
+    void Lire(const char* AOctets, qsizetype ATaille)
+    {
+        const char* p = AOctets;
+        const char* const fin = AOctets + ATaille;
+        while (p < fin && FEtat != TEtat::Fini) {
+            if (FEtat == TEtat::Donnees) {
+                const qsizetype prise = FRestant < 0 ? fin - p : qsizetype(std::min<int64_t>(FRestant, fin - p));
+                Garder(p, prise);
+                p += prise;
+                if (FRestant > 0)
+                    FRestant -= prise;
+                if (FRestant == 0)
+                    FEtat = FMorceaux ? TEtat::FinMorceau : TEtat::Fini;
+                continue;
+            }
+            const char* nl = static_cast<const char*>(std::memchr(p, '\n', size_t(fin - p)));
+            const qsizetype prise = nl ? nl - p + 1 : fin - p;
+            const bool entete = FEtat == TEtat::Statut || FEtat == TEtat::Entete || FEtat == TEtat::Suite;
+            if (entete && (FTailleEntetes += prise) > TRequeteHttp::TailleMaximaleEntetes)
+                throw EExceptionWinhttp(ERROR_WINHTTP_HEADER_SIZE_OVERFLOW);
+            if (!entete && FLigne.size() + prise > TailleMaximaleLigneMorceau)
+                throw EExceptionWinhttp(ERROR_WINHTTP_INVALID_SERVER_RESPONSE);
+            FLigne.append(p, prise);
+            p += prise;
+            if (!nl)
+                break;
+            QByteArray ligne = std::exchange(FLigne, {});
+            ligne.chop(ligne.endsWith("\r\n") ? 2 : 1);
+            TraiterLigne(ligne);
+        }
+    }
+
+    // The connection ended: raises unless the answer is whole.
+    void FinConnexion()
+    {
+        if (FEtat == TEtat::Donnees && FRestant < 0)
+            FEtat = TEtat::Fini;
+        if (FEtat != TEtat::Fini)
+            throw EExceptionWinhttp(ERROR_WINHTTP_CONNECTION_ERROR);
+    }
+
+    bool Fini() const { return FEtat == TEtat::Fini; }
+    bool EntetesLues() const { return FEtat != TEtat::Statut && FEtat != TEtat::Entete; }
+    int Code() const { return FCode; }
+    const QByteArray& Raison() const { return FRaison; }
+    const QList<QPair<QByteArray, QByteArray>>& Entetes() const { return FEntetes; }
+    int64_t Recus() const { return FRecus; }
+    int64_t Longueur() const { return FLongueur; }
+
+    // The body in one block; the pieces go as they are copied, so that it is
+    // never held twice.
+    QByteArray Corps()
+    {
+        if (FLongueur >= 0)
+            return std::exchange(FCorps, {});
+        QByteArray r;
+        r.reserve(qsizetype(FRecus));
+        for (QByteArray& b : FBlocs)
+            r.append(std::exchange(b, {}));
+        FBlocs.clear();
+        return r;
+    }
+
+private:
+    enum class TEtat { Statut, Entete, Donnees, TailleMorceau, FinMorceau, Suite, Fini };
+    // A chunk's size line with its extensions.
+    static constexpr qsizetype TailleMaximaleLigneMorceau = 4096;
+    // Without a length the body grows by blocks, never copied as it grows.
+    static constexpr qsizetype TailleBloc = 256 * 1024;
+
+    void TraiterLigne(const QByteArray& ALigne)
+    {
+        switch (FEtat) {
+        case TEtat::Statut: {
+            if (ALigne.isEmpty())
+                return;
+            const qsizetype e = ALigne.indexOf(' ');
+            const QByteArray code = ALigne.mid(e + 1, 3);
+            bool ok = ALigne.startsWith("HTTP/1.") && e > 0 && code.size() == 3 &&
+                      std::all_of(code.begin(), code.end(), [](char c) { return c >= '0' && c <= '9'; }) &&
+                      (ALigne.size() == e + 4 || ALigne[e + 4] == ' ');
+            if (!ok)
+                throw EExceptionWinhttp(ERROR_WINHTTP_INVALID_SERVER_RESPONSE);
+            FCode = code.toInt();
+            FRaison = ALigne.mid(e + 5);
+            FEntetes.clear();
+            FEtat = TEtat::Entete;
+            return;
+        }
+        case TEtat::Entete:
+            if (ALigne.isEmpty()) {
+                FinEntetes();
+            } else if ((ALigne[0] == ' ' || ALigne[0] == '\t') && !FEntetes.isEmpty()) {
+                FEntetes.last().second += ' ' + ALigne.trimmed();
+            } else if (const qsizetype dp = ALigne.indexOf(':'); dp > 0) {
+                FEntetes.append({ALigne.left(dp).trimmed(), ALigne.mid(dp + 1).trimmed()});
+            }
+            return;
+        case TEtat::TailleMorceau: {
+            const qsizetype pv = ALigne.indexOf(';');
+            const QByteArray hex = (pv < 0 ? ALigne : ALigne.left(pv)).trimmed();
+            bool ok = !hex.isEmpty() &&
+                      std::all_of(hex.begin(), hex.end(), [](char c) { return std::isxdigit(uchar(c)); });
+            if (!ok)
+                throw EExceptionWinhttp(ERROR_WINHTTP_INVALID_SERVER_RESPONSE);
+            // Beyond 15 digits a chunk is beyond any cap.
+            const int64_t taille = hex.size() > 15 ? INT64_MAX : hex.toLongLong(&ok, 16);
+            if (taille > FTailleMaximale - FRecus)
+                throw EExceptionWinhttp(ERROR_WINHTTP_RESPONSE_DRAIN_OVERFLOW);
+            FRestant = taille;
+            FEtat = taille == 0 ? TEtat::Suite : TEtat::Donnees;
+            return;
+        }
+        case TEtat::FinMorceau:
+            if (!ALigne.isEmpty())
+                throw EExceptionWinhttp(ERROR_WINHTTP_INVALID_SERVER_RESPONSE);
+            FEtat = TEtat::TailleMorceau;
+            return;
+        case TEtat::Suite:
+            if (ALigne.isEmpty())
+                FEtat = TEtat::Fini;
+            return;
+        default: return;
+        }
+    }
+
+    void FinEntetes()
+    {
+        // An interim answer: the real one follows.
+        if (FCode / 100 == 1) {
+            FEtat = TEtat::Statut;
+            return;
+        }
+        if (FSansCorps || FCode == 204 || FCode == 304) {
+            FEtat = TEtat::Fini;
+            return;
+        }
+        const QList<QByteArray> codages = Entete(FEntetes, "Transfer-Encoding").split(',');
+        if (codages.last().trimmed().compare("chunked", Qt::CaseInsensitive) == 0) {
+            FMorceaux = true;
+            FEtat = TEtat::TailleMorceau;
+            return;
+        }
+        const QByteArray longueur = Entete(FEntetes, "Content-Length").trimmed();
+        FEtat = TEtat::Donnees;
+        if (longueur.isNull())
+            return;
+        bool ok = !longueur.isEmpty() && longueur.size() <= 18 &&
+                  std::all_of(longueur.begin(), longueur.end(), [](char c) { return c >= '0' && c <= '9'; });
+        if (!ok)
+            throw EExceptionWinhttp(ERROR_WINHTTP_INVALID_SERVER_RESPONSE);
+        FLongueur = FRestant = longueur.toLongLong();
+        if (FLongueur > FTailleMaximale)
+            throw EExceptionWinhttp(ERROR_WINHTTP_RESPONSE_DRAIN_OVERFLOW);
+        // The announced body in one block.
+        FCorps.reserve(qsizetype(FLongueur));
+        if (FLongueur == 0)
+            FEtat = TEtat::Fini;
+    }
+
+    void Garder(const char* AOctets, qsizetype ATaille)
+    {
+        if (ATaille > FTailleMaximale - FRecus)
+            throw EExceptionWinhttp(ERROR_WINHTTP_RESPONSE_DRAIN_OVERFLOW);
+        FRecus += ATaille;
+        if (FLongueur >= 0) {
+            FCorps.append(AOctets, ATaille);
+            return;
+        }
+        while (ATaille > 0) {
+            if (FBlocs.isEmpty() || FBlocs.last().size() == TailleBloc) {
+                FBlocs.append(QByteArray());
+                FBlocs.last().reserve(TailleBloc);
+            }
+            QByteArray& b = FBlocs.last();
+            const qsizetype n = std::min(ATaille, TailleBloc - b.size());
+            b.append(AOctets, n);
+            AOctets += n;
+            ATaille -= n;
+        }
+    }
+
+    const bool FSansCorps;
+    const int64_t FTailleMaximale;
+    TEtat FEtat = TEtat::Statut;
+    QByteArray FLigne;
+    int64_t FTailleEntetes = 0;
+    int FCode = 0;
+    QByteArray FRaison;
+    QList<QPair<QByteArray, QByteArray>> FEntetes;
+    bool FMorceaux = false;
+    // Body bytes still to come in the length or the chunk; -1: until the end.
+    int64_t FRestant = -1;
+    int64_t FLongueur = -1;
+    int64_t FRecus = 0;
+    QByteArray FCorps;
+    QList<QByteArray> FBlocs;
+};
+
+bool EstRedirection(int ACode)
+{
+    return ACode == 301 || ACode == 302 || ACode == 303 || ACode == 307 || ACode == 308;
+}
+
+int PortParDefaut(const QUrl& AUrl)
+{
+    return AUrl.port(AUrl.scheme() == QLatin1String("https") ? 443 : 80);
+}
+
+// What every exchange of one request shares, its redirects included.
+struct TEchange {
+    QNetworkProxyFactory* Proxies = nullptr;
+    QList<QPair<QByteArray, QByteArray>> Entetes;
+    QDeadlineTimer Echeance;
+    int32_t DelaiInactivite = 0;
+    std::function<void(int64_t, int64_t)> Progression;
+    QSslCertificate Certificat;
+    QSslKey Cle;
+};
+
+// One request on a connection of its own, its answer read by ALecteur.
+// Raises EExceptionWinhttp on failure.
+void Echanger(const TEchange& AEchange, const QUrl& AUrl, const QByteArray& AMethode, const QByteArray& ACorps,
+              TLecteurReponse& ALecteur)
+{
+    const bool https = AUrl.scheme() == QLatin1String("https");
+    QByteArray texte = AMethode + ' ' +
+                       AUrl.toEncoded(QUrl::RemoveScheme | QUrl::RemoveAuthority | QUrl::RemoveFragment) +
+                       " HTTP/1.1\r\nHost: ";
+    const QByteArray hote = AUrl.host(QUrl::FullyEncoded).toLatin1();
+    texte += hote.contains(':') ? '[' + hote + ']' : hote;
+    if (AUrl.port() != (https ? 443 : 80))
+        texte += ':' + QByteArray::number(AUrl.port());
+    texte += "\r\n";
+    for (const auto& e : AEchange.Entetes)
+        texte += e.first + ": " + e.second + "\r\n";
+    if (!ACorps.isEmpty() || AMethode == "POST" || AMethode == "PUT" || AMethode == "PATCH")
+        texte += "Content-Length: " + QByteArray::number(ACorps.size()) + "\r\n";
+    texte += "\r\n" + ACorps;
+
+    uint32_t erreur = 0;
+    bool fini = false;
+    QEventLoop boucle;
+    QTimer delai;
+    QTimer inactivite;
+    delai.setSingleShot(true);
+    inactivite.setSingleShot(true);
+    auto finir = [&](uint32_t ACode) {
+        if (fini)
+            return;
+        fini = true;
+        erreur = ACode;
+        boucle.quit();
+    };
+
+    // The socket's read buffer is bounded: once it is full, the kernel's
+    // window, not our memory, holds a fast sender back.
+    auto fermer = [](QTcpSocket* s) {
+        s->disconnect();
+        s->abort();
+        delete s;
+    };
+    std::unique_ptr<QTcpSocket, decltype(fermer)> socket(https ? new QSslSocket : new QTcpSocket, fermer);
+    socket->setReadBufferSize(TRequeteHttp::TailleTamponLecture);
+    const QList<QNetworkProxy> proxies =
+        AEchange.Proxies ? AEchange.Proxies->queryProxy(QNetworkProxyQuery(AUrl)) : QList<QNetworkProxy>();
+    QNetworkProxy proxy = proxies.value(0, QNetworkProxy(QNetworkProxy::NoProxy));
+    if (proxy.type() == QNetworkProxy::HttpCachingProxy)
+        proxy.setType(QNetworkProxy::HttpProxy);
+    socket->setProxy(proxy);
+
+    auto actif = [&] {
+        if (AEchange.DelaiInactivite > 0)
+            inactivite.start(AEchange.DelaiInactivite);
+    };
+    auto lire = [&] {
+        if (fini)
+            return;
+        char tampon[16 * 1024];
+        try {
+            for (;;) {
+                const qint64 n = socket->read(tampon, sizeof(tampon));
+                if (n <= 0)
+                    break;
+                actif();
+                ALecteur.Lire(tampon, n);
+                if (AEchange.Progression && ALecteur.EntetesLues() && !EstRedirection(ALecteur.Code()))
+                    AEchange.Progression(ALecteur.Recus(), ALecteur.Longueur());
+                if (ALecteur.Fini())
+                    return finir(0);
+            }
+        } catch (const EExceptionWinhttp& e) {
+            finir(e.Code());
+        }
+    };
+    auto terminer = [&] {
+        lire();
+        if (fini)
+            return;
+        try {
+            ALecteur.FinConnexion();
+            finir(0);
+        } catch (const EExceptionWinhttp& e) {
+            finir(e.Code());
+        }
+    };
+    auto envoyer = [&] {
+        actif();
+        socket->write(texte);
+    };
+    QObject::connect(socket.get(), &QIODevice::readyRead, &boucle, lire);
+    QObject::connect(socket.get(), &QIODevice::bytesWritten, &boucle, actif);
+    QObject::connect(socket.get(), &QAbstractSocket::disconnected, &boucle, terminer);
+    QObject::connect(socket.get(), &QAbstractSocket::errorOccurred, &boucle, [&](QAbstractSocket::SocketError e) {
+        if (e == QAbstractSocket::RemoteHostClosedError)
+            terminer();
+        else
+            finir(CodeErreurSocket(e));
+    });
+    QObject::connect(&delai, &QTimer::timeout, &boucle, [&] { finir(ERROR_WINHTTP_TIMEOUT); });
+    QObject::connect(&inactivite, &QTimer::timeout, &boucle, [&] { finir(ERROR_WINHTTP_TIMEOUT); });
+    QObject::connect(QCoreApplication::instance(), &QCoreApplication::aboutToQuit, &boucle,
+                     [&] { finir(ERROR_WINHTTP_OPERATION_CANCELLED); });
+
+    if (https) {
+        auto* ssl = static_cast<QSslSocket*>(socket.get());
+        QSslConfiguration configuration = QSslConfiguration::defaultConfiguration();
+        configuration.setPeerVerifyMode(QSslSocket::VerifyPeer);
+        const QList<QSslCertificate> autorites = TSingletonSessionWinHttp::AutoritesSupplementaires();
+        if (!autorites.isEmpty())
+            configuration.addCaCertificates(autorites);
+        if (!AEchange.Certificat.isNull()) {
+            configuration.setLocalCertificate(AEchange.Certificat);
+            configuration.setPrivateKey(AEchange.Cle);
+        }
+        ssl->setSslConfiguration(configuration);
+        QObject::connect(ssl, &QSslSocket::encrypted, &boucle, envoyer);
+        ssl->connectToHostEncrypted(AUrl.host(), quint16(AUrl.port()));
+    } else {
+        QObject::connect(socket.get(), &QAbstractSocket::connected, &boucle, envoyer);
+        socket->connectToHost(AUrl.host(), quint16(AUrl.port()));
+    }
+    if (AEchange.Echeance.hasExpired())
+        finir(ERROR_WINHTTP_TIMEOUT);
+    if (!fini) {
+        delai.start(std::chrono::milliseconds(AEchange.Echeance.remainingTime()));
+        actif();
+        boucle.exec(QEventLoop::ExcludeUserInputEvents);
+    }
+    if (erreur != 0)
+        throw EExceptionWinhttp(erreur);
 }
 
 } // namespace
@@ -245,44 +599,39 @@ bool TRequeteHttp::Envoyer(const QByteArray& ACorps, const QString& AEntetes)
     QString chemin = FParamUrl;
     if (!chemin.startsWith(u'/'))
         chemin.prepend(u'/');
-    const QUrl url(QString(FHttps ? QStringLiteral("https://") : QStringLiteral("http://")) + hote + u':' +
-                       QString::number(FClient.FConnexion.Port) + chemin,
-                   QUrl::StrictMode);
+    QUrl url(QString(FHttps ? QStringLiteral("https://") : QStringLiteral("http://")) + hote + u':' +
+                 QString::number(FClient.FConnexion.Port) + chemin,
+             QUrl::StrictMode);
     if (!url.isValid() || url.host().isEmpty() || FClient.FConnexion.Port == 0)
         throw EExceptionWinhttp(ERROR_WINHTTP_INVALID_URL);
 
-    QNetworkRequest requete(url);
-    requete.setAttribute(QNetworkRequest::RedirectPolicyAttribute, QNetworkRequest::SameOriginRedirectPolicy);
-    requete.setMaximumRedirectsAllowed(NombreMaximalRedirections);
-    requete.setAttribute(QNetworkRequest::Http2AllowedAttribute, false);
-    requete.setAttribute(QNetworkRequest::CacheLoadControlAttribute, QNetworkRequest::AlwaysNetwork);
-    requete.setAttribute(QNetworkRequest::CacheSaveControlAttribute, false);
-    requete.setHeader(QNetworkRequest::UserAgentHeader, TSingletonSessionWinHttp::AgentUtilisateur());
-    // No compressed answers: a few bytes could inflate beyond the size cap
-    // before it is checked.
-    requete.setRawHeader("Accept-Encoding", "identity");
+    // No compressed answers: a few bytes could inflate beyond the size cap.
     // One request at a time: no connection is kept open for later.
-    requete.setRawHeader("Connection", "close");
-    // Qt's transfer time-out: restarted by every byte that arrives.
-    requete.setTransferTimeout(std::max(DelaiInactivite, 0));
-    if (FHttps) {
-        QSslConfiguration ssl = QSslConfiguration::defaultConfiguration();
-        ssl.setPeerVerifyMode(QSslSocket::VerifyPeer);
-        const QList<QSslCertificate> autorites = TSingletonSessionWinHttp::AutoritesSupplementaires();
-        if (!autorites.isEmpty())
-            ssl.addCaCertificates(autorites);
-        if (!FCertificatClient.isNull()) {
-            ssl.setLocalCertificate(FCertificatClient);
-            ssl.setPrivateKey(FCleClient);
-        }
-        requete.setSslConfiguration(ssl);
-    }
+    TEchange echange;
+    echange.Proxies = session->proxyFactory();
+    echange.DelaiInactivite = DelaiInactivite;
+    echange.Progression = Progression;
+    echange.Certificat = FCertificatClient;
+    echange.Cle = FCleClient;
+    QList<QPair<QByteArray, QByteArray>>& entetes = echange.Entetes;
+    entetes = {{"User-Agent", TSingletonSessionWinHttp::AgentUtilisateur().toLatin1()},
+               {"Accept-Encoding", "identity"},
+               {"Connection", "close"}};
     for (QString ligne : AEntetes.split(QRegularExpression(QStringLiteral("\r\n|\n|\r")), Qt::SkipEmptyParts)) {
         const qsizetype dp = ligne.indexOf(u':');
         const QByteArray nom = ligne.left(dp).trimmed().toLatin1();
         if (dp <= 0 || !EstJeton(nom))
             throw EExceptionWinhttp(ERROR_WINHTTP_INVALID_HEADER);
-        requete.setRawHeader(nom, ligne.mid(dp + 1).trimmed().toLatin1());
+        // The length is the body's own; framing is ours.
+        if (nom.compare("Content-Length", Qt::CaseInsensitive) == 0 || nom.compare("Host", Qt::CaseInsensitive) == 0)
+            continue;
+        const QByteArray valeur = ligne.mid(dp + 1).trimmed().toLatin1();
+        auto p = std::find_if(entetes.begin(), entetes.end(),
+                              [&](const auto& e) { return e.first.compare(nom, Qt::CaseInsensitive) == 0; });
+        if (p != entetes.end())
+            p->second = valeur;
+        else
+            entetes.append({nom, valeur});
     }
 
     FReponse.clear();
@@ -291,136 +640,34 @@ bool TRequeteHttp::Envoyer(const QByteArray& ACorps, const QString& AEntetes)
     FVersion.clear();
     FEntetes.clear();
 
-    QPointer<QNetworkReply> reponse = session->sendCustomRequest(requete, FMethode.toLatin1(), ACorps);
-    struct TLiberation {
-        QPointer<QNetworkReply>& R;
-        QNetworkAccessManager* Session;
-        ~TLiberation()
-        {
-            if (R) {
-                R->disconnect();
-                R->abort();
-                delete R.data();
+    QByteArray methode = FMethode.toLatin1();
+    QByteArray corps = ACorps;
+    echange.Echeance = QDeadlineTimer(std::max(DelaiMaximum, 0));
+    for (int32_t redirections = 0;; ++redirections) {
+        TLecteurReponse lecteur(methode.compare("HEAD", Qt::CaseInsensitive) == 0, TailleMaximale);
+        Echanger(echange, url, methode, corps, lecteur);
+        const QUrl cible = url.resolved(QUrl::fromEncoded(Entete(lecteur.Entetes(), "Location")));
+        if (EstRedirection(lecteur.Code()) && !Entete(lecteur.Entetes(), "Location").isEmpty()) {
+            // Same scheme, host and port only: credentials never reach another
+            // host, and https never falls to http.
+            if (!cible.isValid() || cible.scheme() != url.scheme() || cible.host() != url.host() ||
+                PortParDefaut(cible) != PortParDefaut(url) || redirections >= NombreMaximalRedirections)
+                throw EExceptionWinhttp(ERROR_WINHTTP_REDIRECT_FAILED);
+            if ((lecteur.Code() == 303 && methode != "HEAD") ||
+                ((lecteur.Code() == 301 || lecteur.Code() == 302) && methode == "POST")) {
+                methode = "GET";
+                corps.clear();
             }
-            // The connection's objects live in the session's worker thread:
-            // they go now, while the program runs, not in a race with its end.
-            Session->clearConnectionCache();
+            url = cible;
+            continue;
         }
-    } liberation{reponse, session};
-
-    reponse->setReadBufferSize(TailleTamponLecture);
-
-    bool tropGrand = false;
-    bool entetesTropGrandes = false;
-    bool delaiDepasse = false;
-    bool abandon = false;
-    // Grows the body without ever reserving beyond the cap.
-    auto ajouter = [this](const QByteArray& AOctets) {
-        const int64_t besoin = int64_t(FReponse.size()) + AOctets.size();
-        if (besoin > FReponse.capacity())
-            FReponse.reserve(qsizetype(
-                std::min<int64_t>(std::max<int64_t>(besoin, 2 * int64_t(FReponse.capacity())), TailleMaximale)));
-        FReponse.append(AOctets);
-    };
-    auto lire = [&] {
-        if (!reponse || tropGrand || entetesTropGrandes)
-            return;
-        const qint64 disponibles = reponse->bytesAvailable();
-        if (FReponse.size() + disponibles > TailleMaximale) {
-            tropGrand = true;
-            reponse->abort();
-            return;
-        }
-        if (disponibles > 0)
-            ajouter(reponse->read(disponibles));
-    };
-    QEventLoop boucle;
-    QTimer delai;
-    delai.setSingleShot(true);
-    QObject::connect(reponse, &QNetworkReply::readyRead, &boucle, lire);
-    QObject::connect(reponse, &QNetworkReply::metaDataChanged, &boucle, [&] {
-        if (tropGrand || entetesTropGrandes)
-            return;
-        if (TailleEntetes(*reponse) > TailleMaximaleEntetes) {
-            entetesTropGrandes = true;
-            reponse->abort();
-            return;
-        }
-        bool ok = false;
-        const qint64 annonce = reponse->header(QNetworkRequest::ContentLengthHeader).toLongLong(&ok);
-        if (ok && annonce > TailleMaximale) {
-            tropGrand = true;
-            reponse->abort();
-        } else if (ok && annonce > FReponse.capacity() &&
-                   reponse->attribute(QNetworkRequest::HttpStatusCodeAttribute).toInt() / 100 == 2) {
-            // The announced body in one block, not grown by doubling.
-            FReponse.reserve(qsizetype(annonce));
-        }
-    });
-    if (Progression)
-        QObject::connect(reponse, &QNetworkReply::downloadProgress, &boucle,
-                         [this](qint64 AOctets, qint64 ATotal) { Progression(AOctets, ATotal); });
-    QObject::connect(reponse, &QNetworkReply::finished, &boucle, &QEventLoop::quit);
-    QObject::connect(reponse, &QObject::destroyed, &boucle, &QEventLoop::quit);
-    QObject::connect(&delai, &QTimer::timeout, &boucle, [&] {
-        delaiDepasse = true;
-        if (reponse)
-            reponse->abort();
-    });
-    QObject::connect(QCoreApplication::instance(), &QCoreApplication::aboutToQuit, &boucle, [&] {
-        abandon = true;
-        if (reponse)
-            reponse->abort();
-        boucle.quit();
-    });
-    delai.start(DelaiMaximum);
-    if (reponse && !reponse->isFinished())
-        boucle.exec(QEventLoop::ExcludeUserInputEvents);
-    delai.stop();
-
-    if (delaiDepasse)
-        throw EExceptionWinhttp(ERROR_WINHTTP_TIMEOUT);
-    if (entetesTropGrandes)
-        throw EExceptionWinhttp(ERROR_WINHTTP_HEADER_SIZE_OVERFLOW);
-    if (tropGrand)
-        throw EExceptionWinhttp(ERROR_WINHTTP_RESPONSE_DRAIN_OVERFLOW);
-    if (abandon || !reponse)
-        throw EExceptionWinhttp(ERROR_WINHTTP_OPERATION_CANCELLED);
-    lire();
-    if (tropGrand)
-        throw EExceptionWinhttp(ERROR_WINHTTP_RESPONSE_DRAIN_OVERFLOW);
-
-    const QNetworkReply::NetworkError erreur = reponse->error();
-    if (erreur == QNetworkReply::InsecureRedirectError || erreur == QNetworkReply::TooManyRedirectsError)
-        throw EExceptionWinhttp(ERROR_WINHTTP_REDIRECT_FAILED);
-    // Every abort of ours is told above: this one is the transfer time-out.
-    if (erreur == QNetworkReply::OperationCanceledError)
-        throw EExceptionWinhttp(ERROR_WINHTTP_TIMEOUT);
-    const QVariant statut = reponse->attribute(QNetworkRequest::HttpStatusCodeAttribute);
-    if (!statut.isValid()) {
-        const uint32_t code = CodeErreur(erreur);
-        if (code == ERROR_WINHTTP_RESEND_REQUEST)
-            return false;
-        throw EExceptionWinhttp(code);
+        FCodeStatut = lecteur.Code();
+        FTexteStatut = QString::fromLatin1(lecteur.Raison());
+        FVersion = QStringLiteral("HTTP/1.1");
+        FEntetes = lecteur.Entetes();
+        FReponse = lecteur.Corps();
+        return true;
     }
-    // An answer is whole only when its length or its last chunk says so. The
-    // announced length decides by itself: Qt may take a close read after the
-    // last bytes for the end of the body, or report one that followed it.
-    // Without one, a connection closed early is Qt's to tell.
-    bool longueurConnue = false;
-    const qint64 longueur = reponse->header(QNetworkRequest::ContentLengthHeader).toLongLong(&longueurConnue);
-    const int code = statut.toInt();
-    const bool sansCorps = FMethode.compare(QLatin1String("HEAD"), Qt::CaseInsensitive) == 0 || code / 100 == 1 ||
-                           code == 204 || code == 304;
-    if (longueurConnue && !sansCorps ? FReponse.size() != longueur : ErreurDeTransfert(erreur))
-        throw EExceptionWinhttp(ErreurDeTransfert(erreur) && CodeErreur(erreur) != ERROR_WINHTTP_RESEND_REQUEST
-                                    ? CodeErreur(erreur)
-                                    : ERROR_WINHTTP_CONNECTION_ERROR);
-    FCodeStatut = code;
-    FTexteStatut = QString::fromLatin1(reponse->attribute(QNetworkRequest::HttpReasonPhraseAttribute).toByteArray());
-    FVersion = QStringLiteral("HTTP/1.1");
-    FEntetes = reponse->rawHeaderPairs();
-    return true;
 }
 
 void TRequeteHttp::LireEntete(uint32_t ANiveau, QString& AValeur) const

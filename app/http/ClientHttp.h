@@ -1,5 +1,5 @@
 #pragma once
-// A small synchronous HTTP client on Qt's network access: one request, its
+// A small synchronous HTTP/1.1 client on Qt's sockets: one request, its
 // whole answer in memory. The request runs in a local event loop bounded by
 // a time-out and a size cap; certificates are always verified; a redirect is
 // followed only on the same scheme, host and port.
@@ -18,7 +18,6 @@
 #include <functional>
 
 class QNetworkAccessManager;
-class QNetworkReply;
 
 namespace sorv {
 
@@ -71,7 +70,8 @@ QString TexteErreurWinhttp(uint32_t ACode);
 // The process-wide session (a network access manager on the main thread).
 class TSingletonSessionWinHttp : public TClasseFinalisable {
 public:
-    // The asynchronous session is not offered: no caller uses it.
+    // The asynchronous session is not offered: no caller uses it. Requests
+    // take their proxies from the session's factory.
     static QNetworkAccessManager* GetSession(bool AAsynchrone = false);
     // Takes up the current proxy configuration of the environment.
     static void Reinitialiser();
@@ -112,8 +112,8 @@ class TRequeteHttp : public TObject {
     // The status line and the header lines of an answer, together, as
     // servers bound a request's.
     static constexpr int64_t TailleMaximaleEntetes = 64 * 1024;
-    // What the reply holds ahead of the body being read: the network stops
-    // reading beyond it, so memory stays near the size cap.
+    // What the socket holds ahead of the reader: beyond it the kernel's
+    // window holds a fast sender back, so memory stays near the size cap.
     static constexpr int64_t TailleTamponLecture = 64 * 1024;
 
     // AParamUrl: the path, with its query if any.

@@ -47,6 +47,11 @@ struct TReponseHttpTest {
     int IntervalleMs = 0;
     // Once written, the connection stays open and silent.
     bool Bloque = false;
+    // After Corps, a body that never ends, written as fast as the client
+    // takes it: close-delimited, in chunks (Morceaux), or in one chunk
+    // announced far larger than anything sent (UnMorceau).
+    bool SansFin = false;
+    bool UnMorceau = false;
 };
 
 inline TReponseHttpTest Reponse(int AStatut, const QByteArray& ARaison, const QByteArray& ACorps = {},
@@ -79,6 +84,18 @@ inline TReponseHttpTest SansLongueur(const QByteArray& ACorps)
 {
     TReponseHttpTest r = Reponse(200, "OK", ACorps);
     r.SansLongueur = true;
+    return r;
+}
+
+enum class TFormeSansFin { SansLongueur, Morceaux, UnMorceau };
+
+inline TReponseHttpTest SansFin(TFormeSansFin AForme)
+{
+    TReponseHttpTest r = Reponse(200, "OK");
+    r.SansFin = true;
+    r.SansLongueur = AForme == TFormeSansFin::SansLongueur;
+    r.Morceaux = !r.SansLongueur;
+    r.UnMorceau = AForme == TFormeSansFin::UnMorceau;
     return r;
 }
 
@@ -160,6 +177,10 @@ private:
             const TReponseHttpTest rep = FRoutes.value(r.Chemin, Reponse(404, "Not Found", "absent"));
             if (rep.Silence)
                 return;
+            if (rep.SansFin) {
+                EcrireSansFin(ASocket, rep);
+                return;
+            }
             QByteArray texte = "HTTP/1.1 " + QByteArray::number(rep.Statut) + ' ' + rep.Raison + "\r\n";
             for (const auto& e : rep.Entetes)
                 texte += e.first + ": " + e.second + "\r\n";
@@ -207,6 +228,32 @@ private:
             minuterie->start(rep.IntervalleMs);
             return;
         }
+    }
+
+    // Tops up the socket's write buffers whenever they run low: the server
+    // sends as fast as the client reads, holding little itself.
+    static void EcrireSansFin(QTcpSocket* ASocket, const TReponseHttpTest& ARep)
+    {
+        QByteArray texte = "HTTP/1.1 200 OK\r\n";
+        texte += ARep.Morceaux ? "Transfer-Encoding: chunked\r\n\r\n" : "Connection: close\r\n\r\n";
+        if (ARep.UnMorceau)
+            texte += "4000000000000\r\n";
+        ASocket->write(texte + ARep.Corps);
+        QByteArray bloc(64 * 1024, 'x');
+        if (ARep.Morceaux && !ARep.UnMorceau)
+            bloc = QByteArray::number(bloc.size(), 16) + "\r\n" + bloc + "\r\n";
+        auto remplir = [ASocket, bloc] {
+            auto enAttente = [ASocket] {
+                const auto* ssl = qobject_cast<QSslSocket*>(ASocket);
+                return ASocket->bytesToWrite() + (ssl ? ssl->encryptedBytesToWrite() : 0);
+            };
+            while (ASocket->state() == QAbstractSocket::ConnectedState && enAttente() < 4 * bloc.size())
+                ASocket->write(bloc);
+        };
+        QObject::connect(ASocket, &QTcpSocket::bytesWritten, ASocket, remplir);
+        if (auto* ssl = qobject_cast<QSslSocket*>(ASocket))
+            QObject::connect(ssl, &QSslSocket::encryptedBytesWritten, ASocket, remplir);
+        remplir();
     }
 
     std::unique_ptr<QTcpServer> FServeur;

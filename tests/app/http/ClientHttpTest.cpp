@@ -1,6 +1,7 @@
 #include "app/http/ClientHttp.h"
 #include "app/http/UrlDecomposee.h"
 #include "tests/app/ServeurHttpTest.h"
+#include "tests/support/MemoireTas.h"
 
 #include <QElapsedTimer>
 
@@ -249,4 +250,46 @@ TEST(ClientHttp, UneReponseCoupeeEchoueAussiEnHttps)
     const TResultat r = Get(serveur.Port(), "/coupee", true);
     TSingletonSessionWinHttp::DefinirAutoritesSupplementaires({});
     EXPECT_EQ(r.Erreur, ERROR_WINHTTP_CONNECTION_ERROR);
+}
+
+TEST(ClientHttp, UnCorpsSansFinTientSonPlafond)
+{
+#ifndef SORV_ESSAI_ASAN
+    GTEST_SKIP() << "needs the sanitizer's allocation hooks";
+#else
+    // A server that sends without end, as fast as the client takes it: the
+    // whole process (the test server's few buffers included) holds at most
+    // the cap and a small margin while the request runs, whatever the speed.
+    constexpr int64_t MiB = 1 << 20;
+    constexpr int64_t Plafond = 4 * MiB;
+    constexpr int64_t Marge = 2 * MiB;
+    const auto [certificat, cle] = CertificatAutoSigne();
+    TServeurHttpTest http;
+    TServeurHttpTest https(certificat, cle);
+    const std::pair<const char*, TFormeSansFin> formes[] = {{"/sans-longueur", TFormeSansFin::SansLongueur},
+                                                            {"/morceaux", TFormeSansFin::Morceaux},
+                                                            {"/un-morceau", TFormeSansFin::UnMorceau}};
+    for (TServeurHttpTest* s : {&http, &https}) {
+        for (const auto& [chemin, forme] : formes)
+            s->Repondre(chemin, SansFin(forme));
+        s->Repondre("/petit", Reponse(200, "OK", "a"));
+    }
+    TSingletonSessionWinHttp::DefinirAutoritesSupplementaires({certificat});
+    for (const bool chiffre : {true, false}) {
+        // What the first request of a kind sets up once (the authorities
+        // read, the session) is not the answer's.
+        ASSERT_EQ(Get((chiffre ? https : http).Port(), "/petit", chiffre).Erreur, 0u);
+        for (const auto& [chemin, forme] : formes) {
+            SCOPED_TRACE(std::string(chiffre ? "https " : "http ") + chemin);
+            const int64_t avant = essai::RemettrePicTas();
+            const TResultat r = Get((chiffre ? https : http).Port(), chemin, chiffre, {},
+                                    TRequeteHttp::DelaiMaximumParDefaut, Plafond);
+            const int64_t pic = essai::PicTas() - avant;
+            EXPECT_EQ(r.Erreur, ERROR_WINHTTP_RESPONSE_DRAIN_OVERFLOW);
+            EXPECT_LE(pic, Plafond + Marge);
+            std::printf("[ pic      ] %s%s : +%.1f Mio\n", chiffre ? "https " : "http ", chemin, double(pic) / MiB);
+        }
+    }
+    TSingletonSessionWinHttp::DefinirAutoritesSupplementaires({});
+#endif
 }

@@ -8,25 +8,10 @@
 #include <QTcpSocket>
 #include <QtEndian>
 
-#include <atomic>
 #include <cstdio>
 #include <memory>
 
-#if defined(__has_include)
-#if __has_include(<sanitizer/allocator_interface.h>) && (defined(__SANITIZE_ADDRESS__) || defined(__has_feature))
-#if defined(__SANITIZE_ADDRESS__)
-#define SORV_COMPTEUR_ALLOCATIONS 1
-#elif __has_feature(address_sanitizer)
-#define SORV_COMPTEUR_ALLOCATIONS 1
-#endif
-#endif
-#endif
-#ifndef SORV_COMPTEUR_ALLOCATIONS
-#define SORV_COMPTEUR_ALLOCATIONS 0
-#endif
-#if SORV_COMPTEUR_ALLOCATIONS
-#include <sanitizer/allocator_interface.h>
-#endif
+#include "tests/support/MemoireTas.h"
 
 using namespace sorv;
 
@@ -342,29 +327,9 @@ TEST(TrameReseau, BombeDeDecompressionRefusee)
     }
 }
 
-#if SORV_COMPTEUR_ALLOCATIONS
-// Bytes held by the heap, counted by the sanitizer's allocation hooks (every
-// thread), and their highest value since the last reset.
-std::atomic<int64_t> gAlloue{0};
-std::atomic<int64_t> gPic{0};
-
-void CompterAllocation(const volatile void*, size_t ATaille)
-{
-    const int64_t n = gAlloue += int64_t(ATaille);
-    int64_t pic = gPic.load();
-    while (n > pic && !gPic.compare_exchange_weak(pic, n)) {
-    }
-}
-
-void CompterLiberation(const volatile void* ABloc)
-{
-    gAlloue -= int64_t(__sanitizer_get_allocated_size(const_cast<const void*>(ABloc)));
-}
-#endif
-
 TEST(TrameReseau, PicMemoireDUneBombe)
 {
-#if !SORV_COMPTEUR_ALLOCATIONS
+#ifndef SORV_ESSAI_ASAN
     GTEST_SKIP() << "needs the sanitizer's allocation hooks";
 #else
     // Small frames whose stream inflates to the maximum: the heap grows by
@@ -383,21 +348,15 @@ TEST(TrameReseau, PicMemoireDUneBombe)
         {"1 Mio annoncé, maximum dans le flux", MiB, TailleMaxTrame, MiB + TailleEnteteMessage + MiB},
         {"plus que le maximum annoncé", TailleMaxTrame + 1, TailleMaxTrame, MiB},
     };
-    static const bool installe = [] {
-        __sanitizer_install_malloc_and_free_hooks(CompterAllocation, CompterLiberation);
-        return true;
-    }();
-    (void)installe;
     for (const auto& k : cas) {
         TCodecTrame c;
         const QByteArray z = MessageDeZerosCompresse(uint32_t(k.annonce), k.zeros);
-        gPic = gAlloue.load();
-        const int64_t avant = gAlloue.load();
+        const int64_t avant = essai::RemettrePicTas();
         try {
             (void)c.Decompresser(z.constData(), z.size());
         } catch (const EErreurDecodageTrame&) {
         }
-        const int64_t pic = gPic.load() - avant;
+        const int64_t pic = essai::PicTas() - avant;
         EXPECT_LE(pic, k.plafond) << k.nom;
         std::printf("[ pic      ] %s : trame de %lld Kio, +%.1f Mio\n", k.nom, (long long)(z.size() / 1024),
                     double(pic) / MiB);
