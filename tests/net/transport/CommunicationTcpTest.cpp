@@ -1,4 +1,5 @@
 #include "tests/net/transport/TransportTestCommun.h"
+#include "tests/support/ConnexionsEnCours.h"
 #include "tests/support/JournauxNotes.h"
 #include "tests/support/MemoireTas.h"
 
@@ -735,21 +736,8 @@ TEST(CommunicationTcpServeur, UneRafaleDeConnexionsAttendSonTour)
     QElapsedTimer t;
     t.start();
     std::vector<pollfd> enCours = clients;
-    while (!enCours.empty() && t.elapsed() < 10000) {
-        ::poll(enCours.data(), nfds_t(enCours.size()), 100);
-        for (size_t i = 0; i < enCours.size();) {
-            if (enCours[i].revents == 0) {
-                ++i;
-                continue;
-            }
-            int erreur = 0;
-            socklen_t l = sizeof erreur;
-            ::getsockopt(enCours[i].fd, SOL_SOCKET, SO_ERROR, &erreur, &l);
-            connectes += erreur == 0 ? 1 : 0;
-            enCours[i] = enCours.back();
-            enCours.pop_back();
-        }
-    }
+    while (!enCours.empty() && t.elapsed() < 10000)
+        connectes += essai::ReleverConnexions(enCours, 100);
     EXPECT_EQ(connectes, Rafale);
     EXPECT_TRUE(AttendreQue([&] { return b.Lignes() == Rafale; })) << b.Lignes();
     fermer();
