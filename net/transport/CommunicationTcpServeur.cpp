@@ -482,15 +482,27 @@ void TCommunicationTcpServeur::NotifierChangementClientsConnectes(Cardinal AIden
                                                                   TypeGenreChangementClientsConnectes AChangement,
                                                                   int32_t AIdentConnexion)
 {
-    bool enCours = false;
-    if (FTableClientConnecte)
-        for (const TypeClientIP& c : FTableClientConnecte->Articles())
-            if (EstConnecte(c) && c.TraitementLongEnCours) {
-                enCours = true;
-                break;
-            }
-    if (enCours != FTraitementLongEnCours && FActif)
-        SetTraitementLongEnCours(enCours, TypeGenreProcess::GP_Serveur, 0);
+    // Long processing is under way while a logged-in row has it. A new row
+    // changes nothing to that; while none has it, only a row that now has
+    // it can: the walk over every row is spared otherwise, which 20,000
+    // connections that come or go together would pay 20,000 times.
+    bool inchange = AChangement == TypeGenreChangementClientsConnectes::GCCC_Creation;
+    if (!FTraitementLongEnCours) {
+        Cardinal n = 0;
+        TypeClientIP c;
+        inchange = !TrouverClientConnecte(AIdentConnexion, n, c) || !EstConnecte(c) || !c.TraitementLongEnCours;
+    }
+    if (!inchange) {
+        bool enCours = false;
+        if (FTableClientConnecte)
+            for (const TypeClientIP& c : FTableClientConnecte->Articles())
+                if (EstConnecte(c) && c.TraitementLongEnCours) {
+                    enCours = true;
+                    break;
+                }
+        if (enCours != FTraitementLongEnCours && FActif)
+            SetTraitementLongEnCours(enCours, TypeGenreProcess::GP_Serveur, 0);
+    }
     if (FSurChangementClientsConnectes)
         FSurChangementClientsConnectes(AIdentProfilServeur, AChangement, AIdentConnexion);
 }
@@ -925,7 +937,7 @@ bool TCommunicationTcpServeur::TraiterDemandeIdentConnexion(const sockaddr_in& A
              || (parent.GenreClient != TypeGenreProcess::GP_Relais && parent.GenreClient != TypeGenreProcess::GP_Serveur))
         refus = QStringLiteral("Demande d'ident de connexion d'un pair qui ne porte pas de connexions (cnx #%1)")
                     .arg(identParent);
-    else if (int64_t(FTableClientConnecte->NumerosConnexionsPortees(identParent).size()) >= FNombreMaxConnexionsPortees
+    else if (FTableClientConnecte->NombreConnexionsPortees(identParent) >= FNombreMaxConnexionsPortees
              || FTableClientConnecte->GetNombreArticles() >= FNombreMaxClientsConnectes)
         refus = QStringLiteral("Trop de connexions portées par la connexion #%1").arg(identParent);
     if (!refus.isEmpty()) {
