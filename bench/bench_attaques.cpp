@@ -14,6 +14,7 @@
 #include "bench/BancCommun.h"
 #include "bench/BancRelais.h"
 #include "tests/net/orders/OrdresEssai.h"
+#include "tests/support/ConnexionsEnCours.h"
 
 #include "core/object/Serialisation.h"
 #include "net/transport/CommunicationTcpClient.h"
@@ -56,6 +57,7 @@ using namespace sorv::essai;
 using sorv::bancs::Attendre;
 using sorv::bancs::MemoireProcessus;
 using sorv::bancs::TClient;
+using sorv::essai::ReleverConnexions;
 
 namespace {
 
@@ -151,21 +153,7 @@ std::vector<int> ConnecterHostiles(uint16_t APort, int ANombre, int APremier, in
                 continue;
             enCours.push_back({fd, POLLOUT, 0});
         }
-        if (enCours.empty())
-            continue;
-        ::poll(enCours.data(), nfds_t(enCours.size()), 10);
-        for (size_t i = 0; i < enCours.size();) {
-            if (enCours[i].revents == 0) {
-                ++i;
-                continue;
-            }
-            int erreur = 0;
-            socklen_t l = sizeof erreur;
-            ::getsockopt(enCours[i].fd, SOL_SOCKET, SO_ERROR, &erreur, &l);
-            AConnectes += erreur == 0 ? 1 : 0;
-            enCours[i] = enCours.back();
-            enCours.pop_back();
-        }
+        AConnectes += ReleverConnexions(enCours, 10);
     }
     return fds;
 }

@@ -153,6 +153,20 @@ bool TXiClientConnecte::TrouverDeGenreProcessEtProfilServeur(TypeGenreProcess AG
     return Lire1(FIndexGenreProfil, cle, 0, ANumero, AClient);
 }
 
+int64_t TXiClientConnecte::NombreConnexionsPortees(int32_t AIdentParent) const
+{
+    TypeClientIP cle;
+    cle.IdentConnexionParent = AIdentParent;
+    int32_t premier = 0;
+    int64_t n = FIndexParent->NombrePourCle(&cle, 1, premier);
+    // A primary row is its own parent.
+    Cardinal k = 0;
+    TypeClientIP parent;
+    if (n > 0 && TrouverDIdent(AIdentParent, k, parent) && parent.IdentConnexionParent == AIdentParent)
+        --n;
+    return n;
+}
+
 std::vector<Cardinal> TXiClientConnecte::NumerosConnexionsPortees(int32_t AIdentParent) const
 {
     TypeClientIP cle;

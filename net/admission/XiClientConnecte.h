@@ -119,6 +119,8 @@ public:
                                               Cardinal& ANumero, TypeClientIP& AClient) const;
     // The rows carried by a connection (never the connection itself).
     std::vector<Cardinal> NumerosConnexionsPortees(int32_t AIdentParent) const;
+    // How many, without walking them: a link may carry thousands.
+    int64_t NombreConnexionsPortees(int32_t AIdentParent) const;
     // Follows the parents up to the primary row; False when a link is missing.
     bool TrouverParent(int32_t AIdent, Cardinal& ANumero, TypeClientIP& AClient) const;
     bool TrouverDUtilisateur(uint8_t AGenreUtilisateur, Cardinal AIdentUtilisateur,

@@ -12,6 +12,7 @@
 #include <QElapsedTimer>
 #include <QHostAddress>
 #include <QSet>
+#include <QSocketNotifier>
 #include <QNetworkProxy>
 #include <QTcpServer>
 #include <QTcpSocket>
@@ -24,6 +25,7 @@
 
 #include <fcntl.h>
 #include <sys/resource.h>
+#include <sys/socket.h>
 #include <unistd.h>
 
 namespace sorv {
@@ -132,8 +134,8 @@ TCommunicationTcpServeur::TCommunicationTcpServeur(IBlackListageEvenements* ABla
 {
     FTimerRepriseAcceptation->setSingleShot(true);
     QObject::connect(FTimerRepriseAcceptation.get(), &QTimer::timeout, Contexte(), [this] {
-        if (FServeurSocket && FServeurSocket->isListening())
-            FServeurSocket->resumeAccepting();
+        if (FNotificateurAcceptation)
+            FNotificateurAcceptation->setEnabled(true);
     });
     FGenreApplication = TypeGenreProcess::GP_Serveur;
     FKeepAlive = false;
@@ -185,71 +187,124 @@ void TCommunicationTcpServeur::CreerSocket()
         FServeurSocket = std::make_unique<QTcpServer>();
         // Direct sockets only: a proxy look-up would start Qt's system-proxy thread.
         FServeurSocket->setProxy(QNetworkProxy::NoProxy);
-        FServeurSocket->setMaxPendingConnections(1024);
         // Qt's backlog of 50 drops a burst's later connects, which the
         // clients then retry only a second later; the system caps it at
         // its own maximum (somaxconn).
         FServeurSocket->setListenBacklogSize(4096);
-        QObject::connect(FServeurSocket.get(), &QTcpServer::pendingConnectionAvailable, Contexte(), [this] {
-            while (FServeurSocket && FServeurSocket->hasPendingConnections()) {
-                QTcpSocket* s = FServeurSocket->nextPendingConnection();
-                if (!s)
-                    break;
-                // Descriptors again: a later shortage is a new episode.
-                if (FPenurieDescripteurs)
-                    ReserverDescripteur();
-                FPenurieDescripteurs = false;
-                try {
-                    ConnexionSocket(s);
-                } catch (const std::exception& e) {
-                    GestionExceptionErreurCommunication(s, e);
-                }
-            }
-        });
-        QObject::connect(FServeurSocket.get(), &QTcpServer::acceptError, Contexte(),
-                         [this](QAbstractSocket::SocketError e) {
-                             // Left by the failed accept, just before.
-                             const int numero = errno;
-                             ErreurAcceptation(e, numero);
-                         });
     }
     TCommunicationTcp::CreerSocket();
 }
 
-void TCommunicationTcpServeur::ErreurAcceptation(QAbstractSocket::SocketError AErreur, int AErrno)
+void TCommunicationTcpServeur::EcouterAcceptations()
 {
-    const bool ouvert = FServeurSocket && FServeurSocket->isListening();
-    // Qt's listener keeps reporting its first error once it had one, also
-    // when an accept only found the queue empty: nothing failed then.
-    if (AErrno == EAGAIN || AErrno == EWOULDBLOCK) {
-        if (ouvert)
-            FServeurSocket->resumeAccepting();
+    // Qt's listener keeps the first error its socket ever had, the empty
+    // queue that ends each burst included: a later shortage of descriptors
+    // then passes for that, and it tries again at every turn of the loop,
+    // never said nor paused. The accepts are made here instead, each
+    // failure seen as it is.
+    FServeurSocket->pauseAccepting();
+    FNotificateurAcceptation = new QSocketNotifier(FServeurSocket->socketDescriptor(), QSocketNotifier::Read, Contexte());
+    QObject::connect(FNotificateurAcceptation, &QSocketNotifier::activated, Contexte(), [this] { Accepter(); });
+}
+
+void TCommunicationTcpServeur::Accepter()
+{
+    // During a shortage, accepting again only once the reserve is whole:
+    // the relay keeps descriptors for its own work.
+    if (FPenurieDescripteurs && !ReserverDescripteur()) {
+        RendreDescripteurReserve();
+        SuspendreAcceptation();
         return;
     }
-    FCodeErreur = CodeErreurSocket(AErreur);
-    FErreurEvenement = TypeErreurEvenement::eeAccept;
-    // Out of descriptors: clients wait in the system's queue. Said once per
-    // shortage, with the limit that an operator can raise.
-    if ((AErrno == EMFILE || AErrno == ENFILE) && !FPenurieDescripteurs) {
-        FPenurieDescripteurs = true;
-        rlimit limite{};
-        const QString texteLimite = ::getrlimit(RLIMIT_NOFILE, &limite) == 0 && limite.rlim_cur != RLIM_INFINITY
-            ? QString::number(qulonglong(limite.rlim_cur))
-            : QStringLiteral("?");
-        const QString message =
-            QStringLiteral("Connexions refusées faute de descripteurs de fichiers (limite du processus : %1) : "
-                           "acceptation suspendue %2 ms, puis reprise")
-                .arg(texteLimite)
-                .arg(FDelaiRepriseAcceptation);
-        // The journal may have to open its file: the reserve is for it.
-        RendreDescripteurReserve();
-        TTraceSimple::Tracer(NomTraceReseau, message, 1);
-        IPtr<IJournauxEvenements> journaux;
-        if (TryGetJournauxEvenements(journaux))
-            journaux->Ecrire(QStringLiteral("Base"), SJournalAnomalie, message,
-                             QStringLiteral("TCommunicationTcpServeur"), 1);
-        ReserverDescripteur();
+    // A burst is taken in slices: the rest of the loop is served between
+    // them, and the listener, still readable, comes back at the next turn.
+    for (int i = 0; i < TrancheAcceptation; ++i) {
+        if (!FServeurSocket || !FNotificateurAcceptation || !FNotificateurAcceptation->isEnabled())
+            return;
+        const int fd = ::accept4(int(FServeurSocket->socketDescriptor()), nullptr, nullptr,
+                                 SOCK_NONBLOCK | SOCK_CLOEXEC);
+        if (fd < 0) {
+            const int numero = errno;
+            switch (numero) {
+            case EAGAIN:
+#if EWOULDBLOCK != EAGAIN
+            case EWOULDBLOCK:
+#endif
+                // Every waiting client taken: a later shortage is a new one.
+                FPenurieDescripteurs = false;
+                return;
+            // The connection failed before it was taken (accept(2) hands
+            // such errors on): the next one is there.
+            case EINTR:
+            case ECONNABORTED:
+            case EPROTO:
+            case ENOPROTOOPT:
+            case ENETDOWN:
+            case ENETUNREACH:
+            case EHOSTDOWN:
+            case EHOSTUNREACH:
+            case ENONET:
+            case EPERM:
+                continue;
+            default:
+                ErreurAcceptation(numero);
+                return;
+            }
+        }
+        auto* s = new QTcpSocket(FServeurSocket.get());
+        if (!s->setSocketDescriptor(fd)) {
+            delete s;
+            ::close(fd);
+            continue;
+        }
+        try {
+            ConnexionSocket(s);
+        } catch (const std::exception& e) {
+            GestionExceptionErreurCommunication(s, e);
+        }
     }
+}
+
+void TCommunicationTcpServeur::SuspendreAcceptation()
+{
+    // Not spun on: the listener starts again after a pause.
+    if (FNotificateurAcceptation) {
+        FNotificateurAcceptation->setEnabled(false);
+        FTimerRepriseAcceptation->start(FDelaiRepriseAcceptation);
+    }
+}
+
+void TCommunicationTcpServeur::ErreurAcceptation(int AErrno)
+{
+    FCodeErreur = CodeErreurSocket(AErrno == EMFILE || AErrno == ENFILE || AErrno == ENOBUFS || AErrno == ENOMEM
+                                       ? QAbstractSocket::SocketResourceError
+                                       : QAbstractSocket::UnknownSocketError);
+    FErreurEvenement = TypeErreurEvenement::eeAccept;
+    // Out of descriptors: clients wait in the system's queue, and the
+    // reserve goes to the relay's own work until the shortage ends. Said
+    // once per shortage, with the limit that an operator can raise.
+    if (AErrno == EMFILE || AErrno == ENFILE) {
+        RendreDescripteurReserve();
+        if (!FPenurieDescripteurs) {
+            FPenurieDescripteurs = true;
+            rlimit limite{};
+            const QString texteLimite =
+                ::getrlimit(RLIMIT_NOFILE, &limite) == 0 && limite.rlim_cur != RLIM_INFINITY
+                ? QString::number(qulonglong(limite.rlim_cur))
+                : QStringLiteral("?");
+            const QString message =
+                QStringLiteral("Connexions refusées faute de descripteurs de fichiers (limite du processus : %1) : "
+                               "acceptation suspendue %2 ms, puis reprise")
+                    .arg(texteLimite)
+                    .arg(FDelaiRepriseAcceptation);
+            TTraceSimple::Tracer(NomTraceReseau, message, 1);
+            IPtr<IJournauxEvenements> journaux;
+            if (TryGetJournauxEvenements(journaux))
+                journaux->Ecrire(QStringLiteral("Base"), SJournalAnomalie, message,
+                                 QStringLiteral("TCommunicationTcpServeur"), 1);
+        }
+    }
+    SuspendreAcceptation();
     int32_t code = FCodeErreur;
     try {
         if (FSocketValide)
@@ -258,29 +313,39 @@ void TCommunicationTcpServeur::ErreurAcceptation(QAbstractSocket::SocketError AE
         // The handler's failure changes nothing to the listener's.
     }
     FCodeErreur = code;
-    // The listener stopped accepting: it starts again after a pause, not at
-    // once, so that the shortage is not spun on.
-    if (ouvert && FServeurSocket)
-        FTimerRepriseAcceptation->start(FDelaiRepriseAcceptation);
 }
 
-void TCommunicationTcpServeur::ReserverDescripteur()
+bool TCommunicationTcpServeur::ReserverDescripteur()
 {
-    if (FDescripteurReserve < 0)
-        FDescripteurReserve = ::open("/dev/null", O_RDONLY | O_CLOEXEC);
+    bool entiere = true;
+    for (int& fd : FDescripteursReserve) {
+        if (fd < 0)
+            fd = ::open("/dev/null", O_RDONLY | O_CLOEXEC);
+        entiere = entiere && fd >= 0;
+    }
+    return entiere;
 }
 
 void TCommunicationTcpServeur::RendreDescripteurReserve()
 {
-    if (FDescripteurReserve >= 0)
-        ::close(FDescripteurReserve);
-    FDescripteurReserve = -1;
+    for (int& fd : FDescripteursReserve) {
+        if (fd >= 0)
+            ::close(fd);
+        fd = -1;
+    }
 }
 
 void TCommunicationTcpServeur::LibererSocket()
 {
     RendreDescripteurReserve();
     FTimerRepriseAcceptation->stop();
+    // Before the listener's descriptor closes; freed by the loop, as a
+    // handler of its own signal may get here.
+    if (FNotificateurAcceptation) {
+        FNotificateurAcceptation->setEnabled(false);
+        FNotificateurAcceptation->deleteLater();
+        FNotificateurAcceptation = nullptr;
+    }
     FPenurieDescripteurs = false;
     TCommunicationTcp::LibererSocket();
     if (FServeurSocket)
@@ -336,6 +401,7 @@ bool TCommunicationTcpServeur::ActiverCommunication()
         if (!FServeurSocket->listen(adresse, port))
             throw EActivationImpossible(TypeDefinitionProtocole::TCP, port,
                                         CodeErreurSocket(FServeurSocket->serverError()));
+        EcouterAcceptations();
         ReserverDescripteur();
         r = TCommunicationTcp::ActiverCommunication();
     } catch (...) {
@@ -416,15 +482,27 @@ void TCommunicationTcpServeur::NotifierChangementClientsConnectes(Cardinal AIden
                                                                   TypeGenreChangementClientsConnectes AChangement,
                                                                   int32_t AIdentConnexion)
 {
-    bool enCours = false;
-    if (FTableClientConnecte)
-        for (const TypeClientIP& c : FTableClientConnecte->Articles())
-            if (EstConnecte(c) && c.TraitementLongEnCours) {
-                enCours = true;
-                break;
-            }
-    if (enCours != FTraitementLongEnCours && FActif)
-        SetTraitementLongEnCours(enCours, TypeGenreProcess::GP_Serveur, 0);
+    // Long processing is under way while a logged-in row has it. A new row
+    // changes nothing to that; while none has it, only a row that now has
+    // it can: the walk over every row is spared otherwise, which 20,000
+    // connections that come or go together would pay 20,000 times.
+    bool inchange = AChangement == TypeGenreChangementClientsConnectes::GCCC_Creation;
+    if (!FTraitementLongEnCours) {
+        Cardinal n = 0;
+        TypeClientIP c;
+        inchange = !TrouverClientConnecte(AIdentConnexion, n, c) || !EstConnecte(c) || !c.TraitementLongEnCours;
+    }
+    if (!inchange) {
+        bool enCours = false;
+        if (FTableClientConnecte)
+            for (const TypeClientIP& c : FTableClientConnecte->Articles())
+                if (EstConnecte(c) && c.TraitementLongEnCours) {
+                    enCours = true;
+                    break;
+                }
+        if (enCours != FTraitementLongEnCours && FActif)
+            SetTraitementLongEnCours(enCours, TypeGenreProcess::GP_Serveur, 0);
+    }
     if (FSurChangementClientsConnectes)
         FSurChangementClientsConnectes(AIdentProfilServeur, AChangement, AIdentConnexion);
 }
@@ -621,6 +699,10 @@ void TCommunicationTcpServeur::ClientNumeroDeconnecte(Cardinal ANumeroClientConn
             NotifierChangementClientsConnectes(r.IdentProfilServeur,
                                                TypeGenreChangementClientsConnectes::GCCC_Suppression, r.IdentConnexion);
     }
+    // Its descriptor comes back with its socket: a listener paused for want
+    // of one takes the waiting clients now, not at the end of its pause.
+    if (FPenurieDescripteurs && FNotificateurAcceptation && !FNotificateurAcceptation->isEnabled())
+        FTimerRepriseAcceptation->start(0);
     TTraceSimple::Tracer(NomTraceReseau, QStringLiteral("TCommunicationTcpServeur.ClientNumeroDeconnecte() <---"), 2);
 }
 
@@ -855,7 +937,7 @@ bool TCommunicationTcpServeur::TraiterDemandeIdentConnexion(const sockaddr_in& A
              || (parent.GenreClient != TypeGenreProcess::GP_Relais && parent.GenreClient != TypeGenreProcess::GP_Serveur))
         refus = QStringLiteral("Demande d'ident de connexion d'un pair qui ne porte pas de connexions (cnx #%1)")
                     .arg(identParent);
-    else if (int64_t(FTableClientConnecte->NumerosConnexionsPortees(identParent).size()) >= FNombreMaxConnexionsPortees
+    else if (FTableClientConnecte->NombreConnexionsPortees(identParent) >= FNombreMaxConnexionsPortees
              || FTableClientConnecte->GetNombreArticles() >= FNombreMaxClientsConnectes)
         refus = QStringLiteral("Trop de connexions portées par la connexion #%1").arg(identParent);
     if (!refus.isEmpty()) {

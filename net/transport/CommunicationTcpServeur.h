@@ -9,7 +9,9 @@
 #include "net/transport/CommunicationTcp.h"
 
 #include <QSet>
+#include <QSocketNotifier>
 
+#include <array>
 #include <memory>
 
 class QTcpServer;
@@ -208,13 +210,24 @@ private:
     // under way, journaled once.
     std::unique_ptr<QTimer> FTimerRepriseAcceptation;
     bool FPenurieDescripteurs = false;
-    // A descriptor held in reserve (on /dev/null) and given back when
-    // descriptors run out, so that the journal can open its file to say
-    // so; taken again once it can be.
-    int FDescripteurReserve = -1;
-    void ReserverDescripteur();
+    // Descriptors held in reserve (on /dev/null), which accepts never take:
+    // given back when descriptors run out, for the relay's own work while
+    // the shortage lasts. The journal that says so may need three (its
+    // file, kept open, and a full one's copy beside it: its source, then
+    // the copy or its folder), the link to the main server one, made again.
+    // Taken again, all of them, before accepting again.
+    std::array<int, 4> FDescripteursReserve{-1, -1, -1, -1};
+    // True when the reserve is whole.
+    bool ReserverDescripteur();
     void RendreDescripteurReserve();
-    void ErreurAcceptation(QAbstractSocket::SocketError AErreur, int AErrno);
+    void SuspendreAcceptation();
+    // The listener's descriptor, read here rather than by Qt's listener
+    // (which only binds and listens), at most this many accepts a turn.
+    static constexpr int TrancheAcceptation = 256;
+    QPointer<QSocketNotifier> FNotificateurAcceptation;
+    void EcouterAcceptations();
+    void Accepter();
+    void ErreurAcceptation(int AErrno);
     // The connection whose bytes are being read (0: none), for the sender
     // check.
     int32_t FIdentLecture = 0;

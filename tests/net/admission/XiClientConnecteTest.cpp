@@ -62,6 +62,10 @@ TEST_F(ClientsConnectes, ParentChainCarriedRowsAndSockets)
     EXPECT_EQ(c.IdentConnexion, 2);
     EXPECT_EQ(t->NumerosConnexionsPortees(4).size(), 1u);
     EXPECT_TRUE(t->NumerosConnexionsPortees(3).empty());
+    // Counted: a primary row is not its own carried row.
+    const std::pair<int32_t, int64_t> nombres[] = {{1, 1}, {2, 1}, {3, 0}, {4, 1}, {5, 0}, {9, 0}};
+    for (const auto& [parent, nombre] : nombres)
+        EXPECT_EQ(t->NombreConnexionsPortees(parent), nombre) << parent;
 
     // A chain broken by a removed row.
     Cardinal n2 = 0;

@@ -1,4 +1,5 @@
 #include "tests/net/transport/TransportTestCommun.h"
+#include "tests/support/ConnexionsEnCours.h"
 #include "tests/support/JournauxNotes.h"
 #include "tests/support/MemoireTas.h"
 
@@ -624,9 +625,11 @@ TEST(CommunicationTcpServeur, UneFermetureEnDouceurEnvoieToutCeQuiAttendDansLOrd
     }
 }
 
-// Out of descriptors: the listener says it once, pauses, tries again, and
-// takes the waiting client once descriptors are back. Not under the
-// sanitizers: their type check opens a pipe at times, which fails then.
+// Out of descriptors, after a first client was taken (Qt's listener then
+// took every failure for an empty queue): the listener says it once,
+// pauses, tries again, and takes the waiting client once descriptors are
+// back. Not under the sanitizers: their type check opens a pipe at times,
+// which fails then (the relay program's test covers them).
 TEST(CommunicationTcpServeur, PlusDeDescripteursUnJournalPuisReprise)
 {
 #if defined(__SANITIZE_ADDRESS__)
@@ -654,6 +657,8 @@ TEST(CommunicationTcpServeur, PlusDeDescripteursUnJournalPuisReprise)
         j->Ecrire(QString(), QString(), QString(), QString(), 0);
         journaux.Entrees.clear();
     }
+    auto premier = b.NouveauPair();
+    ASSERT_EQ(b.Lignes(), 1);
     const int client = ::socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
     ASSERT_GE(client, 0);
     rlimit avant{};
@@ -684,18 +689,18 @@ TEST(CommunicationTcpServeur, PlusDeDescripteursUnJournalPuisReprise)
     rendre();
     ASSERT_TRUE(connecte);
     ASSERT_TRUE(refuse);
-    EXPECT_EQ(lignes, 0);
+    EXPECT_EQ(lignes, 1);
     ASSERT_EQ(entrees.size(), 1) << entrees.join(QLatin1Char('\n')).toStdString();
     EXPECT_TRUE(entrees[0].contains(QString::number(basse.rlim_cur))) << entrees[0].toStdString();
     // Descriptors back: the client waiting in the queue is taken.
-    EXPECT_TRUE(AttendreQue([&] { return b.Lignes() == 1; }));
+    EXPECT_TRUE(AttendreQue([&] { return b.Lignes() == 2; }));
     // And the next ones at once: the listener is not left pausing.
     b.s.FDelaiRepriseAcceptation = 60000;
     const int erreursVues = erreurs;
     std::vector<std::unique_ptr<TPairBrut>> suivants;
     for (int i = 0; i < 3; ++i)
         suivants.push_back(b.NouveauPair());
-    EXPECT_EQ(b.Lignes(), 4);
+    EXPECT_EQ(b.Lignes(), 5);
     EXPECT_EQ(erreurs, erreursVues);
     EXPECT_EQ(journaux.Entrees.size(), 1) << journaux.Entrees.join(QLatin1Char('\n')).toStdString();
     ::close(client);
@@ -735,21 +740,8 @@ TEST(CommunicationTcpServeur, UneRafaleDeConnexionsAttendSonTour)
     QElapsedTimer t;
     t.start();
     std::vector<pollfd> enCours = clients;
-    while (!enCours.empty() && t.elapsed() < 10000) {
-        ::poll(enCours.data(), nfds_t(enCours.size()), 100);
-        for (size_t i = 0; i < enCours.size();) {
-            if (enCours[i].revents == 0) {
-                ++i;
-                continue;
-            }
-            int erreur = 0;
-            socklen_t l = sizeof erreur;
-            ::getsockopt(enCours[i].fd, SOL_SOCKET, SO_ERROR, &erreur, &l);
-            connectes += erreur == 0 ? 1 : 0;
-            enCours[i] = enCours.back();
-            enCours.pop_back();
-        }
-    }
+    while (!enCours.empty() && t.elapsed() < 10000)
+        connectes += essai::ReleverConnexions(enCours, 100);
     EXPECT_EQ(connectes, Rafale);
     EXPECT_TRUE(AttendreQue([&] { return b.Lignes() == Rafale; })) << b.Lignes();
     fermer();

@@ -10,6 +10,7 @@
 #include "tests/net/TrameReseauTestCommun.h"
 #include "tests/net/orders/OrdresEssai.h"
 #include "tests/net/roles/BancRoles.h"
+#include "tests/support/ConnexionsEnCours.h"
 #include "tests/support/DisquePlein.h"
 
 #include <QDirIterator>
@@ -26,8 +27,14 @@
 #include <cerrno>
 #include <csignal>
 #include <cstring>
+#include <vector>
+
+#include <netinet/in.h>
+#include <poll.h>
 #include <sys/resource.h>
+#include <sys/socket.h>
 #include <sys/stat.h>
+#include <sys/un.h>
 #include <unistd.h>
 
 namespace sorv::essai {
@@ -346,7 +353,8 @@ protected:
         return p.state();
     }
 
-    TKorClient* Client(uint16_t APort, TReponse& AReponse)
+    // AIdent: waits for the ident the relay gives.
+    TKorClient* Client(uint16_t APort, TReponse& AReponse, bool AIdent = true)
     {
         auto* c = new TKorClient;
         clients << c;
@@ -357,7 +365,8 @@ protected:
         c->SetSurReponseLogin([&AReponse](int32_t id, uint8_t, uint32_t, uint32_t, TypeStatutConnection s,
                                           TypeResultatReponseLogin r) { AReponse = {true, id, s, r}; });
         c->Connecter(QStringLiteral("127.0.0.1"), QString::number(APort));
-        EXPECT_TRUE(Attendre([c] { return c->GetIdentConnexionDirecte() != 0; }));
+        if (AIdent)
+            EXPECT_TRUE(Attendre([c] { return c->GetIdentConnexionDirecte() != 0; }));
         return c;
     }
 
@@ -679,6 +688,129 @@ TEST_F(ProgrammeRelais, AConnectionThatDoesNotLogInIsClosedAtTheGraceTime)
     o->Executer(nullptr, 0, r);
     ASSERT_TRUE(r);
     EXPECT_FALSE(r->EstErreur());
+    Arreter();
+}
+
+// Out of descriptors: the relay says so once in its journal, at error
+// level, with its limit; the client logged in before is served throughout;
+// a newcomer waits and is served once descriptors come back.
+TEST_F(ProgrammeRelais, OutOfDescriptorsItSaysSoOnceServesItsClientsAndTakesNewcomersOnceFreed)
+{
+    constexpr rlim_t Limite = 160;
+    rlimit ici{};
+    ASSERT_EQ(::getrlimit(RLIMIT_NOFILE, &ici), 0);
+    if (ici.rlim_cur < 2 * Limite)
+        GTEST_SKIP() << "this process's own limit of open files is too low";
+    // Descriptors of this process, closed at the end whatever happens.
+    struct TDescripteurs {
+        std::vector<int> fds;
+        ~TDescripteurs() { Fermer(); }
+        void Fermer()
+        {
+            for (int fd : fds)
+                ::close(fd);
+            fds.clear();
+        }
+    } muets, ecoute;
+    // The system log's socket, the test's own.
+    const QByteArray cheminSyslog = QFile::encodeName(Chemin("syslog"));
+    const int syslog = ::socket(AF_UNIX, SOCK_DGRAM | SOCK_CLOEXEC, 0);
+    ASSERT_GE(syslog, 0);
+    ecoute.fds.push_back(syslog);
+    sockaddr_un a{};
+    a.sun_family = AF_UNIX;
+    ASSERT_LT(size_t(cheminSyslog.size()), sizeof a.sun_path);
+    std::memcpy(a.sun_path, cheminSyslog.constData(), size_t(cheminSyslog.size()));
+    ASSERT_EQ(::bind(syslog, reinterpret_cast<const sockaddr*>(&a), sizeof a), 0) << std::strerror(errno);
+    env.insert(QStringLiteral("SORV_SYSLOG_SOCKET"), QFile::decodeName(cheminSyslog));
+    const uint16_t serveur = DemarrerPair();
+    ASSERT_NE(serveur, 0);
+    // Its own limit, soft and hard: the program raises the soft one.
+    relais.setChildProcessModifier([] {
+        rlimit l{Limite, Limite};
+        ::setrlimit(RLIMIT_NOFILE, &l);
+    });
+    const uint16_t port = DemarrerRelaisLie(serveur);
+    ASSERT_NE(port, 0) << sortie.join('\n').toStdString() << relais.readAllStandardError().toStdString();
+    ClientServi(port);
+    TKorClient* servi = clients.last();
+    const IPtr<IInterlocuteur> versServi = versServeur.last();
+    const auto repondu = [&](const QString& ATexte) {
+        IPtr<IResultat> r;
+        OrdrePossede o(New<TOrdreEssai>(false));
+        o->SetParametreString(1, ATexte);
+        o->FInterlocuteur = versServi;
+        o->Executer(nullptr, 0, r);
+        return r && !r->EstErreur();
+    };
+    ASSERT_TRUE(repondu(QStringLiteral("avant")));
+
+    // More connections than the relay has descriptors: those it cannot take
+    // wait in the system's queue. Each from an address of its own, as no
+    // limit per address applies then.
+    sockaddr_in adresse{};
+    adresse.sin_family = AF_INET;
+    adresse.sin_port = htons(port);
+    adresse.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+    std::vector<pollfd> enCours;
+    for (rlim_t i = 0; i < Limite + 16; ++i) {
+        const int fd = ::socket(AF_INET, SOCK_STREAM | SOCK_NONBLOCK | SOCK_CLOEXEC, 0);
+        ASSERT_GE(fd, 0) << std::strerror(errno);
+        muets.fds.push_back(fd);
+        sockaddr_in source{};
+        source.sin_family = AF_INET;
+        source.sin_addr.s_addr = htonl(0x7F000100u + uint32_t(i));
+        ASSERT_EQ(::bind(fd, reinterpret_cast<const sockaddr*>(&source), sizeof source), 0) << std::strerror(errno);
+        if (::connect(fd, reinterpret_cast<const sockaddr*>(&adresse), sizeof adresse) == 0)
+            continue;
+        ASSERT_EQ(errno, EINPROGRESS) << std::strerror(errno);
+        enCours.push_back({fd, POLLOUT, 0});
+    }
+    QElapsedTimer t;
+    t.start();
+    while (!enCours.empty() && t.elapsed() < GardeAttenteMs)
+        ReleverConnexions(enCours, 100);
+    const QString ligneSignal = QStringLiteral("faute de descripteurs");
+    const auto lignes = [&] { return Journal().split(QLatin1Char('\n')).filter(ligneSignal); };
+    ASSERT_TRUE(Attendre([&] { return !lignes().isEmpty() || relais.state() == QProcess::NotRunning; }));
+    ASSERT_FALSE(lignes().isEmpty()) << relais.readAllStandardError().toStdString() << Journal().toStdString();
+
+    // Served throughout the shortage, one order after another over more
+    // than two of the listener's pauses of a second, each ending in a
+    // refused accept.
+    t.restart();
+    int ordres = 0;
+    bool tousServis = true;
+    while (t.elapsed() < 2500 && tousServis)
+        tousServis = repondu(QStringLiteral("encore %1").arg(++ordres));
+    EXPECT_TRUE(tousServis) << ordres;
+    EXPECT_TRUE(servi->GetTcpActif());
+    // A newcomer waits behind the queue.
+    TReponse reponse;
+    TKorClient* nouveau = Client(port, reponse, false);
+    const QStringList pendant = lignes();
+
+    // Descriptors back: the queue is taken, the newcomer last, and served.
+    muets.Fermer();
+    ASSERT_TRUE(Attendre([nouveau] { return nouveau->GetIdentConnexionDirecte() != 0; }))
+        << relais.readAllStandardError().toStdString();
+    Roles::IdentifierClient(nouveau, QStringLiteral("DUPONT"), QStringLiteral("prof"));
+    ASSERT_TRUE(Attendre([&] { return reponse.Recue; }));
+    EXPECT_EQ(reponse.Statut, TypeStatutConnection::AutoriseModif);
+    EXPECT_TRUE(repondu(QStringLiteral("enfin")));
+
+    // In the system log too, once.
+    QStringList journalSysteme;
+    char b[4096];
+    for (ssize_t n; (n = ::recv(syslog, b, sizeof b, MSG_DONTWAIT)) > 0;)
+        journalSysteme << QString::fromUtf8(b, int(n));
+    EXPECT_EQ(journalSysteme.filter(ligneSignal).size(), 1) << journalSysteme.join(QLatin1Char('\n')).toStdString();
+
+    ASSERT_EQ(pendant.size(), 1) << pendant.join(QLatin1Char('\n')).toStdString();
+    EXPECT_TRUE(pendant[0].contains(SJournalAnomalie)) << pendant[0].toStdString();
+    EXPECT_TRUE(pendant[0].contains(QStringLiteral("limite du processus : %1").arg(Limite)))
+        << pendant[0].toStdString();
+    EXPECT_EQ(lignes().size(), 1);
     Arreter();
 }
 
