@@ -4,6 +4,7 @@
 #include "tests/relay/support/BancRelais.h"
 
 #include "net/transport/CommunicationTcpClient.h"
+#include "net/wire/TrameReseau.h"
 #include "net/usersbase/CommandeRecupererBaseUtilisateurs.h"
 #include "core/services/JournauxEvenementsIntf.h"
 #include "relay/program/ProgrammeRelais.h"
@@ -543,6 +544,35 @@ TEST_F(ProgrammeRelais, PipelinedOrdersOfEverySizeAndAClientThatLeaves)
     ASSERT_TRUE(r);
     EXPECT_FALSE(r->EstErreur());
     Arreter();
+}
+
+// A logged-in client's order as large as a message may be goes through the
+// relay's bounds (the codec's room, the link's marks) and is answered.
+TEST_F(ProgrammeRelais, AnOrderOfTheLargestMessageSizeIsCarried)
+{
+    const uint16_t serveur = DemarrerPair();
+    ASSERT_NE(serveur, 0);
+    const uint16_t port = DemarrerRelaisLie(serveur);
+    ASSERT_NE(port, 0) << sortie.join('\n').toStdString() << relais.readAllStandardError().toStdString();
+    ClientServi(port);
+    clients.last()->Echange().SetDelaiMaximal(120000);
+    // Two bytes a letter; the order's own fields take far less than 64 KiB.
+    const qsizetype lettres = (TailleMaxMessage - 64 * 1024) / 2;
+    QString texte(lettres, QLatin1Char('a'));
+    for (qsizetype i = 0; i < lettres; i += 4099)
+        texte[i] = QLatin1Char(char('b' + i % 23));
+    for (const QString& t : {texte, QStringLiteral("petit")}) {
+        IPtr<IResultat> r;
+        OrdrePossede o(New<TOrdreEssai>(false));
+        o->SetParametreString(1, t);
+        o->FInterlocuteur = versServeur.last();
+        o->Executer(nullptr, 0, r);
+        ASSERT_TRUE(r) << t.size();
+        EXPECT_FALSE(r->EstErreur()) << t.size() << " " << r->GetMessage().toStdString();
+    }
+    texte.clear();
+    const QString tout = Arreter();
+    EXPECT_FALSE(tout.contains(QStringLiteral("trop grand"))) << tout.toStdString();
 }
 
 // A stalled main server: a client that leaves before its ident arrives is
