@@ -32,6 +32,11 @@ void TOrdreEssai::Traiter(IPtr<IResultat>& AResultat)
     }
     if (texte == QLatin1String("exception"))
         throw EConvertError(QStringLiteral("valeur illisible"));
+    // An answer as large as the order.
+    if (texte.startsWith(QLatin1String("echo:"))) {
+        AResultat = NouvelleErreur(texte.mid(5));
+        return;
+    }
     if (texte == QLatin1String("erreur")) {
         AResultat = NouvelleErreur(QStringLiteral("non"));
         return;

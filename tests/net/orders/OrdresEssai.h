@@ -10,7 +10,8 @@ namespace sorv::essai {
 
 // Published: ResultatTraiter, Texte (string), Nombre (integer). What the
 // processing does depends on Texte: "leve" raises EResultat, "erreur"
-// answers an error, "exception" raises a plain Exception, anything else
+// answers an error, "echo:TEXT" answers an error whose message is TEXT,
+// "exception" raises a plain Exception, anything else
 // answers a neutral result.
 class TOrdreEssai : public TOrdreReseau {
     SORV_CLASSE(TOrdreEssai, TOrdreReseau)

@@ -546,9 +546,9 @@ TEST_F(ProgrammeRelais, PipelinedOrdersOfEverySizeAndAClientThatLeaves)
     Arreter();
 }
 
-// A logged-in client's order as large as a message may be goes through the
-// relay's bounds (the codec's room, the link's marks) and is answered.
-TEST_F(ProgrammeRelais, AnOrderOfTheLargestMessageSizeIsCarried)
+// A logged-in client's order as large as a message may be, and its answer as
+// large, go through the relay's bounds (the codec's room, the link's marks).
+TEST_F(ProgrammeRelais, AnOrderAndAnAnswerOfTheLargestMessageSizeAreCarried)
 {
     const uint16_t serveur = DemarrerPair();
     ASSERT_NE(serveur, 0);
@@ -556,21 +556,25 @@ TEST_F(ProgrammeRelais, AnOrderOfTheLargestMessageSizeIsCarried)
     ASSERT_NE(port, 0) << sortie.join('\n').toStdString() << relais.readAllStandardError().toStdString();
     ClientServi(port);
     clients.last()->Echange().SetDelaiMaximal(120000);
-    // Two bytes a letter; the order's own fields take far less than 64 KiB.
-    const qsizetype lettres = (TailleMaxMessage - 64 * 1024) / 2;
+    // A byte a letter; the fields around the text take far less than 64 KiB
+    // (64 KiB more is refused on the client as too large).
+    const qsizetype lettres = TailleMaxMessage - 64 * 1024;
     QString texte(lettres, QLatin1Char('a'));
     for (qsizetype i = 0; i < lettres; i += 4099)
         texte[i] = QLatin1Char(char('b' + i % 23));
-    for (const QString& t : {texte, QStringLiteral("petit")}) {
+    texte.replace(0, 5, QStringLiteral("echo:"));
+    {
         IPtr<IResultat> r;
         OrdrePossede o(New<TOrdreEssai>(false));
-        o->SetParametreString(1, t);
+        o->SetParametreString(1, texte);
         o->FInterlocuteur = versServeur.last();
         o->Executer(nullptr, 0, r);
-        ASSERT_TRUE(r) << t.size();
-        EXPECT_FALSE(r->EstErreur()) << t.size() << " " << r->GetMessage().toStdString();
+        ASSERT_TRUE(r);
+        ASSERT_TRUE(r->EstErreur());
+        EXPECT_TRUE(r->GetMessage() == QStringView(texte).mid(5)) << r->GetMessage().size();
     }
     texte.clear();
+    ClientServi(port);
     const QString tout = Arreter();
     EXPECT_FALSE(tout.contains(QStringLiteral("trop grand"))) << tout.toStdString();
 }
