@@ -604,48 +604,43 @@ public:
             p->start(QCoreApplication::applicationFilePath(), {QStringLiteral("--attaquant=") + args.join(u',')});
             FAttaquants.push_back(std::move(p));
         }
-        std::vector<bool> prets(FAttaquants.size(), false);
-        const bool ok = Tourner(ADelaiMs, [&] {
+        return AttendreLigne("PRET", ADelaiMs, [this](const QList<QByteArray>& AMots) {
+            Connectees += AMots.value(1).toLongLong();
+            Octets += AMots.value(2).toLongLong();
+        });
+    }
+
+    // Runs the loop until each attacker has written its line that starts
+    // with AMot (given to AVu) or has ended, for AMs at most. True when each
+    // wrote it.
+    bool AttendreLigne(const QByteArray& AMot, int AMs, const std::function<void(const QList<QByteArray>&)>& AVu)
+    {
+        std::vector<bool> vus(FAttaquants.size(), false);
+        const bool ok = Tourner(AMs, [&] {
             bool tous = true;
             for (size_t i = 0; i < FAttaquants.size(); ++i) {
                 QProcess& p = *FAttaquants[i];
-                while (!prets[i] && p.canReadLine()) {
+                while (!vus[i] && p.canReadLine()) {
                     const QList<QByteArray> mots = p.readLine().trimmed().split(' ');
-                    if (mots.value(0) == "PRET") {
-                        prets[i] = true;
-                        Connectees += mots.value(1).toLongLong();
-                        Octets += mots.value(2).toLongLong();
+                    if (mots.value(0) == AMot) {
+                        vus[i] = true;
+                        AVu(mots);
                     } else if (mots.value(0) == "ECHEC") {
                         std::fprintf(stderr, "attacker: %s\n", mots.join(' ').constData());
                     }
                 }
-                tous = tous && (prets[i] || p.state() == QProcess::NotRunning);
+                tous = tous && (vus[i] || p.state() == QProcess::NotRunning);
             }
             return tous;
         });
-        return ok && std::all_of(prets.begin(), prets.end(), [](bool b) { return b; });
+        return ok && std::all_of(vus.begin(), vus.end(), [](bool b) { return b; });
     }
 
     // The attackers' "FIN <bytes>" lines, added to Octets; waits up to AMs.
     void AttendreFinAttaque(int AMs)
     {
-        std::vector<bool> finis(FAttaquants.size(), false);
         int64_t octets = 0;
-        Tourner(AMs, [&] {
-            bool tous = true;
-            for (size_t i = 0; i < FAttaquants.size(); ++i) {
-                QProcess& p = *FAttaquants[i];
-                while (!finis[i] && p.canReadLine()) {
-                    const QList<QByteArray> mots = p.readLine().trimmed().split(' ');
-                    if (mots.value(0) == "FIN") {
-                        finis[i] = true;
-                        octets += mots.value(1).toLongLong();
-                    }
-                }
-                tous = tous && (finis[i] || p.state() == QProcess::NotRunning);
-            }
-            return tous;
-        });
+        AttendreLigne("FIN", AMs, [&octets](const QList<QByteArray>& AMots) { octets += AMots.value(1).toLongLong(); });
         // The totals from the start, first part included.
         if (octets > 0)
             Octets = octets;
