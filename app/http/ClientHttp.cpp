@@ -7,6 +7,7 @@
 #include <QDeadlineTimer>
 #include <QEventLoop>
 #include <QFileInfo>
+#include <QMutex>
 #include <QNetworkAccessManager>
 #include <QNetworkProxyFactory>
 #include <QRegularExpression>
@@ -83,6 +84,8 @@ public:
 struct TEtatSession {
     // Cleared when the Qt application takes the session with it.
     QNetworkAccessManager* Session = nullptr;
+    // Read by background requests too.
+    QMutex VerrouAutorites;
     QList<QSslCertificate> Autorites;
     bool Enregistre = false;
 };
@@ -97,8 +100,12 @@ TEtatSession& Etat()
 
 QString TSingletonSessionWinHttp::AgentUtilisateur()
 {
-    const QString nom = QFileInfo(QCoreApplication::applicationFilePath()).completeBaseName();
-    return nom.isEmpty() ? QStringLiteral("sorv") : nom;
+    // Worked out once: a background request may ask from another thread.
+    static const QString agent = [] {
+        const QString nom = QFileInfo(QCoreApplication::applicationFilePath()).completeBaseName();
+        return nom.isEmpty() ? QStringLiteral("sorv") : nom;
+    }();
+    return agent;
 }
 
 QNetworkAccessManager* TSingletonSessionWinHttp::GetSession(bool AAsynchrone)
@@ -131,13 +138,17 @@ void TSingletonSessionWinHttp::Reinitialiser()
 
 void TSingletonSessionWinHttp::DefinirAutoritesSupplementaires(const QList<QSslCertificate>& AAutorites)
 {
-    Etat().Autorites = AAutorites;
+    {
+        QMutexLocker verrou(&Etat().VerrouAutorites);
+        Etat().Autorites = AAutorites;
+    }
     if (Etat().Session)
         Etat().Session->clearConnectionCache();
 }
 
 QList<QSslCertificate> TSingletonSessionWinHttp::AutoritesSupplementaires()
 {
+    QMutexLocker verrou(&Etat().VerrouAutorites);
     return Etat().Autorites;
 }
 
@@ -179,6 +190,25 @@ QByteArray Entete(const QList<QPair<QByteArray, QByteArray>>& AEntetes, const ch
         if (p.first.compare(ANom, Qt::CaseInsensitive) == 0)
             return p.second;
     return {};
+}
+
+// The lines of one name form one list (RFC 9110 §5.3): the elements of all
+// of them, in order, empty ones left out. False when no line has the name.
+bool ListeEntete(const QList<QPair<QByteArray, QByteArray>>& AEntetes, const char* ANom, QList<QByteArray>& AElements)
+{
+    AElements.clear();
+    bool present = false;
+    for (const auto& p : AEntetes) {
+        if (p.first.compare(ANom, Qt::CaseInsensitive) != 0)
+            continue;
+        present = true;
+        for (const QByteArray& e : p.second.split(',')) {
+            const QByteArray t = e.trimmed();
+            if (!t.isEmpty())
+                AElements.append(t);
+        }
+    }
+    return present;
 }
 
 uint32_t CodeErreurSocket(QAbstractSocket::SocketError AErreur)
@@ -301,7 +331,12 @@ private:
             } else if ((ALigne[0] == ' ' || ALigne[0] == '\t') && !FEntetes.isEmpty()) {
                 FEntetes.last().second += ' ' + ALigne.trimmed();
             } else if (const qsizetype dp = ALigne.indexOf(':'); dp > 0) {
-                FEntetes.append({ALigne.left(dp).trimmed(), ALigne.mid(dp + 1).trimmed()});
+                // A name is a token: no white space before the colon (RFC 9112
+                // §5.1), where a server and the client could read two names.
+                const QByteArray nom = ALigne.left(dp);
+                if (!EstJeton(nom))
+                    throw EExceptionWinhttp(ERROR_WINHTTP_INVALID_SERVER_RESPONSE);
+                FEntetes.append({nom, ALigne.mid(dp + 1).trimmed()});
             }
             return;
         case TEtat::TailleMorceau: {
@@ -343,21 +378,35 @@ private:
             FEtat = TEtat::Fini;
             return;
         }
-        const QList<QByteArray> codages = Entete(FEntetes, "Transfer-Encoding").split(',');
-        if (codages.last().trimmed().compare("chunked", Qt::CaseInsensitive) == 0) {
+        // Chunked alone is read: we ask for no other coding, and one we
+        // cannot undo, or chunked not last, would hand back framing or
+        // compressed bytes as the body. The chunks override a Content-Length
+        // (RFC 9112 §6.3): the connection serves this answer only, so no
+        // other message can hide behind the two.
+        QList<QByteArray> elements;
+        if (ListeEntete(FEntetes, "Transfer-Encoding", elements)) {
+            if (elements.size() != 1 || elements[0].compare("chunked", Qt::CaseInsensitive) != 0)
+                throw EExceptionWinhttp(ERROR_WINHTTP_INVALID_SERVER_RESPONSE);
             FMorceaux = true;
             FEtat = TEtat::TailleMorceau;
             return;
         }
-        const QByteArray longueur = Entete(FEntetes, "Content-Length").trimmed();
         FEtat = TEtat::Donnees;
-        if (longueur.isNull())
+        if (!ListeEntete(FEntetes, "Content-Length", elements))
             return;
-        bool ok = !longueur.isEmpty() && longueur.size() <= 18 &&
-                  std::all_of(longueur.begin(), longueur.end(), [](char c) { return c >= '0' && c <= '9'; });
-        if (!ok)
+        // Repeated lengths, on several lines or in one list, must all be the
+        // same value (RFC 9112 §6.3): two lengths are two framings.
+        int64_t longueur = -1;
+        for (const QByteArray& e : elements) {
+            const bool ok = e.size() <= 18 &&
+                            std::all_of(e.begin(), e.end(), [](char c) { return c >= '0' && c <= '9'; });
+            if (!ok || (longueur >= 0 && e.toLongLong() != longueur))
+                throw EExceptionWinhttp(ERROR_WINHTTP_INVALID_SERVER_RESPONSE);
+            longueur = e.toLongLong();
+        }
+        if (longueur < 0)
             throw EExceptionWinhttp(ERROR_WINHTTP_INVALID_SERVER_RESPONSE);
-        FLongueur = FRestant = longueur.toLongLong();
+        FLongueur = FRestant = longueur;
         if (FLongueur > FTailleMaximale)
             throw EExceptionWinhttp(ERROR_WINHTTP_RESPONSE_DRAIN_OVERFLOW);
         // The announced body in one block.
@@ -410,6 +459,7 @@ bool EstRedirection(int ACode)
     return ACode == 301 || ACode == 302 || ACode == 303 || ACode == 307 || ACode == 308;
 }
 
+// The URL's port, or its scheme's when it names none.
 int PortParDefaut(const QUrl& AUrl)
 {
     return AUrl.port(AUrl.scheme() == QLatin1String("https") ? 443 : 80);
@@ -432,13 +482,14 @@ void Echanger(const TEchange& AEchange, const QUrl& AUrl, const QByteArray& AMet
               TLecteurReponse& ALecteur)
 {
     const bool https = AUrl.scheme() == QLatin1String("https");
+    const int port = PortParDefaut(AUrl);
     QByteArray texte = AMethode + ' ' +
                        AUrl.toEncoded(QUrl::RemoveScheme | QUrl::RemoveAuthority | QUrl::RemoveFragment) +
                        " HTTP/1.1\r\nHost: ";
     const QByteArray hote = AUrl.host(QUrl::FullyEncoded).toLatin1();
     texte += hote.contains(':') ? '[' + hote + ']' : hote;
-    if (AUrl.port() != (https ? 443 : 80))
-        texte += ':' + QByteArray::number(AUrl.port());
+    if (port != (https ? 443 : 80))
+        texte += ':' + QByteArray::number(port);
     texte += "\r\n";
     for (const auto& e : AEchange.Entetes)
         texte += e.first + ": " + e.second + "\r\n";
@@ -543,10 +594,10 @@ void Echanger(const TEchange& AEchange, const QUrl& AUrl, const QByteArray& AMet
         }
         ssl->setSslConfiguration(configuration);
         QObject::connect(ssl, &QSslSocket::encrypted, &boucle, envoyer);
-        ssl->connectToHostEncrypted(AUrl.host(), quint16(AUrl.port()));
+        ssl->connectToHostEncrypted(AUrl.host(), quint16(port));
     } else {
         QObject::connect(socket.get(), &QAbstractSocket::connected, &boucle, envoyer);
-        socket->connectToHost(AUrl.host(), quint16(AUrl.port()));
+        socket->connectToHost(AUrl.host(), quint16(port));
     }
     if (AEchange.Echeance.hasExpired())
         finir(ERROR_WINHTTP_TIMEOUT);
@@ -555,6 +606,9 @@ void Echanger(const TEchange& AEchange, const QUrl& AUrl, const QByteArray& AMet
         actif();
         boucle.exec(QEventLoop::ExcludeUserInputEvents);
     }
+    // The loop was left from outside (the thread asked to quit): no answer.
+    if (!fini)
+        throw EExceptionWinhttp(ERROR_WINHTTP_OPERATION_CANCELLED);
     if (erreur != 0)
         throw EExceptionWinhttp(erreur);
 }
@@ -592,7 +646,11 @@ void TRequeteHttp::Executer(const QByteArray& ACorps, const QString& AEntetes)
 
 bool TRequeteHttp::Envoyer(const QByteArray& ACorps, const QString& AEntetes)
 {
-    QNetworkAccessManager* session = TSingletonSessionWinHttp::GetSession(false);
+    // Off the main thread (a download in the background) the environment's
+    // proxies are asked directly: the session is the main thread's.
+    TFabriqueProxy proxiesDuThread;
+    QNetworkProxyFactory* proxies =
+        EstThreadPrincipal() ? TSingletonSessionWinHttp::GetSession(false)->proxyFactory() : &proxiesDuThread;
 
     const QString hote = FClient.FConnexion.Serveur.contains(u':') ? u'[' + FClient.FConnexion.Serveur + u']'
                                                                     : FClient.FConnexion.Serveur;
@@ -608,7 +666,7 @@ bool TRequeteHttp::Envoyer(const QByteArray& ACorps, const QString& AEntetes)
     // No compressed answers: a few bytes could inflate beyond the size cap.
     // One request at a time: no connection is kept open for later.
     TEchange echange;
-    echange.Proxies = session->proxyFactory();
+    echange.Proxies = proxies;
     echange.DelaiInactivite = DelaiInactivite;
     echange.Progression = Progression;
     echange.Certificat = FCertificatClient;

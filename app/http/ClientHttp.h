@@ -71,7 +71,7 @@ QString TexteErreurWinhttp(uint32_t ACode);
 class TSingletonSessionWinHttp : public TClasseFinalisable {
 public:
     // The asynchronous session is not offered: no caller uses it. Requests
-    // take their proxies from the session's factory.
+    // on the main thread take their proxies from the session's factory.
     static QNetworkAccessManager* GetSession(bool AAsynchrone = false);
     // Takes up the current proxy configuration of the environment.
     static void Reinitialiser();
@@ -126,7 +126,8 @@ class TRequeteHttp : public TObject {
     // separated by CR LF. Raises EExceptionWinhttp on failure (connection,
     // certificate, time-out, an answer beyond the size cap or with headers
     // beyond theirs, a redirect to another origin, an answer cut short of
-    // its length or of its last chunk); an HTTP error status is no failure.
+    // its length or of its last chunk, framing RFC 9112 refuses); an HTTP
+    // error status is no failure.
     void Executer(const QByteArray& ACorps, const QString& AEntetes);
     // A client certificate with its private key.
     void AjouterCertificatClient(const QSslCertificate& ACertificat, const QSslKey& ACle);

@@ -52,6 +52,9 @@ struct TReponseHttpTest {
     // announced far larger than anything sent (UnMorceau).
     bool SansFin = false;
     bool UnMorceau = false;
+    // The whole answer as written here, byte for byte, then the connection
+    // closed: framing the fields above cannot say.
+    QByteArray Brut;
 };
 
 inline TReponseHttpTest Reponse(int AStatut, const QByteArray& ARaison, const QByteArray& ACorps = {},
@@ -62,6 +65,13 @@ inline TReponseHttpTest Reponse(int AStatut, const QByteArray& ARaison, const QB
     r.Raison = ARaison;
     r.Corps = ACorps;
     r.Entetes = std::move(AEntetes);
+    return r;
+}
+
+inline TReponseHttpTest Brute(const QByteArray& AOctets)
+{
+    TReponseHttpTest r;
+    r.Brut = AOctets;
     return r;
 }
 
@@ -177,6 +187,11 @@ private:
             const TReponseHttpTest rep = FRoutes.value(r.Chemin, Reponse(404, "Not Found", "absent"));
             if (rep.Silence)
                 return;
+            if (!rep.Brut.isEmpty()) {
+                ASocket->write(rep.Brut);
+                ASocket->disconnectFromHost();
+                return;
+            }
             if (rep.SansFin) {
                 EcrireSansFin(ASocket, rep);
                 return;

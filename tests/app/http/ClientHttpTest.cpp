@@ -4,6 +4,10 @@
 #include "tests/support/MemoireTas.h"
 
 #include <QElapsedTimer>
+#include <QTcpServer>
+#include <QTcpSocket>
+
+#include <memory>
 
 #include <gtest/gtest.h>
 
@@ -171,6 +175,135 @@ TEST(ClientHttp, RedirectionSurLeMemeServeur)
     ASSERT_EQ(serveur.NombreRequetes("/nouveau"), 1);
     for (const TRequeteRecue& q : serveur.Requetes())
         EXPECT_EQ(q.Entetes.value("authorization"), "Basic c2VjcmV0");
+}
+
+// Framing as RFC 9112 reads it, each case an answer written byte for byte.
+TEST(ClientHttp, CadrageDeLaReponse)
+{
+    const QByteArray morceaux = "\r\n4\r\nabcd\r\n0\r\n\r\n";
+    struct Cas {
+        const char* nom;
+        QByteArray entetes; // between the status line and the blank line
+        QByteArray suite;   // the blank line ending the headers, then the body
+        uint32_t erreur;
+        QByteArray corps;
+    };
+    const Cas cas[] = {
+        {"deux longueurs différentes sur deux lignes", "Content-Length: 3\r\nContent-Length: 5\r\n", "\r\nabcde",
+         ERROR_WINHTTP_INVALID_SERVER_RESPONSE, {}},
+        {"deux longueurs différentes en une liste", "Content-Length: 5, 3\r\n", "\r\nabcde",
+         ERROR_WINHTTP_INVALID_SERVER_RESPONSE, {}},
+        {"la même longueur répétée", "Content-Length: 5\r\nContent-Length: 5, 05\r\n", "\r\nabcde", 0, "abcde"},
+        {"longueur qui n'est pas un nombre", "Content-Length: 5a\r\n", "\r\nabcde",
+         ERROR_WINHTTP_INVALID_SERVER_RESPONSE, {}},
+        {"longueur vide", "Content-Length:\r\n", "\r\nabcde", ERROR_WINHTTP_INVALID_SERVER_RESPONSE, {}},
+        {"gzip puis chunked sur deux lignes", "Transfer-Encoding: gzip\r\nTransfer-Encoding: chunked\r\n", morceaux,
+         ERROR_WINHTTP_INVALID_SERVER_RESPONSE, {}},
+        {"chunked puis gzip sur deux lignes", "Transfer-Encoding: chunked\r\nTransfer-Encoding: gzip\r\n", morceaux,
+         ERROR_WINHTTP_INVALID_SERVER_RESPONSE, {}},
+        {"chunked qui n'est pas le dernier", "Transfer-Encoding: chunked, gzip\r\n", morceaux,
+         ERROR_WINHTTP_INVALID_SERVER_RESPONSE, {}},
+        {"gzip seul, non demandé", "Transfer-Encoding: gzip\r\n", "\r\n\x1f\x8b\x08",
+         ERROR_WINHTTP_INVALID_SERVER_RESPONSE, {}},
+        {"chunked deux fois", "Transfer-Encoding: chunked\r\nTransfer-Encoding: chunked\r\n", morceaux,
+         ERROR_WINHTTP_INVALID_SERVER_RESPONSE, {}},
+        {"chunked seul dans une liste à éléments vides", "Transfer-Encoding: ,\r\nTransfer-Encoding: , Chunked\r\n",
+         morceaux, 0, "abcd"},
+        {"chunked l'emporte sur la longueur", "Content-Length: 2\r\nTransfer-Encoding: chunked\r\n", morceaux, 0,
+         "abcd"},
+        {"espace avant les deux-points", "Content-Length : 5\r\n", "\r\nabcde", ERROR_WINHTTP_INVALID_SERVER_RESPONSE,
+         {}},
+        {"tabulation avant les deux-points", "Transfer-Encoding\t: chunked\r\nContent-Length: 2\r\n", morceaux,
+         ERROR_WINHTTP_INVALID_SERVER_RESPONSE, {}},
+        {"espace avant la première entête", " X-Essai: 1\r\nContent-Length: 5\r\n", "\r\nabcde",
+         ERROR_WINHTTP_INVALID_SERVER_RESPONSE, {}},
+        {"entête repliée", "X-Essai: a\r\n b\r\nContent-Length: 5\r\n", "\r\nabcde", 0, "abcde"},
+    };
+    TServeurHttpTest serveur;
+    int i = 0;
+    for (const Cas& c : cas) {
+        SCOPED_TRACE(c.nom);
+        const QByteArray chemin = "/cas" + QByteArray::number(i++);
+        serveur.Repondre(chemin, Brute("HTTP/1.1 200 OK\r\n" + c.entetes + c.suite));
+        const TResultat r = Get(serveur.Port(), QString::fromLatin1(chemin));
+        EXPECT_EQ(r.Erreur, c.erreur);
+        EXPECT_EQ(r.Corps, c.corps);
+        if (c.erreur == 0)
+            EXPECT_EQ(r.Statut, 200);
+    }
+}
+
+// A same-host redirect that names no port goes to its scheme's port, 80,
+// never to "-1". The host is reached through an HTTP proxy, the only way a
+// test sees a request for port 80 of a name without binding that port.
+TEST(ClientHttp, UneRedirectionSansPortVaAuPortDuSchema)
+{
+    struct TEnvironnement {
+        const char* Nom;
+        QByteArray Avant;
+        bool Existait;
+    };
+    QTcpServer mandataire;
+    ASSERT_TRUE(mandataire.listen(QHostAddress::LocalHost, 0));
+    QList<TEnvironnement> variables;
+    for (const char* v : {"http_proxy", "HTTP_PROXY", "no_proxy", "NO_PROXY"})
+        variables.append({v, qgetenv(v), qEnvironmentVariableIsSet(v)});
+    qputenv("http_proxy", "http://127.0.0.1:" + QByteArray::number(mandataire.serverPort()));
+    for (const char* v : {"HTTP_PROXY", "no_proxy", "NO_PROXY"})
+        qunsetenv(v);
+    TSingletonSessionWinHttp::Reinitialiser();
+
+    // The tunnels asked for, and in each the request line and its Host.
+    QStringList tunnels;
+    QStringList requetes;
+    QObject::connect(&mandataire, &QTcpServer::newConnection, [&] {
+        while (QTcpSocket* s = mandataire.nextPendingConnection()) {
+            auto tampon = std::make_shared<QByteArray>();
+            auto tunnel = std::make_shared<bool>(false);
+            QObject::connect(s, &QTcpSocket::disconnected, s, &QObject::deleteLater);
+            QObject::connect(s, &QTcpSocket::readyRead, s, [&, s, tampon, tunnel] {
+                *tampon += s->readAll();
+                const qsizetype fin = tampon->indexOf("\r\n\r\n");
+                if (fin < 0)
+                    return;
+                const QList<QByteArray> lignes = tampon->left(fin).split('\n');
+                tampon->remove(0, fin + 4);
+                if (!*tunnel) {
+                    *tunnel = true;
+                    tunnels << QString::fromLatin1(lignes[0].trimmed());
+                    s->write("HTTP/1.1 200 Connection established\r\n\r\n");
+                    return;
+                }
+                QString hote;
+                for (const QByteArray& l : lignes)
+                    if (l.toLower().startsWith("host:"))
+                        hote = QString::fromLatin1(l.mid(5).trimmed());
+                const QByteArray premiere = lignes[0].trimmed();
+                requetes << QString::fromLatin1(premiere) + QStringLiteral(" | ") + hote;
+                s->write(premiere.startsWith("GET /a ")
+                             ? QByteArray("HTTP/1.1 302 Found\r\nLocation: http://maj.example/b\r\nContent-Length: 0\r\n\r\n")
+                             : QByteArray("HTTP/1.1 200 OK\r\nContent-Length: 3\r\n\r\nici"));
+                s->disconnectFromHost();
+            });
+        }
+    });
+
+    TClientHttp client(QStringLiteral("maj.example"), 80);
+    TRequeteHttp requete(client, QStringLiteral("GET"), QStringLiteral("/a"), false);
+    uint32_t erreur = 0;
+    try {
+        requete.Executer({}, {});
+    } catch (const EExceptionWinhttp& e) {
+        erreur = e.Code();
+    }
+    for (const TEnvironnement& v : variables)
+        v.Existait ? qputenv(v.Nom, v.Avant) : qunsetenv(v.Nom);
+    TSingletonSessionWinHttp::Reinitialiser();
+
+    EXPECT_EQ(erreur, 0u);
+    EXPECT_EQ(requete.Reponse(), "ici");
+    EXPECT_EQ(tunnels, QStringList({"CONNECT maj.example:80 HTTP/1.1", "CONNECT maj.example:80 HTTP/1.1"}));
+    EXPECT_EQ(requetes, QStringList({"GET /a HTTP/1.1 | maj.example", "GET /b HTTP/1.1 | maj.example"}));
 }
 
 TEST(ClientHttp, EntetesIncorrectes)
