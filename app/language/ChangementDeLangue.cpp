@@ -8,14 +8,18 @@
 #include "app/language/ChainesRessources.h"
 #include "app/language/ModulesCode.h"
 #include "app/language/Traduction.h"
+#include "core/object/ClasseFinalisable.h"
+#include "core/object/ExceptionIgnoree.h"
 #include "core/text/Encodage.h"
 #include "core/text/Hachage.h"
 #include "core/types/Traceur.h"
 
+#include <QCoreApplication>
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
 #include <QLocale>
+#include <QThread>
 
 namespace sorv {
 
@@ -36,13 +40,30 @@ std::function<bool()>& TestModeService()
     return t;
 }
 
-// The service, or a run without a display: the headless relay runs as its
-// service does, and a web server that stalls would hold its start.
+// Nothing is downloaded in service mode.
 bool EstEnModeService()
 {
     if (TestModeService())
         return TestModeService()();
-    return ModeSansAffichage();
+    return TServiceNTKorvane::Instance().EstLance();
+}
+
+// A run without a display refreshes its module in the background, once it
+// serves: a web server that stalls must not hold the listener back.
+struct TMiseAJourDifferee {
+    QString Fichier;
+    QString Url;
+    QThread* Thread = nullptr;
+    // On the main thread: the refreshed module is loaded there.
+    QObject* Recepteur = nullptr;
+    bool Enregistree = false;
+};
+
+TMiseAJourDifferee& Differee()
+{
+    // Outlives the finaliser that ends the refresh at exit.
+    static auto* d = new TMiseAJourDifferee;
+    return *d;
 }
 
 // The digest text a server publishes: 32 hexadecimal digits, either case.
@@ -168,6 +189,7 @@ bool TModuleDeRessources::MettreAJour(const QString& AUrlDossier)
                 raison = QStringLiteral("écriture impossible");
             if (raison.isEmpty()) {
                 aJour = true;
+                FRemplace = true;
                 FDernierHandle.reset();
             } else {
                 Tracer(FNomFichier + QStringLiteral(" refusé : ") + raison);
@@ -287,14 +309,29 @@ QString TChangementDeLangue::ChoisirModule(const QString& ATexte, const QString&
 
 bool TChangementDeLangue::ChargerModuleDeRessources(const QString& AFichierRessources, TCustomTraceur* ATraceur)
 {
+    return Charger(AFichierRessources, ATraceur, true);
+}
+
+bool TChangementDeLangue::Charger(const QString& AFichierRessources, TCustomTraceur* ATraceur, bool AMettreAJour)
+{
     TModuleDeRessources module(AFichierRessources, ATraceur);
-    const QString chemin = CheminMiseAJour();
+    const QString chemin = AMettreAJour ? CheminMiseAJour() : QString();
     if (!chemin.isEmpty() && !EstEnModeService()) {
-        try {
-            module.MettreAJour(chemin);
-        } catch (const std::exception& e) {
-            if (ATraceur)
-                ATraceur->TracerChaine(QString::fromUtf8(e.what()));
+        // Without a display the module at hand serves at once and is
+        // refreshed later; without one at hand there is nothing to serve
+        // with until it is fetched.
+        if (ModeSansAffichage() && module.Handle(false)) {
+            if (Differee().Fichier.isEmpty()) {
+                Differee().Fichier = AFichierRessources;
+                Differee().Url = chemin;
+            }
+        } else {
+            try {
+                module.MettreAJour(chemin);
+            } catch (const std::exception& e) {
+                if (ATraceur)
+                    ATraceur->TracerChaine(QString::fromUtf8(e.what()));
+            }
         }
     }
     const HModuleLangue h = module.Handle(false);
@@ -376,6 +413,62 @@ bool ChargerModuleDeLangue(const QString& ALocale, TCustomTraceur* ATraceur)
 bool MenuChangementDeLangueAutorise()
 {
     return Instance().MenuChangementDeLangueAutorise();
+}
+
+bool LancerMiseAJourDiffereeModuleDeLangue()
+{
+    TMiseAJourDifferee& d = Differee();
+    if (d.Fichier.isEmpty() || d.Thread || !QCoreApplication::instance())
+        return false;
+    if (!d.Enregistree) {
+        d.Enregistree = true;
+        TClasseFinalisable::Enregistrer(&ArreterMiseAJourDiffereeModuleDeLangue);
+    }
+    // Known here, on the main thread, before the request needs it.
+    TSingletonSessionWinHttp::AgentUtilisateur();
+    d.Recepteur = new QObject;
+    d.Thread = QThread::create([fichier = d.Fichier, url = d.Url, recepteur = d.Recepteur] {
+        bool remplace = false;
+        try {
+            TModuleDeRessources module(fichier, nullptr);
+            module.MettreAJour(url);
+            remplace = module.Remplace();
+        } catch (...) {
+            // The module at hand stays, as when a refresh fails at start.
+        }
+        // The receiver is deleted only after this thread has ended: the
+        // call is either delivered or dropped with it.
+        if (remplace)
+            QMetaObject::invokeMethod(
+                recepteur,
+                [fichier] {
+                    try {
+                        Instance().Charger(fichier, nullptr, false);
+                    } catch (...) {
+                        SignalerExceptionIgnoree("loading the refreshed language module",
+                                                 TNiveauExceptionIgnoree::Avertissement);
+                    }
+                },
+                Qt::QueuedConnection);
+    });
+    d.Thread->start();
+    return true;
+}
+
+void ArreterMiseAJourDiffereeModuleDeLangue()
+{
+    TMiseAJourDifferee& d = Differee();
+    if (d.Thread) {
+        // Leaves the request's wait at once: it fails as cancelled. Asked
+        // again until the thread ends, should it be between two waits.
+        do
+            d.Thread->exit();
+        while (!d.Thread->wait(100));
+        delete std::exchange(d.Thread, nullptr);
+    }
+    delete std::exchange(d.Recepteur, nullptr);
+    d.Fichier.clear();
+    d.Url.clear();
 }
 
 } // namespace sorv

@@ -52,6 +52,8 @@ class TModuleDeRessources : public TObject {
     void AttacherATousLesModules();
 
     QString NomFichier() const { return FNomFichier; }
+    // MettreAJour wrote a new module in place of the file.
+    bool Remplace() const { return FRemplace; }
 
 private:
     void Tracer(const QString& ALigne);
@@ -59,6 +61,7 @@ private:
     QString FNomFichier;
     TCustomTraceur* FTraceur;
     HModuleLangue FDernierHandle;
+    bool FRemplace = false;
 };
 
 // The process-wide selection of modules; created on first use, freed when
@@ -93,6 +96,9 @@ class TChangementDeLangue : public TObject {
     // 89: ISO 639 language name, 90: ISO 3166 country name.
     static QString InfoLocale(const QString& ALocale, uint32_t AType);
 
+    // AMettreAJour: refresh from "CheminMiseAJour=" first, when set.
+    bool Charger(const QString& AFichierRessources, TCustomTraceur* ATraceur, bool AMettreAJour);
+
 private:
     QString ContenuConfigLng();
     QString CheminMiseAJour();
@@ -119,7 +125,15 @@ bool MenuChangementDeLangueAutorise();
 // when empty).
 void DefinirDossierExecutable(const QString& ADossier);
 // How service mode is told: modules are never downloaded in service mode
-// nor in any run without a display (by default ModeSansAffichage).
+// (by default, a run started as the service).
 void DefinirTestModeService(std::function<bool()> ATest);
+
+// A run without a display loads the module at hand and leaves its refresh
+// for later: this starts it in the background (once; false when there is
+// none to start). The refreshed module is then loaded on the main thread.
+bool LancerMiseAJourDiffereeModuleDeLangue();
+// Ends the background refresh at once (its request fails as cancelled) and
+// forgets it; the program calls it once its loop is over.
+void ArreterMiseAJourDiffereeModuleDeLangue();
 
 } // namespace sorv

@@ -2,6 +2,7 @@
 
 #include "app/frame/ImplInformationApplication.h"
 #include "app/frame/ServiceNTKorvane.h"
+#include "app/language/ChangementDeLangue.h"
 #include "app/language/Traduction.h"
 #include "app/options/OptionsDeveloppeur.h"
 #include "app/settings/PersistanceParametresApplicatif.h"
@@ -349,9 +350,10 @@ int ExecuterProgrammeRelais(const QStringList& AArguments)
         Ecrire(stderr, QStringLiteral("sorv-relay : %1\n%2").arg(erreur, UsageRelais()));
         return 2;
     }
-    // Headless runs as the service does: nothing waits on a dialog, nothing
-    // is downloaded (neither the update nor a language module), so no web
-    // server holds the listener back.
+    // Headless runs as the service does: nothing waits on a dialog, no
+    // update is downloaded, and the language module is refreshed only once
+    // the relay listens, in the background, so no web server holds the
+    // listener back.
     ForcerModeSansAffichage(options.Fenetres ? 0 : 1);
     RegisterCoreTypes();
     ChargerOptionsDeveloppeur();
@@ -469,6 +471,7 @@ int ExecuterProgrammeRelais(const QStringList& AArguments)
         if (APortUdp != 0)
             Ecrire(stdout, QStringLiteral("ECOUTE UDP %1\n").arg(APortUdp));
         Ecrire(stdout, QStringLiteral("ECOUTE TCP %1\n").arg(APortTcp));
+        LancerMiseAJourDiffereeModuleDeLangue();
     };
     // A headless relay that cannot listen must not look healthy: it leaves
     // the main server as a stop does and ends in failure (the service's
@@ -494,6 +497,7 @@ int ExecuterProgrammeRelais(const QStringList& AArguments)
     if (!arretParLeGestionnaire)
         arret = std::make_unique<platform::TArretParSignal>([application] { application->Terminer(); });
     application->Executer();
+    ArreterMiseAJourDiffereeModuleDeLangue();
     application->SurEchecEcoute = nullptr;
     arret.reset();
     return application->DemarrageEchoue() ? 1 : statut;

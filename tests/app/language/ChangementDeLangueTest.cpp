@@ -4,8 +4,10 @@
 #include "core/text/Hachage.h"
 #include "tests/app/ServeurHttpTest.h"
 #include "tests/app/language/EnvironnementLangue.h"
+#include "tests/support/AttenteBoucle.h"
 
 #include <QCryptographicHash>
+#include <QElapsedTimer>
 
 using namespace sorv;
 using namespace sorv::test;
@@ -229,16 +231,26 @@ TEST_F(MiseAJourModule, SelonLeServeur)
         EXPECT_EQ(r.Entetes.value("authorization"), "Basic " + QByteArray("jean:s3cret").toBase64());
 }
 
+// With or without a display: without a module at hand there is nothing to
+// serve with until it is fetched.
 TEST_F(MiseAJourModule, SansFichierLocalLeModuleEstTelecharge)
 {
     const QByteArray en = OctetsModule("en.rcc");
     FServeur.Repondre("/langues/fr.rcc.md5", Reponse(200, "OK", Md5(en)));
     FServeur.Repondre("/langues/fr.rcc", Reponse(200, "OK", en));
-    EcrireConfigLng(("Defaut=fr.rcc\r\nCheminMiseAJour=" + UrlLocale() + "\r\n").toUtf8());
-    TTraces traces;
-    EXPECT_TRUE(Charger(traces));
-    EXPECT_EQ(LireOctets(Chemin("fr.rcc")), en);
-    EXPECT_TRUE(Locale().contains("en-GB"));
+    for (const bool sansAffichage : {false, true}) {
+        SCOPED_TRACE(sansAffichage ? "sans affichage" : "avec affichage");
+        Reinitialiser();
+        EcrireConfigLng(("Defaut=fr.rcc\r\nCheminMiseAJour=" + UrlLocale() + "\r\n").toUtf8());
+        ForcerModeSansAffichage(sansAffichage ? 1 : 0);
+        TTraces traces;
+        EXPECT_TRUE(Charger(traces));
+        ForcerModeSansAffichage(-1);
+        EXPECT_EQ(LireOctets(Chemin("fr.rcc")), en);
+        EXPECT_TRUE(Locale().contains("en-GB"));
+        EXPECT_FALSE(LancerMiseAJourDiffereeModuleDeLangue());
+        QFile::remove(Chemin("fr.rcc"));
+    }
 }
 
 TEST_F(MiseAJourModule, ServeurInjoignableOuRefuseLesAnciensTextesRestent)
@@ -273,28 +285,72 @@ TEST_F(MiseAJourModule, ServeurInjoignableOuRefuseLesAnciensTextesRestent)
     EXPECT_TRUE(FServeur.Requetes().isEmpty());
 }
 
-TEST_F(MiseAJourModule, JamaisEnModeServiceNiSansAffichage)
+TEST_F(MiseAJourModule, JamaisEnModeService)
 {
     FServeur.Repondre("/langues/fr.rcc.md5", Reponse(200, "OK", Md5(OctetsModule("en.rcc"))));
     FServeur.Repondre("/langues/fr.rcc", Reponse(200, "OK", OctetsModule("en.rcc")));
-    // The service as tests tell it, then a headless run as the program
-    // marks it (the service's way of running, in the foreground).
-    for (const bool service : {true, false}) {
-        SCOPED_TRACE(service ? "service" : "sans affichage");
-        Reinitialiser();
-        Configurer(UrlLocale());
-        if (service)
-            DefinirTestModeService([] { return true; });
-        else {
-            DefinirTestModeService({});
-            ForcerModeSansAffichage(1);
-        }
-        TTraces traces;
-        EXPECT_TRUE(Charger(traces));
-        ForcerModeSansAffichage(-1);
-        EXPECT_TRUE(FServeur.Requetes().isEmpty());
-        EXPECT_TRUE(Locale().contains("fr-FR"));
-    }
+    // The service runs without a display: nothing is left for later either.
+    Configurer(UrlLocale());
+    DefinirTestModeService([] { return true; });
+    ForcerModeSansAffichage(1);
+    TTraces traces;
+    EXPECT_TRUE(Charger(traces));
+    ForcerModeSansAffichage(-1);
+    EXPECT_FALSE(LancerMiseAJourDiffereeModuleDeLangue());
+    EXPECT_TRUE(FServeur.Requetes().isEmpty());
+    EXPECT_TRUE(Locale().contains("fr-FR"));
+}
+
+// Without a display the module at hand serves at once; its refresh waits
+// until the program starts it, runs in the background, and the new module
+// is then loaded on the main thread.
+TEST_F(MiseAJourModule, SansAffichageLeModuleEnPlaceSertPuisEstRafraichi)
+{
+    const QByteArray en = OctetsModule("en.rcc");
+    FServeur.Repondre("/langues/fr.rcc.md5", Reponse(200, "OK", Md5(en)));
+    FServeur.Repondre("/langues/fr.rcc", Reponse(200, "OK", en));
+    Configurer(UrlLocale());
+    ForcerModeSansAffichage(1);
+    TTraces traces;
+    EXPECT_TRUE(Charger(traces));
+    ForcerModeSansAffichage(-1);
+    EXPECT_TRUE(Locale().contains("fr-FR"));
+    EXPECT_TRUE(FServeur.Requetes().isEmpty());
+
+    QStringList journal;
+    IPtr<TNotifiableTest> n(New<TNotifiableTest>("n", &journal));
+    AjouterNotifiableChangementDeLangue(n.get());
+    ASSERT_TRUE(LancerMiseAJourDiffereeModuleDeLangue());
+    EXPECT_FALSE(LancerMiseAJourDiffereeModuleDeLangue());
+    EXPECT_TRUE(essai::Attendre([&] { return Locale().contains("en-GB"); }));
+    EXPECT_EQ(LireOctets(Chemin("fr.rcc")), en);
+    EXPECT_EQ(FServeur.NombreRequetes("/langues/fr.rcc"), 1);
+    EXPECT_EQ(journal, (QStringList{"n PeutChanger", "n Changer"}));
+    for (const TRequeteRecue& r : FServeur.Requetes())
+        EXPECT_EQ(r.Entetes.value("authorization"), "Basic " + QByteArray("jean:s3cret").toBase64());
+    SupprimerNotifiableChangementDeLangue(n.get());
+}
+
+// A host that accepts and never answers holds nothing back: the module at
+// hand serves, and the stop ends the request at once.
+TEST_F(MiseAJourModule, UnHoteMuetNeRetientRien)
+{
+    FServeur.Repondre("/langues/fr.rcc.md5", Silence());
+    Configurer(UrlLocale());
+    ForcerModeSansAffichage(1);
+    TTraces traces;
+    EXPECT_TRUE(Charger(traces));
+    ForcerModeSansAffichage(-1);
+    ASSERT_TRUE(LancerMiseAJourDiffereeModuleDeLangue());
+    ASSERT_TRUE(essai::Attendre([&] { return FServeur.NombreRequetes("/langues/fr.rcc.md5") == 1; }));
+    EXPECT_TRUE(Locale().contains("fr-FR"));
+    QElapsedTimer t;
+    t.start();
+    ArreterMiseAJourDiffereeModuleDeLangue();
+    // Long before the request's own time-out.
+    EXPECT_LT(t.elapsed(), TRequeteHttp::DelaiMaximumParDefaut / 2);
+    EXPECT_EQ(LireOctets(Chemin("fr.rcc")), OctetsModule("fr.rcc"));
+    EXPECT_FALSE(LancerMiseAJourDiffereeModuleDeLangue());
 }
 
 TEST_F(MiseAJourModule, EnHttpsAvecVerificationDuCertificat)

@@ -69,6 +69,7 @@ protected:
 
     void Reinitialiser()
     {
+        ArreterMiseAJourDiffereeModuleDeLangue();
         TSingletonDictionnaireTraductions::Liberer();
         DefinirFichierDRC({});
         for (TModuleCode* m : ModulesCode())
