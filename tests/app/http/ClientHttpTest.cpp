@@ -302,8 +302,8 @@ TEST(ClientHttp, UneRedirectionSansPortVaAuPortDuSchema)
 
     EXPECT_EQ(erreur, 0u);
     EXPECT_EQ(requete.Reponse(), "ici");
-    EXPECT_EQ(tunnels, QStringList({"CONNECT maj.example:80 HTTP/1.1", "CONNECT maj.example:80 HTTP/1.1"}));
-    EXPECT_EQ(requetes, QStringList({"GET /a HTTP/1.1 | maj.example", "GET /b HTTP/1.1 | maj.example"}));
+    EXPECT_EQ(tunnels.join(u'\n').toStdString(), "CONNECT maj.example:80 HTTP/1.1\nCONNECT maj.example:80 HTTP/1.1");
+    EXPECT_EQ(requetes.join(u'\n').toStdString(), "GET /a HTTP/1.1 | maj.example\nGET /b HTTP/1.1 | maj.example");
 }
 
 TEST(ClientHttp, EntetesIncorrectes)
