@@ -646,6 +646,8 @@ TEST_F(MiseAJour, UneAutreVersionQueCelleDemandeeNEstPasInstallee)
 {
     Offrir(installateur, cle.Signer(installateur));
     TMAJAuto maj(true, V({3, 2, 0, 6}), {O::MajOR_VersionExacte});
+    maj.DossierTemporaire = dir.path();
+    maj.Lanceur = [](const QString&, const QStringList&) { return false; };
     EXPECT_FALSE(maj.MettreAJour());
     EXPECT_FALSE(journal.contains("modal"));
     EXPECT_EQ(serveur->NombreRequetes("/setup"), 0);
