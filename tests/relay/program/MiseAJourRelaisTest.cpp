@@ -28,6 +28,7 @@
 
 #include <QApplication>
 #include <QFile>
+#include <QPointer>
 #include <QTcpServer>
 #include <QTest>
 #include <QTimer>
@@ -42,8 +43,9 @@ const char* const ElementsVersion[] = {"Version", "SousVersion", "Release", "Sou
 // What the operator saw and did during one run.
 struct TRun {
     int Dialogues = 0;
-    bool Telechargement = false;
     bool Installation = false;
+    // The dialog being clicked through.
+    QPointer<TFicheSkinMAJAuto> Dialogue;
     QStringList Boites; // "title|text" of each message box
     bool Garde = false; // the run had to be stopped by the test
 };
@@ -176,16 +178,19 @@ protected:
                 continue;
             if (auto* f = dynamic_cast<TFicheSkinMAJAuto*>(w)) {
                 QWidget* bouton = BoutonPrincipalMaj(f);
-                if (!ARun.Telechargement && bouton->isEnabled()) {
+                if (ARun.Dialogue != f && bouton->isEnabled()) {
                     ++ARun.Dialogues;
+                    ARun.Dialogue = f;
                     GarderImage(f->grab().toImage(), QStringLiteral("sorv-maj-relais.png"));
-                    ARun.Telechargement = true;
-                    // The download runs inside the click.
+                    // The download runs inside the click; the windows may
+                    // have changed by its end.
                     QTest::mouseClick(bouton, Qt::LeftButton);
-                } else if (!ARun.Installation && bouton->isEnabled() &&
+                    return;
+                } else if (bouton->isEnabled() &&
                            LibelleBoutonPrincipalMaj(f) == QStringLiteral("Installer la mise à jour")) {
                     ARun.Installation = true;
                     QTest::mouseClick(bouton, Qt::LeftButton);
+                    return;
                 }
             } else if (auto* b = dynamic_cast<TKorCustomMessage*>(w)) {
                 // A message box: read, then closed as the operator does.
@@ -199,6 +204,7 @@ protected:
                     b->close();
                 if (titre == SVersionRelaisInferieure)
                     AApp->Terminer();
+                return;
             }
         }
     }
@@ -287,6 +293,8 @@ TEST_F(MiseAJourRelais, AFailedUpdateEndsWithTheMismatchAndNoInstaller)
         EXPECT_EQ(mismatch, c.Signale ? 1 : 0) << run.Boites.join(u'\n').toStdString();
         for (const QString& b : run.Boites)
             EXPECT_FALSE(b.contains(SReponseXmlInvalide.trimmed())) << b.toStdString();
+        // The dialog only for an offer of the server's version.
+        EXPECT_EQ(run.Dialogues, c.Signale ? 1 : 0);
         EXPECT_FALSE(run.Installation);
         EXPECT_EQ(web->NombreRequetes("/setup"), setups + (c.Signale ? 1 : 0));
         EXPECT_FALSE(QFile::exists(sortie));
