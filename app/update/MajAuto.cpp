@@ -665,11 +665,6 @@ QList<QHostAddress> TMajLogicielSW::AdressesHote(const QString& AHote, int ADela
     return adresses;
 }
 
-bool TMajLogicielSW::HoteResolu(const QString& AHote, int ADelai)
-{
-    return !AdressesHote(AHote, ADelai).isEmpty();
-}
-
 bool TMajLogicielSW::RouteVers(const QHostAddress& AAdresse)
 {
     // A datagram socket's connect only asks the routing table: nothing is
@@ -688,7 +683,9 @@ bool TMajLogicielSW::RouteVers(const QHostAddress& AAdresse)
         v6->sin6_port = htons(443);
         const Q_IPV6ADDR octets = AAdresse.toIPv6Address();
         std::memcpy(&v6->sin6_addr, &octets, sizeof(octets));
-        v6->sin6_scope_id = uint32_t(AAdresse.scopeId().toUInt());
+        bool numero = false;
+        const uint32_t scope = AAdresse.scopeId().toUInt(&numero);
+        v6->sin6_scope_id = numero ? scope : uint32_t(QNetworkInterface::interfaceIndexFromName(AAdresse.scopeId()));
         taille = sizeof(sockaddr_in6);
     } else {
         return false;

@@ -270,7 +270,6 @@ public:
     // The host name's addresses, resolved within the time-out (an address
     // is its own).
     static QList<QHostAddress> AdressesHote(const QString& AHote, int ADelai = 5000);
-    static bool HoteResolu(const QString& AHote, int ADelai = 5000);
 };
 
 } // namespace sorv
