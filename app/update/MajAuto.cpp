@@ -29,7 +29,12 @@
 #include <algorithm>
 #include <climits>
 
+#include <cstring>
+
+#include <arpa/inet.h>
 #include <fcntl.h>
+#include <netinet/in.h>
+#include <sys/socket.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -112,6 +117,12 @@ QString TexteEnfant(xmlNode* AParent, const char* ANom)
 std::function<std::unique_ptr<IFicheMajAuto>()>& Fabrique()
 {
     static TFabriqueFicheMajAuto f;
+    return f;
+}
+
+TAvertissementMajAuto& Avertissement()
+{
+    static TAvertissementMajAuto f;
     return f;
 }
 
@@ -298,6 +309,13 @@ bool MiseAJourProposee(const TypeVersion& ACourante, const TypeVersion& APropose
     throw EExceptionControleVersion(texte);
 }
 
+bool VersionOfferteAcceptee(const TypeVersion& ADemandee, const TypeVersion& AOfferte,
+                            TypeMajOptionsRecherche AOptions)
+{
+    return !AOptions.Contient(TypeMajOptionRecherche::MajOR_VersionExacte) ||
+           TypeVersion::Create(ADemandee, 4).Numeros == TypeVersion::Create(AOfferte, 4).Numeros;
+}
+
 QString DiagnosticConnexion(bool AConnecte, bool AHoteResolu, bool ASiteJoignable, const QString& AHote,
                             const QString& AMessage)
 {
@@ -325,6 +343,11 @@ void EcrireMAJAutomatique(bool AValeur)
     EcrireValeurSession(SValeurSessionMaj, AValeur ? QStringLiteral("1") : QStringLiteral("0"));
 }
 
+void DefinirAvertissementMajAuto(TAvertissementMajAuto AAvertir)
+{
+    Avertissement() = std::move(AAvertir);
+}
+
 void DefinirFabriqueFicheMajAuto(TFabriqueFicheMajAuto AFabrique)
 {
     Fabrique() = std::move(AFabrique);
@@ -348,10 +371,9 @@ TMAJAuto::TMAJAuto(bool ALancement, const TypeVersion& AVersion, TypeMajOptionsR
     : FVersion(AVersion), FOptionsRecherche(AOptionsRecherche), FLancement(ALancement),
       DossierTemporaire(QDir::tempPath()), ClePublique(ClePubliqueMajAuto())
 {
-    if (TMajLogicielSW::EnTest() && !ModeSansAffichage())
-        AfficherMessageSimple(true, SConfigTestMaj, QString(), GMS_Information, BMS_OK);
-    const auto& options = OptionsCommunProduits().majautoserviceweb;
-    FUrlServiceWeb = options.urltestactive ? options.urltest : AdresseServiceMajParDefaut();
+    if (TMajLogicielSW::EnTest() && !ModeSansAffichage() && Avertissement())
+        Avertissement()(SConfigTestMaj);
+    FUrlServiceWeb = TMajLogicielSW::AdresseService();
     Lanceur = [](const QString& AProgramme, const QStringList& AArguments) {
         return QProcess::startDetached(AProgramme, AArguments, QFileInfo(AProgramme).absolutePath());
     };
@@ -408,10 +430,19 @@ TReponseInfos InfosDynamiquesPortType::DemanderURLMiseAJour(const TDemandeInfos&
         Telecharger(url, EnveloppeSoapMaj(ADemande.FDemande.toUtf8()),
                     QStringLiteral("Content-Type: text/xml; charset=utf-8\r\nSOAPAction: \"%1\"").arg(SActionSoapMaj),
                     QStringLiteral("POST"), 1024 * 1024, {}, &statut);
-    // A fault comes with status 500; other statuses are no answer.
-    if (statut != 200 && statut != 500)
-        throw Exception(QStringLiteral("HTTP %1").arg(statut));
-    return TReponseInfos{QString::fromUtf8(ReponseSoapMaj(reponse))};
+    // Only a SOAP fault is the service's own word; any other answer that is
+    // not a readable envelope (an error page, a proxy's text) is a failure
+    // of the call.
+    try {
+        if (statut == 200)
+            return TReponseInfos{QString::fromUtf8(ReponseSoapMaj(reponse))};
+        if (statut == 500)
+            ReponseSoapMaj(reponse);
+    } catch (const EExceptionReceptionXml&) {
+        if (statut == 200)
+            throw Exception(QStringLiteral("Réponse du service illisible (HTTP 200)"));
+    }
+    throw Exception(QStringLiteral("HTTP %1").arg(statut));
 }
 
 QByteArray TMAJAuto::AppelerService(const QByteArray& ADemande)
@@ -427,11 +458,10 @@ QByteArray TMAJAuto::AppelerService(const QByteArray& ADemande)
         return port.DemanderURLMiseAJour(TDemandeInfos{QString::fromUtf8(ADemande)}).FReponse.toUtf8();
     } catch (const EExceptionServiceMaj&) {
         throw;
-    } catch (const EExceptionReceptionXml&) {
-        throw;
     } catch (const Exception& e) {
-        const bool connecte = TMajLogicielSW::InternetConnected();
-        const bool resolu = connecte && TMajLogicielSW::HoteResolu(url.host());
+        const QList<QHostAddress> adresses = TMajLogicielSW::AdressesHote(url.host());
+        const bool connecte = TMajLogicielSW::SystemeConnecte(adresses);
+        const bool resolu = connecte && !adresses.isEmpty();
         bool joignable = false;
         if (resolu) {
             // The forced check: any answer of the maker's site.
@@ -470,7 +500,8 @@ bool TMAJAuto::MettreAJour()
     const TypeVersion courante = info ? info->GetVersion() : FVersion;
     const QString composant = info ? info->GetNomComposant() : QString();
     const QString produit = info ? info->GetNomCourt() : QString();
-    if (MiseAJourProposee(courante, FSWVersion, composant, produit, FOptionsRecherche)) {
+    if (MiseAJourProposee(courante, FSWVersion, composant, produit, FOptionsRecherche) &&
+        VersionOfferteAcceptee(FVersion, FSWVersion, FOptionsRecherche)) {
         if (!FFicheMAJAuto)
             return false;
         const QString hote = QUrl(FUrlServiceWeb).host();
@@ -611,17 +642,18 @@ bool TMajLogicielSW::EnTest()
     return OptionsCommunProduits().majautoserviceweb.urltestactive;
 }
 
-bool TMajLogicielSW::HoteResolu(const QString& AHote, int ADelai)
+QList<QHostAddress> TMajLogicielSW::AdressesHote(const QString& AHote, int ADelai)
 {
     if (AHote.isEmpty())
-        return false;
-    if (!QHostAddress(AHote).isNull())
-        return true;
+        return {};
+    if (const QHostAddress a(AHote); !a.isNull())
+        return {a};
     QEventLoop boucle;
-    bool resolu = false;
+    QList<QHostAddress> adresses;
     bool fini = false;
     const int id = QHostInfo::lookupHost(AHote, &boucle, [&](const QHostInfo& AInfo) {
-        resolu = AInfo.error() == QHostInfo::NoError && !AInfo.addresses().isEmpty();
+        if (AInfo.error() == QHostInfo::NoError)
+            adresses = AInfo.addresses();
         fini = true;
         boucle.quit();
     });
@@ -630,27 +662,68 @@ bool TMajLogicielSW::HoteResolu(const QString& AHote, int ADelai)
         boucle.exec(QEventLoop::ExcludeUserInputEvents);
     if (!fini)
         QHostInfo::abortHostLookup(id);
-    return resolu;
+    return adresses;
+}
+
+bool TMajLogicielSW::RouteVers(const QHostAddress& AAdresse)
+{
+    // A datagram socket's connect only asks the routing table: nothing is
+    // sent, and it fails at once when no route leads there.
+    sockaddr_storage cible{};
+    socklen_t taille = 0;
+    if (AAdresse.protocol() == QAbstractSocket::IPv4Protocol) {
+        auto* v4 = reinterpret_cast<sockaddr_in*>(&cible);
+        v4->sin_family = AF_INET;
+        v4->sin_port = htons(443);
+        v4->sin_addr.s_addr = htonl(AAdresse.toIPv4Address());
+        taille = sizeof(sockaddr_in);
+    } else if (AAdresse.protocol() == QAbstractSocket::IPv6Protocol) {
+        auto* v6 = reinterpret_cast<sockaddr_in6*>(&cible);
+        v6->sin6_family = AF_INET6;
+        v6->sin6_port = htons(443);
+        const Q_IPV6ADDR octets = AAdresse.toIPv6Address();
+        std::memcpy(&v6->sin6_addr, &octets, sizeof(octets));
+        bool numero = false;
+        const uint32_t scope = AAdresse.scopeId().toUInt(&numero);
+        v6->sin6_scope_id = numero ? scope : uint32_t(QNetworkInterface::interfaceIndexFromName(AAdresse.scopeId()));
+        taille = sizeof(sockaddr_in6);
+    } else {
+        return false;
+    }
+    const int s = ::socket(cible.ss_family, SOCK_DGRAM | SOCK_CLOEXEC, 0);
+    if (s < 0)
+        return false;
+    const bool ok = ::connect(s, reinterpret_cast<const sockaddr*>(&cible), taille) == 0;
+    ::close(s);
+    return ok;
+}
+
+bool TMajLogicielSW::SystemeConnecte(const QList<QHostAddress>& AAdresses)
+{
+    // The service's addresses known: connected when one can be reached
+    // (on a machine whose only network is loopback, a service there is).
+    if (!AAdresses.isEmpty())
+        return std::any_of(AAdresses.begin(), AAdresses.end(), [](const QHostAddress& A) { return RouteVers(A); });
+    // Unknown: connected when an interface beside loopback is up.
+    for (const QNetworkInterface& i : QNetworkInterface::allInterfaces()) {
+        const auto f = i.flags();
+        if ((f & QNetworkInterface::IsUp) && (f & QNetworkInterface::IsRunning) && !(f & QNetworkInterface::IsLoopBack) &&
+            !i.addressEntries().isEmpty())
+            return true;
+    }
+    return false;
+}
+
+QString TMajLogicielSW::AdresseService()
+{
+    const auto& options = OptionsCommunProduits().majautoserviceweb;
+    return options.urltestactive ? options.urltest : AdresseServiceMajParDefaut();
 }
 
 bool TMajLogicielSW::InternetConnected()
 {
-    bool interface = false;
-    for (const QNetworkInterface& i : QNetworkInterface::allInterfaces()) {
-        const auto f = i.flags();
-        if ((f & QNetworkInterface::IsUp) && (f & QNetworkInterface::IsRunning) && !(f & QNetworkInterface::IsLoopBack) &&
-            !i.addressEntries().isEmpty()) {
-            interface = true;
-            break;
-        }
-    }
-    if (!interface)
-        return false;
-    const QString hote = QUrl(OptionsCommunProduits().majautoserviceweb.urltestactive
-                                  ? OptionsCommunProduits().majautoserviceweb.urltest
-                                  : AdresseServiceMajParDefaut())
-                             .host();
-    return HoteResolu(hote);
+    const QList<QHostAddress> adresses = AdressesHote(QUrl(AdresseService()).host());
+    return !adresses.isEmpty() && SystemeConnecte(adresses);
 }
 
 bool TMajLogicielSW::MAJAuto(bool AAutorisation, bool ALancement, const TypeVersion& AVersion,

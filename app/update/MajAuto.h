@@ -10,6 +10,8 @@
 #include "core/types/TypeVersion.h"
 
 #include <QByteArray>
+#include <QHostAddress>
+#include <QList>
 #include <QString>
 #include <QStringList>
 
@@ -123,8 +125,8 @@ class InfosDynamiquesPortType {
 public:
     static constexpr const char* IID = "{42A5DFDE-561A-24AF-F289-DA27D2E6687B}";
     explicit InfosDynamiquesPortType(const QString& AAdresse) : FAdresse(AAdresse) {}
-    // A fault raises EExceptionServiceMaj, a malformed answer
-    // EExceptionReceptionXml; any other failure an Exception of its own.
+    // A fault raises EExceptionServiceMaj; any other failure (another
+    // status, an answer that is not an envelope) an Exception of its own.
     TReponseInfos DemanderURLMiseAJour(const TDemandeInfos& ADemande);
 
 private:
@@ -135,6 +137,11 @@ private:
 // EExceptionControleVersion(NonProduite) as the rule says.
 bool MiseAJourProposee(const TypeVersion& ACourante, const TypeVersion& AProposee, const QString& AComposant,
                        const QString& AProduit, TypeMajOptionsRecherche AOptions);
+
+// Asked for an exact version, only that version is installed: another
+// would leave the program as far from its server as before.
+bool VersionOfferteAcceptee(const TypeVersion& ADemandee, const TypeVersion& AOfferte,
+                            TypeMajOptionsRecherche AOptions);
 
 // The text of a connection failure (see TMAJAuto::Diagnostic).
 QString DiagnosticConnexion(bool AConnecte, bool AHoteResolu, bool ASiteJoignable, const QString& AHote,
@@ -168,6 +175,10 @@ public:
 };
 
 using TFabriqueFicheMajAuto = std::function<std::unique_ptr<IFicheMajAuto>()>;
+// The developer's warning that the test address is in use, a system box in
+// window mode; none set: nothing is shown.
+using TAvertissementMajAuto = std::function<void(const QString& ATexte)>;
+void DefinirAvertissementMajAuto(TAvertissementMajAuto AAvertir);
 void DefinirFabriqueFicheMajAuto(TFabriqueFicheMajAuto AFabrique);
 bool FabriqueFicheMajAutoDefinie();
 
@@ -246,9 +257,19 @@ public:
     static bool MAJAuto(bool AAutorisation, bool ALancement, const TypeVersion& AVersion,
                         TypeMajOptionsRecherche AOptionsRecherche);
     static bool EnTest();
+    // The service's address: the developer's test one when it is active,
+    // else the setting's.
+    static QString AdresseService();
+    // The system can reach the service: its host name resolves and one of
+    // its addresses has a route.
     static bool InternetConnected();
-    // The host name resolves within the time-out.
-    static bool HoteResolu(const QString& AHote, int ADelai = 5000);
+    // The system has a route to one of the addresses; none given: an
+    // interface beside loopback is up.
+    static bool SystemeConnecte(const QList<QHostAddress>& AAdresses);
+    static bool RouteVers(const QHostAddress& AAdresse);
+    // The host name's addresses, resolved within the time-out (an address
+    // is its own).
+    static QList<QHostAddress> AdressesHote(const QString& AHote, int ADelai = 5000);
 };
 
 } // namespace sorv

@@ -34,6 +34,7 @@
 #include "store/netbase/CommandeModification.h"
 #include "store/users/GestionBaseUtilisateurs.h"
 #include "store/users/InstanciateursBase.h"
+#include "ui/frame/FicheSkinMAJAuto.h"
 #include "ui/help/MonsieurFiche.h"
 #include "ui/manager/CacheImages.h"
 #include "ui/manager/ImplGestionSkin.h"
@@ -146,6 +147,12 @@ void TApplicationRelais::Initialiser()
     FJetonFiches = TSingletonDictionnaireExtensions::EnregistrerExtension(IMonsieurFiche::IID, fiches.get());
     // The listener receives the clients' base requests by name.
     RecenserCommandeModificationChargementBase();
+    // The automatic update's dialog and warning, in the windows only: a
+    // service's would wait for no one.
+    if (qobject_cast<QApplication*>(QCoreApplication::instance()) && !ModeSansAffichage()) {
+        InstallerFicheMajAuto();
+        FFicheMajAutoInstallee = true;
+    }
     CreerModules();
 }
 
@@ -248,8 +255,15 @@ void TApplicationRelais::LancerApplication()
         throw Exception(SExecutionDistanteInterdite);
     }
     IPtr<IInformationApplication> identite;
-    if (TryGetInformationApplication(identite))
+    if (TryGetInformationApplication(identite)) {
         InitialiserRegistre(identite->GetVersion());
+        // What reads the machine's settings (the update's service, key and
+        // signature key among them) finds them through the registry.
+        TRegistre* registre = RegistreApplication();
+        if (registre && !TSingletonDictionnaireExtensions::GetExtension(ILectureRegistre::IID))
+            FJetonRegistre = TSingletonDictionnaireExtensions::EnregistrerExtension(
+                ILectureRegistre::IID, static_cast<ILectureRegistre*>(registre));
+    }
 
     // The main server's orders for these idents run here and are answered
     // through the link.
@@ -301,6 +315,10 @@ void TApplicationRelais::Finaliser()
         if (IPtr<IPersistanceParametresApplicatif> p = Extension<IPersistanceParametresApplicatif>())
             SansException([&p] { p->Sauvegarder(); });
         FJetonParametres.Annuler();
+        FJetonRegistre.Annuler();
+        if (FFicheMajAutoInstallee)
+            RetirerFicheMajAuto();
+        FFicheMajAutoInstallee = false;
         FJetonJournaux.Annuler();
     }
     TApplicationCommuneKorvane::Finaliser();

@@ -129,6 +129,8 @@ private:
     // of the stop; those it did not reach end with the object.
     TAbonnement FJetonJournaux, FJetonParametres, FJetonInformationsConnexion, FJetonStockageServeur, FJetonFiches;
     TAbonnement FJetonServeur, FJetonMessages, FJetonClientDonnees, FJetonStockageClient, FJetonAdministration;
+    TAbonnement FJetonRegistre;
+    bool FFicheMajAutoInstallee = false;
 };
 
 class TApplicationRelaisSorv : public TApplicationRelais {

@@ -61,7 +61,7 @@ void TApplicationCommuneGraphique::Finaliser()
     if (NiveauInitialisation() == 1 && FServicesFenetres) {
         TSingletonDictionnaireExtensions::SupprimerExtension(IPileGestionMessageSimple::IID);
         TSingletonDictionnaireExtensions::SupprimerExtension(IFabriquePatience::IID);
-        DefinirFabriqueFicheMajAuto({});
+        RetirerFicheMajAuto();
         FServicesFenetres = false;
     }
     TApplicationCommuneKorvane::Finaliser();

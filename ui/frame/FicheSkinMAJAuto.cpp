@@ -10,8 +10,10 @@
 #include <QEvent>
 #include <QEventLoop>
 #include <QLabel>
+#include <QMessageBox>
 #include <QMouseEvent>
 #include <QPointer>
+#include <QTimer>
 #include <QUrl>
 
 #include <utility>
@@ -271,8 +273,26 @@ void TFicheSkinMAJAuto::Progression(int64_t AOctets, int64_t ATotal)
     KorbsSkinGauge->repaint();
 }
 
+void AfficherAvertissementSysteme(const QString& ATexte, int ADelaiMs)
+{
+    QMessageBox boite(QMessageBox::Warning, QString(), ATexte, QMessageBox::Ok);
+    boite.setTextFormat(Qt::PlainText);
+    QTimer::singleShot(ADelaiMs, &boite, [&boite] { boite.done(QMessageBox::Ok); });
+    boite.exec();
+}
+
+void RetirerFicheMajAuto()
+{
+    DefinirFabriqueFicheMajAuto({});
+    DefinirAvertissementMajAuto({});
+}
+
 void InstallerFicheMajAuto()
 {
+    DefinirAvertissementMajAuto([](const QString& ATexte) {
+        if (!ModeSansAffichage())
+            AfficherAvertissementSysteme(ATexte);
+    });
     DefinirFabriqueFicheMajAuto([]() -> std::unique_ptr<IFicheMajAuto> {
         if (ModeSansAffichage())
             return nullptr;

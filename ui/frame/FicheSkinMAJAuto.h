@@ -68,7 +68,15 @@ private:
     std::exception_ptr FErreur;
 };
 
-// Makes the automatic update show this dialog (window mode).
+// Makes the automatic update show this dialog and its developer warning
+// (window mode); RetirerFicheMajAuto takes both back.
 void InstallerFicheMajAuto();
+void RetirerFicheMajAuto();
+
+// The relay's timed boxes close after this long.
+constexpr int DelaiAvertissementMajMs = 5000;
+// A system box: no title, the warning icon, an OK button; it closes by
+// itself after ADelaiMs, so that nothing waits on it for ever.
+void AfficherAvertissementSysteme(const QString& ATexte, int ADelaiMs = DelaiAvertissementMajMs);
 
 } // namespace sorv

@@ -7,7 +7,9 @@
 #include "core/services/OptionsCommunProduits.h"
 #include "platform/RegistreFichiers.h"
 #include "tests/app/ServeurHttpTest.h"
+#include "tests/app/update/CleEssai.h"
 #include "tests/app/update/EnveloppeMajEssai.h"
+#include "tests/support/MessagesNotes.h"
 
 #include <QCoreApplication>
 #include <QDir>
@@ -15,11 +17,9 @@
 #include <QFile>
 #include <QFileInfo>
 #include <QProcess>
+#include <QTcpServer>
 #include <QTemporaryDir>
 #include <gtest/gtest.h>
-
-#include <openssl/evp.h>
-#include <openssl/pem.h>
 
 using namespace sorv;
 using namespace sorv::test;
@@ -32,37 +32,6 @@ TypeVersion V(std::initializer_list<uint8_t> n)
 {
     return TypeVersion::Create(n);
 }
-
-// A signing key of the test's own, standing for the maker's.
-class CleTest {
-public:
-    CleTest() : FCle(EVP_PKEY_Q_keygen(nullptr, nullptr, "ED25519")) {}
-    ~CleTest() { EVP_PKEY_free(FCle); }
-    QByteArray Publique() const
-    {
-        BIO* b = BIO_new(BIO_s_mem());
-        PEM_write_bio_PUBKEY(b, FCle);
-        char* p = nullptr;
-        const long n = BIO_get_mem_data(b, &p);
-        QByteArray r(p, n);
-        BIO_free(b);
-        return r;
-    }
-    QByteArray Signer(const QByteArray& ADonnees) const
-    {
-        EVP_MD_CTX* ctx = EVP_MD_CTX_new();
-        EVP_DigestSignInit(ctx, nullptr, nullptr, nullptr, FCle);
-        std::size_t n = 64;
-        QByteArray s(64, '\0');
-        EVP_DigestSign(ctx, reinterpret_cast<unsigned char*>(s.data()), &n,
-                       reinterpret_cast<const unsigned char*>(ADonnees.constData()), std::size_t(ADonnees.size()));
-        EVP_MD_CTX_free(ctx);
-        return s;
-    }
-
-private:
-    EVP_PKEY* FCle;
-};
 
 } // namespace
 
@@ -221,6 +190,27 @@ TEST(MajAuto, DiagnosticDeConnexion)
     };
     for (const auto& c : cas)
         EXPECT_EQ(DiagnosticConnexion(c.Connecte, c.Resolu, c.Joignable, "maj.k.test", c.Message), c.Attendu);
+}
+
+// Asked for an exact version, only that one is installed.
+TEST(MajAuto, SeuleLaVersionDemandeeEstInstallee)
+{
+    const TypeMajOptionsRecherche sup{O::MajOR_VersionSuperieure}, exacte{O::MajOR_VersionExacte};
+    const struct {
+        TypeVersion Demandee, Offerte;
+        TypeMajOptionsRecherche Options;
+        bool Acceptee;
+    } cas[] = {
+        {V({3, 1, 0, 1}), V({3, 1, 0, 1}), exacte, true},
+        {V({3, 1, 0, 1}), V({3, 1, 0, 2}), exacte, false},
+        {V({3, 1, 0, 1}), V({3, 1, 0, 0}), exacte, false},
+        {V({3, 1}), V({3, 1, 0, 0}), exacte, true}, // the same four numbers
+        {TypeVersion::Create({3, 1, 0, 1}, "RELAIS"), V({3, 1, 0, 1}), exacte, true},
+        {V({3, 1, 0, 1}), V({3, 1, 0, 2}), sup, true},
+    };
+    for (const auto& c : cas)
+        EXPECT_EQ(VersionOfferteAcceptee(c.Demandee, c.Offerte, c.Options), c.Acceptee)
+            << c.Demandee.EnChaine().toStdString() << " / " << c.Offerte.EnChaine().toStdString();
 }
 
 TEST(MajAuto, PositionDeLaJauge)
@@ -604,4 +594,83 @@ TEST_F(MiseAJour, VerificationAuDemarrage)
     EXPECT_FALSE(TMajLogicielSW::MAJAuto(false, false, V({3, 1, 0, 0}), {O::MajOR_VersionSuperieure}));
     EXPECT_TRUE(journal.isEmpty());
     EXPECT_EQ(serveur->Requetes().size(), 0);
+}
+
+// A service that fails (an error page, a cut answer, no connection, an
+// answer that is no envelope) is a connection failure: silent at start-up,
+// said when the user asked.
+TEST_F(MiseAJour, UnServiceEnPanneEstUnDefautDeConnexion)
+{
+    uint16_t ferme = 0;
+    {
+        QTcpServer s;
+        s.listen(QHostAddress::LocalHost, 0);
+        ferme = s.serverPort();
+    }
+    const QString service = OptionsCommunProduits().majautoserviceweb.urltest;
+    const struct {
+        const char* Nom;
+        TReponseHttpTest Reponse;
+        bool Ferme;
+    } cas[] = {
+        {"500 et un texte", Reponse(500, "Internal Server Error", "Erreur interne du serveur"), false},
+        {"réponse coupée", Coupee(Enveloppe("<MiseAJour><Version>9</Version></MiseAJour>")), false},
+        {"200 et un texte", Reponse(200, "OK", "Portail captif"), false},
+        {"aucune connexion", {}, true},
+    };
+    QStringList notes;
+    IPtr<IGestionMessageSimple> gestion(New<essai::TMessagesNotes>(&notes));
+    IPtr<IPileGestionMessageSimple> pile(New<TPileGestionMessageSimple>(gestion.get()));
+    TSingletonDictionnaireExtensions::AjouterExtension(IPileGestionMessageSimple::IID, pile.get());
+    for (const auto& c : cas) {
+        SCOPED_TRACE(c.Nom);
+        serveur->Repondre("/soapInfos.php", c.Reponse);
+        OptionsCommunProduits().majautoserviceweb.urltest =
+            c.Ferme ? QStringLiteral("https://127.0.0.1:%1/soapInfos.php").arg(ferme) : service;
+        EXPECT_THROW(Run()->MettreAJour(), EExceptionMauvaiseConnection);
+        notes.clear();
+        EXPECT_FALSE(TMajLogicielSW::MAJAuto(true, true, V({3, 1, 0, 0}), {O::MajOR_VersionSuperieure}));
+        EXPECT_TRUE(notes.isEmpty()) << notes.join('\n').toStdString();
+        EXPECT_FALSE(TMajLogicielSW::MAJAuto(true, false, V({3, 1, 0, 0}), {O::MajOR_VersionSuperieure}));
+        ASSERT_EQ(notes.size(), 1);
+        EXPECT_FALSE(notes[0].contains(SReponseXmlInvalide.trimmed())) << notes[0].toStdString();
+    }
+    EXPECT_TRUE(journal.isEmpty());
+    EXPECT_EQ(serveur->NombreRequetes("/setup"), 0);
+    TSingletonDictionnaireExtensions::SupprimerExtension(IPileGestionMessageSimple::IID);
+}
+
+// Asked for the server's exact version, another offer installs nothing and,
+// at start-up, says nothing.
+TEST_F(MiseAJour, UneAutreVersionQueCelleDemandeeNEstPasInstallee)
+{
+    Offrir(installateur, cle.Signer(installateur));
+    TMAJAuto maj(true, V({3, 2, 0, 6}), {O::MajOR_VersionExacte});
+    maj.DossierTemporaire = dir.path();
+    maj.Lanceur = [](const QString&, const QStringList&) { return false; };
+    EXPECT_FALSE(maj.MettreAJour());
+    EXPECT_FALSE(journal.contains("modal"));
+    EXPECT_EQ(serveur->NombreRequetes("/setup"), 0);
+}
+
+// The service on this machine's loopback is reachable: the start-up check
+// goes on without any network beside it.
+TEST_F(MiseAJour, UnServiceSurLaBoucleLocaleEstJoignable)
+{
+    EXPECT_TRUE(TMajLogicielSW::InternetConnected());
+    EXPECT_TRUE(TMajLogicielSW::SystemeConnecte({QHostAddress(QHostAddress::LocalHost)}));
+    EXPECT_FALSE(TMajLogicielSW::RouteVers(QHostAddress()));
+}
+
+// The developer's test address is said once per run, in window mode only.
+TEST_F(MiseAJour, LAdresseDeTestEstSignalee)
+{
+    QStringList avertissements;
+    DefinirAvertissementMajAuto([&](const QString& ATexte) { avertissements << ATexte; });
+    Run();
+    EXPECT_EQ(avertissements, QStringList{SConfigTestMaj});
+    ForcerModeSansAffichage(1);
+    Run();
+    EXPECT_EQ(avertissements.size(), 1);
+    DefinirAvertissementMajAuto({});
 }

@@ -5,6 +5,8 @@
 #include "tests/relay/support/BancRelais.h"
 
 #include "app/frame/ImplInformationApplication.h"
+#include "app/update/MajAuto.h"
+#include "core/services/RegistreIntf.h"
 #include "core/services/JournauxEvenementsIntf.h"
 #include "core/services/PersistanceParametresApplicatifIntf.h"
 #include "net/link/InfosBasePublieeServeur.h"
@@ -139,6 +141,25 @@ TEST_F(ApplicationRelais, RegistersItsServicesAndLeavesTheRegistryAsItFoundIt)
     admin = nullptr;
     // The settings document was written back.
     EXPECT_TRUE(QFileInfo::exists(dossier.filePath(QStringLiteral("relais.xcfg"))));
+}
+
+// The machine's settings reach what reads them (the update's service among
+// them) while the relay runs; headless, the update has no dialog.
+TEST_F(ApplicationRelais, ReadsTheMachineSettingsAndHasNoUpdateDialogHeadless)
+{
+    const QString machine = dossier.filePath(QStringLiteral("registre-machine"));
+    TVariable variable("SORV_REGISTRE_MACHINE", QFile::encodeName(machine));
+    ASSERT_TRUE(QDir().mkpath(machine));
+    QFile f(QDir(machine).filePath(QStringLiteral("HKEY_LOCAL_MACHINE.ini")));
+    ASSERT_TRUE(f.open(QIODevice::WriteOnly));
+    f.write("[MiseAJour]\nAdresseService=https://maj.ecole.test/soapInfos.php\n");
+    f.close();
+    Demarrer({QStringLiteral("sorv-relay")});
+    EXPECT_EQ(AdresseServiceMajParDefaut(), "https://maj.ecole.test/soapInfos.php");
+    EXPECT_FALSE(FabriqueFicheMajAutoDefinie());
+    Arreter();
+    EXPECT_FALSE(TSingletonDictionnaireExtensions::GetExtension(ILectureRegistre::IID));
+    EXPECT_EQ(AdresseServiceMajParDefaut(), SAdresseServiceMajParDefaut);
 }
 
 TEST_F(ApplicationRelais, RefusesToStartFromARemoteDrive)

@@ -5,7 +5,13 @@
 #include "tests/support/ImagesEssai.h"
 #include "tests/ui/support/SkinDeTest.h"
 
+#include "app/frame/ServiceNTKorvane.h"
+#include "core/services/OptionsCommunProduits.h"
+
+#include <QApplication>
 #include <QLabel>
+#include <QMessageBox>
+#include <QPushButton>
 #include <QTest>
 #include <QTimer>
 #include <gtest/gtest.h>
@@ -122,4 +128,55 @@ TEST(FicheSkinMAJAuto, EchecEtModeAJour)
         a.btnAnnuler->Click();
     });
     EXPECT_EQ(a.ShowModal(), 2);
+}
+
+namespace {
+
+QMessageBox* BoiteSysteme()
+{
+    for (QWidget* w : QApplication::topLevelWidgets())
+        if (auto* b = qobject_cast<QMessageBox*>(w); b && b->isVisible())
+            return b;
+    return nullptr;
+}
+
+} // namespace
+
+// The developer's test-address warning: a system box without a title, with
+// the warning icon, shown by the update in window mode; it closes by itself.
+TEST(FicheSkinMAJAuto, AvertissementDeTestEnBoiteSysteme)
+{
+    ForcerModeSansAffichage(0);
+    InstallerFicheMajAuto();
+    OptionsCommunProduits().majautoserviceweb.urltestactive = true;
+    QString titre, texte;
+    QMessageBox::Icon icone = QMessageBox::NoIcon;
+    QTimer::singleShot(0, [&] {
+        QMessageBox* b = BoiteSysteme();
+        ASSERT_NE(b, nullptr);
+        titre = b->windowTitle();
+        texte = b->text();
+        icone = b->icon();
+        GarderImage(b->grab().toImage(), QStringLiteral("sorv-maj-avertissement-test.png"));
+        QTest::mouseClick(b->button(QMessageBox::Ok), Qt::LeftButton);
+    });
+    {
+        TMAJAuto maj(false, TypeVersion::Create({3, 1, 0, 0}), {TypeMajOptionRecherche::MajOR_VersionSuperieure});
+        EXPECT_NE(maj.FFicheMAJAuto, nullptr);
+    }
+    EXPECT_TRUE(titre.isEmpty());
+    EXPECT_EQ(texte, SConfigTestMaj);
+    EXPECT_EQ(icone, QMessageBox::Warning);
+
+    // Left alone, it goes after its delay: nothing waits on it.
+    bool vue = false;
+    QTimer::singleShot(0, [&] { vue = BoiteSysteme() != nullptr; });
+    AfficherAvertissementSysteme(SConfigTestMaj, 50);
+    EXPECT_TRUE(vue);
+    EXPECT_EQ(BoiteSysteme(), nullptr);
+
+    OptionsCommunProduits() = OptionsCommunProduitsParDefaut();
+    RetirerFicheMajAuto();
+    EXPECT_FALSE(FabriqueFicheMajAutoDefinie());
+    ForcerModeSansAffichage(-1);
 }

@@ -1,0 +1,305 @@
+// The relay in its windows, built as the program builds it (its factory,
+// its message boxes, its own Initialiser and settings), older than its main
+// server (the test peer in its own process), updates itself to exactly that
+// version through its own dialog, clicked through its buttons. The machine
+// holds what an operator gives it: the update service's address in the
+// machine registry file, the maker's public key there too, and a trusted
+// authority for the service's certificate. The service runs on loopback
+// alone, as in CI.
+#include "tests/app/ServeurHttpTest.h"
+#include "tests/app/update/CleEssai.h"
+#include "tests/app/update/EnveloppeMajEssai.h"
+#include "tests/relay/support/BancRelais.h"
+#include "tests/relay/support/BoutonsEssai.h"
+#include "tests/relay/support/PairServeurPrincipal.h"
+#include "tests/support/DossiersEssai.h"
+#include "tests/support/ImagesEssai.h"
+
+#include "app/frame/CmdLine.h"
+#include "app/frame/ImplInformationApplication.h"
+#include "app/http/ClientHttp.h"
+#include "app/update/MajAuto.h"
+#include "relay/program/ProgrammeRelais.h"
+#include "relay/sequence/PersonnalisationRelais.h"
+#include "ui/dialogs/GestionMessageSimpleSkin.h"
+#include "ui/dialogs/BoiteDeDialogue.h"
+#include "ui/dialogs/Messages.h"
+#include "ui/frame/FicheSkinMAJAuto.h"
+
+#include <QApplication>
+#include <QFile>
+#include <QPointer>
+#include <QTcpServer>
+#include <QTest>
+#include <QTimer>
+
+namespace sorv::essai {
+namespace {
+
+using namespace sorv::test;
+
+const char* const ElementsVersion[] = {"Version", "SousVersion", "Release", "SousRelease"};
+
+// What the operator saw and did during one run.
+struct TRun {
+    int Dialogues = 0;
+    bool Installation = false;
+    // The dialog being clicked through.
+    QPointer<TFicheSkinMAJAuto> Dialogue;
+    QStringList Boites; // "title|text" of each message box
+    bool Garde = false; // the run had to be stopped by the test
+};
+
+class MiseAJourRelais : public ::testing::Test {
+protected:
+    void SetUp() override
+    {
+        ASSERT_TRUE(dossier.isValid());
+        const QDir d(dossier.path());
+        for (const char* v : VariablesDossiers) {
+            QDir().mkpath(d.filePath(QString::fromLatin1(v)));
+            variables.push_back(std::make_unique<TVariable>(v, d.filePath(QString::fromLatin1(v)).toUtf8()));
+        }
+        for (const char* v : {"SORV_REGISTRE_UTILISATEUR", "SORV_REGISTRE_MACHINE", "SORV_SYSLOG_SOCKET"})
+            variables.push_back(std::make_unique<TVariable>(v, d.filePath(QString::fromLatin1(v)).toUtf8()));
+        // The main server one sub-release ahead of the relay.
+        numeros = TypeVersion::Create(VersionSorv(), 4).Numeros;
+        ++numeros[3];
+        QStringList texte;
+        for (uint8_t n : numeros)
+            texte << QString::number(n);
+        variables.push_back(std::make_unique<TVariable>("SORV_PAIR_VERSION", texte.join(u'.').toLatin1()));
+        pair = std::make_unique<TPairServeurPrincipal>();
+        ASSERT_NE(pair->Port, 0);
+
+        // The update service, its certificate under an authority this
+        // machine trusts.
+        const auto [certificat, cle] = CertificatAutoSigne();
+        web = std::make_unique<TServeurHttpTest>(certificat, cle);
+        TSingletonSessionWinHttp::DefinirAutoritesSupplementaires({certificat});
+        adresse = "https://127.0.0.1:" + QByteArray::number(web->Port());
+        ReglerService(adresse + "/soapInfos.php");
+
+        sortie = d.filePath(QStringLiteral("installateur-lance"));
+        // The installer records its arguments, whole or not at all.
+        installateur = "#!/bin/sh\nprintf '%s' \"$1\" > '" + QFile::encodeName(sortie) + ".part' && mv '" +
+                       QFile::encodeName(sortie) + ".part' '" + QFile::encodeName(sortie) + "'\n";
+        web->Repondre("/setup", Reponse(200, "OK", installateur));
+
+        // What the program sets up in its windows before the application.
+        ForcerModeSansAffichage(0);
+        IPtr<IGestionMessageSimple> skin(New<TGestionMessageSimpleSkin>(true));
+        pile = IPtr<IPileGestionMessageSimple>(New<TPileGestionMessageSimple>(skin.get()));
+        TSingletonDictionnaireExtensions::AjouterExtension(IPileGestionMessageSimple::IID, pile.get());
+    }
+    void TearDown() override
+    {
+        TSingletonDictionnaireExtensions::SupprimerExtension(IPileGestionMessageSimple::IID);
+        TSingletonSessionWinHttp::DefinirAutoritesSupplementaires({});
+        TCmdLine::DefinirArguments({});
+        ForcerModeSansAffichage(-1);
+        web.reset();
+        pair.reset();
+    }
+
+    // The machine registry file as an operator writes it.
+    void ReglerService(const QByteArray& AAdresse)
+    {
+        const QDir d(qEnvironmentVariable("SORV_REGISTRE_MACHINE"));
+        QDir().mkpath(d.path());
+        QFile f(d.filePath(QStringLiteral("HKEY_LOCAL_MACHINE.ini")));
+        ASSERT_TRUE(f.open(QIODevice::WriteOnly | QIODevice::Truncate));
+        QByteArray corps = cle.Publique();
+        corps.replace("-----BEGIN PUBLIC KEY-----", "").replace("-----END PUBLIC KEY-----", "");
+        f.write("[MiseAJour]\nAdresseService=" + AAdresse + "\nClePubliqueInstallateur=" +
+                corps.simplified().replace(" ", "") + "\n");
+    }
+
+    // The service's offer of that version, the installer signed by that key.
+    TReponseHttpTest Offre(const QList<uint8_t>& ANumeros, const CleTest& ASignataire) const
+    {
+        QByteArray version;
+        for (int i = 0; i < 4; ++i)
+            version += QByteArray("<") + ElementsVersion[i] + '>' + QByteArray::number(ANumeros[i]) + "</" +
+                       ElementsVersion[i] + '>';
+        return Reponse(200, "OK",
+                       EnveloppeMaj("<MiseAJour><URL>" + adresse + "/setup</URL>" + version +
+                                    "<VersionCommerciale>Sorv</VersionCommerciale><DateMAJ>14/12/2026</DateMAJ>"
+                                    "<Signature>" +
+                                    ASignataire.Signer(installateur).toBase64() + "</Signature></MiseAJour>"));
+    }
+
+    // The relay as the program runs it in its windows, started on the main
+    // server's address, until it ends. Meanwhile the operator clicks the
+    // update dialog through, reads and closes every box, and stops the
+    // relay (as SIGTERM does) once the version mismatch has been shown.
+    TRun Executer()
+    {
+        TRun run;
+        const QStringList arguments{QStringLiteral("127.0.0.1"), QString::number(pair->Port),
+                                    QStringLiteral("-Parametres"), dossier.filePath(QStringLiteral("relais.xcfg")),
+                                    QStringLiteral("-PortRelais"), QStringLiteral("0"),
+                                    QStringLiteral("-PortUdpRelais"), QStringLiteral("0")};
+        TOptionsRelais options;
+        QString erreur;
+        EXPECT_TRUE(LireLigneCommandeRelais(arguments, options, erreur, true)) << erreur.toStdString();
+        EXPECT_TRUE(options.Fenetres);
+        TCmdLine::DefinirArguments(QStringList{QStringLiteral("sorv-relay")} + arguments);
+        auto* app = static_cast<TApplicationRelaisSorv*>(CreerInstanceApplication(arguments, options.Fenetres));
+        app->FichierParametres = options.FichierParametres;
+        app->PortTcpRelais = options.PortRelais;
+        app->PortUdpRelais = options.PortUdpRelais;
+
+        QTimer operateur;
+        operateur.setInterval(10);
+        QObject::connect(&operateur, &QTimer::timeout, [&] { Agir(app, run); });
+        operateur.start();
+        QTimer garde;
+        garde.setSingleShot(true);
+        QObject::connect(&garde, &QTimer::timeout, [&] {
+            run.Garde = true;
+            for (QWidget* w : QApplication::topLevelWidgets())
+                if (auto* f = dynamic_cast<TFicheSkinMAJAuto*>(w))
+                    f->Fermer(2);
+            app->Terminer();
+        });
+        garde.start(GardeAttenteMs);
+        app->Executer();
+        operateur.stop();
+        garde.stop();
+        app->Free();
+        return run;
+    }
+
+    void Agir(TApplicationRelaisSorv* AApp, TRun& ARun)
+    {
+        for (QWidget* w : QApplication::topLevelWidgets()) {
+            if (!w->isVisible())
+                continue;
+            if (auto* f = dynamic_cast<TFicheSkinMAJAuto*>(w)) {
+                QWidget* bouton = BoutonPrincipalMaj(f);
+                if (ARun.Dialogue != f && bouton->isEnabled()) {
+                    ++ARun.Dialogues;
+                    ARun.Dialogue = f;
+                    GarderImage(f->grab().toImage(), QStringLiteral("sorv-maj-relais.png"));
+                    // The download runs inside the click; the windows may
+                    // have changed by its end.
+                    QTest::mouseClick(bouton, Qt::LeftButton);
+                    return;
+                } else if (bouton->isEnabled() &&
+                           LibelleBoutonPrincipalMaj(f) == QStringLiteral("Installer la mise à jour")) {
+                    ARun.Installation = true;
+                    QTest::mouseClick(bouton, Qt::LeftButton);
+                    return;
+                }
+            } else if (auto* b = dynamic_cast<TKorCustomMessage*>(w)) {
+                // A message box: read, then closed as the operator does.
+                auto* n = dynamic_cast<INCheckBoxable*>(b);
+                TFrameNCheckBox* cadre = n ? n->CadreNCheckBox() : nullptr;
+                const QString titre = cadre ? cadre->GetTitreMessage() : QString();
+                ARun.Boites << titre + u'|' + (cadre ? cadre->GetTexteMessage() : QString());
+                if (QWidget* ok = BoutonOk(b))
+                    QTest::mouseClick(ok, Qt::LeftButton);
+                else
+                    b->close();
+                if (titre == SVersionRelaisInferieure)
+                    AApp->Terminer();
+                return;
+            }
+        }
+    }
+
+    QTemporaryDir dossier;
+    std::vector<std::unique_ptr<TVariable>> variables;
+    QList<uint8_t> numeros;
+    std::unique_ptr<TPairServeurPrincipal> pair;
+    std::unique_ptr<TServeurHttpTest> web;
+    IPtr<IPileGestionMessageSimple> pile;
+    CleTest cle;
+    QByteArray adresse, installateur;
+    QString sortie;
+};
+
+TEST_F(MiseAJourRelais, OlderThanItsServerItUpdatesToThatVersionThroughItsDialog)
+{
+    web->Repondre("/soapInfos.php", Offre(numeros, cle));
+    const TRun run = Executer();
+    EXPECT_FALSE(run.Garde) << run.Boites.join(u'\n').toStdString();
+
+    // One request, for exactly the server's version.
+    ASSERT_EQ(web->NombreRequetes("/soapInfos.php"), 1);
+    const QByteArray demande = web->Requetes().first().Corps;
+    for (int i = 0; i < 4; ++i)
+        EXPECT_TRUE(demande.contains("&lt;" + QByteArray(ElementsVersion[i]) + "&gt;" +
+                                     QByteArray::number(numeros[i]) + "&lt;/" + ElementsVersion[i] + "&gt;"))
+            << demande.toStdString();
+    // The dialog shown, the installer downloaded on the first click and
+    // started on the second, with the program's folder and process.
+    EXPECT_EQ(run.Dialogues, 1);
+    EXPECT_TRUE(run.Installation);
+    EXPECT_EQ(web->NombreRequetes("/setup"), 1);
+    ASSERT_TRUE(Attendre([this] { return QFile::exists(sortie); }));
+    QFile f(sortie);
+    ASSERT_TRUE(f.open(QIODevice::ReadOnly));
+    EXPECT_EQ(QString::fromUtf8(f.readAll()), "silencieux;" + QCoreApplication::applicationDirPath() + "/;" +
+                                                  QString::number(QCoreApplication::applicationPid()) + ";");
+    // The relay ended without a mismatch shown.
+    for (const QString& b : run.Boites)
+        EXPECT_FALSE(b.startsWith(SVersionRelaisInferieure)) << b.toStdString();
+}
+
+// A failed service stays silent at start-up; an offer of another version,
+// or an installer the maker did not sign, starts nothing. Each ends with
+// the version mismatch and no installer.
+TEST_F(MiseAJourRelais, AFailedUpdateEndsWithTheMismatchAndNoInstaller)
+{
+    QList<uint8_t> autre = numeros;
+    ++autre[3];
+    CleTest etrangere;
+    // A port where nothing listens.
+    uint16_t ferme = 0;
+    {
+        QTcpServer s;
+        s.listen(QHostAddress::LocalHost, 0);
+        ferme = s.serverPort();
+    }
+    const struct {
+        const char* Nom;
+        TReponseHttpTest Reponse;
+        QByteArray Adresse; // empty: the service's
+        bool Signale;       // a box says why before the mismatch
+    } cas[] = {
+        {"HTTP 500 with a text", Reponse(500, "Internal Server Error", "Erreur interne du serveur"), {}, false},
+        {"answer cut short", Coupee(Offre(numeros, cle).Corps), {}, false},
+        {"no connection", {}, "https://127.0.0.1:" + QByteArray::number(ferme) + "/soapInfos.php", false},
+        {"another version", Offre(autre, cle), {}, false},
+        {"installer signed by another key", Offre(numeros, etrangere), {}, true},
+    };
+    for (const auto& c : cas) {
+        SCOPED_TRACE(c.Nom);
+        web->Repondre("/soapInfos.php", c.Reponse);
+        ReglerService(c.Adresse.isEmpty() ? adresse + "/soapInfos.php" : c.Adresse);
+        const int setups = web->NombreRequetes("/setup");
+        const TRun run = Executer();
+        EXPECT_FALSE(run.Garde);
+        // The mismatch, with both versions, and before it a reason only
+        // where the operator was asked something.
+        ASSERT_FALSE(run.Boites.isEmpty());
+        qsizetype mismatch = -1;
+        for (qsizetype i = 0; i < run.Boites.size() && mismatch < 0; ++i)
+            if (run.Boites[i].startsWith(SVersionRelaisInferieure + u'|' + SVersionDuRelais))
+                mismatch = i;
+        ASSERT_GE(mismatch, 0) << run.Boites.join(u'\n').toStdString();
+        EXPECT_EQ(mismatch, c.Signale ? 1 : 0) << run.Boites.join(u'\n').toStdString();
+        for (const QString& b : run.Boites)
+            EXPECT_FALSE(b.contains(SReponseXmlInvalide.trimmed())) << b.toStdString();
+        // The dialog only for an offer of the server's version.
+        EXPECT_EQ(run.Dialogues, c.Signale ? 1 : 0);
+        EXPECT_FALSE(run.Installation);
+        EXPECT_EQ(web->NombreRequetes("/setup"), setups + (c.Signale ? 1 : 0));
+        EXPECT_FALSE(QFile::exists(sortie));
+    }
+}
+
+} // namespace
+} // namespace sorv::essai
