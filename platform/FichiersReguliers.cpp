@@ -7,7 +7,9 @@
 #include <climits>
 #include <cstdio>
 #include <cstring>
+#include <dirent.h>
 #include <fcntl.h>
+#include <sys/file.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -110,9 +112,24 @@ bool EcrireTout(int AFd, const char* ADonnees, size_t ATaille)
     return true;
 }
 
+// The mode and owner the new file takes.
+bool Droits(int AFd, const QByteArray& ACible, bool AExiste, QFileDevice::Permissions APermissions,
+            TDroitsRemplacement ADroits)
+{
+    struct stat s {};
+    if (!AExiste || ADroits == TDroitsRemplacement::Imposer || ::stat(ACible.constData(), &s) != 0)
+        return ::fchmod(AFd, Mode(APermissions)) == 0;
+    // Another owner is kept where we may give the file to it (root); else
+    // its group at least, where we belong to it.
+    if ((s.st_uid != ::geteuid() || s.st_gid != ::getegid()) && ::fchown(AFd, s.st_uid, s.st_gid) != 0)
+        [[maybe_unused]] const int r = ::fchown(AFd, uid_t(-1), s.st_gid);
+    return ::fchmod(AFd, s.st_mode & 07777) == 0;
+}
+
 // AEcrire fills the temporary file (false with errno set on failure).
 template <class F>
-bool Remplacer(const QString& AChemin, QFileDevice::Permissions APermissions, F AEcrire, QString* AErreur)
+bool Remplacer(const QString& AChemin, QFileDevice::Permissions APermissions, F AEcrire, QString* AErreur,
+               TDroitsRemplacement ADroits = TDroitsRemplacement::Imposer)
 {
     QByteArray cible;
     bool existe = false;
@@ -125,8 +142,11 @@ bool Remplacer(const QString& AChemin, QFileDevice::Permissions APermissions, F 
     const int fd = ::mkostemp(temporaire.data(), O_CLOEXEC);
     if (fd < 0)
         return EchecEcriture(AErreur, cible, errno);
+    // Held while it is written: a start that clears what killed rewrites
+    // left behind passes it by.
+    ::flock(fd, LOCK_EX | LOCK_NB);
     int erreur = 0;
-    if (::fchmod(fd, Mode(APermissions)) != 0 || !AEcrire(fd) || ::fdatasync(fd) != 0)
+    if (!Droits(fd, cible, existe, APermissions, ADroits) || !AEcrire(fd) || ::fdatasync(fd) != 0)
         erreur = errno;
     if (::close(fd) != 0 && erreur == 0 && errno != EINTR)
         erreur = errno;
@@ -187,14 +207,16 @@ ssize_t Lire(int AFd, char* ADonnees, size_t ATaille)
 // True when AChemin already holds AContenu with these permissions: a save
 // that changes nothing (the settings at each stop) costs no write and no
 // sync. It is marked as written now, as a rewrite would be.
-bool DejaEcrit(const QString& AChemin, const QByteArray& AContenu, QFileDevice::Permissions APermissions)
+bool DejaEcrit(const QString& AChemin, const QByteArray& AContenu, QFileDevice::Permissions APermissions,
+               TDroitsRemplacement ADroits)
 {
     const QByteArray chemin = QFile::encodeName(AChemin);
     const int fd = OuvrirRegulier(chemin);
     if (fd < 0)
         return false;
     struct stat s {};
-    bool egal = ::fstat(fd, &s) == 0 && s.st_size == AContenu.size() && (s.st_mode & 07777) == Mode(APermissions) &&
+    bool egal = ::fstat(fd, &s) == 0 && s.st_size == AContenu.size() &&
+                (ADroits == TDroitsRemplacement::GarderExistants || (s.st_mode & 07777) == Mode(APermissions)) &&
                 ::access(chemin.constData(), W_OK) == 0;
     if (egal) {
         QByteArray lu(AContenu.size() + 1, Qt::Uninitialized);
@@ -212,13 +234,63 @@ bool DejaEcrit(const QString& AChemin, const QByteArray& AContenu, QFileDevice::
 } // namespace
 
 bool RemplacerFichier(const QString& AChemin, const QByteArray& AContenu, QFileDevice::Permissions APermissions,
-                      QString* AErreur)
+                      QString* AErreur, TDroitsRemplacement ADroits)
 {
-    if (DejaEcrit(AChemin, AContenu, APermissions))
+    if (DejaEcrit(AChemin, AContenu, APermissions, ADroits))
         return true;
     return Remplacer(
         AChemin, APermissions, [&](int AFd) { return EcrireTout(AFd, AContenu.constData(), size_t(AContenu.size())); },
-        AErreur);
+        AErreur, ADroits);
+}
+
+QString CibleTemporaire(const QString& ANom)
+{
+    // mkstemp's six characters: ASCII letters and digits.
+    constexpr qsizetype Suffixe = 7;
+    if (ANom.size() <= Suffixe || ANom[ANom.size() - Suffixe] != u'.')
+        return {};
+    for (qsizetype i = ANom.size() - Suffixe + 1; i < ANom.size(); ++i) {
+        const char16_t c = ANom[i].unicode();
+        if (!((c >= u'a' && c <= u'z') || (c >= u'A' && c <= u'Z') || (c >= u'0' && c <= u'9')))
+            return {};
+    }
+    return ANom.left(ANom.size() - Suffixe);
+}
+
+int SupprimerTemporaires(const QString& ADossier, const std::function<bool(const QString& ACible)>& AEstCible)
+{
+    const int dossier = ::open(QFile::encodeName(ADossier).constData(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+    if (dossier < 0)
+        return 0;
+    DIR* d = ::fdopendir(dossier);
+    if (!d) {
+        ::close(dossier);
+        return 0;
+    }
+    int supprimes = 0;
+    while (const dirent* e = ::readdir(d)) {
+        const QString nom = QFile::decodeName(e->d_name);
+        const QString cible = CibleTemporaire(nom);
+        if (cible.isEmpty() || !AEstCible(cible))
+            continue;
+        // Looked at before the open, the entry itself: no link followed,
+        // no device opened.
+        struct stat avant {}, ouvert {};
+        if (::fstatat(dossier, e->d_name, &avant, AT_SYMLINK_NOFOLLOW) != 0 || !S_ISREG(avant.st_mode))
+            continue;
+        const int fd = ::openat(dossier, e->d_name, O_RDONLY | O_NOFOLLOW | O_NONBLOCK | O_NOCTTY | O_CLOEXEC);
+        if (fd < 0)
+            continue;
+        // A rewrite under way holds its lock; the name still the file
+        // opened.
+        if (::fstat(fd, &ouvert) == 0 && ouvert.st_ino == avant.st_ino && ouvert.st_dev == avant.st_dev &&
+            ::flock(fd, LOCK_EX | LOCK_NB) == 0 && ::fstatat(dossier, e->d_name, &avant, AT_SYMLINK_NOFOLLOW) == 0 &&
+            avant.st_ino == ouvert.st_ino && avant.st_dev == ouvert.st_dev && ::unlinkat(dossier, e->d_name, 0) == 0)
+            ++supprimes;
+        ::close(fd);
+    }
+    ::closedir(d);
+    return supprimes;
 }
 
 bool CopierFichier(const QString& ASource, const QString& ACible, QFileDevice::Permissions APermissions,

@@ -13,15 +13,30 @@
 
 namespace sorv::platform {
 
-// Rewrites AChemin with AContenu: a temporary file beside the target, every
-// write and its sync checked, renamed into place, then the folder synced. A
+// What a rewrite gives the new file: APermissions always, or the mode and
+// owner of the file it replaces (APermissions only for a new file).
+enum class TDroitsRemplacement : uint8_t { Imposer, GarderExistants };
+
+// Rewrites AChemin with AContenu: a temporary file beside the target (its
+// name followed by "." and six letters or digits), every write and its sync
+// checked, renamed into place, then the folder synced. A
 // link is followed: its regular file is replaced and the link stays. Only an
 // absent target or a regular file is replaced; a device, a FIFO or a folder
 // is refused and left untouched. False on failure, AErreur then naming the
 // file and the cause; the old file is left whole (but for a failed sync of
 // the folder, which comes after the rename).
 bool RemplacerFichier(const QString& AChemin, const QByteArray& AContenu, QFileDevice::Permissions APermissions,
-                      QString* AErreur = nullptr);
+                      QString* AErreur = nullptr, TDroitsRemplacement ADroits = TDroitsRemplacement::Imposer);
+
+// The target named by a rewrite's temporary file name ANom, or empty when
+// ANom is no such name.
+QString CibleTemporaire(const QString& ANom);
+
+// Removes from ADossier the temporary files that rewrites killed midway
+// left, those whose target name AEstCible accepts: only regular files (a
+// link is not followed), and never one that a rewrite still holds. The
+// number removed.
+int SupprimerTemporaires(const QString& ADossier, const std::function<bool(const QString& ACible)>& AEstCible);
 
 // Copies the regular file ASource to ACible the same way.
 bool CopierFichier(const QString& ASource, const QString& ACible, QFileDevice::Permissions APermissions,

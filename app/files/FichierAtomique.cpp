@@ -1,13 +1,12 @@
 #include "app/files/FichierAtomique.h"
 
-#include "platform/FichiersReguliers.h"
-
 namespace sorv {
 
 bool EcrireFichierAtomique(const QString& ANomFichier, const QByteArray& AContenu,
-                           QFileDevice::Permissions APermissions, QString* AErreur)
+                           QFileDevice::Permissions APermissions, QString* AErreur,
+                           platform::TDroitsRemplacement ADroits)
 {
-    return platform::RemplacerFichier(ANomFichier, AContenu, APermissions, AErreur);
+    return platform::RemplacerFichier(ANomFichier, AContenu, APermissions, AErreur, ADroits);
 }
 
 } // namespace sorv

@@ -4,13 +4,16 @@ namespace sorv {
 
 SORV_DEFINIR_CLASSE(TFluxFichierSimple, TStream, nullptr, nullptr)
 
-TFluxFichierSimple::TFluxFichierSimple(const QString& ANomFichier, TModeFichier AMode) : FFichier(ANomFichier)
+TFluxFichierSimple::TFluxFichierSimple(const QString& ANomFichier, TModeFichier AMode, bool ASansTampon)
+    : FFichier(ANomFichier)
 {
     QIODevice::OpenMode m = QIODevice::ReadOnly;
     if (AMode == TModeFichier::Creation)
         m = QIODevice::ReadWrite | QIODevice::Truncate;
     else if (AMode == TModeFichier::LectureEcriture)
         m = QIODevice::ReadWrite;
+    if (ASansTampon)
+        m |= QIODevice::Unbuffered;
     if (!FFichier.open(m))
         throw EFOpenError(Format(QStringLiteral("Impossible d'ouvrir le fichier \"%s\". %s"),
                                  {ANomFichier, FFichier.errorString()}));

@@ -16,8 +16,9 @@ enum class TModeFichier : uint8_t {
 class TFluxFichierSimple : public TStream {
     SORV_CLASSE(TFluxFichierSimple, TStream)
 
-    // Raises EFOpenError when the file cannot be opened.
-    TFluxFichierSimple(const QString& ANomFichier, TModeFichier AMode);
+    // Raises EFOpenError when the file cannot be opened. Without buffer,
+    // each Write reaches the file at once and says what it wrote.
+    TFluxFichierSimple(const QString& ANomFichier, TModeFichier AMode, bool ASansTampon = false);
 
     int64_t Read(void* buffer, int64_t count) override;
     int64_t Write(const void* buffer, int64_t count) override;

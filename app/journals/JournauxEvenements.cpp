@@ -12,6 +12,7 @@
 #include <QFile>
 #include <QFileInfo>
 #include <QProcess>
+#include <QRegularExpression>
 
 #include <algorithm>
 
@@ -27,6 +28,17 @@ namespace {
 size_t Indice(TypeGenreJournalEvenements g)
 {
     return g == TypeGenreJournalEvenements::GJE_HTML ? 0 : 1;
+}
+
+// A failed backup is tried again after this, not at every entry.
+constexpr int DelaiNouvelleSauvegarde = 60; // seconds
+// How far back from its end a journal is looked at for a cut entry.
+constexpr int64_t FinRelue = 1024 * 1024;
+
+// The system log's source for the program, as the system-log journal names it.
+QString SourceJournalSysteme()
+{
+    return QFileInfo(QCoreApplication::applicationFilePath()).completeBaseName() + u' ';
 }
 
 } // namespace
@@ -113,6 +125,8 @@ TJournalEvenementsHTML::TJournalEvenementsHTML(const QString& ADossier, const QS
                               (ASousDossier.isEmpty() ? QStringLiteral("JournalEvenements") : ASousDossier));
     QDir().mkpath(Dossier);
     NomFichier = ANomFichier.isEmpty() ? QStringLiteral("Journal") : ANomFichier;
+    // What backups killed midway left behind.
+    platform::SupprimerTemporaires(Dossier, [this](const QString& c) { return EstNomSauvegarde(c); });
     DossierTemporaire = platform::DossierPriveUtilisateur();
     FHorloge = [] { return QDateTime::currentDateTime(); };
     FOuvreur = [](const QString& f) { QProcess::startDetached(QStringLiteral("xdg-open"), {f}); };
@@ -133,7 +147,29 @@ void TJournalEvenementsHTML::Ouvrir()
 {
     if (Formateur)
         return;
-    Formateur = std::make_unique<TFluxFichierSimple>(GetNomFichier(), TModeFichier::LectureEcriture);
+    // Unbuffered: each entry reaches the file as it is written, and a write
+    // that fails is known at once.
+    Formateur = std::make_unique<TFluxFichierSimple>(GetNomFichier(), TModeFichier::LectureEcriture, true);
+    CouperEntreeInachevee();
+}
+
+void TJournalEvenementsHTML::CouperEntreeInachevee()
+{
+    const int64_t taille = Formateur->GetSize();
+    const int64_t lu = std::min(taille, FinRelue);
+    if (lu == 0)
+        return;
+    QByteArray fin(lu, Qt::Uninitialized);
+    Formateur->Seek(taille - lu, TSeekOrigin::soBeginning);
+    if (Formateur->Read(fin.data(), lu) != lu || fin.endsWith("\r\n"))
+        return;
+    const QByteArray page = EnteteJournalHTML().toUtf8() + "\r\n";
+    const qsizetype ligne = fin.lastIndexOf("\r\n");
+    if (taille < page.size() && page.startsWith(fin))
+        Formateur->SetSize(0); // the page itself was cut: it is written again
+    else if (ligne >= 0)
+        Formateur->SetSize(taille - lu + ligne + 2);
+    // Else no line end in sight: no entry of ours to cut.
 }
 
 TStream* TJournalEvenementsHTML::GetFlux()
@@ -142,28 +178,53 @@ TStream* TJournalEvenementsHTML::GetFlux()
     return Formateur.get();
 }
 
-void TJournalEvenementsHTML::EcrireLigne(const QString& ATexte)
+bool TJournalEvenementsHTML::EcrireLigne(const QString& ATexte)
 {
     const QByteArray b = ATexte.toUtf8() + "\r\n";
-    Formateur->Seek(0, TSeekOrigin::soEnd);
-    Formateur->WriteBuffer(b.constData(), b.size());
+    const int64_t avant = Formateur->Seek(0, TSeekOrigin::soEnd);
+    const int64_t ecrit = Formateur->Write(b.constData(), b.size());
+    if (ecrit == b.size()) {
+        FEchecEcritureSignale = false;
+        return true;
+    }
+    QString erreur = QStringLiteral("Impossible d'écrire le fichier %1").arg(GetNomFichier());
+    if (ecrit > 0 || Formateur->GetSize() > avant) {
+        // Back to the last whole entry: the next one starts on its own line.
+        try {
+            Formateur->SetSize(avant);
+        } catch (const Exception& e) {
+            erreur += QStringLiteral(" ; ") + e.Message();
+        }
+    }
+    SignalerEntreePerdue(erreur);
+    return false;
 }
 
-void TJournalEvenementsHTML::EcrireEnteteSiAbsent()
+void TJournalEvenementsHTML::SignalerEntreePerdue(const QString& AErreur)
 {
-    const QFileInfo fichier(GetNomFichier());
-    if (fichier.exists() && fichier.size() > 0)
+    if (FEchecEcritureSignale)
         return;
+    FEchecEcritureSignale = true;
+    // Not in the journal that failed: on the error output and in the system
+    // log, whether or not the system-log journal is active.
+    const QString message = QStringLiteral("Journal d'évènements : entrée perdue, %1").arg(AErreur);
+    qCCritical(lcFichiers, "%s", qUtf8Printable(message));
+    platform::EnvoyerJournalSysteme(platform::TypeEvenementSysteme::Erreur, SourceJournalSysteme(), 1, message);
+}
+
+bool TJournalEvenementsHTML::EcrireEnteteSiAbsent()
+{
     // Removed under us: start a new file. Left empty (a stop in the middle
     // of a rotation): entries without the page would not show.
-    if (!fichier.exists())
+    if (!QFileInfo::exists(GetNomFichier())) {
         Formateur.reset();
-    QDir().mkpath(Dossier);
+        QDir().mkpath(Dossier);
+    }
     Ouvrir();
-    EcrireLigne(EnteteJournalHTML());
+    return Formateur->GetSize() > 0 || EcrireLigne(EnteteJournalHTML());
 }
 
-void TJournalEvenementsHTML::EcrireEvenement(const QString& ANom, const QString& APriorite, const QString& AInfos,
+bool TJournalEvenementsHTML::EcrireEvenement(const QString& ANom, const QString& APriorite, const QString& AInfos,
                                              const QString& ADetail, const QString& ADate, const QString& AHeure)
 {
     const QStringList valeurs = {QString::number(QCoreApplication::applicationPid()), ANom, APriorite, AInfos,
@@ -171,8 +232,8 @@ void TJournalEvenementsHTML::EcrireEvenement(const QString& ANom, const QString&
     QStringList cites;
     for (const QString& v : valeurs)
         cites << u'"' + EchapperValeurJournal(v) + u'"';
-    EcrireLigne(QStringLiteral("<SCRIPT>AjouterEvenement (") + cites.join(QStringLiteral(", ")) +
-                QStringLiteral(");</SCRIPT>"));
+    return EcrireLigne(QStringLiteral("<SCRIPT>AjouterEvenement (") + cites.join(QStringLiteral(", ")) +
+                       QStringLiteral(");</SCRIPT>"));
 }
 
 void TJournalEvenementsHTML::Ecrire(const QString& ACategorie, const QString& APriorite, const QString& AInfos,
@@ -182,16 +243,15 @@ void TJournalEvenementsHTML::Ecrire(const QString& ACategorie, const QString& AP
         const TCategorie* c = CategorieActive(ACategorie, ANiveau);
         if (!c)
             return;
-        EcrireEnteteSiAbsent();
-        Ouvrir();
+        if (!EcrireEnteteSiAbsent())
+            return;
         const QDateTime maintenant = FHorloge();
         // Day/month/year whatever the locale: the page parses that form.
         const QString heure = maintenant.time().toString(QStringLiteral("hh:mm:ss:zzz"));
         const QString date = maintenant.date().toString(QStringLiteral("dd/MM/yyyy"));
-        if (Formateur->GetSize() > TailleMax)
+        if (Formateur->GetSize() > TailleMax && SauvegardeDue(maintenant))
             Sauvegarder(maintenant, date, heure);
         EcrireEvenement(c->FNom, APriorite, AInfos, ADetail, date, heure);
-        Formateur->Flush();
     } catch (...) {
         // The event is lost; the writer never hears of it.
         SignalerExceptionIgnoree("HTML event journal", TNiveauExceptionIgnoree::Critique);
@@ -203,14 +263,13 @@ void TJournalEvenementsHTML::Sauvegarder(const QDateTime& AMaintenant, const QSt
     const QString sauvegarde = Dossier + u'/' + PrefixeSauvegarde + u'_' +
                                AMaintenant.toString(QStringLiteral("dd_MM_yy__hh_mm_ss_zzz")) + Extension;
     // The journal is cut only once its backup is whole on disk. Otherwise it
-    // is kept, the failure said once, and the next entry past the limit
-    // tries again.
+    // is kept, the failure said once, and an entry past the limit tries
+    // again a while later: a copy of the whole journal at every entry would
+    // only add to a full disk's load.
     QString erreur;
-    if (!Formateur->Flush())
-        erreur = QStringLiteral("Impossible d'écrire le fichier %1").arg(GetNomFichier());
-    else
-        platform::CopierFichier(GetNomFichier(), sauvegarde, QFile::permissions(GetNomFichier()), &erreur);
+    platform::CopierFichier(GetNomFichier(), sauvegarde, QFile::permissions(GetNomFichier()), &erreur);
     if (!erreur.isEmpty()) {
+        FProchaineSauvegarde = AMaintenant.addSecs(DelaiNouvelleSauvegarde);
         if (!FEchecSauvegardeSignale) {
             FEchecSauvegardeSignale = true;
             qCCritical(lcFichiers, "Sauvegarde du journal impossible, il est gardé : %s", qUtf8Printable(erreur));
@@ -220,18 +279,47 @@ void TJournalEvenementsHTML::Sauvegarder(const QDateTime& AMaintenant, const QSt
         return;
     }
     FEchecSauvegardeSignale = false;
+    FProchaineSauvegarde = QDateTime();
     Formateur->SetSize(0);
-    EcrireLigne(EnteteJournalHTML());
-    EcrireEvenement(QStringLiteral("Interne"), SJournalInformations, QStringLiteral("Taille maximale atteinte"),
-                    QStringLiteral("Sauvegarde dans le fichier : ") + sauvegarde, ADate, AHeure);
+    if (EcrireLigne(EnteteJournalHTML()))
+        EcrireEvenement(QStringLiteral("Interne"), SJournalInformations, QStringLiteral("Taille maximale atteinte"),
+                        QStringLiteral("Sauvegarde dans le fichier : ") + sauvegarde, ADate, AHeure);
 
+    // The oldest go, down to the number kept, however many a loop of failed
+    // rotations left.
+    const QFileInfoList sauvegardes = Sauvegardes();
+    for (qsizetype i = 0; i < sauvegardes.size() - qsizetype(NombreMaxSauvegardes); ++i)
+        QFile::remove(sauvegardes[i].absoluteFilePath());
+}
+
+bool TJournalEvenementsHTML::SauvegardeDue(const QDateTime& AMaintenant) const
+{
+    // A clock put back does not put the next try off.
+    return !FProchaineSauvegarde.isValid() || AMaintenant >= FProchaineSauvegarde ||
+           AMaintenant < FProchaineSauvegarde.addSecs(-DelaiNouvelleSauvegarde);
+}
+
+bool TJournalEvenementsHTML::EstNomSauvegarde(const QString& ANom) const
+{
+    // "<prefix>_dd_mm_yy__hh_mm_ss_zzz<extension>", as a rotation names it.
+    const QRegularExpression date(QStringLiteral("^_\\d\\d_\\d\\d_\\d\\d__\\d\\d_\\d\\d_\\d\\d_\\d\\d\\d$"));
+    return ANom.startsWith(PrefixeSauvegarde) && ANom.endsWith(Extension) &&
+           date.match(ANom.mid(PrefixeSauvegarde.size(),
+                               ANom.size() - PrefixeSauvegarde.size() - Extension.size()))
+               .hasMatch();
+}
+
+QFileInfoList TJournalEvenementsHTML::Sauvegardes() const
+{
     QFileInfoList sauvegardes;
-    for (const QFileInfo& f : QDir(Dossier).entryInfoList(QDir::Files | QDir::Hidden))
-        if (f.fileName().startsWith(PrefixeSauvegarde))
+    for (const QFileInfo& f : QDir(Dossier).entryInfoList(QDir::Files | QDir::Hidden)) {
+        const QString nom = f.fileName();
+        const QString cible = platform::CibleTemporaire(nom);
+        if (nom.startsWith(PrefixeSauvegarde) && !(!cible.isEmpty() && EstNomSauvegarde(cible)))
             sauvegardes << f;
-    // The oldest by creation (modification where the file system keeps no
-    // creation time) go, down to the number kept, however many a loop of
-    // failed rotations left.
+    }
+    // By creation (modification where the file system keeps no creation
+    // time).
     auto creation = [](const QFileInfo& f) { return f.birthTime().isValid() ? f.birthTime() : f.lastModified(); };
     std::sort(sauvegardes.begin(), sauvegardes.end(), [&](const QFileInfo& a, const QFileInfo& b) {
         if (creation(a) != creation(b))
@@ -240,16 +328,13 @@ void TJournalEvenementsHTML::Sauvegarder(const QDateTime& AMaintenant, const QSt
             return a.lastModified() < b.lastModified();
         return a.fileName() < b.fileName();
     });
-    for (qsizetype i = 0; i < sauvegardes.size() - qsizetype(NombreMaxSauvegardes); ++i)
-        QFile::remove(sauvegardes[i].absoluteFilePath());
+    return sauvegardes;
 }
 
 void TJournalEvenementsHTML::Afficher()
 {
     try {
         EcrireEnteteSiAbsent();
-        if (Formateur)
-            Formateur->Flush();
         if (DossierTemporaire.isEmpty())
             return;
         const QString copie = DossierTemporaire + u'/' + NomFichier + QStringLiteral(".html");

@@ -8,6 +8,7 @@
 #include "core/object/ObjetInterfacable.h"
 
 #include <QDateTime>
+#include <QFileInfo>
 
 #include <functional>
 #include <map>
@@ -92,12 +93,24 @@ protected:
     void BeforeDestruction() override;
 
 private:
-    void EcrireEnteteSiAbsent();
+    // False when the page could not be written.
+    bool EcrireEnteteSiAbsent();
     void Ouvrir();
-    void EcrireLigne(const QString& ATexte);
-    void EcrireEvenement(const QString& ANom, const QString& APriorite, const QString& AInfos,
+    // An entry left cut by a stop or a full disk goes: the next one starts
+    // on a line of its own.
+    void CouperEntreeInachevee();
+    // The line whole, or nothing of it: false, said once, when it could not
+    // be written.
+    bool EcrireLigne(const QString& ATexte);
+    void SignalerEntreePerdue(const QString& AErreur);
+    bool EcrireEvenement(const QString& ANom, const QString& APriorite, const QString& AInfos,
                          const QString& ADetail, const QString& ADate, const QString& AHeure);
     void Sauvegarder(const QDateTime& AMaintenant, const QString& ADate, const QString& AHeure);
+    bool SauvegardeDue(const QDateTime& AMaintenant) const;
+    // The backups, oldest first; the temporary files of a copy killed
+    // midway are no backups.
+    QFileInfoList Sauvegardes() const;
+    bool EstNomSauvegarde(const QString& ANom) const;
 
     QString Dossier;
     QString NomFichier;
@@ -106,8 +119,12 @@ private:
     QString DossierTemporaire;
     int64_t TailleMax = 1000000;
     uint32_t NombreMaxSauvegardes = 10;
-    // A failed backup is said once until one succeeds.
+    // A failed backup is said once until one succeeds, and tried again
+    // only from this time on, not at every entry.
     bool FEchecSauvegardeSignale = false;
+    QDateTime FProchaineSauvegarde;
+    // A lost entry is said once until one is written again.
+    bool FEchecEcritureSignale = false;
     // The open journal file; each line written is UTF-8 followed by CR LF.
     std::unique_ptr<TFluxFichierSimple> Formateur;
     THorloge FHorloge;

@@ -13,6 +13,7 @@
 #include <QFile>
 #include <QFileInfo>
 
+#include <sys/stat.h>
 #include <unistd.h>
 
 namespace sorv {
@@ -25,7 +26,12 @@ namespace {
 const QString SErreurLecture = QStringLiteral("Erreur Lecture Fichier XML");
 const QString SCopieUtilisateur = QStringLiteral("Copie des paramètres dans le dossier de l'utilisateur");
 const QString SDetailCopieUtilisateur =
-    QStringLiteral("Le dossier commun %1 ne peut pas être écrit, la copie des paramètres est écrite dans %2");
+    QStringLiteral("Le dossier commun %1 ne peut pas être écrit (%2), la copie des paramètres est écrite dans %3");
+const QString SAncienneCopieRetiree = QStringLiteral(" ; l'ancienne copie commune %1 est retirée");
+const QString SAncienneCopieGardee =
+    QStringLiteral(" ; l'ancienne copie commune %1 reste, la copie de l'utilisateur, plus récente, est lue avant elle");
+const QString SIllisibleGarde =
+    QStringLiteral("Le fichier %1, illisible, n'a pu être mis de côté : il est gardé tel quel et n'est pas remplacé");
 const QString SRootInvalide = QStringLiteral("root invalide");
 const QString SEnregistrementImpossible = QStringLiteral("Enregistrement des paramètres impossible");
 const QString SCopieImpossible = QStringLiteral("Copie des paramètres impossible");
@@ -69,11 +75,40 @@ TypeVersion VersionCourante()
 // The settings or a copy, its folder made first; AErreur says why it failed.
 bool EcrireParametres(const QString& ANom, const QByteArray& ATexte, QString* AErreur)
 {
+    // A file already there keeps its mode and owner (one that root saved
+    // stays readable by the user it belongs to).
     if (QDir().mkpath(QFileInfo(ANom).absolutePath()))
-        return EcrireFichierAtomique(ANom, ATexte, QFileDevice::ReadOwner | QFileDevice::WriteOwner, AErreur);
+        return EcrireFichierAtomique(ANom, ATexte, QFileDevice::ReadOwner | QFileDevice::WriteOwner, AErreur,
+                                     platform::TDroitsRemplacement::GarderExistants);
     if (AErreur)
         *AErreur = QStringLiteral("Impossible de créer le dossier %1").arg(QFileInfo(ANom).absolutePath());
     return false;
+}
+
+// The parser turns each CR LF into LF; the indentation between elements is
+// given its CR LF back, as it is written, so that settings read and saved
+// unchanged give the same bytes.
+void RendreFinsDeLigne(xmlNodePtr AParent)
+{
+    bool elements = false;
+    for (xmlNodePtr n = AParent->children; n && !elements; n = n->next)
+        elements = n->type == XML_ELEMENT_NODE;
+    for (xmlNodePtr n = AParent->children; n; n = n->next) {
+        if (n->type == XML_ELEMENT_NODE) {
+            RendreFinsDeLigne(n);
+        } else if (elements && n->type == XML_TEXT_NODE && xmlIsBlankNode(n)) {
+            QByteArray t(reinterpret_cast<const char*>(n->content));
+            t.replace("\r\n", "\n").replace("\n", "\r\n");
+            xmlNodeSetContentLen(n, X(t.constData()), int(t.size()));
+        }
+    }
+}
+
+// What rewrites of ANom killed midway left beside it.
+void SupprimerTemporaires(const QString& ANom)
+{
+    const QFileInfo f(ANom);
+    platform::SupprimerTemporaires(f.absolutePath(), [&](const QString& c) { return c == f.fileName(); });
 }
 
 } // namespace
@@ -98,6 +133,7 @@ DocumentXML ChargerDocumentParametres(const QString& ANomFichier, QString* ACaus
     }
     if (xmlStrcmp(xmlDocGetRootElement(d.get())->name, X("ROOT")) != 0)
         throw EErreurXML(SRootInvalide);
+    RendreFinsDeLigne(xmlDocGetRootElement(d.get()));
     return d;
 }
 
@@ -137,7 +173,9 @@ void TPersistanceParametresApplicatif::Charger()
 {
     Document = NouveauDocumentXML(QStringLiteral("ROOT"));
     DocumentAnterieur.reset();
+    FIllisibleGarde = false;
     const QString nom = GetNomFichier();
+    SupprimerTemporaires(nom);
     if (!QFileInfo::exists(nom)) {
         InitialiserDocument();
         return;
@@ -149,12 +187,13 @@ void TPersistanceParametresApplicatif::Charger()
         // Kept aside rather than deleted, never over an earlier one: the next
         // save writes a new file, and each damaged one stays for whoever
         // wants to repair it. The entry itself moves (a link, not its target).
+        // Where it cannot move, it stays in place and is not saved over.
         const QString aside = platform::MettreDeCote(nom, nom + QStringLiteral(".illisible"));
-        if (aside.isEmpty())
-            ::unlink(QFile::encodeName(nom).constData());
+        FIllisibleGarde = aside.isEmpty();
         qCWarning(lcFichiers, "%s : %s, %s", qUtf8Printable(nom),
                   qUtf8Printable(cause.isEmpty() ? e.Message() : cause),
-                  aside.isEmpty() ? "supprimé" : qUtf8Printable(QStringLiteral("mis de côté dans ") + aside));
+                  aside.isEmpty() ? "gardé en place (il n'a pu être mis de côté)"
+                                  : qUtf8Printable(QStringLiteral("mis de côté dans ") + aside));
         InitialiserDocument();
     }
 }
@@ -168,6 +207,14 @@ bool TPersistanceParametresApplicatif::Sauvegarder()
             xmlSetProp(xmlDocGetRootElement(Document.get()), X("VERSION"), X(v.constData()));
         }
         const QString nom = GetNomFichier();
+        if (FIllisibleGarde) {
+            // Set aside now if it can be; else it is never replaced.
+            if (platform::MettreDeCote(nom, nom + QStringLiteral(".illisible")).isEmpty()) {
+                SignalerEchecEcriture(SEnregistrementImpossible, SIllisibleGarde.arg(nom));
+                return false;
+            }
+            FIllisibleGarde = false;
+        }
         QString erreur;
         if (!EcrireParametres(nom, TexteDocumentParametres(Document.get()), &erreur)) {
             SignalerEchecEcriture(SEnregistrementImpossible, erreur);
@@ -218,8 +265,12 @@ void TPersistanceParametresApplicatif::GetSection(const QString& ATag, int32_t A
 {
     ANoeud = Section(Document.get(), ATag);
     if (ANoeud && ARemplacer) {
-        TXMLFormateur::SupprimerElement(ANoeud);
-        ANoeud = nullptr;
+        // The new one takes the old one's place: the sections keep their
+        // order whoever saves first, so that unchanged settings give the
+        // same file and are not written again.
+        xmlNodePtr nouveau = xmlNewDocNode(Document.get(), nullptr, ANoeud->name, nullptr);
+        xmlFreeNode(xmlReplaceNode(ANoeud, nouveau));
+        ANoeud = nouveau;
     }
     if (!ANoeud)
         ANoeud = TXMLFormateur::AjouterElement(GetRacine(), ATag, -1);
@@ -312,7 +363,14 @@ void TRecuperateurConfiguration::Sauvegarder(xmlDoc* ADocument)
 {
     const QByteArray texte = TexteDocumentParametres(ADocument);
     const QString nom = GetNomFichier();
-    if (!FDansDossierUtilisateur && EcrireParametres(nom, texte, nullptr))
+    if (!FTemporairesSupprimes) {
+        FTemporairesSupprimes = true;
+        SupprimerTemporaires(nom);
+        if (const QString u = GetDossierUtilisateur(); !u.isEmpty())
+            SupprimerTemporaires(u + u'/' + QFileInfo(nom).fileName());
+    }
+    QString cause;
+    if (!FDansDossierUtilisateur && EcrireParametres(nom, texte, &cause))
         return;
     // An ordinary user may not write the all-users folder: the copy, which
     // is there to recover the settings, stays in the user's own.
@@ -322,11 +380,28 @@ void TRecuperateurConfiguration::Sauvegarder(xmlDoc* ADocument)
     if (dossier.isEmpty() || !EcrireParametres(autre, texte, &erreur))
         throw EWriteError(erreur.isEmpty() ? Format(QStringLiteral("Impossible d'écrire le fichier \"%s\""), {autre})
                                            : erreur);
-    FDansDossierUtilisateur = true;
-    AnnoncerCopieUtilisateur(QFileInfo(nom).absolutePath(), autre);
+    if (!FDansDossierUtilisateur) {
+        FDansDossierUtilisateur = true;
+        FDetailCopieUtilisateur = SDetailCopieUtilisateur.arg(QFileInfo(nom).absolutePath(), cause, autre) +
+                                  RetirerAncienneCopie(nom);
+    }
+    AnnoncerCopieUtilisateur();
 }
 
-void TRecuperateurConfiguration::AnnoncerCopieUtilisateur(const QString& ACommune, const QString& AUtilisateur)
+QString TRecuperateurConfiguration::RetirerAncienneCopie(const QString& ANom)
+{
+    // Our own copy of this version there is older than the user's: it goes,
+    // so that nothing reads it as the current one. Another user's is theirs.
+    const QByteArray nom = QFile::encodeName(ANom);
+    struct stat s {};
+    if (::lstat(nom.constData(), &s) != 0)
+        return {};
+    if (S_ISREG(s.st_mode) && s.st_uid == ::geteuid() && ::unlink(nom.constData()) == 0)
+        return SAncienneCopieRetiree.arg(ANom);
+    return SAncienneCopieGardee.arg(ANom);
+}
+
+void TRecuperateurConfiguration::AnnoncerCopieUtilisateur()
 {
     IPtr<IJournauxEvenements> journaux;
     // Saves come before the journal is open at start: said at the first
@@ -334,8 +409,7 @@ void TRecuperateurConfiguration::AnnoncerCopieUtilisateur(const QString& ACommun
     if (FAnnonce || !TryGetJournauxEvenements(journaux) || !journaux->GetJournal(TypeGenreJournalEvenements::GJE_HTML))
         return;
     FAnnonce = true;
-    journaux->Ecrire(QStringLiteral("Interne"), SJournalInformations, SCopieUtilisateur,
-                     SDetailCopieUtilisateur.arg(ACommune, AUtilisateur), 1);
+    journaux->Ecrire(QStringLiteral("Interne"), SJournalInformations, SCopieUtilisateur, FDetailCopieUtilisateur, 1);
 }
 
 void TRecuperateurConfiguration::ChargerAnterieur(DocumentXML& ADocument)

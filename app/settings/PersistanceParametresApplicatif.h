@@ -50,6 +50,8 @@ private:
     DocumentXML Document;
     DocumentXML DocumentAnterieur;
     QString NomFichier;
+    // The file could not be read nor set aside: it is not saved over.
+    bool FIllisibleGarde = false;
 };
 
 class TRecuperateurConfiguration : public TObjetInterfacable, public virtual IRecuperateurConfiguration {
@@ -75,10 +77,14 @@ class TRecuperateurConfiguration : public TObjetInterfacable, public virtual IRe
 
 private:
     // Said once in the journal, once the journal exists.
-    void AnnoncerCopieUtilisateur(const QString& ACommune, const QString& AUtilisateur);
+    void AnnoncerCopieUtilisateur();
+    // What became of the all-users copy ANom left behind, for the journal.
+    QString RetirerAncienneCopie(const QString& ANom);
 
     bool FDansDossierUtilisateur = false;
     bool FAnnonce = false;
+    bool FTemporairesSupprimes = false;
+    QString FDetailCopieUtilisateur;
 };
 
 } // namespace sorv

@@ -1,12 +1,14 @@
 #include "relay/settings/StockageParametresConnexionClient.h"
 
 #include "app/files/FichierTexte.h"
+#include "core/services/EchecsEcriture.h"
 #include "app/settings/PersistanceParametresApplicatif.h"
 #include "core/text/ConversionChaine.h"
 #include "core/text/XMLFormateur.h"
 #include "net/roles/KorClient.h"
 #include "relay/listener/ModuleServeurRelais.h"
 #include "relay/settings/Raccourci.h"
+#include "platform/FichiersReguliers.h"
 
 #include <QCoreApplication>
 #include <QFile>
@@ -205,11 +207,12 @@ void TStockageParametresConnexionClient::Lire(TKorClient* ALien)
     }
     if (!lu && ALien)
         ALien->InitialiserPorts();
-    const int32_t importes = ImporterAncienFichier();
-    // The old file goes once the servers it gave are saved: a save that
-    // fails keeps it, and the next start imports it again.
-    const bool garder = EstModifiable() && !LocauxActifs && importes > 0 && !EcrireSection(ALien);
-    if (!garder && QFileInfo(CheminAncienFichier()).isFile())
+    bool luAncien = false;
+    const int32_t importes = ImporterAncienFichier(luAncien);
+    // The old file goes once it was read and the servers it gave are saved:
+    // a save that fails keeps it, and the next start imports it again.
+    const bool garder = !luAncien || (EstModifiable() && !LocauxActifs && importes > 0 && !EcrireSection(ALien));
+    if (!garder)
         QFile::remove(CheminAncienFichier());
 }
 
@@ -221,20 +224,30 @@ QString TStockageParametresConnexionClient::CheminAncienFichier() const
     return dossier + NomFichierParamConnex;
 }
 
-int32_t TStockageParametresConnexionClient::ImporterAncienFichier()
+int32_t TStockageParametresConnexionClient::ImporterAncienFichier(bool& ALu)
 {
+    ALu = false;
     const QString chemin = CheminAncienFichier();
-    const QFileInfo info(chemin);
-    // Only a regular file is read: a FIFO would hold the start.
-    if (!info.isFile())
+    // Only a regular file is read (a FIFO would hold the start), and only
+    // within the bound. One that was not read is kept, and the journal says
+    // why.
+    QByteArray octets;
+    QString cause;
+    const platform::TLectureFichier lecture =
+        platform::LireFichierRegulier(chemin, TailleMaximaleParamConnex, octets, &cause);
+    if (lecture == platform::TLectureFichier::Absent)
         return 0;
+    if (lecture != platform::TLectureFichier::Lu) {
+        SignalerEchecEcriture(QStringLiteral("Import de %1 impossible, le fichier est gardé").arg(NomFichierParamConnex),
+                              cause);
+        return 0;
+    }
+    ALu = true;
     int32_t ajoutes = 0;
     try {
         QString contenu;
-        if (info.size() <= TailleMaximaleParamConnex) {
-            TFichierTexte f(chemin, TModeFichier::Lecture);
-            f.LireContenu(contenu, TEncodage::UTF8());
-        }
+        TMemoryStream flux(octets);
+        LireContenuFlux(flux, contenu, TEncodage::UTF8(), nullptr);
         contenu.replace(QLatin1String("\r\n"), QLatin1String("\r"));
         contenu.replace(QLatin1String("\n\r"), QLatin1String("\r"));
         contenu.replace(u'\n', u'\r');

@@ -93,7 +93,9 @@ private:
     IPersistanceParametresApplicatif* Source() const;
     // The servers added from the legacy file.
     QString CheminAncienFichier() const;
-    int32_t ImporterAncienFichier();
+    // The servers added; ALu false when the file was not read (absent, too
+    // large, unreadable, no regular file): it is then never deleted.
+    int32_t ImporterAncienFichier(bool& ALu);
     // Ecrire, answering whether the document was saved.
     bool EcrireSection(TKorClient* ALien);
 

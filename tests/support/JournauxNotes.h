@@ -21,7 +21,7 @@ public:
 };
 
 // An event journal that keeps what is written: "<category>|<priority>|<text>"
-// in Lignes, the texts alone in Entrees. Counted when held by an interface
+// in Lignes, the texts alone in Entrees, the details in Details. Counted when held by an interface
 // pointer, or owned by its test (ACompte false).
 class TJournauxNotes : public TObjetInterfacable, public virtual IJournauxEvenements {
 public:
@@ -29,10 +29,11 @@ public:
     SORV_INTERFACES(IJournauxEvenements)
     explicit TJournauxNotes(bool ACompte = true) : TObjetInterfacable(ACompte) {}
     void CreerJournaux() override {}
-    void Ecrire(const QString& C, const QString& P, const QString& I, const QString&, uint32_t) override
+    void Ecrire(const QString& C, const QString& P, const QString& I, const QString& D, uint32_t) override
     {
         Lignes << C + QLatin1Char('|') + P + QLatin1Char('|') + I;
         Entrees << I;
+        Details << D;
     }
     void AjouterCategorie(const QString&, const QString&, const QString&, uint32_t, bool, uint32_t, uint32_t) override {}
     void SetNiveauActivation(const QString&, uint32_t) override {}
@@ -46,6 +47,7 @@ public:
     void Afficher(TypeGenreJournalEvenements) override {}
     QStringList Lignes;
     QStringList Entrees;
+    QStringList Details;
     IPtr<IJournalEvenements> FJournal{New<TJournalNote>()};
 };
 

@@ -1,6 +1,8 @@
 #include "app/journals/JournauxEvenements.h"
 #include "platform/JournalSysteme.h"
 #include "platform/RegistreFichiers.h"
+#include "tests/support/DisquePlein.h"
+#include "tests/support/FichiersEssai.h"
 
 #include <QCoreApplication>
 #include <QDir>
@@ -10,7 +12,10 @@
 #include <gtest/gtest.h>
 #include <libxml/HTMLparser.h>
 
+#include <fcntl.h>
+#include <sys/file.h>
 #include <sys/socket.h>
+#include <sys/stat.h>
 #include <sys/un.h>
 #include <unistd.h>
 
@@ -339,13 +344,20 @@ TEST_F(Journaux, UneSauvegardeImpossibleGardeLeJournal)
     EXPECT_EQ(ev[2][4], "deux");
     EXPECT_TRUE(QDir(sauvegarde).isEmpty());
 
+    // Not tried again at every entry: only once the delay is past.
     QDir(sauvegarde).removeRecursively();
     j->Ecrire("Sécurité", SJournalEchecSecurite, "Identification", "trois", 1);
-    EXPECT_EQ(Lire(sauvegarde), journal);
+    EXPECT_FALSE(QFileInfo::exists(sauvegarde));
+    journal = Lire(Fichier());
+    EXPECT_EQ(Evenements(journal, scripts).size(), 4);
+    maintenant = maintenant.addSecs(61);
+    j->Ecrire("Sécurité", SJournalEchecSecurite, "Identification", "quatre", 1);
+    const QString plusTard = QFileInfo(Fichier()).absolutePath() + "/Backup_05_03_24__14_08_10_045.log";
+    EXPECT_EQ(Lire(plusTard), journal);
     ev = Evenements(Lire(Fichier()), scripts);
     ASSERT_EQ(ev.size(), 2);
     EXPECT_EQ(ev[0][3], "Taille maximale atteinte");
-    EXPECT_EQ(ev[1][4], "trois");
+    EXPECT_EQ(ev[1][4], "quatre");
 }
 
 // A journal left empty (a stop in the middle of a rotation) gets its page
@@ -385,4 +397,149 @@ TEST_F(Journaux, LaRotationRameneLesSauvegardesAuNombreGarde)
     for (int i = 14; i < 23; ++i)
         attendues << QStringLiteral("Backup_%1.log").arg(i);
     EXPECT_EQ(QDir(d).entryList({"Backup*"}, QDir::Files, QDir::Name), attendues);
+}
+
+namespace {
+
+QStringList* gMessages = nullptr;
+
+void Noter(QtMsgType, const QMessageLogContext&, const QString& ATexte)
+{
+    if (gMessages)
+        gMessages->append(ATexte);
+}
+
+// The journal's lines after its page: each a whole entry.
+void ToutesLesEntreesEntieres(const QByteArray& AJournal)
+{
+    const QByteArray page = EnteteJournalHTML().toUtf8() + "\r\n";
+    ASSERT_TRUE(AJournal.startsWith(page));
+    ASSERT_TRUE(AJournal.endsWith("\r\n"));
+    const QRegularExpression entree(QStringLiteral(R"(^<SCRIPT>AjouterEvenement \((\"[^\"]*\", ){6}\"[^\"]*\"\);</SCRIPT>$)"));
+    QList<QByteArray> lignes = AJournal.mid(page.size()).split('\n');
+    lignes.removeLast(); // after the last line end
+    for (const QByteArray& l : lignes) {
+        ASSERT_TRUE(l.endsWith('\r')) << l.toStdString();
+        EXPECT_TRUE(entree.match(QString::fromUtf8(l.chopped(1))).hasMatch()) << l.toStdString();
+    }
+}
+
+} // namespace
+
+// A full disk mid-journal: each entry is whole or absent, never cut; the
+// loss is said once on the error output and in the system log; with room
+// again the next entry starts on a line of its own.
+TEST_F(Journaux, UnDisquePleinNeCoupeAucuneEntree)
+{
+    EcouteSyslog syslog(dir.filePath("log"));
+    auto j = Html();
+    j->Ecrire("Sécurité", SJournalInformations, "Blacklistage", "avant", 1);
+    const qint64 avant = QFileInfo(Fichier()).size();
+    const QString detail = QString(150, u'd');
+    QStringList messages;
+    gMessages = &messages;
+    const QtMessageHandler ancien = qInstallMessageHandler(&Noter);
+    // Room for a few entries, then one cut midway, then none.
+    essai::SurDisquePlein(
+        [&] {
+            for (int i = 0; i < 30; ++i)
+                j->Ecrire("Sécurité", SJournalEchecSecurite, "Version 2 non supportée", detail + QString::number(i), 1);
+        },
+        rlim_t(avant + 1000));
+    qInstallMessageHandler(ancien);
+    gMessages = nullptr;
+
+    const QByteArray plein = Lire(Fichier());
+    ToutesLesEntreesEntieres(plein);
+    int scripts = 0;
+    const QList<QStringList> ev = Evenements(plein, scripts);
+    ASSERT_GE(ev.size(), 2);
+    EXPECT_LT(ev.size(), 31);
+    for (qsizetype i = 1; i < ev.size(); ++i)
+        EXPECT_EQ(ev[i][4], detail + QString::number(i - 1)); // the first ones, in order
+    EXPECT_EQ(messages.filter(QStringLiteral("entrée perdue")).size(), 1) << messages.join(u'\n').toStdString();
+    const QStringList recus = syslog.Recus();
+    ASSERT_EQ(recus.size(), 1);
+    EXPECT_TRUE(recus[0].contains(QStringLiteral("entrée perdue"))) << recus[0].toStdString();
+    EXPECT_TRUE(recus[0].contains(Fichier())) << recus[0].toStdString();
+
+    j->Ecrire("Sécurité", SJournalInformations, "Blacklistage", "après", 1);
+    const QByteArray ensuite = Lire(Fichier());
+    ToutesLesEntreesEntieres(ensuite);
+    EXPECT_TRUE(ensuite.startsWith(plein));
+    EXPECT_EQ(Evenements(ensuite, scripts).last()[4], "après");
+}
+
+// A journal left with an entry cut at its end (a stop midway): the next
+// start cuts it off, and its first entry is on a line of its own. A page
+// cut midway is written again.
+TEST_F(Journaux, UneEntreeCoupeeParUnArretEstRetiree)
+{
+    const QByteArray page = EnteteJournalHTML().toUtf8() + "\r\n";
+    const QByteArray entier = page + Ligne("Sécurité réseau", "Informations", "Blacklistage", "10.0.0.1");
+    const QByteArray neuve = Ligne("Sécurité réseau", "Informations", "Blacklistage", "10.0.0.2");
+    const struct {
+        QByteArray Laisse;
+        QByteArray Attendu;
+    } cas[] = {
+        {entier + "<SCRIPT>AjouterEvenement (\"1\", \"Version 2 non suppor", entier + neuve},
+        {entier, entier + neuve},
+        {page.left(page.size() / 2), page + neuve},
+    };
+    for (const auto& c : cas) {
+        SCOPED_TRACE(c.Laisse.right(40).toStdString());
+        QDir().mkpath(QFileInfo(Fichier()).absolutePath());
+        essai::EcrireFichier(Fichier(), c.Laisse);
+        auto j = Html();
+        j->Ecrire("Sécurité", SJournalInformations, "Blacklistage", "10.0.0.2", 1);
+        EXPECT_EQ(Lire(Fichier()), c.Attendu);
+    }
+}
+
+// A start clears what backups killed midway left (their own names only,
+// regular files only, none that a copy under way holds); a rotation counts
+// only whole backups.
+TEST_F(Journaux, LesTemporairesDesSauvegardesNeRestentNiNeComptent)
+{
+    const QString d = dir.filePath("donnees/JournalEvenements");
+    QDir().mkpath(d);
+    const QString temporaire = "Backup_01_02_24__10_11_12_013.log.a1B2c3";
+    const QString tenu = "Backup_01_02_24__10_11_12_014.log.Zz9Yy8";
+    const QStringList gardes = {"Backup_01_02_24__10_11_12_013.log.a1B2c",  "Backup_01_02_24__10_11_12_013.log.a1-2c3",
+                                "Backup_x.log.a1B2c3", "Journal.log.a1B2c3", "Autre_01_02_24__10_11_12_013.log.a1B2c3"};
+    for (const QString& n : gardes + QStringList{temporaire, tenu})
+        essai::EcrireFichier(d + '/' + n, "x");
+    const QString lien = "Backup_01_02_24__10_11_12_015.log.Ln1Ln2";
+    const QString cible = dir.filePath("cible");
+    essai::EcrireFichier(cible, "à garder");
+    ASSERT_TRUE(QFile::link(cible, d + '/' + lien));
+    const QString fifo = "Backup_01_02_24__10_11_12_016.log.Ff1Ff2";
+    ASSERT_EQ(::mkfifo(QFile::encodeName(d + '/' + fifo).constData(), 0600), 0);
+    // A copy under way in another instance holds its file.
+    const int fd = ::open(QFile::encodeName(d + '/' + tenu).constData(), O_RDONLY | O_CLOEXEC);
+    ASSERT_EQ(::flock(fd, LOCK_EX | LOCK_NB), 0);
+
+    // Ten whole backups, the held temporary newer than them all.
+    for (int i = 0; i < 10; ++i) {
+        QFile f(d + QStringLiteral("/Backup_0%1_01_20__00_00_00_000.log").arg(i));
+        ASSERT_TRUE(f.open(QIODevice::WriteOnly));
+        f.setFileTime(QDateTime(QDate(2020, 1, 1 + i), QTime(0, 0)), QFileDevice::FileModificationTime);
+    }
+    essai::EcrireFichier(Fichier(), QByteArray(1000001, 'x'));
+    auto j = Html();
+    QStringList restants = QDir(d).entryList(QDir::Files | QDir::System | QDir::Hidden);
+    EXPECT_FALSE(restants.contains(temporaire));
+    for (const QString& n : gardes + QStringList{tenu, lien, fifo})
+        EXPECT_TRUE(restants.contains(n)) << n.toStdString();
+    EXPECT_EQ(Lire(cible), "à garder");
+    for (const QString& n : gardes + QStringList{lien, fifo})
+        ASSERT_TRUE(QFile::remove(d + '/' + n));
+
+    j->Ecrire("Sécurité", SJournalInformations, "i", "d", 1);
+    restants = QDir(d).entryList({"Backup*.log"}, QDir::Files);
+    EXPECT_EQ(restants.size(), 10);
+    EXPECT_FALSE(restants.contains("Backup_00_01_20__00_00_00_000.log"));
+    EXPECT_TRUE(restants.contains("Backup_01_01_20__00_00_00_000.log"));
+    EXPECT_TRUE(QFileInfo::exists(d + '/' + tenu));
+    ::close(fd);
 }

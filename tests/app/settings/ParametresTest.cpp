@@ -11,6 +11,9 @@
 #include <QTemporaryDir>
 #include <gtest/gtest.h>
 
+#include <cstring>
+#include <fcntl.h>
+#include <sys/file.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -32,6 +35,14 @@ QByteArray Copie(const char* section, const char* valeur)
 {
     return QByteArray("<?xml version=\"1.0\" encoding=\"UTF-8\"?>\r\n<ROOT><") + section + "><Valeur>" + valeur +
            "</Valeur></" + section + "></ROOT>";
+}
+
+QList<QString>* gAvertissements = nullptr;
+
+void Capturer(QtMsgType, const QMessageLogContext&, const QString& ATexte)
+{
+    if (gAvertissements)
+        gAvertissements->append(ATexte);
 }
 
 class Parametres : public ::testing::Test {
@@ -157,9 +168,117 @@ TEST_F(Parametres, UneSectionRemplaceeEstReecriteEntiere)
     p->GetSection("A", 0, false, n);
     EXPECT_EQ(QString::fromUtf8(TexteXML(n)), "<A VERSION=\"3\"><X>1</X></A>");
     p->GetSection("A", 4, true, n);
-    EXPECT_EQ(n, xmlLastElementChild(p->GetRacine()));
+    EXPECT_EQ(n, xmlFirstElementChild(p->GetRacine())); // in the old one's place
     EXPECT_EQ(QString::fromUtf8(TexteXML(p->GetRacine())),
-              "<ROOT>\n\t<B/>\n\t<A VERSION=\"4\"/>\r\n</ROOT>"); // the parser gave LF
+              "<ROOT>\r\n\t<A VERSION=\"4\"/>\r\n\t<B/>\r\n</ROOT>");
+}
+
+// The same settings saved again, their owners rewriting their sections in
+// another order: the same bytes, and nothing written.
+TEST_F(Parametres, DesParametresInchangesNeSontPasReecrits)
+{
+    auto remplir = [](TPersistanceParametresApplicatif& p, QList<const char*> ordre) {
+        for (const char* tag : ordre) {
+            xmlNodePtr s = nullptr;
+            p.GetSection(tag, 1, true, s);
+            TNoeudXML e;
+            AjouterElementTexte(s, "Valeur", tag, e);
+        }
+    };
+    auto p = Ouvrir();
+    remplir(*p, {"A", "B", "C"});
+    ASSERT_TRUE(p->Sauvegarder());
+    const QByteArray avant = Lire(fichier);
+    struct stat s1 {}, s2 {};
+    ASSERT_EQ(::stat(QFile::encodeName(fichier).constData(), &s1), 0);
+    p = Ouvrir();
+    remplir(*p, {"C", "A", "B"});
+    ASSERT_TRUE(p->Sauvegarder());
+    EXPECT_EQ(Lire(fichier).toStdString(), avant.toStdString());
+    ASSERT_EQ(::stat(QFile::encodeName(fichier).constData(), &s2), 0);
+    EXPECT_EQ(s1.st_ino, s2.st_ino); // not replaced
+}
+
+// A rewrite keeps the file's mode, and its owner where the program may
+// give it (root); a new file is private.
+TEST_F(Parametres, UnFichierRemplaceGardeSonModeEtSonProprietaire)
+{
+    auto p = Ouvrir();
+    ASSERT_TRUE(p->Sauvegarder());
+    EXPECT_EQ(QFile::permissions(fichier) & 0x0077, 0);
+    const QByteArray nom = QFile::encodeName(fichier);
+    ASSERT_EQ(::chmod(nom.constData(), 0640), 0);
+    const bool root = ::geteuid() == 0;
+    if (root)
+        ASSERT_EQ(::chown(nom.constData(), 4242, 4243), 0);
+    DefinirValeur(*p, "changée");
+    ASSERT_TRUE(p->Sauvegarder());
+    EXPECT_TRUE(Lire(fichier).contains("changée"));
+    struct stat s {};
+    ASSERT_EQ(::stat(nom.constData(), &s), 0);
+    EXPECT_EQ(s.st_mode & 07777, 0640u);
+    if (root) {
+        EXPECT_EQ(s.st_uid, 4242u);
+        EXPECT_EQ(s.st_gid, 4243u);
+    }
+}
+
+// A start clears what saves killed midway left beside the settings: their
+// own temporary names only, regular files only, none that a save under way
+// holds.
+TEST_F(Parametres, LesTemporairesDeSauvegardesInterrompuesSontRetires)
+{
+    const QString d = dir.filePath("app");
+    QDir().mkpath(d);
+    const QString temporaire = "relais.xcfg.Ab12Cd";
+    const QStringList gardes = {"relais.xcfg.Ab12C", "relais.xcfg.Ab-2Cd", "autre.xcfg.Ab12Cd", "relais.xcfg.Ab12Cde",
+                                "relais.xcfg.illisible"};
+    for (const QString& n : gardes + QStringList{temporaire})
+        Ecrire(d + '/' + n, "x");
+    const QString cible = dir.filePath("cible");
+    Ecrire(cible, "à garder");
+    ASSERT_TRUE(QFile::link(cible, d + "/relais.xcfg.Ln12Ln"));
+    const QString tenu = d + "/relais.xcfg.Tn12Tn";
+    Ecrire(tenu, "en cours");
+    const int fd = ::open(QFile::encodeName(tenu).constData(), O_RDONLY | O_CLOEXEC);
+    ASSERT_EQ(::flock(fd, LOCK_EX | LOCK_NB), 0);
+    auto p = Ouvrir();
+    const QStringList restants = QDir(d).entryList(QDir::Files | QDir::System | QDir::Hidden);
+    EXPECT_FALSE(restants.contains(temporaire));
+    for (const QString& n : gardes + QStringList{"relais.xcfg.Ln12Ln", "relais.xcfg.Tn12Tn"})
+        EXPECT_TRUE(restants.contains(n)) << n.toStdString();
+    EXPECT_EQ(Lire(cible), "à garder");
+    ::close(fd);
+}
+
+// An unreadable file that cannot be set aside (a thousand earlier ones
+// already are) is never deleted nor saved over: the program runs on the
+// earlier copy, and says so truly.
+TEST_F(Parametres, UnFichierIllisibleQuiNePeutEtreMisDeCoteResteEnPlace)
+{
+    Ecrire(CopieVersion("5- 1.mxcfg"), Copie("S", "cinq-un"));
+    Ecrire(fichier + ".illisible", "");
+    for (int i = 2; i <= 1000; ++i)
+        Ecrire(fichier + ".illisible." + QString::number(i), "");
+    const QByteArray abime = "<ROOT><S>";
+    Ecrire(fichier, abime);
+    QList<QString> messages;
+    gAvertissements = &messages;
+    const QtMessageHandler ancien = qInstallMessageHandler(&Capturer);
+    EXPECT_EQ(ValeurRecuperee(), "cinq-un");
+    auto p = Ouvrir();
+    DefinirValeur(*p, "nouvelle");
+    EXPECT_FALSE(p->Sauvegarder());
+    qInstallMessageHandler(ancien);
+    gAvertissements = nullptr;
+    EXPECT_EQ(Lire(fichier), abime);
+    EXPECT_TRUE(messages.filter("supprimé").isEmpty()) << messages.join(u'\n').toStdString();
+    EXPECT_FALSE(messages.filter("gardé en place").isEmpty()) << messages.join(u'\n').toStdString();
+    // Room made: the next save sets it aside and writes the settings.
+    QFile::remove(fichier + ".illisible.1000");
+    EXPECT_TRUE(p->Sauvegarder());
+    EXPECT_EQ(Lire(fichier + ".illisible.1000"), abime);
+    EXPECT_TRUE(Lire(fichier).contains("nouvelle"));
 }
 
 TEST_F(Parametres, RecuperationDeLaVersionAnterieure)
@@ -258,14 +377,6 @@ TEST_F(Parametres, EchecsDeSauvegarde)
     EXPECT_TRUE(QFile::exists(fichier));
 }
 
-QList<QString>* gAvertissements = nullptr;
-
-void Capturer(QtMsgType, const QMessageLogContext&, const QString& ATexte)
-{
-    if (gAvertissements)
-        gAvertissements->append(ATexte);
-}
-
 // An ordinary user cannot write the all-users folder (here a folder under a
 // regular file, which not even root can make): the copy goes to the user's
 // own data folder, where the next start finds it; the journal says so once,
@@ -300,6 +411,7 @@ TEST_F(Parametres, UnDossierCommunQuiNePeutEtreEcritGardeLaCopieChezLUtilisateur
     EXPECT_EQ(journal.count(QStringLiteral("Copie des paramètres dans le dossier de l\\'utilisateur")), 1)
         << journal.toStdString();
     EXPECT_TRUE(journal.contains(dir.filePath("fichier/communs/Korvane"))) << journal.toStdString();
+    EXPECT_TRUE(journal.contains(QStringLiteral("Impossible de créer le dossier"))) << journal.toStdString(); // the cause
     EXPECT_TRUE(journal.contains(copie)) << journal.toStdString();
     journaux = nullptr;
     p = nullptr;
@@ -419,4 +531,31 @@ TEST_F(Parametres, UneCopieLieeAUnFifoNeLeRemplacePas)
     ASSERT_EQ(::lstat(QFile::encodeName(fifo).constData(), &s), 0);
     EXPECT_TRUE(S_ISFIFO(s.st_mode));
     EXPECT_EQ(journaux->Lignes, QStringList{"Interne|Anomalie|Copie des paramètres impossible"});
+}
+
+// The all-users copy cannot be written (a full disk, where the settings and
+// the user's copy need no write): the journal names the cause, and our own
+// stale all-users copy goes, so that nothing reads it as the current one.
+TEST_F(Parametres, LAncienneCopieCommuneNeResteNiNEstLue)
+{
+    IPtr<essai::TJournauxNotes> journaux(New<essai::TJournauxNotes>());
+    TSingletonDictionnaireExtensions::AjouterExtension(IJournauxEvenements::IID, journaux.get());
+    auto p = Ouvrir();
+    DefinirValeur(*p, "courante");
+    ASSERT_TRUE(p->Sauvegarder());
+    const QString commune = CopieVersion("5- 2.mxcfg");
+    const QString utilisateur = dir.filePath("perso/Korvane/5- 2.mxcfg");
+    Ecrire(utilisateur, Lire(commune));
+    Ecrire(commune, Copie("S", "périmée"));
+    p = Ouvrir();
+    EXPECT_TRUE(essai::SurDisquePlein([&] { return p->Sauvegarder(); }));
+    EXPECT_FALSE(QFileInfo::exists(commune));
+    EXPECT_TRUE(Lire(utilisateur).contains("courante"));
+    ASSERT_EQ(journaux->Entrees, QStringList{"Copie des paramètres dans le dossier de l'utilisateur"});
+    const QString detail = journaux->Details.value(0);
+    EXPECT_TRUE(detail.contains(QString::fromLocal8Bit(std::strerror(EFBIG)))) << detail.toStdString(); // the cause
+    EXPECT_TRUE(detail.contains(QStringLiteral("ancienne copie commune ") + commune + QStringLiteral(" est retirée")))
+        << detail.toStdString();
+    QFile::remove(fichier);
+    EXPECT_EQ(ValeurRecuperee(), "courante");
 }

@@ -4,6 +4,8 @@
 #include "net/roles/KorClient.h"
 #include "relay/settings/Raccourci.h"
 #include "store/base/Verifiables.h"
+#include "tests/support/FichiersEssai.h"
+#include "tests/support/JournauxNotes.h"
 #include "tests/support/PersistanceMemoire.h"
 
 #include <QCoreApplication>
@@ -13,7 +15,10 @@
 
 #include <gtest/gtest.h>
 
+#include <functional>
 #include <memory>
+
+#include <sys/stat.h>
 
 namespace sorv {
 namespace {
@@ -194,6 +199,41 @@ TEST(StockageParametresConnexionClient, LegacyLineWithTwoValuesStopsTheImport)
     EXPECT_FALSE(QFile::exists(b.CheminIni()));
     EXPECT_EQ(b.doc->FSauvegardes, 0);
     EXPECT_TRUE(QDir(bureau.bureau).isEmpty());
+}
+
+// A legacy file that was not read (too large, no regular file) is kept,
+// and the journal says why; nothing is imported from it.
+TEST(StockageParametresConnexionClient, LegacyFileNotReadIsKeptAndSaid)
+{
+    BureauEssai bureau;
+    IPtr<essai::TJournauxNotes> journaux(New<essai::TJournauxNotes>());
+    auto abonnement = TSingletonDictionnaireExtensions::EnregistrerExtension(IJournauxEvenements::IID, journaux.get());
+    const QByteArray grand = "Serveur=Lycee:srv01:49500\r\n" + QByteArray(1024 * 1024, ' ');
+    const struct {
+        const char* Nom;
+        std::function<void(const QString&)> Creer;
+    } cas[] = {
+        {"too large", [&](const QString& c) { essai::EcrireFichier(c, grand); }},
+        {"a folder", [](const QString& c) { QDir().mkpath(c); }},
+        {"a FIFO", [](const QString& c) { ASSERT_EQ(::mkfifo(QFile::encodeName(c).constData(), 0600), 0); }},
+        {"a link to a device", [](const QString& c) { ASSERT_TRUE(QFile::link("/dev/zero", c)); }},
+    };
+    for (const auto& c : cas) {
+        SCOPED_TRACE(c.Nom);
+        journaux->Entrees.clear();
+        QTemporaryDir exe;
+        const QString ini = exe.filePath(QStringLiteral("ParamConnex.ini"));
+        c.Creer(ini);
+        IPtr<TPersistanceMemoire> doc(New<TPersistanceMemoire>(ChargerXML("<PARAMETRES/>")));
+        TKorClient lien;
+        IPtr<TStockageParametresConnexionClient> stockage(
+            New<TStockageParametresConnexionClient>(&lien, doc.get(), false, nullptr, exe.path()));
+        EXPECT_EQ(stockage->GetServeurs()->GetNombreArticles(), 0);
+        struct stat s {};
+        EXPECT_EQ(::lstat(QFile::encodeName(ini).constData(), &s), 0); // still there
+        EXPECT_EQ(journaux->Entrees, QStringList{QStringLiteral("Import de ParamConnex.ini impossible, le fichier est gardé")});
+        EXPECT_TRUE(QDir(bureau.bureau).isEmpty());
+    }
 }
 
 // A value from the legacy file becomes a title, an argument and a comment:
