@@ -1063,11 +1063,19 @@ TEST_F(ProgrammeRelais, ServiceRunReadsItsCredential)
             QStringLiteral("-InstallerService")},
            code);
     ASSERT_EQ(code, 0) << erreurs.toStdString();
-    // As systemd starts it: the credential in its own folder, the stop
-    // through the service's handler.
     const QString unite = Unite();
     ASSERT_FALSE(unite.isEmpty());
     const QString secret = QDir(Chemin("secrets")).filePath(QFileInfo(unite).completeBaseName() + ".cred");
+    // A second installation is refused and leaves the first one's
+    // credential where the service reads it.
+    Lancer({QStringLiteral("127.0.0.1"), QString::number(serveur), QStringLiteral("-FichierMotDePasse"), motDePasse,
+            QStringLiteral("-InstallerService")},
+           code);
+    EXPECT_EQ(code, 1);
+    EXPECT_TRUE(erreurs.contains(QStringLiteral("existe déjà"))) << erreurs.toStdString();
+    EXPECT_TRUE(QFileInfo::exists(secret));
+    // As systemd starts it: the credential in its own folder, the stop
+    // through the service's handler.
     QDir().mkpath(Chemin("credentials"));
     ASSERT_TRUE(QFile::rename(secret, Chemin("credentials/korvane")));
     env.insert(QStringLiteral("CREDENTIALS_DIRECTORY"), Chemin("credentials"));
