@@ -19,10 +19,11 @@ QMutex& Verrou()
     return m;
 }
 
+// Never destroyed: the system log is still written at exit.
 QString& CheminDefini()
 {
-    static QString c;
-    return c;
+    static auto* c = new QString;
+    return *c;
 }
 
 constexpr int kUser = 1;

@@ -16,10 +16,12 @@ QMutex& Verrou()
     return m;
 }
 
+// Never destroyed: the settings are still written at exit.
 QString& Defini(RucheRegistre r)
 {
-    static QString u, m;
-    return r == RucheRegistre::Utilisateur ? u : m;
+    static auto* u = new QString;
+    static auto* m = new QString;
+    return r == RucheRegistre::Utilisateur ? *u : *m;
 }
 
 // "/" separates groups in the file and "%" escapes it.

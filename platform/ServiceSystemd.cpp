@@ -295,26 +295,36 @@ QString CheminUnite(const QString& ANom)
     return JoindreChemin(DossierUnites(), ANom + QStringLiteral(".service"));
 }
 
-bool CreerUnite(const TDescriptionUnite& AUnite, QString* AErreur)
+bool UniteCreable(const TDescriptionUnite& AUnite, QString* AErreur)
 {
     if (!NomUniteValide(AUnite.Nom) || AUnite.Executable.isEmpty()) {
         if (AErreur)
             *AErreur = QStringLiteral("nom de service ou exécutable incorrect");
         return false;
     }
-    QString chemin = CheminUnite(AUnite.Nom);
-    if (QFileInfo::exists(chemin)) {
+    const QString chemin = CheminUnite(AUnite.Nom);
+    if (QFileInfo::exists(chemin) || QFileInfo(chemin).isSymLink()) {
         if (AErreur)
             *AErreur = QStringLiteral("%1 existe déjà").arg(chemin);
         return false;
     }
-    if (!CreerDossier(DossierUnites(), AErreur))
+    return true;
+}
+
+bool CreerUnite(const TDescriptionUnite& AUnite, QString* AErreur)
+{
+    if (!UniteCreable(AUnite, AErreur) || !CreerDossier(DossierUnites(), AErreur))
         return false;
+    const QString chemin = CheminUnite(AUnite.Nom);
     if (!RemplacerFichier(chemin, TexteUnite(AUnite).toUtf8(),
                           QFileDevice::ReadOwner | QFileDevice::WriteOwner | QFileDevice::ReadGroup |
                               QFileDevice::ReadOther,
-                          AErreur))
+                          AErreur)) {
+        // A folder that could not be synced after the rename: the unit is
+        // there, but a failed creation leaves none (it was absent before).
+        QFile::remove(chemin);
         return false;
+    }
     if (SystemdGereLesUnites()) {
         Systemctl({QStringLiteral("daemon-reload")});
         Systemctl({QStringLiteral("enable"), QStringLiteral("--"), AUnite.Nom + QStringLiteral(".service")});
@@ -322,7 +332,7 @@ bool CreerUnite(const TDescriptionUnite& AUnite, QString* AErreur)
     return true;
 }
 
-bool SupprimerUnite(const QString& ANom)
+bool SupprimerUnite(const QString& ANom, bool AAvecSecret)
 {
     if (!NomUniteValide(ANom))
         return false;
@@ -333,7 +343,8 @@ bool SupprimerUnite(const QString& ANom)
         Systemctl({QStringLiteral("disable"), QStringLiteral("--"), ANom + QStringLiteral(".service")});
     if (!QFile::remove(chemin))
         return false;
-    QFile::remove(CheminSecretService(ANom));
+    if (AAvecSecret)
+        QFile::remove(CheminSecretService(ANom));
     if (SystemdGereLesUnites())
         Systemctl({QStringLiteral("daemon-reload")});
     return true;

@@ -69,10 +69,15 @@ bool NomUniteValide(const QString& ANom);
 // The unit file's text.
 QString TexteUnite(const TDescriptionUnite& AUnite);
 QString CheminUnite(const QString& ANom);
+// True when CreerUnite may write this unit: a valid name, an executable,
+// and no unit of that name yet; AErreur says why not.
+bool UniteCreable(const TDescriptionUnite& AUnite, QString* AErreur = nullptr);
 // Writes the unit (temporary file renamed into place); false on failure or
-// when a unit of that name exists, AErreur then saying why.
+// when a unit of that name exists, AErreur then saying why. A failure
+// leaves no unit.
 bool CreerUnite(const TDescriptionUnite& AUnite, QString* AErreur = nullptr);
-bool SupprimerUnite(const QString& ANom);
+// Removes the unit and, unless told otherwise, its credential.
+bool SupprimerUnite(const QString& ANom, bool AAvecSecret = true);
 // The keys of a unit file (the last value of a key wins); empty when absent.
 struct TUniteLue {
     bool Existe = false;

@@ -30,16 +30,17 @@ std::atomic<TGestionnaireAssertion> gCourant{&GestionAssertionStandard};
 // Kept while ours is installed.
 TGestionnaireAssertion gAncien = nullptr;
 
+// Never destroyed, so that an assertion in a destructor run at exit works.
 QSet<quintptr>& Desactivees()
 {
-    static QSet<quintptr> s;
-    return s;
+    static auto* s = new QSet<quintptr>;
+    return *s;
 }
 
 TAfficheurBoiteDebug& Afficheur()
 {
-    static TAfficheurBoiteDebug a;
-    return a;
+    static auto* a = new TAfficheurBoiteDebug;
+    return *a;
 }
 
 std::atomic<int32_t> gNiveauDialogue{0};

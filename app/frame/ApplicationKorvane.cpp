@@ -65,8 +65,18 @@ void FinaliserInstance()
 {
     TApplicationKorvane* a = gInstance;
     gInstance = nullptr;
-    if (a)
-        a->Free();
+    if (!a)
+        return;
+    // An exit() during the run (Qt's, when the display goes) leaves it
+    // started: it stops in order, as at the end of its run, before it goes.
+    if (a->NiveauInitialisation() > 0) {
+        try {
+            a->Finaliser();
+        } catch (...) {
+            SignalerExceptionIgnoree("stop of the application at exit");
+        }
+    }
+    a->Free();
 }
 
 } // namespace
@@ -176,6 +186,9 @@ void TApplicationKorvane::Executer()
                                               true);
                     Terminer();
                 }
+                // An exit() from the loop (Qt's, when the display goes)
+                // finalises before the statics made so far are destroyed.
+                TClasseFinalisable::InscrireALaSortie();
                 BoucleDeMessages();
             } catch (...) {
                 Finaliser();

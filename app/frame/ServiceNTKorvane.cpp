@@ -6,6 +6,7 @@
 
 #include <QEventLoop>
 #include <QFile>
+#include <QFileInfo>
 #include <QTimer>
 
 namespace sorv {
@@ -241,15 +242,28 @@ bool TServiceControlManager::InstallerServiceNT(const TServiceNTKorvane& AServic
     u.Groupe = AService.NomGroupe();
     u.ActionsEchec.PeriodeRaz = 1800;
     u.ActionsEchec.DelaisRedemarrage = {60000, 60000, 900000};
+    // A service of that name is installed already: its unit and its
+    // credential stay as they are, nothing is written.
+    if (!platform::UniteCreable(u, ACause))
+        return false;
+    // A failure undoes only what this installation wrote.
+    bool secretCree = false;
+    auto defaire = [&] {
+        if (secretCree)
+            QFile::remove(u.FichierSecret);
+    };
     if (!AService.Secret().isEmpty()) {
         u.FichierSecret = platform::CheminSecretService(u.Nom);
-        if (!platform::EcrireFichierSecret(u.FichierSecret, AService.Secret(), ACause))
+        const QFileInfo avant(u.FichierSecret);
+        secretCree = !avant.exists() && !avant.isSymLink();
+        if (!platform::EcrireFichierSecret(u.FichierSecret, AService.Secret(), ACause)) {
+            // Its folder's sync may fail after the rename: the file is there.
+            defaire();
             return false;
+        }
     }
-    const bool cree = platform::CreerUnite(u, ACause);
-    if (!cree) {
-        if (!u.FichierSecret.isEmpty())
-            QFile::remove(u.FichierSecret);
+    if (!platform::CreerUnite(u, ACause)) {
+        defaire();
         return false;
     }
     if (!u.Groupe.isEmpty()) {
@@ -259,7 +273,8 @@ bool TServiceControlManager::InstallerServiceNT(const TServiceNTKorvane& AServic
         if (platform::LireOrdreGroupes(groupes) && !groupes.contains(u.Groupe, Qt::CaseInsensitive)) {
             groupes << u.Groupe;
             if (!platform::EcrireOrdreGroupes(groupes, ACause)) {
-                platform::SupprimerUnite(u.Nom);
+                platform::SupprimerUnite(u.Nom, false);
+                defaire();
                 return false;
             }
         }

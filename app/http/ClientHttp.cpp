@@ -90,10 +90,11 @@ struct TEtatSession {
     bool Enregistre = false;
 };
 
+// Never destroyed: read by the finaliser.
 TEtatSession& Etat()
 {
-    static TEtatSession e;
-    return e;
+    static auto* e = new TEtatSession;
+    return *e;
 }
 
 } // namespace

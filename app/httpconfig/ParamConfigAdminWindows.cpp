@@ -1,7 +1,7 @@
 #include "app/httpconfig/ParamConfigAdminWindows.h"
 
 #include "core/object/SysUtils.h"
-#include "core/services/Processus.h"
+#include "core/system/Processus.h"
 #include "core/text/Chaine.h"
 
 #include <QDeadlineTimer>

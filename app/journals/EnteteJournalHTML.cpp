@@ -7,7 +7,8 @@ namespace sorv {
 // Values are only ever set as text, never as markup.
 QString EnteteJournalHTML()
 {
-    static const QString entete = QChar(0xFEFF) + QStringLiteral(R"(<!DOCTYPE html>
+    // Never destroyed: a journal may start a new file at exit.
+    static const auto* entete = new QString(QChar(0xFEFF) + QStringLiteral(R"(<!DOCTYPE html>
 <html>
 <head>
 <meta charset="utf-8">
@@ -109,8 +110,8 @@ window.onload = function () {
 <body>
 <noscript>Pour afficher le journal d'évènements vous devez activer le Javascript.</noscript>
 <form id="filtre" action="#"></form>
-<div id="zone"></div>)");
-    return entete;
+<div id="zone"></div>)"));
+    return *entete;
 }
 
 } // namespace sorv

@@ -368,10 +368,11 @@ bool TChangementDeLangue::Supprimer(INotifiableChangementDeLangue* ANotifiable)
 
 namespace {
 
+// Never destroyed: windows destroyed at exit still leave its list.
 std::unique_ptr<TChangementDeLangue>& Singleton()
 {
-    static std::unique_ptr<TChangementDeLangue> s;
-    return s;
+    static auto* s = new std::unique_ptr<TChangementDeLangue>;
+    return *s;
 }
 
 TChangementDeLangue& Instance()

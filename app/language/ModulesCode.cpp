@@ -15,10 +15,11 @@ TModuleCode::TModuleCode(const QString& ANomFichier, const QString& ACheminDRC, 
 
 namespace {
 
+// Never destroyed: read by a finaliser.
 QList<TModuleCode*>& Paquets()
 {
-    static QList<TModuleCode*> p;
-    return p;
+    static auto* p = new QList<TModuleCode*>;
+    return *p;
 }
 
 } // namespace

@@ -4,7 +4,7 @@
 #include "core/services/ConsultationEtatModeExclusifIntf.h"
 #include "core/services/InformationApplicationIntf.h"
 #include "core/services/MessageSimple.h"
-#include "core/services/Processus.h"
+#include "core/system/Processus.h"
 #include "platform/ServiceSystemd.h"
 #include "core/text/Fichiers.h"
 #include "core/text/XMLFormateur.h"

@@ -2,7 +2,6 @@
 #include "core/object/ExceptionIgnoree.h"
 
 #include <cstdlib>
-#include <mutex>
 #include <vector>
 
 namespace sorv {
@@ -14,13 +13,19 @@ std::vector<TClasseFinalisable::Finaliseur>& Liste()
     static auto* l = new std::vector<TClasseFinalisable::Finaliseur>;
     return *l;
 }
-std::once_flag gAtExit;
 } // namespace
 
 void TClasseFinalisable::Enregistrer(Finaliseur f)
 {
-    std::call_once(gAtExit, [] { std::atexit(&TClasseFinalisable::FinaliserTout); });
+    InscrireALaSortie();
     Liste().push_back(f);
+}
+
+void TClasseFinalisable::InscrireALaSortie()
+{
+    // Every installation runs; once the list is empty the later ones do
+    // nothing.
+    std::atexit(&TClasseFinalisable::FinaliserTout);
 }
 
 std::size_t TClasseFinalisable::NombreEnregistres()

@@ -19,6 +19,11 @@ public:
     // Runs the finalisers, last registered first; stops after the 101st
     // growth of the list during the loop. Also installed with atexit.
     static void FinaliserTout();
+    // Installs FinaliserTout among the exit handlers once more. A handler
+    // runs before the destructors of the statics made before it was
+    // installed (Qt's own included): at exit() the finalisers then find
+    // them whole. Enregistrer does it; a run loop does it as it starts.
+    static void InscrireALaSortie();
     static std::size_t NombreEnregistres();
 };
 

@@ -29,10 +29,11 @@ private:
     TProprietePubliee* FPropriete;
 };
 
+// Never destroyed: settings are still saved through them at exit.
 QHash<const TClasse*, std::vector<TDeclarationPropriete>>& Declarations()
 {
-    static QHash<const TClasse*, std::vector<TDeclarationPropriete>> d;
-    return d;
+    static auto* d = new QHash<const TClasse*, std::vector<TDeclarationPropriete>>;
+    return *d;
 }
 } // namespace
 

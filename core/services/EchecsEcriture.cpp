@@ -14,10 +14,11 @@ namespace {
 // A few at most: the first failures tell the story.
 constexpr qsizetype EnAttenteMax = 32;
 
+// Never destroyed, like the category: saves at exit may still report.
 QList<QPair<QString, QString>>& EnAttente()
 {
-    static QList<QPair<QString, QString>> l;
-    return l;
+    static auto* l = new QList<QPair<QString, QString>>;
+    return *l;
 }
 
 bool JournalOuvert(IJournauxEvenements& AJournaux)

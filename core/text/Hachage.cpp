@@ -1,6 +1,6 @@
 #include "core/text/Hachage.h"
 
-#include "core/services/CryptographieMS.h"
+#include "core/system/CryptographieMS.h"
 #include "core/text/Hexa.h"
 
 #include <openssl/err.h>

@@ -5,11 +5,13 @@
 namespace sorv {
 
 namespace {
+// Never destroyed: objects that leave them from their destructor may be
+// destroyed by the finalisers, which run among the exit handlers.
 template <class T>
 QList<T>& Registre()
 {
-    static QList<T> r;
-    return r;
+    static auto* r = new QList<T>;
+    return *r;
 }
 
 template <class T>

@@ -1,6 +1,6 @@
 #include "net/wire/ChiffreurAES128.h"
 
-#include "core/services/CryptographieMS.h"
+#include "core/system/CryptographieMS.h"
 #include "core/text/Hachage.h"
 
 #include <openssl/crypto.h>

@@ -1,7 +1,7 @@
 #include "net/wire/ChiffreurClientServeur.h"
 
 #include "core/text/Chaine.h"
-#include "core/services/CryptographieMS.h"
+#include "core/system/CryptographieMS.h"
 
 #include <openssl/crypto.h>
 #include <openssl/evp.h>

@@ -9,7 +9,8 @@ namespace sorv {
 
 const QList<TypeDefinitionOrdre>& CatalogueOrdresReseau()
 {
-    static const QList<TypeDefinitionOrdre> catalogue = {
+    // Never destroyed: connections closed at exit still send their frames.
+    static const auto* catalogue = new QList<TypeDefinitionOrdre>{
         {CM_DEMANDER_PRESENCE, "CM_DEMANDER_PRESENCE", 12, 12},
         {CM_SIGNALER_PRESENCE, "CM_SIGNALER_PRESENCE", 0, 0},
         {CM_DEMANDER_HOST, "CM_DEMANDER_HOST", 0, 0},
@@ -36,7 +37,7 @@ const QList<TypeDefinitionOrdre>& CatalogueOrdresReseau()
         {CM_DEMANDER_IDENT_CONNEXION, "CM_DEMANDER_IDENT_CONNEXION", 4, 20},
         {CM_ENVOYER_IDENT_CONNEXION, "CM_ENVOYER_IDENT_CONNEXION", 8, 16},
     };
-    return catalogue;
+    return *catalogue;
 }
 
 const TypeDefinitionOrdre* DefinitionOrdre(uint32_t AOrdreID)

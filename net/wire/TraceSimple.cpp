@@ -19,10 +19,11 @@ namespace sorv {
 
 namespace {
 
+// Never destroyed: its finaliser runs among the exit handlers.
 std::vector<TTraceSimple*>& Liste()
 {
-    static std::vector<TTraceSimple*> l;
-    return l;
+    static auto* l = new std::vector<TTraceSimple*>;
+    return *l;
 }
 
 bool gFinaliseurInscrit = false;

@@ -1,7 +1,7 @@
 #include "ui/configuration/ConfigAdminWindows.h"
 
 #include "app/http/ClientHttp.h"
-#include "core/services/Processus.h"
+#include "core/system/Processus.h"
 #include "ui/configuration/FicheConfigAdminWindows.h"
 #include "ui/manager/ImplGestionSkin.h"
 

@@ -390,16 +390,17 @@ QString TFrameNCheckBox::GetNomIemeCheckBoxVisible(int AIeme) const
 
 namespace {
 
+// Never destroyed: boxes destroyed at exit with the application leave them.
 QList<QPointer<TKorCustomMessage>>& Ouvertes()
 {
-    static QList<QPointer<TKorCustomMessage>> l;
-    return l;
+    static auto* l = new QList<QPointer<TKorCustomMessage>>;
+    return *l;
 }
 
 QList<QPointer<TKorCustomMessage>>& EnAttente()
 {
-    static QList<QPointer<TKorCustomMessage>> l;
-    return l;
+    static auto* l = new QList<QPointer<TKorCustomMessage>>;
+    return *l;
 }
 
 bool GTraitementFile = false;

@@ -50,10 +50,11 @@ const QList<TCurseurNomme>& CurseursNommes()
 }
 
 namespace {
+// Never destroyed: no cursor outlives the Qt application's end.
 std::map<int, QCursor>& Table()
 {
-    static std::map<int, QCursor> t;
-    return t;
+    static auto* t = new std::map<int, QCursor>;
+    return *t;
 }
 } // namespace
 

@@ -4,6 +4,7 @@
 
 #include "tests/app/DossiersServices.h"
 #include "tests/support/DisquePlein.h"
+#include "tests/support/SyncDossierEnEchec.h"
 
 #include <QDir>
 #include <QFile>
@@ -412,6 +413,86 @@ TEST_F(ServiceInstallation, UnDisquePleinNInstalleRienDuService)
     }
     ASSERT_TRUE(TServiceControlManager::InstallerServiceNT(service));
     EXPECT_TRUE(Unite().contains("\nX-Korvane-Group=Korvane\n"));
+}
+
+// A second installation of the same service is refused before it writes
+// anything: the installed one keeps its unit, its credential and its group.
+TEST_F(ServiceInstallation, UneSecondeInstallationLaisseLaPremiereIntacte)
+{
+    service.SetSecret("premier");
+    service.SetNomGroupe("Korvane");
+    ASSERT_TRUE(TServiceControlManager::InstallerServiceNT(service));
+    const QString secret = dossiers.Secrets() + "/RelaisSorv1A2B.cred";
+    const QString liste = dossiers.Unites() + "/ServiceGroupOrder.list";
+    const QString unite = Unite();
+    const QString groupes = LireFichier(liste);
+
+    TServiceNTKorvane second({"relais"});
+    second.SetIdentifiant("RelaisSorv1A2B");
+    second.SetTitre("Autre");
+    second.SetSecret("second");
+    second.SetNomGroupe("Autre groupe");
+    QString cause;
+    EXPECT_FALSE(TServiceControlManager::InstallerServiceNT(second, &cause));
+    EXPECT_TRUE(cause.contains("RelaisSorv1A2B.service existe déjà")) << cause.toStdString();
+    EXPECT_EQ(LireFichier(secret), "premier");
+    EXPECT_EQ(Unite(), unite);
+    EXPECT_EQ(LireFichier(liste), groupes);
+    EXPECT_EQ(QDir(dossiers.Secrets()).entryList(QDir::Files), QStringList{"RelaisSorv1A2B.cred"});
+    EXPECT_EQ(QDir(dossiers.Unites()).entryList(QDir::Files),
+              (QStringList{"RelaisSorv1A2B.service", "ServiceGroupOrder.list"}));
+}
+
+// A failure at each step, the sync of a folder after its rename included:
+// the installation answers false with its cause and removes what it wrote,
+// and only that (the unit is never left without its credential).
+TEST_F(ServiceInstallation, UnEchecNeRetireQueCeQuIlAEcrit)
+{
+    QDir().mkpath(dossiers.Unites());
+    QDir().mkpath(dossiers.Secrets());
+    service.SetSecret("mot-de-passe-chiffré");
+    const QString secret = dossiers.Secrets() + "/RelaisSorv1A2B.cred";
+    enum class Panne { DisquePlein, SyncSecrets, SyncUnites };
+    const struct {
+        const char* Nom;
+        Panne Genre;
+        rlim_t Place;
+        bool SecretDejaLa;
+        const char* Cause;
+    } cas[] = {
+        {"credential's folder not synced", Panne::SyncSecrets, 0, false, "RelaisSorv1A2B.cred"},
+        // The credential fits, the unit does not.
+        {"unit not written", Panne::DisquePlein, 100, false, "RelaisSorv1A2B.service"},
+        {"unit's folder not synced", Panne::SyncUnites, 0, false, "RelaisSorv1A2B.service"},
+        {"a credential it found there", Panne::DisquePlein, 100, true, "RelaisSorv1A2B.service"},
+    };
+    for (const auto& c : cas) {
+        SCOPED_TRACE(c.Nom);
+        if (c.SecretDejaLa)
+            ASSERT_TRUE(platform::EcrireFichierSecret(secret, "ancien"));
+        QString cause;
+        const auto installer = [&] { return TServiceControlManager::InstallerServiceNT(service, &cause); };
+        bool installe = true;
+        switch (c.Genre) {
+        case Panne::DisquePlein:
+            installe = essai::SurDisquePlein(installer, c.Place);
+            break;
+        case Panne::SyncSecrets:
+            installe = essai::SurSyncDossierEnEchec(dossiers.Secrets(), installer);
+            break;
+        case Panne::SyncUnites:
+            installe = essai::SurSyncDossierEnEchec(dossiers.Unites(), installer);
+            break;
+        }
+        EXPECT_FALSE(installe);
+        EXPECT_TRUE(cause.contains(c.Cause)) << cause.toStdString();
+        EXPECT_TRUE(QDir(dossiers.Unites()).entryList(QDir::Files).isEmpty());
+        EXPECT_EQ(QDir(dossiers.Secrets()).entryList(QDir::Files),
+                  c.SecretDejaLa ? QStringList{"RelaisSorv1A2B.cred"} : QStringList{});
+        QFile::remove(secret);
+    }
+    ASSERT_TRUE(TServiceControlManager::InstallerServiceNT(service));
+    EXPECT_EQ(LireFichier(secret), "mot-de-passe-chiffré");
 }
 
 struct CasNomUnite {

@@ -4,7 +4,7 @@
 #include "app/layers/ApplicationCommuneKorvane.h"
 #include "core/services/ConsultationEtatModeExclusifIntf.h"
 #include "core/services/MessageSimple.h"
-#include "core/services/Processus.h"
+#include "core/system/Processus.h"
 #include "platform/ServiceSystemd.h"
 #include "core/text/XMLFormateur.h"
 #include "store/base/Verifiables.h"

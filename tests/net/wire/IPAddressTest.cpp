@@ -6,7 +6,10 @@
 #include "core/object/Flux.h"
 
 #include <QCoreApplication>
+#include <QDir>
+#include <QFile>
 #include <QFileInfo>
+#include <QSet>
 #include <QTcpServer>
 #include <QUdpSocket>
 #include <gtest/gtest.h>
@@ -14,6 +17,7 @@
 #include <cerrno>
 #include <cstring>
 #include <netdb.h>
+#include <unistd.h>
 
 using namespace sorv;
 
@@ -155,6 +159,32 @@ TEST(UtilitairesReseau, LigneDeTableSockets)
     EXPECT_FALSE(LireLigneTableSockets("", port, inode));
 }
 
+// How many of this process's descriptors are TCP sockets on local port
+// APort, from the kernel's tables and /proc/self/fd.
+int SocketsTcpDeCeProcessus(uint16_t APort)
+{
+    QSet<QByteArray> inodes;
+    for (const char* table : {"/proc/net/tcp", "/proc/net/tcp6"}) {
+        QFile f(QString::fromLatin1(table));
+        if (!f.open(QIODevice::ReadOnly))
+            continue;
+        for (const QByteArray& ligne : f.readAll().split('\n')) {
+            const QList<QByteArray> champs = ligne.simplified().split(' ');
+            bool ok = false;
+            if (champs.size() > 9 && champs[1].split(':').last().toUShort(&ok, 16) == APort && ok)
+                inodes << "socket:[" + champs[9] + "]";
+        }
+    }
+    int n = 0;
+    const QDir fds(QStringLiteral("/proc/self/fd"));
+    for (const QString& fd : fds.entryList(QDir::System | QDir::NoDotAndDotDot)) {
+        char lien[64] = {};
+        const ssize_t l = ::readlink(QFile::encodeName(fds.filePath(fd)).constData(), lien, sizeof lien - 1);
+        n += l > 0 && inodes.contains(QByteArray(lien, l));
+    }
+    return n;
+}
+
 TEST(UtilitairesReseau, ProgrammeUtilisantUnPort)
 {
     const QString moi = QFileInfo(QCoreApplication::applicationFilePath()).fileName();
@@ -174,15 +204,22 @@ TEST(UtilitairesReseau, ProgrammeUtilisantUnPort)
     ASSERT_TRUE(ProgrammeUtilisantPortUdp(udp.localPort(), programme));
     EXPECT_EQ(programme, moi);
 
-    // A port nobody holds any more.
+    // A port this program let go. On a busy machine another program may
+    // take it at once: only this program's absence is known, and the
+    // message names whoever holds it, or nobody.
     const uint16_t libre = tcp.serverPort();
+    ASSERT_EQ(SocketsTcpDeCeProcessus(libre), 1);
     tcp.close();
-    EXPECT_FALSE(ProgrammeUtilisantPortTcp(libre, programme));
-    EXPECT_TRUE(programme.isEmpty());
-    EXPECT_EQ(EActivationImpossible(TypeDefinitionProtocole::TCP, libre).Message(),
-              QStringLiteral("Impossible d'activer l'application sur le port TCP %1. Vérifier qu'il n'est pas "
-                             "déjà utilisé par une autre application.")
-                  .arg(libre));
+    EXPECT_EQ(SocketsTcpDeCeProcessus(libre), 0);
+    EXPECT_EQ(ProgrammeUtilisantPortTcp(libre, programme), !programme.isEmpty());
+    const QString message = EActivationImpossible(TypeDefinitionProtocole::TCP, libre).Message();
+    const QString personne = QStringLiteral("Impossible d'activer l'application sur le port TCP %1. Vérifier qu'il "
+                                            "n'est pas déjà utilisé par une autre application.")
+                                 .arg(libre);
+    const QString autre =
+        QStringLiteral("Impossible d'activer l'application sur le port TCP %1 car l'application ").arg(libre);
+    EXPECT_TRUE(message == personne || (message.startsWith(autre) && message.endsWith(QStringLiteral(" utilise ce port."))))
+        << message.toStdString();
 }
 
 TEST(ExceptionsReseau, Messages)

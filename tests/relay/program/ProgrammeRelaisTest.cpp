@@ -316,17 +316,18 @@ protected:
     // The relay's listening port once it has logged in; 0 when it ended first.
     // The relay linked to the peer on AServeur with its password file and
     // settings, listening on ports the system picks.
-    uint16_t DemarrerRelaisLie(uint16_t AServeur)
+    uint16_t DemarrerRelaisLie(uint16_t AServeur, const QString& AProgramme = QStringLiteral(SORV_RELAIS))
     {
         return DemarrerRelais({QStringLiteral("127.0.0.1"), QString::number(AServeur),
                                QStringLiteral("-FichierMotDePasse"), motDePasse, QStringLiteral("-Parametres"),
                                Chemin("relais.xcfg"), QStringLiteral("-PortRelais"), QStringLiteral("0"),
-                               QStringLiteral("-PortUdpRelais"), QStringLiteral("0")});
+                               QStringLiteral("-PortUdpRelais"), QStringLiteral("0")},
+                              AProgramme);
     }
-    uint16_t DemarrerRelais(const QStringList& AArguments)
+    uint16_t DemarrerRelais(const QStringList& AArguments, const QString& AProgramme = QStringLiteral(SORV_RELAIS))
     {
         relais.setProcessEnvironment(env);
-        relais.start(QStringLiteral(SORV_RELAIS), AArguments);
+        relais.start(AProgramme, AArguments);
         EXPECT_TRUE(relais.waitForStarted(GardeDemarrageMs));
         uint16_t port = 0;
         Attendre(
@@ -464,6 +465,25 @@ TEST_F(ProgrammeRelais, RelaysAClientAndStopsCleanlyOnSigterm)
     Arreter();
     // The settings document was written back at the stop.
     EXPECT_TRUE(QFileInfo::exists(parametres));
+}
+
+// exit() on the main thread while a client is served, as Qt calls it when
+// the display goes away: the finalisers run among the exit handlers and
+// find everything they use still there; nothing else is said.
+TEST_F(ProgrammeRelais, AnExitWhileServingAClientEndsWithItsStatusAlone)
+{
+    const uint16_t serveur = DemarrerPair();
+    ASSERT_NE(serveur, 0);
+    const uint16_t port = DemarrerRelaisLie(serveur, QStringLiteral(SORV_RELAIS_SORTIE));
+    ASSERT_NE(port, 0) << sortie.join('\n').toStdString() << relais.readAllStandardError().toStdString();
+    ClientServi(port);
+    ASSERT_EQ(::kill(pid_t(relais.processId()), SIGUSR1), 0);
+    ASSERT_TRUE(Attendre([this] { return relais.state() == QProcess::NotRunning; }));
+    const QString erreurs = QString::fromUtf8(relais.readAllStandardError());
+    EXPECT_EQ(relais.exitStatus(), QProcess::NormalExit);
+    EXPECT_EQ(relais.exitCode(), 1) << erreurs.toStdString();
+    EXPECT_FALSE(erreurs.contains(QStringLiteral("Sanitizer"))) << erreurs.toStdString();
+    EXPECT_FALSE(erreurs.contains(QStringLiteral("runtime error"))) << erreurs.toStdString();
 }
 
 // The headless program reads its sockets itself (its own loop): pipelined
@@ -1063,11 +1083,19 @@ TEST_F(ProgrammeRelais, ServiceRunReadsItsCredential)
             QStringLiteral("-InstallerService")},
            code);
     ASSERT_EQ(code, 0) << erreurs.toStdString();
-    // As systemd starts it: the credential in its own folder, the stop
-    // through the service's handler.
     const QString unite = Unite();
     ASSERT_FALSE(unite.isEmpty());
     const QString secret = QDir(Chemin("secrets")).filePath(QFileInfo(unite).completeBaseName() + ".cred");
+    // A second installation is refused and leaves the first one's
+    // credential where the service reads it.
+    Lancer({QStringLiteral("127.0.0.1"), QString::number(serveur), QStringLiteral("-FichierMotDePasse"), motDePasse,
+            QStringLiteral("-InstallerService")},
+           code);
+    EXPECT_EQ(code, 1);
+    EXPECT_TRUE(erreurs.contains(QStringLiteral("existe déjà"))) << erreurs.toStdString();
+    EXPECT_TRUE(QFileInfo::exists(secret));
+    // As systemd starts it: the credential in its own folder, the stop
+    // through the service's handler.
     QDir().mkpath(Chemin("credentials"));
     ASSERT_TRUE(QFile::rename(secret, Chemin("credentials/korvane")));
     env.insert(QStringLiteral("CREDENTIALS_DIRECTORY"), Chemin("credentials"));

@@ -3,7 +3,7 @@
 #include "app/httpconfig/Sddl.h"
 #include "core/services/InformationApplicationIntf.h"
 #include "core/services/MessageSimple.h"
-#include "core/services/Processus.h"
+#include "core/system/Processus.h"
 #include "tests/app/httpconfig/CertificatsTest.h"
 #include "tests/ui/support/SkinDeTest.h"
 #include "ui/buttons/CheckBox.h"

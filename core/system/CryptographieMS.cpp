@@ -1,4 +1,4 @@
-#include "core/services/CryptographieMS.h"
+#include "core/system/CryptographieMS.h"
 
 #include <openssl/provider.h>
 

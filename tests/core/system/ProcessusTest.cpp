@@ -1,4 +1,4 @@
-#include "core/services/Processus.h"
+#include "core/system/Processus.h"
 
 #include <QDir>
 #include <QFile>
