@@ -75,8 +75,12 @@ public:
     void Ecrire(QTcpSocket* ASocket, const QByteArray& AOctets) override { FTransport.EcrireDonnees(ASocket, AOctets); }
     void EcrireAvantFermeture(QTcpSocket* ASocket, const QByteArray& AOctets) override
     {
-        if (ASocket->state() != QAbstractSocket::UnconnectedState)
-            ASocket->write(AOctets);
+        if (ASocket->state() == QAbstractSocket::UnconnectedState)
+            return;
+        ASocket->write(AOctets);
+        // At a stop the loop may not turn again: what the system takes now goes.
+        if (!FTransport.FActif)
+            ASocket->flush();
     }
     void Fermer(QTcpSocket* ASocket) override { ASocket->disconnectFromHost(); }
     void CouperEmission(QTcpSocket* ASocket) override { FTransport.CouperEmission(ASocket, nullptr); }
@@ -106,6 +110,11 @@ public:
     {
         if (FTransport.FActif)
             FTransport.PlanifierLecture(ASocket);
+    }
+    void LireAvantFermeture(QTcpSocket* ASocket) override
+    {
+        if (FTransport.FActif)
+            FTransport.TraiterLecture(QPointer<QTcpSocket>(ASocket));
     }
 
 private:
@@ -369,6 +378,12 @@ void TCommunicationTcp::TraiterReceptionAvantFermeture(QTcpSocket* ASocket)
     // waiting behind a handler would otherwise go with the connection.
     if (FActif && ASocket)
         TraiterLecture(QPointer<QTcpSocket>(ASocket));
+}
+
+void TCommunicationTcp::ApresReception(QTcpSocket* ASocket, std::function<void()> AAction)
+{
+    if (!ASocket || !FFilesCodec->DiffererFermeture(ASocket, AAction))
+        AAction();
 }
 
 void TCommunicationTcp::InscrireLectureDirecte(QTcpSocket* ASocket)
@@ -695,7 +710,19 @@ void TCommunicationTcp::EvenementErreur(QAbstractSocket* ASocket, QAbstractSocke
         TraiterReceptionAvantFermeture(tcp);
         if (!vivant || !FSocketValide)
             return;
+        // Acted on once the frames it received in the pool are handed over.
+        if (FFilesCodec->DiffererFermeture(
+                tcp, [this, s = QPointer<QTcpSocket>(tcp), vivant, AErreur] {
+                    if (vivant && s && FSocketValide)
+                        SignalerErreur(s, AErreur);
+                }))
+            return;
     }
+    SignalerErreur(ASocket, AErreur);
+}
+
+void TCommunicationTcp::SignalerErreur(QAbstractSocket* ASocket, QAbstractSocket::SocketError AErreur)
+{
     FCodeErreur = CodeErreurSocket(AErreur);
     switch (AErreur) {
     case QAbstractSocket::ConnectionRefusedError:
@@ -751,9 +778,15 @@ void TCommunicationTcp::FermerEnDouceur(QTcpSocket* ASocket)
         ASocket->abort();
         ASocket->deleteLater();
     });
-    // Messages still in the pool go out first.
-    if (FFilesCodec->FermerApres(ASocket))
+    // Messages still in the pool go out first. At a stop the loop may not
+    // turn again: they are encoded now.
+    if (FFilesCodec->FermerApres(ASocket)) {
+        if (!FActif)
+            FFilesCodec->AcheverEmission(ASocket);
         return;
+    }
+    if (!FActif)
+        ASocket->flush();
     ASocket->disconnectFromHost();
 }
 

@@ -206,6 +206,7 @@ protected:
     // The write event: flushes the connection's queue.
     void EvenementEcriture(QTcpSocket* ASocket);
     void EvenementErreur(QAbstractSocket* ASocket, QAbstractSocket::SocketError AErreur);
+    void SignalerErreur(QAbstractSocket* ASocket, QAbstractSocket::SocketError AErreur);
     // Closes a socket and frees it from the event loop.
     static void FermerEtLiberer(QTcpSocket* ASocket);
     // Detaches a socket from the transport and closes it once its unsent
@@ -231,6 +232,10 @@ protected:
     // What the socket has received is processed now: a close or an error is
     // acted on after it.
     void TraiterReceptionAvantFermeture(QTcpSocket* ASocket);
+    // The rest of a close (the row removed, the link deactivated, the
+    // notices): now, or once the socket's frames in the pool are handed
+    // over, in order with what already waits for them.
+    void ApresReception(QTcpSocket* ASocket, std::function<void()> AAction);
     // The connection events, to their owner if any.
     void SignalerConnexion(int32_t AIdentConnexion, int32_t AIdentConnexionServeur);
     void SignalerDeconnexion(int32_t AIdentConnexion, int32_t AIdentConnexionServeur);
