@@ -132,6 +132,8 @@ TCommunicationTcpServeur::TCommunicationTcpServeur(IBlackListageEvenements* ABla
       FTableClientAContacter(New<TXiClientAContacter>()),
       FTimerConnexionClients(std::make_unique<QTimer>()), FTimerRepriseAcceptation(std::make_unique<QTimer>())
 {
+    // A client that does not read its answers is not read either.
+    FSeuilHautEmissionConnexion = SeuilHautEmissionConnexionDefaut;
     FTimerRepriseAcceptation->setSingleShot(true);
     QObject::connect(FTimerRepriseAcceptation.get(), &QTimer::timeout, Contexte(), [this] {
         if (FNotificateurAcceptation)

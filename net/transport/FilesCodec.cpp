@@ -495,6 +495,12 @@ bool TFilesCodec::DiffererFermeture(QTcpSocket* ASocket, std::function<void()> A
     return true;
 }
 
+void TFilesCodec::AbandonnerReception(QTcpSocket* ASocket)
+{
+    if (const TRefReception f = RefReception(ASocket))
+        Retirer(f, "connexion fermée de ce côté");
+}
+
 void TFilesCodec::Retirer(const TRefReception& AFile, const char* ARaison)
 {
     const auto it = FReceptions.find(AFile->Socket.data());
@@ -585,9 +591,16 @@ void TFilesCodec::Avancer(const TRefReception& AFile)
                 return;
             }
             // A handler that stops the loop leaves the rest for the next
-            // read; a connection closing has no next read: it goes on.
-            if (!FHote.TraiterMessage(t->Adresse, t->Host, t->Message) && !(vie && f->EnFermeture))
+            // read; a connection closing has no next read: it goes on. The
+            // frames left leave the budget now: they must not keep the
+            // others from being read.
+            if (!FHote.TraiterMessage(t->Adresse, t->Host, t->Message) && !(vie && f->EnFermeture)) {
+                if (vie)
+                    for (const std::shared_ptr<TReception>& r : f->Trames)
+                        if (r->Prete && r->Compte > 0 && f->Pool)
+                            f->Pool->CompterReception(-std::exchange(r->Compte, 0));
                 return;
+            }
         } catch (const std::exception& e) {
             buffer->Clear();
             if (vie && socket)

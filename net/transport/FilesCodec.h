@@ -147,6 +147,9 @@ public:
     // with the actions already waiting, and true is answered; false when
     // nothing is in flight, the caller then acting now.
     bool DiffererFermeture(QTcpSocket* ASocket, std::function<void()> AAction);
+    // This side closes the connection: its frames in the pool are dropped
+    // and leave the budget now, its close going on.
+    void AbandonnerReception(QTcpSocket* ASocket);
     // A stop: the socket's messages still in the pool are encoded now (on
     // the loop, or waited for on the worker that has started one), and go
     // to the socket in order.
