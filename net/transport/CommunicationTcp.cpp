@@ -10,12 +10,14 @@
 #include <QHostAddress>
 #include <QTcpSocket>
 #include <QTimer>
+#include <QtEndian>
 
 #include <algorithm>
 #include <cerrno>
 #include <cstring>
 #include <stdexcept>
 
+#include <malloc.h>
 #include <sys/socket.h>
 
 namespace sorv {
@@ -30,6 +32,13 @@ const char* const ProprieteLecturePlanifiee = "sorvLecturePlanifiee";
 constexpr qsizetype CapaciteLotGardee = 256 * 1024;
 constexpr size_t LotsGardesMax = 8;
 thread_local std::vector<QByteArray> LotsLibres;
+
+// A large queue freed: glibc keeps freed memory in its arenas (and threads'
+// arenas) until told; the relay's resident size would stay at its peak.
+void RendreMemoireLibre()
+{
+    ::malloc_trim(0);
+}
 
 QByteArray PrendreLotLibre()
 {
@@ -75,8 +84,12 @@ public:
     void Ecrire(QTcpSocket* ASocket, const QByteArray& AOctets) override { FTransport.EcrireDonnees(ASocket, AOctets); }
     void EcrireAvantFermeture(QTcpSocket* ASocket, const QByteArray& AOctets) override
     {
-        if (ASocket->state() != QAbstractSocket::UnconnectedState)
-            ASocket->write(AOctets);
+        if (ASocket->state() == QAbstractSocket::UnconnectedState)
+            return;
+        ASocket->write(AOctets);
+        // At a stop the loop may not turn again: what the system takes now goes.
+        if (!FTransport.FActif)
+            ASocket->flush();
     }
     void Fermer(QTcpSocket* ASocket) override { ASocket->disconnectFromHost(); }
     void CouperEmission(QTcpSocket* ASocket) override { FTransport.CouperEmission(ASocket, nullptr); }
@@ -107,6 +120,11 @@ public:
         if (FTransport.FActif)
             FTransport.PlanifierLecture(ASocket);
     }
+    void LireAvantFermeture(QTcpSocket* ASocket) override
+    {
+        if (FTransport.FActif)
+            FTransport.TraiterLecture(QPointer<QTcpSocket>(ASocket));
+    }
 
 private:
     TCommunicationTcp& FTransport;
@@ -118,8 +136,9 @@ TCommunicationTcp::TCommunicationTcp(IBlackListageEvenements* ABlackList)
     : TCommunicationIp(ABlackList),
       FHoteCodec(std::make_unique<THoteCodec>(*this)),
       FFilesCodec(std::make_unique<TFilesCodec>(*FHoteCodec)),
-      FTimerKeepAlive(std::make_unique<QTimer>())
+      FTimerKeepAlive(std::make_unique<QTimer>()), FTimerAdmissions(std::make_unique<QTimer>())
 {
+    QObject::connect(FTimerAdmissions.get(), &QTimer::timeout, Contexte(), [this] { SurveillerAdmissions(); });
     FProtocole = TypeDefinitionProtocole::TCP;
     FTimerKeepAlive->setInterval(IntervalleKeepAliveDefaut);
     QObject::connect(FTimerKeepAlive.get(), &QTimer::timeout, Contexte(), [this] {
@@ -318,6 +337,10 @@ bool TCommunicationTcp::DesactiverCommunication(TypeModeDeconnexionApplicatif AM
     const bool r = TCommunicationIp::DesactiverCommunication(AMode);
     // What waited for the queue is free to go on (or to find it closed).
     SuivreFileEmission(0);
+    for (const auto& [s, a] : std::exchange(FAdmissions, {}))
+        if (PoolCodec())
+            PoolCodec()->CompterReception(-a.Octets);
+    FTimerAdmissions->stop();
     FTimerKeepAlive->stop();
     FTraitementLongEnCours = false;
     FTraceDebugME.reset();
@@ -369,6 +392,18 @@ void TCommunicationTcp::TraiterReceptionAvantFermeture(QTcpSocket* ASocket)
     // waiting behind a handler would otherwise go with the connection.
     if (FActif && ASocket)
         TraiterLecture(QPointer<QTcpSocket>(ASocket));
+}
+
+void TCommunicationTcp::ApresReception(QTcpSocket* ASocket, std::function<void()> AAction)
+{
+    // A frame it had not ended gives its room back as the close completes.
+    auto fin = [this, s = static_cast<const QTcpSocket*>(ASocket), vivant = QPointer<QObject>(Contexte()), AAction] {
+        if (vivant)
+            LibererAdmission(s);
+        AAction();
+    };
+    if (!ASocket || !FFilesCodec->DiffererFermeture(ASocket, fin))
+        fin();
 }
 
 void TCommunicationTcp::InscrireLectureDirecte(QTcpSocket* ASocket)
@@ -435,9 +470,15 @@ bool TCommunicationTcp::TraiterLecture(const QPointer<QTcpSocket>& ASocket, int 
             buffer.Compacter();
             place = FTailleMaxReception - buffer.Memoire() - enVol;
         }
+        // A large frame under way has its room, or waits for it unread.
+        if (place > 0 && PoolCodec() && buffer.PlafondTrame() < 0 && !AdmettreTrame(ASocket, buffer)) {
+            place = 0;
+            AttendreBudgetReception(ASocket);
+        }
         // The pool's budget spent: the frames already read go on, nothing
-        // more is read until it has drained.
-        if (place > 0 && PoolCodec() && !PoolCodec()->PlaceReception(TFilesCodec::PlafondDecodage(0))) {
+        // more is read until it has drained; a frame admitted goes on.
+        if (place > 0 && PoolCodec() && !FAdmissions.contains(ASocket)
+            && !PoolCodec()->PlaceReception(TFilesCodec::PlafondDecodage(0))) {
             place = 0;
             AttendreBudgetReception(ASocket);
         }
@@ -446,6 +487,9 @@ bool TCommunicationTcp::TraiterLecture(const QPointer<QTcpSocket>& ASocket, int 
             place = 0;
             NoterLectureEnAttente(ASocket);
         }
+        // A peer that does not read its answers: read again once they drain.
+        if (LectureRetenue(ASocket))
+            place = 0;
         if (direct) {
             // A full buffer, the end of the stream and errors are the
             // socket's to handle, as without direct reads.
@@ -459,6 +503,9 @@ bool TCommunicationTcp::TraiterLecture(const QPointer<QTcpSocket>& ASocket, int 
         } else if (place > 0) {
             buffer.LireSocket(ASocket, place);
         }
+        // A frame that has ended gives its room back before it is processed.
+        if (PoolCodec() && buffer.PlafondTrame() < 0)
+            AdmettreTrame(ASocket, buffer);
         TConfierTrame confier;
         if (PoolCodec())
             confier = [this, ASocket, ident, adresse = infos.Adresse, host = infos.Host](
@@ -471,7 +518,8 @@ bool TCommunicationTcp::TraiterLecture(const QPointer<QTcpSocket>& ASocket, int 
             buffer, infos.Adresse, infos.Host,
             [this, ASocket, ident](TypeFormatFluxDonnees& r) {
                 TInfosConnexion courant;
-                if (!ASocket || !GetInfosConnexion(ASocket, FluxReception, courant) || courant.IdentConnexion != ident)
+                if (!ASocket || !GetInfosConnexion(ASocket, FluxReception, courant) || courant.IdentConnexion != ident
+                    || LectureRetenue(ASocket))
                     return false;
                 r = courant.Flux;
                 return true;
@@ -493,6 +541,123 @@ bool TCommunicationTcp::TraiterLecture(const QPointer<QTcpSocket>& ASocket, int 
             GestionExceptionErreurCommunication(ASocket, e);
     }
     return true;
+}
+
+namespace {
+
+// The whole size of the frame at the front of the buffer when its header is
+// there and its end is not; -1 otherwise.
+int64_t TrameInachevee(TBufferDynamique& ABuffer)
+{
+    if (ABuffer.GetSize() < TailleEnteteTrame)
+        return -1;
+    ABuffer.Sauver();
+    uint8_t entete[TailleEnteteTrame];
+    ABuffer.Get(entete, TailleEnteteTrame);
+    ABuffer.Restaurer();
+    const int64_t l = qFromLittleEndian<int32_t>(entete + 2);
+    if (l < 0 || l > TailleMaxTrame)
+        return -1;
+    const int64_t total = l + TailleEnteteTrame;
+    return ABuffer.GetSize() < total ? total : -1;
+}
+
+} // namespace
+
+bool TCommunicationTcp::AdmettreTrame(QTcpSocket* ASocket, TBufferDynamique& ABuffer)
+{
+    const int64_t total = TrameInachevee(ABuffer);
+    auto it = FAdmissions.find(ASocket);
+    // One left by a freed socket at the same address gives its room back.
+    if (it != FAdmissions.end() && it->second.Socket != ASocket) {
+        LibererAdmission(ASocket);
+        it = FAdmissions.end();
+    }
+    TAdmission* a = it != FAdmissions.end() ? &it->second : nullptr;
+    if (a && a->Octets == total) {
+        // The time-out counts from the last bytes that came.
+        if (ABuffer.GetSize() != a->Recus) {
+            a->Recus = ABuffer.GetSize();
+            a->Depuis.start();
+        }
+        return true;
+    }
+    // Ended (or another frame): its room goes back.
+    if (a)
+        LibererAdmission(ASocket);
+    if (total < SeuilAdmissionTrame)
+        return true;
+    // A frame larger than the whole budget is admitted alone.
+    TPoolCodec* pool = PoolCodec();
+    if (!pool->PlaceReception(total) && pool->OctetsReception() > 0)
+        return false;
+    std::erase_if(FAdmissions, [this](auto& e) {
+        if (!e.second.Socket.isNull())
+            return false;
+        PoolCodec()->CompterReception(-e.second.Octets);
+        return true;
+    });
+    TAdmission& n = FAdmissions[ASocket];
+    n.Socket = ASocket;
+    n.Octets = total;
+    n.Recus = ABuffer.GetSize();
+    n.Depuis.start();
+    pool->CompterReception(total);
+    if (!FTimerAdmissions->isActive())
+        FTimerAdmissions->start(std::max(FDelaiTrameInachevee / 4, 1));
+    return true;
+}
+
+void TCommunicationTcp::LibererAdmission(const QTcpSocket* ASocket)
+{
+    const auto it = FAdmissions.find(ASocket);
+    if (it == FAdmissions.end())
+        return;
+    const int64_t n = it->second.Octets;
+    FAdmissions.erase(it);
+    if (FAdmissions.empty())
+        FTimerAdmissions->stop();
+    if (PoolCodec())
+        PoolCodec()->CompterReception(-n);
+}
+
+int64_t TCommunicationTcp::OctetsAdmis() const
+{
+    int64_t n = 0;
+    for (const auto& [s, a] : FAdmissions)
+        n += a.Octets;
+    return n;
+}
+
+void TCommunicationTcp::SurveillerAdmissions()
+{
+    std::vector<QPointer<QTcpSocket>> lents;
+    for (auto it = FAdmissions.begin(); it != FAdmissions.end();) {
+        // A socket gone gives its room back.
+        if (it->second.Socket.isNull()) {
+            const int64_t n = it->second.Octets;
+            it = FAdmissions.erase(it);
+            if (PoolCodec())
+                PoolCodec()->CompterReception(-n);
+            continue;
+        }
+        if (it->second.Depuis.elapsed() >= FDelaiTrameInachevee)
+            lents.push_back(it->second.Socket);
+        ++it;
+    }
+    // A sender stalled in the middle of a frame: its room goes to the others.
+    for (const QPointer<QTcpSocket>& s : lents) {
+        if (!s)
+            continue;
+        TTraceSimple::FormatterEtTracer(NomTraceReseau,
+                                        QStringLiteral("TCommunicationTcp(%x) : trame inachevée depuis %d ms, "
+                                                       "connexion fermée"),
+                                        {quint64(quintptr(this)), FDelaiTrameInachevee}, 1);
+        LibererAdmission(s);
+        FermerSocket(s, TypeModeDeconnexionApplicatif::MDA_Aucun);
+    }
+    if (FAdmissions.empty())
+        FTimerAdmissions->stop();
 }
 
 void TCommunicationTcp::NoterLectureEnAttente(QTcpSocket* ASocket)
@@ -526,6 +691,40 @@ void TCommunicationTcp::SuspendreLectures(bool ASuspendre)
 {
     if (std::exchange(FLecturesSuspendues, ASuspendre) && !ASuspendre)
         ReprendreLectures();
+}
+
+bool TCommunicationTcp::LectureRetenue(const QTcpSocket* ASocket) const
+{
+    if (FLecturesRetenues.empty())
+        return false;
+    const auto it = FLecturesRetenues.find(ASocket);
+    return it != FLecturesRetenues.end() && it->second == ASocket;
+}
+
+void TCommunicationTcp::SuivreFileConnexion(QTcpSocket* ASocket, int64_t ATaille)
+{
+    if (FSeuilHautEmissionConnexion <= 0 || !ASocket)
+        return;
+    // What the socket holds unsent counts too.
+    const int64_t taille = ATaille + ASocket->bytesToWrite();
+    if (!LectureRetenue(ASocket)) {
+        if (taille <= FSeuilHautEmissionConnexion)
+            return;
+        std::erase_if(FLecturesRetenues, [](const auto& e) { return e.second.isNull(); });
+        FLecturesRetenues[ASocket] = ASocket;
+        TTraceSimple::FormatterEtTracer(NomTraceReseau,
+                                        QStringLiteral("TCommunicationTcp(%x) : %d octets en attente d'émission, "
+                                                       "lecture de la connexion suspendue"),
+                                        {quint64(quintptr(this)), qlonglong(taille)}, 2);
+        return;
+    }
+    if (taille > FSeuilHautEmissionConnexion / 2)
+        return;
+    FLecturesRetenues.erase(ASocket);
+    // What the drained queue held goes back to the system.
+    RendreMemoireLibre();
+    if (FActif)
+        PlanifierLecture(ASocket);
 }
 
 void TCommunicationTcp::SuivreFileEmission(int64_t ATaille)
@@ -582,6 +781,7 @@ void TCommunicationTcp::EvenementEcriture(QTcpSocket* ASocket)
     if (GetInfosConnexion(ASocket, FluxEmission, infos)) {
         ViderFile(ASocket, *infos.Buffer);
         SuivreFileEmission(infos.Buffer->GetSize());
+        SuivreFileConnexion(ASocket, infos.Buffer->GetSize());
     }
     NoterEmission();
 }
@@ -669,11 +869,23 @@ void TCommunicationTcp::EcrireDonneesMaintenant(QTcpSocket* ASocket, const QByte
         // Whatever the window took since goes out now; order is kept.
         ViderFile(ASocket, file);
         SuivreFileEmission(file.GetSize());
+        SuivreFileConnexion(ASocket, file.GetSize());
         if (file.GetSize() > FTailleMaxFileEmission) {
             TTraceSimple::FormatterEtTracer(NomTraceReseau,
                                             QStringLiteral("TCommunicationTcp(%x).EnvoyerDonnees () : file de %d "
                                                            "octets, connexion fermée"),
                                             {quint64(quintptr(this)), qlonglong(file.GetSize())}, 1);
+            // The last resort: who, and why, in the journal.
+            IPtr<IJournauxEvenements> journaux;
+            if (TryGetJournauxEvenements(journaux))
+                journaux->Ecrire(QStringLiteral("Base"), SJournalAnomalie,
+                                 QStringLiteral("Connexion #%1 (%2) fermée : %3 octets en attente d'émission, "
+                                                "au-delà de %4 (le pair ne lit plus)")
+                                     .arg(infos.IdentConnexion)
+                                     .arg(AdresseIpTexte(infos.Adresse))
+                                     .arg(file.GetSize())
+                                     .arg(FTailleMaxFileEmission),
+                                 QStringLiteral("EnvoyerDonnees"), 1);
             // A peer that does not read gets nothing more, not even the
             // rest of the frame it stopped in.
             CouperEmission(ASocket, &file);
@@ -695,7 +907,19 @@ void TCommunicationTcp::EvenementErreur(QAbstractSocket* ASocket, QAbstractSocke
         TraiterReceptionAvantFermeture(tcp);
         if (!vivant || !FSocketValide)
             return;
+        // Acted on once the frames it received in the pool are handed over.
+        if (FFilesCodec->DiffererFermeture(
+                tcp, [this, s = QPointer<QTcpSocket>(tcp), vivant, AErreur] {
+                    if (vivant && s && FSocketValide)
+                        SignalerErreur(s, AErreur);
+                }))
+            return;
     }
+    SignalerErreur(ASocket, AErreur);
+}
+
+void TCommunicationTcp::SignalerErreur(QAbstractSocket* ASocket, QAbstractSocket::SocketError AErreur)
+{
     FCodeErreur = CodeErreurSocket(AErreur);
     switch (AErreur) {
     case QAbstractSocket::ConnectionRefusedError:
@@ -733,6 +957,9 @@ void TCommunicationTcp::FermerEnDouceur(QTcpSocket* ASocket)
         l->DesinscrireLectureDirecte(int(ASocket->socketDescriptor()), ASocket);
     // Whatever the loop has not freed when the transport goes, goes with it.
     ASocket->setParent(Contexte());
+    // Its frames in the pool are no one's now: their room goes back at once.
+    FFilesCodec->AbandonnerReception(ASocket);
+    LibererAdmission(ASocket);
     FEmissionsCoupees.erase(ASocket);
     if (ASocket->state() == QAbstractSocket::UnconnectedState) {
         FFilesCodec->OublierEmission(ASocket);
@@ -751,9 +978,15 @@ void TCommunicationTcp::FermerEnDouceur(QTcpSocket* ASocket)
         ASocket->abort();
         ASocket->deleteLater();
     });
-    // Messages still in the pool go out first.
-    if (FFilesCodec->FermerApres(ASocket))
+    // Messages still in the pool go out first. At a stop the loop may not
+    // turn again: they are encoded now.
+    if (FFilesCodec->FermerApres(ASocket)) {
+        if (!FActif)
+            FFilesCodec->AcheverEmission(ASocket);
         return;
+    }
+    if (!FActif)
+        ASocket->flush();
     ASocket->disconnectFromHost();
 }
 
@@ -771,9 +1004,13 @@ void TCommunicationTcp::CouperEmission(QTcpSocket* ASocket, TBufferDynamique* AF
     if (!ASocket)
         return;
     if (AFile) {
+        const bool grande = AFile->GetSize() > FSeuilHautEmissionConnexion && FSeuilHautEmissionConnexion > 0;
         AFile->Clear();
+        if (grande)
+            RendreMemoireLibre();
         RendreLotLibre(PrendreLot(ASocket));
         SuivreFileEmission(0);
+        FLecturesRetenues.erase(ASocket);
     }
     FFilesCodec->AbandonnerEmission(ASocket);
     if (!EmissionCoupee(ASocket)) {

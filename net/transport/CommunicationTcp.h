@@ -144,12 +144,27 @@ class TCommunicationTcp : public TCommunicationIp {
     int64_t FTailleMaxFileEmission = TailleMaxTrame;
     // The emission queue's high mark (0: none); its low mark is half of it.
     int64_t FSeuilHautEmission = 0;
+    // Each connection's own high mark of unsent bytes (0: none): past it,
+    // nothing more of that connection is read or processed (its orders
+    // would only add answers it does not read), until its queue has drained
+    // to half. FTailleMaxFileEmission stays the last resort.
+    int64_t FSeuilHautEmissionConnexion = 0;
+    // The server's, for each of its clients.
+    static constexpr int64_t SeuilHautEmissionConnexionDefaut = int64_t(4) << 20;
+    bool LectureRetenue(const QTcpSocket* ASocket) const;
     // Memory held per connection for what it sent (its buffer with its
     // overhead, its frames in the pool): one frame of the largest size, and
     // room for the chunks' overhead.
     int64_t FTailleMaxReception = TailleMaxTrame + TailleEnteteTrame + (1 << 20);
     // Pause before a closing socket that keeps unsent bytes is cut.
     int FDelaiFermetureMax = 5000;
+    // A frame this large whose end has not come yet is admitted against the
+    // pool's budget when its header is read, whole; another one waits for
+    // room, unread, in turn. A sender that sends nothing of it for
+    // FDelaiTrameInachevee ms gives the room back, its connection closed.
+    static constexpr int64_t SeuilAdmissionTrame = int64_t(1) << 20;
+    int FDelaiTrameInachevee = 60000;
+    int64_t OctetsAdmis() const;
 
 protected:
     // A socket a message goes to, with its emission entry at the time of
@@ -206,6 +221,7 @@ protected:
     // The write event: flushes the connection's queue.
     void EvenementEcriture(QTcpSocket* ASocket);
     void EvenementErreur(QAbstractSocket* ASocket, QAbstractSocket::SocketError AErreur);
+    void SignalerErreur(QAbstractSocket* ASocket, QAbstractSocket::SocketError AErreur);
     // Closes a socket and frees it from the event loop.
     static void FermerEtLiberer(QTcpSocket* ASocket);
     // Detaches a socket from the transport and closes it once its unsent
@@ -231,6 +247,10 @@ protected:
     // What the socket has received is processed now: a close or an error is
     // acted on after it.
     void TraiterReceptionAvantFermeture(QTcpSocket* ASocket);
+    // The rest of a close (the row removed, the link deactivated, the
+    // notices): now, or once the socket's frames in the pool are handed
+    // over, in order with what already waits for them.
+    void ApresReception(QTcpSocket* ASocket, std::function<void()> AAction);
     // The connection events, to their owner if any.
     void SignalerConnexion(int32_t AIdentConnexion, int32_t AIdentConnexionServeur);
     void SignalerDeconnexion(int32_t AIdentConnexion, int32_t AIdentConnexionServeur);
@@ -286,10 +306,27 @@ private:
     void NoterLectureEnAttente(QTcpSocket* ASocket);
     void ReprendreLectures();
     std::vector<QPointer<QTcpSocket>> FLecturesEnAttente;
+    // Unfinished frames admitted against the budget, by socket.
+    struct TAdmission {
+        QPointer<QTcpSocket> Socket;
+        int64_t Octets = 0;
+        // Bytes of it received when it last moved, and since when.
+        int64_t Recus = 0;
+        QElapsedTimer Depuis;
+    };
+    std::unordered_map<const QTcpSocket*, TAdmission> FAdmissions;
+    std::unique_ptr<QTimer> FTimerAdmissions;
+    // False when the socket's unfinished frame waits for room: it is not read.
+    bool AdmettreTrame(QTcpSocket* ASocket, TBufferDynamique& ABuffer);
+    void LibererAdmission(const QTcpSocket* ASocket);
+    void SurveillerAdmissions();
     bool FAttenteBudget = false;
     bool FLecturesSuspendues = false;
     // The queue's size against the watermarks.
     void SuivreFileEmission(int64_t ATaille);
+    // A connection's queue against its own marks.
+    void SuivreFileConnexion(QTcpSocket* ASocket, int64_t ATaille);
+    std::unordered_map<const QTcpSocket*, QPointer<QTcpSocket>> FLecturesRetenues;
     bool FEmissionSaturee = false;
     TCrochet<void(TCommunicationTcp*, bool)> FSurSaturationEmission;
 

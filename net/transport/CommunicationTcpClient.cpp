@@ -102,13 +102,7 @@ void TCommunicationTcpClient::CreerSocket()
             GestionExceptionErreurCommunication(s, e);
         }
     });
-    QObject::connect(s, &QTcpSocket::disconnected, Contexte(), [this, s] {
-        try {
-            DeconnexionSocket(s);
-        } catch (const std::exception&) {
-            // The link is down either way.
-        }
-    });
+    QObject::connect(s, &QTcpSocket::disconnected, Contexte(), [this, s] { DeconnexionApresReception(s); });
     FConnecte = false;
     TCommunicationTcp::CreerSocket();
 }
@@ -214,16 +208,26 @@ void TCommunicationTcpClient::AccepterConnexionServeur(QTcpSocket* ASocket)
     FSocketServeur = ASocket;
     ASocket->setReadBufferSize(1 << 20);
     BrancherSocket(ASocket);
-    QObject::connect(ASocket, &QTcpSocket::disconnected, Contexte(), [this, ASocket] {
+    QObject::connect(ASocket, &QTcpSocket::disconnected, Contexte(),
+                     [this, ASocket] { DeconnexionApresReception(ASocket); });
+    FConnecte = true;
+    SignalerConnexion(FIdentConnexionDirecte, 0);
+    DemarrerKeepAlive();
+}
+
+void TCommunicationTcpClient::DeconnexionApresReception(QTcpSocket* ASocket)
+{
+    // The link goes once the frames received are handed over; a socket
+    // replaced meanwhile is no longer the link.
+    ApresReception(ASocket, [this, s = QPointer<QTcpSocket>(ASocket)] {
+        if (!s || (s != FSocket.get() && s != FSocketServeur))
+            return;
         try {
-            DeconnexionSocket(ASocket);
+            DeconnexionSocket(s);
         } catch (const std::exception&) {
             // The link is down either way.
         }
     });
-    FConnecte = true;
-    SignalerConnexion(FIdentConnexionDirecte, 0);
-    DemarrerKeepAlive();
 }
 
 void TCommunicationTcpClient::DeconnexionSocket(QTcpSocket*)

@@ -123,6 +123,7 @@ protected:
     bool AutoriserLecture(const sockaddr_in&, const QString&, int32_t) override { return true; }
     void ConnexionSocket(QTcpSocket* ASocket) override;
     void DeconnexionSocket(QTcpSocket* ASocket) override;
+    void DeconnexionApresReception(QTcpSocket* ASocket);
     void SocketNonConnecte() override;
     void FermerSocket(QTcpSocket* ASocket, TypeModeDeconnexionApplicatif AMode) override;
     void SendHeartBeat() override;

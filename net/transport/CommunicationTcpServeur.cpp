@@ -132,6 +132,8 @@ TCommunicationTcpServeur::TCommunicationTcpServeur(IBlackListageEvenements* ABla
       FTableClientAContacter(New<TXiClientAContacter>()),
       FTimerConnexionClients(std::make_unique<QTimer>()), FTimerRepriseAcceptation(std::make_unique<QTimer>())
 {
+    // A client that does not read its answers is not read either.
+    FSeuilHautEmissionConnexion = SeuilHautEmissionConnexionDefaut;
     FTimerRepriseAcceptation->setSingleShot(true);
     QObject::connect(FTimerRepriseAcceptation.get(), &QTimer::timeout, Contexte(), [this] {
         if (FNotificateurAcceptation)
@@ -573,13 +575,20 @@ int32_t TCommunicationTcpServeur::CreerClientDeSocket(QTcpSocket* ASocket, const
     if (!FTableClientAContacter->NumeroDeWinSocket(ASocket)) {
         BrancherSocket(ASocket);
         QObject::connect(ASocket, &QTcpSocket::disconnected, Contexte(), [this, ASocket] {
-            try {
-                DeconnexionSocket(ASocket);
-            } catch (const std::exception&) {
-                // The row is gone or going; nothing else to undo.
-            }
-            ASocket->disconnect(Contexte());
-            ASocket->deleteLater();
+            // The row goes once the frames received are handed over.
+            ApresReception(ASocket, [this, s = QPointer<QTcpSocket>(ASocket)] {
+                if (!s)
+                    return;
+                try {
+                    DeconnexionSocket(s);
+                } catch (const std::exception&) {
+                    // The row is gone or going; nothing else to undo.
+                }
+                if (!s)
+                    return;
+                s->disconnect(Contexte());
+                s->deleteLater();
+            });
         });
     }
     if (FBlackListageClientServeur) {

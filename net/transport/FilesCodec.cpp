@@ -1,10 +1,12 @@
 #include "net/transport/FilesCodec.h"
 
 #include "net/transport/PoolCodec.h"
+#include "net/wire/TraceSimple.h"
 
 #include <QTcpSocket>
 
 #include <algorithm>
+#include <atomic>
 #include <cstring>
 #include <new>
 #include <stdexcept>
@@ -17,6 +19,8 @@ struct TFilesCodec::TCaseEmission {
     bool Prete = false;
     QByteArray Octets;
     std::exception_ptr Erreur;
+    // The message's work, while it is in the pool (its job holds it).
+    std::weak_ptr<TTacheEmission> Tache;
 };
 
 // A frame's body deciphered and inflated by a worker, and where it came from.
@@ -44,13 +48,14 @@ struct TFilesCodec::TReception {
     bool Refaire = false;
 };
 
-TFilesCodec::TFileReception::~TFileReception()
+size_t TFilesCodec::TFileReception::Liberer()
 {
+    const size_t n = Trames.size();
     for (const std::shared_ptr<TReception>& t : Trames)
-        if (Pool && t->Compte > 0) {
-            const int64_t n = std::exchange(t->Compte, 0);
-            Pool->CompterReception(-n);
-        }
+        if (Pool && t->Compte > 0)
+            Pool->CompterReception(-std::exchange(t->Compte, 0));
+    Trames.clear();
+    return n;
 }
 
 int64_t TFilesCodec::PlafondDecodage(int64_t ATailleCorps)
@@ -104,6 +109,29 @@ bool MemeFlux(const TypeFormatFluxDonnees& A, const TypeFormatFluxDonnees& B)
 
 } // namespace
 
+// A message in the pool: done by a worker, or by the loop at a stop, whichever
+// takes it first.
+struct TFilesCodec::TTacheEmission {
+    TEmissionParallele Travail;
+    std::vector<QPointer<QTcpSocket>> Sockets;
+    std::vector<std::shared_ptr<TCaseEmission>> Cases;
+    // 0: waiting, 1: taken, 2: done (written by whoever took it).
+    std::atomic<int> Etat{0};
+    // Its slots are filled (main thread).
+    bool Rendue = false;
+
+    bool Prendre()
+    {
+        int attendu = 0;
+        return Etat.compare_exchange_strong(attendu, 1, std::memory_order_acq_rel);
+    }
+    void Finir()
+    {
+        Etat.store(2, std::memory_order_release);
+        Etat.notify_all();
+    }
+};
+
 TFilesCodec::TFileEmission* TFilesCodec::FileEmission(QTcpSocket* ASocket)
 {
     return EntreeDeSocket(FEmissions, ASocket);
@@ -111,14 +139,26 @@ TFilesCodec::TFileEmission* TFilesCodec::FileEmission(QTcpSocket* ASocket)
 
 TFilesCodec::TFileReception* TFilesCodec::FileReception(QTcpSocket* ASocket)
 {
-    return EntreeDeSocket(FReceptions, ASocket);
+    return RefReception(ASocket).get();
+}
+
+TFilesCodec::TRefReception TFilesCodec::RefReception(QTcpSocket* ASocket)
+{
+    const auto it = FReceptions.find(ASocket);
+    if (it == FReceptions.end())
+        return nullptr;
+    // An entry left by a freed socket at the same address.
+    if (it->second->Socket != ASocket) {
+        const TRefReception f = it->second;
+        Retirer(f, "socket libéré");
+        return nullptr;
+    }
+    return it->second;
 }
 
 void TFilesCodec::Emettre(const std::vector<TDestinationCodec>& ADestinations, const QByteArray& AMessage)
 {
-    auto tache = std::make_shared<TEmissionParallele>();
-    std::vector<QPointer<QTcpSocket>> sockets;
-    std::vector<std::shared_ptr<TCaseEmission>> cases;
+    auto tache = std::make_shared<TTacheEmission>();
     for (const TDestinationCodec& d : ADestinations) {
         if (!d.Socket)
             continue;
@@ -128,41 +168,104 @@ void TFilesCodec::Emettre(const std::vector<TDestinationCodec>& ADestinations, c
         // A socket closing takes nothing new, as its row is gone.
         if (f->Fermeture)
             continue;
-        cases.push_back(std::make_shared<TCaseEmission>());
-        f->Cases.push_back(cases.back());
-        sockets.push_back(d.Socket);
-        tache->Emissions.push_back(d.Emission);
+        tache->Cases.push_back(std::make_shared<TCaseEmission>());
+        tache->Cases.back()->Tache = tache;
+        f->Cases.push_back(tache->Cases.back());
+        tache->Sockets.push_back(d.Socket);
+        tache->Travail.Emissions.push_back(d.Emission);
     }
-    if (cases.empty())
+    if (tache->Cases.empty())
         return;
-    tache->Message = AMessage;
-    const auto fin = [this, vie = FVie.Temoin(), tache, sockets, cases](std::exception_ptr AErreur) {
-        if (!vie)
-            return;
-        // A work that failed, before or while its results were sized, fails
-        // every slot.
-        const bool complet = !AErreur && tache->Octets.size() == cases.size() && tache->Erreurs.size() == cases.size();
-        if (!complet && !AErreur)
-            AErreur = std::make_exception_ptr(std::runtime_error("frame encoding failed"));
-        for (size_t i = 0; i < cases.size(); ++i) {
-            if (complet) {
-                cases[i]->Octets = std::move(tache->Octets[i]);
-                cases[i]->Erreur = tache->Erreurs[i];
-            } else {
-                cases[i]->Erreur = AErreur;
-            }
-            cases[i]->Prete = true;
-        }
-        for (const QPointer<QTcpSocket>& s : sockets)
-            if (vie && s)
-                ViderEmission(s);
+    tache->Travail.Message = AMessage;
+    const auto fin = [this, vie = FVie.Temoin(), tache](std::exception_ptr AErreur) {
+        if (vie && !tache->Rendue)
+            Rendre(*tache, AErreur);
     };
     try {
-        FHote.Pool()->Soumettre([tache](TCodecTrame& ACodec) { tache->Executer(ACodec); }, fin);
+        FHote.Pool()->Soumettre(
+            [tache](TCodecTrame& ACodec) {
+                if (!tache->Prendre())
+                    return;
+                try {
+                    tache->Travail.Executer(ACodec);
+                } catch (...) {
+                    tache->Finir();
+                    throw;
+                }
+                tache->Finir();
+            },
+            fin);
     } catch (...) {
         // Not taken: the slots fail from the loop, as the job's end would.
         const std::exception_ptr erreur = std::current_exception();
         FHote.Planifier([fin, erreur] { fin(erreur); });
+    }
+}
+
+void TFilesCodec::Rendre(TTacheEmission& ATache, std::exception_ptr AErreur)
+{
+    ATache.Rendue = true;
+    const TEmissionParallele& t = ATache.Travail;
+    const std::vector<std::shared_ptr<TCaseEmission>> cases = std::move(ATache.Cases);
+    const std::vector<QPointer<QTcpSocket>> sockets = std::move(ATache.Sockets);
+    // A work that failed, before or while its results were sized, fails
+    // every slot.
+    const bool complet = !AErreur && t.Octets.size() == cases.size() && t.Erreurs.size() == cases.size();
+    if (!complet && !AErreur)
+        AErreur = std::make_exception_ptr(std::runtime_error("frame encoding failed"));
+    for (size_t i = 0; i < cases.size(); ++i) {
+        if (complet) {
+            cases[i]->Octets = std::move(ATache.Travail.Octets[i]);
+            cases[i]->Erreur = t.Erreurs[i];
+        } else {
+            cases[i]->Erreur = AErreur;
+        }
+        cases[i]->Tache.reset();
+        cases[i]->Prete = true;
+    }
+    const auto vie = FVie.Temoin();
+    for (const QPointer<QTcpSocket>& s : sockets)
+        if (vie && s)
+            ViderEmission(s);
+}
+
+void TFilesCodec::AcheverEmission(QTcpSocket* ASocket)
+{
+    const QPointer<QTcpSocket> socket(ASocket);
+    const auto vie = FVie.Temoin();
+    for (;;) {
+        TFileEmission* f = socket ? FileEmission(socket) : nullptr;
+        if (!vie || !f)
+            return;
+        const auto it = std::find_if(f->Cases.begin(), f->Cases.end(),
+                                     [](const std::shared_ptr<TCaseEmission>& c) { return !c->Prete; });
+        if (it == f->Cases.end())
+            return;
+        const std::shared_ptr<TTacheEmission> tache = (*it)->Tache.lock();
+        if (!tache || tache->Rendue) {
+            // Its job was dropped with the pool: the message is missing.
+            (*it)->Erreur = std::make_exception_ptr(std::runtime_error("frame encoding dropped"));
+            (*it)->Prete = true;
+            ViderEmission(socket);
+            continue;
+        }
+        std::exception_ptr erreur;
+        if (tache->Prendre()) {
+            try {
+                tache->Travail.Executer(FHote.CodecLocal());
+            } catch (...) {
+                erreur = std::current_exception();
+            }
+            tache->Finir();
+        } else {
+            // A worker has it: a frame's encoding, not more.
+            int etat = tache->Etat.load(std::memory_order_acquire);
+            while (etat != 2) {
+                tache->Etat.wait(etat, std::memory_order_acquire);
+                etat = tache->Etat.load(std::memory_order_acquire);
+            }
+        }
+        Rendre(*tache, erreur);
     }
 }
 
@@ -257,14 +360,14 @@ bool TFilesCodec::Confier(QTcpSocket* ASocket, int32_t AIdentConnexion, const so
                           const QString& AHost, TBufferDynamique& ABuffer, const TypeFormatFluxDonnees& AReception,
                           int64_t ATailleMin, int64_t ALimite)
 {
-    TFileReception* f = FileReception(ASocket);
+    TRefReception f = RefReception(ASocket);
     // Frames under a cap (before login) are small: they stay on the loop.
     if (!f && ABuffer.PlafondTrame() >= 0)
         return false;
     TPoolCodec* pool = FHote.Pool();
     // Frames of an earlier connection on the socket are not this one's.
     if (f && (f->IdentConnexion != AIdentConnexion || f->Buffer.get() != &ABuffer)) {
-        FReceptions.erase(ASocket);
+        Retirer(f, "connexion remplacée");
         f = nullptr;
     }
     // The frames of one read go to the workers together.
@@ -293,10 +396,12 @@ bool TFilesCodec::Confier(QTcpSocket* ASocket, int32_t AIdentConnexion, const so
         if (!TCodecTrame::CouperTrame(ABuffer, 0, format, corps))
             break;
         if (!f) {
-            f = &NouvelleEntree(FReceptions, ASocket);
+            f = std::make_shared<TFileReception>();
+            f->Socket = ASocket;
             f->IdentConnexion = AIdentConnexion;
             f->Buffer = TRefBufferDynamique(&ABuffer);
             f->Pool = pool;
+            FReceptions[ASocket] = f;
         }
         auto tache = std::make_shared<TReception>();
         tache->Format = format;
@@ -319,7 +424,8 @@ bool TFilesCodec::Confier(QTcpSocket* ASocket, int32_t AIdentConnexion, const so
                     tache->ManqueMemoire = true;
                 }
             },
-            [this, vie = FVie.Temoin(), socket = QPointer<QTcpSocket>(ASocket), tache, pool](std::exception_ptr AErreur) {
+            // The job holds its connection's state until its end has run.
+            [this, vie = FVie.Temoin(), f, tache, pool](std::exception_ptr AErreur) {
                 // A work that failed leaves no message: the connection is
                 // closed at the frame's turn.
                 if (AErreur)
@@ -336,8 +442,8 @@ bool TFilesCodec::Confier(QTcpSocket* ASocket, int32_t AIdentConnexion, const so
                     const int64_t tient = tache->Corps.size() + tache->Message.Parametres.capacity();
                     pool->CompterReception(tient - std::exchange(tache->Compte, tient));
                 }
-                if (vie && socket)
-                    Avancer(socket);
+                if (vie)
+                    Avancer(f);
             });
     }
     return f && !f->Trames.empty();
@@ -359,28 +465,89 @@ int64_t TFilesCodec::OctetsEnVol(const TFileReception& AFile)
 
 bool TFilesCodec::ReceptionEnFile(QTcpSocket* ASocket)
 {
-    TFileReception* f = FileReception(ASocket);
+    const TRefReception f = RefReception(ASocket);
     if (!f)
         return false;
     if (!f->Trames.empty() && f->Trames.front()->Prete)
-        Avancer(ASocket);
+        Avancer(f);
     return true;
 }
 
 void TFilesCodec::Avancer(QTcpSocket* ASocket)
 {
-    const QPointer<QTcpSocket> socket(ASocket);
+    if (const TRefReception f = RefReception(ASocket))
+        Avancer(f);
+}
+
+bool TFilesCodec::DiffererFermeture(QTcpSocket* ASocket, std::function<void()> AAction)
+{
+    const TRefReception f = RefReception(ASocket);
+    if (!f)
+        return false;
+    f->EnFermeture = true;
+    f->Fermeture.push_back(std::move(AAction));
+    // Frames a handler left for the next read: there is none now.
+    if (f->Fermeture.size() == 1 && (f->Trames.empty() || f->Trames.front()->Prete))
+        FHote.Planifier([this, vie = FVie.Temoin(), f] {
+            if (vie)
+                Avancer(f);
+        });
+    return true;
+}
+
+void TFilesCodec::AbandonnerReception(QTcpSocket* ASocket)
+{
+    if (const TRefReception f = RefReception(ASocket))
+        Retirer(f, "connexion fermée de ce côté");
+}
+
+void TFilesCodec::Retirer(const TRefReception& AFile, const char* ARaison)
+{
+    const auto it = FReceptions.find(AFile->Socket.data());
+    if (it != FReceptions.end() && it->second == AFile)
+        FReceptions.erase(it);
+    if (const size_t perdues = AFile->Liberer())
+        TTraceSimple::FormatterEtTracer(NomTraceReseau,
+                                        QStringLiteral("TFilesCodec : %d trame(s) de la connexion #%d abandonnée(s) (%s)"),
+                                        {qulonglong(perdues), AFile->IdentConnexion, QString::fromUtf8(ARaison)}, 1);
+    // The close waited for the frames: it goes on, in order.
+    const auto vie = FVie.Temoin();
+    for (const std::function<void()>& action : std::exchange(AFile->Fermeture, {}))
+        if (vie && action)
+            action();
+}
+
+void TFilesCodec::Avancer(const TRefReception& AFile)
+{
+    const TRefReception& f = AFile;
     const auto vie = FVie.Temoin();
     // Re-entered from a handler's nested loop, it goes on with the frames
     // behind, as the receive loop does.
-    while (vie && socket) {
-        TFileReception* f = FileReception(socket);
-        if (!f)
+    while (vie) {
+        const QPointer<QTcpSocket> socket = f->Socket;
+        const auto it = socket ? FReceptions.find(socket.data()) : FReceptions.end();
+        if (it == FReceptions.end() || it->second != f) {
+            // Dropped already, or its socket freed.
+            if (!socket)
+                Retirer(f, "socket libéré");
             return;
+        }
         if (f->Trames.empty()) {
-            FReceptions.erase(socket.data());
-            // The frames left in the buffer and the bytes left in the socket.
-            FHote.Relire(socket);
+            if (!f->EnFermeture) {
+                FReceptions.erase(it);
+                // The frames left in the buffer and the bytes left in the socket.
+                FHote.Relire(socket);
+                return;
+            }
+            // Closing: what is left in the buffer comes before the rest of the
+            // close; it may put frames in the pool again.
+            FHote.LireAvantFermeture(socket);
+            if (!vie)
+                return;
+            if (f->Trames.empty())
+                Retirer(f, "fermeture");
+            else if (f->Trames.front()->Prete)
+                continue;
             return;
         }
         if (!f->Trames.front()->Prete)
@@ -392,11 +559,12 @@ void TFilesCodec::Avancer(QTcpSocket* ASocket)
             f->Pool->CompterReception(-std::exchange(t->Compte, 0));
         const TRefBufferDynamique buffer = f->Buffer;
         const int32_t ident = f->IdentConnexion;
-        // A connection gone or replaced meanwhile drops its frames, as its
-        // buffer would have been dropped.
+        // A connection that this side closed or replaced meanwhile drops its
+        // frames, as its buffer was dropped.
         TypeFormatFluxDonnees flux;
         if (buffer->EstAbandonne() || !FHote.ConnexionCourante(socket, ident, buffer.get(), flux)) {
-            FReceptions.erase(socket.data());
+            f->Trames.push_front(t);
+            Retirer(f, "connexion fermée de ce côté");
             return;
         }
         try {
@@ -413,36 +581,43 @@ void TFilesCodec::Avancer(QTcpSocket* ASocket)
             if (t->Echec) {
                 // Its message is lost: nothing behind it is processed.
                 buffer->Clear();
-                FReceptions.erase(socket.data());
                 std::rethrow_exception(t->Echec);
             }
             if (t->Resultat == TypeExtraction::MauvaisFormat) {
                 buffer->Clear();
-                FReceptions.erase(socket.data());
                 FHote.SignalerMauvaisFormat(t->Adresse, t->Host, t->Raison);
+                if (vie)
+                    Retirer(f, "données mal formées");
                 return;
             }
-            // A handler that stops the loop leaves the rest for the next read.
-            if (!FHote.TraiterMessage(t->Adresse, t->Host, t->Message))
+            // A handler that stops the loop leaves the rest for the next
+            // read; a connection closing has no next read: it goes on. The
+            // frames left leave the budget now: they must not keep the
+            // others from being read.
+            if (!FHote.TraiterMessage(t->Adresse, t->Host, t->Message) && !(vie && f->EnFermeture)) {
+                if (vie)
+                    for (const std::shared_ptr<TReception>& r : f->Trames)
+                        if (r->Prete && r->Compte > 0 && f->Pool)
+                            f->Pool->CompterReception(-std::exchange(r->Compte, 0));
                 return;
-        } catch (const std::bad_alloc& e) {
-            buffer->Clear();
-            if (vie)
-                FReceptions.erase(socket.data());
-            if (vie && socket)
-                FHote.EchecConnexion(socket, e);
-            return;
+            }
         } catch (const std::exception& e) {
+            buffer->Clear();
             if (vie && socket)
                 FHote.EchecConnexion(socket, e);
+            if (vie)
+                Retirer(f, "échec du décodage");
             return;
         } catch (...) {
+            buffer->Clear();
             if (vie && socket)
                 FHote.EchecConnexion(socket, std::runtime_error("frame decoding failed"));
+            if (vie)
+                Retirer(f, "échec du décodage");
             return;
         }
         // Room was made: more frames may be read and cut meanwhile.
-        if (vie && socket && socket->bytesAvailable() > 0)
+        if (vie && socket && !f->EnFermeture && socket->bytesAvailable() > 0)
             FHote.Relire(socket);
     }
 }

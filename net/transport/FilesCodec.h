@@ -58,6 +58,9 @@ public:
     virtual void SignalerMauvaisFormat(const sockaddr_in& AAdresse, const QString& AHost, const QString& ARaison) = 0;
     // Room was made: the socket is read again from the loop.
     virtual void Relire(QTcpSocket* ASocket) = 0;
+    // A connection closing has handed its frames in the pool over: what is
+    // left in its buffer is processed now, before its close goes on.
+    virtual void LireAvantFermeture(QTcpSocket* ASocket) = 0;
 };
 
 // Tables keyed by a socket's address, whose entries hold a QPointer to it: an
@@ -139,9 +142,22 @@ public:
     // Processes the messages of the socket's frames decoded so far, in
     // arrival order.
     void Avancer(QTcpSocket* ASocket);
+    // A close is a state: with frames of the socket in the pool, AAction
+    // (the rest of the close) waits until they are handed over, in order
+    // with the actions already waiting, and true is answered; false when
+    // nothing is in flight, the caller then acting now.
+    bool DiffererFermeture(QTcpSocket* ASocket, std::function<void()> AAction);
+    // This side closes the connection: its frames in the pool are dropped
+    // and leave the budget now, its close going on.
+    void AbandonnerReception(QTcpSocket* ASocket);
+    // A stop: the socket's messages still in the pool are encoded now (on
+    // the loop, or waited for on the worker that has started one), and go
+    // to the socket in order.
+    void AcheverEmission(QTcpSocket* ASocket);
 
 private:
     struct TCaseEmission;
+    struct TTacheEmission;
     struct TFileEmission {
         QPointer<QTcpSocket> Socket;
         std::deque<std::shared_ptr<TCaseEmission>> Cases;
@@ -150,6 +166,9 @@ private:
         bool Fermeture = false;
     };
     struct TReception;
+    // A connection's receive state while it has frames in the pool: each of
+    // their jobs holds it until its end has run, and its close waits here
+    // until they are handed over.
     struct TFileReception {
         QPointer<QTcpSocket> Socket;
         int32_t IdentConnexion = 0;
@@ -157,21 +176,34 @@ private:
         std::deque<std::shared_ptr<TReception>> Trames;
         // Whose budget the frames count in; they leave it with the queue.
         TPoolCodec* Pool = nullptr;
+        // The close under way: what it still has to do, in order.
+        bool EnFermeture = false;
+        std::vector<std::function<void()>> Fermeture;
         TFileReception() = default;
         TFileReception(const TFileReception&) = delete;
         TFileReception& operator=(const TFileReception&) = delete;
-        ~TFileReception();
+        ~TFileReception() { Liberer(); }
+        // The frames leave the budget; answers how many were dropped.
+        size_t Liberer();
     };
+    using TRefReception = std::shared_ptr<TFileReception>;
 
     static int64_t OctetsEnVol(const TFileReception& AFile);
     TFileEmission* FileEmission(QTcpSocket* ASocket);
     TFileReception* FileReception(QTcpSocket* ASocket);
+    TRefReception RefReception(QTcpSocket* ASocket);
+    void Avancer(const TRefReception& AFile);
+    // The entry leaves the table and the budget (its frames dropped, said in
+    // the trace with ARaison), and the close that waited on it goes on.
+    void Retirer(const TRefReception& AFile, const char* ARaison);
     // Writes the ready slots at the front of the socket's queue.
     void ViderEmission(QTcpSocket* ASocket);
+    // A message's slots filled from its work (AErreur: every slot fails).
+    void Rendre(TTacheEmission& ATache, std::exception_ptr AErreur);
 
     IHoteFilesCodec& FHote;
     std::unordered_map<const QTcpSocket*, TFileEmission> FEmissions;
-    std::unordered_map<const QTcpSocket*, TFileReception> FReceptions;
+    std::unordered_map<const QTcpSocket*, TRefReception> FReceptions;
     // The jobs' ends and the loops that call out check it.
     TVie FVie;
 };

@@ -33,7 +33,11 @@
 //   relacher       sends the answers held, in order, and stops holding
 // From the first "retenir" on, a carried connection given an ident prints
 // "PORTEE <local> <ident>" and a disconnection notice received prints
-// "DECONNEXION <ident> <motif>" (not before: a benchmark carries thousands).
+// "DECONNEXION <ident> <motif>" and a test order received prints "ORDRE
+// <ident> <length of its text>" (not before: a benchmark carries thousands).
+// With SORV_PAIR_FIN_APRES_ECHO=1, the connection an "echo:" order came
+// through is closed right behind its answer (its queue sent first), and
+// "FIN" is printed once it has closed.
 // It answers the retrieval of its users base (interlocutor 8): the server
 // profiles to anyone, the whole base only to a directly connected relay or
 // server that has logged in. With SORV_PAIR_PROFILS_EN_ERREUR=1 the server
@@ -59,6 +63,8 @@
 #include <QCoreApplication>
 
 #include <QSocketNotifier>
+#include <QTcpSocket>
+#include <QTimer>
 #include <QTemporaryDir>
 
 #include <cstdio>
@@ -203,7 +209,32 @@ int main(int argc, char** argv)
     const bool profilsEnErreur = qEnvironmentVariableIntValue("SORV_PAIR_PROFILS_EN_ERREUR") == 1;
     const bool baseIllisible = qEnvironmentVariableIntValue("SORV_PAIR_BASE_ILLISIBLE") == 1;
     int basesIllisibles = 0;
+    bool annoncer = false;
+    const bool finApresEcho = qEnvironmentVariableIntValue("SORV_PAIR_FIN_APRES_ECHO") == 1;
     serveur.Role->Echange().SetApresTraitementOrdre([&](TOrdreReseau* AOrdre) {
+        if (auto* e = dynamic_cast<TOrdreEssai*>(AOrdre)) {
+            const QString texte = e->GetParametreString(1);
+            if (annoncer) {
+                std::printf("ORDRE %d %d\n", int(AOrdre->FConnexionEmetteur), int(texte.size()));
+                std::fflush(stdout);
+            }
+            // The answer is sent when this returns: the close goes behind it.
+            Cardinal n = 0;
+            TypeClientIP lien;
+            if (finApresEcho && texte.startsWith(QLatin1String("echo:"))
+                && serveur.Tcp()->TrouverParentClientConnecte(AOrdre->FConnexionEmetteur, n, lien))
+                QTimer::singleShot(0, &app, [&serveur, ident = lien.IdentConnexion] {
+                    Cardinal k = 0;
+                    TypeClientIP c;
+                    if (!serveur.Tcp()->TrouverClientConnecte(ident, k, c) || !c.SocketClient)
+                        return;
+                    QObject::connect(c.SocketClient, &QTcpSocket::disconnected, [] {
+                        std::printf("FIN\n");
+                        std::fflush(stdout);
+                    });
+                    serveur.Tcp()->DeconnecterClient(ident, TypeModeDeconnexionApplicatif::MDA_Aucun);
+                });
+        }
         if (auto* i = dynamic_cast<TOrdreInvocationService*>(AOrdre); i && services) {
             std::printf("INVOCATION %s %d\n", qPrintable(i->FGuidService.ToString()), i->FMethode);
             std::fflush(stdout);
@@ -246,7 +277,6 @@ int main(int argc, char** argv)
     });
     // Carried idents are printed, and their answers held on demand.
     bool retenir = false;
-    bool annoncer = false;
     QList<std::pair<int32_t, int32_t>> retenues;
     // The peer's own answer, called from the watching handler put in its place.
     TKorServeur::TSurConnexionPortee repondrePortee;

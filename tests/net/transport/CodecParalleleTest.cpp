@@ -559,6 +559,19 @@ struct ClientEcho {
     }
 };
 
+// Until every client has ANombre answers.
+bool AttendreReponses(const std::vector<std::unique_ptr<ClientEcho>>& AClients, int ANombre)
+{
+    return AttendreQue(
+        [&] {
+            for (const auto& c : AClients)
+                if (c->reponses.size() < ANombre)
+                    return false;
+            return true;
+        },
+        30000);
+}
+
 class CodecParallele : public ::testing::TestWithParam<std::tuple<int, int64_t>> {};
 
 TEST_P(CodecParallele, PipelinedOrdersOfMixedSizesOnSeveralConnectionsComeBackInOrder)
@@ -576,14 +589,7 @@ TEST_P(CodecParallele, PipelinedOrdersOfMixedSizesOnSeveralConnectionsComeBackIn
     for (int i = 0; i < N; ++i)
         for (size_t k = 0; k < clients.size(); ++k)
             clients[k]->Envoyer(Charge(i * 10 + int(k), TailleDe(i + int(k))));
-    ASSERT_TRUE(AttendreQue(
-        [&] {
-            for (const auto& c : clients)
-                if (c->reponses.size() < N)
-                    return false;
-            return true;
-        },
-        30000))
+    ASSERT_TRUE(AttendreReponses(clients, N))
         << serveur.recus << " " << clients[0]->reponses.size() << " " << clients[1]->reponses.size() << " "
         << clients[2]->reponses.size() << " " << serveur.rapports.join(u'|').toStdString();
     for (size_t k = 0; k < clients.size(); ++k)
@@ -593,6 +599,73 @@ TEST_P(CodecParallele, PipelinedOrdersOfMixedSizesOnSeveralConnectionsComeBackIn
             ASSERT_EQ(r, Charge(i * 10 + int(k), TailleDe(i + int(k))));
         }
     EXPECT_TRUE(serveur.rapports.isEmpty()) << serveur.rapports.join(u'\n').toStdString();
+}
+
+// The pool's reception budget far below what is sent: the server's reads and
+// the clients' (their links) wait for room and are read again once it has
+// drained, every answer arriving whole and in order.
+TEST(CodecParalleleTcp, ReadsThatWaitForTheBudgetAreResumed)
+{
+    BancEcho serveur(2, 0);
+    // Room for a few messages decoded ahead, shared by every transport.
+    serveur.pool->DefinirBudgetReception(2 << 20);
+    std::vector<std::unique_ptr<ClientEcho>> clients;
+    for (int k = 0; k < 2; ++k) {
+        clients.push_back(std::make_unique<ClientEcho>(serveur.Port(), serveur.pool));
+        ASSERT_TRUE(clients.back()->Connecter());
+    }
+    // Messages that inflate far beyond their frames: each one takes its
+    // frame's whole room.
+    const auto charge = [](int i) {
+        QByteArray c = Charge(i, 64);
+        c.append(QByteArray(300 * 1024, char('a' + i % 26)));
+        return c;
+    };
+    constexpr int N = 24;
+    for (int i = 0; i < N; ++i)
+        for (size_t k = 0; k < clients.size(); ++k)
+            clients[k]->Envoyer(charge(i * 10 + int(k)));
+    ASSERT_TRUE(AttendreReponses(clients, N))
+        << serveur.recus << " " << clients[0]->reponses.size() << " " << clients[1]->reponses.size();
+    for (size_t k = 0; k < clients.size(); ++k)
+        for (int i = 0; i < N; ++i)
+            ASSERT_EQ(clients[k]->reponses[i], charge(i * 10 + int(k))) << k << " " << i;
+    EXPECT_EQ(serveur.pool->OctetsReception(), 0);
+}
+
+// A large frame under way has its room in the budget from its header on: a
+// second one waits, unread, until the first has ended, and is read then; a
+// sender that stalls mid-frame gives its room back, its connection closed.
+TEST(CodecParalleleTcp, AFrameUnderWayHasItsRoomAndAStalledOneGivesItBack)
+{
+    BancEcho serveur(2, 0);
+    // Room for one of these frames at a time.
+    serveur.pool->DefinirBudgetReception(5 << 20);
+    TPairBrut a, b;
+    ASSERT_TRUE(a.Connecter(serveur.Port()));
+    ASSERT_TRUE(b.Connecter(serveur.Port()));
+    ASSERT_TRUE(AttendreQue([&] { return serveur.Lignes() == 2; }));
+    const QByteArray trameA = a.Trame(OrdreEcho, 0, Charge(1, 3 << 20));
+    const QByteArray trameB = b.Trame(OrdreEcho, 0, Charge(2, 3 << 20));
+    const qsizetype moitie = trameA.size() / 2;
+    a.EcrireBrut(trameA.left(moitie));
+    ASSERT_TRUE(AttendreQue([&] { return serveur.s.OctetsAdmis() == trameA.size(); }));
+    b.EcrireBrut(trameB.left(moitie));
+    LaisserTourner(200);
+    EXPECT_EQ(serveur.s.OctetsAdmis(), trameA.size());
+    // B is read once A's frame has ended; both are processed.
+    b.EcrireBrut(trameB.mid(moitie));
+    a.EcrireBrut(trameA.mid(moitie));
+    ASSERT_TRUE(AttendreQue([&] { return serveur.recus == 2; })) << serveur.recus;
+    EXPECT_EQ(serveur.s.OctetsAdmis(), 0);
+    EXPECT_EQ(serveur.pool->OctetsReception(), 0);
+    // A sender that stalls.
+    serveur.s.FDelaiTrameInachevee = 200;
+    a.EcrireBrut(trameA.left(moitie));
+    ASSERT_TRUE(a.AttendreFermeture());
+    ASSERT_TRUE(AttendreQue([&] { return serveur.Lignes() == 1; }));
+    EXPECT_EQ(serveur.s.OctetsAdmis(), 0);
+    EXPECT_EQ(serveur.pool->OctetsReception(), 0);
 }
 
 TEST_P(CodecParallele, AKeyInstalledByAMessageAppliesToTheFramesBehindIt)

@@ -598,6 +598,43 @@ TEST(CommunicationTcpServeur, FileDEmissionEnOrdreEtPlafonnee)
     EXPECT_TRUE(AttendreQue([&] { return b.Lignes() == 0; }));
 }
 
+// A client that does not read its answers: past its connection's mark its
+// orders are no longer read, nor those already read processed; once it
+// reads, they are.
+TEST(CommunicationTcpServeur, UnClientQuiNeLitPasSesReponsesNEstPlusLu)
+{
+    BancServeur b;
+    b.s.FFenetreEmission = 16 * 1024;
+    b.s.FSeuilHautEmissionConnexion = 256 * 1024;
+    TNoteTailles t;
+    b.s.DefinirOrdreReseau(0x00700001, QStringLiteral("TEST"), 0, 0xFFFF,
+                           TypeTraitementOrdre::Methode<&TNoteTailles::Noter>(&t));
+    auto p = b.NouveauPair();
+    QTcpSocket* cote = b.Ligne(1).SocketClient;
+    ASSERT_NE(cote, nullptr);
+    // It reads nothing more.
+    QObject::disconnect(p->Socket(), &QTcpSocket::readyRead, nullptr, nullptr);
+    p->Socket()->setReadBufferSize(4096);
+    // Answers pile up until the mark is passed, the system's buffers full.
+    for (int i = 0; i < 1024 && !b.s.LectureRetenue(cote); ++i) {
+        b.s.EnvoyerOrdre(TCommunicationTcpServeur::AuClient(1), 0x00700001, {Bruit(i, 64 * 1024)});
+        AttendreQue([] { return false; }, 1);
+    }
+    ASSERT_TRUE(b.s.LectureRetenue(cote));
+    p->Envoyer(0x00700001, 1, Bruit(1, 10));
+    p->Envoyer(0x00700001, 1, Bruit(2, 20));
+    AttendreQue([] { return false; }, 200);
+    EXPECT_TRUE(t.tailles.isEmpty());
+    // It reads again: its orders follow, in order.
+    QTcpSocket* s = p->Socket();
+    s->setReadBufferSize(0);
+    QObject::connect(s, &QTcpSocket::readyRead, s, [s] { s->readAll(); });
+    s->readAll();
+    ASSERT_TRUE(AttendreQue([&] { return t.tailles.size() == 2; }));
+    EXPECT_EQ(t.tailles, QList<int>({10, 20}));
+    EXPECT_FALSE(b.s.LectureRetenue(cote));
+}
+
 // A gentle close sends what waits for the connection, whole and in order,
 // the disconnection notice last; never a frame cut by the emission window.
 TEST(CommunicationTcpServeur, UneFermetureEnDouceurEnvoieToutCeQuiAttendDansLOrdre)

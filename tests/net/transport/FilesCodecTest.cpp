@@ -127,6 +127,13 @@ public:
             Confier(ASocket);
     }
 
+    void LireAvantFermeture(QTcpSocket* ASocket) override
+    {
+        ++FLecturesAvantFermeture;
+        if (FFiles && !FBuffer->EstVide())
+            Confier(ASocket);
+    }
+
     bool Confier(QTcpSocket* ASocket)
     {
         return FFiles->Confier(ASocket, FIdent, sockaddr_in{}, QStringLiteral("pair"), *FBuffer, Format1(), 0,
@@ -145,6 +152,7 @@ public:
     QStringList FMauvaisFormats;
     int FArretApres = -1;
     int FRelectures = 0;
+    int FLecturesAvantFermeture = 0;
     bool FRelireConfie = true;
     bool FConnexionOuverte = true;
     int32_t FIdent = 7;
@@ -433,3 +441,49 @@ TEST(FilesCodec, AGentleCloseStopsAtAFailedMessageAndStillCloses)
     EXPECT_EQ(hote.FCoupes, QList<QTcpSocket*>{&s});
     EXPECT_TRUE(hote.FEchecs.isEmpty()) << "a closing connection is closed, not failed";
 }
+
+// A close waits until the frames in the pool are handed over, a handler that
+// stops the loop included; a connection this side dropped meanwhile loses
+// them, and its close still goes on. Either way they leave the budget.
+struct CasFermeture {
+    const char* Nom;
+    int ArretApres;
+    bool Ouverte;
+    QList<int> Recus;
+};
+
+class FilesCodecFermeture : public ::testing::TestWithParam<CasFermeture> {};
+
+TEST_P(FilesCodecFermeture, TheCloseGoesOnOnceTheFramesInThePoolAreHandedOver)
+{
+    const CasFermeture cas = GetParam();
+    THoteEssai hote(2);
+    TFilesCodec files(hote);
+    hote.FFiles = &files;
+    hote.FArretApres = cas.ArretApres;
+    TBarrage barrage;
+    barrage.Poser(*hote.FPool);
+    QTcpSocket s;
+    for (int i = 0; i < 4; ++i)
+        hote.FBuffer->Put(Trame(i, 5000));
+    EXPECT_TRUE(hote.Confier(&s));
+    // What was received when each step of the close ran.
+    QList<int> fermeture;
+    EXPECT_TRUE(files.DiffererFermeture(&s, [&] { fermeture << int(hote.FRecus.size()); }));
+    EXPECT_TRUE(files.DiffererFermeture(&s, [&] { fermeture << -1; }));
+    EXPECT_TRUE(fermeture.isEmpty());
+    hote.FConnexionOuverte = cas.Ouverte;
+    barrage.Lever();
+    ASSERT_TRUE(AttendreQue([&] { return fermeture.size() == 2; }));
+    EXPECT_EQ(hote.FRecus, cas.Recus);
+    EXPECT_EQ(fermeture, (QList<int>{int(cas.Recus.size()), -1}));
+    EXPECT_EQ(hote.FPool->OctetsReception(), 0);
+    // Nothing in flight any more: the caller closes now.
+    EXPECT_FALSE(files.DiffererFermeture(&s, [] {}));
+}
+
+INSTANTIATE_TEST_SUITE_P(FilesCodec, FilesCodecFermeture,
+                         ::testing::Values(CasFermeture{"AllHandedOver", -1, true, {0, 1, 2, 3}},
+                                           CasFermeture{"AHandlerStopsTheLoop", 2, true, {0, 1, 2, 3}},
+                                           CasFermeture{"DroppedByThisSide", -1, false, {}}),
+                         [](const auto& AInfo) { return std::string(AInfo.param.Nom); });

@@ -1,8 +1,9 @@
 // The relay with its codec work on a pool, every frame taken by it
 // (threshold 0): the link's handshake and login, a client's handshake and
 // login through the relay, pipelined orders of mixed sizes all answered in
-// order, and a client that goes while its orders are in the pool. The main
-// server is the test peer in its own process.
+// order, a client that goes while its orders are in the pool, and frames in
+// the pool when a connection ends, handed over before the rest of its close
+// (both ways). The main server is the test peer in its own process.
 #include "tests/relay/support/BancRelais.h"
 
 #include "net/orders/Interlocuteurs.h"
@@ -17,7 +18,9 @@
 
 #include <sched.h>
 
+#include <atomic>
 #include <random>
+#include <thread>
 
 namespace sorv::essai {
 namespace {
@@ -58,6 +61,35 @@ struct TClientRelais {
 
     ~TClientRelais() { Interlocuteur = nullptr; }
 };
+
+// Holds the pool's workers before their next job until released: the frames
+// a connection received just before its end are still in the pool then.
+struct TBarrage {
+    std::atomic<bool> Ferme{true};
+    std::shared_ptr<TPoolCodec> Pool;
+    explicit TBarrage(std::shared_ptr<TPoolCodec> APool) : Pool(std::move(APool))
+    {
+        Pool->DefinirPanneEssai([this](bool) {
+            while (Ferme)
+                std::this_thread::yield();
+        });
+    }
+    ~TBarrage() { Lever(); }
+    void Lever()
+    {
+        Ferme = false;
+        Pool->DefinirPanneEssai(nullptr);
+    }
+};
+
+// Text that does not deflate to nothing, numbered: about 4 MiB the first
+// time, 64 KiB after (the pool is held either way; the large one is the
+// case seen lost).
+QString GrandTexte(const QString& APrefixe, int ANumero)
+{
+    static const QString texte = Texte(0, 4 << 20);
+    return APrefixe + QString::number(ANumero) + (ANumero == 0 ? texte : texte.left(64 << 10));
+}
 
 class CodecParalleleRelais : public BancRelais {
 protected:
@@ -241,6 +273,109 @@ TEST_F(CodecParalleleRelais, AClientThatGoesWhileItsOrdersAreInThePool)
     o->Executer(nullptr, 0, r);
     ASSERT_TRUE(r);
     EXPECT_FALSE(r->EstErreur());
+}
+
+// The main server answers an order of the client with 4 MiB (then 64 KiB),
+// then ends the link at once: the answer, still in the relay's pool when the
+// link's end is read, reaches the client before anything the link's loss
+// brings it.
+TEST_F(CodecParalleleRelais, AnAnswerInThePoolWhenTheLinkEndsReachesTheClientFirst)
+{
+    for (int essai = 0; essai < 3; ++essai) {
+        SCOPED_TRACE(essai);
+        TPairServeurPrincipal serveur({QStringLiteral("SORV_PAIR_FIN_APRES_ECHO=1")});
+        ASSERT_NE(serveur.Port, 0);
+        serveur.Ecrire("retenir");
+        serveur.Ecrire("relacher");
+        DemarrerAvecPool(serveur.Port);
+        ASSERT_TRUE(Avancer([this] { return Etat() == 11; })) << Trace();
+        std::unique_ptr<TClientRelais> client = Client(nullptr);
+        ASSERT_TRUE(client) << Trace();
+        // What reaches the client, in order.
+        QStringList recu;
+        TCommunicationTcpClient* tcp = client->Role.GetCommunicationTcpClient();
+        auto suite = tcp->RemplacerOnReceptionReponseOrdre(nullptr);
+        tcp->SetOnReceptionReponseOrdre([&recu, suite](const TypeInfosEchange& i, const QString& n, const uint8_t* p,
+                                                       uint32_t t) {
+            recu << QStringLiteral("REPONSE %1").arg(t);
+            if (suite)
+                suite(i, n, p, t);
+        });
+        client->Role.SetSurDeconnexionApplicatif(
+            [&recu](TCommunicationTcp*, int32_t, TypeModeDeconnexionApplicatif, double) { recu << "NOTICE"; });
+        client->Role.SetSurDeconnexion([&recu](TCommunicationTcp*, int32_t, int32_t) { recu << "FERMETURE"; });
+        const QString texte = GrandTexte(QStringLiteral("echo:"), essai);
+        OrdrePossede o = Ordre(*client, texte);
+        IPtr<IResultat> r;
+        o->Executer(TComportementAsynchrone::Comportement(), 0, r);
+        // The main server has the order: its answer and the link's end come
+        // while the relay's workers are held.
+        ASSERT_TRUE(Avancer([&] { return !serveur.Lignes().filter(QStringLiteral("ORDRE ")).isEmpty(); }, 60000))
+            << Trace();
+        TBarrage barrage(pool);
+        ASSERT_TRUE(Avancer([&] { return serveur.Lignes().contains(QStringLiteral("FIN")); }, 60000));
+        // The relay reads the link's end meanwhile.
+        Avancer([] { return false; }, 200);
+        barrage.Lever();
+        ASSERT_TRUE(Avancer([&] { return !recu.isEmpty(); }, 60000)) << Trace();
+        ASSERT_TRUE(recu.first().startsWith(QStringLiteral("REPONSE "))) << recu.join(u' ').toStdString();
+        EXPECT_GT(recu.first().mid(8).toLongLong(), texte.size()) << recu.join(u' ').toStdString();
+        o.reset();
+        client.reset();
+        Arreter();
+    }
+}
+
+// A logged-in client sends a 4 MiB order (then 64 KiB ones) and closes at
+// once: the order, still in the relay's pool when the close is read, reaches
+// the main server before the notice that the client left.
+TEST_F(CodecParalleleRelais, AnOrderInThePoolWhenItsClientLeavesReachesTheMainServerFirst)
+{
+    TPairServeurPrincipal serveur;
+    ASSERT_NE(serveur.Port, 0);
+    serveur.Ecrire("retenir");
+    serveur.Ecrire("relacher");
+    DemarrerAvecPool(serveur.Port);
+    ASSERT_TRUE(Avancer([this] { return Etat() == 11; })) << Trace();
+    for (int essai = 0; essai < 6; ++essai) {
+        SCOPED_TRACE(essai);
+        const qsizetype portees = serveur.Lignes().filter(QStringLiteral("PORTEE ")).size();
+        std::unique_ptr<TClientRelais> client = Client(nullptr);
+        ASSERT_TRUE(client) << Trace();
+        // Its ident at the main server.
+        QString ident;
+        ASSERT_TRUE(Avancer([&] {
+            const QStringList p = serveur.Lignes().filter(QStringLiteral("PORTEE "));
+            ident = p.isEmpty() ? QString() : p.last().section(u' ', 2, 2);
+            return p.size() > portees;
+        }));
+        const QString texte = GrandTexte(QStringLiteral("ordre:"), essai);
+        OrdrePossede o = Ordre(*client, texte);
+        IPtr<IResultat> r;
+        o->Executer(TComportementAsynchrone::Comportement(), 0, r);
+        TBarrage barrage(pool);
+        // Its bytes go, then its end.
+        client->Role.GetCommunicationTcpClient()->Desactiver(TypeModeDeconnexionApplicatif::MDA_Aucun, true);
+        Avancer([] { return false; }, 300);
+        barrage.Lever();
+        const QString depart = QStringLiteral("DECONNEXION %1 ").arg(ident);
+        ASSERT_TRUE(Avancer(
+            [&] {
+                for (const QString& l : serveur.Lignes())
+                    if (l.startsWith(depart))
+                        return true;
+                return false;
+            },
+            60000))
+            << Trace();
+        QStringList siens;
+        for (const QString& l : serveur.Lignes())
+            if (l.startsWith(depart) || l.startsWith(QStringLiteral("ORDRE %1 ").arg(ident)))
+                siens << l;
+        ASSERT_EQ(siens.size(), 2) << siens.join(u' ').toStdString();
+        EXPECT_EQ(siens[0], QStringLiteral("ORDRE %1 %2").arg(ident).arg(texte.size()));
+        EXPECT_TRUE(siens[1].startsWith(depart));
+    }
 }
 
 } // namespace

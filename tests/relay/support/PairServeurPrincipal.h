@@ -7,13 +7,19 @@
 #include "tests/support/AttenteBoucle.h"
 
 #include <QProcess>
+#include <QStringList>
 
 namespace sorv::essai {
 
 class TPairServeurPrincipal {
 public:
-    TPairServeurPrincipal()
+    // AVariables: "NAME=VALUE" set in its environment.
+    explicit TPairServeurPrincipal(const QStringList& AVariables = {})
     {
+        QProcessEnvironment e = QProcessEnvironment::systemEnvironment();
+        for (const QString& v : AVariables)
+            e.insert(v.section(QLatin1Char('='), 0, 0), v.section(QLatin1Char('='), 1));
+        FProcessus.setProcessEnvironment(e);
         FProcessus.start(QStringLiteral(SORV_PAIR_SERVEUR_PRINCIPAL), {});
         if (!FProcessus.waitForStarted(GardeDemarrageMs))
             return;
@@ -35,12 +41,20 @@ public:
 
     // A command line for the peer (see its program).
     void Ecrire(const QByteArray& ALigne) { FProcessus.write(ALigne + '\n'); }
+    // The lines it printed so far after its first one, in order.
+    const QStringList& Lignes()
+    {
+        while (FProcessus.canReadLine())
+            FLignes << QString::fromUtf8(FProcessus.readLine().trimmed());
+        return FLignes;
+    }
 
     // 0 when the peer did not start.
     uint16_t Port = 0;
 
 private:
     QProcess FProcessus;
+    QStringList FLignes;
 };
 
 } // namespace sorv::essai
