@@ -34,6 +34,7 @@
 
 #include <algorithm>
 #include <cerrno>
+#include <cstdint>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
@@ -48,6 +49,7 @@
 #include <netinet/in.h>
 #include <netinet/tcp.h>
 #include <poll.h>
+#include <signal.h>
 #include <sys/resource.h>
 #include <sys/socket.h>
 #include <unistd.h>
@@ -73,6 +75,13 @@ struct TReglages {
     int GoutteSecondes = 60;
     int InondationClients = 2;
     int InondationSecondes = 30;
+    int LogueesClients = 3;
+    int LogueesMio = 150;
+    int LogueesSecondes = 20;
+    int ArretClients = 10;
+    int ArretSecondes = 40;
+    int ArretTotalSecondes = 70;
+    int ArretMoParS = 2;
     int Inactives = 20000;
     // The relay's time for a client to log in; negative: its default.
     int DelaiLoginMs = -1;
@@ -464,29 +473,42 @@ int DescripteurVers(uint16_t APort, const std::vector<int>& ADejaPris)
     return -1;
 }
 
-// Logged-in clients that send 64 KiB orders as fast as the relay takes
-// them and never read again: once logged in, this process's event loop no
-// longer runs, so nothing reads their sockets; the same enciphered frame of
-// the test order goes again and again.
-int AttaqueInondation(uint16_t APort, int AClients, int ASecondes)
+// AClients clients logged in from this process, and their sockets; false
+// (said on the output) when one did not log in.
+bool ConnecterLogues(uint16_t APort, int AClients, std::vector<std::unique_ptr<TClient>>& AClientsLogues,
+                     std::vector<int>& AFds)
+{
+    for (int i = 0; i < AClients; ++i) {
+        AClientsLogues.push_back(sorv::bancs::ClientLogue(APort));
+        if (!AClientsLogues.back() || AClientsLogues.back()->Statut != TypeStatutConnection::AutoriseModif) {
+            Dire("ECHEC login");
+            return false;
+        }
+        AFds.push_back(DescripteurVers(APort, AFds));
+        if (AFds.back() < 0) {
+            Dire("ECHEC socket");
+            return false;
+        }
+    }
+    return true;
+}
+
+// Logged-in clients that send 64 KiB orders, as fast as the relay takes
+// them or at AOctetsParS each, and never read again: once logged in, this
+// process's event loop no longer runs, so nothing reads their sockets; the
+// same enciphered frame of the test order goes again and again. Each order
+// asks for an answer as large as itself ("echo:").
+int AttaqueInondation(uint16_t APort, int AClients, int ASecondes, int64_t AOctetsParS)
 {
     std::vector<std::unique_ptr<TClient>> clients;
     std::vector<int> fds;
     std::vector<QByteArray> trames;
-    for (int i = 0; i < AClients; ++i) {
-        clients.push_back(sorv::bancs::ClientLogue(APort));
-        if (!clients.back() || clients.back()->Statut != TypeStatutConnection::AutoriseModif) {
-            Dire("ECHEC login");
-            return 1;
-        }
-        fds.push_back(DescripteurVers(APort, fds));
-        if (fds.back() < 0) {
-            Dire("ECHEC socket");
-            return 1;
-        }
-        TClient& c = *clients.back();
+    if (!ConnecterLogues(APort, AClients, clients, fds))
+        return 1;
+    for (const auto& client : clients) {
+        TClient& c = *client;
         OrdrePossede o(New<TOrdreEssai>(false));
-        o->SetParametreString(1, sorv::bancs::Texte(64 * 1024));
+        o->SetParametreString(1, QStringLiteral("echo:") + sorv::bancs::Texte(64 * 1024 - 5));
         o->FInterlocuteur = c.Interlocuteur;
         Possede<TBinaryFormatter> f(New<TBinaryFormatter>());
         f->WriteObjet(static_cast<IComportementLocal*>(o.get()), TFSModeRequete::Format());
@@ -511,6 +533,7 @@ int AttaqueInondation(uint16_t APort, int AClients, int ASecondes)
     }
     Dire("PRET " + QByteArray::number(AClients) + " 0");
     std::vector<qsizetype> envoyes(fds.size(), 0);
+    std::vector<int64_t> totaux(fds.size(), 0);
     std::vector<bool> ouverts(fds.size(), true);
     int64_t total = 0;
     QElapsedTimer t;
@@ -518,17 +541,83 @@ int AttaqueInondation(uint16_t APort, int AClients, int ASecondes)
     while (!FinDemandee() && t.elapsed() < int64_t(ASecondes) * 1000) {
         if (!AttendreEcriture(fds, ouverts, 100))
             break;
+        // At a set rate: a client ahead of it waits.
+        const int64_t permis = AOctetsParS > 0 ? AOctetsParS * t.elapsed() / 1000 : INT64_MAX;
+        bool enAvance = AOctetsParS > 0;
         for (size_t i = 0; i < fds.size(); ++i) {
-            if (!ouverts[i])
+            if (!ouverts[i] || totaux[i] >= permis)
                 continue;
+            enAvance = false;
             const qsizetype avant = envoyes[i];
             ouverts[i] = Ecrire(fds[i], trames[i], envoyes[i]);
+            totaux[i] += envoyes[i] - avant;
             total += envoyes[i] - avant;
             if (envoyes[i] == trames[i].size())
                 envoyes[i] = 0;
         }
+        if (enAvance)
+            ::usleep(10000);
     }
     Dire("FIN " + QByteArray::number(qlonglong(total)));
+    AttendreFin();
+    return 0;
+}
+
+// Logged-in clients that each send AMio MiB of an enciphered frame
+// announced at the largest size, the clients in turn as the relay takes
+// them, then nothing more until told to end.
+int AttaqueTramesLoguees(uint16_t APort, int AClients, int AMio)
+{
+    std::vector<std::unique_ptr<TClient>> clients;
+    std::vector<int> fds;
+    if (!ConnecterLogues(APort, AClients, clients, fds))
+        return 1;
+    QByteArray entete(TailleEnteteTrame, Qt::Uninitialized);
+    entete[0] = char(VersionProtocoleTrame);
+    entete[1] = char(FormatTrameChiffre);
+    qToLittleEndian<int32_t>(int32_t(TailleMaxTrame), entete.data() + 2);
+    // The body's bytes are only read once the frame is whole.
+    const QByteArray morceau(1 << 20, 'x');
+    const int64_t aEnvoyer = int64_t(AMio) * Mio;
+    std::vector<int64_t> corps(fds.size(), 0);
+    std::vector<qsizetype> dansEntete(fds.size(), 0);
+    std::vector<bool> ouverts(fds.size(), true);
+    int64_t total = 0;
+    QElapsedTimer t;
+    t.start();
+    // What the relay takes within 60 s.
+    for (bool reste = true; reste && !FinDemandee() && t.elapsed() < 60000;) {
+        reste = false;
+        std::vector<bool> actifs(fds.size());
+        for (size_t i = 0; i < fds.size(); ++i)
+            actifs[i] = ouverts[i] && corps[i] < aEnvoyer;
+        if (!AttendreEcriture(fds, actifs, 100))
+            break;
+        for (size_t i = 0; i < fds.size(); ++i) {
+            if (!actifs[i])
+                continue;
+            if (dansEntete[i] < entete.size()) {
+                const qsizetype avant = dansEntete[i];
+                ouverts[i] = Ecrire(fds[i], entete, dansEntete[i]);
+                total += dansEntete[i] - avant;
+                if (dansEntete[i] < entete.size()) {
+                    reste = reste || ouverts[i];
+                    continue;
+                }
+            }
+            // Every byte of the body is the same: only the count matters.
+            const auto n = ::send(fds[i], morceau.constData(), size_t(std::min<int64_t>(morceau.size(), aEnvoyer - corps[i])),
+                                  MSG_NOSIGNAL | MSG_DONTWAIT);
+            if (n > 0) {
+                corps[i] += n;
+                total += n;
+            } else if (n == 0 || (errno != EAGAIN && errno != EWOULDBLOCK && errno != EINTR)) {
+                ouverts[i] = false;
+            }
+            reste = reste || (ouverts[i] && corps[i] < aEnvoyer);
+        }
+    }
+    Dire("PRET " + QByteArray::number(AClients) + ' ' + QByteArray::number(qlonglong(total)));
     AttendreFin();
     return 0;
 }
@@ -727,6 +816,7 @@ public:
     // The link logged in again since the start: it was cut.
     int LiensCoupes() const { return FLiens - 1; }
     qint64 PidRelais() const { return FRelais.processId(); }
+    qint64 PidPair() const { return FPair.processId(); }
 
     // The common figures of an attack.
     void Rapporter(benchmark::State& AState, int64_t AConnexions, double ACibleMio, bool ACroissance)
@@ -861,22 +951,90 @@ void BM_Inondation(benchmark::State& AState)
         if (!Demarree(s, AState))
             return;
         const int secondes = int(AState.range(1));
-        if (!s.Attaquer("inondation", clients, {secondes}, 60000)) {
+        if (!s.Attaquer("inondation", clients, {secondes, 0}, 60000)) {
             AState.SkipWithError("the flooding clients did not log in");
             return;
         }
+        // The good client's answers while the flood lasts.
+        const int servisAvant = s.OrdresServis;
+        QElapsedTimer duree;
+        duree.start();
         s.AttendreFinAttaque((secondes + 30) * 1000);
+        const double intervalle = double(duree.elapsed()) / 1000.0 / std::max(1, s.OrdresServis - servisAvant);
         // A few more seconds: what waits drains or is cut.
         s.Tourner(5000);
         s.Rapporter(AState, clients, 512, false);
         AState.counters["link_cuts"] = s.LiensCoupes();
+        AState.counters["good_orders_during"] = s.OrdresServis - servisAvant;
+        AState.counters["good_answer_every_s"] = intervalle;
         const bool atteinte = s.LiensCoupes() == 0 && !s.GentilDeconnecte && AState.counters["target_met"] != 0.0;
         AState.counters["target_met"] = atteinte ? 1 : 0;
-        char texte[160];
-        std::snprintf(texte, sizeof texte, "peak %.0f MiB, link cut %d times, good client %s; target <= 512 MiB "
-                      "and never cut: %s",
+        char texte[200];
+        std::snprintf(texte, sizeof texte, "peak %.0f MiB, link cut %d times, good client %s, answered every %.2f s; "
+                      "target <= 512 MiB and never cut: %s",
                       double(s.RssPic) / 1024.0, s.LiensCoupes(), s.GentilDeconnecte ? "sent away" : "kept",
-                      atteinte ? "met" : "missed");
+                      intervalle, atteinte ? "met" : "missed");
+        AState.SetLabel(texte);
+    }
+}
+
+// Arg(0) logged-in clients each sending Arg(1) MiB of a frame announced at
+// 200 MiB, then nothing for Arg(2) s. Peak at most 320 MiB.
+void BM_TramesLoguees(benchmark::State& AState)
+{
+    const int clients = int(AState.range(0));
+    for (auto _ : AState) {
+        TScene s;
+        if (!Demarree(s, AState))
+            return;
+        if (!s.Attaquer("loguees", clients, {int(AState.range(1))}, 120000)) {
+            AState.SkipWithError("the clients did not log in");
+            return;
+        }
+        s.Tourner(int(AState.range(2)) * 1000);
+        s.Rapporter(AState, clients, 320, false);
+        AState.counters["link_cuts"] = s.LiensCoupes();
+    }
+}
+
+// Arg(0) logged-in clients sending 64 KiB orders at Arg(3) MB/s each and
+// never reading, for Arg(2) s; the main server stopped (SIGSTOP) for Arg(1)
+// s from the 10th s on, then resumed. Peak at most 512 MiB throughout, the
+// link never cut.
+void BM_ServeurArrete(benchmark::State& AState)
+{
+    const int clients = int(AState.range(0));
+    const int arret = int(AState.range(1));
+    const int total = int(AState.range(2));
+    constexpr int AvantArret = 10;
+    for (auto _ : AState) {
+        TScene s;
+        if (!Demarree(s, AState))
+            return;
+        if (!s.Attaquer("inondation", clients, {total, int(AState.range(3)) * 1000000}, 60000)) {
+            AState.SkipWithError("the flooding clients did not log in");
+            return;
+        }
+        s.Tourner(AvantArret * 1000);
+        const double avantArret = double(s.RssPic) / 1024.0;
+        ::kill(pid_t(s.PidPair()), SIGSTOP);
+        s.Tourner(arret * 1000);
+        // Resumed even when the ceiling was passed.
+        ::kill(pid_t(s.PidPair()), SIGCONT);
+        s.Echantillonner();
+        const double pendantArret = double(s.RssPic) / 1024.0;
+        s.AttendreFinAttaque((std::max(0, total - AvantArret - arret) + 30) * 1000);
+        s.Tourner(5000);
+        s.Rapporter(AState, clients, 512, false);
+        AState.counters["rss_peak_before_stop_MiB"] = avantArret;
+        AState.counters["rss_peak_while_stopped_MiB"] = pendantArret;
+        AState.counters["link_cuts"] = s.LiensCoupes();
+        const bool atteinte = s.LiensCoupes() == 0 && AState.counters["target_met"] != 0.0;
+        AState.counters["target_met"] = atteinte ? 1 : 0;
+        char texte[200];
+        std::snprintf(texte, sizeof texte, "peak %.0f MiB (%.0f while stopped), link cut %d times; target <= 512 MiB "
+                      "and never cut: %s",
+                      double(s.RssPic) / 1024.0, pendantArret, s.LiensCoupes(), atteinte ? "met" : "missed");
         AState.SetLabel(texte);
     }
 }
@@ -959,7 +1117,9 @@ int Attaquant(const char* AArguments)
     if (genre == "inactives")
         return AttaqueInactives(port, n, a.value(3).toInt());
     if (genre == "inondation")
-        return AttaqueInondation(port, n, a.value(3).toInt());
+        return AttaqueInondation(port, n, a.value(3).toInt(), a.value(4).toLongLong());
+    if (genre == "loguees")
+        return AttaqueTramesLoguees(port, n, a.value(3).toInt());
     Dire("ECHEC arguments");
     return 2;
 }
@@ -988,6 +1148,8 @@ int main(int argc, char** argv)
             && !Option(argv[i], "--partial", {&r.IncompletesConnexions, &r.IncompletesMio, &r.IncompletesSecondes})
             && !Option(argv[i], "--trickle", {&r.GoutteConnexions, &r.GoutteSecondes})
             && !Option(argv[i], "--flood", {&r.InondationClients, &r.InondationSecondes})
+            && !Option(argv[i], "--partial-logged", {&r.LogueesClients, &r.LogueesMio, &r.LogueesSecondes})
+            && !Option(argv[i], "--stalled", {&r.ArretClients, &r.ArretSecondes, &r.ArretTotalSecondes, &r.ArretMoParS})
             && !Option(argv[i], "--idle", {&r.Inactives}) && !Option(argv[i], "--grace-ms", {&r.DelaiLoginMs})
             && !Option(argv[i], "--rss-ceiling-mib", {&plafond}))
             argv[j++] = argv[i];
@@ -1010,6 +1172,10 @@ int main(int argc, char** argv)
                 {r.IncompletesConnexions, r.IncompletesMio, r.IncompletesSecondes}, {"connections", "MiB", "s"});
     enregistrer("BM_Goutte", BM_Goutte, {r.GoutteConnexions, r.GoutteSecondes}, {"connections", "s"});
     enregistrer("BM_Inondation", BM_Inondation, {r.InondationClients, r.InondationSecondes}, {"clients", "s"});
+    enregistrer("BM_TramesLoguees", BM_TramesLoguees, {r.LogueesClients, r.LogueesMio, r.LogueesSecondes},
+                {"clients", "MiB", "s"});
+    enregistrer("BM_ServeurArrete", BM_ServeurArrete, {r.ArretClients, r.ArretSecondes, r.ArretTotalSecondes, r.ArretMoParS},
+                {"clients", "stopped_s", "s", "MB_per_s"});
     enregistrer("BM_Inactives", BM_Inactives, {r.Inactives}, {"connections"});
     benchmark::Initialize(&argc, argv);
     benchmark::RunSpecifiedBenchmarks();
