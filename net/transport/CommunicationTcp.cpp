@@ -136,7 +136,7 @@ TCommunicationTcp::TCommunicationTcp(IBlackListageEvenements* ABlackList)
     : TCommunicationIp(ABlackList),
       FHoteCodec(std::make_unique<THoteCodec>(*this)),
       FFilesCodec(std::make_unique<TFilesCodec>(*FHoteCodec)),
-      FTimerKeepAlive(std::make_unique<QTimer>()), FTimerAdmissions(std::make_unique<QTimer>())
+      FTimerAdmissions(std::make_unique<QTimer>()), FTimerKeepAlive(std::make_unique<QTimer>())
 {
     QObject::connect(FTimerAdmissions.get(), &QTimer::timeout, Contexte(), [this] { SurveillerAdmissions(); });
     FProtocole = TypeDefinitionProtocole::TCP;
@@ -164,7 +164,12 @@ TCommunicationTcp::TCommunicationTcp(IBlackListageEvenements* ABlackList)
 }
 
 // Subclasses deactivate in their own destructors, while their tables exist.
-TCommunicationTcp::~TCommunicationTcp() = default;
+TCommunicationTcp::~TCommunicationTcp()
+{
+    // The pool may outlive the transport: what its queues held leaves it.
+    while (!FFilesComptees.empty())
+        OublierFileConnexion(FFilesComptees.begin()->first);
+}
 
 void TCommunicationTcp::SetKeepAlive(bool AValeur)
 {
@@ -340,6 +345,8 @@ bool TCommunicationTcp::DesactiverCommunication(TypeModeDeconnexionApplicatif AM
     for (const auto& [s, a] : std::exchange(FAdmissions, {}))
         if (PoolCodec())
             PoolCodec()->CompterReception(-a.Octets);
+    while (!FFilesComptees.empty())
+        OublierFileConnexion(FFilesComptees.begin()->first);
     FTimerAdmissions->stop();
     FTimerKeepAlive->stop();
     FTraitementLongEnCours = false;
@@ -478,7 +485,7 @@ bool TCommunicationTcp::TraiterLecture(const QPointer<QTcpSocket>& ASocket, int 
         // The pool's budget spent: the frames already read go on, nothing
         // more is read until it has drained; a frame admitted goes on.
         if (place > 0 && PoolCodec() && !FAdmissions.contains(ASocket)
-            && !PoolCodec()->PlaceReception(TFilesCodec::PlafondDecodage(0))) {
+            && !PlaceBudget(TFilesCodec::PlafondDecodage(0))) {
             place = 0;
             AttendreBudgetReception(ASocket);
         }
@@ -589,7 +596,7 @@ bool TCommunicationTcp::AdmettreTrame(QTcpSocket* ASocket, TBufferDynamique& ABu
         return true;
     // A frame larger than the whole budget is admitted alone.
     TPoolCodec* pool = PoolCodec();
-    if (!pool->PlaceReception(total) && pool->OctetsReception() > 0)
+    if (!PlaceBudget(total) && pool->OctetsReception() > 0)
         return false;
     std::erase_if(FAdmissions, [this](auto& e) {
         if (!e.second.Socket.isNull())
@@ -679,12 +686,49 @@ void TCommunicationTcp::AttendreBudgetReception(QTcpSocket* ASocket)
     NoterLectureEnAttente(ASocket);
     if (std::exchange(FAttenteBudget, true))
         return;
-    PoolCodec()->AttendrePlaceReception([this, vivant = QPointer<QObject>(Contexte())] {
-        if (!vivant)
+    PoolCodec()->AttendrePlaceReception(
+        [this, vivant = QPointer<QObject>(Contexte())] {
+            if (!vivant)
+                return;
+            FAttenteBudget = false;
+            ReprendreLectures();
+        },
+        FSeuilHautEmissionConnexion <= 0);
+}
+
+bool TCommunicationTcp::PlaceBudget(int64_t AOctets) const
+{
+    return FSeuilHautEmissionConnexion > 0 ? PoolCodec()->PlaceReception(AOctets)
+                                           : PoolCodec()->PlaceReceptionSeule(AOctets);
+}
+
+void TCommunicationTcp::CompterFileConnexion(const QTcpSocket* ASocket, int64_t ATaille)
+{
+    TPoolCodec* pool = PoolCodec();
+    auto it = FFilesComptees.find(ASocket);
+    if (it == FFilesComptees.end()) {
+        if (!pool || ATaille == 0)
             return;
-        FAttenteBudget = false;
-        ReprendreLectures();
-    });
+        // A socket freed with its queue gives its room back at once: reads
+        // waiting for it would not come back otherwise. Made once a socket.
+        it = FFilesComptees
+                 .emplace(ASocket, TFileComptee{0, QObject::connect(ASocket, &QObject::destroyed, Contexte(),
+                                                                     [this, ASocket] { OublierFileConnexion(ASocket); })})
+                 .first;
+    }
+    const int64_t avant = std::exchange(it->second.Octets, ATaille);
+    if (pool && ATaille != avant)
+        pool->CompterEmission(ATaille - avant);
+}
+
+void TCommunicationTcp::OublierFileConnexion(const QTcpSocket* ASocket)
+{
+    const auto it = FFilesComptees.find(ASocket);
+    if (it == FFilesComptees.end())
+        return;
+    CompterFileConnexion(ASocket, 0);
+    QObject::disconnect(it->second.Fin);
+    FFilesComptees.erase(it);
 }
 
 void TCommunicationTcp::SuspendreLectures(bool ASuspendre)
@@ -707,6 +751,8 @@ void TCommunicationTcp::SuivreFileConnexion(QTcpSocket* ASocket, int64_t ATaille
         return;
     // What the socket holds unsent counts too.
     const int64_t taille = ATaille + ASocket->bytesToWrite();
+    // In the budget, where it holds the others' reads back while it is spent.
+    CompterFileConnexion(ASocket, taille);
     if (!LectureRetenue(ASocket)) {
         if (taille <= FSeuilHautEmissionConnexion)
             return;
@@ -960,6 +1006,7 @@ void TCommunicationTcp::FermerEnDouceur(QTcpSocket* ASocket)
     // Its frames in the pool are no one's now: their room goes back at once.
     FFilesCodec->AbandonnerReception(ASocket);
     LibererAdmission(ASocket);
+    OublierFileConnexion(ASocket);
     FEmissionsCoupees.erase(ASocket);
     if (ASocket->state() == QAbstractSocket::UnconnectedState) {
         FFilesCodec->OublierEmission(ASocket);
@@ -1011,6 +1058,7 @@ void TCommunicationTcp::CouperEmission(QTcpSocket* ASocket, TBufferDynamique* AF
         RendreLotLibre(PrendreLot(ASocket));
         SuivreFileEmission(0);
         FLecturesRetenues.erase(ASocket);
+        CompterFileConnexion(ASocket, 0);
     }
     FFilesCodec->AbandonnerEmission(ASocket);
     if (!EmissionCoupee(ASocket)) {

@@ -327,6 +327,18 @@ private:
     // A connection's queue against its own marks.
     void SuivreFileConnexion(QTcpSocket* ASocket, int64_t ATaille);
     std::unordered_map<const QTcpSocket*, QPointer<QTcpSocket>> FLecturesRetenues;
+    // The bytes of each connection's queue counted in the pool's budget.
+    struct TFileComptee {
+        int64_t Octets = 0;
+        QMetaObject::Connection Fin;
+    };
+    std::unordered_map<const QTcpSocket*, TFileComptee> FFilesComptees;
+    void CompterFileConnexion(const QTcpSocket* ASocket, int64_t ATaille);
+    // The connection goes: its count leaves the budget.
+    void OublierFileConnexion(const QTcpSocket* ASocket);
+    // Room in the pool's budget for AOctets more; a transport whose queues
+    // are not counted (the link) is not held by those of the others.
+    bool PlaceBudget(int64_t AOctets) const;
     bool FEmissionSaturee = false;
     TCrochet<void(TCommunicationTcp*, bool)> FSurSaturationEmission;
 

@@ -476,18 +476,35 @@ void TPoolCodec::Distribuer()
 void TPoolCodec::CompterReception(int64_t ADelta)
 {
     FOctetsReception += ADelta;
+    ReprendreAttentes();
+}
+
+void TPoolCodec::CompterEmission(int64_t ADelta)
+{
+    FOctetsEmission += ADelta;
+    ReprendreAttentes();
+}
+
+void TPoolCodec::ReprendreAttentes()
+{
     if (FAttentesReception.empty() || FOctetsReception > FBudgetReception / 2)
         return;
     // Drained to half (Envoy's low watermark): those that stopped read again.
+    const bool tout = FOctetsReception + FOctetsEmission <= FBudgetReception / 2;
     std::vector<std::function<void()>> reprises;
-    reprises.swap(FAttentesReception);
+    std::erase_if(FAttentesReception, [&](TAttenteReception& a) {
+        if (!tout && !a.Seule)
+            return false;
+        reprises.push_back(std::move(a.Reprise));
+        return true;
+    });
     for (const std::function<void()>& r : reprises)
         r();
 }
 
-void TPoolCodec::AttendrePlaceReception(std::function<void()> AReprise)
+void TPoolCodec::AttendrePlaceReception(std::function<void()> AReprise, bool ASeule)
 {
-    FAttentesReception.push_back(std::move(AReprise));
+    FAttentesReception.push_back({std::move(AReprise), ASeule});
 }
 
 } // namespace sorv

@@ -128,11 +128,23 @@ public:
     void DefinirBudgetReception(int64_t AOctets) { FBudgetReception = AOctets; }
     int64_t BudgetReception() const { return FBudgetReception; }
     int64_t OctetsReception() const { return FOctetsReception; }
-    bool PlaceReception(int64_t AOctets) const { return FOctetsReception + AOctets <= FBudgetReception; }
+    // The same budget counts the bytes waiting in the emission queues of the
+    // server's clients: one number for all the relay holds for them. A
+    // send is never refused for it; reads wait instead.
+    int64_t OctetsEmission() const { return FOctetsEmission; }
+    bool PlaceReception(int64_t AOctets) const
+    {
+        return FOctetsReception + FOctetsEmission + AOctets <= FBudgetReception;
+    }
+    // Without the emission queues: the link's reads, that drain them, are
+    // not held by them.
+    bool PlaceReceptionSeule(int64_t AOctets) const { return FOctetsReception + AOctets <= FBudgetReception; }
     // ADelta counted (negative: released). Once the count has gone back to
     // half the budget, the waits registered run, each once.
     void CompterReception(int64_t ADelta);
-    void AttendrePlaceReception(std::function<void()> AReprise);
+    void CompterEmission(int64_t ADelta);
+    // ASeule: a wait that counts the reception alone (PlaceReceptionSeule).
+    void AttendrePlaceReception(std::function<void()> AReprise, bool ASeule = false);
 
     // A worker out of jobs polls for AMicrosecondes before it sleeps: the
     // next frame of a burst usually comes within that time, and a sleep and
@@ -239,7 +251,13 @@ private:
     int FRafales = 0;
     int64_t FBudgetReception = BudgetReceptionDefaut;
     int64_t FOctetsReception = 0;
-    std::vector<std::function<void()>> FAttentesReception;
+    int64_t FOctetsEmission = 0;
+    struct TAttenteReception {
+        std::function<void()> Reprise;
+        bool Seule = false;
+    };
+    std::vector<TAttenteReception> FAttentesReception;
+    void ReprendreAttentes();
     // When the last end ran, ns on the steady clock.
     int64_t FDerniereFin = 0;
     std::shared_ptr<bool> FVivant = std::make_shared<bool>(true);

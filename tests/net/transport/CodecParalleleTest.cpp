@@ -15,6 +15,7 @@
 #include <QtEndian>
 
 #include <sched.h>
+#include <sys/socket.h>
 
 #include <atomic>
 #include <chrono>
@@ -666,6 +667,66 @@ TEST(CodecParalleleTcp, AFrameUnderWayHasItsRoomAndAStalledOneGivesItBack)
     ASSERT_TRUE(AttendreQue([&] { return serveur.Lignes() == 1; }));
     EXPECT_EQ(serveur.s.OctetsAdmis(), 0);
     EXPECT_EQ(serveur.pool->OctetsReception(), 0);
+}
+
+// Clients that never read their answers, each under its own mark but past the
+// budget together: once the budget is spent none of their orders is read;
+// once they read, every waiting connection is read again and the budget is
+// given back whole.
+TEST(CodecParalleleTcp, AnswersWaitingForClientsCountInTheBudget)
+{
+    BancEcho serveur(2, 0);
+    serveur.pool->DefinirBudgetReception(2 << 20);
+    // A few frames per read, so that what is still unread is left unread.
+    serveur.s.FTailleMaxReception = 600 * 1024;
+    constexpr int Ordres = 12;
+    constexpr int Taille = 256 * 1024;
+    // Together 6 MiB of answers, each client's 3 MiB under its mark.
+    ASSERT_GT(serveur.s.FSeuilHautEmissionConnexion, int64_t(Ordres) * Taille);
+    std::vector<std::unique_ptr<TPairBrut>> pairs;
+    std::vector<qint64> lus(2, 0);
+    for (int k = 0; k < 2; ++k) {
+        auto p = std::make_unique<TPairBrut>();
+        ASSERT_TRUE(p->Connecter(serveur.Port()));
+        ASSERT_TRUE(p->AttendreOrdre(CM_ENVOYER_IDENT_CONNEXION));
+        const int32_t ident =
+            qFromLittleEndian<int32_t>(p->DOrdre(CM_ENVOYER_IDENT_CONNEXION)[0].Parametres.constData() + 4);
+        // Little kept by the system on the way: the answers wait in the queues.
+        Cardinal n = 0;
+        TypeClientIP ligne;
+        ASSERT_TRUE(serveur.s.TrouverClientConnecte(ident, n, ligne));
+        const int tampon = 32 * 1024;
+        ASSERT_EQ(::setsockopt(int(ligne.SocketClient->socketDescriptor()), SOL_SOCKET, SO_SNDBUF, &tampon,
+                               sizeof tampon),
+                  0);
+        ASSERT_EQ(::setsockopt(int(p->Socket()->socketDescriptor()), SOL_SOCKET, SO_RCVBUF, &tampon, sizeof tampon),
+                  0);
+        // It reads nothing more.
+        QObject::disconnect(p->Socket(), &QTcpSocket::readyRead, nullptr, nullptr);
+        p->Socket()->setReadBufferSize(4096);
+        for (int i = 0; i < Ordres; ++i)
+            p->Envoyer(OrdreEcho, ident, Charge(i * 10 + k, Taille));
+        pairs.push_back(std::move(p));
+    }
+    // The budget spent by the answers: the orders left are not read.
+    ASSERT_TRUE(AttendreQue([&] { return !serveur.pool->PlaceReception(serveur.pool->BudgetReception() / 2); }));
+    LaisserTourner(300);
+    const int traites = serveur.recus;
+    EXPECT_LT(traites, 2 * Ordres);
+    LaisserTourner(200);
+    EXPECT_EQ(serveur.recus, traites);
+    // They read: every order is processed, every answer comes.
+    for (size_t k = 0; k < pairs.size(); ++k) {
+        QTcpSocket* s = pairs[k]->Socket();
+        s->setReadBufferSize(0);
+        QObject::connect(s, &QTcpSocket::readyRead, s, [s, &lus, k] { lus[k] += s->readAll().size(); });
+        lus[k] += s->readAll().size();
+    }
+    ASSERT_TRUE(AttendreQue([&] { return serveur.recus == 2 * Ordres; }, 30000)) << serveur.recus;
+    ASSERT_TRUE(AttendreQue([&] { return lus[0] >= Ordres * Taille && lus[1] >= Ordres * Taille; }, 30000))
+        << lus[0] << " " << lus[1];
+    EXPECT_TRUE(AttendreQue([&] { return serveur.pool->PlaceReception(serveur.pool->BudgetReception()); }));
+    EXPECT_TRUE(serveur.rapports.isEmpty()) << serveur.rapports.join(u'\n').toStdString();
 }
 
 TEST_P(CodecParallele, AKeyInstalledByAMessageAppliesToTheFramesBehindIt)

@@ -590,12 +590,24 @@ TEST(CommunicationTcpServeur, FileDEmissionEnOrdreEtPlafonnee)
     ASSERT_TRUE(p->AttendreOrdre(0x00700001, 40)) << p->Recus.size();
     for (int i = 0; i < 40; ++i)
         EXPECT_EQ(p->DOrdre(0x00700001)[i].Parametres.at(1), char(i));
-    // Beyond the queue's cap, the connection closes.
+    // Beyond the queue's cap, the connection closes, and the journal says
+    // which one and why.
+    essai::TJournauxNotes journaux(false);
+    TSingletonDictionnaireExtensions::AjouterExtension(IJournauxEvenements::IID,
+                                                       static_cast<IJournauxEvenements*>(&journaux));
+    const std::unique_ptr<void, void (*)(void*)> retirer(&journaux, [](void*) {
+        TSingletonDictionnaireExtensions::SupprimerExtension(IJournauxEvenements::IID);
+    });
     b.s.FTailleMaxFileEmission = 20000;
     for (int i = 0; i < 40; ++i)
         b.s.EnvoyerOrdre(TCommunicationTcpServeur::AuClient(1), 0x00700001, {bruit(i)});
     EXPECT_TRUE(p->AttendreFermeture());
     EXPECT_TRUE(AttendreQue([&] { return b.Lignes() == 0; }));
+    const QStringList coupures = journaux.Entrees.filter(QStringLiteral("20000"));
+    ASSERT_EQ(coupures.size(), 1) << journaux.Entrees.join(u'\n').toStdString();
+    EXPECT_TRUE(coupures[0].contains(QStringLiteral("#1 "))) << coupures[0].toStdString();
+    EXPECT_TRUE(coupures[0].contains(QStringLiteral("127.0.0.1"))) << coupures[0].toStdString();
+    EXPECT_TRUE(coupures[0].contains(QStringLiteral("ne lit plus"))) << coupures[0].toStdString();
 }
 
 // A client that does not read its answers: past its connection's mark its

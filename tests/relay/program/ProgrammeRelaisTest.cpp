@@ -568,14 +568,19 @@ TEST_F(ProgrammeRelais, PipelinedOrdersOfEverySizeAndAClientThatLeaves)
 
 // A logged-in client's order as large as a message may be, and its answer as
 // large, go through the relay's bounds (the codec's room, the link's marks).
-TEST_F(ProgrammeRelais, AnOrderAndAnAnswerOfTheLargestMessageSizeAreCarried)
+// A suite of its own: it runs beside the others, with its own time limit.
+class ProgrammeRelaisMessageMaximal : public ProgrammeRelais {};
+
+TEST_F(ProgrammeRelaisMessageMaximal, AnOrderAndAnAnswerOfTheLargestMessageSizeAreCarried)
 {
     const uint16_t serveur = DemarrerPair();
     ASSERT_NE(serveur, 0);
     const uint16_t port = DemarrerRelaisLie(serveur);
     ASSERT_NE(port, 0) << sortie.join('\n').toStdString() << relais.readAllStandardError().toStdString();
     ClientServi(port);
-    clients.last()->Echange().SetDelaiMaximal(120000);
+    // Carrying, not speed, is under test: a sanitized build on two busy
+    // cores takes minutes for such a message.
+    clients.last()->Echange().SetDelaiMaximal(400000);
     // A byte a letter; the fields around the text take far less than 64 KiB
     // (64 KiB more is refused on the client as too large).
     const qsizetype lettres = TailleMaxMessage - 64 * 1024;
