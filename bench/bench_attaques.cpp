@@ -510,6 +510,8 @@ int AttaqueInondation(uint16_t APort, int AClients, int ASecondes, int64_t AOcte
         OrdrePossede o(New<TOrdreEssai>(false));
         o->SetParametreString(1, QStringLiteral("echo:") + sorv::bancs::Texte(64 * 1024 - 5));
         o->FInterlocuteur = c.Interlocuteur;
+        // As a synchronous send asks: the main server answers each one.
+        o->FReponseAttendue = true;
         Possede<TBinaryFormatter> f(New<TBinaryFormatter>());
         f->WriteObjet(static_cast<IComportementLocal*>(o.get()), TFSModeRequete::Format());
         const QByteArray requete = static_cast<TMemoryStream*>(f->GetFlux())->Data();
@@ -771,7 +773,8 @@ public:
         }
     }
 
-    // One order in flight at a time, the next 1 to 3 s after its answer.
+    // One order in flight at a time, one every 2 s (the next at once when
+    // an answer took longer).
     void ConduireGentil()
     {
         if (!Gentil)
@@ -786,8 +789,8 @@ public:
                 return;
             FOrdre = OrdrePossede();
             ++OrdresServis;
+            FAttenteOrdre = int(std::max<qint64>(0, 2000 - FEnVol.elapsed()));
             FProchainOrdre.start();
-            FAttenteOrdre = std::uniform_int_distribution<int>(1000, 3000)(FHasard);
             return;
         }
         if (FProchainOrdre.elapsed() < FAttenteOrdre)
@@ -870,7 +873,6 @@ private:
     QElapsedTimer FEnVol;
     QElapsedTimer FProchainOrdre;
     int FAttenteOrdre = 1000;
-    std::mt19937 FHasard{74};
 };
 
 // The scene started, or the benchmark skipped with the reason.

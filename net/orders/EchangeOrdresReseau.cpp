@@ -300,8 +300,6 @@ void TEchangeOrdresReseau::Interrompre()
 
 // --------------------------------------------------------- received orders
 
-namespace {
-// Whether a request says it expects an answer, read without building it.
 bool RequeteAttendReponse(const QByteArray& AOctets)
 {
     try {
@@ -315,7 +313,6 @@ bool RequeteAttendReponse(const QByteArray& AOctets)
         return true;
     }
 }
-} // namespace
 
 IPtr<IInterlocuteur> TEchangeOrdresReseau::TrouverInterlocuteur(int32_t AIdentifiant) const
 {

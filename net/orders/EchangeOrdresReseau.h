@@ -160,4 +160,8 @@ private:
     TVie FVie;
 };
 
+// Whether a request's bytes say it expects an answer, read without building
+// it; true when they cannot be read (its refusal is answered then).
+bool RequeteAttendReponse(const QByteArray& AOctets);
+
 } // namespace sorv

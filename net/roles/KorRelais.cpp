@@ -1,6 +1,7 @@
 #include "net/roles/KorRelais.h"
 
 #include "net/handshake/IdentificationServeur.h"
+#include "net/orders/EchangeOrdresReseau.h"
 
 namespace sorv {
 
@@ -134,6 +135,10 @@ bool TKorServeurRelais::RetransmettreOrdre(const TypeInfosEchange& AInfosEchange
     FPartenaire->CommunicationTcp()->EnvoyerOrdreReseau({c.IdentConnexionServeur, TypeGenreEchange::GE_Unique},
                                                         ANomOrdre, octets, AAutorisationsSpeciales,
                                                         AIdentifiantInterlocuteur);
+    // Its answer is on its way to the client from now: a client that does
+    // not read its answers is held before they arrive.
+    if (RequeteAttendReponse(AParametre))
+        GetCommunicationTcpServeur()->NoterReponseAttendue(AInfosEchange.IdentConnexion, AParametre.size());
     return true;
 }
 
@@ -359,9 +364,11 @@ void TKorClientRelais::ReceptionReponseOrdreTcp(const TypeInfosEchange& AInfosEc
         return;
     }
     const int32_t local = IdentConnexionCorrespondante(AInfosEchange.IdentConnexion);
-    if (local != 0 && EcouteActive())
-        FPartenaire->CommunicationTcp()->RepondreOrdreReseau(TCommunicationTcpServeur::AuClient(local), ANomOrdre,
-                                                             AParametre, ATaille);
+    if (local != 0 && EcouteActive()) {
+        TCommunicationTcpServeur* ecoute = FPartenaire->GetCommunicationTcpServeur();
+        ecoute->RepondreOrdreReseau(TCommunicationTcpServeur::AuClient(local), ANomOrdre, AParametre, ATaille);
+        ecoute->NoterReponseRecue(local);
+    }
 }
 
 void TKorClientRelais::RetransmettreOrdre(const TypeInfosEchange& AInfosEchange, const QString& ANomOrdre,

@@ -14,6 +14,7 @@
 
 #include <algorithm>
 #include <cerrno>
+#include <chrono>
 #include <cstring>
 #include <stdexcept>
 
@@ -139,6 +140,8 @@ TCommunicationTcp::TCommunicationTcp(IBlackListageEvenements* ABlackList)
       FTimerAdmissions(std::make_unique<QTimer>()), FTimerKeepAlive(std::make_unique<QTimer>())
 {
     QObject::connect(FTimerAdmissions.get(), &QTimer::timeout, Contexte(), [this] { SurveillerAdmissions(); });
+    FTimerReponsesAttendues = std::make_unique<QTimer>();
+    QObject::connect(FTimerReponsesAttendues.get(), &QTimer::timeout, Contexte(), [this] { OublierReponsesPerimees(); });
     FProtocole = TypeDefinitionProtocole::TCP;
     FTimerKeepAlive->setInterval(IntervalleKeepAliveDefaut);
     QObject::connect(FTimerKeepAlive.get(), &QTimer::timeout, Contexte(), [this] {
@@ -750,18 +753,22 @@ void TCommunicationTcp::SuivreFileConnexion(QTcpSocket* ASocket, int64_t ATaille
     if (FSeuilHautEmissionConnexion <= 0 || !ASocket)
         return;
     // What the socket holds unsent counts too.
-    const int64_t taille = ATaille + ASocket->bytesToWrite();
+    const int64_t file = ATaille + ASocket->bytesToWrite();
     // In the budget, where it holds the others' reads back while it is spent.
-    CompterFileConnexion(ASocket, taille);
+    CompterFileConnexion(ASocket, file);
+    // The answers on their way count against the mark, not in the budget:
+    // they are not here yet.
+    const int64_t taille = file + OctetsReponsesAttendues(ASocket);
     if (!LectureRetenue(ASocket)) {
         if (taille <= FSeuilHautEmissionConnexion)
             return;
         std::erase_if(FLecturesRetenues, [](const auto& e) { return e.second.isNull(); });
         FLecturesRetenues[ASocket] = ASocket;
         TTraceSimple::FormatterEtTracer(NomTraceReseau,
-                                        QStringLiteral("TCommunicationTcp(%x) : %d octets en attente d'émission, "
-                                                       "lecture de la connexion suspendue"),
-                                        {quint64(quintptr(this)), qlonglong(taille)}, 2);
+                                        QStringLiteral("TCommunicationTcp(%x) : %d octets en attente d'émission "
+                                                       "et %d de réponses attendues, lecture de la connexion "
+                                                       "suspendue"),
+                                        {quint64(quintptr(this)), qlonglong(file), qlonglong(taille - file)}, 2);
         return;
     }
     if (taille > FSeuilHautEmissionConnexion / 2)
@@ -771,6 +778,89 @@ void TCommunicationTcp::SuivreFileConnexion(QTcpSocket* ASocket, int64_t ATaille
     RendreMemoireLibre();
     if (FActif)
         PlanifierLecture(ASocket);
+}
+
+namespace {
+qint64 MaintenantMs()
+{
+    return std::chrono::duration_cast<std::chrono::milliseconds>(std::chrono::steady_clock::now().time_since_epoch())
+        .count();
+}
+} // namespace
+
+void TCommunicationTcp::AttendreReponse(QTcpSocket* ASocket, int64_t AOctets)
+{
+    if (FSeuilHautEmissionConnexion <= 0 || !ASocket)
+        return;
+    auto it = FReponsesAttendues.find(ASocket);
+    if (it == FReponsesAttendues.end()) {
+        it = FReponsesAttendues.emplace(ASocket, TReponsesAttendues{}).first;
+        it->second.Fin = QObject::connect(ASocket, &QObject::destroyed, Contexte(),
+                                          [this, ASocket] { FReponsesAttendues.erase(ASocket); });
+    }
+    const int64_t octets = std::max(AOctets, ReponseAttendueMin);
+    it->second.Ordres.emplace_back(octets, MaintenantMs());
+    it->second.Octets += octets;
+    const int periode = std::max(FDelaiReponseAttendue / 10, 1);
+    if (!FTimerReponsesAttendues->isActive() || FTimerReponsesAttendues->interval() != periode)
+        FTimerReponsesAttendues->start(periode);
+    ReevaluerFileConnexion(ASocket);
+}
+
+void TCommunicationTcp::ReponseArrivee(QTcpSocket* ASocket)
+{
+    const auto it = FReponsesAttendues.find(ASocket);
+    if (it == FReponsesAttendues.end())
+        return;
+    it->second.Octets -= it->second.Ordres.front().first;
+    it->second.Ordres.pop_front();
+    if (it->second.Ordres.empty()) {
+        QObject::disconnect(it->second.Fin);
+        FReponsesAttendues.erase(it);
+    }
+    ReevaluerFileConnexion(ASocket);
+}
+
+int64_t TCommunicationTcp::OctetsReponsesAttendues(const QTcpSocket* ASocket) const
+{
+    if (FReponsesAttendues.empty())
+        return 0;
+    const auto it = FReponsesAttendues.find(ASocket);
+    return it == FReponsesAttendues.end() ? 0 : it->second.Octets;
+}
+
+void TCommunicationTcp::OublierReponsesPerimees()
+{
+    const qint64 limite = MaintenantMs() - FDelaiReponseAttendue;
+    std::vector<QPointer<QTcpSocket>> changes;
+    for (auto it = FReponsesAttendues.begin(); it != FReponsesAttendues.end();) {
+        TReponsesAttendues& r = it->second;
+        const size_t avant = r.Ordres.size();
+        while (!r.Ordres.empty() && r.Ordres.front().second <= limite) {
+            r.Octets -= r.Ordres.front().first;
+            r.Ordres.pop_front();
+        }
+        if (r.Ordres.size() != avant)
+            changes.emplace_back(const_cast<QTcpSocket*>(it->first));
+        if (r.Ordres.empty()) {
+            QObject::disconnect(r.Fin);
+            it = FReponsesAttendues.erase(it);
+        } else {
+            ++it;
+        }
+    }
+    if (FReponsesAttendues.empty())
+        FTimerReponsesAttendues->stop();
+    for (const QPointer<QTcpSocket>& s : changes)
+        if (s)
+            ReevaluerFileConnexion(s);
+}
+
+void TCommunicationTcp::ReevaluerFileConnexion(QTcpSocket* ASocket)
+{
+    TInfosConnexion infos;
+    if (GetInfosConnexion(ASocket, FluxEmission, infos))
+        SuivreFileConnexion(ASocket, infos.Buffer->GetSize());
 }
 
 void TCommunicationTcp::SuivreFileEmission(int64_t ATaille)

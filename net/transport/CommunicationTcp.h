@@ -15,6 +15,7 @@
 #include <QElapsedTimer>
 #include <QPointer>
 
+#include <deque>
 #include <exception>
 #include <functional>
 #include <memory>
@@ -152,6 +153,19 @@ class TCommunicationTcp : public TCommunicationIp {
     // The server's, for each of its clients.
     static constexpr int64_t SeuilHautEmissionConnexionDefaut = int64_t(4) << 20;
     bool LectureRetenue(const QTcpSocket* ASocket) const;
+    // An order of this connection carried elsewhere, whose answer will come
+    // back to it: until it comes, it counts against the connection's own
+    // mark as its size, at least ReponseAttendueMin (an answer may be larger
+    // than its order). A client that floods orders it never reads the
+    // answers of is then held before those answers arrive, not after.
+    void AttendreReponse(QTcpSocket* ASocket, int64_t AOctets);
+    // The oldest answer it awaits came.
+    void ReponseArrivee(QTcpSocket* ASocket);
+    int64_t OctetsReponsesAttendues(const QTcpSocket* ASocket) const;
+    static constexpr int64_t ReponseAttendueMin = 256 * 1024;
+    // An answer not come by then no longer counts (the sender gave up
+    // waiting for it as long).
+    int FDelaiReponseAttendue = 300000;
     // Memory held per connection for what it sent (its buffer with its
     // overhead, its frames in the pool): one frame of the largest size, and
     // room for the chunks' overhead.
@@ -333,6 +347,17 @@ private:
         QMetaObject::Connection Fin;
     };
     std::unordered_map<const QTcpSocket*, TFileComptee> FFilesComptees;
+    // The answers each connection awaits from elsewhere, oldest first: their
+    // counted size and when the order went.
+    struct TReponsesAttendues {
+        std::deque<std::pair<int64_t, qint64>> Ordres;
+        int64_t Octets = 0;
+        QMetaObject::Connection Fin;
+    };
+    std::unordered_map<const QTcpSocket*, TReponsesAttendues> FReponsesAttendues;
+    std::unique_ptr<QTimer> FTimerReponsesAttendues;
+    void OublierReponsesPerimees();
+    void ReevaluerFileConnexion(QTcpSocket* ASocket);
     void CompterFileConnexion(const QTcpSocket* ASocket, int64_t ATaille);
     // The connection goes: its count leaves the budget.
     void OublierFileConnexion(const QTcpSocket* ASocket);

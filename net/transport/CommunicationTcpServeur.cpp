@@ -453,6 +453,22 @@ bool TCommunicationTcpServeur::TrouverClientConnecte(int32_t AIdent, Cardinal& A
     return FTableClientConnecte && FTableClientConnecte->TrouverDIdent(AIdent, ANumero, AClient);
 }
 
+void TCommunicationTcpServeur::NoterReponseAttendue(int32_t AIdentConnexion, int64_t AOctets)
+{
+    Cardinal n = 0;
+    TypeClientIP c;
+    if (TrouverClientConnecte(AIdentConnexion, n, c) && c.SocketClient)
+        AttendreReponse(c.SocketClient, AOctets);
+}
+
+void TCommunicationTcpServeur::NoterReponseRecue(int32_t AIdentConnexion)
+{
+    Cardinal n = 0;
+    TypeClientIP c;
+    if (TrouverClientConnecte(AIdentConnexion, n, c) && c.SocketClient)
+        ReponseArrivee(c.SocketClient);
+}
+
 bool TCommunicationTcpServeur::TrouverParentClientConnecte(int32_t AIdent, Cardinal& ANumero,
                                                            TypeClientIP& AClient) const
 {

@@ -647,6 +647,49 @@ TEST(CommunicationTcpServeur, UnClientQuiNeLitPasSesReponsesNEstPlusLu)
     EXPECT_FALSE(b.s.LectureRetenue(cote));
 }
 
+// Answers a client awaits from elsewhere count against its mark before they
+// come: past it, its orders wait unread; each answer that comes lowers the
+// count, and below half of the mark its orders are read again. Answers that
+// never come stop counting after their time.
+TEST(CommunicationTcpServeur, LesReponsesAttenduesRetiennentLeClientAvantDArriver)
+{
+    BancServeur b;
+    b.s.FSeuilHautEmissionConnexion = 1 << 20;
+    TNoteTailles t;
+    b.s.DefinirOrdreReseau(0x00700001, QStringLiteral("TEST"), 0, 0xFFFF,
+                           TypeTraitementOrdre::Methode<&TNoteTailles::Noter>(&t));
+    auto p = b.NouveauPair();
+    QTcpSocket* cote = b.Ligne(1).SocketClient;
+    ASSERT_NE(cote, nullptr);
+    // Small orders count as large answers may come: four reach the mark.
+    for (int i = 0; i < 4; ++i)
+        b.s.NoterReponseAttendue(1, 100);
+    EXPECT_FALSE(b.s.LectureRetenue(cote));
+    b.s.NoterReponseAttendue(1, 100);
+    EXPECT_TRUE(b.s.LectureRetenue(cote));
+    p->Envoyer(0x00700001, 1, Bruit(1, 10));
+    AttendreQue([] { return false; }, 200);
+    EXPECT_TRUE(t.tailles.isEmpty());
+    // Two answers come: still above half the mark.
+    b.s.NoterReponseRecue(1);
+    b.s.NoterReponseRecue(1);
+    AttendreQue([] { return false; }, 100);
+    EXPECT_TRUE(t.tailles.isEmpty());
+    // The third: the order waiting is read.
+    b.s.NoterReponseRecue(1);
+    ASSERT_TRUE(AttendreQue([&] { return t.tailles.size() == 1; }));
+    EXPECT_FALSE(b.s.LectureRetenue(cote));
+    // A large order counts at its size; an answer that never comes stops
+    // counting after its time.
+    b.s.FDelaiReponseAttendue = 300;
+    b.s.NoterReponseAttendue(1, 2 << 20);
+    EXPECT_TRUE(b.s.LectureRetenue(cote));
+    p->Envoyer(0x00700001, 1, Bruit(2, 20));
+    ASSERT_TRUE(AttendreQue([&] { return t.tailles.size() == 2; }, 5000));
+    EXPECT_EQ(t.tailles, QList<int>({10, 20}));
+    EXPECT_EQ(b.s.OctetsReponsesAttendues(cote), 0);
+}
+
 // A gentle close sends what waits for the connection, whole and in order,
 // the disconnection notice last; never a frame cut by the emission window.
 TEST(CommunicationTcpServeur, UneFermetureEnDouceurEnvoieToutCeQuiAttendDansLOrdre)

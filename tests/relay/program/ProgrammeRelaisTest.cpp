@@ -5,6 +5,8 @@
 
 #include "net/transport/CommunicationTcpClient.h"
 #include "net/wire/TrameReseau.h"
+#include "net/wire/OrdresReseau.h"
+#include "core/object/Serialisation.h"
 #include "net/usersbase/CommandeRecupererBaseUtilisateurs.h"
 #include "core/services/JournauxEvenementsIntf.h"
 #include "relay/program/ProgrammeRelais.h"
@@ -18,6 +20,7 @@
 #include <QElapsedTimer>
 #include <QFile>
 #include <QProcess>
+#include <QRandomGenerator>
 #include <QRegularExpression>
 #include <QSet>
 #include <QTcpServer>
@@ -30,6 +33,7 @@
 #include <cstring>
 #include <vector>
 
+#include <fcntl.h>
 #include <netinet/in.h>
 #include <poll.h>
 #include <sys/resource.h>
@@ -563,6 +567,121 @@ TEST_F(ProgrammeRelais, PipelinedOrdersOfEverySizeAndAClientThatLeaves)
     o->Executer(nullptr, 0, r);
     ASSERT_TRUE(r);
     EXPECT_FALSE(r->EstErreur());
+    Arreter();
+}
+
+// A logged-in client that sends orders asking for answers and never reads
+// them, while the main server is stopped, then resumed: the relay holds it,
+// the link is kept and another client is still served.
+TEST_F(ProgrammeRelais, AClientThatDoesNotReadItsAnswersLeavesTheOthersServed)
+{
+    const uint16_t serveur = DemarrerPair();
+    ASSERT_NE(serveur, 0);
+    // The link's own mark (8 MiB) would let more through than this budget.
+    env.insert(QStringLiteral("SORV_RELAIS_BUDGET_RECEPTION_MO"), QStringLiteral("10"));
+    const uint16_t port = DemarrerRelaisLie(serveur);
+    ASSERT_NE(port, 0) << sortie.join('\n').toStdString() << relais.readAllStandardError().toStdString();
+    int descripteur = -1;
+    for (int k = 0; k < 2; ++k) {
+        TReponse reponse;
+        TKorClient* c = Client(port, reponse);
+        Roles::IdentifierClient(c, QStringLiteral("DUPONT"), QStringLiteral("prof"));
+        ASSERT_TRUE(Attendre([&] { return reponse.Recue; }));
+        ASSERT_EQ(reponse.Statut, TypeStatutConnection::AutoriseModif);
+        // The first client's socket, the only one to the relay yet.
+        for (int fd = 3; k == 0 && fd < 4096 && descripteur < 0; ++fd) {
+            sockaddr_in a{};
+            socklen_t l = sizeof a;
+            if (::getpeername(fd, reinterpret_cast<sockaddr*>(&a), &l) == 0 && a.sin_family == AF_INET
+                && ntohs(a.sin_port) == port)
+                descripteur = fd;
+        }
+    }
+    ASSERT_GE(descripteur, 0);
+    // The first client's frame of a test order asking for a 64 KiB answer,
+    // as its transport would send it.
+    QByteArray trame;
+    {
+        OrdrePossede o(New<TOrdreEssai>(false));
+        // Letters at random: the frame does not shrink in its compression.
+        QString texte(64 * 1024, QLatin1Char(' '));
+        QRandomGenerator hasard(7);
+        for (QChar& c : texte)
+            c = QLatin1Char(char('a' + hasard.bounded(26)));
+        o->SetParametreString(1, QStringLiteral("echo:") + texte);
+        o->FInterlocuteur = versServeur[0];
+        // As a synchronous send asks.
+        o->FReponseAttendue = true;
+        Possede<TBinaryFormatter> f(New<TBinaryFormatter>());
+        f->WriteObjet(static_cast<IComportementLocal*>(o.get()), TFSModeRequete::Format());
+        const QByteArray requete = static_cast<TMemoryStream*>(f->GetFlux())->Data();
+        auto* interlocuteur = dynamic_cast<TInterlocuteurReseau*>(versServeur[0].get());
+        ASSERT_TRUE(interlocuteur);
+        TypeEnteteEnvoiOrdreReseau e;
+        e.InfosEchange = interlocuteur->GetInfosEchange(0);
+        e.NomOrdre = TypeChaineCourte128(o->ClassName());
+        e.IdentifiantInterlocuteur = versServeur[0]->GetIdentifiant();
+        e.Taille = uint32_t(requete.size());
+        TCodecTrame codec;
+        trame = codec.PreparerTrameEmission(
+            codec.CompresserMessage(TCodecTrame::ConstruireMessage(
+                0, CM_ENVOYER_OrdreReseau, e.InfosEchange,
+                {requete, QByteArray(reinterpret_cast<const char*>(&e), sizeof e)})),
+            clients[0]->GetCommunicationTcpClient()->GetInfosFlux().Format[FluxEmission]);
+    }
+    // From now on nothing reads that connection: its client watches a
+    // socket that stays silent, the test writes to it and never reads.
+    const int connexion = ::dup(descripteur);
+    int muet[2];
+    ASSERT_EQ(::socketpair(AF_UNIX, SOCK_STREAM, 0, muet), 0);
+    ASSERT_GE(::dup2(muet[0], descripteur), 0);
+    ::close(muet[0]);
+    struct Fermeture {
+        int a, b;
+        ~Fermeture()
+        {
+            ::close(a);
+            ::close(b);
+        }
+    } fermeture{connexion, muet[1]};
+    const int tampon = 16 * 1024;
+    ASSERT_EQ(::setsockopt(connexion, SOL_SOCKET, SO_RCVBUF, &tampon, sizeof tampon), 0);
+    ::fcntl(connexion, F_SETFL, ::fcntl(connexion, F_GETFL) | O_NONBLOCK);
+
+    // The main server stopped, 300 such orders (about 12 MiB), as fast as the
+    // relay takes them.
+    const auto pid = pid_t(pair.processId());
+    ASSERT_EQ(::kill(pid, SIGSTOP), 0);
+    struct Reprise {
+        pid_t Pid;
+        ~Reprise() { ::kill(Pid, SIGCONT); }
+    } reprise{pid};
+    const QByteArray flot = trame.repeated(300);
+    qsizetype envoye = 0;
+    const auto ecrire = [&] {
+        while (envoye < flot.size()) {
+            const ssize_t n = ::send(connexion, flot.constData() + envoye, size_t(flot.size() - envoye), MSG_NOSIGNAL);
+            if (n <= 0)
+                return;
+            envoye += n;
+        }
+    };
+    Attendre([&] { return ecrire(), false; }, 3000);
+    ::kill(pid, SIGCONT);
+    // The answers to what was carried reach the relay; the other client is
+    // still read and served.
+    Attendre([&] { return ecrire(), false; }, 1000);
+    IPtr<IResultat> r;
+    OrdrePossede o(New<TOrdreEssai>(false));
+    o->SetParametreString(1, QStringLiteral("erreur"));
+    o->FInterlocuteur = versServeur[1];
+    clients[1]->Echange().SetDelaiMaximal(10000);
+    o->Executer(nullptr, 0, r);
+    ASSERT_TRUE(r);
+    EXPECT_EQ(r->GetMessage(), QStringLiteral("non"));
+    // Its client would never see the relay close a socket it no longer reads.
+    versServeur.removeFirst();
+    delete clients.takeFirst();
     Arreter();
 }
 
