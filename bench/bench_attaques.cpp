@@ -75,6 +75,8 @@ struct TReglages {
     int GoutteSecondes = 60;
     int InondationClients = 2;
     int InondationSecondes = 30;
+    // 1: each order asks for its answer; 0: for none.
+    int InondationReponses = 1;
     int LogueesClients = 3;
     int LogueesMio = 150;
     int LogueesSecondes = 20;
@@ -497,8 +499,9 @@ bool ConnecterLogues(uint16_t APort, int AClients, std::vector<std::unique_ptr<T
 // them or at AOctetsParS each, and never read again: once logged in, this
 // process's event loop no longer runs, so nothing reads their sockets; the
 // same enciphered frame of the test order goes again and again. Each order
-// asks for an answer as large as itself ("echo:").
-int AttaqueInondation(uint16_t APort, int AClients, int ASecondes, int64_t AOctetsParS)
+// asks for an answer as large as itself ("echo:"), as a synchronous send
+// does, or, without AReponses, for none (the main server then answers none).
+int AttaqueInondation(uint16_t APort, int AClients, int ASecondes, int64_t AOctetsParS, bool AReponses)
 {
     std::vector<std::unique_ptr<TClient>> clients;
     std::vector<int> fds;
@@ -510,8 +513,7 @@ int AttaqueInondation(uint16_t APort, int AClients, int ASecondes, int64_t AOcte
         OrdrePossede o(New<TOrdreEssai>(false));
         o->SetParametreString(1, QStringLiteral("echo:") + sorv::bancs::Texte(64 * 1024 - 5));
         o->FInterlocuteur = c.Interlocuteur;
-        // As a synchronous send asks: the main server answers each one.
-        o->FReponseAttendue = true;
+        o->FReponseAttendue = AReponses;
         Possede<TBinaryFormatter> f(New<TBinaryFormatter>());
         f->WriteObjet(static_cast<IComportementLocal*>(o.get()), TFSModeRequete::Format());
         const QByteArray requete = static_cast<TMemoryStream*>(f->GetFlux())->Data();
@@ -944,7 +946,8 @@ void BM_Goutte(benchmark::State& AState)
 }
 
 // Arg(0) logged-in clients sending 64 KiB orders for Arg(1) s, never
-// reading. The link never cut, peak at most 512 MiB.
+// reading; each asks for its answer when Arg(2) is 1. The link never cut,
+// peak at most 512 MiB.
 void BM_Inondation(benchmark::State& AState)
 {
     const int clients = int(AState.range(0));
@@ -953,7 +956,7 @@ void BM_Inondation(benchmark::State& AState)
         if (!Demarree(s, AState))
             return;
         const int secondes = int(AState.range(1));
-        if (!s.Attaquer("inondation", clients, {secondes, 0}, 60000)) {
+        if (!s.Attaquer("inondation", clients, {secondes, 0, int(AState.range(2))}, 60000)) {
             AState.SkipWithError("the flooding clients did not log in");
             return;
         }
@@ -1013,7 +1016,7 @@ void BM_ServeurArrete(benchmark::State& AState)
         TScene s;
         if (!Demarree(s, AState))
             return;
-        if (!s.Attaquer("inondation", clients, {total, int(AState.range(3)) * 1000000}, 60000)) {
+        if (!s.Attaquer("inondation", clients, {total, int(AState.range(3)) * 1000000, 1}, 60000)) {
             AState.SkipWithError("the flooding clients did not log in");
             return;
         }
@@ -1119,7 +1122,7 @@ int Attaquant(const char* AArguments)
     if (genre == "inactives")
         return AttaqueInactives(port, n, a.value(3).toInt());
     if (genre == "inondation")
-        return AttaqueInondation(port, n, a.value(3).toInt(), a.value(4).toLongLong());
+        return AttaqueInondation(port, n, a.value(3).toInt(), a.value(4).toLongLong(), a.value(5).toInt() != 0);
     if (genre == "loguees")
         return AttaqueTramesLoguees(port, n, a.value(3).toInt());
     Dire("ECHEC arguments");
@@ -1149,7 +1152,7 @@ int main(int argc, char** argv)
             && !Option(argv[i], "--bomb-one", {&r.BombeSeuleTrames})
             && !Option(argv[i], "--partial", {&r.IncompletesConnexions, &r.IncompletesMio, &r.IncompletesSecondes})
             && !Option(argv[i], "--trickle", {&r.GoutteConnexions, &r.GoutteSecondes})
-            && !Option(argv[i], "--flood", {&r.InondationClients, &r.InondationSecondes})
+            && !Option(argv[i], "--flood", {&r.InondationClients, &r.InondationSecondes, &r.InondationReponses})
             && !Option(argv[i], "--partial-logged", {&r.LogueesClients, &r.LogueesMio, &r.LogueesSecondes})
             && !Option(argv[i], "--stalled", {&r.ArretClients, &r.ArretSecondes, &r.ArretTotalSecondes, &r.ArretMoParS})
             && !Option(argv[i], "--idle", {&r.Inactives}) && !Option(argv[i], "--grace-ms", {&r.DelaiLoginMs})
@@ -1173,7 +1176,8 @@ int main(int argc, char** argv)
     enregistrer("BM_TramesIncompletes", BM_TramesIncompletes,
                 {r.IncompletesConnexions, r.IncompletesMio, r.IncompletesSecondes}, {"connections", "MiB", "s"});
     enregistrer("BM_Goutte", BM_Goutte, {r.GoutteConnexions, r.GoutteSecondes}, {"connections", "s"});
-    enregistrer("BM_Inondation", BM_Inondation, {r.InondationClients, r.InondationSecondes}, {"clients", "s"});
+    enregistrer("BM_Inondation", BM_Inondation, {r.InondationClients, r.InondationSecondes, r.InondationReponses},
+                {"clients", "s", "answers"});
     enregistrer("BM_TramesLoguees", BM_TramesLoguees, {r.LogueesClients, r.LogueesMio, r.LogueesSecondes},
                 {"clients", "MiB", "s"});
     enregistrer("BM_ServeurArrete", BM_ServeurArrete, {r.ArretClients, r.ArretSecondes, r.ArretTotalSecondes, r.ArretMoParS},

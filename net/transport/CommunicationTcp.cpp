@@ -447,6 +447,10 @@ void TCommunicationTcp::PlanifierLecture(QTcpSocket* ASocket)
     PlanifierTraitement([this, s = QPointer<QTcpSocket>(ASocket)] { TraiterLecture(s); });
 }
 
+namespace {
+int64_t TrameInachevee(TBufferDynamique& ABuffer);
+} // namespace
+
 bool TCommunicationTcp::TraiterLecture(const QPointer<QTcpSocket>& ASocket, int ADescripteur)
 {
     if (!ASocket)
@@ -480,6 +484,11 @@ bool TCommunicationTcp::TraiterLecture(const QPointer<QTcpSocket>& ASocket, int 
             buffer.Compacter();
             place = FTailleMaxReception - buffer.Memoire() - enVol;
         }
+        // Read ahead of what is processed: a connection that sends faster
+        // than its frames go on holds no more of them than this, or than the
+        // whole of the frame under way; the rest waits in the system.
+        if (place > 0)
+            place = std::min(place, std::max(LectureAvanceMax, TrameInachevee(buffer)) - buffer.GetSize());
         // A large frame under way has its room, or waits for it unread.
         if (place > 0 && PoolCodec() && buffer.PlafondTrame() < 0 && !AdmettreTrame(ASocket, buffer)) {
             place = 0;

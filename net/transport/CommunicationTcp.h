@@ -170,6 +170,10 @@ class TCommunicationTcp : public TCommunicationIp {
     // overhead, its frames in the pool): one frame of the largest size, and
     // room for the chunks' overhead.
     int64_t FTailleMaxReception = TailleMaxTrame + TailleEnteteTrame + (1 << 20);
+    // Bytes read and not processed yet a connection may hold beyond the
+    // frame under way: a client faster than its frames go on waits in the
+    // system's buffers, not in ours.
+    static constexpr int64_t LectureAvanceMax = int64_t(4) << 20;
     // Pause before a closing socket that keeps unsent bytes is cut.
     int FDelaiFermetureMax = 5000;
     // A frame this large whose end has not come yet is admitted against the

@@ -14,7 +14,9 @@
 #include <QThread>
 #include <QtEndian>
 
+#include <linux/sockios.h>
 #include <sched.h>
+#include <sys/ioctl.h>
 #include <sys/socket.h>
 
 #include <atomic>
@@ -727,6 +729,59 @@ TEST(CodecParalleleTcp, AnswersWaitingForClientsCountInTheBudget)
         << lus[0] << " " << lus[1];
     EXPECT_TRUE(AttendreQue([&] { return serveur.pool->PlaceReception(serveur.pool->BudgetReception()); }));
     EXPECT_TRUE(serveur.rapports.isEmpty()) << serveur.rapports.join(u'\n').toStdString();
+}
+
+// A connection that sends faster than the pool decodes is read only a
+// little ahead of its frames in the pool: the rest waits in the system's
+// buffers. Once the pool goes on, every frame follows, in order.
+TEST(CodecParalleleTcp, AConnectionFasterThanThePoolIsReadOnlyALittleAhead)
+{
+    BancEcho serveur(1, 0);
+    TPairBrut pair;
+    ASSERT_TRUE(pair.Connecter(serveur.Port()));
+    ASSERT_TRUE(pair.AttendreOrdre(CM_ENVOYER_IDENT_CONNEXION));
+    const int32_t ident =
+        qFromLittleEndian<int32_t>(pair.DOrdre(CM_ENVOYER_IDENT_CONNEXION)[0].Parametres.constData() + 4);
+    Cardinal n = 0;
+    TypeClientIP ligne;
+    ASSERT_TRUE(serveur.s.TrouverClientConnecte(ident, n, ligne));
+    const int cote = int(ligne.SocketClient->socketDescriptor());
+    // Room in the system for what is not read.
+    const int tampon = 32 << 20;
+    if (::setsockopt(cote, SOL_SOCKET, SO_RCVBUFFORCE, &tampon, sizeof tampon) != 0)
+        ::setsockopt(cote, SOL_SOCKET, SO_RCVBUF, &tampon, sizeof tampon);
+    // The pool's one worker is busy.
+    std::atomic<bool> libre{false};
+    serveur.pool->Soumettre(
+        [&libre](TCodecTrame&) {
+            while (!libre)
+                std::this_thread::sleep_for(std::chrono::milliseconds(1));
+        },
+        [](std::exception_ptr) {});
+    constexpr int Ordres = 256;
+    constexpr int Taille = 64 * 1024;
+    QByteArray tout;
+    for (int i = 0; i < Ordres; ++i)
+        tout += pair.Trame(OrdreEcho, ident, Charge(i, Taille));
+    pair.EcrireBrut(tout);
+    LaisserTourner(1500);
+    // What the server holds: all that was sent, less what waits in the
+    // system's buffers and in the sender's.
+    int nonLu = 0;
+    int nonEnvoye = 0;
+    ::ioctl(cote, FIONREAD, &nonLu);
+    ::ioctl(int(pair.Socket()->socketDescriptor()), SIOCOUTQ, &nonEnvoye);
+    const int64_t tenu = tout.size() - nonLu - nonEnvoye - pair.Socket()->bytesToWrite();
+    const int64_t trame = tout.size() / Ordres;
+    EXPECT_LE(tenu, int64_t(TFilesCodec::TramesEnVolMax) * trame + TCommunicationTcp::LectureAvanceMax + (1 << 20)
+                        + 2 * trame)
+        << tenu << " of " << tout.size();
+    libre = true;
+    ASSERT_TRUE(pair.AttendreOrdre(OrdreReponse, Ordres, 30000)) << pair.DOrdre(OrdreReponse).size();
+    const QList<TMessageRecu> r = pair.DOrdre(OrdreReponse);
+    for (int i = 0; i < Ordres; ++i)
+        EXPECT_EQ(Numero(r[i].Parametres), i) << i;
+    EXPECT_TRUE(serveur.rapports.isEmpty());
 }
 
 TEST_P(CodecParallele, AKeyInstalledByAMessageAppliesToTheFramesBehindIt)
