@@ -610,19 +610,34 @@ TEST(CommunicationTcpServeur, FileDEmissionEnOrdreEtPlafonnee)
     EXPECT_TRUE(coupures[0].contains(QStringLiteral("ne lit plus"))) << coupures[0].toStdString();
 }
 
+// A server whose one client has its own mark of unsent bytes, its orders
+// noted.
+struct BancMarque {
+    BancServeur b;
+    TNoteTailles t;
+    std::unique_ptr<TPairBrut> p;
+    QTcpSocket* cote = nullptr;
+    explicit BancMarque(int64_t AMarque)
+    {
+        b.s.FSeuilHautEmissionConnexion = AMarque;
+        b.s.DefinirOrdreReseau(0x00700001, QStringLiteral("TEST"), 0, 0xFFFF,
+                               TypeTraitementOrdre::Methode<&TNoteTailles::Noter>(&t));
+        p = b.NouveauPair();
+        cote = b.Ligne(1).SocketClient;
+    }
+};
+
 // A client that does not read its answers: past its connection's mark its
 // orders are no longer read, nor those already read processed; once it
 // reads, they are.
 TEST(CommunicationTcpServeur, UnClientQuiNeLitPasSesReponsesNEstPlusLu)
 {
-    BancServeur b;
+    BancMarque m(256 * 1024);
+    BancServeur& b = m.b;
+    TNoteTailles& t = m.t;
+    TPairBrut* p = m.p.get();
+    QTcpSocket* cote = m.cote;
     b.s.FFenetreEmission = 16 * 1024;
-    b.s.FSeuilHautEmissionConnexion = 256 * 1024;
-    TNoteTailles t;
-    b.s.DefinirOrdreReseau(0x00700001, QStringLiteral("TEST"), 0, 0xFFFF,
-                           TypeTraitementOrdre::Methode<&TNoteTailles::Noter>(&t));
-    auto p = b.NouveauPair();
-    QTcpSocket* cote = b.Ligne(1).SocketClient;
     ASSERT_NE(cote, nullptr);
     // It reads nothing more.
     QObject::disconnect(p->Socket(), &QTcpSocket::readyRead, nullptr, nullptr);
@@ -653,13 +668,11 @@ TEST(CommunicationTcpServeur, UnClientQuiNeLitPasSesReponsesNEstPlusLu)
 // never come stop counting after their time.
 TEST(CommunicationTcpServeur, LesReponsesAttenduesRetiennentLeClientAvantDArriver)
 {
-    BancServeur b;
-    b.s.FSeuilHautEmissionConnexion = 1 << 20;
-    TNoteTailles t;
-    b.s.DefinirOrdreReseau(0x00700001, QStringLiteral("TEST"), 0, 0xFFFF,
-                           TypeTraitementOrdre::Methode<&TNoteTailles::Noter>(&t));
-    auto p = b.NouveauPair();
-    QTcpSocket* cote = b.Ligne(1).SocketClient;
+    BancMarque m(1 << 20);
+    BancServeur& b = m.b;
+    TNoteTailles& t = m.t;
+    TPairBrut* p = m.p.get();
+    QTcpSocket* cote = m.cote;
     ASSERT_NE(cote, nullptr);
     // Small orders count as large answers may come: four reach the mark.
     for (int i = 0; i < 4; ++i)
