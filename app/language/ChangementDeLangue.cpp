@@ -21,6 +21,8 @@
 #include <QLocale>
 #include <QThread>
 
+#include <openssl/crypto.h>
+
 namespace sorv {
 
 SORV_DEFINIR_CLASSE(TModuleDeRessources, TObject, nullptr, nullptr)
@@ -437,6 +439,9 @@ bool LancerMiseAJourDiffereeModuleDeLangue()
         } catch (...) {
             // The module at hand stays, as when a refresh fails at start.
         }
+        // The request's OpenSSL state goes now: the thread's own end may come
+        // after the process has cleaned OpenSSL up, its state then lost.
+        OPENSSL_thread_stop();
         // The receiver is deleted only after this thread has ended: the
         // call is either delivered or dropped with it.
         if (remplace)
