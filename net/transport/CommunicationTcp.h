@@ -155,14 +155,15 @@ class TCommunicationTcp : public TCommunicationIp {
     bool LectureRetenue(const QTcpSocket* ASocket) const;
     // An order of this connection carried elsewhere, whose answer will come
     // back to it: until it comes, it counts against the connection's own
-    // mark as its size, at least ReponseAttendueMin (an answer may be larger
-    // than its order). A client that floods orders it never reads the
-    // answers of is then held before those answers arrive, not after.
+    // mark as its size, at least ReponseAttendueMin (so that small orders
+    // are not counted at nothing; a client pipelining 32 of them is not
+    // held). A client that floods orders it never reads the answers of is
+    // then held before those answers arrive, not after.
     void AttendreReponse(QTcpSocket* ASocket, int64_t AOctets);
     // The oldest answer it awaits came.
     void ReponseArrivee(QTcpSocket* ASocket);
     int64_t OctetsReponsesAttendues(const QTcpSocket* ASocket) const;
-    static constexpr int64_t ReponseAttendueMin = 256 * 1024;
+    static constexpr int64_t ReponseAttendueMin = 64 * 1024;
     // An answer not come by then no longer counts (the sender gave up
     // waiting for it as long).
     int FDelaiReponseAttendue = 300000;

@@ -674,8 +674,11 @@ TEST(CommunicationTcpServeur, LesReponsesAttenduesRetiennentLeClientAvantDArrive
     TPairBrut* p = m.p.get();
     QTcpSocket* cote = m.cote;
     ASSERT_NE(cote, nullptr);
-    // Small orders count as large answers may come: four reach the mark.
-    for (int i = 0; i < 4; ++i)
+    // Small orders count at the least an answer counts: sixteen reach the
+    // mark, the seventeenth passes it.
+    constexpr int AuSeuil = (1 << 20) / int(TCommunicationTcp::ReponseAttendueMin);
+    ASSERT_EQ(AuSeuil, 16);
+    for (int i = 0; i < AuSeuil; ++i)
         b.s.NoterReponseAttendue(1, 100);
     EXPECT_FALSE(b.s.LectureRetenue(cote));
     b.s.NoterReponseAttendue(1, 100);
@@ -683,12 +686,12 @@ TEST(CommunicationTcpServeur, LesReponsesAttenduesRetiennentLeClientAvantDArrive
     p->Envoyer(0x00700001, 1, Bruit(1, 10));
     AttendreQue([] { return false; }, 200);
     EXPECT_TRUE(t.tailles.isEmpty());
-    // Two answers come: still above half the mark.
-    b.s.NoterReponseRecue(1);
-    b.s.NoterReponseRecue(1);
+    // Eight answers come: still above half the mark.
+    for (int i = 0; i < AuSeuil / 2; ++i)
+        b.s.NoterReponseRecue(1);
     AttendreQue([] { return false; }, 100);
     EXPECT_TRUE(t.tailles.isEmpty());
-    // The third: the order waiting is read.
+    // The ninth: the order waiting is read.
     b.s.NoterReponseRecue(1);
     ASSERT_TRUE(AttendreQue([&] { return t.tailles.size() == 1; }));
     EXPECT_FALSE(b.s.LectureRetenue(cote));
