@@ -304,7 +304,7 @@ TEST_P(SauvegardeContreUnBalayeur, AucuneSauvegardeNEstPerdue)
     EXPECT_EQ(Entrees(), (QStringList{"neuf.xcfg", "relais.xcfg"}));
 }
 
-INSTANTIATE_TEST_SUITE_P(AvecEtSansO_TMPFILE, SauvegardeContreUnBalayeur, ::testing::Values(false, true),
+INSTANTIATE_TEST_SUITE_P(FichierAtomique, SauvegardeContreUnBalayeur, ::testing::Values(false, true),
                          [](const auto& AInfo) { return AInfo.param ? "SansFichierAnonyme" : "FichierAnonyme"; });
 
 // A creation puts its file in place only where no entry of that name is,
