@@ -3,13 +3,17 @@
 #include <QFile>
 
 #include <algorithm>
+#include <atomic>
 #include <cerrno>
 #include <climits>
 #include <cstdio>
 #include <cstring>
+#include <ctime>
 #include <dirent.h>
 #include <fcntl.h>
+#include <mutex>
 #include <sys/file.h>
+#include <sys/random.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -126,6 +130,181 @@ bool Droits(int AFd, const QByteArray& ACible, bool AExiste, QFileDevice::Permis
     return ::fchmod(AFd, s.st_mode & 07777) == 0;
 }
 
+// Test hooks: a pause or an intruder between the sync and the placing, and
+// the file system that refuses O_TMPFILE.
+std::mutex gVerrouCrochet;
+std::function<void(const QString&)> gAvantMiseEnPlace;
+std::atomic<bool> gSansFichierAnonyme{false};
+
+void AvantMiseEnPlace(const QByteArray& ACible)
+{
+    std::function<void(const QString&)> crochet;
+    {
+        std::lock_guard verrou(gVerrouCrochet);
+        crochet = gAvantMiseEnPlace;
+    }
+    if (crochet)
+        crochet(QFile::decodeName(ACible));
+}
+
+// Six ASCII letters or digits, as mkstemp draws them.
+QByteArray SixCaracteres()
+{
+    static const char alphabet[] = "abcdefghijklmnopqrstuvwxyzABCDEFGHIJKLMNOPQRSTUVWXYZ0123456789";
+    unsigned char aleas[6];
+    if (::getrandom(aleas, sizeof aleas, GRND_NONBLOCK) != ssize_t(sizeof aleas)) {
+        // Never short for 6 bytes once the pool is ready; a clock before.
+        timespec t{};
+        ::clock_gettime(CLOCK_MONOTONIC, &t);
+        uint64_t v = uint64_t(t.tv_nsec) * 0x9E3779B97F4A7C15u ^ uint64_t(::getpid());
+        for (unsigned char& a : aleas) {
+            a = static_cast<unsigned char>(v);
+            v = (v >> 8) | (v << 56);
+        }
+    }
+    QByteArray r(6, Qt::Uninitialized);
+    for (int i = 0; i < 6; ++i)
+        r[i] = alphabet[aleas[i] % (sizeof alphabet - 1)];
+    return r;
+}
+
+// Renames ASource to ACible unless an entry of that name exists (EEXIST
+// then): renameat2, or a link then an unlink where the file system cannot
+// refuse to replace.
+bool RenommerSansRemplacer(const QByteArray& ASource, const QByteArray& ACible)
+{
+    if (::renameat2(AT_FDCWD, ASource.constData(), AT_FDCWD, ACible.constData(), RENAME_NOREPLACE) == 0)
+        return true;
+    if (errno != EINVAL && errno != ENOSYS)
+        return false;
+    if (::link(ASource.constData(), ACible.constData()) != 0)
+        return false;
+    ::unlink(ASource.constData());
+    return true;
+}
+
+// A rewrite's file before it is placed. It is locked from the start to the
+// end, through its rename: a clean-up of what killed rewrites left (in this
+// process or another) never takes it, named or not.
+class TFichierNeuf {
+public:
+    ~TFichierNeuf()
+    {
+        if (FFd < 0)
+            return;
+        if (!FNom.isEmpty())
+            ::unlink(FNom.constData());
+        ::close(FFd);
+    }
+    int Fd() const { return FFd; }
+
+    // Unnamed in ACible's folder (O_TMPFILE), so that it has no name before
+    // it is locked; where the file system refuses that, under a name the
+    // clean-up never takes, renamed to a temporary file's name once locked.
+    bool Ouvrir(const QByteArray& ACible)
+    {
+        FCible = ACible;
+        // Named later through /proc: without it, the fallback.
+        if (!gSansFichierAnonyme && ::access("/proc/self/fd", X_OK) == 0) {
+            FFd = ::open(Dossier(ACible).constData(), O_TMPFILE | O_RDWR | O_CLOEXEC, 0600);
+            if (FFd >= 0) {
+                ::flock(FFd, LOCK_EX | LOCK_NB);
+                return true;
+            }
+            if (errno != EOPNOTSUPP && errno != EISDIR && errno != EINVAL)
+                return false;
+        }
+        // "cible.XXXXXX~": CibleTemporaire takes no such name.
+        QByteArray cache = ACible + ".XXXXXX~";
+        FFd = ::mkostemps(cache.data(), 1, O_CLOEXEC);
+        if (FFd < 0)
+            return false;
+        FNom = cache;
+        ::flock(FFd, LOCK_EX | LOCK_NB);
+        // Under a name that the clean-up knows, where the file system lets
+        // it be renamed without replacing; a rewrite killed from now on
+        // leaves a file that the next start removes.
+        const QByteArray nom = cache.chopped(1);
+        if (RenommerSansRemplacer(cache, nom))
+            FNom = nom;
+        return true;
+    }
+
+    // Renames it over ACible, still locked.
+    bool Remplacer()
+    {
+        if (FNom.isEmpty() && !Nommer())
+            return false;
+        if (::rename(FNom.constData(), FCible.constData()) != 0)
+            return false;
+        FNom.clear();
+        return true;
+    }
+
+    // Puts it in place only where no entry is named ACible (EEXIST).
+    bool Placer()
+    {
+        if (FNom.isEmpty()) {
+            if (!Lier(FCible))
+                return false;
+        } else {
+            if (!RenommerSansRemplacer(FNom, FCible))
+                return false;
+            FNom.clear();
+        }
+        return true;
+    }
+
+    // Closes it, once placed; the lock ends here.
+    int Fermer()
+    {
+        const int r = ::close(FFd);
+        FFd = -1;
+        return r;
+    }
+
+private:
+    bool Lier(const QByteArray& ANom)
+    {
+        const QByteArray fd = "/proc/self/fd/" + QByteArray::number(FFd);
+        return ::linkat(AT_FDCWD, fd.constData(), AT_FDCWD, ANom.constData(), AT_SYMLINK_FOLLOW) == 0;
+    }
+    // A name of a rewrite's temporary file, as the clean-up knows them.
+    bool Nommer()
+    {
+        for (int essai = 0; essai < 100; ++essai) {
+            const QByteArray nom = FCible + '.' + SixCaracteres();
+            if (Lier(nom)) {
+                FNom = nom;
+                return true;
+            }
+            if (errno != EEXIST)
+                return false;
+        }
+        return false;
+    }
+
+    int FFd = -1;
+    QByteArray FCible;
+    QByteArray FNom; // empty while unnamed, and once placed
+};
+
+// Syncs ACible's folder, after a rename into it. Some file systems cannot
+// sync a folder (EINVAL): theirs is as durable as it gets.
+bool SyncDossier(const QByteArray& ACible, QString* AErreur)
+{
+    const int dossier = ::open(Dossier(ACible).constData(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+    if (dossier < 0 || (::fsync(dossier) != 0 && errno != EINVAL)) {
+        const int erreur = errno;
+        if (dossier >= 0)
+            ::close(dossier);
+        return Dire(AErreur, QStringLiteral("Le fichier %1 est écrit mais son dossier n'a pu être synchronisé : %2")
+                                 .arg(QFile::decodeName(ACible), Raison(erreur)));
+    }
+    ::close(dossier);
+    return true;
+}
+
 // AEcrire fills the temporary file (false with errno set on failure).
 template <class F>
 bool Remplacer(const QString& AChemin, QFileDevice::Permissions APermissions, F AEcrire, QString* AErreur,
@@ -138,38 +317,21 @@ bool Remplacer(const QString& AChemin, QFileDevice::Permissions APermissions, F 
     // As a rewrite in place would: a file made read-only stays as it is.
     if (existe && ::access(cible.constData(), W_OK) != 0)
         return EchecEcriture(AErreur, cible, errno);
-    QByteArray temporaire = cible + ".XXXXXX";
-    const int fd = ::mkostemp(temporaire.data(), O_CLOEXEC);
-    if (fd < 0)
+    TFichierNeuf neuf;
+    if (!neuf.Ouvrir(cible))
         return EchecEcriture(AErreur, cible, errno);
-    // Held while it is written: a start that clears what killed rewrites
-    // left behind passes it by.
-    ::flock(fd, LOCK_EX | LOCK_NB);
-    int erreur = 0;
-    if (!Droits(fd, cible, existe, APermissions, ADroits) || !AEcrire(fd) || ::fdatasync(fd) != 0)
-        erreur = errno;
-    if (::close(fd) != 0 && erreur == 0 && errno != EINTR)
-        erreur = errno;
-    if (erreur == 0 && ::rename(temporaire.constData(), cible.constData()) != 0)
-        erreur = errno;
-    if (erreur != 0) {
-        ::unlink(temporaire.constData());
-        return EchecEcriture(AErreur, cible, erreur);
-    }
-    // The rename reaches the disk with its folder. Some file systems cannot
-    // sync a folder (EINVAL): theirs is as durable as it gets.
-    const int dossier = ::open(Dossier(cible).constData(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
-    if (dossier < 0 || (::fsync(dossier) != 0 && errno != EINVAL)) {
-        erreur = errno;
-        if (dossier >= 0)
-            ::close(dossier);
-        return Dire(AErreur, QStringLiteral("Le fichier %1 est écrit mais son dossier n'a pu être synchronisé : %2")
-                                 .arg(QFile::decodeName(cible), Raison(erreur)));
-    }
-    ::close(dossier);
-    return true;
+    if (!Droits(neuf.Fd(), cible, existe, APermissions, ADroits) || !AEcrire(neuf.Fd()) ||
+        ::fdatasync(neuf.Fd()) != 0)
+        return EchecEcriture(AErreur, cible, errno);
+    AvantMiseEnPlace(cible);
+    if (!neuf.Remplacer())
+        return EchecEcriture(AErreur, cible, errno);
+    // The rename reaches the disk with its folder; the lock is held until
+    // then.
+    const bool synchronise = SyncDossier(cible, AErreur);
+    neuf.Fermer();
+    return synchronise;
 }
-
 // Opens AChemin for reading when it is a regular file; -1 otherwise, errno
 // ENOENT when absent, ENODEV for anything but a regular file.
 int OuvrirRegulier(const QByteArray& AChemin)
@@ -241,6 +403,52 @@ bool RemplacerFichier(const QString& AChemin, const QByteArray& AContenu, QFileD
     return Remplacer(
         AChemin, APermissions, [&](int AFd) { return EcrireTout(AFd, AContenu.constData(), size_t(AContenu.size())); },
         AErreur, ADroits);
+}
+
+bool CreerFichier(const QString& AChemin, const QByteArray& AContenu, QFileDevice::Permissions APermissions,
+                  QString* AErreur)
+{
+    const QByteArray cible = QFile::encodeName(AChemin);
+    TFichierNeuf neuf;
+    if (!neuf.Ouvrir(cible))
+        return EchecEcriture(AErreur, cible, errno);
+    if (::fchmod(neuf.Fd(), Mode(APermissions)) != 0 ||
+        !EcrireTout(neuf.Fd(), AContenu.constData(), size_t(AContenu.size())) || ::fdatasync(neuf.Fd()) != 0)
+        return EchecEcriture(AErreur, cible, errno);
+    AvantMiseEnPlace(cible);
+    if (!neuf.Placer()) {
+        if (errno == EEXIST)
+            return Dire(AErreur, QStringLiteral("%1 existe déjà").arg(QFile::decodeName(cible)));
+        return EchecEcriture(AErreur, cible, errno);
+    }
+    if (SyncDossier(cible, AErreur)) {
+        neuf.Fermer();
+        return true;
+    }
+    // A creation that fails leaves nothing: the file it placed goes, and
+    // only that one.
+    struct stat place {}, nom {};
+    if (::fstat(neuf.Fd(), &place) == 0 && ::lstat(cible.constData(), &nom) == 0 && nom.st_ino == place.st_ino &&
+        nom.st_dev == place.st_dev)
+        ::unlink(cible.constData());
+    neuf.Fermer();
+    return false;
+}
+
+bool RenommerSansRemplacer(const QString& ASource, const QString& ACible)
+{
+    return RenommerSansRemplacer(QFile::encodeName(ASource), QFile::encodeName(ACible));
+}
+
+void DefinirCrochetAvantMiseEnPlace(std::function<void(const QString& ACible)> AFaire)
+{
+    std::lock_guard verrou(gVerrouCrochet);
+    gAvantMiseEnPlace = std::move(AFaire);
+}
+
+void SimulerSansFichierAnonyme(bool ASans)
+{
+    gSansFichierAnonyme = ASans;
 }
 
 QString CibleTemporaire(const QString& ANom)

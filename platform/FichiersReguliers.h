@@ -17,9 +17,14 @@ namespace sorv::platform {
 // owner of the file it replaces (APermissions only for a new file).
 enum class TDroitsRemplacement : uint8_t { Imposer, GarderExistants };
 
-// Rewrites AChemin with AContenu: a temporary file beside the target (its
-// name followed by "." and six letters or digits), every write and its sync
-// checked, renamed into place, then the folder synced. A
+// Rewrites AChemin with AContenu: a new file in the target's folder, every
+// write and its sync checked, renamed into place, then the folder synced. The
+// new file is made unnamed (O_TMPFILE) and locked before it gets a temporary
+// name (the target's followed by "." and six letters or digits), and stays
+// locked until the folder is synced: SupprimerTemporaires, in any process,
+// never takes it. Where the file system refuses O_TMPFILE, it is made under
+// a name SupprimerTemporaires never takes ("." six letters or digits "~"),
+// then renamed to a temporary name once locked. A
 // link is followed: its regular file is replaced and the link stays. Only an
 // absent target or a regular file is replaced; a device, a FIFO or a folder
 // is refused and left untouched. False on failure, AErreur then naming the
@@ -27,6 +32,19 @@ enum class TDroitsRemplacement : uint8_t { Imposer, GarderExistants };
 // the folder, which comes after the rename).
 bool RemplacerFichier(const QString& AChemin, const QByteArray& AContenu, QFileDevice::Permissions APermissions,
                       QString* AErreur = nullptr, TDroitsRemplacement ADroits = TDroitsRemplacement::Imposer);
+
+// Creates AChemin with AContenu the same way, but puts it in place only
+// where no entry of that name exists (a link is not followed): nothing is
+// ever replaced, even an entry that appears during the write; AErreur then
+// says "<path> existe déjà". A failure leaves no file of its own (one it
+// placed before its folder's sync failed is removed).
+bool CreerFichier(const QString& AChemin, const QByteArray& AContenu, QFileDevice::Permissions APermissions,
+                  QString* AErreur = nullptr);
+
+// Renames the entry ASource to ACible unless ACible exists (errno EEXIST):
+// renameat2 RENAME_NOREPLACE, or a link then an unlink where the file system
+// cannot refuse to replace; false otherwise.
+bool RenommerSansRemplacer(const QString& ASource, const QString& ACible);
 
 // The target named by a rewrite's temporary file name ANom, or empty when
 // ANom is no such name.
@@ -60,5 +78,12 @@ TLectureFichier LireFichierRegulier(const QString& AChemin, qint64 AMax, QByteAr
 // ACible.2, ACible.3 ... when taken: never over an earlier one. The name
 // used; empty when it could not be moved.
 QString MettreDeCote(const QString& AChemin, const QString& ACible);
+
+// For tests. AFaire runs with the target's path once a rewrite's or a
+// creation's file is written and synced, just before it is put in place (a
+// pause, an intruder); empty removes it.
+void DefinirCrochetAvantMiseEnPlace(std::function<void(const QString& ACible)> AFaire);
+// For tests: new files are made as on a file system that refuses O_TMPFILE.
+void SimulerSansFichierAnonyme(bool ASans);
 
 } // namespace sorv::platform

@@ -315,16 +315,13 @@ bool CreerUnite(const TDescriptionUnite& AUnite, QString* AErreur)
 {
     if (!UniteCreable(AUnite, AErreur) || !CreerDossier(DossierUnites(), AErreur))
         return false;
-    const QString chemin = CheminUnite(AUnite.Nom);
-    if (!RemplacerFichier(chemin, TexteUnite(AUnite).toUtf8(),
-                          QFileDevice::ReadOwner | QFileDevice::WriteOwner | QFileDevice::ReadGroup |
-                              QFileDevice::ReadOther,
-                          AErreur)) {
-        // A folder that could not be synced after the rename: the unit is
-        // there, but a failed creation leaves none (it was absent before).
-        QFile::remove(chemin);
+    // Never over a unit that appeared since the look: a failure leaves
+    // whatever is there as it is, and no unit of ours.
+    if (!CreerFichier(CheminUnite(AUnite.Nom), TexteUnite(AUnite).toUtf8(),
+                      QFileDevice::ReadOwner | QFileDevice::WriteOwner | QFileDevice::ReadGroup |
+                          QFileDevice::ReadOther,
+                      AErreur))
         return false;
-    }
     if (SystemdGereLesUnites()) {
         Systemctl({QStringLiteral("daemon-reload")});
         Systemctl({QStringLiteral("enable"), QStringLiteral("--"), AUnite.Nom + QStringLiteral(".service")});
@@ -458,7 +455,7 @@ bool EcrireFichierSecret(const QString& AChemin, const QByteArray& AContenu, QSt
     if (!CreerDossier(info.absolutePath(), AErreur))
         return false;
     ::chmod(QFile::encodeName(info.absolutePath()).constData(), 0700);
-    return RemplacerFichier(AChemin, AContenu, QFileDevice::ReadOwner | QFileDevice::WriteOwner, AErreur);
+    return CreerFichier(AChemin, AContenu, QFileDevice::ReadOwner | QFileDevice::WriteOwner, AErreur);
 }
 
 QString CheminSecretService(const QString& ANom)

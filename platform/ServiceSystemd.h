@@ -72,9 +72,10 @@ QString CheminUnite(const QString& ANom);
 // True when CreerUnite may write this unit: a valid name, an executable,
 // and no unit of that name yet; AErreur says why not.
 bool UniteCreable(const TDescriptionUnite& AUnite, QString* AErreur = nullptr);
-// Writes the unit (temporary file renamed into place); false on failure or
-// when a unit of that name exists, AErreur then saying why. A failure
-// leaves no unit.
+// Writes the unit (CreerFichier: never over an entry of that name, even one
+// that appears after UniteCreable looked); false on failure or when a unit
+// of that name exists, AErreur then saying why. A failure leaves no unit of
+// its own and any other as it was.
 bool CreerUnite(const TDescriptionUnite& AUnite, QString* AErreur = nullptr);
 // Removes the unit and, unless told otherwise, its credential.
 bool SupprimerUnite(const QString& ANom, bool AAvecSecret = true);
@@ -98,7 +99,8 @@ bool ArreterUnite(const QString& ANom);
 bool LireOrdreGroupes(QStringList& AGroupes);
 bool EcrireOrdreGroupes(const QStringList& AGroupes, QString* AErreur = nullptr);
 
-// Writes a credentials file readable by its owner only (0600).
+// Creates a credentials file readable by its owner only (0600), never over
+// an entry of that name (CreerFichier).
 bool EcrireFichierSecret(const QString& AChemin, const QByteArray& AContenu, QString* AErreur = nullptr);
 QString CheminSecretService(const QString& ANom);
 // A running service reads its credential through systemd's credentials

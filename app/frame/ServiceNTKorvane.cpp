@@ -1,13 +1,17 @@
 #include "app/frame/ServiceNTKorvane.h"
 
 #include "app/frame/CmdLine.h"
+#include "platform/FichiersReguliers.h"
 #include "platform/Partition.h"
 #include "platform/ServiceSystemd.h"
 
 #include <QEventLoop>
 #include <QFile>
-#include <QFileInfo>
 #include <QTimer>
+
+#include <cerrno>
+#include <cstring>
+#include <sys/stat.h>
 
 namespace sorv {
 
@@ -220,6 +224,59 @@ const char* const TextesEtats[] = {
 
 } // namespace
 
+namespace {
+
+// What an installation undoes when it fails: the credential it created goes
+// (that file only), and one it set aside comes back under its name.
+class TInstallationDefaite {
+public:
+    ~TInstallationDefaite()
+    {
+        if (FValidee)
+            return;
+        struct stat s {};
+        if (FCree && ::lstat(QFile::encodeName(FSecret).constData(), &s) == 0 && s.st_ino == FInode.st_ino &&
+            s.st_dev == FInode.st_dev)
+            QFile::remove(FSecret);
+        if (!FDeCote.isEmpty())
+            platform::RenommerSansRemplacer(FDeCote, FSecret);
+    }
+    bool MettreSecretDeCote(const QString& ASecret, QString* ACause)
+    {
+        FSecret = ASecret;
+        struct stat s {};
+        if (::lstat(QFile::encodeName(ASecret).constData(), &s) != 0)
+            return true;
+        FDeCote = platform::MettreDeCote(ASecret, ASecret + QStringLiteral(".avant-installation"));
+        if (!FDeCote.isEmpty())
+            return true;
+        if (ACause)
+            *ACause = QStringLiteral("Impossible de mettre de côté le fichier %1 : %2")
+                          .arg(ASecret, QString::fromLocal8Bit(std::strerror(errno)));
+        return false;
+    }
+    void SecretCree()
+    {
+        FCree = ::lstat(QFile::encodeName(FSecret).constData(), &FInode) == 0;
+    }
+    // Installed: what was set aside goes.
+    void Valider()
+    {
+        FValidee = true;
+        if (!FDeCote.isEmpty())
+            QFile::remove(FDeCote);
+    }
+
+private:
+    QString FSecret;
+    QString FDeCote;
+    bool FCree = false;
+    struct stat FInode {};
+    bool FValidee = false;
+};
+
+} // namespace
+
 void TServiceControlManager::SetAttente(std::function<void(uint32_t)> AAttente)
 {
     Attente() = std::move(AAttente);
@@ -246,26 +303,21 @@ bool TServiceControlManager::InstallerServiceNT(const TServiceNTKorvane& AServic
     // credential stay as they are, nothing is written.
     if (!platform::UniteCreable(u, ACause))
         return false;
-    // A failure undoes only what this installation wrote.
-    bool secretCree = false;
-    auto defaire = [&] {
-        if (secretCree)
-            QFile::remove(u.FichierSecret);
-    };
+    // Nothing is written over anything: the unit and the credential are
+    // created only where no entry of their name exists, even one that
+    // appears now. A credential found without its unit (a service removed
+    // by hand) is set aside until the installation succeeds, and put back
+    // whole when it fails.
+    TInstallationDefaite defaire;
     if (!AService.Secret().isEmpty()) {
         u.FichierSecret = platform::CheminSecretService(u.Nom);
-        const QFileInfo avant(u.FichierSecret);
-        secretCree = !avant.exists() && !avant.isSymLink();
-        if (!platform::EcrireFichierSecret(u.FichierSecret, AService.Secret(), ACause)) {
-            // Its folder's sync may fail after the rename: the file is there.
-            defaire();
+        if (!defaire.MettreSecretDeCote(u.FichierSecret, ACause) ||
+            !platform::EcrireFichierSecret(u.FichierSecret, AService.Secret(), ACause))
             return false;
-        }
+        defaire.SecretCree();
     }
-    if (!platform::CreerUnite(u, ACause)) {
-        defaire();
+    if (!platform::CreerUnite(u, ACause))
         return false;
-    }
     if (!u.Groupe.isEmpty()) {
         // An unreadable group list is left alone; one that cannot be written
         // undoes the installation, which then stays whole or absent.
@@ -274,11 +326,11 @@ bool TServiceControlManager::InstallerServiceNT(const TServiceNTKorvane& AServic
             groupes << u.Groupe;
             if (!platform::EcrireOrdreGroupes(groupes, ACause)) {
                 platform::SupprimerUnite(u.Nom, false);
-                defaire();
                 return false;
             }
         }
     }
+    defaire.Valider();
     return true;
 }
 

@@ -137,7 +137,10 @@ private:
 // Service installation and control; nothing raises.
 class TServiceControlManager : public TClasseNonInstanciable {
 public:
-    // Nothing of the service stays when it fails; ACause then says why.
+    // Nothing of the service stays when it fails, and every file it found
+    // is as it was (a credential found without its unit is replaced only
+    // when the installation succeeds); ACause then says why. Its unit and
+    // its credential never replace an entry that appears meanwhile.
     static bool InstallerServiceNT(const TServiceNTKorvane& AService, QString* ACause = nullptr);
     static bool DesinstallerServiceNT(const TServiceNTKorvane& AService);
     static bool DesinstallerServiceNT(const QString& ANomService);

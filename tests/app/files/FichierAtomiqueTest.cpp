@@ -6,17 +6,21 @@
 #include <QDateTime>
 #include <QDir>
 #include <QFile>
+#include <QProcess>
 #include <QTemporaryDir>
 #include <gtest/gtest.h>
 
+#include <chrono>
 #include <cstring>
 #include <sys/stat.h>
 #include <sys/sysmacros.h>
+#include <thread>
 #include <unistd.h>
 
 using namespace sorv;
 using essai::SurDisquePlein;
 using platform::TLectureFichier;
+using namespace std::chrono_literals;
 
 namespace {
 
@@ -249,4 +253,96 @@ TEST_F(FichierAtomique, UnContenuInchangeNEstPasReecrit)
         EXPECT_EQ(inode().second, c.Mode);
         EXPECT_EQ(Lire(f), c.Contenu);
     }
+}
+
+// A second program clearing the temporary files of the same file over and
+// over (a second relay, the configuration tool or a journal starting on the
+// same folder) while this one saves it, each save paused between its sync
+// and its rename as a preemption there would: no save is taken for a
+// leftover, with O_TMPFILE and where the file system refuses it. A true
+// leftover still goes.
+class SauvegardeContreUnBalayeur : public FichierAtomique, public ::testing::WithParamInterface<bool> {
+protected:
+    void TearDown() override
+    {
+        platform::DefinirCrochetAvantMiseEnPlace({});
+        platform::SimulerSansFichierAnonyme(false);
+    }
+};
+
+TEST_P(SauvegardeContreUnBalayeur, AucuneSauvegardeNEstPerdue)
+{
+    platform::SimulerSansFichierAnonyme(GetParam());
+    const QString f = Chemin("relais.xcfg");
+    Ecrire(f, "premier");
+    Ecrire(Chemin("relais.xcfg.Rest01"), "reste d'une sauvegarde interrompue");
+    QProcess balayeur;
+    balayeur.start(SORV_APP_TEST_HELPER, {"balayeur", dir.path(), "relais.xcfg"});
+    ASSERT_TRUE(balayeur.waitForStarted());
+    while (!balayeur.canReadLine() && balayeur.waitForReadyRead(20000)) {
+    }
+    ASSERT_EQ(balayeur.readLine().trimmed(), "pret 1");
+    EXPECT_EQ(Entrees(), QStringList{"relais.xcfg"});
+
+    platform::DefinirCrochetAvantMiseEnPlace([](const QString&) { std::this_thread::sleep_for(20ms); });
+    int perdues = 0;
+    QString erreur;
+    for (int i = 1; i <= 50; ++i) {
+        const QByteArray contenu = "sauvegarde " + QByteArray::number(i) + '\n' + QByteArray(4000, 'x');
+        if (!platform::RemplacerFichier(f, contenu, QFileDevice::ReadOwner | QFileDevice::WriteOwner, &erreur) ||
+            Lire(f) != contenu)
+            ++perdues;
+    }
+    platform::DefinirCrochetAvantMiseEnPlace({});
+    // Its creation too is never taken for a leftover, nor replaces an
+    // entry.
+    const QString neuf = Chemin("neuf.xcfg");
+    EXPECT_TRUE(platform::CreerFichier(neuf, "neuf", QFileDevice::ReadOwner));
+    balayeur.kill();
+    balayeur.waitForFinished();
+    EXPECT_EQ(perdues, 0) << erreur.toStdString();
+    EXPECT_EQ(Entrees(), (QStringList{"neuf.xcfg", "relais.xcfg"}));
+}
+
+INSTANTIATE_TEST_SUITE_P(FichierAtomique, SauvegardeContreUnBalayeur, ::testing::Values(false, true),
+                         [](const auto& AInfo) { return AInfo.param ? "SansFichierAnonyme" : "FichierAnonyme"; });
+
+// A creation puts its file in place only where no entry of that name is,
+// even one that appears between its write and its placing: the entry found
+// stays as it is, and nothing of the creation is left.
+TEST_F(FichierAtomique, UneCreationNeRemplaceRien)
+{
+    for (const bool sans : {false, true}) {
+        SCOPED_TRACE(sans ? "sans O_TMPFILE" : "O_TMPFILE");
+        platform::SimulerSansFichierAnonyme(sans);
+        const QString f = Chemin("unite.service");
+        ASSERT_TRUE(platform::CreerFichier(f, "créé", QFileDevice::ReadOwner | QFileDevice::WriteOwner));
+        EXPECT_EQ(Lire(f).toStdString(), "créé");
+        struct stat s {};
+        ASSERT_EQ(::stat(QFile::encodeName(f).constData(), &s), 0);
+        EXPECT_EQ(s.st_mode & 0777, 0600u);
+        QString erreur;
+        EXPECT_FALSE(platform::CreerFichier(f, "second", QFileDevice::ReadOwner, &erreur));
+        EXPECT_EQ(erreur.toStdString(), (f + QStringLiteral(" existe déjà")).toStdString());
+        EXPECT_EQ(Lire(f).toStdString(), "créé");
+        ASSERT_TRUE(QFile::remove(f));
+
+        // A link, even to nowhere, is an entry: never followed.
+        Lien(Chemin("absent"), "unite.service");
+        EXPECT_FALSE(platform::CreerFichier(f, "suivi", QFileDevice::ReadOwner));
+        EXPECT_FALSE(QFileInfo::exists(Chemin("absent")));
+        ASSERT_TRUE(QFile::remove(f));
+
+        platform::DefinirCrochetAvantMiseEnPlace([&](const QString& ACible) {
+            EXPECT_EQ(ACible, f);
+            Ecrire(f, "intrus");
+        });
+        EXPECT_FALSE(platform::CreerFichier(f, "en retard", QFileDevice::ReadOwner, &erreur));
+        platform::DefinirCrochetAvantMiseEnPlace({});
+        EXPECT_EQ(erreur.toStdString(), (f + QStringLiteral(" existe déjà")).toStdString());
+        EXPECT_EQ(Lire(f).toStdString(), "intrus");
+        EXPECT_EQ(Entrees().join(u' ').toStdString(), "unite.service");
+        ASSERT_TRUE(QFile::remove(f));
+    }
+    platform::SimulerSansFichierAnonyme(false);
 }

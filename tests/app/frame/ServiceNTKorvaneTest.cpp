@@ -1,5 +1,6 @@
 #include "app/frame/ServiceNTKorvane.h"
 #include "platform/DossiersConnus.h"
+#include "platform/FichiersReguliers.h"
 #include "platform/ServiceSystemd.h"
 
 #include "tests/app/DossiersServices.h"
@@ -489,10 +490,76 @@ TEST_F(ServiceInstallation, UnEchecNeRetireQueCeQuIlAEcrit)
         EXPECT_TRUE(QDir(dossiers.Unites()).entryList(QDir::Files).isEmpty());
         EXPECT_EQ(QDir(dossiers.Secrets()).entryList(QDir::Files),
                   c.SecretDejaLa ? QStringList{"RelaisSorv1A2B.cred"} : QStringList{});
+        // The credential it found comes back byte for byte.
+        if (c.SecretDejaLa)
+            EXPECT_EQ(LireFichier(secret), "ancien");
         QFile::remove(secret);
     }
     ASSERT_TRUE(TServiceControlManager::InstallerServiceNT(service));
     EXPECT_EQ(LireFichier(secret), "mot-de-passe-chiffré");
+}
+
+// A unit or a credential that appears between the installation's look and
+// its writes (a second installation, an operator) is never replaced: the
+// installation fails, says which file exists, and leaves every file as it
+// found it; a credential found without its unit comes back byte for byte.
+TEST_F(ServiceInstallation, UnFichierApparuPendantLInstallationNEstPasRemplace)
+{
+    service.SetSecret("mot-de-passe-chiffré");
+    const QString secret = dossiers.Secrets() + "/RelaisSorv1A2B.cred";
+    const QString unite = dossiers.Unites() + "/RelaisSorv1A2B.service";
+    const QByteArray ancien("ancien\0\xff secret", 16);
+    const struct {
+        const char* Nom;
+        bool SecretDejaLa;
+        QString Intrus;
+    } cas[] = {
+        {"a unit appears", false, unite},
+        {"a unit appears, a credential was there", true, unite},
+        {"a credential appears", false, secret},
+    };
+    for (const auto& c : cas) {
+        SCOPED_TRACE(c.Nom);
+        if (c.SecretDejaLa)
+            ASSERT_TRUE(platform::EcrireFichierSecret(secret, ancien));
+        int appels = 0;
+        platform::DefinirCrochetAvantMiseEnPlace([&](const QString& ACible) {
+            if (ACible != c.Intrus)
+                return;
+            ++appels;
+            QDir().mkpath(QFileInfo(ACible).absolutePath());
+            QFile f(ACible);
+            ASSERT_TRUE(f.open(QIODevice::WriteOnly));
+            f.write("intrus");
+        });
+        QString cause;
+        const bool installe = TServiceControlManager::InstallerServiceNT(service, &cause);
+        platform::DefinirCrochetAvantMiseEnPlace({});
+        EXPECT_FALSE(installe);
+        EXPECT_EQ(appels, 1);
+        EXPECT_EQ(cause.toStdString(), (c.Intrus + " existe déjà").toStdString());
+        EXPECT_EQ(LireFichier(c.Intrus).toStdString(), "intrus");
+        if (c.Intrus == unite) {
+            EXPECT_EQ(QDir(dossiers.Unites()).entryList(QDir::Files), QStringList{"RelaisSorv1A2B.service"});
+            EXPECT_EQ(QDir(dossiers.Secrets()).entryList(QDir::Files),
+                      c.SecretDejaLa ? QStringList{"RelaisSorv1A2B.cred"} : QStringList{});
+            if (c.SecretDejaLa) {
+                QFile f(secret);
+                ASSERT_TRUE(f.open(QIODevice::ReadOnly));
+                EXPECT_EQ(f.readAll(), ancien);
+            }
+        } else {
+            EXPECT_TRUE(QDir(dossiers.Unites()).entryList(QDir::Files).isEmpty());
+            EXPECT_EQ(QDir(dossiers.Secrets()).entryList(QDir::Files), QStringList{"RelaisSorv1A2B.cred"});
+        }
+        QFile::remove(unite);
+        QFile::remove(secret);
+    }
+    // Nothing in the way: installed, the found credential replaced.
+    ASSERT_TRUE(platform::EcrireFichierSecret(secret, ancien));
+    ASSERT_TRUE(TServiceControlManager::InstallerServiceNT(service));
+    EXPECT_EQ(LireFichier(secret), "mot-de-passe-chiffré");
+    EXPECT_EQ(QDir(dossiers.Secrets()).entryList(QDir::Files | QDir::Hidden), QStringList{"RelaisSorv1A2B.cred"});
 }
 
 struct CasNomUnite {

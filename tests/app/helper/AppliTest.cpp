@@ -5,12 +5,17 @@
 //   accesseur the current-application accessor before and after registration
 //   langue    starts with the language module named by the Config.lng of the
 //             folder given next; prints the messages shown
+//   balayeur  clears, again and again until stopped, the temporary files of
+//             rewrites of the file named next in the folder given next, as a
+//             second program starting on the same files would; prints
+//             "pret <n>" after its first pass (n files removed)
 
 #include "app/frame/ApplicationKorvane.h"
 #include "app/frame/CmdLine.h"
 #include "app/language/Traduction.h"
 #include "core/services/DictionnaireExtensions.h"
 #include "core/services/MessageSimple.h"
+#include "platform/FichiersReguliers.h"
 
 #include <QCoreApplication>
 
@@ -94,6 +99,16 @@ SORV_DEFINIR_CLASSE(TAppliTest, TApplicationKorvane, nullptr, nullptr)
 int main(int argc, char** argv)
 {
     const QString scenario = argc > 1 ? QString::fromLocal8Bit(argv[1]) : QString();
+    if (scenario == QStringLiteral("balayeur") && argc > 3) {
+        const QString dossier = QString::fromLocal8Bit(argv[2]);
+        const QString cible = QString::fromLocal8Bit(argv[3]);
+        const auto balayer = [&] {
+            return platform::SupprimerTemporaires(dossier, [&](const QString& c) { return c == cible; });
+        };
+        Ecrire(QStringLiteral("pret %1").arg(balayer()));
+        for (;;)
+            balayer();
+    }
     if (scenario == QStringLiteral("accesseur")) {
         try {
             GetApplicationKorvane();
