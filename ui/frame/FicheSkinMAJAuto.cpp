@@ -97,8 +97,8 @@ TFicheSkinMAJAuto::TFicheSkinMAJAuto(TKorbsSkinData* ASkin) : TKorSkinFormArrond
         }
         if (!SurLancerTelechargement || FEnTelechargement)
             return;
-        // The dialog may be closed, not destroyed, while the download runs:
-        // it belongs to the run that waits in it.
+        // From here to the download's end, the second button and a close
+        // of the dialog cancel it.
         FEnTelechargement = true;
         try {
             if (SurLancerTelechargement())
