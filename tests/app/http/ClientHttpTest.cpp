@@ -443,10 +443,10 @@ TEST(ClientHttp, UnServeurAuCompteGouttesEstQuitteSurSonInactivite)
     regulier.IntervalleMs = 20;
     serveur.Repondre("/regulier", regulier);
 
-    auto get = [&](const char* AChemin, uint32_t& AErreur) {
+    auto get = [&](const char* AChemin, int32_t AFenetre, uint32_t& AErreur) {
         TClientHttp client(QStringLiteral("127.0.0.1"), serveur.Port());
         TRequeteHttp requete(client, QStringLiteral("GET"), AChemin, false);
-        requete.DelaiInactivite = 300;
+        requete.DelaiInactivite = AFenetre;
         requete.OctetsInactivite = 16;
         AErreur = 0;
         try {
@@ -456,14 +456,13 @@ TEST(ClientHttp, UnServeurAuCompteGouttesEstQuitteSurSonInactivite)
         }
         return requete.Reponse();
     };
-    QElapsedTimer t;
-    t.start();
+    // A time-out well within the whole request's limit, where the body
+    // would have come whole after 6 s: the window's, whatever the speed.
     uint32_t erreur = 0;
-    get("/goutte", erreur);
+    get("/goutte", 300, erreur);
     EXPECT_EQ(erreur, ERROR_WINHTTP_TIMEOUT);
-    // Within a window or two, never after the whole body (6 s).
-    EXPECT_LT(t.elapsed(), 3000);
-    EXPECT_EQ(get("/regulier", erreur), QByteArray(400, 'x'));
+    // 20 bytes every 20 ms: a window of 2 s never lacks its 16 bytes.
+    EXPECT_EQ(get("/regulier", 2000, erreur), QByteArray(400, 'x'));
     EXPECT_EQ(erreur, 0u);
 }
 

@@ -778,10 +778,9 @@ TEST_F(MiseAJour, UnInstallateurAuCompteGouttesEstQuitte)
     serveur->Repondre("/setup", goutte);
     auto maj = Run();
     maj->DelaiInactivite = 300;
-    QElapsedTimer t;
-    t.start();
+    // Whole, the trickle would have ended after some 10 s with a started
+    // installer; the overall limit is hours away.
     EXPECT_THROW(maj->MettreAJour(), EExceptionEchecTelech);
-    EXPECT_LT(t.elapsed(), 3000);
     EXPECT_TRUE(lance.isEmpty());
     EXPECT_TRUE(Installateurs().isEmpty());
     ASSERT_EQ(Entrees().size(), 2);

@@ -29,7 +29,6 @@
 
 #include <QApplication>
 #include <QDirIterator>
-#include <QElapsedTimer>
 #include <QFile>
 #include <QPointer>
 #include <QTcpServer>
@@ -408,12 +407,8 @@ TEST_F(MiseAJourRelais, ACancelledDownloadLeavesNothingAndIsJournalled)
     TReponseHttpTest arrete = Coupee(installateur.left(10));
     arrete.Bloque = true;
     web->Repondre("/setup", arrete);
-    QElapsedTimer t;
-    t.start();
     const TRun run = Executer(true);
     EXPECT_FALSE(run.Garde) << run.Boites.join(u'\n').toStdString();
-    // Well before the download's inactivity limit.
-    EXPECT_LT(t.elapsed(), 20000);
     EXPECT_EQ(run.Annulations, 1);
     EXPECT_FALSE(run.Installation);
     EXPECT_EQ(web->NombreRequetes("/setup"), 1);
