@@ -168,6 +168,37 @@ TClientHttp::TClientHttp(const QString& AServeur, uint16_t APortIp)
     FConnexion.Port = APortIp;
 }
 
+// ------------------------------------------------------------ cancellation
+
+void TAnnulationHttp::Annuler()
+{
+    if (FAnnulee)
+        return;
+    FAnnulee = true;
+    // A listener may take itself back while it is told.
+    const auto abonnes = std::exchange(FAbonnes, {});
+    for (const auto& [numero, quand] : abonnes)
+        if (quand)
+            quand();
+}
+
+int TAnnulationHttp::Abonner(std::function<void()> AQuandAnnulee)
+{
+    if (FAnnulee) {
+        if (AQuandAnnulee)
+            AQuandAnnulee();
+        return -1;
+    }
+    const int numero = FSuivant++;
+    FAbonnes.emplace(numero, std::move(AQuandAnnulee));
+    return numero;
+}
+
+void TAnnulationHttp::Desabonner(int ANumero)
+{
+    FAbonnes.erase(ANumero);
+}
+
 // ------------------------------------------------------------------ request
 
 namespace {
@@ -472,6 +503,8 @@ struct TEchange {
     QList<QPair<QByteArray, QByteArray>> Entetes;
     QDeadlineTimer Echeance;
     int32_t DelaiInactivite = 0;
+    int64_t OctetsInactivite = 1;
+    std::shared_ptr<TAnnulationHttp> Annulation;
     std::function<void(int64_t, int64_t)> Progression;
     QSslCertificate Certificat;
     QSslKey Cle;
@@ -498,6 +531,8 @@ void Echanger(const TEchange& AEchange, const QUrl& AUrl, const QByteArray& AMet
         texte += "Content-Length: " + QByteArray::number(ACorps.size()) + "\r\n";
     texte += "\r\n" + ACorps;
 
+    if (AEchange.Annulation && AEchange.Annulation->Annulee())
+        throw EExceptionWinhttp(ERROR_WINHTTP_OPERATION_CANCELLED);
     uint32_t erreur = 0;
     bool fini = false;
     QEventLoop boucle;
@@ -512,6 +547,21 @@ void Echanger(const TEchange& AEchange, const QUrl& AUrl, const QByteArray& AMet
         erreur = ACode;
         boucle.quit();
     };
+    // Every way a request is abandoned from outside ends here.
+    auto annuler = [&] { finir(ERROR_WINHTTP_OPERATION_CANCELLED); };
+    struct TAbonnement {
+        TAnnulationHttp* Annulation = nullptr;
+        int Numero = -1;
+        ~TAbonnement()
+        {
+            if (Annulation)
+                Annulation->Desabonner(Numero);
+        }
+    } abonnement;
+    if (AEchange.Annulation) {
+        abonnement.Annulation = AEchange.Annulation.get();
+        abonnement.Numero = AEchange.Annulation->Abonner(annuler);
+    }
 
     // The socket's read buffer is bounded: once it is full, the kernel's
     // window, not our memory, holds a fast sender back.
@@ -529,9 +579,18 @@ void Echanger(const TEchange& AEchange, const QUrl& AUrl, const QByteArray& AMet
         proxy.setType(QNetworkProxy::HttpProxy);
     socket->setProxy(proxy);
 
-    auto actif = [&] {
+    // The inactivity window: it starts again once OctetsInactivite bytes
+    // have come or gone within it, so a trickle ends it as silence does.
+    int64_t octetsFenetre = 0;
+    auto relancer = [&] {
+        octetsFenetre = 0;
         if (AEchange.DelaiInactivite > 0)
             inactivite.start(AEchange.DelaiInactivite);
+    };
+    auto actif = [&](int64_t AOctets) {
+        octetsFenetre += AOctets;
+        if (octetsFenetre >= std::max<int64_t>(AEchange.OctetsInactivite, 1))
+            relancer();
     };
     auto lire = [&] {
         if (fini)
@@ -542,7 +601,7 @@ void Echanger(const TEchange& AEchange, const QUrl& AUrl, const QByteArray& AMet
                 const qint64 n = socket->read(tampon, sizeof(tampon));
                 if (n <= 0)
                     break;
-                actif();
+                actif(n);
                 ALecteur.Lire(tampon, n);
                 if (AEchange.Progression && ALecteur.EntetesLues() && !EstRedirection(ALecteur.Code()))
                     AEchange.Progression(ALecteur.Recus(), ALecteur.Longueur());
@@ -564,12 +623,13 @@ void Echanger(const TEchange& AEchange, const QUrl& AUrl, const QByteArray& AMet
             finir(e.Code());
         }
     };
+    // Connected: the window starts from here.
     auto envoyer = [&] {
-        actif();
+        relancer();
         socket->write(texte);
     };
     QObject::connect(socket.get(), &QIODevice::readyRead, &boucle, lire);
-    QObject::connect(socket.get(), &QIODevice::bytesWritten, &boucle, actif);
+    QObject::connect(socket.get(), &QIODevice::bytesWritten, &boucle, [&](qint64 n) { actif(n); });
     QObject::connect(socket.get(), &QAbstractSocket::disconnected, &boucle, terminer);
     QObject::connect(socket.get(), &QAbstractSocket::errorOccurred, &boucle, [&](QAbstractSocket::SocketError e) {
         if (e == QAbstractSocket::RemoteHostClosedError)
@@ -579,8 +639,7 @@ void Echanger(const TEchange& AEchange, const QUrl& AUrl, const QByteArray& AMet
     });
     QObject::connect(&delai, &QTimer::timeout, &boucle, [&] { finir(ERROR_WINHTTP_TIMEOUT); });
     QObject::connect(&inactivite, &QTimer::timeout, &boucle, [&] { finir(ERROR_WINHTTP_TIMEOUT); });
-    QObject::connect(QCoreApplication::instance(), &QCoreApplication::aboutToQuit, &boucle,
-                     [&] { finir(ERROR_WINHTTP_OPERATION_CANCELLED); });
+    QObject::connect(QCoreApplication::instance(), &QCoreApplication::aboutToQuit, &boucle, annuler);
 
     if (https) {
         auto* ssl = static_cast<QSslSocket*>(socket.get());
@@ -604,8 +663,10 @@ void Echanger(const TEchange& AEchange, const QUrl& AUrl, const QByteArray& AMet
         finir(ERROR_WINHTTP_TIMEOUT);
     if (!fini) {
         delai.start(std::chrono::milliseconds(AEchange.Echeance.remainingTime()));
-        actif();
-        boucle.exec(QEventLoop::ExcludeUserInputEvents);
+        relancer();
+        // A request the user may cancel lets the user's input through; the
+        // dialog that offers the cancel is modal, so nothing else is reached.
+        boucle.exec(AEchange.Annulation ? QEventLoop::AllEvents : QEventLoop::ExcludeUserInputEvents);
     }
     // The loop was left from outside (the thread asked to quit): no answer.
     if (!fini)
@@ -669,6 +730,8 @@ bool TRequeteHttp::Envoyer(const QByteArray& ACorps, const QString& AEntetes)
     TEchange echange;
     echange.Proxies = proxies;
     echange.DelaiInactivite = DelaiInactivite;
+    echange.OctetsInactivite = OctetsInactivite;
+    echange.Annulation = Annulation;
     echange.Progression = Progression;
     echange.Certificat = FCertificatClient;
     echange.Cle = FCleClient;

@@ -16,6 +16,8 @@
 
 #include <cstdint>
 #include <functional>
+#include <map>
+#include <memory>
 
 class QNetworkAccessManager;
 
@@ -101,6 +103,26 @@ private:
     } FConnexion;
 };
 
+// A cancellation that requests wait on: Annuler ends every request under
+// way at once, as cancelled (ERROR_WINHTTP_OPERATION_CANCELLED), and a
+// request started afterwards fails at once without connecting. The user's
+// cancel button and the application's end request both go through it. On
+// the requests' thread.
+class TAnnulationHttp {
+public:
+    void Annuler();
+    bool Annulee() const { return FAnnulee; }
+    // Told once, at Annuler (at once when it is already cancelled); the
+    // number takes it back.
+    int Abonner(std::function<void()> AQuandAnnulee);
+    void Desabonner(int ANumero);
+
+private:
+    bool FAnnulee = false;
+    int FSuivant = 0;
+    std::map<int, std::function<void()>> FAbonnes;
+};
+
 class TRequeteHttp : public TObject {
     SORV_CLASSE(TRequeteHttp, TObject)
 
@@ -139,8 +161,15 @@ class TRequeteHttp : public TObject {
 
     // The whole request, from send to the last byte.
     int32_t DelaiMaximum = DelaiMaximumParDefaut;
-    // Left when nothing arrives for that long (ms; 0: only DelaiMaximum).
+    // Left when fewer than OctetsInactivite bytes come or go within
+    // DelaiInactivite (ms; 0: only DelaiMaximum): with 1, a server silent
+    // that long; with more, one that trickles (curl's low-speed limit).
     int32_t DelaiInactivite = 0;
+    int64_t OctetsInactivite = 1;
+    // Ends the request when cancelled. While a cancellable request waits,
+    // the user's input is handled (the dialog's cancel must be clickable);
+    // otherwise it waits for the request's end.
+    std::shared_ptr<TAnnulationHttp> Annulation;
     int64_t TailleMaximale = TailleMaximaleParDefaut;
     // Told of the bytes received so far and the total expected (-1 unknown).
     std::function<void(int64_t, int64_t)> Progression;

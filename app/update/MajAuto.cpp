@@ -6,6 +6,7 @@
 #include "app/settings/ObjRegistre.h"
 #include "app/update/SignatureInstallateur.h"
 #include "core/services/InformationApplicationIntf.h"
+#include "core/services/JournauxEvenementsIntf.h"
 #include "core/services/MessageSimple.h"
 #include "core/services/OptionsCommunProduits.h"
 #include "core/services/RegistreIntf.h"
@@ -29,6 +30,7 @@
 #include <algorithm>
 #include <climits>
 
+#include <cerrno>
 #include <cstring>
 
 #include <arpa/inet.h>
@@ -47,6 +49,7 @@ SORV_DEFINIR_CLASSE(EExceptionMauvaiseConnection, Exception, nullptr, nullptr)
 SORV_DEFINIR_CLASSE(EExceptionCreationXmlDemande, Exception, nullptr, nullptr)
 SORV_DEFINIR_CLASSE(EExceptionReceptionXml, Exception, nullptr, nullptr)
 SORV_DEFINIR_CLASSE(EExceptionEchecTelech, Exception, nullptr, nullptr)
+SORV_DEFINIR_CLASSE(EExceptionInstallateurRefuse, EExceptionEchecTelech, nullptr, nullptr)
 SORV_DEFINIR_CLASSE(EExceptionServiceMaj, Exception, nullptr, nullptr)
 
 namespace {
@@ -136,11 +139,13 @@ bool UrlHttps(const QUrl& AUrl)
 struct TDelais {
     int32_t Maximum = TRequeteHttp::DelaiMaximumParDefaut;
     int32_t Inactivite = 0;
+    int64_t OctetsInactivite = 1;
 };
 
 QByteArray Telecharger(const QUrl& AUrl, const QByteArray& ACorps, const QString& AEntetes, const QString& AMethode,
                        int64_t ATailleMaximale, std::function<void(int64_t, int64_t)> AProgression,
-                       int32_t* ACodeStatut, TDelais ADelais = {})
+                       int32_t* ACodeStatut, TDelais ADelais = {},
+                       std::shared_ptr<TAnnulationHttp> AAnnulation = {})
 {
     TClientHttp client(AUrl.host(), uint16_t(AUrl.port(443)));
     QString chemin = AUrl.path(QUrl::FullyEncoded);
@@ -152,6 +157,8 @@ QByteArray Telecharger(const QUrl& AUrl, const QByteArray& ACorps, const QString
     requete.TailleMaximale = ATailleMaximale;
     requete.DelaiMaximum = ADelais.Maximum;
     requete.DelaiInactivite = ADelais.Inactivite;
+    requete.OctetsInactivite = ADelais.OctetsInactivite;
+    requete.Annulation = std::move(AAnnulation);
     requete.Progression = std::move(AProgression);
     requete.Executer(ACorps, AEntetes);
     *ACodeStatut = requete.CodeStatut();
@@ -343,6 +350,27 @@ void EcrireMAJAutomatique(bool AValeur)
     EcrireValeurSession(SValeurSessionMaj, AValeur ? QStringLiteral("1") : QStringLiteral("0"));
 }
 
+void JournaliserMaj(const QString& APriorite, const QString& ATexte, const QString& ADetail)
+{
+    IPtr<IJournauxEvenements> journaux;
+    try {
+        if (TryGetJournauxEvenements(journaux))
+            journaux->Ecrire(SCategorieJournalMaj, APriorite, ATexte, ADetail, 1);
+    } catch (const std::exception&) {
+    }
+}
+
+void JournaliserMajSansAffichage(const TypeVersion& ACourante, const TypeVersion& ADemandee)
+{
+    JournaliserMaj(SJournalAvertissement, SJournalMajSansAffichage.arg(ACourante.EnChaine(), ADemandee.EnChaine()));
+}
+
+QString AdresseJournalMaj(const QString& AAdresse)
+{
+    // A password or a token in the address stays out of the journal.
+    return QUrl(AAdresse).toString(QUrl::RemoveUserInfo | QUrl::RemoveQuery | QUrl::RemoveFragment);
+}
+
 void DefinirAvertissementMajAuto(TAvertissementMajAuto AAvertir)
 {
     Avertissement() = std::move(AAvertir);
@@ -385,6 +413,7 @@ TMAJAuto::TMAJAuto(bool ALancement, const TypeVersion& AVersion, TypeMajOptionsR
             return FTelechargementOK;
         };
         FFicheMAJAuto->SurAlerteMaj = [this](bool) { OnMouseUpAlerteMaj(); };
+        FFicheMAJAuto->SurAnnulerTelechargement = [this] { AnnulerTelechargement(); };
         FFicheMAJAuto->SetAlerteMaj(LireMAJAutomatique());
     }
     FStatutProgression = std::make_unique<TStatutProgressionCallBack>(FFicheMAJAuto.get());
@@ -502,6 +531,8 @@ bool TMAJAuto::MettreAJour()
     const QString produit = info ? info->GetNomCourt() : QString();
     if (MiseAJourProposee(courante, FSWVersion, composant, produit, FOptionsRecherche) &&
         VersionOfferteAcceptee(FVersion, FSWVersion, FOptionsRecherche)) {
+        JournaliserMaj(SJournalInformations, SJournalMajProposee.arg(VersionOfferte(), AdresseJournalMaj(FSWUrlMAJ)),
+                       (FSWVersionCommerciale + u' ' + FSWDateMAJ).trimmed());
         if (!FFicheMAJAuto)
             return false;
         const QString hote = QUrl(FUrlServiceWeb).host();
@@ -560,8 +591,16 @@ bool TMAJAuto::TelechargeLaVersion()
     }
     QFile fichier;
     fichier.open(fd, QIODevice::WriteOnly, QFileDevice::AutoCloseHandle);
+    FAnnule = false;
+    FAnnulation = std::make_shared<TAnnulationHttp>();
+    // Whatever the end, no download stays cancellable.
+    struct TFin {
+        std::shared_ptr<TAnnulationHttp>& Annulation;
+        ~TFin() { Annulation.reset(); }
+    } fin{FAnnulation};
     if (FFicheMAJAuto)
         FFicheMAJAuto->DebutTelechargement();
+    int64_t taille = 0;
     try {
         const QUrl url(FSWUrlMAJ);
         if (!UrlHttps(url))
@@ -570,29 +609,80 @@ bool TMAJAuto::TelechargeLaVersion()
         const QByteArray octets = Telecharger(
             url, {}, {}, QStringLiteral("GET"), TailleMaximale,
             [this](int64_t AOctets, int64_t ATotal) { FStatutProgression->OnProgress(AOctets, ATotal); },
-            &statut, TDelais{DelaiMaximumTelechargement(), DelaiInactivite});
+            &statut, TDelais{DelaiMaximumTelechargement(), DelaiInactivite, OctetsInactivite}, FAnnulation);
         if (statut != 200) {
             fichier.close();
             SupprimerExecutable();
+            JournaliserMaj(SJournalAvertissement, SJournalMajEchecTelechargement.arg(VersionOfferte()),
+                           QStringLiteral("HTTP %1").arg(statut));
             return false;
         }
-        if (!SignatureAcceptee(octets))
-            throw Exception(SInstallateurNonSigne);
+        VerifierSignature(octets, SEchecTelechargement);
         if (fichier.write(octets) != octets.size() || !fichier.flush())
             throw Exception(fichier.errorString());
         fichier.close();
+        taille = octets.size();
+    } catch (const EExceptionInstallateurRefuse&) {
+        fichier.close();
+        SupprimerExecutable();
+        if (FFicheMAJAuto)
+            FFicheMAJAuto->EchecTelechargement();
+        throw;
     } catch (const Exception& e) {
         fichier.close();
         SupprimerExecutable();
+        // Cancelled by the user, or the request abandoned because the
+        // application ends: nothing to tell but the journal.
+        const auto* http = dynamic_cast<const EExceptionWinhttp*>(&e);
+        if (FAnnule || (http && http->Code() == ERROR_WINHTTP_OPERATION_CANCELLED)) {
+            JournaliserMaj(SJournalInformations, SJournalMajAnnulee.arg(VersionOfferte()));
+            if (FFicheMAJAuto)
+                FFicheMAJAuto->TelechargementAnnule();
+            return false;
+        }
+        JournaliserMaj(SJournalAvertissement, SJournalMajEchecTelechargement.arg(VersionOfferte()), e.Message());
         if (FFicheMAJAuto)
             FFicheMAJAuto->EchecTelechargement();
         throw EExceptionEchecTelech(SEchecTelechargement + CRLF + CRLF + SDetails + CRLF + e.Message());
     }
     if (!QFileInfo::exists(FNomExecutable))
         return false;
+    JournaliserMaj(SJournalInformations, SJournalMajTelechargee.arg(VersionOfferte()).arg(taille),
+                   SignatureInstallateurExigee(ClePublique) ? QStringLiteral("signature vérifiée")
+                                                            : QStringLiteral("aucune clé configurée : signature non vérifiée"));
     if (FFicheMAJAuto)
         FFicheMAJAuto->FinTelechargement();
     return true;
+}
+
+void TMAJAuto::AnnulerTelechargement()
+{
+    if (!FAnnulation)
+        return;
+    FAnnule = true;
+    // Held: the request under way may end, and take the last other
+    // reference with it, while it is told.
+    const std::shared_ptr<TAnnulationHttp> annulation = FAnnulation;
+    annulation->Annuler();
+}
+
+QString TMAJAuto::VersionOfferte() const
+{
+    return FSWVersion.EnChaine();
+}
+
+void TMAJAuto::VerifierSignature(const QByteArray& AInstallateur, const QString& AEntete) const
+{
+    if (!SignatureInstallateurExigee(ClePublique))
+        return;
+    if (FSWSignature.isEmpty()) {
+        JournaliserMaj(SJournalAvertissement, SJournalMajSansSignature.arg(VersionOfferte()));
+        throw EExceptionInstallateurRefuse(AEntete + CRLF + CRLF + SDetails + CRLF + SInstallateurSansSignature);
+    }
+    if (!SignatureInstallateurValide(AInstallateur, FSWSignature, ClePublique)) {
+        JournaliserMaj(SJournalAvertissement, SJournalMajSignatureInvalide.arg(VersionOfferte()));
+        throw EExceptionInstallateurRefuse(AEntete + CRLF + CRLF + SDetails + CRLF + SInstallateurNonSigne);
+    }
 }
 
 int32_t TMAJAuto::DelaiMaximumTelechargement() const
@@ -601,31 +691,40 @@ int32_t TMAJAuto::DelaiMaximumTelechargement() const
     return int32_t(std::clamp<int64_t>(ms, TRequeteHttp::DelaiMaximumParDefaut, INT32_MAX));
 }
 
-bool TMAJAuto::SignatureAcceptee(const QByteArray& AInstallateur) const
-{
-    return !SignatureInstallateurExigee(ClePublique) ||
-           SignatureInstallateurValide(AInstallateur, FSWSignature, ClePublique);
-}
-
 bool TMAJAuto::LancerLInstallation()
 {
     // Checked again right before it becomes executable: the file on disk is
     // what runs.
     QFile fichier(FNomExecutable);
-    bool valide = false;
+    QByteArray octets;
+    bool lu = false;
     if (fichier.open(QIODevice::ReadOnly)) {
-        valide = fichier.size() <= TailleMaximale && SignatureAcceptee(fichier.readAll());
+        lu = fichier.size() <= TailleMaximale;
+        if (lu)
+            octets = fichier.readAll();
         fichier.close();
     }
-    if (!valide || ::chmod(QFile::encodeName(FNomExecutable).constData(), 0700) != 0) {
+    auto echec = [this](const QString& ACause) {
         SupprimerExecutable();
-        throw EExceptionEchecTelech(SEchecInstallation);
+        JournaliserMaj(SJournalAnomalie, SJournalMajEchecLancement.arg(FNomExecutable), ACause);
+        return EExceptionEchecTelech(SEchecInstallation);
+    };
+    if (!lu)
+        throw echec(QStringLiteral("installateur illisible"));
+    try {
+        VerifierSignature(octets, SEchecInstallation);
+    } catch (const EExceptionInstallateurRefuse&) {
+        SupprimerExecutable();
+        throw;
     }
+    if (::chmod(QFile::encodeName(FNomExecutable).constData(), 0700) != 0)
+        throw echec(QString::fromLocal8Bit(std::strerror(errno)));
     const QString parametres = QStringLiteral("silencieux;") + QCoreApplication::applicationDirPath() +
                                QStringLiteral("/;") + QString::number(QCoreApplication::applicationPid()) + u';';
     if (!Lanceur || !Lanceur(FNomExecutable, {parametres}))
-        throw EExceptionEchecTelech(SEchecInstallation);
+        throw echec(QStringLiteral("le lancement a échoué"));
     FLance = true;
+    JournaliserMaj(SJournalInformations, SJournalMajInstallateurLance.arg(FNomExecutable, parametres));
     if (const uint32_t attente = OptionsCommunProduits().majautoserviceweb.timersleep) {
         // A pause that keeps the event loop running.
         QEventLoop boucle;
@@ -729,8 +828,19 @@ bool TMajLogicielSW::InternetConnected()
 bool TMajLogicielSW::MAJAuto(bool AAutorisation, bool ALancement, const TypeVersion& AVersion,
                              TypeMajOptionsRecherche AOptionsRecherche)
 {
-    // Nothing is downloaded or run by a service: no one could answer.
-    if (!AAutorisation || ModeSansAffichage() || !ExecutableSurVolumeLocal())
+    if (!AAutorisation)
+        return false;
+    // Nothing is downloaded or run by a service: no one could answer. A
+    // run that needs another version says so in the journal.
+    if (ModeSansAffichage()) {
+        IPtr<IInformationApplication> info;
+        if (AOptionsRecherche.Contient(TypeMajOptionRecherche::MajOR_VersionExacte) &&
+            TryGetInformationApplication(info) &&
+            TypeVersion::Create(info->GetVersion(), 4).Numeros != TypeVersion::Create(AVersion, 4).Numeros)
+            JournaliserMajSansAffichage(info->GetVersion(), AVersion);
+        return false;
+    }
+    if (!ExecutableSurVolumeLocal())
         return false;
     if (ALancement && !(LireMAJAutomatique() && InternetConnected()))
         return false;
@@ -738,6 +848,10 @@ bool TMajLogicielSW::MAJAuto(bool AAutorisation, bool ALancement, const TypeVers
         TMAJAuto maj(ALancement, AVersion, AOptionsRecherche);
         return maj.MettreAJour();
     } catch (const EExceptionControleVersionNonProduite&) {
+    } catch (const EExceptionInstallateurRefuse& e) {
+        // A refusal is a warning: a box of its own title (the simple-message
+        // service has no warning kind).
+        AfficherMessageSimple(true, e.Message(), STitreMajRefusee, GMS_Dialogue, BMS_OK);
     } catch (const EExceptionMauvaiseConnection& e) {
         if (!ALancement)
             AfficherMessageSimple(true, e.Message(), QString(), GMS_Information, BMS_OK);

@@ -20,6 +20,8 @@
 
 namespace sorv {
 
+class TAnnulationHttp;
+
 enum class TypeMajOptionRecherche : uint8_t {
     MajOR_VersionSuperieure = 0,
     MajOR_VersionExacte = 1,
@@ -33,6 +35,9 @@ SORV_DECLARER_EXCEPTION_SIMPLE(EExceptionMauvaiseConnection, Exception)
 SORV_DECLARER_EXCEPTION_SIMPLE(EExceptionCreationXmlDemande, Exception)
 SORV_DECLARER_EXCEPTION_SIMPLE(EExceptionReceptionXml, Exception)
 SORV_DECLARER_EXCEPTION_SIMPLE(EExceptionEchecTelech, Exception)
+// An installer refused for its signature (none, or not the maker's): a
+// warning to the user, not a failure of the network.
+SORV_DECLARER_EXCEPTION_SIMPLE(EExceptionInstallateurRefuse, EExceptionEchecTelech)
 // A fault answered by the service itself.
 SORV_DECLARER_EXCEPTION_SIMPLE(EExceptionServiceMaj, Exception)
 
@@ -54,8 +59,32 @@ inline const QString SEchecTelechargement =
     QStringLiteral("Une erreur est survenue lors du téléchargement de la nouvelle version du logiciel.");
 inline const QString SEchecInstallation =
     QStringLiteral("Une erreur est survenue lors de l'installation de la nouvelle version du logiciel.");
+// A signature that does not verify against the configured key (another
+// key's, or an installer altered since it was signed).
 inline const QString SInstallateurNonSigne =
     QStringLiteral("La signature de la nouvelle version du logiciel n'est pas valide.");
+// A configured key and an answer without a signature.
+inline const QString SInstallateurSansSignature = QStringLiteral(
+    "La nouvelle version du logiciel n'est pas signée : elle ne peut pas être installée.");
+// The title of the box that refuses an installer.
+inline const QString STitreMajRefusee = QStringLiteral("Avertissement : mise à jour refusée");
+
+// The update's outcomes in the event journal ("Interne" category, which
+// every journal has, level 1). Never the request key.
+inline const QString SCategorieJournalMaj = QStringLiteral("Interne");
+inline const QString SJournalMajProposee = QStringLiteral("Mise à jour proposée : version %1, %2");
+inline const QString SJournalMajTelechargee = QStringLiteral("Mise à jour téléchargée : version %1, %2 octets");
+inline const QString SJournalMajSansSignature =
+    QStringLiteral("Mise à jour refusée : installateur sans signature (version %1)");
+inline const QString SJournalMajSignatureInvalide =
+    QStringLiteral("Mise à jour refusée : signature de l'installateur invalide ou d'une autre clé (version %1)");
+inline const QString SJournalMajEchecTelechargement =
+    QStringLiteral("Mise à jour refusée : échec du téléchargement (version %1)");
+inline const QString SJournalMajAnnulee = QStringLiteral("Téléchargement de la mise à jour annulé (version %1)");
+inline const QString SJournalMajInstallateurLance = QStringLiteral("Installateur de la mise à jour lancé : %1 %2");
+inline const QString SJournalMajEchecLancement = QStringLiteral("Échec du lancement de l'installateur : %1");
+inline const QString SJournalMajSansAffichage =
+    QStringLiteral("Mise à jour automatique impossible sans affichage : version %1, version demandée %2");
 inline const QString SConfigTestMaj = QStringLiteral("CONFIG TEST DE LA MISE A JOUR AUTO : Voir Options Dynamiques");
 inline const QString SVersionInconnue = QStringLiteral("Version inconnue");
 inline const QString SValeurSessionMaj = QStringLiteral("MAJ Automatique");
@@ -150,6 +179,14 @@ QString DiagnosticConnexion(bool AConnecte, bool AHoteResolu, bool ASiteJoignabl
 bool LireMAJAutomatique();
 void EcrireMAJAutomatique(bool AValeur);
 
+// One entry of the update in the event journal (nothing without one).
+void JournaliserMaj(const QString& APriorite, const QString& ATexte, const QString& ADetail = {});
+// A run without a display (a service, headless) that will not update:
+// the running version and the one wanted.
+void JournaliserMajSansAffichage(const TypeVersion& ACourante, const TypeVersion& ADemandee);
+// An address as the journal shows it: without user information or query.
+QString AdresseJournalMaj(const QString& AAdresse);
+
 // The dialog as the run sees it; the window itself lives in ui/.
 class IFicheMajAuto {
 public:
@@ -166,12 +203,16 @@ public:
     virtual void DebutTelechargement() = 0;
     virtual void FinTelechargement() = 0;
     virtual void EchecTelechargement() = 0;
+    // The download was cancelled (the dialog asked it): back to the offer.
+    virtual void TelechargementAnnule() = 0;
     virtual void Progression(int64_t AOctets, int64_t ATotal) = 0;
 
     // Set by the run: the main button asks for the download (true when it
-    // succeeded); the check box reports its state.
+    // succeeded); the check box reports its state; the user cancels the
+    // download under way (its cancel button, its close).
     std::function<bool()> SurLancerTelechargement;
     std::function<void(bool)> SurAlerteMaj;
+    std::function<void()> SurAnnulerTelechargement;
 };
 
 using TFabriqueFicheMajAuto = std::function<std::unique_ptr<IFicheMajAuto>()>;
@@ -213,6 +254,9 @@ class TMAJAuto : public TObject {
     bool LancerLInstallation();
     void OnClickLancerTelech();
     void OnMouseUpAlerteMaj();
+    // Ends the download under way at once, as cancelled: no file stays,
+    // TelechargeLaVersion answers false. Nothing when none runs.
+    void AnnulerTelechargement();
 
     // The request as this run sends it.
     TypeDemandeMaj Demande() const;
@@ -237,19 +281,27 @@ class TMAJAuto : public TObject {
     std::function<bool(const QString& AProgramme, const QStringList& AArguments)> Lanceur;
     // The installer's size cap.
     int64_t TailleMaximale = 512LL * 1024 * 1024;
-    // Its download is left when nothing arrives for DelaiInactivite (ms),
-    // and in all once the cap would have come at DebitMinimal bytes a
-    // second: a stalled server is left at once, a slow one waited for.
+    // Its download is left when fewer than OctetsInactivite bytes arrive
+    // within DelaiInactivite (ms), and in all once the cap would have come
+    // at DebitMinimal bytes a second: a stalled or trickling server is left
+    // within 30 s, a slow one waited for.
     int32_t DelaiInactivite = 30000;
+    int64_t OctetsInactivite = 1024;
     int64_t DebitMinimal = 64 * 1024;
     // The whole download's limit (ms), from the cap and the rate.
     int32_t DelaiMaximumTelechargement() const;
 
 private:
     QByteArray AppelerService(const QByteArray& ADemande);
-    bool SignatureAcceptee(const QByteArray& AInstallateur) const;
+    // Raises EExceptionInstallateurRefuse, journalled, when the signature
+    // is refused.
+    void VerifierSignature(const QByteArray& AInstallateur, const QString& AEntete) const;
+    QString VersionOfferte() const;
     void SupprimerExecutable();
     bool FLance = false;
+    // The download under way, and whether the user cancelled it.
+    std::shared_ptr<TAnnulationHttp> FAnnulation;
+    bool FAnnule = false;
 };
 
 class TMajLogicielSW {

@@ -4,6 +4,7 @@
 #include "app/frame/ApplicationKorvane.h"
 #include "app/frame/CmdLine.h"
 #include "app/frame/ServiceNTKorvane.h"
+#include "app/update/MajAuto.h"
 #include "core/services/InformationApplicationIntf.h"
 #include "core/services/JournauxEvenementsIntf.h"
 #include "core/services/MessageSimple.h"
@@ -436,7 +437,9 @@ bool TPersonnalisationRelaisSorv::VerifierVersionServeur(const TypeVersion& AVer
             titre = SVersionRelaisInferieureDistant;
         else if (!AEnCours) {
             if (SansAffichage()) {
-                // Without a display nothing is downloaded or run.
+                // Without a display nothing is downloaded or run; the
+                // journal says which versions stay apart.
+                JournaliserMajSansAffichage(relais, AVersion);
                 titre = SVersionRelaisInferieure;
             } else {
                 AEnCours = true;

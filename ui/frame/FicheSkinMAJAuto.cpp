@@ -82,7 +82,12 @@ TFicheSkinMAJAuto::TFicheSkinMAJAuto(TKorbsSkinData* ASkin) : TKorSkinFormArrond
     btnAnnuler = new TKorbsSkinButton(PanelBouton);
     btnAnnuler->SetCaption(QStringLiteral("Fermer"));
     btnAnnuler->resize(90, 25);
-    btnAnnuler->OnClick = [this](QObject*) { Fermer(2); };
+    btnAnnuler->OnClick = [this](QObject*) {
+        if (FEnTelechargement)
+            AnnulerTelechargement();
+        else
+            Fermer(2);
+    };
     // Before the download the main button asks for it; after, it closes
     // with yes.
     BtnFermer->OnClick = [this](QObject*) {
@@ -90,16 +95,27 @@ TFicheSkinMAJAuto::TFicheSkinMAJAuto(TKorbsSkinData* ASkin) : TKorSkinFormArrond
             Fermer(6);
             return;
         }
-        if (!SurLancerTelechargement)
+        if (!SurLancerTelechargement || FEnTelechargement)
             return;
+        // From here to the download's end, the second button and a close
+        // of the dialog cancel it.
+        FEnTelechargement = true;
         try {
             if (SurLancerTelechargement())
                 FTelechargementFini = true;
         } catch (...) {
             // No exception leaves a click: the run gets it once the dialog
             // is closed.
+            FEnTelechargement = false;
             FErreur = std::current_exception();
             Fermer(2);
+        }
+        if (FEnTelechargement) {
+            // Ended without success nor cancel (the Part leaves the download
+            // look): the second button closes again.
+            FEnTelechargement = false;
+            btnAnnuler->SetCaption(QStringLiteral("Fermer"));
+            btnAnnuler->setEnabled(true);
         }
     };
     OuvrirAdresse = [](const QString& A) { return QDesktopServices::openUrl(QUrl(A)); };
@@ -199,8 +215,21 @@ void TFicheSkinMAJAuto::Fermer(int32_t AResultat)
 void TFicheSkinMAJAuto::hideEvent(QHideEvent* AEvent)
 {
     TKorSkinFormArrondie::hideEvent(AEvent);
+    // Closed during the download (its title bar, Escape): the download
+    // goes with it.
+    if (FEnTelechargement)
+        AnnulerTelechargement();
     if (FFinModal)
         FFinModal();
+}
+
+void TFicheSkinMAJAuto::AnnulerTelechargement()
+{
+    if (!FEnTelechargement)
+        return;
+    btnAnnuler->setEnabled(false);
+    if (SurAnnulerTelechargement)
+        SurAnnulerTelechargement();
 }
 
 bool TFicheSkinMAJAuto::OuvrirLien()
@@ -241,12 +270,16 @@ void TFicheSkinMAJAuto::DebutTelechargement()
     CBAlerteMaj->setVisible(false);
     LabelIndicationMenuAssistance->setVisible(false);
     BtnFermer->setEnabled(false);
-    btnAnnuler->setEnabled(false);
+    // The download can be cancelled at any time.
+    btnAnnuler->SetCaption(QStringLiteral("Annuler"));
+    btnAnnuler->setEnabled(true);
     repaint();
 }
 
 void TFicheSkinMAJAuto::FinTelechargement()
 {
+    FEnTelechargement = false;
+    btnAnnuler->SetCaption(QStringLiteral("Fermer"));
     BtnFermer->setEnabled(true);
     btnAnnuler->setEnabled(true);
     BtnFermer->SetCaption(QStringLiteral("Installer la mise à jour"));
@@ -260,11 +293,35 @@ void TFicheSkinMAJAuto::FinTelechargement()
 
 void TFicheSkinMAJAuto::EchecTelechargement()
 {
+    FEnTelechargement = false;
+    btnAnnuler->SetCaption(QStringLiteral("Fermer"));
     lbProgression->setText(QStringLiteral("Accès au serveur de mise à jour impossible!"));
     BtnFermer->setEnabled(true);
     btnAnnuler->setEnabled(true);
     repaint();
     Fermer(2);
+}
+
+void TFicheSkinMAJAuto::TelechargementAnnule()
+{
+    FEnTelechargement = false;
+    MontrerOffre();
+    repaint();
+}
+
+void TFicheSkinMAJAuto::MontrerOffre()
+{
+    lbProgression->setVisible(false);
+    KorbsSkinGauge->setValue(0);
+    KorbsSkinGauge->setVisible(false);
+    LabelDateMaj->setVisible(true);
+    LienHypertexte->setVisible(!FLien.isEmpty());
+    CBAlerteMaj->setVisible(true);
+    LabelIndicationMenuAssistance->setVisible(true);
+    BtnFermer->SetCaption(QStringLiteral("Télécharger la mise à jour"));
+    BtnFermer->setEnabled(true);
+    btnAnnuler->SetCaption(QStringLiteral("Fermer"));
+    btnAnnuler->setEnabled(true);
 }
 
 void TFicheSkinMAJAuto::Progression(int64_t AOctets, int64_t ATotal)

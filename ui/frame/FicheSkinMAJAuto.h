@@ -1,7 +1,9 @@
 #pragma once
 // The automatic update's dialog: the version offered, its date and notes
 // link, the start-up warning check box, the download gauge; in its
-// up-to-date mode only the installed version and a close button.
+// up-to-date mode only the installed version and a close button. During
+// the download its second button reads "Annuler": it cancels and the
+// dialog offers the download again; closing the dialog cancels too.
 
 #include "app/update/MajAuto.h"
 #include "ui/dialogs/FormeArrondie.h"
@@ -32,6 +34,7 @@ public:
     void DebutTelechargement() override;
     void FinTelechargement() override;
     void EchecTelechargement() override;
+    void TelechargementAnnule() override;
     void Progression(int64_t AOctets, int64_t ATotal) override;
 
     // Closes the dialog with a result (the buttons do).
@@ -59,7 +62,13 @@ protected:
 
 private:
     void Disposer();
+    // The user cancels the download under way (its cancel button, its close).
+    void AnnulerTelechargement();
+    // The offer's look, with its buttons.
+    void MontrerOffre();
     QString FLien;
+    // A download runs inside the main button's click.
+    bool FEnTelechargement = false;
     bool FModeAJour = false;
     bool FTelechargementFini = false;
     int32_t FResultat = 2;

@@ -426,3 +426,77 @@ TEST(ClientHttp, UnCorpsSansFinTientSonPlafond)
     TSingletonSessionWinHttp::DefinirAutoritesSupplementaires({});
 #endif
 }
+
+// A server that trickles (a byte now and then, never silent for the
+// inactivity time) is left once a window brings fewer bytes than asked,
+// long before the whole request's limit; one that sends enough each window
+// is waited for.
+TEST(ClientHttp, UnServeurAuCompteGouttesEstQuitteSurSonInactivite)
+{
+    TServeurHttpTest serveur;
+    TReponseHttpTest goutte = Reponse(200, "OK", QByteArray(60, 'x'));
+    goutte.Goutte = 1;
+    goutte.IntervalleMs = 100;
+    serveur.Repondre("/goutte", goutte);
+    TReponseHttpTest regulier = Reponse(200, "OK", QByteArray(400, 'x'));
+    regulier.Goutte = 20;
+    regulier.IntervalleMs = 20;
+    serveur.Repondre("/regulier", regulier);
+
+    auto get = [&](const char* AChemin, int32_t AFenetre, uint32_t& AErreur) {
+        TClientHttp client(QStringLiteral("127.0.0.1"), serveur.Port());
+        TRequeteHttp requete(client, QStringLiteral("GET"), AChemin, false);
+        requete.DelaiInactivite = AFenetre;
+        requete.OctetsInactivite = 16;
+        AErreur = 0;
+        try {
+            requete.Executer({}, {});
+        } catch (const EExceptionWinhttp& e) {
+            AErreur = e.Code();
+        }
+        return requete.Reponse();
+    };
+    // A time-out well within the whole request's limit, where the body
+    // would have come whole after 6 s: the window's, whatever the speed.
+    uint32_t erreur = 0;
+    get("/goutte", 300, erreur);
+    EXPECT_EQ(erreur, ERROR_WINHTTP_TIMEOUT);
+    // 20 bytes every 20 ms: a window of 2 s never lacks its 16 bytes.
+    EXPECT_EQ(get("/regulier", 2000, erreur), QByteArray(400, 'x'));
+    EXPECT_EQ(erreur, 0u);
+}
+
+// A cancellation ends the request waiting on it at once, as cancelled; a
+// request that starts once it is cancelled fails without connecting.
+TEST(ClientHttp, UneAnnulationTermineLaRequeteAussitot)
+{
+    TServeurHttpTest serveur;
+    serveur.Repondre("/silence", Silence());
+    auto annulation = std::make_shared<TAnnulationHttp>();
+    TClientHttp client(QStringLiteral("127.0.0.1"), serveur.Port());
+    TRequeteHttp requete(client, QStringLiteral("GET"), QStringLiteral("/silence"), false);
+    requete.Annulation = annulation;
+    // Asked once the request waits for its answer.
+    QTimer::singleShot(100, [&] { annulation->Annuler(); });
+    QElapsedTimer t;
+    t.start();
+    uint32_t erreur = 0;
+    try {
+        requete.Executer({}, {});
+    } catch (const EExceptionWinhttp& e) {
+        erreur = e.Code();
+    }
+    EXPECT_EQ(erreur, ERROR_WINHTTP_OPERATION_CANCELLED);
+    EXPECT_LT(t.elapsed(), TRequeteHttp::DelaiMaximumParDefaut / 2);
+    EXPECT_EQ(serveur.NombreRequetes("/silence"), 1);
+
+    TRequeteHttp apres(client, QStringLiteral("GET"), QStringLiteral("/silence"), false);
+    apres.Annulation = annulation;
+    EXPECT_THROW(apres.Executer({}, {}), EExceptionWinhttp);
+    QCoreApplication::processEvents();
+    EXPECT_EQ(serveur.NombreRequetes("/silence"), 1);
+    // Told at once when already cancelled.
+    bool dit = false;
+    annulation->Abonner([&] { dit = true; });
+    EXPECT_TRUE(dit);
+}

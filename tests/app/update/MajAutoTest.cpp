@@ -9,6 +9,7 @@
 #include "tests/app/ServeurHttpTest.h"
 #include "tests/app/update/CleEssai.h"
 #include "tests/app/update/EnveloppeMajEssai.h"
+#include "tests/support/JournauxNotes.h"
 #include "tests/support/MessagesNotes.h"
 
 #include <QCoreApplication>
@@ -19,6 +20,7 @@
 #include <QProcess>
 #include <QTcpServer>
 #include <QTemporaryDir>
+#include <QTimer>
 #include <gtest/gtest.h>
 
 using namespace sorv;
@@ -293,15 +295,23 @@ public:
         }
         return ok ? 6 : 2;
     }
-    void DebutTelechargement() override { FJournal->append("debut"); }
+    void DebutTelechargement() override
+    {
+        FJournal->append("debut");
+        // The user cancels once the download waits.
+        if (AnnulerApresMs >= 0)
+            QTimer::singleShot(AnnulerApresMs, [this] { SurAnnulerTelechargement(); });
+    }
     void FinTelechargement() override { FJournal->append("fin"); }
     void EchecTelechargement() override { FJournal->append("echec"); }
+    void TelechargementAnnule() override { FJournal->append("annule"); }
     void Progression(int64_t AOctets, int64_t ATotal) override
     {
         if (ATotal > 0)
             DernierePosition = PositionProgressionMaj(AOctets, ATotal);
     }
     bool Telecharger = true;
+    int AnnulerApresMs = -1;
     int32_t DernierePosition = -1;
 
 private:
@@ -339,14 +349,20 @@ protected:
         DefinirFabriqueFicheMajAuto([this] {
             auto f = std::make_unique<TFicheScriptee>(&journal);
             f->Telecharger = telecharger;
+            f->AnnulerApresMs = annulerApresMs;
             fiche = f.get();
             return f;
         });
         sortie = dir.filePath("arguments");
+        TSingletonDictionnaireExtensions::AjouterExtension(IJournauxEvenements::IID, journaux.get());
         installateur = "#!/bin/sh\nprintf '%s' \"$1\" > '" + QFile::encodeName(sortie) + "'\n";
     }
     void TearDown() override
     {
+        TSingletonDictionnaireExtensions::SupprimerExtension(IJournauxEvenements::IID);
+        // No entry of the update carries the request key.
+        for (const QString& l : journaux->Lignes + journaux->Details)
+            EXPECT_FALSE(l.contains(SMagicKeyParDefaut)) << l.toStdString();
         DefinirFabriqueFicheMajAuto({});
         OptionsCommunProduits() = OptionsCommunProduitsParDefaut();
         TSingletonSessionWinHttp::DefinirAutoritesSupplementaires({});
@@ -383,14 +399,23 @@ protected:
         return maj;
     }
     QStringList Installateurs() const { return QDir(dir.path()).entryList({"Setup_*"}); }
+    QString AdresseSetup() const { return QStringLiteral("https://127.0.0.1:%1/setup").arg(serveur->Port()); }
+    // The journal's entries of the update: "<category>|<priority>|<text>".
+    QStringList Entrees() const { return journaux->Lignes; }
+    static QString Entree(const QString& APriorite, const QString& ATexte)
+    {
+        return "Interne|" + APriorite + "|" + ATexte;
+    }
 
     QTemporaryDir dir;
     IPtr<TInfoMaj> info;
     std::unique_ptr<TServeurHttpTest> serveur;
     CleTest cle;
     QStringList journal;
+    IPtr<essai::TJournauxNotes> journaux{New<essai::TJournauxNotes>()};
     TFicheScriptee* fiche = nullptr;
     bool telecharger = true;
+    int annulerApresMs = -1;
     QString sortie, lance;
     bool executable = false;
     QByteArray installateur;
@@ -427,6 +452,16 @@ TEST_F(MiseAJour, UnInstallateurSigneEstLance)
                                                   QString::number(QCoreApplication::applicationPid()) + ";");
     // The warning choice made in the dialog is kept.
     EXPECT_FALSE(LireMAJAutomatique());
+    // Offered, downloaded, started: one entry each.
+    EXPECT_EQ(Entrees(),
+              (QStringList{Entree(SJournalInformations, "Mise à jour proposée : version 3.2.0.5, " + AdresseSetup()),
+                           Entree(SJournalInformations, QStringLiteral("Mise à jour téléchargée : version 3.2.0.5, "
+                                                                       "%1 octets")
+                                                            .arg(installateur.size())),
+                           Entree(SJournalInformations, "Installateur de la mise à jour lancé : " + lance +
+                                                            " silencieux;" + QCoreApplication::applicationDirPath() +
+                                                            "/;" + QString::number(QCoreApplication::applicationPid()) +
+                                                            ";")}));
 }
 
 TEST_F(MiseAJour, UnInstallateurAltereNeLanceRien)
@@ -461,15 +496,28 @@ TEST_F(MiseAJour, UneCleConfigureeExigeUneSignatureValide)
         bool SigneParAutre;  // ... made with another key
         bool CleConfiguree;
         bool Lance;
+        QString Cause;       // the box's and the journal's, when refused
+        QString Entree;
     } cas[] = {
-        {"sans signature, clé configurée", false, false, true, false},
-        {"sans signature ni clé", false, false, false, true},
-        {"signature valide", true, false, true, true},
-        {"signature d'une autre clé", true, true, true, false},
-        {"signature sans clé configurée", true, true, false, true},
+        {"sans signature, clé configurée", false, false, true, false, SInstallateurSansSignature,
+         "Mise à jour refusée : installateur sans signature (version 3.2.0.5)"},
+        {"sans signature ni clé", false, false, false, true, {}, {}},
+        {"signature valide", true, false, true, true, {}, {}},
+        {"signature d'une autre clé", true, true, true, false, SInstallateurNonSigne,
+         "Mise à jour refusée : signature de l'installateur invalide ou d'une autre clé (version 3.2.0.5)"},
+        {"signature sans clé configurée", true, true, false, true, {}, {}},
     };
+    QStringList notes;
+    IPtr<IGestionMessageSimple> gestion(New<essai::TMessagesNotes>(&notes));
+    IPtr<IPileGestionMessageSimple> pile(New<TPileGestionMessageSimple>(gestion.get()));
+    TSingletonDictionnaireExtensions::AjouterExtension(IPileGestionMessageSimple::IID, pile.get());
+    // The entry point's run takes the key from the settings.
+    IPtr<ILectureRegistre> registre(RegistreApplication());
+    TSingletonDictionnaireExtensions::AjouterExtension(ILectureRegistre::IID, registre.get());
+    RegistreApplication()->EcrireClef(SCheminReglagesMaj, SClefClePubliqueMaj, QString::fromLatin1(cle.Publique()));
     for (const auto& c : cas) {
         SCOPED_TRACE(c.Nom);
+        journaux->Lignes.clear();
         lance.clear();
         executable = false;
         QFile::remove(sortie);
@@ -485,16 +533,32 @@ TEST_F(MiseAJour, UneCleConfigureeExigeUneSignatureValide)
             try {
                 maj->MettreAJour();
                 ADD_FAILURE();
-            } catch (const EExceptionEchecTelech& e) {
-                EXPECT_TRUE(e.Message().endsWith(SInstallateurNonSigne)) << e.Message().toStdString();
+            } catch (const EExceptionInstallateurRefuse& e) {
+                EXPECT_EQ(e.Message(), SEchecTelechargement + "\r\n\r\nDétails : \r\n" + c.Cause);
             }
             EXPECT_TRUE(lance.isEmpty());
             EXPECT_FALSE(QFile::exists(sortie));
             EXPECT_TRUE(Installateurs().isEmpty());
+            // Offered, then refused with its cause, a warning.
+            EXPECT_EQ(Entrees(), (QStringList{Entree(SJournalInformations,
+                                                     "Mise à jour proposée : version 3.2.0.5, " + AdresseSetup()),
+                                              Entree(SJournalAvertissement, c.Entree)}));
+            // Through the entry point (a user's check): the box says the
+            // cause, under a warning's title.
+            if (c.CleConfiguree) {
+                notes.clear();
+                EXPECT_FALSE(TMajLogicielSW::MAJAuto(true, false, V({3, 1, 0, 0}), {O::MajOR_VersionSuperieure}));
+                ASSERT_EQ(notes.size(), 1);
+                EXPECT_EQ(notes[0], "modal|" + STitreMajRefusee + "|" + SEchecTelechargement +
+                                        "\r\n\r\nDétails : \r\n" + c.Cause);
+            }
         }
         for (const QString& f : Installateurs())
             QFile::remove(QDir(dir.path()).filePath(f));
     }
+    EXPECT_NE(SInstallateurSansSignature, SInstallateurNonSigne);
+    TSingletonDictionnaireExtensions::SupprimerExtension(ILectureRegistre::IID);
+    TSingletonDictionnaireExtensions::SupprimerExtension(IPileGestionMessageSimple::IID);
 }
 
 TEST_F(MiseAJour, UnTelechargementArreteEstQuitteAussitot)
@@ -673,4 +737,70 @@ TEST_F(MiseAJour, LAdresseDeTestEstSignalee)
     Run();
     EXPECT_EQ(avertissements.size(), 1);
     DefinirAvertissementMajAuto({});
+}
+
+// The user cancels a download that waits on a silent server: it ends at
+// once, no file stays, nothing is raised or shown, the dialog offers the
+// download again, and the journal says so.
+TEST_F(MiseAJour, UnTelechargementAnnuleNeLaisseRien)
+{
+    Offrir(installateur, cle.Signer(installateur));
+    TReponseHttpTest arrete = Coupee(installateur.left(10));
+    arrete.Bloque = true;
+    serveur->Repondre("/setup", arrete);
+    annulerApresMs = 200;
+    auto maj = Run();
+    QElapsedTimer t;
+    t.start();
+    EXPECT_FALSE(maj->MettreAJour());
+    // At once: not on the inactivity limit.
+    EXPECT_LT(t.elapsed(), maj->DelaiInactivite / 2);
+    EXPECT_EQ(journal.mid(1), (QStringList{"modal", "debut", "annule"}));
+    EXPECT_EQ(serveur->NombreRequetes("/setup"), 1);
+    EXPECT_TRUE(lance.isEmpty());
+    EXPECT_TRUE(Installateurs().isEmpty());
+    EXPECT_EQ(Entrees(), (QStringList{Entree(SJournalInformations, "Mise à jour proposée : version 3.2.0.5, " + AdresseSetup()),
+                                      Entree(SJournalInformations,
+                                             "Téléchargement de la mise à jour annulé (version 3.2.0.5)")}));
+    // Nothing under way: a cancel does nothing.
+    maj->AnnulerTelechargement();
+}
+
+// A server that trickles the installer (a byte every 100 ms, never silent
+// for the inactivity time) is left within the limit, as a stalled one: the
+// update's own minimum in each window.
+TEST_F(MiseAJour, UnInstallateurAuCompteGouttesEstQuitte)
+{
+    Offrir(installateur, cle.Signer(installateur));
+    TReponseHttpTest goutte = Reponse(200, "OK", installateur);
+    goutte.Goutte = 1;
+    goutte.IntervalleMs = 100;
+    serveur->Repondre("/setup", goutte);
+    auto maj = Run();
+    maj->DelaiInactivite = 300;
+    // Whole, the trickle would have ended after some 10 s with a started
+    // installer; the overall limit is hours away.
+    EXPECT_THROW(maj->MettreAJour(), EExceptionEchecTelech);
+    EXPECT_TRUE(lance.isEmpty());
+    EXPECT_TRUE(Installateurs().isEmpty());
+    ASSERT_EQ(Entrees().size(), 2);
+    EXPECT_EQ(Entrees()[1],
+              Entree(SJournalAvertissement, "Mise à jour refusée : échec du téléchargement (version 3.2.0.5)"));
+    EXPECT_EQ(journaux->Details[1], EExceptionWinhttp(ERROR_WINHTTP_TIMEOUT).Message());
+}
+
+// Without a display nothing is asked or run; a run that needs another
+// version says so, with both, in the journal.
+TEST_F(MiseAJour, SansAffichageLeJournalDitLesDeuxVersions)
+{
+    ForcerModeSansAffichage(1);
+    EXPECT_FALSE(TMajLogicielSW::MAJAuto(true, true, V({3, 2, 0, 5}), {O::MajOR_VersionExacte}));
+    EXPECT_EQ(Entrees(), QStringList{Entree(SJournalAvertissement, "Mise à jour automatique impossible sans "
+                                                                   "affichage : version 3.1.0.0, version demandée "
+                                                                   "3.2.0.5")});
+    // Its own version, or no version asked for: nothing to say.
+    EXPECT_FALSE(TMajLogicielSW::MAJAuto(true, true, V({3, 1, 0, 0}), {O::MajOR_VersionExacte}));
+    EXPECT_FALSE(TMajLogicielSW::MAJAuto(true, true, V({3, 1, 0, 0}), {O::MajOR_VersionSuperieure}));
+    EXPECT_EQ(Entrees().size(), 1);
+    EXPECT_EQ(serveur->Requetes().size(), 0);
 }

@@ -18,6 +18,7 @@
 #include "app/frame/CmdLine.h"
 #include "app/frame/ImplInformationApplication.h"
 #include "app/http/ClientHttp.h"
+#include "app/journals/JournauxEvenements.h"
 #include "app/update/MajAuto.h"
 #include "relay/program/ProgrammeRelais.h"
 #include "relay/sequence/PersonnalisationRelais.h"
@@ -27,6 +28,7 @@
 #include "ui/frame/FicheSkinMAJAuto.h"
 
 #include <QApplication>
+#include <QDirIterator>
 #include <QFile>
 #include <QPointer>
 #include <QTcpServer>
@@ -48,6 +50,9 @@ struct TRun {
     QPointer<TFicheSkinMAJAuto> Dialogue;
     QStringList Boites; // "title|text" of each message box
     bool Garde = false; // the run had to be stopped by the test
+    // The operator cancels the download, then closes the dialog.
+    bool Annuler = false;
+    int Annulations = 0;
 };
 
 class MiseAJourRelais : public ::testing::Test {
@@ -115,27 +120,62 @@ protected:
                 corps.simplified().replace(" ", "") + "\n");
     }
 
-    // The service's offer of that version, the installer signed by that key.
-    TReponseHttpTest Offre(const QList<uint8_t>& ANumeros, const CleTest& ASignataire) const
+    // The relay's HTML journal, all its files together.
+    QString Journal() const
+    {
+        QString texte;
+        QDirIterator i(dossier.path(), {QStringLiteral("Journal*.log")}, QDir::Files, QDirIterator::Subdirectories);
+        while (i.hasNext()) {
+            QFile f(i.next());
+            if (f.open(QIODevice::ReadOnly))
+                texte += QString::fromUtf8(f.readAll());
+        }
+        return texte;
+    }
+    // The journal's lines of the update's entries (its category, that
+    // priority, a text that starts so).
+    QStringList EntreesMaj(const QString& APriorite, const QString& ADebut) const
+    {
+        return Journal().split(u'\n').filter(QStringLiteral("\"%1\", \"%2\", \"%3")
+                                                  .arg(SCategorieJournalMaj, APriorite, EchapperValeurJournal(ADebut)));
+    }
+    QString AdresseSetup() const { return QString::fromLatin1(adresse) + QStringLiteral("/setup"); }
+
+    // The service's offer of that version, the installer signed by that key
+    // (none: unsigned).
+    TReponseHttpTest Offre(const QList<uint8_t>& ANumeros, const CleTest* ASignataire) const
     {
         QByteArray version;
         for (int i = 0; i < 4; ++i)
             version += QByteArray("<") + ElementsVersion[i] + '>' + QByteArray::number(ANumeros[i]) + "</" +
                        ElementsVersion[i] + '>';
+        const QByteArray signature =
+            ASignataire ? "<Signature>" + ASignataire->Signer(installateur).toBase64() + "</Signature>" : QByteArray();
         return Reponse(200, "OK",
                        EnveloppeMaj("<MiseAJour><URL>" + adresse + "/setup</URL>" + version +
-                                    "<VersionCommerciale>Sorv</VersionCommerciale><DateMAJ>14/12/2026</DateMAJ>"
-                                    "<Signature>" +
-                                    ASignataire.Signer(installateur).toBase64() + "</Signature></MiseAJour>"));
+                                    "<VersionCommerciale>Sorv</VersionCommerciale><DateMAJ>14/12/2026</DateMAJ>" +
+                                    signature + "</MiseAJour>"));
+    }
+    TReponseHttpTest Offre(const QList<uint8_t>& ANumeros, const CleTest& ASignataire) const
+    {
+        return Offre(ANumeros, &ASignataire);
+    }
+    QString Versions() const
+    {
+        QStringList t;
+        for (uint8_t n : numeros)
+            t << QString::number(n);
+        return t.join(u'.');
     }
 
     // The relay as the program runs it in its windows, started on the main
     // server's address, until it ends. Meanwhile the operator clicks the
     // update dialog through, reads and closes every box, and stops the
     // relay (as SIGTERM does) once the version mismatch has been shown.
-    TRun Executer()
+    TRun Executer(bool AAnnuler = false)
     {
         TRun run;
+        run.Annuler = AAnnuler;
         const QStringList arguments{QStringLiteral("127.0.0.1"), QString::number(pair->Port),
                                     QStringLiteral("-Parametres"), dossier.filePath(QStringLiteral("relais.xcfg")),
                                     QStringLiteral("-PortRelais"), QStringLiteral("0"),
@@ -178,13 +218,32 @@ protected:
                 continue;
             if (auto* f = dynamic_cast<TFicheSkinMAJAuto*>(w)) {
                 QWidget* bouton = BoutonPrincipalMaj(f);
+                QWidget* second = BoutonSecondMaj(f);
+                if (ARun.Annuler && ARun.Dialogue == f && second->isEnabled()) {
+                    // Cancelled while it downloads; then closed.
+                    // Once the stalled service holds the download.
+                    if (LibelleBoutonSecondMaj(f) == QStringLiteral("Annuler") &&
+                        web->NombreRequetes("/setup") == 0)
+                        return;
+                    if (LibelleBoutonSecondMaj(f) == QStringLiteral("Annuler"))
+                        ++ARun.Annulations;
+                    else if (ARun.Annulations == 0)
+                        return;
+                    QTest::mouseClick(second, Qt::LeftButton);
+                    return;
+                }
                 if (ARun.Dialogue != f && bouton->isEnabled()) {
                     ++ARun.Dialogues;
                     ARun.Dialogue = f;
                     GarderImage(f->grab().toImage(), QStringLiteral("sorv-maj-relais.png"));
                     // The download runs inside the click; the windows may
-                    // have changed by its end.
-                    QTest::mouseClick(bouton, Qt::LeftButton);
+                    // have changed by its end. To act during it, the
+                    // operator clicks from outside this timer, which does
+                    // not fire again while its own call waits.
+                    if (ARun.Annuler)
+                        QTimer::singleShot(0, bouton, [bouton] { QTest::mouseClick(bouton, Qt::LeftButton); });
+                    else
+                        QTest::mouseClick(bouton, Qt::LeftButton);
                     return;
                 } else if (bouton->isEnabled() &&
                            LibelleBoutonPrincipalMaj(f) == QStringLiteral("Installer la mise à jour")) {
@@ -192,11 +251,15 @@ protected:
                     QTest::mouseClick(bouton, Qt::LeftButton);
                     return;
                 }
-            } else if (auto* b = dynamic_cast<TKorCustomMessage*>(w)) {
-                // A message box: read, then closed as the operator does.
+            } else if (auto* b = dynamic_cast<TKorCustomBoiteDeDialogue*>(w); b && dynamic_cast<INCheckBoxable*>(w)) {
+                // A message box (a general one too, as a refusal's warning):
+                // read, then closed as the operator does.
                 auto* n = dynamic_cast<INCheckBoxable*>(b);
                 TFrameNCheckBox* cadre = n ? n->CadreNCheckBox() : nullptr;
-                const QString titre = cadre ? cadre->GetTitreMessage() : QString();
+                // A general box's title is its caption.
+                QString titre = cadre ? cadre->GetTitreMessage() : QString();
+                if (!dynamic_cast<TKorCustomMessage*>(w))
+                    titre = b->Caption();
                 ARun.Boites << titre + u'|' + (cadre ? cadre->GetTexteMessage() : QString());
                 if (QWidget* ok = BoutonOk(b))
                     QTest::mouseClick(ok, Qt::LeftButton);
@@ -246,6 +309,18 @@ TEST_F(MiseAJourRelais, OlderThanItsServerItUpdatesToThatVersionThroughItsDialog
     // The relay ended without a mismatch shown.
     for (const QString& b : run.Boites)
         EXPECT_FALSE(b.startsWith(SVersionRelaisInferieure)) << b.toStdString();
+    // The journal says what the update did: offered, downloaded, the
+    // installer started with its arguments; one entry each, never the key.
+    const QString v = Versions();
+    EXPECT_EQ(EntreesMaj(SJournalInformations, SJournalMajProposee.arg(v, AdresseSetup())).size(), 1) << Journal().toStdString();
+    EXPECT_EQ(EntreesMaj(SJournalInformations, SJournalMajTelechargee.arg(v).arg(installateur.size())).size(), 1);
+    const QStringList lance = EntreesMaj(SJournalInformations, SJournalMajInstallateurLance.arg(QString(), QString()).trimmed());
+    ASSERT_EQ(lance.size(), 1) << Journal().toStdString();
+    EXPECT_TRUE(lance[0].contains(EchapperValeurJournal(" silencieux;" + QCoreApplication::applicationDirPath() + "/;" +
+                                                        QString::number(QCoreApplication::applicationPid()) + ";") +
+                                  "\""))
+        << lance[0].toStdString();
+    EXPECT_FALSE(Journal().contains(SMagicKeyParDefaut));
 }
 
 // A failed service stays silent at start-up; an offer of another version,
@@ -263,17 +338,23 @@ TEST_F(MiseAJourRelais, AFailedUpdateEndsWithTheMismatchAndNoInstaller)
         s.listen(QHostAddress::LocalHost, 0);
         ferme = s.serverPort();
     }
+    const QString v = Versions();
     const struct {
         const char* Nom;
         TReponseHttpTest Reponse;
         QByteArray Adresse; // empty: the service's
         bool Signale;       // a box says why before the mismatch
+        QString Cause;      // the box's cause of a refusal
+        QString Entree;     // the journal's warning
     } cas[] = {
-        {"HTTP 500 with a text", Reponse(500, "Internal Server Error", "Erreur interne du serveur"), {}, false},
-        {"answer cut short", Coupee(Offre(numeros, cle).Corps), {}, false},
-        {"no connection", {}, "https://127.0.0.1:" + QByteArray::number(ferme) + "/soapInfos.php", false},
-        {"another version", Offre(autre, cle), {}, false},
-        {"installer signed by another key", Offre(numeros, etrangere), {}, true},
+        {"HTTP 500 with a text", Reponse(500, "Internal Server Error", "Erreur interne du serveur"), {}, false, {}, {}},
+        {"answer cut short", Coupee(Offre(numeros, cle).Corps), {}, false, {}, {}},
+        {"no connection", {}, "https://127.0.0.1:" + QByteArray::number(ferme) + "/soapInfos.php", false, {}, {}},
+        {"another version", Offre(autre, cle), {}, false, {}, {}},
+        {"installer signed by another key", Offre(numeros, etrangere), {}, true, SInstallateurNonSigne,
+         SJournalMajSignatureInvalide.arg(v)},
+        {"installer without a signature", Offre(numeros, nullptr), {}, true, SInstallateurSansSignature,
+         SJournalMajSansSignature.arg(v)},
     };
     for (const auto& c : cas) {
         SCOPED_TRACE(c.Nom);
@@ -298,7 +379,45 @@ TEST_F(MiseAJourRelais, AFailedUpdateEndsWithTheMismatchAndNoInstaller)
         EXPECT_FALSE(run.Installation);
         EXPECT_EQ(web->NombreRequetes("/setup"), setups + (c.Signale ? 1 : 0));
         EXPECT_FALSE(QFile::exists(sortie));
+        if (c.Signale) {
+            // The refusal: its own cause in a warning's box, and in the
+            // journal, once, after the offer.
+            EXPECT_EQ(run.Boites[0], STitreMajRefusee + u'|' + SEchecTelechargement + "\r\n\r\n" + SDetails +
+                                         "\r\n" + c.Cause);
+            EXPECT_EQ(EntreesMaj(SJournalAvertissement, c.Entree).size(), 1) << Journal().toStdString();
+            EXPECT_EQ(EntreesMaj(SJournalInformations, SJournalMajProposee.arg(v, AdresseSetup())).size(), 1);
+            EXPECT_TRUE(EntreesMaj(SJournalInformations, SJournalMajInstallateurLance.arg(QString(), QString()).trimmed())
+                            .isEmpty());
+            // Each run reads its own entries.
+            QDirIterator i(dossier.path(), {QStringLiteral("Journal*.log")}, QDir::Files,
+                           QDirIterator::Subdirectories);
+            while (i.hasNext())
+                QFile::remove(i.next());
+        }
     }
+}
+
+// The operator cancels the download of a stalled service from the dialog:
+// it ends at once, no installer stays, the dialog offers the download
+// again and, closed, leaves the relay with the mismatch; the journal says
+// the download was cancelled.
+TEST_F(MiseAJourRelais, ACancelledDownloadLeavesNothingAndIsJournalled)
+{
+    web->Repondre("/soapInfos.php", Offre(numeros, cle));
+    TReponseHttpTest arrete = Coupee(installateur.left(10));
+    arrete.Bloque = true;
+    web->Repondre("/setup", arrete);
+    const TRun run = Executer(true);
+    EXPECT_FALSE(run.Garde) << run.Boites.join(u'\n').toStdString();
+    EXPECT_EQ(run.Annulations, 1);
+    EXPECT_FALSE(run.Installation);
+    EXPECT_EQ(web->NombreRequetes("/setup"), 1);
+    EXPECT_FALSE(QFile::exists(sortie));
+    EXPECT_TRUE(QDir(qEnvironmentVariable("TMPDIR")).entryList({QStringLiteral("Setup_*")}).isEmpty());
+    // Nothing shown for the cancel: the mismatch alone.
+    ASSERT_EQ(run.Boites.size(), 1) << run.Boites.join(u'\n').toStdString();
+    EXPECT_TRUE(run.Boites[0].startsWith(SVersionRelaisInferieure + u'|')) << run.Boites[0].toStdString();
+    EXPECT_EQ(EntreesMaj(SJournalInformations, SJournalMajAnnulee.arg(Versions())).size(), 1) << Journal().toStdString();
 }
 
 } // namespace

@@ -3,6 +3,7 @@
 // what the journal says when the sequence starts again.
 #include "tests/relay/support/BancRelais.h"
 
+#include "app/update/MajAuto.h"
 #include "net/link/ModuleClientRelais.h"
 #include "tests/support/JournauxNotes.h"
 
@@ -49,8 +50,14 @@ TEST_F(Sequence, VersionCheck)
          SVersionRelaisInferieureDistant, 0},
         {"relais plus récent", v23, v22, false, true, false, false, false, SVersionRelaisSuperieure, 0},
     };
+    // A relay without a display that stays behind its server says so in the
+    // journal, with both versions; no other case writes there.
+    auto* journaux = New<TJournauxNotes>();
+    IPtr<IJournauxEvenements> garde(journaux);
+    TSingletonDictionnaireExtensions::AjouterExtension(IJournauxEvenements::IID, garde.get());
     for (const Cas& c : cas) {
         SCOPED_TRACE(c.nom);
+        journaux->Lignes.clear();
         messages->Messages.clear();
         messages->Delais.clear();
         IPtr<TPersonnalisationRelaisSorv> p(New<TPersonnalisationRelaisSorv>());
@@ -72,6 +79,12 @@ TEST_F(Sequence, VersionCheck)
             EXPECT_TRUE(enCoursPendant);
             EXPECT_FALSE(enCours);
         }
+        if (c.sansAffichage && c.relais < c.serveur)
+            EXPECT_EQ(journaux->Lignes, QStringList{SCategorieJournalMaj + "|" + SJournalAvertissement + "|" +
+                                                    SJournalMajSansAffichage.arg(c.relais.EnChaine(),
+                                                                                 c.serveur.EnChaine())});
+        else
+            EXPECT_TRUE(journaux->Lignes.isEmpty()) << journaux->Lignes.join('\n').toStdString();
         if (c.titre.isEmpty()) {
             EXPECT_TRUE(messages->Messages.isEmpty());
             continue;
@@ -82,6 +95,7 @@ TEST_F(Sequence, VersionCheck)
                                              QLatin1Char(' ') + c.serveur.EnChaine());
         EXPECT_EQ(messages->Delais, QList<uint32_t>{5000});
     }
+    TSingletonDictionnaireExtensions::SupprimerExtension(IJournauxEvenements::IID);
 }
 
 TEST_F(Sequence, PasswordDialogVerifier)

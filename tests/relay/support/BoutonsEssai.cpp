@@ -16,6 +16,16 @@ QString LibelleBoutonPrincipalMaj(TFicheSkinMAJAuto* AFiche)
     return AFiche->BtnFermer->Caption();
 }
 
+QWidget* BoutonSecondMaj(TFicheSkinMAJAuto* AFiche)
+{
+    return AFiche->btnAnnuler;
+}
+
+QString LibelleBoutonSecondMaj(TFicheSkinMAJAuto* AFiche)
+{
+    return AFiche->btnAnnuler->Caption();
+}
+
 QWidget* BoutonOk(TKorCustomBoiteDeDialogue* ABoite)
 {
     return ABoite->Bouton(KorBOK);

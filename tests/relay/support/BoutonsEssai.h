@@ -17,6 +17,9 @@ namespace sorv::essai {
 // The update dialog's main button (download, then install), and its text.
 QWidget* BoutonPrincipalMaj(TFicheSkinMAJAuto* AFiche);
 QString LibelleBoutonPrincipalMaj(TFicheSkinMAJAuto* AFiche);
+// Its second button: "Fermer", or "Annuler" during the download.
+QWidget* BoutonSecondMaj(TFicheSkinMAJAuto* AFiche);
+QString LibelleBoutonSecondMaj(TFicheSkinMAJAuto* AFiche);
 // A box's OK button; nil when it has none.
 QWidget* BoutonOk(TKorCustomBoiteDeDialogue* ABoite);
 

@@ -1,5 +1,6 @@
 #include "ui/buttons/CheckBox.h"
 #include "ui/buttons/SkinButton.h"
+#include "ui/panels/PanelTitre.h"
 #include "ui/frame/FicheSkinMAJAuto.h"
 #include "ui/inputs/ListesEtBarresSkin.h"
 #include "tests/support/ImagesEssai.h"
@@ -9,6 +10,7 @@
 #include "core/services/OptionsCommunProduits.h"
 
 #include <QApplication>
+#include <QElapsedTimer>
 #include <QLabel>
 #include <QMessageBox>
 #include <QPushButton>
@@ -84,7 +86,8 @@ TEST(FicheSkinMAJAuto, TelechargementPuisInstallation)
         f.BtnFermer->Click();
     });
     EXPECT_EQ(f.ShowModal(), 6);
-    EXPECT_EQ(etapes, (QStringList{"boutons 0 0", "jauge 25", "jauge 0",
+    // During the download the second button cancels.
+    EXPECT_EQ(etapes, (QStringList{"boutons 0 1", "jauge 25", "jauge 0",
                                    "Installer la mise à jour|Téléchargement terminé."}));
     EXPECT_FALSE(alerte);
     EXPECT_FALSE(f.AlerteMaj());
@@ -128,6 +131,57 @@ TEST(FicheSkinMAJAuto, EchecEtModeAJour)
         a.btnAnnuler->Click();
     });
     EXPECT_EQ(a.ShowModal(), 2);
+}
+
+// The download can be cancelled: its "Annuler" button cancels at once and
+// the dialog offers the download again; closing the dialog (its title bar,
+// Escape) cancels too and closes it.
+TEST(FicheSkinMAJAuto, AnnulationDuTelechargement)
+{
+    auto skin = test::SkinCommun();
+    TFicheSkinMAJAuto f(skin.get());
+    f.PreparerMiseAJour("v", "d", "https://korvane.test/notes");
+    int annulations = 0;
+    QStringList etapes;
+    std::function<void()> agir;
+    // A download that waits, as the real one does, until it is cancelled.
+    f.SurAnnulerTelechargement = [&] { ++annulations; };
+    f.SurLancerTelechargement = [&] {
+        f.DebutTelechargement();
+        etapes.append(QString("boutons %1 %2 %3")
+                          .arg(f.BtnFermer->isEnabled())
+                          .arg(f.btnAnnuler->isEnabled())
+                          .arg(f.btnAnnuler->Caption()));
+        const int avant = annulations;
+        QTimer::singleShot(20, &f, agir);
+        QElapsedTimer t;
+        t.start();
+        while (annulations == avant && t.elapsed() < 5000)
+            QCoreApplication::processEvents(QEventLoop::AllEvents, 10);
+        etapes.append(annulations > avant ? "annulé" : "jamais annulé");
+        f.TelechargementAnnule();
+        return false;
+    };
+    agir = [&] { f.btnAnnuler->Click(); };
+    QTimer::singleShot(20, &f, [&] {
+        f.BtnFermer->Click();
+        // Back to the offer: the download can be asked again.
+        etapes.append(QString("%1 %2 %3|%4 %5")
+                          .arg(f.isVisible())
+                          .arg(f.BtnFermer->isEnabled())
+                          .arg(f.BtnFermer->Caption())
+                          .arg(f.btnAnnuler->Caption())
+                          .arg(f.CBAlerteMaj->isVisible()));
+        GarderImage(f.grab().toImage(), QStringLiteral("sorv-maj-annulee.png"));
+        // Then closed through its title bar while it downloads again.
+        agir = [&] { f.BarreDeTitre()->BoutonStandard(TBoutonTitre::Fermer)->Click(); };
+        f.BtnFermer->Click();
+    });
+    EXPECT_EQ(f.ShowModal(), 2);
+    EXPECT_FALSE(f.isVisible());
+    EXPECT_EQ(annulations, 2);
+    EXPECT_EQ(etapes, (QStringList{"boutons 0 1 Annuler", "annulé", "1 1 Télécharger la mise à jour|Fermer 1",
+                                   "boutons 0 1 Annuler", "annulé"}));
 }
 
 namespace {
