@@ -449,6 +449,10 @@ bool TPersonnalisationRelaisSorv::VerifierVersionServeur(const TypeVersion& AVer
                 } catch (...) {
                     fait = false;
                 }
+                // The installer runs: the relay ends for it, and the link
+                // it closes is the stop's, not a sequence to start again.
+                if (fait)
+                    SignalerArret();
                 if (fait && FTerminer)
                     FTerminer();
                 else if (fait && TInstanceApplicationKorvane::Existe())

@@ -321,6 +321,9 @@ TEST_F(MiseAJourRelais, OlderThanItsServerItUpdatesToThatVersionThroughItsDialog
                                   "\""))
         << lance[0].toStdString();
     EXPECT_FALSE(Journal().contains(SMagicKeyParDefaut));
+    // The end is the stop the update asked for, not a lost link.
+    EXPECT_FALSE(Journal().contains(EchapperValeurJournal(SRetourSequence))) << Journal().toStdString();
+    EXPECT_TRUE(Journal().contains(EchapperValeurJournal(SArretDemande))) << Journal().toStdString();
 }
 
 // A failed service stays silent at start-up; an offer of another version,
