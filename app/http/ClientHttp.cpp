@@ -2,6 +2,7 @@
 
 #include "app/http/UrlDecomposee.h"
 #include "core/services/DictionnaireExtensions.h"
+#include "core/services/FinApplicationIntf.h"
 
 #include <QCoreApplication>
 #include <QDeadlineTimer>
@@ -581,6 +582,7 @@ void Echanger(const TEchange& AEchange, const QUrl& AUrl, const QByteArray& AMet
     QObject::connect(&inactivite, &QTimer::timeout, &boucle, [&] { finir(ERROR_WINHTTP_TIMEOUT); });
     QObject::connect(QCoreApplication::instance(), &QCoreApplication::aboutToQuit, &boucle,
                      [&] { finir(ERROR_WINHTTP_OPERATION_CANCELLED); });
+    TFinSurDemande fin(&boucle, [&] { finir(ERROR_WINHTTP_OPERATION_CANCELLED); });
 
     if (https) {
         auto* ssl = static_cast<QSslSocket*>(socket.get());

@@ -5,6 +5,7 @@
 #include "app/httpconfig/Sddl.h"
 #include "core/object/SysUtils.h"
 #include "core/services/MessageSimple.h"
+#include "core/services/FinApplicationIntf.h"
 #include "core/services/OptionsCommunProduits.h"
 #include "ui/buttons/CheckBox.h"
 #include "ui/buttons/LabelVerrMaj.h"
@@ -161,6 +162,7 @@ QByteArray ChoisirDansMagasin(QWidget* AProprietaire, const QList<TypeCertificat
     QObject::connect(boutons, &QDialogButtonBox::accepted, &d, &QDialog::accept);
     QObject::connect(boutons, &QDialogButtonBox::rejected, &d, &QDialog::reject);
     disposition->addWidget(boutons);
+    TFinSurDemande fin(&d, [&d] { d.reject(); });
     if (d.exec() != QDialog::Accepted || liste->currentRow() < 0)
         return QByteArray();
     return ACertificats[liste->currentRow()].Hash;
