@@ -14,6 +14,7 @@
 #include "ui/pages/KorbsSkinPageControl.h"
 #include "ui/panels/GroupBox.h"
 
+#include <QApplication>
 #include <QDialog>
 #include <QDialogButtonBox>
 #include <QFile>
@@ -35,6 +36,14 @@
 namespace sorv {
 
 namespace {
+
+// At the end request, Qt's own modal dialogs (a file to open, a line to
+// type) close as by Cancel.
+void FermerModaleActive()
+{
+    if (QWidget* w = QApplication::activeModalWidget())
+        w->close();
+}
 
 // Message kinds and button sets of this page.
 constexpr uint8_t GenreErreur = 0;
@@ -272,6 +281,7 @@ void TFrameConfigAdminWindows::Construire()
         for (qsizetype i = 0; i + 1 < morceaux.size(); i += 2)
             filtres << morceaux[i].section(u'(', 0, 0).trimmed() + QStringLiteral(" (") +
                            QString(morceaux[i + 1]).replace(u';', u' ') + u')';
+        TFinSurDemande fin(this, FermerModaleActive);
         return QFileDialog::getOpenFileName(this, QString(), QString(), filtres.join(QStringLiteral(";;")));
     };
     BtnImporterCertificats->OnClick = [this](QObject*) {
@@ -355,6 +365,7 @@ void TFrameConfigAdminWindows::Construire()
 
     SaisirPrefixe = [this](QString& APrefixe) {
         bool ok = false;
+        TFinSurDemande fin(this, FermerModaleActive);
         const QString t = QInputDialog::getText(this, SLigneCreation, QStringLiteral("Préfixe d'URL :"),
                                                 QLineEdit::Normal, APrefixe, &ok);
         APrefixe = t;
