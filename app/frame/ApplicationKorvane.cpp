@@ -2,6 +2,7 @@
 
 #include "app/debug/Assertions.h"
 #include "app/frame/CmdLine.h"
+#include "app/frame/FinApplication.h"
 #include "core/object/ExceptionIgnoree.h"
 #include "core/services/InformationApplicationIntf.h"
 #include "core/services/MessageSimple.h"
@@ -24,7 +25,7 @@ SORV_DEFINIR_CLASSE(TApplicationKorvane, TObjetInterfacable, nullptr, nullptr)
 // busy one, and carries the quit request across threads.
 class TApplicationKorvane::TAssistant : public QObject {
 public:
-    explicit TAssistant(bool& ATermine) : FTermine(ATermine) {}
+    explicit TAssistant(TApplicationKorvane& AApplication) : FApplication(AApplication) {}
     bool eventFilter(QObject*, QEvent*) override
     {
         ++Compte;
@@ -42,13 +43,17 @@ public:
     {
         if (AEvenement->type() != TypeTerminer())
             return QObject::event(AEvenement);
-        FTermine = true;
+        FApplication.FTermine = true;
+        // The nested loops that wait (a dialog, a box, a download) return
+        // too, so that the run unwinds to the main loop, which ends.
+        if (FApplication.FFin)
+            FApplication.FFin->Signaler();
         return true;
     }
     uint64_t Compte = 0;
 
 private:
-    bool& FTermine;
+    TApplicationKorvane& FApplication;
 };
 
 namespace {
@@ -89,6 +94,14 @@ TApplicationKorvane::TApplicationKorvane() : TObjetInterfacable(false)
     FEstSurDisqueDistant = TKorPartition::EstDisqueDistant(QFileInfo(chemin).absolutePath());
     Service().SetDemandeQuitter([this] { Terminer(); });
     FSurDemarrage = FGestionnaireInvocateurs.Invocateur<TNotifyEvent>();
+    // The end request every nested wait listens to; a second application
+    // object alive at the same time leaves the first one's in place.
+    FFin = IPtr<TFinApplication>(New<TFinApplication>());
+    try {
+        FJetonFin = TSingletonDictionnaireExtensions::EnregistrerExtension(IFinApplication::IID,
+                                                                           static_cast<IFinApplication*>(FFin.get()));
+    } catch (const EDoublonExtension&) {
+    }
 }
 
 TApplicationKorvane::~TApplicationKorvane() = default;
@@ -96,6 +109,7 @@ TApplicationKorvane::~TApplicationKorvane() = default;
 void TApplicationKorvane::BeforeDestruction()
 {
     Service().SetDemandeQuitter({});
+    FJetonFin.Annuler();
     delete FProprietaireFiches;
     FProprietaireFiches = nullptr;
     delete FAssistant;
@@ -161,7 +175,7 @@ void TApplicationKorvane::Terminer()
     if (!FAssistant) {
         if (QThread::currentThread() != QCoreApplication::instance()->thread())
             return;
-        FAssistant = new TAssistant(FTermine);
+        FAssistant = new TAssistant(*this);
     }
     QCoreApplication::postEvent(FAssistant, new QEvent(TAssistant::TypeTerminer()));
 }
@@ -216,7 +230,7 @@ void TApplicationKorvane::Initialiser()
     if (avant != 0 || !QCoreApplication::instance())
         return;
     if (!FAssistant)
-        FAssistant = new TAssistant(FTermine);
+        FAssistant = new TAssistant(*this);
     InstallerGestionAssertions();
     if (OnIdleApplication)
         FAncienOnIdle = OnIdleApplication;
@@ -281,7 +295,7 @@ void TApplicationKorvane::TraiterException(TObject*, const std::exception& AExce
 void TApplicationKorvane::BoucleDeMessages()
 {
     if (!FAssistant)
-        FAssistant = new TAssistant(FTermine);
+        FAssistant = new TAssistant(*this);
     QAbstractEventDispatcher* dispatcher = QThread::currentThread()->eventDispatcher();
     QCoreApplication* application = QCoreApplication::instance();
     if (!dispatcher || !application)

@@ -10,6 +10,7 @@
 // DefinirApplicationKorvane and run with Executer.
 
 #include "core/invoke/InvocateurMultiple.h"
+#include "app/frame/FinApplication.h"
 #include "app/frame/ServiceNTKorvane.h"
 #include "core/object/ObjetInterfacable.h"
 
@@ -152,6 +153,10 @@ private:
     bool FEnCours = false;
     bool FDemarrageEchoue = false;
     TAssistant* FAssistant = nullptr;
+    // The end request, fired with FTermine (IFinApplication, registered
+    // while the object lives).
+    IPtr<TFinApplication> FFin;
+    TAbonnement FJetonFin;
     QObject* FProprietaireFiches = nullptr;
     std::unique_ptr<QCoreApplication> FApplicationQt;
     std::vector<QByteArray> FArguments;

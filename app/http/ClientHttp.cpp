@@ -2,6 +2,7 @@
 
 #include "app/http/UrlDecomposee.h"
 #include "core/services/DictionnaireExtensions.h"
+#include "core/services/FinApplicationIntf.h"
 
 #include <QCoreApplication>
 #include <QDeadlineTimer>
@@ -640,6 +641,7 @@ void Echanger(const TEchange& AEchange, const QUrl& AUrl, const QByteArray& AMet
     QObject::connect(&delai, &QTimer::timeout, &boucle, [&] { finir(ERROR_WINHTTP_TIMEOUT); });
     QObject::connect(&inactivite, &QTimer::timeout, &boucle, [&] { finir(ERROR_WINHTTP_TIMEOUT); });
     QObject::connect(QCoreApplication::instance(), &QCoreApplication::aboutToQuit, &boucle, annuler);
+    TFinSurDemande fin(&boucle, annuler);
 
     if (https) {
         auto* ssl = static_cast<QSslSocket*>(socket.get());

@@ -5,6 +5,7 @@
 #include "app/http/ClientHttp.h"
 #include "app/settings/ObjRegistre.h"
 #include "app/update/SignatureInstallateur.h"
+#include "core/services/FinApplicationIntf.h"
 #include "core/services/InformationApplicationIntf.h"
 #include "core/services/JournauxEvenementsIntf.h"
 #include "core/services/MessageSimple.h"
@@ -729,6 +730,7 @@ bool TMAJAuto::LancerLInstallation()
         // A pause that keeps the event loop running.
         QEventLoop boucle;
         QTimer::singleShot(int(std::min<uint32_t>(attente, 60000)), &boucle, &QEventLoop::quit);
+        TFinSurDemande fin(boucle);
         boucle.exec(QEventLoop::ExcludeUserInputEvents);
     }
     return true;
@@ -757,6 +759,7 @@ QList<QHostAddress> TMajLogicielSW::AdressesHote(const QString& AHote, int ADela
         boucle.quit();
     });
     QTimer::singleShot(ADelai, &boucle, &QEventLoop::quit);
+    TFinSurDemande fin(boucle);
     if (!fini)
         boucle.exec(QEventLoop::ExcludeUserInputEvents);
     if (!fini)

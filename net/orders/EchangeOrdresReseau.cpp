@@ -1,6 +1,7 @@
 #include "net/orders/EchangeOrdresReseau.h"
 
 #include "core/object/ExceptionNet.h"
+#include "core/services/FinApplicationIntf.h"
 #include "net/orders/Interlocuteurs.h"
 #include "net/wire/TraceSimple.h"
 
@@ -21,7 +22,7 @@ const QString SReponseForcee = QStringLiteral(" Réponse forcée sur requete non
 
 bool ApplicationSeTermine()
 {
-    return !QCoreApplication::instance() || QCoreApplication::closingDown();
+    return !QCoreApplication::instance() || QCoreApplication::closingDown() || FinApplicationDemandee();
 }
 
 IPtr<IContexteSerialisation> ContexteDe(IInterlocuteur* AInterlocuteur)
@@ -164,6 +165,7 @@ void TEchangeOrdresReseau::EnvoyerOrdreReseauSynchrone(uint8_t AProtocole, const
         minuteur.setSingleShot(true);
         QObject::connect(&minuteur, &QTimer::timeout, &boucle, &QEventLoop::quit);
         QObject::connect(QCoreApplication::instance(), &QCoreApplication::aboutToQuit, &boucle, &QEventLoop::quit);
+        TFinSurDemande fin(boucle);
         minuteur.start(FDelaiMaximal);
         // A wait that lasts shows the role's wait window, closed at the end
         // whatever the outcome.

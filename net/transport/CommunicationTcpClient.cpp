@@ -1,5 +1,7 @@
 #include "net/transport/CommunicationTcpClient.h"
 
+#include "core/services/FinApplicationIntf.h"
+
 #include "net/wire/TraceSimple.h"
 
 #include <QCoreApplication>
@@ -365,6 +367,11 @@ bool TCommunicationTcpClient::AttendreOrdreSynchrone(int ATempsMax)
         minuterie.start(ATempsMax);
     }
     FAttentes.push_back(&boucle);
+    // Asked to end: abandoned, as at the application's end.
+    TFinSurDemande fin(&boucle, [this] {
+        FFinApplication = true;
+        AbandonnerOrdreSynchrone();
+    });
     // The answer may already sit in the buffer behind the frame whose
     // handler waits here: no new bytes would announce it.
     if (QTcpSocket* s = SocketCourant())

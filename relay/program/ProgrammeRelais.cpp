@@ -2,6 +2,7 @@
 
 #include "app/frame/ImplInformationApplication.h"
 #include "app/frame/ServiceNTKorvane.h"
+#include "app/http/ClientHttp.h"
 #include "app/language/ChangementDeLangue.h"
 #include "app/language/Traduction.h"
 #include "app/options/OptionsDeveloppeur.h"
@@ -30,6 +31,7 @@
 #include <QFileInfo>
 #include <QHostAddress>
 #include <QRegularExpression>
+#include <QSslCertificate>
 
 #include <cerrno>
 #include <cstring>
@@ -68,6 +70,18 @@ void Ecrire(std::FILE* ASortie, const QString& ATexte)
     const QByteArray o = ATexte.toUtf8();
     std::fwrite(o.constData(), 1, size_t(o.size()), ASortie);
     std::fflush(ASortie);
+}
+
+// SSL_CERT_FILE, a PEM file, as OpenSSL reads it; Qt's own store ignores
+// it. Nothing when unset or unreadable.
+void AjouterAutoritesMachine()
+{
+    const QString fichier = qEnvironmentVariable("SSL_CERT_FILE");
+    if (fichier.isEmpty())
+        return;
+    const QList<QSslCertificate> autorites = QSslCertificate::fromPath(fichier, QSsl::Pem);
+    if (!autorites.isEmpty())
+        TSingletonSessionWinHttp::DefinirAutoritesSupplementaires(autorites);
 }
 
 } // namespace
@@ -360,6 +374,9 @@ int ExecuterProgrammeRelais(const QStringList& AArguments)
     RegisterOrdresReseauTypes();
     AppliquerHooksTraductionAuDemarrage();
     InscrireVerificationModuleRessources();
+    // Authorities this machine trusts beyond the system's store (a private
+    // update service's), where OpenSSL's own programs read them.
+    AjouterAutoritesMachine();
 
     IPtr<IGestionMessageSimple> gestion;
     if (options.Fenetres)

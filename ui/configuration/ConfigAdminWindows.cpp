@@ -2,6 +2,7 @@
 
 #include "app/http/ClientHttp.h"
 #include "core/system/Processus.h"
+#include "core/services/FinApplicationIntf.h"
 #include "ui/configuration/FicheConfigAdminWindows.h"
 #include "ui/manager/ImplGestionSkin.h"
 
@@ -35,6 +36,9 @@ bool LancerEleve(QWidget* AProprietaire, const TypeParamConfigAdminWindows& APar
         if (e == QProcess::FailedToStart)
             boucle.quit();
     });
+    // Asked to end: the elevated run is not waited for (it ends with its
+    // QProcess).
+    TFinSurDemande fin(boucle);
     p.start();
     if (p.state() != QProcess::NotRunning)
         boucle.exec();
@@ -42,7 +46,7 @@ bool LancerEleve(QWidget* AProprietaire, const TypeParamConfigAdminWindows& APar
         proprietaire->setEnabled(true);
     if (p.error() == QProcess::FailedToStart)
         return false;
-    if (p.state() != QProcess::NotRunning)
+    if (p.state() != QProcess::NotRunning && !FinApplicationDemandee())
         p.waitForFinished(-1);
     return !(p.exitStatus() == QProcess::NormalExit && (p.exitCode() == 126 || p.exitCode() == 127));
 }

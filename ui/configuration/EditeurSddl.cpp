@@ -2,6 +2,7 @@
 
 #include "app/httpconfig/Sddl.h"
 #include "core/object/SysUtils.h"
+#include "core/services/FinApplicationIntf.h"
 
 #include <QCheckBox>
 #include <QDialogButtonBox>
@@ -122,6 +123,7 @@ bool TEditeurSddl::Editer(QWidget* AProprietaire, const QString& ANomObjet, QStr
                           const TypeDroitsEditablesSddl& ADroits)
 {
     TEditeurSddl editeur(AProprietaire, ANomObjet, ASddl, ADroits);
+    TFinSurDemande fin(&editeur, [&editeur] { editeur.reject(); });
     if (editeur.exec() != QDialog::Accepted)
         return false;
     const QString nouveau = editeur.Sddl();

@@ -1,6 +1,7 @@
 #include "ui/configuration/FicheConfigAdminWindows.h"
 
 #include "app/frame/ApplicationKorvane.h"
+#include "core/services/FinApplicationIntf.h"
 #include "ui/configuration/FrameConfigAdminWindows.h"
 #include "ui/manager/ImplGestionSkin.h"
 
@@ -81,6 +82,7 @@ void TFicheConfigAdminWindowsSkinnee::ShowModal()
     show();
     QEventLoop boucle;
     FBoucle = &boucle;
+    TFinSurDemande fin(this, [this] { close(); });
     boucle.exec();
     FBoucle = nullptr;
 }

@@ -5,6 +5,7 @@
 #include "app/httpconfig/Sddl.h"
 #include "core/object/SysUtils.h"
 #include "core/services/MessageSimple.h"
+#include "core/services/FinApplicationIntf.h"
 #include "core/services/OptionsCommunProduits.h"
 #include "ui/buttons/CheckBox.h"
 #include "ui/buttons/LabelVerrMaj.h"
@@ -13,6 +14,7 @@
 #include "ui/pages/KorbsSkinPageControl.h"
 #include "ui/panels/GroupBox.h"
 
+#include <QApplication>
 #include <QDialog>
 #include <QDialogButtonBox>
 #include <QFile>
@@ -34,6 +36,14 @@
 namespace sorv {
 
 namespace {
+
+// At the end request, Qt's own modal dialogs (a file to open, a line to
+// type) close as by Cancel.
+void FermerModaleActive()
+{
+    if (QWidget* w = QApplication::activeModalWidget())
+        w->close();
+}
 
 // Message kinds and button sets of this page.
 constexpr uint8_t GenreErreur = 0;
@@ -161,6 +171,7 @@ QByteArray ChoisirDansMagasin(QWidget* AProprietaire, const QList<TypeCertificat
     QObject::connect(boutons, &QDialogButtonBox::accepted, &d, &QDialog::accept);
     QObject::connect(boutons, &QDialogButtonBox::rejected, &d, &QDialog::reject);
     disposition->addWidget(boutons);
+    TFinSurDemande fin(&d, [&d] { d.reject(); });
     if (d.exec() != QDialog::Accepted || liste->currentRow() < 0)
         return QByteArray();
     return ACertificats[liste->currentRow()].Hash;
@@ -270,6 +281,7 @@ void TFrameConfigAdminWindows::Construire()
         for (qsizetype i = 0; i + 1 < morceaux.size(); i += 2)
             filtres << morceaux[i].section(u'(', 0, 0).trimmed() + QStringLiteral(" (") +
                            QString(morceaux[i + 1]).replace(u';', u' ') + u')';
+        TFinSurDemande fin(this, FermerModaleActive);
         return QFileDialog::getOpenFileName(this, QString(), QString(), filtres.join(QStringLiteral(";;")));
     };
     BtnImporterCertificats->OnClick = [this](QObject*) {
@@ -353,6 +365,7 @@ void TFrameConfigAdminWindows::Construire()
 
     SaisirPrefixe = [this](QString& APrefixe) {
         bool ok = false;
+        TFinSurDemande fin(this, FermerModaleActive);
         const QString t = QInputDialog::getText(this, SLigneCreation, QStringLiteral("Préfixe d'URL :"),
                                                 QLineEdit::Normal, APrefixe, &ok);
         APrefixe = t;

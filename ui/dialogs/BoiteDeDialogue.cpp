@@ -1,6 +1,7 @@
 #include "ui/dialogs/BoiteDeDialogue.h"
 
 #include "core/services/DictionnaireExtensions.h"
+#include "core/services/FinApplicationIntf.h"
 #include "ui/buttons/LogiqueBoutons.h"
 #include "ui/buttons/SkinButton.h"
 #include "ui/colour/UtilitairesCouleur.h"
@@ -143,6 +144,8 @@ bool TKorCustomBoiteDeDialogue::ChercherInterfaceControle(const TGUID& iid, void
 int TKorCustomBoiteDeDialogue::ShowModal()
 {
     FBoutonPresse = KorBAucun;
+    // Asked to end: closed as by Escape (a timed box as well).
+    TFinSurDemande fin(this, [this] { reject(); });
     const int r = exec();
     return FBoutonPresse != KorBAucun ? ModalResultBouton(FBoutonPresse) : r;
 }

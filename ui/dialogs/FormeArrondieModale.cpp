@@ -1,6 +1,7 @@
 #include "ui/dialogs/FormeArrondieModale.h"
 
 #include "app/frame/ServiceNTKorvane.h"
+#include "core/services/FinApplicationIntf.h"
 
 #include <QEventLoop>
 #include <QPointer>
@@ -25,6 +26,8 @@ int32_t TKorSkinFormArrondieModale::ShowModal()
     if (ModeSansAffichage())
         return FResultat;
     AvantModal();
+    // Asked to end: closed as by Cancel.
+    TFinSurDemande fin(this, [this] { Fermer(mrCancelModal); });
     setWindowModality(Qt::ApplicationModal);
     QEventLoop boucle;
     FFinModal = [&boucle] { boucle.quit(); };

@@ -1,5 +1,6 @@
 #include "ui/dialogs/Messages.h"
 
+#include "core/services/FinApplicationIntf.h"
 #include "core/services/InformationApplicationIntf.h"
 #include "ui/buttons/CheckBox.h"
 #include "ui/buttons/RadioButton.h"
@@ -417,8 +418,10 @@ bool UneOuverteVisible()
 // close even while a nested loop keeps its own from returning.
 void AttendreBoitesFermees()
 {
-    while (UneOuverteVisible()) {
+    // Asked to end, the open boxes close themselves; nothing waits on them.
+    while (UneOuverteVisible() && !FinApplicationDemandee()) {
         QEventLoop boucle;
+        TFinSurDemande fin(boucle);
         for (const auto& b : Ouvertes())
             if (b) {
                 QObject::connect(b, &QDialog::finished, &boucle, &QEventLoop::quit);

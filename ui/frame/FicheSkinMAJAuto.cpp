@@ -1,6 +1,7 @@
 #include "ui/frame/FicheSkinMAJAuto.h"
 
 #include "app/frame/ServiceNTKorvane.h"
+#include "core/services/FinApplicationIntf.h"
 #include "ui/buttons/CheckBox.h"
 #include "ui/buttons/SkinButton.h"
 #include "ui/inputs/ListesEtBarresSkin.h"
@@ -194,6 +195,8 @@ int32_t TFicheSkinMAJAuto::ShowModal()
         return 2;
     FResultat = 2;
     FErreur = nullptr;
+    // Asked to end: closed as by "Fermer".
+    TFinSurDemande fin(this, [this] { Fermer(2); });
     setWindowModality(Qt::ApplicationModal);
     show();
     QEventLoop boucle;
@@ -335,6 +338,7 @@ void AfficherAvertissementSysteme(const QString& ATexte, int ADelaiMs)
     QMessageBox boite(QMessageBox::Warning, QString(), ATexte, QMessageBox::Ok);
     boite.setTextFormat(Qt::PlainText);
     QTimer::singleShot(ADelaiMs, &boite, [&boite] { boite.done(QMessageBox::Ok); });
+    TFinSurDemande fin(&boite, [&boite] { boite.done(QMessageBox::Ok); });
     boite.exec();
 }
 

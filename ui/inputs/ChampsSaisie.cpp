@@ -1,6 +1,7 @@
 #include "ui/inputs/ChampsSaisie.h"
 
 #include "core/services/MessageSimple.h"
+#include "core/services/FinApplicationIntf.h"
 
 #include <QApplication>
 #include <QEventLoop>
@@ -182,7 +183,8 @@ struct TSessionSaisie {
 void Boucler(const QPointer<QWidget>& AEditeur)
 {
     while (EtatSaisie() == 0) {
-        if (!AEditeur) {
+        // Asked to end: cancelled, as when the editor goes.
+        if (!AEditeur || FinApplicationDemandee()) {
             EtatSaisie() |= ES_Annuler;
             break;
         }

@@ -1,5 +1,7 @@
 #include "ui/menus/KorPopupMenu.h"
 
+#include "core/services/FinApplicationIntf.h"
+
 #include "ui/contracts/Skinnable.h"
 #include "ui/draw/DessinerObjet.h"
 
@@ -283,6 +285,8 @@ void TKorPopupMenu::Popup(int X, int Y)
 
 void TKorPopupMenu::Suivre(const QPoint& APoint)
 {
+    // Asked to end: closed as by Escape.
+    TFinSurDemande fin(this, [this] { close(); });
     exec(APoint);
 }
 

@@ -2,6 +2,7 @@
 
 #include "app/options/OptionsDeveloppeur.h"
 #include "app/settings/ObjRegistre.h"
+#include "core/services/FinApplicationIntf.h"
 #include "core/services/MessageSimple.h"
 #include "ui/buttons/SkinButton.h"
 #include "ui/dialogs/BoiteDeDialogue.h"
@@ -422,6 +423,8 @@ void TKorFicheParametrageKorvane::Demonstration()
 int32_t TKorFicheParametrageKorvane::ShowModal()
 {
     FResultat = 2;
+    // Asked to end: closed as by Cancel.
+    TFinSurDemande fin(this, [this] { Fermer(2); });
     setWindowModality(Qt::ApplicationModal);
     show();
     QEventLoop boucle;

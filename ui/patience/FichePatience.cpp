@@ -1,5 +1,7 @@
 #include "ui/patience/FichePatience.h"
 
+#include "core/services/FinApplicationIntf.h"
+
 #include "ui/buttons/SkinButton.h"
 #include "ui/dialogs/Memo.h"
 #include "ui/patience/Patience.h"
@@ -109,6 +111,11 @@ void TFichePatience::TerminerTraitement()
             boucle.quit();
         };
         FArret = [&boucle] { boucle.quit(); };
+        // Asked to end: over, as by its button.
+        TFinSurDemande fin(&boucle, [this, &boucle] {
+            FStop = true;
+            boucle.quit();
+        });
         boucle.exec();
         if (moi) {
             FBouton->OnClick = ancien;

@@ -1,5 +1,7 @@
 #include "ui/patience/Patienter.h"
 
+#include "core/services/FinApplicationIntf.h"
+
 #include <QAbstractEventDispatcher>
 #include <QApplication>
 #include <QLabel>
@@ -134,7 +136,8 @@ void TAttenteRetourAsynchrone::SetAttente(bool AAttente)
 
 void TAttenteRetourAsynchrone::Attendre()
 {
-    if (FInterrompu)
+    // Asked to end: interrupted, as by its button.
+    if (FInterrompu || FinApplicationDemandee())
         throw EAbort(STraitementInterrompu);
     // One pass of the main loop, sleeping until something happens.
     QCoreApplication::processEvents(QEventLoop::WaitForMoreEvents);

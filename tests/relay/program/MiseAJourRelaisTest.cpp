@@ -35,6 +35,8 @@
 #include <QTest>
 #include <QTimer>
 
+#include <functional>
+
 namespace sorv::essai {
 namespace {
 
@@ -53,6 +55,7 @@ struct TRun {
     // The operator cancels the download, then closes the dialog.
     bool Annuler = false;
     int Annulations = 0;
+    bool Arret = false;  // the operator asked for the stop while a window waited
 };
 
 class MiseAJourRelais : public ::testing::Test {
@@ -201,6 +204,8 @@ protected:
             for (QWidget* w : QApplication::topLevelWidgets())
                 if (auto* f = dynamic_cast<TFicheSkinMAJAuto*>(w))
                     f->Fermer(2);
+                else if (auto* d = dynamic_cast<QDialog*>(w); d && d->isVisible())
+                    d->reject();
             app->Terminer();
         });
         garde.start(GardeAttenteMs);
@@ -216,6 +221,15 @@ protected:
         for (QWidget* w : QApplication::topLevelWidgets()) {
             if (!w->isVisible())
                 continue;
+            // A stop asked for (as SIGTERM does) while that window waits:
+            // nothing is clicked any more.
+            if (ArreterPendant && ArreterPendant(w)) {
+                if (!ARun.Arret) {
+                    ARun.Arret = true;
+                    AApp->Terminer();
+                }
+                return;
+            }
             if (auto* f = dynamic_cast<TFicheSkinMAJAuto*>(w)) {
                 QWidget* bouton = BoutonPrincipalMaj(f);
                 QWidget* second = BoutonSecondMaj(f);
@@ -272,6 +286,8 @@ protected:
         }
     }
 
+    // The window during which the operator stops the relay (none: never).
+    std::function<bool(QWidget*)> ArreterPendant;
     QTemporaryDir dossier;
     std::vector<std::unique_ptr<TVariable>> variables;
     QList<uint8_t> numeros;
@@ -421,6 +437,48 @@ TEST_F(MiseAJourRelais, ACancelledDownloadLeavesNothingAndIsJournalled)
     ASSERT_EQ(run.Boites.size(), 1) << run.Boites.join(u'\n').toStdString();
     EXPECT_TRUE(run.Boites[0].startsWith(SVersionRelaisInferieure + u'|')) << run.Boites[0].toStdString();
     EXPECT_EQ(EntreesMaj(SJournalInformations, SJournalMajAnnulee.arg(Versions())).size(), 1) << Journal().toStdString();
+}
+
+// A stop asked for (as SIGTERM does) while the update dialog waits for its
+// first click, or while the box of the service's fault is shown: the
+// window goes, nothing is downloaded or started, and the relay ends
+// without the test having to close anything.
+TEST_F(MiseAJourRelais, AStopWhileItsDialogOrTheServiceFaultWaitsEndsTheRelay)
+{
+    const struct {
+        const char* Nom;
+        TReponseHttpTest Reponse;
+        std::function<bool(QWidget*)> Fenetre;
+    } cas[] = {
+        {"the update dialog", Offre(numeros, cle),
+         [](QWidget* w) { return dynamic_cast<TFicheSkinMAJAuto*>(w) != nullptr; }},
+        {"the service's fault",
+         Reponse(500, "Internal Server Error",
+                 "<E:Envelope xmlns:E=\"http://schemas.xmlsoap.org/soap/envelope/\"><E:Body><E:Fault>"
+                 "<faultcode>E:Server</faultcode><faultstring>Base de donnees en maintenance</faultstring>"
+                 "</E:Fault></E:Body></E:Envelope>"),
+         [](QWidget* w) {
+             auto* n = dynamic_cast<INCheckBoxable*>(w);
+             TFrameNCheckBox* cadre = n ? n->CadreNCheckBox() : nullptr;
+             return cadre && cadre->GetTexteMessage().startsWith(SErreurMaj);
+         }},
+    };
+    for (const auto& c : cas) {
+        SCOPED_TRACE(c.Nom);
+        web->Repondre("/soapInfos.php", c.Reponse);
+        ArreterPendant = c.Fenetre;
+        const int requetes = web->NombreRequetes("/soapInfos.php");
+        const TRun run = Executer();
+        EXPECT_TRUE(run.Arret) << run.Boites.join(u'\n').toStdString();
+        EXPECT_FALSE(run.Garde) << run.Boites.join(u'\n').toStdString();
+        EXPECT_EQ(web->NombreRequetes("/soapInfos.php"), requetes + 1);
+        EXPECT_EQ(run.Dialogues, 0);
+        EXPECT_FALSE(run.Installation);
+        EXPECT_EQ(web->NombreRequetes("/setup"), 0);
+        EXPECT_FALSE(QFile::exists(sortie));
+        for (QWidget* w : QApplication::topLevelWidgets())
+            EXPECT_FALSE(w->isVisible()) << w->windowTitle().toStdString();
+    }
 }
 
 } // namespace
