@@ -51,7 +51,8 @@ TEST_F(Sequence, VersionCheck)
         {"relais plus récent", v23, v22, false, true, false, false, false, SVersionRelaisSuperieure, 0},
     };
     // A relay without a display that stays behind its server says so in the
-    // journal, with both versions; no other case writes there.
+    // journal, with both versions; one that updates journals its stop; no
+    // other case writes there.
     auto* journaux = New<TJournauxNotes>();
     IPtr<IJournauxEvenements> garde(journaux);
     TSingletonDictionnaireExtensions::AjouterExtension(IJournauxEvenements::IID, garde.get());
@@ -83,7 +84,12 @@ TEST_F(Sequence, VersionCheck)
             EXPECT_EQ(journaux->Lignes, QStringList{SCategorieJournalMaj + "|" + SJournalAvertissement + "|" +
                                                     SJournalMajSansAffichage.arg(c.relais.EnChaine(),
                                                                                  c.serveur.EnChaine())});
-        else
+        else if (c.miseAJourReussie) {
+            // The relay ends for its installer: said as a stop.
+            ASSERT_EQ(journaux->Lignes.size(), 1);
+            EXPECT_TRUE(journaux->Lignes[0].startsWith("Base|" + SJournalInformations + "|" + SArretDemande))
+                << journaux->Lignes[0].toStdString();
+        } else
             EXPECT_TRUE(journaux->Lignes.isEmpty()) << journaux->Lignes.join('\n').toStdString();
         if (c.titre.isEmpty()) {
             EXPECT_TRUE(messages->Messages.isEmpty());
