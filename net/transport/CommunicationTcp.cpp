@@ -27,12 +27,8 @@ namespace {
 
 const char* const ProprieteLecturePlanifiee = "sorvLecturePlanifiee";
 
-// Batch buffers kept for the next batches: freed after each send and taken
-// again at the next, a batch's memory went back to the system and came again
-// every turn. A few, of at most a window each.
 constexpr qsizetype CapaciteLotGardee = 256 * 1024;
 constexpr size_t LotsGardesMax = 8;
-thread_local std::vector<QByteArray> LotsLibres;
 
 // A large queue freed: glibc keeps freed memory in its arenas (and threads'
 // arenas) until told; the relay's resident size would stay at its peak.
@@ -41,27 +37,84 @@ void RendreMemoireLibre()
     ::malloc_trim(0);
 }
 
-QByteArray PrendreLotLibre()
+} // namespace
+
+QByteArray TCommunicationTcp::PrendreLotLibre()
 {
-    if (LotsLibres.empty())
+    if (FLotsLibres.empty())
         return {};
-    QByteArray lot = std::move(LotsLibres.back());
-    LotsLibres.pop_back();
+    QByteArray lot = std::move(FLotsLibres.back());
+    FLotsLibres.pop_back();
     return lot;
 }
 
-void RendreLotLibre(QByteArray&& ALot)
+void TCommunicationTcp::RendreLotLibre(QByteArray&& ALot)
 {
     // Shared, a resize would copy it; large, it would hold too much.
     if (ALot.capacity() == 0 || ALot.capacity() > CapaciteLotGardee || !ALot.isDetached()
-        || LotsLibres.size() >= LotsGardesMax)
+        || FLotsLibres.size() >= LotsGardesMax)
         return;
     // Empty, its capacity kept.
     ALot.resize(0);
-    LotsLibres.push_back(std::move(ALot));
+    FLotsLibres.push_back(std::move(ALot));
 }
 
-} // namespace
+std::shared_ptr<TConnexionTcp> TCommunicationTcp::RefConnexion(const QTcpSocket* ASocket) const
+{
+    if (!ASocket)
+        return nullptr;
+    const auto it = FConnexions.find(ASocket);
+    if (it == FConnexions.end() || it->second->Socket != ASocket)
+        return nullptr;
+    return it->second;
+}
+
+TConnexionTcp* TCommunicationTcp::Connexion(const QTcpSocket* ASocket) const
+{
+    if (!ASocket)
+        return nullptr;
+    const auto it = FConnexions.find(ASocket);
+    // An entry left by a freed socket at the same address is none.
+    if (it == FConnexions.end() || it->second->Socket != ASocket)
+        return nullptr;
+    return it->second.get();
+}
+
+TConnexionTcp& TCommunicationTcp::NouvelleConnexion(QTcpSocket* ASocket)
+{
+    auto& ref = FConnexions[ASocket];
+    if (ref && ref->Socket == ASocket)
+        return *ref;
+    if (ref)
+        ReinitialiserConnexion(*ref);
+    ref = std::make_shared<TConnexionTcp>(ASocket);
+    // Freed, its socket gives its room back at once: reads waiting for it
+    // would not come back otherwise.
+    QObject::connect(ASocket, &QObject::destroyed, FGardeConnexions.get(),
+                     [this, ASocket] { OublierConnexion(ASocket); });
+    return *ref;
+}
+
+void TCommunicationTcp::ReinitialiserConnexion(TConnexionTcp& AConnexion)
+{
+    LibererAdmission(AConnexion);
+    CompterFileConnexion(AConnexion, 0);
+    AConnexion.Retenue = false;
+    AConnexion.LectureEnAttente = false;
+    AConnexion.Reponses.clear();
+    AConnexion.OctetsReponses = 0;
+}
+
+void TCommunicationTcp::OublierConnexion(const QTcpSocket* ASocket)
+{
+    const auto it = FConnexions.find(ASocket);
+    if (it == FConnexions.end())
+        return;
+    // Its jobs may still hold its frames: they leave the budget with them.
+    const std::shared_ptr<TConnexionTcp> c = std::move(it->second);
+    FConnexions.erase(it);
+    ReinitialiserConnexion(*c);
+}
 
 sockaddr_in AdresseDuPair(const QAbstractSocket* ASocket)
 {
@@ -80,6 +133,11 @@ public:
     explicit THoteCodec(TCommunicationTcp& ATransport) : FTransport(ATransport) {}
 
     TPoolCodec* Pool() override { return FTransport.PoolCodec(); }
+    TEtatFilesCodec* Etat(QTcpSocket* ASocket) override
+    {
+        TConnexionTcp* c = FTransport.Connexion(ASocket);
+        return c ? &c->Codec : nullptr;
+    }
     TCodecTrame& CodecLocal() override { return FTransport.Codec(); }
     void Planifier(std::function<void()> AAction) override { FTransport.PlanifierTraitement(std::move(AAction)); }
     void Ecrire(QTcpSocket* ASocket, const QByteArray& AOctets) override { FTransport.EcrireDonnees(ASocket, AOctets); }
@@ -136,7 +194,7 @@ SORV_DEFINIR_CLASSE(TCommunicationTcp, TCommunicationIp, nullptr, nullptr)
 TCommunicationTcp::TCommunicationTcp(IBlackListageEvenements* ABlackList)
     : TCommunicationIp(ABlackList),
       FHoteCodec(std::make_unique<THoteCodec>(*this)),
-      FFilesCodec(std::make_unique<TFilesCodec>(*FHoteCodec)),
+      FFilesCodec(std::make_unique<TFilesCodec>(*FHoteCodec)), FGardeConnexions(std::make_unique<QObject>()),
       FTimerAdmissions(std::make_unique<QTimer>()), FTimerKeepAlive(std::make_unique<QTimer>())
 {
     QObject::connect(FTimerAdmissions.get(), &QTimer::timeout, Contexte(), [this] { SurveillerAdmissions(); });
@@ -169,9 +227,9 @@ TCommunicationTcp::TCommunicationTcp(IBlackListageEvenements* ABlackList)
 // Subclasses deactivate in their own destructors, while their tables exist.
 TCommunicationTcp::~TCommunicationTcp()
 {
-    // The pool may outlive the transport: what its queues held leaves it.
-    while (!FFilesComptees.empty())
-        OublierFileConnexion(FFilesComptees.begin()->first);
+    // The pool may outlive the transport: what its connections held leaves it.
+    while (!FConnexions.empty())
+        OublierConnexion(FConnexions.begin()->first);
 }
 
 void TCommunicationTcp::SetKeepAlive(bool AValeur)
@@ -345,11 +403,10 @@ bool TCommunicationTcp::DesactiverCommunication(TypeModeDeconnexionApplicatif AM
     const bool r = TCommunicationIp::DesactiverCommunication(AMode);
     // What waited for the queue is free to go on (or to find it closed).
     SuivreFileEmission(0);
-    for (const auto& [s, a] : std::exchange(FAdmissions, {}))
-        if (PoolCodec())
-            PoolCodec()->CompterReception(-a.Octets);
-    while (!FFilesComptees.empty())
-        OublierFileConnexion(FFilesComptees.begin()->first);
+    for (const auto& [s, c] : FConnexions) {
+        LibererAdmission(*c);
+        CompterFileConnexion(*c, 0);
+    }
     FTimerAdmissions->stop();
     FTimerKeepAlive->stop();
     FTraitementLongEnCours = false;
@@ -372,6 +429,7 @@ bool TCommunicationTcp::TraiterDeconnexion(const sockaddr_in&, const TypeInfosEc
 
 void TCommunicationTcp::BrancherSocket(QTcpSocket* ASocket)
 {
+    NouvelleConnexion(ASocket);
     // Every send is a whole frame: Nagle would hold its tail back until the
     // peer's delayed acknowledgement.
     const auto sansDelai = [ASocket] { ASocket->setSocketOption(QAbstractSocket::LowDelayOption, 1); };
@@ -407,9 +465,10 @@ void TCommunicationTcp::TraiterReceptionAvantFermeture(QTcpSocket* ASocket)
 void TCommunicationTcp::ApresReception(QTcpSocket* ASocket, std::function<void()> AAction)
 {
     // A frame it had not ended gives its room back as the close completes.
-    auto fin = [this, s = static_cast<const QTcpSocket*>(ASocket), vivant = QPointer<QObject>(Contexte()), AAction] {
+    auto fin = [this, s = QPointer<QTcpSocket>(ASocket), vivant = QPointer<QObject>(Contexte()), AAction] {
         if (vivant)
-            LibererAdmission(s);
+            if (TConnexionTcp* c = Connexion(s))
+                LibererAdmission(*c);
         AAction();
     };
     if (!ASocket || !FFilesCodec->DiffererFermeture(ASocket, fin))
@@ -473,6 +532,10 @@ bool TCommunicationTcp::TraiterLecture(const QPointer<QTcpSocket>& ASocket, int 
             return false;
         TBufferDynamique& buffer = *infos.Buffer;
         const int32_t ident = infos.IdentConnexion;
+        const std::shared_ptr<TConnexionTcp> ref = RefConnexion(ASocket);
+        if (!ref)
+            return false;
+        TConnexionTcp* const connexion = ref.get();
         // Frames in the pool count against the connection's reception bound,
         // and the buffer at what it holds in memory.
         const int64_t enVol = FFilesCodec->OctetsEnVol(ASocket, ident, &buffer);
@@ -490,24 +553,23 @@ bool TCommunicationTcp::TraiterLecture(const QPointer<QTcpSocket>& ASocket, int 
         if (place > 0)
             place = std::min(place, std::max(LectureAvanceMax, TrameInachevee(buffer)) - buffer.GetSize());
         // A large frame under way has its room, or waits for it unread.
-        if (place > 0 && PoolCodec() && buffer.PlafondTrame() < 0 && !AdmettreTrame(ASocket, buffer)) {
+        if (place > 0 && PoolCodec() && buffer.PlafondTrame() < 0 && !AdmettreTrame(*connexion, buffer)) {
             place = 0;
-            AttendreBudgetReception(ASocket);
+            AttendreBudgetReception(*connexion);
         }
         // The pool's budget spent: the frames already read go on, nothing
         // more is read until it has drained; a frame admitted goes on.
-        if (place > 0 && PoolCodec() && !FAdmissions.contains(ASocket)
-            && !PlaceBudget(TFilesCodec::PlafondDecodage(0))) {
+        if (place > 0 && PoolCodec() && !connexion->Admise() && !PlaceBudget(TFilesCodec::PlafondDecodage(0))) {
             place = 0;
-            AttendreBudgetReception(ASocket);
+            AttendreBudgetReception(*connexion);
         }
         // What it would feed waits: it is read once that has drained.
         if (place > 0 && FLecturesSuspendues) {
             place = 0;
-            NoterLectureEnAttente(ASocket);
+            NoterLectureEnAttente(*connexion);
         }
         // A peer that does not read its answers: read again once they drain.
-        if (LectureRetenue(ASocket))
+        if (connexion->Retenue)
             place = 0;
         if (direct) {
             // A full buffer, the end of the stream and errors are the
@@ -524,7 +586,7 @@ bool TCommunicationTcp::TraiterLecture(const QPointer<QTcpSocket>& ASocket, int 
         }
         // A frame that has ended gives its room back before it is processed.
         if (PoolCodec() && buffer.PlafondTrame() < 0)
-            AdmettreTrame(ASocket, buffer);
+            AdmettreTrame(*connexion, buffer);
         TConfierTrame confier;
         if (PoolCodec())
             confier = [this, ASocket, ident, adresse = infos.Adresse, host = infos.Host](
@@ -535,10 +597,10 @@ bool TCommunicationTcp::TraiterLecture(const QPointer<QTcpSocket>& ASocket, int 
             };
         TraiterDonneesRecues(
             buffer, infos.Adresse, infos.Host,
-            [this, ASocket, ident](TypeFormatFluxDonnees& r) {
+            [this, ASocket, ident, ref](TypeFormatFluxDonnees& r) {
                 TInfosConnexion courant;
                 if (!ASocket || !GetInfosConnexion(ASocket, FluxReception, courant) || courant.IdentConnexion != ident
-                    || LectureRetenue(ASocket))
+                    || ref->Retenue)
                     return false;
                 r = courant.Flux;
                 return true;
@@ -583,59 +645,39 @@ int64_t TrameInachevee(TBufferDynamique& ABuffer)
 
 } // namespace
 
-bool TCommunicationTcp::AdmettreTrame(QTcpSocket* ASocket, TBufferDynamique& ABuffer)
+bool TCommunicationTcp::AdmettreTrame(TConnexionTcp& AConnexion, TBufferDynamique& ABuffer)
 {
     const int64_t total = TrameInachevee(ABuffer);
-    auto it = FAdmissions.find(ASocket);
-    // One left by a freed socket at the same address gives its room back.
-    if (it != FAdmissions.end() && it->second.Socket != ASocket) {
-        LibererAdmission(ASocket);
-        it = FAdmissions.end();
-    }
-    TAdmission* a = it != FAdmissions.end() ? &it->second : nullptr;
-    if (a && a->Octets == total) {
+    if (AConnexion.Admise() && AConnexion.Admis == total) {
         // The time-out counts from the last bytes that came.
-        if (ABuffer.GetSize() != a->Recus) {
-            a->Recus = ABuffer.GetSize();
-            a->Depuis.start();
+        if (ABuffer.GetSize() != AConnexion.AdmisRecus) {
+            AConnexion.AdmisRecus = ABuffer.GetSize();
+            AConnexion.AdmisDepuis.start();
         }
         return true;
     }
     // Ended (or another frame): its room goes back.
-    if (a)
-        LibererAdmission(ASocket);
+    LibererAdmission(AConnexion);
     if (total < SeuilAdmissionTrame)
         return true;
     // A frame larger than the whole budget is admitted alone.
     TPoolCodec* pool = PoolCodec();
     if (!PlaceBudget(total) && pool->OctetsReception() > 0)
         return false;
-    std::erase_if(FAdmissions, [this](auto& e) {
-        if (!e.second.Socket.isNull())
-            return false;
-        PoolCodec()->CompterReception(-e.second.Octets);
-        return true;
-    });
-    TAdmission& n = FAdmissions[ASocket];
-    n.Socket = ASocket;
-    n.Octets = total;
-    n.Recus = ABuffer.GetSize();
-    n.Depuis.start();
+    AConnexion.Admis = total;
+    AConnexion.AdmisRecus = ABuffer.GetSize();
+    AConnexion.AdmisDepuis.start();
     pool->CompterReception(total);
     if (!FTimerAdmissions->isActive())
         FTimerAdmissions->start(std::max(FDelaiTrameInachevee / 4, 1));
     return true;
 }
 
-void TCommunicationTcp::LibererAdmission(const QTcpSocket* ASocket)
+void TCommunicationTcp::LibererAdmission(TConnexionTcp& AConnexion)
 {
-    const auto it = FAdmissions.find(ASocket);
-    if (it == FAdmissions.end())
+    if (!AConnexion.Admise())
         return;
-    const int64_t n = it->second.Octets;
-    FAdmissions.erase(it);
-    if (FAdmissions.empty())
-        FTimerAdmissions->stop();
+    const int64_t n = std::exchange(AConnexion.Admis, 0);
     if (PoolCodec())
         PoolCodec()->CompterReception(-n);
 }
@@ -643,59 +685,58 @@ void TCommunicationTcp::LibererAdmission(const QTcpSocket* ASocket)
 int64_t TCommunicationTcp::OctetsAdmis() const
 {
     int64_t n = 0;
-    for (const auto& [s, a] : FAdmissions)
-        n += a.Octets;
+    for (const auto& [s, c] : FConnexions)
+        n += c->Admis;
     return n;
 }
 
 void TCommunicationTcp::SurveillerAdmissions()
 {
     std::vector<QPointer<QTcpSocket>> lents;
-    for (auto it = FAdmissions.begin(); it != FAdmissions.end();) {
-        // A socket gone gives its room back.
-        if (it->second.Socket.isNull()) {
-            const int64_t n = it->second.Octets;
-            it = FAdmissions.erase(it);
-            if (PoolCodec())
-                PoolCodec()->CompterReception(-n);
+    bool admises = false;
+    for (const auto& [s, c] : FConnexions) {
+        if (!c->Admise())
             continue;
-        }
-        if (it->second.Depuis.elapsed() >= FDelaiTrameInachevee)
-            lents.push_back(it->second.Socket);
-        ++it;
+        admises = true;
+        if (c->AdmisDepuis.elapsed() >= FDelaiTrameInachevee)
+            lents.push_back(c->Socket);
     }
     // A sender stalled in the middle of a frame: its room goes to the others.
     for (const QPointer<QTcpSocket>& s : lents) {
-        if (!s)
+        TConnexionTcp* c = Connexion(s);
+        if (!c)
             continue;
         TTraceSimple::FormatterEtTracer(NomTraceReseau,
                                         QStringLiteral("TCommunicationTcp(%x) : trame inachevée depuis %d ms, "
                                                        "connexion fermée"),
                                         {quint64(quintptr(this)), FDelaiTrameInachevee}, 1);
-        LibererAdmission(s);
+        LibererAdmission(*c);
         FermerSocket(s, TypeModeDeconnexionApplicatif::MDA_Aucun);
     }
-    if (FAdmissions.empty())
+    if (!admises)
         FTimerAdmissions->stop();
 }
 
-void TCommunicationTcp::NoterLectureEnAttente(QTcpSocket* ASocket)
+void TCommunicationTcp::NoterLectureEnAttente(TConnexionTcp& AConnexion)
 {
-    std::erase_if(FLecturesEnAttente, [ASocket](const QPointer<QTcpSocket>& s) { return !s || s == ASocket; });
-    FLecturesEnAttente.emplace_back(ASocket);
+    AConnexion.LectureEnAttente = true;
 }
 
 void TCommunicationTcp::ReprendreLectures()
 {
     // Queued reads: the caller may be in the middle of a count or a send.
-    for (const QPointer<QTcpSocket>& s : std::exchange(FLecturesEnAttente, {}))
+    std::vector<QPointer<QTcpSocket>> attente;
+    for (const auto& [s, c] : FConnexions)
+        if (std::exchange(c->LectureEnAttente, false) && c->Socket)
+            attente.push_back(c->Socket);
+    for (const QPointer<QTcpSocket>& s : attente)
         if (s && FActif)
             PlanifierLecture(s);
 }
 
-void TCommunicationTcp::AttendreBudgetReception(QTcpSocket* ASocket)
+void TCommunicationTcp::AttendreBudgetReception(TConnexionTcp& AConnexion)
 {
-    NoterLectureEnAttente(ASocket);
+    NoterLectureEnAttente(AConnexion);
     if (std::exchange(FAttenteBudget, true))
         return;
     PoolCodec()->AttendrePlaceReception(
@@ -714,33 +755,11 @@ bool TCommunicationTcp::PlaceBudget(int64_t AOctets) const
                                            : PoolCodec()->PlaceReceptionSeule(AOctets);
 }
 
-void TCommunicationTcp::CompterFileConnexion(const QTcpSocket* ASocket, int64_t ATaille)
+void TCommunicationTcp::CompterFileConnexion(TConnexionTcp& AConnexion, int64_t ATaille)
 {
-    TPoolCodec* pool = PoolCodec();
-    auto it = FFilesComptees.find(ASocket);
-    if (it == FFilesComptees.end()) {
-        if (!pool || ATaille == 0)
-            return;
-        // A socket freed with its queue gives its room back at once: reads
-        // waiting for it would not come back otherwise. Made once a socket.
-        it = FFilesComptees
-                 .emplace(ASocket, TFileComptee{0, QObject::connect(ASocket, &QObject::destroyed, Contexte(),
-                                                                     [this, ASocket] { OublierFileConnexion(ASocket); })})
-                 .first;
-    }
-    const int64_t avant = std::exchange(it->second.Octets, ATaille);
-    if (pool && ATaille != avant)
-        pool->CompterEmission(ATaille - avant);
-}
-
-void TCommunicationTcp::OublierFileConnexion(const QTcpSocket* ASocket)
-{
-    const auto it = FFilesComptees.find(ASocket);
-    if (it == FFilesComptees.end())
-        return;
-    CompterFileConnexion(ASocket, 0);
-    QObject::disconnect(it->second.Fin);
-    FFilesComptees.erase(it);
+    const int64_t avant = std::exchange(AConnexion.FileComptee, ATaille);
+    if (PoolCodec() && ATaille != avant)
+        PoolCodec()->CompterEmission(ATaille - avant);
 }
 
 void TCommunicationTcp::SuspendreLectures(bool ASuspendre)
@@ -751,28 +770,28 @@ void TCommunicationTcp::SuspendreLectures(bool ASuspendre)
 
 bool TCommunicationTcp::LectureRetenue(const QTcpSocket* ASocket) const
 {
-    if (FLecturesRetenues.empty())
-        return false;
-    const auto it = FLecturesRetenues.find(ASocket);
-    return it != FLecturesRetenues.end() && it->second == ASocket;
+    const TConnexionTcp* c = Connexion(ASocket);
+    return c && c->Retenue;
 }
 
 void TCommunicationTcp::SuivreFileConnexion(QTcpSocket* ASocket, int64_t ATaille)
 {
     if (FSeuilHautEmissionConnexion <= 0 || !ASocket)
         return;
+    TConnexionTcp* c = Connexion(ASocket);
+    if (!c)
+        return;
     // What the socket holds unsent counts too.
     const int64_t file = ATaille + ASocket->bytesToWrite();
     // In the budget, where it holds the others' reads back while it is spent.
-    CompterFileConnexion(ASocket, file);
+    CompterFileConnexion(*c, file);
     // The answers on their way count against the mark, not in the budget:
     // they are not here yet.
-    const int64_t taille = file + OctetsReponsesAttendues(ASocket);
-    if (!LectureRetenue(ASocket)) {
+    const int64_t taille = file + c->OctetsReponses;
+    if (!c->Retenue) {
         if (taille <= FSeuilHautEmissionConnexion)
             return;
-        std::erase_if(FLecturesRetenues, [](const auto& e) { return e.second.isNull(); });
-        FLecturesRetenues[ASocket] = ASocket;
+        c->Retenue = true;
         TTraceSimple::FormatterEtTracer(NomTraceReseau,
                                         QStringLiteral("TCommunicationTcp(%x) : %d octets en attente d'émission "
                                                        "et %d de réponses attendues, lecture de la connexion "
@@ -782,7 +801,7 @@ void TCommunicationTcp::SuivreFileConnexion(QTcpSocket* ASocket, int64_t ATaille
     }
     if (taille > FSeuilHautEmissionConnexion / 2)
         return;
-    FLecturesRetenues.erase(ASocket);
+    c->Retenue = false;
     // What the drained queue held goes back to the system.
     RendreMemoireLibre();
     if (FActif)
@@ -801,15 +820,10 @@ void TCommunicationTcp::AttendreReponse(QTcpSocket* ASocket, int64_t AOctets)
 {
     if (FSeuilHautEmissionConnexion <= 0 || !ASocket)
         return;
-    auto it = FReponsesAttendues.find(ASocket);
-    if (it == FReponsesAttendues.end()) {
-        it = FReponsesAttendues.emplace(ASocket, TReponsesAttendues{}).first;
-        it->second.Fin = QObject::connect(ASocket, &QObject::destroyed, Contexte(),
-                                          [this, ASocket] { FReponsesAttendues.erase(ASocket); });
-    }
-    const int64_t octets = std::max(AOctets, ReponseAttendueMin);
-    it->second.Ordres.emplace_back(octets, MaintenantMs());
-    it->second.Octets += octets;
+    TConnexionTcp* c = Connexion(ASocket);
+    if (!c)
+        return;
+    c->AttendreReponse(std::max(AOctets, ReponseAttendueMin), MaintenantMs());
     const int periode = std::max(FDelaiReponseAttendue / 10, 1);
     if (!FTimerReponsesAttendues->isActive() || FTimerReponsesAttendues->interval() != periode)
         FTimerReponsesAttendues->start(periode);
@@ -818,47 +832,29 @@ void TCommunicationTcp::AttendreReponse(QTcpSocket* ASocket, int64_t AOctets)
 
 void TCommunicationTcp::ReponseArrivee(QTcpSocket* ASocket)
 {
-    const auto it = FReponsesAttendues.find(ASocket);
-    if (it == FReponsesAttendues.end())
+    TConnexionTcp* c = Connexion(ASocket);
+    if (!c || !c->ReponseArrivee())
         return;
-    it->second.Octets -= it->second.Ordres.front().first;
-    it->second.Ordres.pop_front();
-    if (it->second.Ordres.empty()) {
-        QObject::disconnect(it->second.Fin);
-        FReponsesAttendues.erase(it);
-    }
     ReevaluerFileConnexion(ASocket);
 }
 
 int64_t TCommunicationTcp::OctetsReponsesAttendues(const QTcpSocket* ASocket) const
 {
-    if (FReponsesAttendues.empty())
-        return 0;
-    const auto it = FReponsesAttendues.find(ASocket);
-    return it == FReponsesAttendues.end() ? 0 : it->second.Octets;
+    const TConnexionTcp* c = Connexion(ASocket);
+    return c ? c->OctetsReponses : 0;
 }
 
 void TCommunicationTcp::OublierReponsesPerimees()
 {
     const qint64 limite = MaintenantMs() - FDelaiReponseAttendue;
     std::vector<QPointer<QTcpSocket>> changes;
-    for (auto it = FReponsesAttendues.begin(); it != FReponsesAttendues.end();) {
-        TReponsesAttendues& r = it->second;
-        const size_t avant = r.Ordres.size();
-        while (!r.Ordres.empty() && r.Ordres.front().second <= limite) {
-            r.Octets -= r.Ordres.front().first;
-            r.Ordres.pop_front();
-        }
-        if (r.Ordres.size() != avant)
-            changes.emplace_back(const_cast<QTcpSocket*>(it->first));
-        if (r.Ordres.empty()) {
-            QObject::disconnect(r.Fin);
-            it = FReponsesAttendues.erase(it);
-        } else {
-            ++it;
-        }
+    bool attendues = false;
+    for (const auto& [s, c] : FConnexions) {
+        if (c->OublierReponsesAvant(limite))
+            changes.emplace_back(c->Socket);
+        attendues = attendues || !c->Reponses.empty();
     }
-    if (FReponsesAttendues.empty())
+    if (!attendues)
         FTimerReponsesAttendues->stop();
     for (const QPointer<QTcpSocket>& s : changes)
         if (s)
@@ -955,29 +951,27 @@ void TCommunicationTcp::EcrireDonnees(QTcpSocket* ASocket, const QByteArray& ADo
     if (!ASocket)
         return EcrireDonneesMaintenant(ASocket, ADonnees);
     // Bytes already gathered keep the order: the new ones follow them.
-    TLotEmission* lot = EntreeDeSocket(FLots, ASocket);
-    if (!lot) {
-        if (!PoolCodec() || !PoolCodec()->Occupe() || ASocket->state() != QAbstractSocket::ConnectedState)
+    TConnexionTcp* c = Connexion(ASocket);
+    if (!c || !c->LotOuvert) {
+        if (!c || !PoolCodec() || !PoolCodec()->Occupe() || ASocket->state() != QAbstractSocket::ConnectedState)
             return EcrireDonneesMaintenant(ASocket, ADonnees);
-        lot = &NouvelleEntree(FLots, ASocket);
-        lot->Octets = PrendreLotLibre();
+        c->LotOuvert = true;
+        c->Lot = PrendreLotLibre();
         PlanifierTraitement([this, s = QPointer<QTcpSocket>(ASocket)] {
             if (s)
                 ViderLot(s);
         });
     }
-    lot->Octets.append(ADonnees);
+    c->Lot.append(ADonnees);
     NoterEmission();
 }
 
 QByteArray TCommunicationTcp::PrendreLot(QTcpSocket* ASocket)
 {
-    TLotEmission* lot = EntreeDeSocket(FLots, ASocket);
-    if (!lot)
+    TConnexionTcp* c = Connexion(ASocket);
+    if (!c || !std::exchange(c->LotOuvert, false))
         return {};
-    QByteArray octets = std::move(lot->Octets);
-    FLots.erase(ASocket);
-    return octets;
+    return std::move(c->Lot);
 }
 
 void TCommunicationTcp::ViderLot(QTcpSocket* ASocket)
@@ -1104,12 +1098,13 @@ void TCommunicationTcp::FermerEnDouceur(QTcpSocket* ASocket)
     ASocket->setParent(Contexte());
     // Its frames in the pool are no one's now: their room goes back at once.
     FFilesCodec->AbandonnerReception(ASocket);
-    LibererAdmission(ASocket);
-    OublierFileConnexion(ASocket);
-    FEmissionsCoupees.erase(ASocket);
+    if (TConnexionTcp* c = Connexion(ASocket)) {
+        ReinitialiserConnexion(*c);
+        c->EmissionCoupee = false;
+    }
     if (ASocket->state() == QAbstractSocket::UnconnectedState) {
         FFilesCodec->OublierEmission(ASocket);
-        FLots.erase(ASocket);
+        RendreLotLibre(PrendreLot(ASocket));
         ASocket->deleteLater();
         return;
     }
@@ -1156,28 +1151,20 @@ void TCommunicationTcp::CouperEmission(QTcpSocket* ASocket, TBufferDynamique* AF
             RendreMemoireLibre();
         RendreLotLibre(PrendreLot(ASocket));
         SuivreFileEmission(0);
-        FLecturesRetenues.erase(ASocket);
-        CompterFileConnexion(ASocket, 0);
+        if (TConnexionTcp* c = Connexion(ASocket)) {
+            c->Retenue = false;
+            CompterFileConnexion(*c, 0);
+        }
     }
     FFilesCodec->AbandonnerEmission(ASocket);
-    if (!EmissionCoupee(ASocket)) {
-        std::erase_if(FEmissionsCoupees, [](const auto& e) { return e.second.isNull(); });
-        FEmissionsCoupees[ASocket] = ASocket;
-    }
+    if (TConnexionTcp* c = Connexion(ASocket))
+        c->EmissionCoupee = true;
 }
 
 bool TCommunicationTcp::EmissionCoupee(const QTcpSocket* ASocket)
 {
-    if (FEmissionsCoupees.empty())
-        return false;
-    const auto it = FEmissionsCoupees.find(ASocket);
-    if (it == FEmissionsCoupees.end())
-        return false;
-    if (it->second != ASocket) {
-        FEmissionsCoupees.erase(it);
-        return false;
-    }
-    return true;
+    const TConnexionTcp* c = Connexion(ASocket);
+    return c && c->EmissionCoupee;
 }
 
 void TCommunicationTcp::FermerEtLiberer(QTcpSocket* ASocket)

@@ -7,6 +7,7 @@
 
 #include "net/admission/XiClientConnecte.h"
 #include "net/transport/CommunicationIp.h"
+#include "net/transport/ConnexionTcp.h"
 #include "net/transport/FilesCodec.h"
 #include "net/wire/BufferDynamique.h"
 #include "net/wire/TraceSimple.h"
@@ -305,10 +306,6 @@ private:
     // turn: a system call per frame costs more than the loop's work.
     void EcrireDonnees(QTcpSocket* ASocket, const QByteArray& ADonnees);
     void EcrireDonneesMaintenant(QTcpSocket* ASocket, const QByteArray& ADonnees);
-    struct TLotEmission {
-        QPointer<QTcpSocket> Socket;
-        QByteArray Octets;
-    };
     void ViderLot(QTcpSocket* ASocket);
     // The gathered bytes, taken out of the table; empty when there are none.
     QByteArray PrendreLot(QTcpSocket* ASocket);
@@ -319,25 +316,31 @@ private:
     std::unique_ptr<THoteCodec> FHoteCodec;
     std::unique_ptr<TFilesCodec> FFilesCodec;
 
+    // The transport's connections, one object each, by socket: made when
+    // the socket is wired, gone when it is freed (its counts leave the
+    // budget then).
+    std::unordered_map<const QTcpSocket*, std::shared_ptr<TConnexionTcp>> FConnexions;
+    // Watches the sockets' ends, apart from the transport's own context (a
+    // gentle close unhooks the socket from that one).
+    std::unique_ptr<QObject> FGardeConnexions;
+    // The socket's connection; null for a socket that is none of them.
+    TConnexionTcp* Connexion(const QTcpSocket* ASocket) const;
+    std::shared_ptr<TConnexionTcp> RefConnexion(const QTcpSocket* ASocket) const;
+    TConnexionTcp& NouvelleConnexion(QTcpSocket* ASocket);
+    // The connection's counts leave the budget; its entry stays while its
+    // socket lives (a gentle close still sends through it).
+    void ReinitialiserConnexion(TConnexionTcp& AConnexion);
+    void OublierConnexion(const QTcpSocket* ASocket);
+
     // Sockets left unread while the pool's reception budget is spent, read
     // again once it has drained.
-    void AttendreBudgetReception(QTcpSocket* ASocket);
-    void NoterLectureEnAttente(QTcpSocket* ASocket);
+    void AttendreBudgetReception(TConnexionTcp& AConnexion);
+    void NoterLectureEnAttente(TConnexionTcp& AConnexion);
     void ReprendreLectures();
-    std::vector<QPointer<QTcpSocket>> FLecturesEnAttente;
-    // Unfinished frames admitted against the budget, by socket.
-    struct TAdmission {
-        QPointer<QTcpSocket> Socket;
-        int64_t Octets = 0;
-        // Bytes of it received when it last moved, and since when.
-        int64_t Recus = 0;
-        QElapsedTimer Depuis;
-    };
-    std::unordered_map<const QTcpSocket*, TAdmission> FAdmissions;
     std::unique_ptr<QTimer> FTimerAdmissions;
     // False when the socket's unfinished frame waits for room: it is not read.
-    bool AdmettreTrame(QTcpSocket* ASocket, TBufferDynamique& ABuffer);
-    void LibererAdmission(const QTcpSocket* ASocket);
+    bool AdmettreTrame(TConnexionTcp& AConnexion, TBufferDynamique& ABuffer);
+    void LibererAdmission(TConnexionTcp& AConnexion);
     void SurveillerAdmissions();
     bool FAttenteBudget = false;
     bool FLecturesSuspendues = false;
@@ -345,35 +348,23 @@ private:
     void SuivreFileEmission(int64_t ATaille);
     // A connection's queue against its own marks.
     void SuivreFileConnexion(QTcpSocket* ASocket, int64_t ATaille);
-    std::unordered_map<const QTcpSocket*, QPointer<QTcpSocket>> FLecturesRetenues;
-    // The bytes of each connection's queue counted in the pool's budget.
-    struct TFileComptee {
-        int64_t Octets = 0;
-        QMetaObject::Connection Fin;
-    };
-    std::unordered_map<const QTcpSocket*, TFileComptee> FFilesComptees;
-    // The answers each connection awaits from elsewhere, oldest first: their
-    // counted size and when the order went.
-    struct TReponsesAttendues {
-        std::deque<std::pair<int64_t, qint64>> Ordres;
-        int64_t Octets = 0;
-        QMetaObject::Connection Fin;
-    };
-    std::unordered_map<const QTcpSocket*, TReponsesAttendues> FReponsesAttendues;
     std::unique_ptr<QTimer> FTimerReponsesAttendues;
     void OublierReponsesPerimees();
     void ReevaluerFileConnexion(QTcpSocket* ASocket);
-    void CompterFileConnexion(const QTcpSocket* ASocket, int64_t ATaille);
-    // The connection goes: its count leaves the budget.
-    void OublierFileConnexion(const QTcpSocket* ASocket);
+    void CompterFileConnexion(TConnexionTcp& AConnexion, int64_t ATaille);
     // Room in the pool's budget for AOctets more; a transport whose queues
     // are not counted (the link) is not held by those of the others.
     bool PlaceBudget(int64_t AOctets) const;
     bool FEmissionSaturee = false;
     TCrochet<void(TCommunicationTcp*, bool)> FSurSaturationEmission;
 
-    std::unordered_map<const QTcpSocket*, TLotEmission> FLots;
-    std::unordered_map<const QTcpSocket*, QPointer<QTcpSocket>> FEmissionsCoupees;
+    // Batch buffers kept for the next batches: freed after each send and
+    // taken again at the next, a batch's memory went back to the system and
+    // came again every turn. A few, of at most a window each; the
+    // transport's own, so that nothing of a thread's is touched at exit.
+    std::vector<QByteArray> FLotsLibres;
+    QByteArray PrendreLotLibre();
+    void RendreLotLibre(QByteArray&& ALot);
 
     std::unique_ptr<QTimer> FTimerKeepAlive;
     // The loop keeps every timer of the thread (one per connection) in one

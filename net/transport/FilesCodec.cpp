@@ -134,7 +134,27 @@ struct TFilesCodec::TTacheEmission {
 
 TFilesCodec::TFileEmission* TFilesCodec::FileEmission(QTcpSocket* ASocket)
 {
-    return EntreeDeSocket(FEmissions, ASocket);
+    TEtatFilesCodec* e = ASocket ? FHote.Etat(ASocket) : nullptr;
+    if (!e || !e->Emission)
+        return nullptr;
+    if (e->Emission->Socket != ASocket) {
+        e->Emission.reset();
+        return nullptr;
+    }
+    return e->Emission.get();
+}
+
+TFilesCodec::TFileEmission& TFilesCodec::NouvelleEmission(QTcpSocket* ASocket)
+{
+    TEtatFilesCodec* e = FHote.Etat(ASocket);
+    e->Emission = std::make_unique<TFileEmission>();
+    e->Emission->Socket = ASocket;
+    return *e->Emission;
+}
+
+void TFilesCodec::OublierEmission(TEtatFilesCodec& AEtat)
+{
+    AEtat.Emission.reset();
 }
 
 TFilesCodec::TFileReception* TFilesCodec::FileReception(QTcpSocket* ASocket)
@@ -144,16 +164,16 @@ TFilesCodec::TFileReception* TFilesCodec::FileReception(QTcpSocket* ASocket)
 
 TFilesCodec::TRefReception TFilesCodec::RefReception(QTcpSocket* ASocket)
 {
-    const auto it = FReceptions.find(ASocket);
-    if (it == FReceptions.end())
+    TEtatFilesCodec* e = ASocket ? FHote.Etat(ASocket) : nullptr;
+    if (!e || !e->Reception)
         return nullptr;
     // An entry left by a freed socket at the same address.
-    if (it->second->Socket != ASocket) {
-        const TRefReception f = it->second;
+    if (e->Reception->Socket != ASocket) {
+        const TRefReception f = e->Reception;
         Retirer(f, "socket libéré");
         return nullptr;
     }
-    return it->second;
+    return e->Reception;
 }
 
 void TFilesCodec::Emettre(const std::vector<TDestinationCodec>& ADestinations, const QByteArray& AMessage)
@@ -163,8 +183,12 @@ void TFilesCodec::Emettre(const std::vector<TDestinationCodec>& ADestinations, c
         if (!d.Socket)
             continue;
         TFileEmission* f = FileEmission(d.Socket);
-        if (!f)
-            f = &NouvelleEntree(FEmissions, d.Socket.data());
+        if (!f) {
+            // A socket that is no connection of the host takes nothing.
+            if (!FHote.Etat(d.Socket))
+                continue;
+            f = &NouvelleEmission(d.Socket.data());
+        }
         // A socket closing takes nothing new, as its row is gone.
         if (f->Fermeture)
             continue;
@@ -292,7 +316,7 @@ bool TFilesCodec::FermerApres(QTcpSocket* ASocket)
         f->Fermeture = true;
         return true;
     }
-    FEmissions.erase(ASocket);
+    OublierEmission(*FHote.Etat(ASocket));
     return false;
 }
 
@@ -304,7 +328,8 @@ void TFilesCodec::AbandonnerEmission(QTcpSocket* ASocket)
 
 void TFilesCodec::OublierEmission(QTcpSocket* ASocket)
 {
-    FEmissions.erase(ASocket);
+    if (TEtatFilesCodec* e = ASocket ? FHote.Etat(ASocket) : nullptr)
+        OublierEmission(*e);
 }
 
 bool TFilesCodec::EmissionEnFile(QTcpSocket* ASocket)
@@ -323,7 +348,7 @@ void TFilesCodec::ViderEmission(QTcpSocket* ASocket)
             return;
         if (f->Cases.empty()) {
             const bool fermer = f->Fermeture;
-            FEmissions.erase(socket.data());
+            OublierEmission(*FHote.Etat(socket));
             if (fermer)
                 FHote.Fermer(socket);
             return;
@@ -364,6 +389,9 @@ bool TFilesCodec::Confier(QTcpSocket* ASocket, int32_t AIdentConnexion, const so
     // Frames under a cap (before login) are small: they stay on the loop.
     if (!f && ABuffer.PlafondTrame() >= 0)
         return false;
+    TEtatFilesCodec* const etat = FHote.Etat(ASocket);
+    if (!etat)
+        return false;
     TPoolCodec* pool = FHote.Pool();
     // Frames of an earlier connection on the socket are not this one's.
     if (f && (f->IdentConnexion != AIdentConnexion || f->Buffer.get() != &ABuffer)) {
@@ -401,7 +429,7 @@ bool TFilesCodec::Confier(QTcpSocket* ASocket, int32_t AIdentConnexion, const so
             f->IdentConnexion = AIdentConnexion;
             f->Buffer = TRefBufferDynamique(&ABuffer);
             f->Pool = pool;
-            FReceptions[ASocket] = f;
+            etat->Reception = f;
         }
         auto tache = std::make_shared<TReception>();
         tache->Format = format;
@@ -503,9 +531,8 @@ void TFilesCodec::AbandonnerReception(QTcpSocket* ASocket)
 
 void TFilesCodec::Retirer(const TRefReception& AFile, const char* ARaison)
 {
-    const auto it = FReceptions.find(AFile->Socket.data());
-    if (it != FReceptions.end() && it->second == AFile)
-        FReceptions.erase(it);
+    if (TEtatFilesCodec* e = AFile->Socket ? FHote.Etat(AFile->Socket) : nullptr; e && e->Reception == AFile)
+        e->Reception.reset();
     if (const size_t perdues = AFile->Liberer())
         TTraceSimple::FormatterEtTracer(NomTraceReseau,
                                         QStringLiteral("TFilesCodec : %d trame(s) de la connexion #%d abandonnée(s) (%s)"),
@@ -525,8 +552,8 @@ void TFilesCodec::Avancer(const TRefReception& AFile)
     // behind, as the receive loop does.
     while (vie) {
         const QPointer<QTcpSocket> socket = f->Socket;
-        const auto it = socket ? FReceptions.find(socket.data()) : FReceptions.end();
-        if (it == FReceptions.end() || it->second != f) {
+        TEtatFilesCodec* etat = socket ? FHote.Etat(socket) : nullptr;
+        if (!etat || etat->Reception != f) {
             // Dropped already, or its socket freed.
             if (!socket)
                 Retirer(f, "socket libéré");
@@ -534,7 +561,7 @@ void TFilesCodec::Avancer(const TRefReception& AFile)
         }
         if (f->Trames.empty()) {
             if (!f->EnFermeture) {
-                FReceptions.erase(it);
+                etat->Reception.reset();
                 // The frames left in the buffer and the bytes left in the socket.
                 FHote.Relire(socket);
                 return;

@@ -27,6 +27,9 @@ class QTcpSocket;
 namespace sorv {
 
 class TPoolCodec;
+// A connection's state in the queues (its queue of sends, its frames in the
+// pool): part of the connection's one object, which the host keeps.
+struct TEtatFilesCodec;
 
 // What the queues ask of the transport they serve.
 class IHoteFilesCodec {
@@ -34,6 +37,9 @@ public:
     virtual ~IHoteFilesCodec() = default;
 
     virtual TPoolCodec* Pool() = 0;
+    // The connection's state in the queues, held by its connection; null
+    // for a socket that is not (or no longer) one of the host's.
+    virtual TEtatFilesCodec* Etat(QTcpSocket* ASocket) = 0;
     // The transport's own codec, for a frame decoded again on the loop.
     virtual TCodecTrame& CodecLocal() = 0;
     virtual void Planifier(std::function<void()> AAction) = 0;
@@ -62,31 +68,6 @@ public:
     // left in its buffer is processed now, before its close goes on.
     virtual void LireAvantFermeture(QTcpSocket* ASocket) = 0;
 };
-
-// Tables keyed by a socket's address, whose entries hold a QPointer to it: an
-// entry left by a freed socket at the same address is dropped when met.
-template <typename TTable>
-typename TTable::mapped_type* EntreeDeSocket(TTable& ATable, const QTcpSocket* ASocket)
-{
-    const auto it = ATable.find(ASocket);
-    if (it == ATable.end())
-        return nullptr;
-    if (it->second.Socket != ASocket) {
-        ATable.erase(it);
-        return nullptr;
-    }
-    return &it->second;
-}
-
-// A new entry for the socket; entries of freed sockets are forgotten first.
-template <typename TTable>
-typename TTable::mapped_type& NouvelleEntree(TTable& ATable, QTcpSocket* ASocket)
-{
-    std::erase_if(ATable, [](const auto& e) { return e.second.Socket.isNull(); });
-    typename TTable::mapped_type& e = ATable[ASocket];
-    e.Socket = ASocket;
-    return e;
-}
 
 // A socket a message goes to, with its emission entry at the time of the send.
 struct TDestinationCodec {
@@ -155,7 +136,6 @@ public:
     // to the socket in order.
     void AcheverEmission(QTcpSocket* ASocket);
 
-private:
     struct TCaseEmission;
     struct TTacheEmission;
     struct TFileEmission {
@@ -188,6 +168,7 @@ private:
     };
     using TRefReception = std::shared_ptr<TFileReception>;
 
+private:
     static int64_t OctetsEnVol(const TFileReception& AFile);
     TFileEmission* FileEmission(QTcpSocket* ASocket);
     TFileReception* FileReception(QTcpSocket* ASocket);
@@ -201,11 +182,21 @@ private:
     // A message's slots filled from its work (AErreur: every slot fails).
     void Rendre(TTacheEmission& ATache, std::exception_ptr AErreur);
 
+    // The connection's entries, from its state; an entry left by a freed
+    // socket is dropped when met.
+    TFileEmission& NouvelleEmission(QTcpSocket* ASocket);
+    void OublierEmission(TEtatFilesCodec& AEtat);
+
     IHoteFilesCodec& FHote;
-    std::unordered_map<const QTcpSocket*, TFileEmission> FEmissions;
-    std::unordered_map<const QTcpSocket*, TRefReception> FReceptions;
     // The jobs' ends and the loops that call out check it.
     TVie FVie;
+};
+
+struct TEtatFilesCodec {
+    // Slots waiting, while it has any (or is closing behind them).
+    std::unique_ptr<TFilesCodec::TFileEmission> Emission;
+    // Its frames in the pool, while it has any (each job holds it too).
+    TFilesCodec::TRefReception Reception;
 };
 
 } // namespace sorv
