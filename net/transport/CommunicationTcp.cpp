@@ -13,10 +13,12 @@
 #include <QtEndian>
 
 #include <algorithm>
+#include <atomic>
 #include <cerrno>
 #include <chrono>
 #include <cstring>
 #include <stdexcept>
+#include <thread>
 
 #include <malloc.h>
 #include <sys/socket.h>
@@ -32,9 +34,35 @@ constexpr size_t LotsGardesMax = 8;
 
 // A large queue freed: glibc keeps freed memory in its arenas (and threads'
 // arenas) until told; the relay's resident size would stay at its peak.
+// malloc_trim walks every arena (1.4 s with 64 MiB half freed on a loaded
+// machine): it runs on a thread of its own, never on the event loop, one at
+// a time, at most once a second; a request while one runs makes it go once
+// more. Nothing here is destroyed by exit().
+std::atomic<int> EtatRestitution{0}; // 0: idle, 1: running, 2: running and asked again
+
 void RendreMemoireLibre()
 {
-    ::malloc_trim(0);
+    int etat = 0;
+    if (EtatRestitution.compare_exchange_strong(etat, 1)) {
+        try {
+            std::thread([] {
+                for (;;) {
+                    ::malloc_trim(0);
+                    int encore = 1;
+                    if (EtatRestitution.compare_exchange_strong(encore, 0))
+                        return;
+                    EtatRestitution.store(1);
+                    std::this_thread::sleep_for(std::chrono::seconds(1));
+                }
+            }).detach();
+        } catch (const std::exception&) {
+            // No thread now: the next release tries again.
+            EtatRestitution.store(0);
+        }
+        return;
+    }
+    if (etat == 1)
+        EtatRestitution.compare_exchange_strong(etat, 2);
 }
 
 } // namespace
@@ -99,6 +127,9 @@ void TCommunicationTcp::ReinitialiserConnexion(TConnexionTcp& AConnexion)
 {
     LibererAdmission(AConnexion);
     CompterFileConnexion(AConnexion, 0);
+    if (const int64_t lu = std::exchange(AConnexion.LuCompte, 0); lu != 0 && PoolCodec())
+        PoolCodec()->CompterReception(-lu);
+    AConnexion.Bloquee = false;
     AConnexion.Retenue = false;
     AConnexion.LectureEnAttente = false;
     AConnexion.Reponses.clear();
@@ -174,6 +205,17 @@ public:
     {
         FTransport.SignalerMauvaisFormat(AAdresse, AHost, ARaison);
     }
+    bool Retenue(QTcpSocket* ASocket) override
+    {
+        TConnexionTcp* c = FTransport.Connexion(ASocket);
+        if (!c || !FTransport.FActif)
+            return false;
+        // Held for the link (orders carried up only while it has room):
+        // read again once it has.
+        if (FTransport.FLecturesSuspendues)
+            FTransport.NoterLectureEnAttente(*c);
+        return c->Retenue || FTransport.FLecturesSuspendues;
+    }
     void Relire(QTcpSocket* ASocket) override
     {
         if (FTransport.FActif)
@@ -198,6 +240,8 @@ TCommunicationTcp::TCommunicationTcp(IBlackListageEvenements* ABlackList)
       FTimerAdmissions(std::make_unique<QTimer>()), FTimerKeepAlive(std::make_unique<QTimer>())
 {
     QObject::connect(FTimerAdmissions.get(), &QTimer::timeout, Contexte(), [this] { SurveillerAdmissions(); });
+    FTimerSurveillance = std::make_unique<QTimer>();
+    QObject::connect(FTimerSurveillance.get(), &QTimer::timeout, Contexte(), [this] { Surveiller(); });
     FTimerReponsesAttendues = std::make_unique<QTimer>();
     QObject::connect(FTimerReponsesAttendues.get(), &QTimer::timeout, Contexte(), [this] { OublierReponsesPerimees(); });
     FProtocole = TypeDefinitionProtocole::TCP;
@@ -406,8 +450,11 @@ bool TCommunicationTcp::DesactiverCommunication(TypeModeDeconnexionApplicatif AM
     for (const auto& [s, c] : FConnexions) {
         LibererAdmission(*c);
         CompterFileConnexion(*c, 0);
+        if (const int64_t lu = std::exchange(c->LuCompte, 0); lu != 0 && PoolCodec())
+            PoolCodec()->CompterReception(-lu);
     }
     FTimerAdmissions->stop();
+    FTimerSurveillance->stop();
     FTimerKeepAlive->stop();
     FTraitementLongEnCours = false;
     FTraceDebugME.reset();
@@ -557,20 +604,31 @@ bool TCommunicationTcp::TraiterLecture(const QPointer<QTcpSocket>& ASocket, int 
             place = 0;
             AttendreBudgetReception(*connexion);
         }
-        // The pool's budget spent: the frames already read go on, nothing
-        // more is read until it has drained; a frame admitted goes on.
+        // The pool's budget spent: those that hold the most and do not drain
+        // are cut. A connection is paused only for its own part: one with
+        // answers queued or on their way waits for room (its orders would
+        // add to them), one that holds nothing of the kind is read (a client
+        // that reads its answers is served whatever the others hold); a
+        // frame admitted goes on. The link (whose queues are not counted)
+        // waits for room in what is received alone.
         if (place > 0 && PoolCodec() && !connexion->Admise() && !PlaceBudget(TFilesCodec::PlafondDecodage(0))) {
-            place = 0;
-            AttendreBudgetReception(*connexion);
+            PlanifierDelestage();
+            if (FSeuilHautEmissionConnexion <= 0 || connexion->FileComptee + connexion->OctetsReponses > 0) {
+                place = 0;
+                AttendreBudgetReception(*connexion);
+            }
         }
-        // What it would feed waits: it is read once that has drained.
-        if (place > 0 && FLecturesSuspendues) {
+        // What it would feed (the link, full) waits: its frames already read
+        // too. It is read once that has drained.
+        if (FLecturesSuspendues) {
             place = 0;
             NoterLectureEnAttente(*connexion);
         }
         // A peer that does not read its answers: read again once they drain.
         if (connexion->Retenue)
             place = 0;
+        // The time the relay does not read it is not the sender's stall.
+        connexion->Bloquer(place <= 0);
         if (direct) {
             // A full buffer, the end of the stream and errors are the
             // socket's to handle, as without direct reads.
@@ -581,8 +639,11 @@ bool TCommunicationTcp::TraiterLecture(const QPointer<QTcpSocket>& ASocket, int 
                 return false;
             if (lu == 0)
                 return true;
+            connexion->ReceptionDepuis.start();
         } else if (place > 0) {
             buffer.LireSocket(ASocket, place);
+            if (buffer.GetSize() != avant)
+                connexion->ReceptionDepuis.start();
         }
         // A frame that has ended gives its room back before it is processed.
         if (PoolCodec() && buffer.PlafondTrame() < 0)
@@ -602,12 +663,21 @@ bool TCommunicationTcp::TraiterLecture(const QPointer<QTcpSocket>& ASocket, int 
                 if (!ASocket || !GetInfosConnexion(ASocket, FluxReception, courant) || courant.IdentConnexion != ident
                     || ref->Retenue)
                     return false;
+                // What it feeds is full: its frames wait, and go on once it
+                // has drained.
+                if (FLecturesSuspendues) {
+                    NoterLectureEnAttente(*ref);
+                    return false;
+                }
                 r = courant.Flux;
                 return true;
             },
             confier);
         if (!vivant || !ASocket)
             return true;
+        // What it still holds unprocessed counts in the budget.
+        if (PoolCodec() && Connexion(ASocket) == connexion)
+            CompterLu(*connexion, buffer);
         // Frames in the pool read on as their messages are processed; one
         // left ready by a handler that stopped the loop goes now.
         if (FFilesCodec->ReceptionEnFile(ASocket))
@@ -662,8 +732,11 @@ bool TCommunicationTcp::AdmettreTrame(TConnexionTcp& AConnexion, TBufferDynamiqu
         return true;
     // A frame larger than the whole budget is admitted alone.
     TPoolCodec* pool = PoolCodec();
-    if (!PlaceBudget(total) && pool->OctetsReception() > 0)
+    if (!PlaceBudget(total) && pool->OctetsReception() > 0) {
+        // Room may come from those that hold it and do not drain.
+        PlanifierDelestage();
         return false;
+    }
     AConnexion.Admis = total;
     AConnexion.AdmisRecus = ABuffer.GetSize();
     AConnexion.AdmisDepuis.start();
@@ -698,7 +771,9 @@ void TCommunicationTcp::SurveillerAdmissions()
         if (!c->Admise())
             continue;
         admises = true;
-        if (c->AdmisDepuis.elapsed() >= FDelaiTrameInachevee)
+        // Only the time it is read counts: the relay's own pauses (its
+        // mark, room, the link full) are not the sender's stall.
+        if (!c->Bloquee && c->AdmisDepuis.elapsed() >= FDelaiTrameInachevee)
             lents.push_back(c->Socket);
     }
     // A sender stalled in the middle of a frame: its room goes to the others.
@@ -720,6 +795,8 @@ void TCommunicationTcp::SurveillerAdmissions()
 void TCommunicationTcp::NoterLectureEnAttente(TConnexionTcp& AConnexion)
 {
     AConnexion.LectureEnAttente = true;
+    AConnexion.Bloquer(true);
+    DemarrerSurveillance();
 }
 
 void TCommunicationTcp::ReprendreLectures()
@@ -758,8 +835,163 @@ bool TCommunicationTcp::PlaceBudget(int64_t AOctets) const
 void TCommunicationTcp::CompterFileConnexion(TConnexionTcp& AConnexion, int64_t ATaille)
 {
     const int64_t avant = std::exchange(AConnexion.FileComptee, ATaille);
-    if (PoolCodec() && ATaille != avant)
-        PoolCodec()->CompterEmission(ATaille - avant);
+    if (ATaille == avant)
+        return;
+    // A queue that starts to fill: whether it drains counts from now.
+    if (avant == 0) {
+        AConnexion.EmissionDepuis.start();
+        DemarrerSurveillance();
+    }
+    if (TPoolCodec* pool = PoolCodec()) {
+        pool->CompterEmission(ATaille - avant);
+        if (ATaille > avant && !pool->PlaceReception(0))
+            PlanifierDelestage();
+    }
+}
+
+void TCommunicationTcp::CompterLu(TConnexionTcp& AConnexion, TBufferDynamique& ABuffer)
+{
+    // The frame admitted is counted whole already; a buffer dropped holds
+    // nothing of the connection's any more.
+    const int64_t lu = ABuffer.EstAbandonne() ? 0 : std::max<int64_t>(ABuffer.Memoire() - AConnexion.Admis, 0);
+    AConnexion.TrameEnCours = lu > 0 && !ABuffer.EstVide() && TrameInachevee(ABuffer) > 0;
+    const int64_t avant = std::exchange(AConnexion.LuCompte, lu);
+    if (lu == avant)
+        return;
+    PoolCodec()->CompterReception(lu - avant);
+    if (lu > avant && !PoolCodec()->PlaceReception(0))
+        PlanifierDelestage();
+}
+
+bool TCommunicationTcp::ConnexionSeVide(const QTcpSocket* ASocket) const
+{
+    const TConnexionTcp* c = Connexion(ASocket);
+    return !c || !(c->EmissionArretee(FDelaiDrainage) || c->ReceptionArretee(FDelaiDrainage));
+}
+
+bool TCommunicationTcp::BudgetDepasse() const
+{
+    const TPoolCodec* pool = PoolCodec();
+    return pool && pool->OctetsReception() + pool->OctetsEmission() > pool->BudgetReception();
+}
+
+void TCommunicationTcp::DemarrerSurveillance()
+{
+    // Only the server's clients are cut or timed out; it turns while
+    // something is queued, held or waits.
+    if (FSeuilHautEmissionConnexion <= 0 || !FActif)
+        return;
+    const int periode = std::clamp(std::min(FDelaiDrainage, FDelaiEcriture > 0 ? FDelaiEcriture : FDelaiDrainage) / 4, 5, 1000);
+    if (!FTimerSurveillance->isActive() || FTimerSurveillance->interval() != periode)
+        FTimerSurveillance->start(periode);
+}
+
+void TCommunicationTcp::PlanifierDelestage()
+{
+    if (FSeuilHautEmissionConnexion <= 0 || !FActif || std::exchange(FDelestagePlanifie, true))
+        return;
+    DemarrerSurveillance();
+    PlanifierTraitement([this, vivant = QPointer<QObject>(Contexte())] {
+        if (!vivant)
+            return;
+        FDelestagePlanifie = false;
+        Delester();
+    });
+}
+
+void TCommunicationTcp::Delester()
+{
+    TPoolCodec* pool = PoolCodec();
+    if (!pool || !FActif || FSeuilHautEmissionConnexion <= 0 || !BudgetDepasse())
+        return;
+    // Those that do not drain, the largest first (Envoy's overload action
+    // that resets the streams with the largest buffers).
+    std::vector<std::pair<int64_t, std::shared_ptr<TConnexionTcp>>> candidats;
+    for (const auto& [s, c] : FConnexions)
+        if (c->Socket && !c->Coupee && (c->EmissionArretee(FDelaiDrainage) || c->ReceptionArretee(FDelaiDrainage)))
+            candidats.emplace_back(c->Tenu() + FFilesCodec->OctetsEnVol(c->Codec), c);
+    std::sort(candidats.begin(), candidats.end(), [](const auto& a, const auto& b) { return a.first > b.first; });
+    for (const auto& [tenu, c] : candidats) {
+        if (!FActif || !BudgetDepasse())
+            break;
+        if (!c->Socket || c->Coupee || Connexion(c->Socket) != c.get())
+            continue;
+        const qint64 depuis = c->EmissionArretee(FDelaiDrainage) ? c->EmissionDepuis.elapsed() : c->ReceptionDepuis.elapsed();
+        Couper(*c, QStringLiteral("budget de %1 octets dépassé (%2 tenus), la connexion ne se vide pas depuis %3 ms")
+                       .arg(pool->BudgetReception())
+                       .arg(pool->OctetsReception() + pool->OctetsEmission())
+                       .arg(depuis));
+    }
+}
+
+void TCommunicationTcp::Surveiller()
+{
+    if (!FActif || FSeuilHautEmissionConnexion <= 0) {
+        FTimerSurveillance->stop();
+        return;
+    }
+    bool suivre = false;
+    std::vector<std::shared_ptr<TConnexionTcp>> lents;
+    for (const auto& [s, c] : FConnexions) {
+        if (!c->Socket || c->Coupee)
+            continue;
+        if (c->FileComptee > 0 || c->Retenue || c->LectureEnAttente || c->LuCompte > 0)
+            suivre = true;
+        // Past its mark, its queue full, and nothing read for that long.
+        if (FDelaiEcriture > 0 && c->Retenue && c->EmissionArretee(FDelaiEcriture))
+            lents.push_back(c);
+    }
+    for (const std::shared_ptr<TConnexionTcp>& c : lents)
+        if (FActif && c->Socket && !c->Coupee && Connexion(c->Socket) == c.get())
+            Couper(*c, QStringLiteral("au-delà de sa marque, rien lu depuis %1 ms (délai d'écriture)")
+                           .arg(c->EmissionDepuis.elapsed()));
+    if (!FActif)
+        return;
+    if (BudgetDepasse()) {
+        Delester();
+        suivre = true;
+    }
+    // Room again: the connections that waited for it are read.
+    if (PoolCodec() && PlaceBudget(TFilesCodec::PlafondDecodage(0)) && !FLecturesSuspendues)
+        ReprendreLectures();
+    if (!suivre)
+        FTimerSurveillance->stop();
+}
+
+void TCommunicationTcp::Couper(TConnexionTcp& AConnexion, const QString& ARaison)
+{
+    const QPointer<QTcpSocket> socket = AConnexion.Socket;
+    if (!socket)
+        return;
+    AConnexion.Coupee = true;
+    ++FConnexionsDelestees;
+    TInfosConnexion infos;
+    const bool ligne = GetInfosConnexion(socket, FluxEmission, infos);
+    const QString qui = ligne ? QStringLiteral("#%1 (%2)").arg(infos.IdentConnexion).arg(AdresseIpTexte(infos.Adresse))
+                              : QStringLiteral("(%1)").arg(AdresseIpTexte(AdresseDuPair(socket)));
+    const QString combien = QStringLiteral("%1 octets tenus (file %2, lus %3, trame admise %4, en décodage %5, "
+                                           "réponses attendues %6)")
+                                .arg(AConnexion.Tenu() + FFilesCodec->OctetsEnVol(AConnexion.Codec))
+                                .arg(AConnexion.FileComptee)
+                                .arg(AConnexion.LuCompte)
+                                .arg(AConnexion.Admis)
+                                .arg(FFilesCodec->OctetsEnVol(AConnexion.Codec))
+                                .arg(AConnexion.OctetsReponses);
+    TTraceSimple::FormatterEtTracer(NomTraceReseau, QStringLiteral("TCommunicationTcp(%x) : connexion %s coupée : %s ; %s"),
+                                    {quint64(quintptr(this)), qui, combien, ARaison}, 1);
+    IPtr<IJournauxEvenements> journaux;
+    if (TryGetJournauxEvenements(journaux))
+        journaux->Ecrire(QStringLiteral("Base"), SJournalAnomalie,
+                         QStringLiteral("Connexion %1 coupée : %2 ; %3").arg(qui, combien, ARaison),
+                         QStringLiteral("Delester"), 1);
+    // Nothing more goes to it, not even the rest of a frame; its room comes
+    // back as its close goes on.
+    if (ligne)
+        CouperEmission(socket, infos.Buffer.get());
+    else
+        CouperEmission(socket, nullptr);
+    if (socket)
+        FermerSocket(socket, TypeModeDeconnexionApplicatif::MDA_Aucun);
 }
 
 void TCommunicationTcp::SuspendreLectures(bool ASuspendre)
@@ -789,9 +1021,16 @@ void TCommunicationTcp::SuivreFileConnexion(QTcpSocket* ASocket, int64_t ATaille
     // they are not here yet.
     const int64_t taille = file + c->OctetsReponses;
     if (!c->Retenue) {
+        // It waited for room for its own answers, all gone now: it is read.
+        if (taille == 0 && c->LectureEnAttente && !FLecturesSuspendues && FActif) {
+            c->LectureEnAttente = false;
+            PlanifierLecture(ASocket);
+        }
         if (taille <= FSeuilHautEmissionConnexion)
             return;
         c->Retenue = true;
+        c->Bloquer(true);
+        DemarrerSurveillance();
         TTraceSimple::FormatterEtTracer(NomTraceReseau,
                                         QStringLiteral("TCommunicationTcp(%x) : %d octets en attente d'émission "
                                                        "et %d de réponses attendues, lecture de la connexion "
@@ -918,6 +1157,9 @@ void TCommunicationTcp::ViderFile(QTcpSocket* ASocket, TBufferDynamique& AFile)
 
 void TCommunicationTcp::EvenementEcriture(QTcpSocket* ASocket)
 {
+    // The system took bytes of it: its queue drains.
+    if (TConnexionTcp* c = Connexion(ASocket))
+        c->EmissionDepuis.start();
     TInfosConnexion infos;
     if (GetInfosConnexion(ASocket, FluxEmission, infos)) {
         ViderFile(ASocket, *infos.Buffer);

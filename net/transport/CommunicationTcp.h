@@ -185,6 +185,21 @@ class TCommunicationTcp : public TCommunicationIp {
     static constexpr int64_t SeuilAdmissionTrame = int64_t(1) << 20;
     int FDelaiTrameInachevee = 60000;
     int64_t OctetsAdmis() const;
+    // A queue that has sent nothing for this long does not drain: once the
+    // budget is spent, the connections that hold the most and do not drain
+    // (their queue, or a frame they stopped sending) are cut, largest
+    // first, until it is no longer (Envoy's overload action). In ms.
+    int FDelaiDrainage = 250;
+    // A client past its own mark that has read nothing for this long is
+    // closed (HAProxy's timeout client, which counts writes too). In ms, 0:
+    // none.
+    int FDelaiEcriture = 30000;
+    // The connection neither has a queue that sends nothing nor a frame it
+    // stopped sending while read, for FDelaiDrainage.
+    bool ConnexionSeVide(const QTcpSocket* ASocket) const;
+    // Connections cut for the budget or their write time-out since the
+    // transport was made.
+    int64_t ConnexionsDelestees() const { return FConnexionsDelestees; }
 
 protected:
     // A socket a message goes to, with its emission entry at the time of
@@ -344,6 +359,22 @@ private:
     void SurveillerAdmissions();
     bool FAttenteBudget = false;
     bool FLecturesSuspendues = false;
+    // The budget spent: the connections holding the most that do not
+    // drain are cut until it is no longer; and the write time-out. From a
+    // queued call, or the watch's timer, never inside a send.
+    void PlanifierDelestage();
+    void Delester();
+    void Surveiller();
+    void DemarrerSurveillance();
+    bool BudgetDepasse() const;
+    // Cut (its queue dropped, its connection closed), journalled with who,
+    // how much it held and why.
+    void Couper(TConnexionTcp& AConnexion, const QString& ARaison);
+    // Its read-ahead in the budget, at what its buffer holds now.
+    void CompterLu(TConnexionTcp& AConnexion, TBufferDynamique& ABuffer);
+    std::unique_ptr<QTimer> FTimerSurveillance;
+    bool FDelestagePlanifie = false;
+    int64_t FConnexionsDelestees = 0;
     // The queue's size against the watermarks.
     void SuivreFileEmission(int64_t ATaille);
     // A connection's queue against its own marks.

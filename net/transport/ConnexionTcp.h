@@ -86,6 +86,53 @@ public:
     // message that could not be encoded).
     bool EmissionCoupee = false;
 
+    // Bytes read and not processed yet (its buffer's memory, beyond the
+    // frame admitted), counted in the budget.
+    int64_t LuCompte = 0;
+    // The frame at the front of its buffer has not ended.
+    bool TrameEnCours = false;
+
+    // Since when nothing of its queue has gone (restarted by each write the
+    // system takes, and when its queue starts to fill): a queue that does
+    // not drain for a while is the peer's, not the relay's.
+    QElapsedTimer EmissionDepuis;
+    // Since when nothing came from it while it was read: the relay's own
+    // pauses (its mark, room in the budget, the link full) do not count;
+    // the clock starts again when it is read again.
+    QElapsedTimer ReceptionDepuis;
+    bool Bloquee = false;
+    // Cut for the budget or its write time-out, once.
+    bool Coupee = false;
+
+    // What it holds that the budget counts: its queue, its read-ahead, its
+    // frame admitted (its frames in the pool count in the pool).
+    int64_t Tenu() const { return FileComptee + LuCompte + Admis; }
+    // Its queue holds bytes that have not moved for ADelai ms.
+    bool EmissionArretee(qint64 ADelai) const
+    {
+        return FileComptee > 0 && EmissionDepuis.isValid() && EmissionDepuis.elapsed() >= ADelai;
+    }
+    // It holds bytes of a frame it has not sent more of for ADelai ms of
+    // being read.
+    bool ReceptionArretee(qint64 ADelai) const
+    {
+        return (Admise() || TrameEnCours) && !Bloquee && ReceptionDepuis.isValid()
+            && ReceptionDepuis.elapsed() >= ADelai;
+    }
+    // The relay stops reading it (ABloquee), or reads it again: its stall
+    // clock counts only the time it is read.
+    void Bloquer(bool ABloquee)
+    {
+        if (Bloquee == ABloquee)
+            return;
+        Bloquee = ABloquee;
+        if (!ABloquee) {
+            ReceptionDepuis.start();
+            if (Admise())
+                AdmisDepuis.start();
+        }
+    }
+
     // Its slots and its frames in the codec queues.
     TEtatFilesCodec Codec;
 };

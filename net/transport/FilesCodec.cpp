@@ -483,6 +483,11 @@ int64_t TFilesCodec::OctetsEnVol(QTcpSocket* ASocket, int32_t AIdentConnexion, c
     return f && f->IdentConnexion == AIdentConnexion && f->Buffer.get() == ABuffer ? OctetsEnVol(*f) : 0;
 }
 
+int64_t TFilesCodec::OctetsEnVol(const TEtatFilesCodec& AEtat)
+{
+    return AEtat.Reception ? OctetsEnVol(*AEtat.Reception) : 0;
+}
+
 int64_t TFilesCodec::OctetsEnVol(const TFileReception& AFile)
 {
     int64_t n = 0;
@@ -578,6 +583,9 @@ void TFilesCodec::Avancer(const TRefReception& AFile)
             return;
         }
         if (!f->Trames.front()->Prete)
+            return;
+        // Held: its next read goes on with them. A close goes on.
+        if (!f->EnFermeture && FHote.Retenue(socket))
             return;
         const std::shared_ptr<TReception> t = std::move(f->Trames.front());
         f->Trames.pop_front();

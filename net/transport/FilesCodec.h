@@ -62,6 +62,9 @@ public:
     // False when the handler stopped the receive loop.
     virtual bool TraiterMessage(const sockaddr_in& AAdresse, const QString& AHost, TMessageRecu& AMessage) = 0;
     virtual void SignalerMauvaisFormat(const sockaddr_in& AAdresse, const QString& AHost, const QString& ARaison) = 0;
+    // The connection's frames wait (its peer does not read its answers, or
+    // what they feed is full): processed once it is read again.
+    virtual bool Retenue(QTcpSocket*) { return false; }
     // Room was made: the socket is read again from the loop.
     virtual void Relire(QTcpSocket* ASocket) = 0;
     // A connection closing has handed its frames in the pool over: what is
@@ -117,6 +120,8 @@ public:
     // ATailleCorps bytes: a larger message is decoded again, whole, at its
     // turn on the loop.
     static int64_t PlafondDecodage(int64_t ATailleCorps);
+    // What a connection's frames in the pool hold in the budget.
+    static int64_t OctetsEnVol(const TEtatFilesCodec& AEtat);
     // True while the socket has frames in the pool; a frame left ready by a
     // handler that stopped the loop is processed now.
     bool ReceptionEnFile(QTcpSocket* ASocket);
