@@ -21,6 +21,7 @@
 #include <thread>
 
 #include <malloc.h>
+#include <poll.h>
 #include <sys/socket.h>
 
 namespace sorv {
@@ -208,7 +209,7 @@ public:
     bool Retenue(QTcpSocket* ASocket) override
     {
         TConnexionTcp* c = FTransport.Connexion(ASocket);
-        if (!c || !FTransport.FActif)
+        if (!c || !FTransport.FActif || FTransport.FVidange)
             return false;
         // Held for the link (orders carried up only while it has room):
         // read again once it has.
@@ -444,6 +445,9 @@ bool TCommunicationTcp::DesactiverCommunication(TypeModeDeconnexionApplicatif AM
     TTraceSimple::FormatterEtTracer(NomTraceReseau,
                                     QStringLiteral("TCommunicationTcp(%x).DesactiverCommunication (mode = %d) --->"),
                                     {objet, int(AMode)}, 1);
+    // What was received is handed over first, the pool's frames included.
+    AcheverReceptions();
+    FVidange = true;
     const bool r = TCommunicationIp::DesactiverCommunication(AMode);
     // What waited for the queue is free to go on (or to find it closed).
     SuivreFileEmission(0);
@@ -461,6 +465,46 @@ bool TCommunicationTcp::DesactiverCommunication(TypeModeDeconnexionApplicatif AM
     TTraceSimple::FormatterEtTracer(NomTraceReseau,
                                     QStringLiteral("TCommunicationTcp(%x).DesactiverCommunication () <---"), {objet}, 1);
     return r;
+}
+
+void TCommunicationTcp::AcheverReceptions(int ADelaiMs)
+{
+    if (!FActif || FVidange || FEnDestruction)
+        return;
+    const QPointer<QObject> vivant(Contexte());
+    QElapsedTimer chrono;
+    chrono.start();
+    FVidange = true;
+    // Until a round hands nothing more over, or the time is up: a round may
+    // read frames behind those it processed, and put them in the pool.
+    for (int tour = 0; tour < 64 && vivant && FActif && chrono.elapsed() < ADelaiMs; ++tour) {
+        std::vector<QPointer<QTcpSocket>> sockets;
+        for (const auto& [s, c] : FConnexions)
+            if (c->Socket)
+                sockets.emplace_back(c->Socket);
+        bool avance = false;
+        for (const QPointer<QTcpSocket>& s : sockets) {
+            if (!vivant || !FActif || chrono.elapsed() >= ADelaiMs)
+                break;
+            TConnexionTcp* c = Connexion(s);
+            if (!c)
+                continue;
+            const bool enVol = c->Codec.Reception && !c->Codec.Reception->Trames.empty();
+            TInfosConnexion infos;
+            const bool lu = GetInfosConnexion(s, FluxReception, infos) && TCodecTrame::TailleCorpsTrame(*infos.Buffer) >= 0;
+            if (!enVol && !lu)
+                continue;
+            avance = true;
+            if (enVol)
+                FFilesCodec->AcheverReception(s);
+            if (vivant && s && FActif)
+                TraiterLecture(s);
+        }
+        if (!avance)
+            break;
+    }
+    if (vivant)
+        FVidange = false;
 }
 
 bool TCommunicationTcp::TraiterDeconnexion(const sockaddr_in&, const TypeInfosEchange& AInfosEchange, uint32_t,
@@ -613,19 +657,20 @@ bool TCommunicationTcp::TraiterLecture(const QPointer<QTcpSocket>& ASocket, int 
         // waits for room in what is received alone.
         if (place > 0 && PoolCodec() && !connexion->Admise() && !PlaceBudget(TFilesCodec::PlafondDecodage(0))) {
             PlanifierDelestage();
-            if (FSeuilHautEmissionConnexion <= 0 || connexion->FileComptee + connexion->OctetsReponses > 0) {
+            if ((FSeuilHautEmissionConnexion <= 0 || connexion->FileComptee + connexion->OctetsReponses > 0)
+                && !FVidange) {
                 place = 0;
                 AttendreBudgetReception(*connexion);
             }
         }
         // What it would feed (the link, full) waits: its frames already read
         // too. It is read once that has drained.
-        if (FLecturesSuspendues) {
+        if (FLecturesSuspendues && !FVidange) {
             place = 0;
             NoterLectureEnAttente(*connexion);
         }
         // A peer that does not read its answers: read again once they drain.
-        if (connexion->Retenue)
+        if (connexion->Retenue && !FVidange)
             place = 0;
         // The time the relay does not read it is not the sender's stall.
         connexion->Bloquer(place <= 0);
@@ -661,11 +706,11 @@ bool TCommunicationTcp::TraiterLecture(const QPointer<QTcpSocket>& ASocket, int 
             [this, ASocket, ident, ref](TypeFormatFluxDonnees& r) {
                 TInfosConnexion courant;
                 if (!ASocket || !GetInfosConnexion(ASocket, FluxReception, courant) || courant.IdentConnexion != ident
-                    || ref->Retenue)
+                    || (ref->Retenue && !FVidange))
                     return false;
                 // What it feeds is full: its frames wait, and go on once it
                 // has drained.
-                if (FLecturesSuspendues) {
+                if (FLecturesSuspendues && !FVidange) {
                     NoterLectureEnAttente(*ref);
                     return false;
                 }
@@ -1361,6 +1406,9 @@ void TCommunicationTcp::FermerEnDouceur(QTcpSocket* ASocket)
         ASocket->abort();
         ASocket->deleteLater();
     });
+    // At a stop what it holds goes within the drain (ViderFermeturesArret).
+    if (!FActif)
+        FFermeturesArret.emplace_back(ASocket);
     // Messages still in the pool go out first. At a stop the loop may not
     // turn again: they are encoded now.
     if (FFilesCodec->FermerApres(ASocket)) {
@@ -1371,6 +1419,46 @@ void TCommunicationTcp::FermerEnDouceur(QTcpSocket* ASocket)
     if (!FActif)
         ASocket->flush();
     ASocket->disconnectFromHost();
+}
+
+void TCommunicationTcp::ViderFermeturesArret()
+{
+    // The loop may not turn again: the sockets' unsent bytes are written
+    // here, as the system takes them, each waited for with poll(), for the
+    // drain's time at most. A peer that reads nothing keeps the rest.
+    QElapsedTimer chrono;
+    chrono.start();
+    std::vector<QPointer<QTcpSocket>> sockets = std::exchange(FFermeturesArret, {});
+    if (FEnDestruction)
+        return;
+    int64_t reste = 0;
+    for (;;) {
+        std::vector<pollfd> attente;
+        reste = 0;
+        for (const QPointer<QTcpSocket>& s : sockets) {
+            if (!s || s->state() == QAbstractSocket::UnconnectedState || s->bytesToWrite() == 0)
+                continue;
+            s->flush();
+            if (s && s->state() != QAbstractSocket::UnconnectedState && s->bytesToWrite() > 0
+                && s->socketDescriptor() >= 0) {
+                reste += s->bytesToWrite();
+                attente.push_back({int(s->socketDescriptor()), POLLOUT, 0});
+            }
+        }
+        const qint64 temps = DelaiVidangeArret - chrono.elapsed();
+        if (attente.empty() || temps <= 0)
+            break;
+        ::poll(attente.data(), nfds_t(attente.size()), int(std::min<qint64>(temps, 50)));
+    }
+    if (reste > 0) {
+        IPtr<IJournauxEvenements> journaux;
+        if (TryGetJournauxEvenements(journaux))
+            journaux->Ecrire(QStringLiteral("Base"), SJournalAnomalie,
+                             QStringLiteral("Arrêt : %1 octets non envoyés après %2 ms (le pair ne lit plus)")
+                                 .arg(reste)
+                                 .arg(DelaiVidangeArret),
+                             QStringLiteral("ViderFermeturesArret"), 1);
+    }
 }
 
 void TCommunicationTcp::RendreFileAuSocket(QTcpSocket* ASocket, TBufferDynamique& AFile)

@@ -197,6 +197,15 @@ class TCommunicationTcp : public TCommunicationIp {
     // The connection neither has a queue that sends nothing nor a frame it
     // stopped sending while read, for FDelaiDrainage.
     bool ConnexionSeVide(const QTcpSocket* ASocket) const;
+    // At a stop, what was received is handed over: the frames in the codec
+    // pool are decoded now (on the loop, or waited for on the worker that
+    // has one) and processed in order, with the frames read behind them,
+    // held or not, for ADelaiMs at most. What is left is dropped as the
+    // connections close, and the journal counts it. The deactivation does
+    // it first; the relay's listener asks it of its link before it goes, so
+    // that the answers that came down reach their clients.
+    static constexpr int DelaiVidangeArret = 2000;
+    void AcheverReceptions(int ADelaiMs = DelaiVidangeArret);
     // Connections cut for the budget or their write time-out since the
     // transport was made.
     int64_t ConnexionsDelestees() const { return FConnexionsDelestees; }
@@ -257,6 +266,9 @@ protected:
     void EvenementEcriture(QTcpSocket* ASocket);
     void EvenementErreur(QAbstractSocket* ASocket, QAbstractSocket::SocketError AErreur);
     void SignalerErreur(QAbstractSocket* ASocket, QAbstractSocket::SocketError AErreur);
+    // At a stop, what the sockets closed hold unsent goes, for the drain's
+    // time at most (DelaiVidangeArret).
+    void ViderFermeturesArret();
     // Closes a socket and frees it from the event loop.
     static void FermerEtLiberer(QTcpSocket* ASocket);
     // Detaches a socket from the transport and closes it once its unsent
@@ -294,6 +306,9 @@ protected:
     void SignalerErreurSocket(QAbstractSocket* ASocket, TypeErreurEvenement AErreurEvenement, int32_t& ACodeErreur);
 
     bool FSocketValide = false;
+    // Set by the subclasses' destructors: a deactivation then hands
+    // nothing over and waits for nothing (the handlers' owners may be gone).
+    bool FEnDestruction = false;
     bool FTraitementLongEnCours = false;
     bool FKeepAlive = false;
 
@@ -359,6 +374,11 @@ private:
     void SurveillerAdmissions();
     bool FAttenteBudget = false;
     bool FLecturesSuspendues = false;
+    // A stop's drain under way: nothing is held.
+    bool FVidange = false;
+    // Sockets closed at a stop: what they hold unsent goes, within the
+    // drain, before the transport lets them go.
+    std::vector<QPointer<QTcpSocket>> FFermeturesArret;
     // The budget spent: the connections holding the most that do not
     // drain are cut until it is no longer; and the write time-out. From a
     // queued call, or the watch's timer, never inside a send.

@@ -1,5 +1,6 @@
 #include "net/transport/FilesCodec.h"
 
+#include "core/services/JournauxEvenementsIntf.h"
 #include "net/transport/PoolCodec.h"
 #include "net/wire/TraceSimple.h"
 
@@ -46,6 +47,47 @@ struct TFilesCodec::TReception {
     // decoded again at its turn.
     int64_t PlafondMessage = TailleMaxMessage;
     bool Refaire = false;
+    // 0: waiting, 1: taken, 2: decoded, by whoever took it: a worker, or
+    // the loop at a stop.
+    std::atomic<int> Etat{0};
+    bool Prendre()
+    {
+        int attendu = 0;
+        return Etat.compare_exchange_strong(attendu, 1, std::memory_order_acq_rel);
+    }
+    void Finir()
+    {
+        Etat.store(2, std::memory_order_release);
+        Etat.notify_all();
+    }
+    void AttendreFin()
+    {
+        int etat = Etat.load(std::memory_order_acquire);
+        while (etat != 2) {
+            Etat.wait(etat, std::memory_order_acquire);
+            etat = Etat.load(std::memory_order_acquire);
+        }
+    }
+    // Its decoding done: ready at its turn, counted at what it holds.
+    void Preparer(std::exception_ptr AErreur, TPoolCodec* APool)
+    {
+        // A work that failed leaves no message: the connection is closed at
+        // the frame's turn.
+        if (AErreur)
+            Echec = AErreur;
+        // Past the room it had, or malformed: which one, the whole decoding
+        // at its turn tells.
+        if (Resultat == TypeExtraction::MauvaisFormat && PlafondMessage < TailleMaxMessage) {
+            Refaire = true;
+            Message = TMessageRecu{};
+        }
+        Prete = true;
+        // Counted from now on at what it holds.
+        if (APool && Compte > 0) {
+            const int64_t tient = Corps.size() + Message.Parametres.capacity();
+            APool->CompterReception(tient - std::exchange(Compte, tient));
+        }
+    }
 };
 
 size_t TFilesCodec::TFileReception::Liberer()
@@ -445,31 +487,26 @@ bool TFilesCodec::Confier(QTcpSocket* ASocket, int32_t AIdentConnexion, const so
         // frame's turn is checked before its message is used.
         pool->Soumettre(
             [tache, corps = tache->Corps, format, reception = AReception, plafond](TCodecTrame& ACodec) mutable {
+                // Taken by the loop at a stop: done there.
+                if (!tache->Prendre())
+                    return;
                 try {
                     tache->Resultat = ACodec.DecoderCorpsTrame(format, std::move(corps), reception, tache->Message,
                                                                tache->Raison, plafond);
                 } catch (const std::bad_alloc&) {
                     tache->ManqueMemoire = true;
+                } catch (...) {
+                    tache->Finir();
+                    throw;
                 }
+                tache->Finir();
             },
             // The job holds its connection's state until its end has run.
             [this, vie = FVie.Temoin(), f, tache, pool](std::exception_ptr AErreur) {
-                // A work that failed leaves no message: the connection is
-                // closed at the frame's turn.
-                if (AErreur)
-                    tache->Echec = AErreur;
-                // Past the room it had, or malformed: which one, the whole
-                // decoding at its turn tells.
-                if (tache->Resultat == TypeExtraction::MauvaisFormat && tache->PlafondMessage < TailleMaxMessage) {
-                    tache->Refaire = true;
-                    tache->Message = TMessageRecu{};
-                }
-                tache->Prete = true;
-                // Counted from now on at what it holds.
-                if (vie && tache->Compte > 0) {
-                    const int64_t tient = tache->Corps.size() + tache->Message.Parametres.capacity();
-                    pool->CompterReception(tient - std::exchange(tache->Compte, tient));
-                }
+                // Made ready by the loop at a stop already.
+                if (tache->Prete)
+                    return;
+                tache->Preparer(AErreur, vie ? pool : nullptr);
                 if (vie)
                     Avancer(f);
             });
@@ -512,6 +549,34 @@ void TFilesCodec::Avancer(QTcpSocket* ASocket)
         Avancer(f);
 }
 
+void TFilesCodec::AcheverReception(QTcpSocket* ASocket)
+{
+    const TRefReception f = RefReception(ASocket);
+    if (!f)
+        return;
+    for (const std::shared_ptr<TReception>& t : f->Trames) {
+        if (t->Prete)
+            continue;
+        if (t->Prendre()) {
+            // Not started: decoded here, as a worker would.
+            try {
+                t->Resultat = FHote.CodecLocal().DecoderCorpsTrame(t->Format, QByteArray(t->Corps), t->Reception,
+                                                                   t->Message, t->Raison, t->PlafondMessage);
+            } catch (const std::bad_alloc&) {
+                t->ManqueMemoire = true;
+            } catch (...) {
+                t->Echec = std::current_exception();
+            }
+            t->Finir();
+        } else {
+            // A worker has it: a frame's decoding, not more.
+            t->AttendreFin();
+        }
+        t->Preparer(nullptr, f->Pool);
+    }
+    Avancer(f);
+}
+
 bool TFilesCodec::DiffererFermeture(QTcpSocket* ASocket, std::function<void()> AAction)
 {
     const TRefReception f = RefReception(ASocket);
@@ -538,10 +603,20 @@ void TFilesCodec::Retirer(const TRefReception& AFile, const char* ARaison)
 {
     if (TEtatFilesCodec* e = AFile->Socket ? FHote.Etat(AFile->Socket) : nullptr; e && e->Reception == AFile)
         e->Reception.reset();
-    if (const size_t perdues = AFile->Liberer())
+    if (const size_t perdues = AFile->Liberer()) {
         TTraceSimple::FormatterEtTracer(NomTraceReseau,
                                         QStringLiteral("TFilesCodec : %d trame(s) de la connexion #%d abandonnée(s) (%s)"),
                                         {qulonglong(perdues), AFile->IdentConnexion, QString::fromUtf8(ARaison)}, 1);
+        // Received and never processed: the journal says so too.
+        IPtr<IJournauxEvenements> journaux;
+        if (TryGetJournauxEvenements(journaux))
+            journaux->Ecrire(QStringLiteral("Base"), SJournalAnomalie,
+                             QStringLiteral("TFilesCodec : %1 trame(s) de la connexion #%2 abandonnée(s) (%3)")
+                                 .arg(perdues)
+                                 .arg(AFile->IdentConnexion)
+                                 .arg(QString::fromUtf8(ARaison)),
+                             QStringLiteral("Retirer"), 1);
+    }
     // The close waited for the frames: it goes on, in order.
     const auto vie = FVie.Temoin();
     for (const std::function<void()>& action : std::exchange(AFile->Fermeture, {}))

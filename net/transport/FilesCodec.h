@@ -136,6 +136,10 @@ public:
     // This side closes the connection: its frames in the pool are dropped
     // and leave the budget now, its close going on.
     void AbandonnerReception(QTcpSocket* ASocket);
+    // A stop: the socket's frames in the pool are decoded now (on the loop,
+    // or waited for on the worker that has started one) and their messages
+    // processed in order.
+    void AcheverReception(QTcpSocket* ASocket);
     // A stop: the socket's messages still in the pool are encoded now (on
     // the loop, or waited for on the worker that has started one), and go
     // to the socket in order.

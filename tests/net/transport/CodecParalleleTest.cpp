@@ -19,6 +19,9 @@
 #include <sched.h>
 #include <sys/ioctl.h>
 #include <sys/socket.h>
+#include <arpa/inet.h>
+#include <netinet/in.h>
+#include <unistd.h>
 
 #include <atomic>
 #include <chrono>
@@ -1279,6 +1282,108 @@ TEST(CodecParalleleTcp, ABroadcastIsCompressedOnceAndReachesEveryone)
 }
 
 } // namespace
+
+// At a stop, what was received is handed over before the transport goes:
+// a frame still in the codec pool is decoded on the loop and its order
+// processed. (What a stop sends: WhatAStopSendsGoesBeforeTheTransportGoes,
+// whose peer reads on a thread of its own.)
+TEST(CodecParalleleTcp, FramesInThePoolAreProcessedAtAStop)
+{
+    BancEcho serveur(2, 0);
+    TPairBrut pair;
+    ASSERT_TRUE(pair.Connecter(serveur.Port()));
+    ASSERT_TRUE(pair.AttendreOrdre(CM_ENVOYER_IDENT_CONNEXION));
+    const int32_t ident =
+        qFromLittleEndian<int32_t>(pair.DOrdre(CM_ENVOYER_IDENT_CONNEXION)[0].Parametres.constData() + 4);
+    // The workers take no job further (until the end of the test, whatever
+    // it asserts).
+    auto ferme = std::make_shared<std::atomic<bool>>(true);
+    serveur.pool->DefinirPanneEssai([ferme](bool) {
+        while (*ferme)
+            std::this_thread::yield();
+    });
+    struct TLever {
+        std::shared_ptr<std::atomic<bool>> f;
+        ~TLever() { *f = false; }
+    } lever{ferme};
+    pair.Envoyer(OrdreEcho, ident, Charge(1, 4 << 20));
+    ASSERT_TRUE(AttendreQue([&] { return serveur.pool->EnCours() >= 1; }));
+    EXPECT_EQ(serveur.recus, 0);
+    serveur.s.Desactiver(TypeModeDeconnexionApplicatif::MDA_Aucun, true);
+    EXPECT_EQ(serveur.recus, 1);
+    *ferme = false;
+    EXPECT_TRUE(AttendreQue([&] { return serveur.pool->EnCours() == 0; }));
+    EXPECT_EQ(serveur.pool->OctetsReception(), 0);
+}
+
+// The other way: a client transport (the relay's link) stopped while a
+// message it received is in its pool hands it over first.
+TEST(CodecParalleleTcp, AClientStoppedHandsOverTheFramesInItsPool)
+{
+    BancEcho serveur(0);
+    auto pool = std::make_shared<TPoolCodec>(2);
+    // Small messages stay on the loop, a large one goes to the pool.
+    ClientEcho client(serveur.Port(), pool, 1 << 20);
+    ASSERT_TRUE(client.Connecter());
+    auto ferme = std::make_shared<std::atomic<bool>>(true);
+    pool->DefinirPanneEssai([ferme](bool) {
+        while (*ferme)
+            std::this_thread::yield();
+    });
+    struct TLever {
+        std::shared_ptr<std::atomic<bool>> f;
+        ~TLever() { *f = false; }
+    } lever{ferme};
+    serveur.s.EnvoyerOrdre(TCommunicationTcpServeur::AuClient(client.c.IdentConnexionDirecte()), OrdreReponse,
+                           {Charge(9, 4 << 20)});
+    ASSERT_TRUE(AttendreQue([&] { return pool->EnCours() >= 1; }));
+    EXPECT_TRUE(client.reponses.isEmpty());
+    client.c.Desactiver(TypeModeDeconnexionApplicatif::MDA_Aucun, true);
+    ASSERT_EQ(client.reponses.size(), 1);
+    EXPECT_EQ(client.reponses[0], Charge(9, 4 << 20));
+    *ferme = false;
+    EXPECT_TRUE(AttendreQue([&] { return pool->EnCours() == 0; }));
+    EXPECT_EQ(pool->OctetsReception(), 0);
+}
+
+// What a stop sends goes out before the transport lets its sockets go, as
+// the peer reads it, though the loop never turns again.
+TEST(CodecParalleleTcp, WhatAStopSendsGoesBeforeTheTransportGoes)
+{
+    auto serveur = std::make_unique<BancEcho>(0);
+    const int s = ::socket(AF_INET, SOCK_STREAM, 0);
+    ASSERT_GE(s, 0);
+    const int petit = 32 * 1024;
+    ::setsockopt(s, SOL_SOCKET, SO_RCVBUF, &petit, sizeof petit);
+    sockaddr_in a{};
+    a.sin_family = AF_INET;
+    a.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+    a.sin_port = htons(serveur->Port());
+    ASSERT_EQ(::connect(s, reinterpret_cast<sockaddr*>(&a), sizeof a), 0);
+    ASSERT_TRUE(AttendreQue([&] { return serveur->Lignes() == 1; }));
+    TypeClientIP ligne;
+    for (const TypeClientIP& c : serveur->s.GetTableClientConnecte()->Articles()) {
+        ligne = c;
+        break;
+    }
+    ASSERT_TRUE(ligne.SocketClient);
+    ::setsockopt(int(ligne.SocketClient->socketDescriptor()), SOL_SOCKET, SO_SNDBUF, &petit, sizeof petit);
+    // Its peer reads on a thread of its own, to the end of the stream.
+    std::atomic<int64_t> lus{0};
+    std::thread lecteur([s, &lus] {
+        char tampon[65536];
+        ssize_t n;
+        while ((n = ::read(s, tampon, sizeof tampon)) > 0)
+            lus += n;
+    });
+    serveur->s.EnvoyerOrdre(TCommunicationTcpServeur::AuClient(ligne.IdentConnexion), OrdreReponse,
+                            {Charge(3, 4 << 20)});
+    serveur->s.Desactiver(TypeModeDeconnexionApplicatif::MDA_Aucun, true);
+    serveur.reset();
+    lecteur.join();
+    ::close(s);
+    EXPECT_GE(lus.load(), int64_t(4) << 20);
+}
 
 // exit() while the pool sends: the main thread's thread-local objects are
 // gone when the finalisers run, and a finaliser that stops a transport
