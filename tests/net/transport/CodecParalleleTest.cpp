@@ -3,7 +3,11 @@
 // reception keys changed by a message, malformed frames, connections and
 // transports that go while their frames are in the pool).
 #include "tests/net/transport/TransportTestCommun.h"
+#include "tests/support/JournauxNotes.h"
 #include "tests/support/MemoireTas.h"
+
+#include "core/services/DictionnaireExtensions.h"
+#include "core/services/JournauxEvenementsIntf.h"
 
 #include "net/transport/CommunicationTcpClient.h"
 #include "net/transport/CommunicationTcpServeur.h"
@@ -763,8 +767,20 @@ TEST(CodecParalleleTcp, AWellBehavedClientIsServedWhileNonReadersFillTheBudget)
 // Once the budget is spent, the connection that holds the most and does not
 // drain is cut, and only as many as bring it back under: a smaller one that
 // does not drain either stays, and gets its answer once it reads.
+// The journal of a test, in place of the application's.
+struct TJournalEssai {
+    essai::TJournauxNotes Notes{false};
+    TJournalEssai()
+    {
+        TSingletonDictionnaireExtensions::AjouterExtension(IJournauxEvenements::IID,
+                                                           static_cast<IJournauxEvenements*>(&Notes));
+    }
+    ~TJournalEssai() { TSingletonDictionnaireExtensions::SupprimerExtension(IJournauxEvenements::IID); }
+};
+
 TEST(CodecParalleleTcp, TheLargestConnectionThatDoesNotDrainIsCutFirst)
 {
+    TJournalEssai journal;
     BancEcho serveur(2, 0);
     serveur.s.FDelaiDrainage = 100;
     serveur.s.FDelaiEcriture = 0;
@@ -793,6 +809,13 @@ TEST(CodecParalleleTcp, TheLargestConnectionThatDoesNotDrainIsCutFirst)
     EXPECT_LE(Tenus(*serveur.pool), serveur.pool->BudgetReception());
     EXPECT_TRUE(serveur.s.TrouverClientConnecte(petit.Ident, n, lp));
     EXPECT_FALSE(serveur.s.TrouverClientConnecte(grand.Ident, n, lg));
+    // Who, how much and why.
+    const QStringList coupes = journal.Notes.Entrees.filter(QStringLiteral("coupée"));
+    ASSERT_EQ(coupes.size(), 1) << journal.Notes.Entrees.join(u'\n').toStdString();
+    EXPECT_TRUE(coupes[0].contains(QStringLiteral("#%1 (127.0.0.1)").arg(grand.Ident))) << coupes[0].toStdString();
+    EXPECT_TRUE(coupes[0].contains(QStringLiteral("octets tenus"))) << coupes[0].toStdString();
+    EXPECT_TRUE(coupes[0].contains(QStringLiteral("budget de 2097152 octets dépassé"))) << coupes[0].toStdString();
+    EXPECT_TRUE(coupes[0].contains(QStringLiteral("ne se vide pas"))) << coupes[0].toStdString();
     petit.Lire();
     ASSERT_TRUE(AttendreQue([&] { return petit.Lus >= Taille; })) << petit.Lus;
     EXPECT_TRUE(AttendreQue([&] { return Tenus(*serveur.pool) == 0; }));
@@ -1311,6 +1334,39 @@ TEST(CodecParalleleTcp, FramesInThePoolAreProcessedAtAStop)
     EXPECT_EQ(serveur.recus, 0);
     serveur.s.Desactiver(TypeModeDeconnexionApplicatif::MDA_Aucun, true);
     EXPECT_EQ(serveur.recus, 1);
+    *ferme = false;
+    EXPECT_TRUE(AttendreQue([&] { return serveur.pool->EnCours() == 0; }));
+    EXPECT_EQ(serveur.pool->OctetsReception(), 0);
+}
+
+// Frames that this side drops (here its connection closed while they are in
+// the pool) are said in the journal, how many and whose.
+TEST(CodecParalleleTcp, FramesDroppedAreCountedInTheJournal)
+{
+    TJournalEssai journal;
+    BancEcho serveur(2, 0);
+    TPairBrut pair;
+    ASSERT_TRUE(pair.Connecter(serveur.Port()));
+    ASSERT_TRUE(pair.AttendreOrdre(CM_ENVOYER_IDENT_CONNEXION));
+    const int32_t ident =
+        qFromLittleEndian<int32_t>(pair.DOrdre(CM_ENVOYER_IDENT_CONNEXION)[0].Parametres.constData() + 4);
+    auto ferme = std::make_shared<std::atomic<bool>>(true);
+    serveur.pool->DefinirPanneEssai([ferme](bool) {
+        while (*ferme)
+            std::this_thread::yield();
+    });
+    struct TLever {
+        std::shared_ptr<std::atomic<bool>> f;
+        ~TLever() { *f = false; }
+    } lever{ferme};
+    pair.Envoyer(OrdreEcho, ident, Charge(1, 2 << 20));
+    ASSERT_TRUE(AttendreQue([&] { return serveur.pool->EnCours() >= 1; }));
+    serveur.s.DeconnecterClient(ident, TypeModeDeconnexionApplicatif::MDA_Aucun);
+    const QStringList abandons = journal.Notes.Entrees.filter(QStringLiteral("abandonnée(s)"));
+    ASSERT_EQ(abandons.size(), 1) << journal.Notes.Entrees.join(u'\n').toStdString();
+    EXPECT_TRUE(abandons[0].contains(QStringLiteral("1 trame(s) de la connexion #%1").arg(ident)))
+        << abandons[0].toStdString();
+    EXPECT_EQ(serveur.recus, 0);
     *ferme = false;
     EXPECT_TRUE(AttendreQue([&] { return serveur.pool->EnCours() == 0; }));
     EXPECT_EQ(serveur.pool->OctetsReception(), 0);
