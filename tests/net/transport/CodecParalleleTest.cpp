@@ -1304,6 +1304,24 @@ TEST(CodecParalleleTcp, ABroadcastIsCompressedOnceAndReachesEveryone)
     EXPECT_TRUE(AttendreQue([&] { return pairs[1]->DOrdre(CM_HEART_BIT).size() == 10; }));
 }
 
+// Holds the pool's workers before they take a job, until let go or the end
+// of the test, whatever it asserts.
+class TPoolRetenu {
+public:
+    explicit TPoolRetenu(TPoolCodec& APool) : FFerme(std::make_shared<std::atomic<bool>>(true))
+    {
+        APool.DefinirPanneEssai([f = FFerme](bool) {
+            while (*f)
+                std::this_thread::yield();
+        });
+    }
+    ~TPoolRetenu() { Lacher(); }
+    void Lacher() { *FFerme = false; }
+
+private:
+    std::shared_ptr<std::atomic<bool>> FFerme;
+};
+
 } // namespace
 
 // At a stop, what was received is handed over before the transport goes:
@@ -1318,23 +1336,13 @@ TEST(CodecParalleleTcp, FramesInThePoolAreProcessedAtAStop)
     ASSERT_TRUE(pair.AttendreOrdre(CM_ENVOYER_IDENT_CONNEXION));
     const int32_t ident =
         qFromLittleEndian<int32_t>(pair.DOrdre(CM_ENVOYER_IDENT_CONNEXION)[0].Parametres.constData() + 4);
-    // The workers take no job further (until the end of the test, whatever
-    // it asserts).
-    auto ferme = std::make_shared<std::atomic<bool>>(true);
-    serveur.pool->DefinirPanneEssai([ferme](bool) {
-        while (*ferme)
-            std::this_thread::yield();
-    });
-    struct TLever {
-        std::shared_ptr<std::atomic<bool>> f;
-        ~TLever() { *f = false; }
-    } lever{ferme};
+    TPoolRetenu retenu(*serveur.pool);
     pair.Envoyer(OrdreEcho, ident, Charge(1, 4 << 20));
     ASSERT_TRUE(AttendreQue([&] { return serveur.pool->EnCours() >= 1; }));
     EXPECT_EQ(serveur.recus, 0);
     serveur.s.Desactiver(TypeModeDeconnexionApplicatif::MDA_Aucun, true);
     EXPECT_EQ(serveur.recus, 1);
-    *ferme = false;
+    retenu.Lacher();
     EXPECT_TRUE(AttendreQue([&] { return serveur.pool->EnCours() == 0; }));
     EXPECT_EQ(serveur.pool->OctetsReception(), 0);
 }
@@ -1350,15 +1358,7 @@ TEST(CodecParalleleTcp, FramesDroppedAreCountedInTheJournal)
     ASSERT_TRUE(pair.AttendreOrdre(CM_ENVOYER_IDENT_CONNEXION));
     const int32_t ident =
         qFromLittleEndian<int32_t>(pair.DOrdre(CM_ENVOYER_IDENT_CONNEXION)[0].Parametres.constData() + 4);
-    auto ferme = std::make_shared<std::atomic<bool>>(true);
-    serveur.pool->DefinirPanneEssai([ferme](bool) {
-        while (*ferme)
-            std::this_thread::yield();
-    });
-    struct TLever {
-        std::shared_ptr<std::atomic<bool>> f;
-        ~TLever() { *f = false; }
-    } lever{ferme};
+    TPoolRetenu retenu(*serveur.pool);
     pair.Envoyer(OrdreEcho, ident, Charge(1, 2 << 20));
     ASSERT_TRUE(AttendreQue([&] { return serveur.pool->EnCours() >= 1; }));
     serveur.s.DeconnecterClient(ident, TypeModeDeconnexionApplicatif::MDA_Aucun);
@@ -1367,7 +1367,7 @@ TEST(CodecParalleleTcp, FramesDroppedAreCountedInTheJournal)
     EXPECT_TRUE(abandons[0].contains(QStringLiteral("1 trame(s) de la connexion #%1").arg(ident)))
         << abandons[0].toStdString();
     EXPECT_EQ(serveur.recus, 0);
-    *ferme = false;
+    retenu.Lacher();
     EXPECT_TRUE(AttendreQue([&] { return serveur.pool->EnCours() == 0; }));
     EXPECT_EQ(serveur.pool->OctetsReception(), 0);
 }
@@ -1381,15 +1381,7 @@ TEST(CodecParalleleTcp, AClientStoppedHandsOverTheFramesInItsPool)
     // Small messages stay on the loop, a large one goes to the pool.
     ClientEcho client(serveur.Port(), pool, 1 << 20);
     ASSERT_TRUE(client.Connecter());
-    auto ferme = std::make_shared<std::atomic<bool>>(true);
-    pool->DefinirPanneEssai([ferme](bool) {
-        while (*ferme)
-            std::this_thread::yield();
-    });
-    struct TLever {
-        std::shared_ptr<std::atomic<bool>> f;
-        ~TLever() { *f = false; }
-    } lever{ferme};
+    TPoolRetenu retenu(*pool);
     serveur.s.EnvoyerOrdre(TCommunicationTcpServeur::AuClient(client.c.IdentConnexionDirecte()), OrdreReponse,
                            {Charge(9, 4 << 20)});
     ASSERT_TRUE(AttendreQue([&] { return pool->EnCours() >= 1; }));
@@ -1397,7 +1389,7 @@ TEST(CodecParalleleTcp, AClientStoppedHandsOverTheFramesInItsPool)
     client.c.Desactiver(TypeModeDeconnexionApplicatif::MDA_Aucun, true);
     ASSERT_EQ(client.reponses.size(), 1);
     EXPECT_EQ(client.reponses[0], Charge(9, 4 << 20));
-    *ferme = false;
+    retenu.Lacher();
     EXPECT_TRUE(AttendreQue([&] { return pool->EnCours() == 0; }));
     EXPECT_EQ(pool->OctetsReception(), 0);
 }
