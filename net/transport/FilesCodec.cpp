@@ -14,6 +14,30 @@
 
 namespace sorv {
 
+// A job in the pool done by a worker, or by the loop at a stop, whichever
+// takes it first. 0: waiting, 1: taken, 2: done (written by whoever took it).
+struct TPrisePool {
+    std::atomic<int> Etat{0};
+    bool Prendre()
+    {
+        int attendu = 0;
+        return Etat.compare_exchange_strong(attendu, 1, std::memory_order_acq_rel);
+    }
+    void Finir()
+    {
+        Etat.store(2, std::memory_order_release);
+        Etat.notify_all();
+    }
+    void AttendreFin()
+    {
+        int etat = Etat.load(std::memory_order_acquire);
+        while (etat != 2) {
+            Etat.wait(etat, std::memory_order_acquire);
+            etat = Etat.load(std::memory_order_acquire);
+        }
+    }
+};
+
 // A send asked while a message of its socket is in the pool; ready once its
 // bytes are known.
 struct TFilesCodec::TCaseEmission {
@@ -25,7 +49,7 @@ struct TFilesCodec::TCaseEmission {
 };
 
 // A frame's body deciphered and inflated by a worker, and where it came from.
-struct TFilesCodec::TReception {
+struct TFilesCodec::TReception : TPrisePool {
     uint8_t Format = 0;
     QByteArray Corps;
     // The entry at the cut, which the worker decodes with.
@@ -47,27 +71,6 @@ struct TFilesCodec::TReception {
     // decoded again at its turn.
     int64_t PlafondMessage = TailleMaxMessage;
     bool Refaire = false;
-    // 0: waiting, 1: taken, 2: decoded, by whoever took it: a worker, or
-    // the loop at a stop.
-    std::atomic<int> Etat{0};
-    bool Prendre()
-    {
-        int attendu = 0;
-        return Etat.compare_exchange_strong(attendu, 1, std::memory_order_acq_rel);
-    }
-    void Finir()
-    {
-        Etat.store(2, std::memory_order_release);
-        Etat.notify_all();
-    }
-    void AttendreFin()
-    {
-        int etat = Etat.load(std::memory_order_acquire);
-        while (etat != 2) {
-            Etat.wait(etat, std::memory_order_acquire);
-            etat = Etat.load(std::memory_order_acquire);
-        }
-    }
     // Its decoding done: ready at its turn, counted at what it holds.
     void Preparer(std::exception_ptr AErreur, TPoolCodec* APool)
     {
@@ -153,25 +156,12 @@ bool MemeFlux(const TypeFormatFluxDonnees& A, const TypeFormatFluxDonnees& B)
 
 // A message in the pool: done by a worker, or by the loop at a stop, whichever
 // takes it first.
-struct TFilesCodec::TTacheEmission {
+struct TFilesCodec::TTacheEmission : TPrisePool {
     TEmissionParallele Travail;
     std::vector<QPointer<QTcpSocket>> Sockets;
     std::vector<std::shared_ptr<TCaseEmission>> Cases;
-    // 0: waiting, 1: taken, 2: done (written by whoever took it).
-    std::atomic<int> Etat{0};
     // Its slots are filled (main thread).
     bool Rendue = false;
-
-    bool Prendre()
-    {
-        int attendu = 0;
-        return Etat.compare_exchange_strong(attendu, 1, std::memory_order_acq_rel);
-    }
-    void Finir()
-    {
-        Etat.store(2, std::memory_order_release);
-        Etat.notify_all();
-    }
 };
 
 TFilesCodec::TFileEmission* TFilesCodec::FileEmission(QTcpSocket* ASocket)
@@ -325,11 +315,7 @@ void TFilesCodec::AcheverEmission(QTcpSocket* ASocket)
             tache->Finir();
         } else {
             // A worker has it: a frame's encoding, not more.
-            int etat = tache->Etat.load(std::memory_order_acquire);
-            while (etat != 2) {
-                tache->Etat.wait(etat, std::memory_order_acquire);
-                etat = tache->Etat.load(std::memory_order_acquire);
-            }
+            tache->AttendreFin();
         }
         Rendre(*tache, erreur);
     }
