@@ -8,6 +8,9 @@
 #include <QEventLoop>
 #include <QPointer>
 #include <QTimer>
+#include <QtEndian>
+
+#include <algorithm>
 
 namespace sorv {
 
@@ -302,16 +305,19 @@ void TEchangeOrdresReseau::Interrompre()
 
 bool RequeteAttendReponse(const QByteArray& AOctets)
 {
-    try {
-        Possede<TBinaryFormatter> f(New<TBinaryFormatter>(new TMemoryStream(AOctets), true));
-        QString nom;
-        f->ReadString(nom);
-        bool attendue = false;
-        f->ReadBoolean(attendue);
-        return attendue;
-    } catch (const std::exception&) {
+    // Read in place, as the binary formatter lays it out: the class name's
+    // length (32 bits, little-endian; none when not positive), its bytes,
+    // then the flag's byte. The order is never copied, nor its name made
+    // text: a carried order may be of the largest size. What cannot be read
+    // counts as awaited.
+    const qsizetype taille = AOctets.size();
+    if (taille < 4)
         return true;
-    }
+    const int64_t longueur = qFromLittleEndian<int32_t>(AOctets.constData());
+    const int64_t drapeau = 4 + std::max<int64_t>(longueur, 0);
+    if (drapeau >= taille)
+        return true;
+    return AOctets.constData()[drapeau] != 0;
 }
 
 IPtr<IInterlocuteur> TEchangeOrdresReseau::TrouverInterlocuteur(int32_t AIdentifiant) const

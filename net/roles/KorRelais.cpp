@@ -115,6 +115,18 @@ void TKorServeurRelais::SurSuppressionInfosDistant(int32_t AIdentConnexion, int3
     TKorServeur::SurSuppressionInfosDistant(AIdentConnexion, AIdentConnexionServeur);
 }
 
+void TKorServeurRelais::Desactiver(const TContexteDesactivation& AContexte, bool AForcer)
+{
+    if (FPartenaire && FPartenaire->GetTcpActif() && GetTcpActif()
+        && AContexte.ConcerneProtocole(TypeDefinitionProtocole::TCP)) {
+        const auto vivant = FVie.Temoin();
+        FPartenaire->CommunicationTcp()->AcheverReceptions();
+        if (!vivant)
+            return;
+    }
+    TKorServeur::Desactiver(AContexte, AForcer);
+}
+
 bool TKorServeurRelais::LienServeurPrincipalActif() const
 {
     return FPartenaire && FPartenaire->GetTcpActif();

@@ -26,6 +26,10 @@ public:
     bool TrouverClientConnecteAuRelais(int32_t AIdentServeur, Cardinal& ANumero, TypeClientIP& AClient) const;
     // AIdent is the main server's ident of a relayed client.
     void SurChangementBaseDemandee(int32_t AIdent, TypeGenreBaseDemandee AGenre, const QString& ANomBase) override;
+    // Before its clients go, what the link received for them is handed to
+    // them (the link's frames in the pool included); its own frames are
+    // handed over as its transport stops.
+    void Desactiver(const TContexteDesactivation& AContexte, bool AForcer) override;
 
 protected:
     void SurConnexion(TCommunicationTcp* ASender, int32_t AIdentConnexion, int32_t AIdentConnexionServeur) override;

@@ -13,12 +13,15 @@
 #include <QtEndian>
 
 #include <algorithm>
+#include <atomic>
 #include <cerrno>
 #include <chrono>
 #include <cstring>
 #include <stdexcept>
+#include <thread>
 
 #include <malloc.h>
+#include <poll.h>
 #include <sys/socket.h>
 
 namespace sorv {
@@ -27,41 +30,123 @@ namespace {
 
 const char* const ProprieteLecturePlanifiee = "sorvLecturePlanifiee";
 
-// Batch buffers kept for the next batches: freed after each send and taken
-// again at the next, a batch's memory went back to the system and came again
-// every turn. A few, of at most a window each.
 constexpr qsizetype CapaciteLotGardee = 256 * 1024;
 constexpr size_t LotsGardesMax = 8;
-thread_local std::vector<QByteArray> LotsLibres;
 
 // A large queue freed: glibc keeps freed memory in its arenas (and threads'
 // arenas) until told; the relay's resident size would stay at its peak.
+// malloc_trim walks every arena (1.4 s with 64 MiB half freed on a loaded
+// machine): it runs on a thread of its own, never on the event loop, one at
+// a time, at most once a second; a request while one runs makes it go once
+// more. Nothing here is destroyed by exit().
+std::atomic<int> EtatRestitution{0}; // 0: idle, 1: running, 2: running and asked again
+
 void RendreMemoireLibre()
 {
-    ::malloc_trim(0);
-}
-
-QByteArray PrendreLotLibre()
-{
-    if (LotsLibres.empty())
-        return {};
-    QByteArray lot = std::move(LotsLibres.back());
-    LotsLibres.pop_back();
-    return lot;
-}
-
-void RendreLotLibre(QByteArray&& ALot)
-{
-    // Shared, a resize would copy it; large, it would hold too much.
-    if (ALot.capacity() == 0 || ALot.capacity() > CapaciteLotGardee || !ALot.isDetached()
-        || LotsLibres.size() >= LotsGardesMax)
+    int etat = 0;
+    if (EtatRestitution.compare_exchange_strong(etat, 1)) {
+        try {
+            std::thread([] {
+                for (;;) {
+                    ::malloc_trim(0);
+                    int encore = 1;
+                    if (EtatRestitution.compare_exchange_strong(encore, 0))
+                        return;
+                    EtatRestitution.store(1);
+                    std::this_thread::sleep_for(std::chrono::seconds(1));
+                }
+            }).detach();
+        } catch (const std::exception&) {
+            // No thread now: the next release tries again.
+            EtatRestitution.store(0);
+        }
         return;
-    // Empty, its capacity kept.
-    ALot.resize(0);
-    LotsLibres.push_back(std::move(ALot));
+    }
+    if (etat == 1)
+        EtatRestitution.compare_exchange_strong(etat, 2);
 }
 
 } // namespace
+
+QByteArray TCommunicationTcp::PrendreLotLibre()
+{
+    if (FLotsLibres.empty())
+        return {};
+    QByteArray lot = std::move(FLotsLibres.back());
+    FLotsLibres.pop_back();
+    return lot;
+}
+
+void TCommunicationTcp::RendreLotLibre(QByteArray&& ALot)
+{
+    // Shared, a resize would copy it; large, it would hold too much.
+    if (ALot.capacity() == 0 || ALot.capacity() > CapaciteLotGardee || !ALot.isDetached()
+        || FLotsLibres.size() >= LotsGardesMax)
+        return;
+    // Empty, its capacity kept.
+    ALot.resize(0);
+    FLotsLibres.push_back(std::move(ALot));
+}
+
+std::shared_ptr<TConnexionTcp> TCommunicationTcp::RefConnexion(const QTcpSocket* ASocket) const
+{
+    if (!ASocket)
+        return nullptr;
+    const auto it = FConnexions.find(ASocket);
+    if (it == FConnexions.end() || it->second->Socket != ASocket)
+        return nullptr;
+    return it->second;
+}
+
+TConnexionTcp* TCommunicationTcp::Connexion(const QTcpSocket* ASocket) const
+{
+    if (!ASocket)
+        return nullptr;
+    const auto it = FConnexions.find(ASocket);
+    // An entry left by a freed socket at the same address is none.
+    if (it == FConnexions.end() || it->second->Socket != ASocket)
+        return nullptr;
+    return it->second.get();
+}
+
+TConnexionTcp& TCommunicationTcp::NouvelleConnexion(QTcpSocket* ASocket)
+{
+    auto& ref = FConnexions[ASocket];
+    if (ref && ref->Socket == ASocket)
+        return *ref;
+    if (ref)
+        ReinitialiserConnexion(*ref);
+    ref = std::make_shared<TConnexionTcp>(ASocket);
+    // Freed, its socket gives its room back at once: reads waiting for it
+    // would not come back otherwise.
+    QObject::connect(ASocket, &QObject::destroyed, FGardeConnexions.get(),
+                     [this, ASocket] { OublierConnexion(ASocket); });
+    return *ref;
+}
+
+void TCommunicationTcp::ReinitialiserConnexion(TConnexionTcp& AConnexion)
+{
+    LibererAdmission(AConnexion);
+    CompterFileConnexion(AConnexion, 0);
+    if (const int64_t lu = std::exchange(AConnexion.LuCompte, 0); lu != 0 && PoolCodec())
+        PoolCodec()->CompterReception(-lu);
+    AConnexion.Bloquee = false;
+    AConnexion.Retenue = false;
+    AConnexion.LectureEnAttente = false;
+    AConnexion.Reponses.clear();
+    AConnexion.OctetsReponses = 0;
+}
+
+void TCommunicationTcp::OublierConnexion(const QTcpSocket* ASocket)
+{
+    const auto it = FConnexions.find(ASocket);
+    if (it == FConnexions.end())
+        return;
+    // Its jobs may still hold its frames: they leave the budget with them.
+    const std::shared_ptr<TConnexionTcp> c = std::move(it->second);
+    FConnexions.erase(it);
+    ReinitialiserConnexion(*c);
+}
 
 sockaddr_in AdresseDuPair(const QAbstractSocket* ASocket)
 {
@@ -80,6 +165,11 @@ public:
     explicit THoteCodec(TCommunicationTcp& ATransport) : FTransport(ATransport) {}
 
     TPoolCodec* Pool() override { return FTransport.PoolCodec(); }
+    TEtatFilesCodec* Etat(QTcpSocket* ASocket) override
+    {
+        TConnexionTcp* c = FTransport.Connexion(ASocket);
+        return c ? &c->Codec : nullptr;
+    }
     TCodecTrame& CodecLocal() override { return FTransport.Codec(); }
     void Planifier(std::function<void()> AAction) override { FTransport.PlanifierTraitement(std::move(AAction)); }
     void Ecrire(QTcpSocket* ASocket, const QByteArray& AOctets) override { FTransport.EcrireDonnees(ASocket, AOctets); }
@@ -116,6 +206,17 @@ public:
     {
         FTransport.SignalerMauvaisFormat(AAdresse, AHost, ARaison);
     }
+    bool Retenue(QTcpSocket* ASocket) override
+    {
+        TConnexionTcp* c = FTransport.Connexion(ASocket);
+        if (!c || !FTransport.FActif || FTransport.FVidange)
+            return false;
+        // Held for the link (orders carried up only while it has room):
+        // read again once it has.
+        if (FTransport.FLecturesSuspendues)
+            FTransport.NoterLectureEnAttente(*c);
+        return c->Retenue || FTransport.FLecturesSuspendues;
+    }
     void Relire(QTcpSocket* ASocket) override
     {
         if (FTransport.FActif)
@@ -136,10 +237,12 @@ SORV_DEFINIR_CLASSE(TCommunicationTcp, TCommunicationIp, nullptr, nullptr)
 TCommunicationTcp::TCommunicationTcp(IBlackListageEvenements* ABlackList)
     : TCommunicationIp(ABlackList),
       FHoteCodec(std::make_unique<THoteCodec>(*this)),
-      FFilesCodec(std::make_unique<TFilesCodec>(*FHoteCodec)),
+      FFilesCodec(std::make_unique<TFilesCodec>(*FHoteCodec)), FGardeConnexions(std::make_unique<QObject>()),
       FTimerAdmissions(std::make_unique<QTimer>()), FTimerKeepAlive(std::make_unique<QTimer>())
 {
     QObject::connect(FTimerAdmissions.get(), &QTimer::timeout, Contexte(), [this] { SurveillerAdmissions(); });
+    FTimerSurveillance = std::make_unique<QTimer>();
+    QObject::connect(FTimerSurveillance.get(), &QTimer::timeout, Contexte(), [this] { Surveiller(); });
     FTimerReponsesAttendues = std::make_unique<QTimer>();
     QObject::connect(FTimerReponsesAttendues.get(), &QTimer::timeout, Contexte(), [this] { OublierReponsesPerimees(); });
     FProtocole = TypeDefinitionProtocole::TCP;
@@ -169,9 +272,9 @@ TCommunicationTcp::TCommunicationTcp(IBlackListageEvenements* ABlackList)
 // Subclasses deactivate in their own destructors, while their tables exist.
 TCommunicationTcp::~TCommunicationTcp()
 {
-    // The pool may outlive the transport: what its queues held leaves it.
-    while (!FFilesComptees.empty())
-        OublierFileConnexion(FFilesComptees.begin()->first);
+    // The pool may outlive the transport: what its connections held leaves it.
+    while (!FConnexions.empty())
+        OublierConnexion(FConnexions.begin()->first);
 }
 
 void TCommunicationTcp::SetKeepAlive(bool AValeur)
@@ -342,21 +445,66 @@ bool TCommunicationTcp::DesactiverCommunication(TypeModeDeconnexionApplicatif AM
     TTraceSimple::FormatterEtTracer(NomTraceReseau,
                                     QStringLiteral("TCommunicationTcp(%x).DesactiverCommunication (mode = %d) --->"),
                                     {objet, int(AMode)}, 1);
+    // What was received is handed over first, the pool's frames included.
+    AcheverReceptions();
+    FVidange = true;
     const bool r = TCommunicationIp::DesactiverCommunication(AMode);
     // What waited for the queue is free to go on (or to find it closed).
     SuivreFileEmission(0);
-    for (const auto& [s, a] : std::exchange(FAdmissions, {}))
-        if (PoolCodec())
-            PoolCodec()->CompterReception(-a.Octets);
-    while (!FFilesComptees.empty())
-        OublierFileConnexion(FFilesComptees.begin()->first);
+    for (const auto& [s, c] : FConnexions) {
+        LibererAdmission(*c);
+        CompterFileConnexion(*c, 0);
+        if (const int64_t lu = std::exchange(c->LuCompte, 0); lu != 0 && PoolCodec())
+            PoolCodec()->CompterReception(-lu);
+    }
     FTimerAdmissions->stop();
+    FTimerSurveillance->stop();
     FTimerKeepAlive->stop();
     FTraitementLongEnCours = false;
     FTraceDebugME.reset();
     TTraceSimple::FormatterEtTracer(NomTraceReseau,
                                     QStringLiteral("TCommunicationTcp(%x).DesactiverCommunication () <---"), {objet}, 1);
     return r;
+}
+
+void TCommunicationTcp::AcheverReceptions(int ADelaiMs)
+{
+    if (!FActif || FVidange || FEnDestruction)
+        return;
+    const QPointer<QObject> vivant(Contexte());
+    QElapsedTimer chrono;
+    chrono.start();
+    FVidange = true;
+    // Until a round hands nothing more over, or the time is up: a round may
+    // read frames behind those it processed, and put them in the pool.
+    for (int tour = 0; tour < 64 && vivant && FActif && chrono.elapsed() < ADelaiMs; ++tour) {
+        std::vector<QPointer<QTcpSocket>> sockets;
+        for (const auto& [s, c] : FConnexions)
+            if (c->Socket)
+                sockets.emplace_back(c->Socket);
+        bool avance = false;
+        for (const QPointer<QTcpSocket>& s : sockets) {
+            if (!vivant || !FActif || chrono.elapsed() >= ADelaiMs)
+                break;
+            TConnexionTcp* c = Connexion(s);
+            if (!c)
+                continue;
+            const bool enVol = c->Codec.Reception && !c->Codec.Reception->Trames.empty();
+            TInfosConnexion infos;
+            const bool lu = GetInfosConnexion(s, FluxReception, infos) && TCodecTrame::TailleCorpsTrame(*infos.Buffer) >= 0;
+            if (!enVol && !lu)
+                continue;
+            avance = true;
+            if (enVol)
+                FFilesCodec->AcheverReception(s);
+            if (vivant && s && FActif)
+                TraiterLecture(s);
+        }
+        if (!avance)
+            break;
+    }
+    if (vivant)
+        FVidange = false;
 }
 
 bool TCommunicationTcp::TraiterDeconnexion(const sockaddr_in&, const TypeInfosEchange& AInfosEchange, uint32_t,
@@ -372,6 +520,7 @@ bool TCommunicationTcp::TraiterDeconnexion(const sockaddr_in&, const TypeInfosEc
 
 void TCommunicationTcp::BrancherSocket(QTcpSocket* ASocket)
 {
+    NouvelleConnexion(ASocket);
     // Every send is a whole frame: Nagle would hold its tail back until the
     // peer's delayed acknowledgement.
     const auto sansDelai = [ASocket] { ASocket->setSocketOption(QAbstractSocket::LowDelayOption, 1); };
@@ -407,9 +556,10 @@ void TCommunicationTcp::TraiterReceptionAvantFermeture(QTcpSocket* ASocket)
 void TCommunicationTcp::ApresReception(QTcpSocket* ASocket, std::function<void()> AAction)
 {
     // A frame it had not ended gives its room back as the close completes.
-    auto fin = [this, s = static_cast<const QTcpSocket*>(ASocket), vivant = QPointer<QObject>(Contexte()), AAction] {
+    auto fin = [this, s = QPointer<QTcpSocket>(ASocket), vivant = QPointer<QObject>(Contexte()), AAction] {
         if (vivant)
-            LibererAdmission(s);
+            if (TConnexionTcp* c = Connexion(s))
+                LibererAdmission(*c);
         AAction();
     };
     if (!ASocket || !FFilesCodec->DiffererFermeture(ASocket, fin))
@@ -473,6 +623,10 @@ bool TCommunicationTcp::TraiterLecture(const QPointer<QTcpSocket>& ASocket, int 
             return false;
         TBufferDynamique& buffer = *infos.Buffer;
         const int32_t ident = infos.IdentConnexion;
+        const std::shared_ptr<TConnexionTcp> ref = RefConnexion(ASocket);
+        if (!ref)
+            return false;
+        TConnexionTcp* const connexion = ref.get();
         // Frames in the pool count against the connection's reception bound,
         // and the buffer at what it holds in memory.
         const int64_t enVol = FFilesCodec->OctetsEnVol(ASocket, ident, &buffer);
@@ -490,25 +644,36 @@ bool TCommunicationTcp::TraiterLecture(const QPointer<QTcpSocket>& ASocket, int 
         if (place > 0)
             place = std::min(place, std::max(LectureAvanceMax, TrameInachevee(buffer)) - buffer.GetSize());
         // A large frame under way has its room, or waits for it unread.
-        if (place > 0 && PoolCodec() && buffer.PlafondTrame() < 0 && !AdmettreTrame(ASocket, buffer)) {
+        if (place > 0 && PoolCodec() && buffer.PlafondTrame() < 0 && !AdmettreTrame(*connexion, buffer)) {
             place = 0;
-            AttendreBudgetReception(ASocket);
+            AttendreBudgetReception(*connexion);
         }
-        // The pool's budget spent: the frames already read go on, nothing
-        // more is read until it has drained; a frame admitted goes on.
-        if (place > 0 && PoolCodec() && !FAdmissions.contains(ASocket)
-            && !PlaceBudget(TFilesCodec::PlafondDecodage(0))) {
-            place = 0;
-            AttendreBudgetReception(ASocket);
+        // The pool's budget spent: those that hold the most and do not drain
+        // are cut. A connection is paused only for its own part: one with
+        // answers queued or on their way waits for room (its orders would
+        // add to them), one that holds nothing of the kind is read (a client
+        // that reads its answers is served whatever the others hold); a
+        // frame admitted goes on. The link (whose queues are not counted)
+        // waits for room in what is received alone.
+        if (place > 0 && PoolCodec() && !connexion->Admise() && !PlaceBudget(TFilesCodec::PlafondDecodage(0))) {
+            PlanifierDelestage();
+            if ((FSeuilHautEmissionConnexion <= 0 || connexion->FileComptee + connexion->OctetsReponses > 0)
+                && !FVidange) {
+                place = 0;
+                AttendreBudgetReception(*connexion);
+            }
         }
-        // What it would feed waits: it is read once that has drained.
-        if (place > 0 && FLecturesSuspendues) {
+        // What it would feed (the link, full) waits: its frames already read
+        // too. It is read once that has drained.
+        if (FLecturesSuspendues && !FVidange) {
             place = 0;
-            NoterLectureEnAttente(ASocket);
+            NoterLectureEnAttente(*connexion);
         }
         // A peer that does not read its answers: read again once they drain.
-        if (LectureRetenue(ASocket))
+        if (connexion->Retenue && !FVidange)
             place = 0;
+        // The time the relay does not read it is not the sender's stall.
+        connexion->Bloquer(place <= 0);
         if (direct) {
             // A full buffer, the end of the stream and errors are the
             // socket's to handle, as without direct reads.
@@ -519,12 +684,15 @@ bool TCommunicationTcp::TraiterLecture(const QPointer<QTcpSocket>& ASocket, int 
                 return false;
             if (lu == 0)
                 return true;
+            connexion->ReceptionDepuis.start();
         } else if (place > 0) {
             buffer.LireSocket(ASocket, place);
+            if (buffer.GetSize() != avant)
+                connexion->ReceptionDepuis.start();
         }
         // A frame that has ended gives its room back before it is processed.
         if (PoolCodec() && buffer.PlafondTrame() < 0)
-            AdmettreTrame(ASocket, buffer);
+            AdmettreTrame(*connexion, buffer);
         TConfierTrame confier;
         if (PoolCodec())
             confier = [this, ASocket, ident, adresse = infos.Adresse, host = infos.Host](
@@ -535,17 +703,26 @@ bool TCommunicationTcp::TraiterLecture(const QPointer<QTcpSocket>& ASocket, int 
             };
         TraiterDonneesRecues(
             buffer, infos.Adresse, infos.Host,
-            [this, ASocket, ident](TypeFormatFluxDonnees& r) {
+            [this, ASocket, ident, ref](TypeFormatFluxDonnees& r) {
                 TInfosConnexion courant;
                 if (!ASocket || !GetInfosConnexion(ASocket, FluxReception, courant) || courant.IdentConnexion != ident
-                    || LectureRetenue(ASocket))
+                    || (ref->Retenue && !FVidange))
                     return false;
+                // What it feeds is full: its frames wait, and go on once it
+                // has drained.
+                if (FLecturesSuspendues && !FVidange) {
+                    NoterLectureEnAttente(*ref);
+                    return false;
+                }
                 r = courant.Flux;
                 return true;
             },
             confier);
         if (!vivant || !ASocket)
             return true;
+        // What it still holds unprocessed counts in the budget.
+        if (PoolCodec() && Connexion(ASocket) == connexion)
+            CompterLu(*connexion, buffer);
         // Frames in the pool read on as their messages are processed; one
         // left ready by a handler that stopped the loop goes now.
         if (FFilesCodec->ReceptionEnFile(ASocket))
@@ -583,59 +760,42 @@ int64_t TrameInachevee(TBufferDynamique& ABuffer)
 
 } // namespace
 
-bool TCommunicationTcp::AdmettreTrame(QTcpSocket* ASocket, TBufferDynamique& ABuffer)
+bool TCommunicationTcp::AdmettreTrame(TConnexionTcp& AConnexion, TBufferDynamique& ABuffer)
 {
     const int64_t total = TrameInachevee(ABuffer);
-    auto it = FAdmissions.find(ASocket);
-    // One left by a freed socket at the same address gives its room back.
-    if (it != FAdmissions.end() && it->second.Socket != ASocket) {
-        LibererAdmission(ASocket);
-        it = FAdmissions.end();
-    }
-    TAdmission* a = it != FAdmissions.end() ? &it->second : nullptr;
-    if (a && a->Octets == total) {
+    if (AConnexion.Admise() && AConnexion.Admis == total) {
         // The time-out counts from the last bytes that came.
-        if (ABuffer.GetSize() != a->Recus) {
-            a->Recus = ABuffer.GetSize();
-            a->Depuis.start();
+        if (ABuffer.GetSize() != AConnexion.AdmisRecus) {
+            AConnexion.AdmisRecus = ABuffer.GetSize();
+            AConnexion.AdmisDepuis.start();
         }
         return true;
     }
     // Ended (or another frame): its room goes back.
-    if (a)
-        LibererAdmission(ASocket);
+    LibererAdmission(AConnexion);
     if (total < SeuilAdmissionTrame)
         return true;
     // A frame larger than the whole budget is admitted alone.
     TPoolCodec* pool = PoolCodec();
-    if (!PlaceBudget(total) && pool->OctetsReception() > 0)
+    if (!PlaceBudget(total) && pool->OctetsReception() > 0) {
+        // Room may come from those that hold it and do not drain.
+        PlanifierDelestage();
         return false;
-    std::erase_if(FAdmissions, [this](auto& e) {
-        if (!e.second.Socket.isNull())
-            return false;
-        PoolCodec()->CompterReception(-e.second.Octets);
-        return true;
-    });
-    TAdmission& n = FAdmissions[ASocket];
-    n.Socket = ASocket;
-    n.Octets = total;
-    n.Recus = ABuffer.GetSize();
-    n.Depuis.start();
+    }
+    AConnexion.Admis = total;
+    AConnexion.AdmisRecus = ABuffer.GetSize();
+    AConnexion.AdmisDepuis.start();
     pool->CompterReception(total);
     if (!FTimerAdmissions->isActive())
         FTimerAdmissions->start(std::max(FDelaiTrameInachevee / 4, 1));
     return true;
 }
 
-void TCommunicationTcp::LibererAdmission(const QTcpSocket* ASocket)
+void TCommunicationTcp::LibererAdmission(TConnexionTcp& AConnexion)
 {
-    const auto it = FAdmissions.find(ASocket);
-    if (it == FAdmissions.end())
+    if (!AConnexion.Admise())
         return;
-    const int64_t n = it->second.Octets;
-    FAdmissions.erase(it);
-    if (FAdmissions.empty())
-        FTimerAdmissions->stop();
+    const int64_t n = std::exchange(AConnexion.Admis, 0);
     if (PoolCodec())
         PoolCodec()->CompterReception(-n);
 }
@@ -643,59 +803,62 @@ void TCommunicationTcp::LibererAdmission(const QTcpSocket* ASocket)
 int64_t TCommunicationTcp::OctetsAdmis() const
 {
     int64_t n = 0;
-    for (const auto& [s, a] : FAdmissions)
-        n += a.Octets;
+    for (const auto& [s, c] : FConnexions)
+        n += c->Admis;
     return n;
 }
 
 void TCommunicationTcp::SurveillerAdmissions()
 {
     std::vector<QPointer<QTcpSocket>> lents;
-    for (auto it = FAdmissions.begin(); it != FAdmissions.end();) {
-        // A socket gone gives its room back.
-        if (it->second.Socket.isNull()) {
-            const int64_t n = it->second.Octets;
-            it = FAdmissions.erase(it);
-            if (PoolCodec())
-                PoolCodec()->CompterReception(-n);
+    bool admises = false;
+    for (const auto& [s, c] : FConnexions) {
+        if (!c->Admise())
             continue;
-        }
-        if (it->second.Depuis.elapsed() >= FDelaiTrameInachevee)
-            lents.push_back(it->second.Socket);
-        ++it;
+        admises = true;
+        // Only the time it is read counts: the relay's own pauses (its
+        // mark, room, the link full) are not the sender's stall.
+        if (!c->Bloquee && c->AdmisDepuis.elapsed() >= FDelaiTrameInachevee)
+            lents.push_back(c->Socket);
     }
     // A sender stalled in the middle of a frame: its room goes to the others.
     for (const QPointer<QTcpSocket>& s : lents) {
-        if (!s)
+        TConnexionTcp* c = Connexion(s);
+        if (!c)
             continue;
         TTraceSimple::FormatterEtTracer(NomTraceReseau,
                                         QStringLiteral("TCommunicationTcp(%x) : trame inachevée depuis %d ms, "
                                                        "connexion fermée"),
                                         {quint64(quintptr(this)), FDelaiTrameInachevee}, 1);
-        LibererAdmission(s);
+        LibererAdmission(*c);
         FermerSocket(s, TypeModeDeconnexionApplicatif::MDA_Aucun);
     }
-    if (FAdmissions.empty())
+    if (!admises)
         FTimerAdmissions->stop();
 }
 
-void TCommunicationTcp::NoterLectureEnAttente(QTcpSocket* ASocket)
+void TCommunicationTcp::NoterLectureEnAttente(TConnexionTcp& AConnexion)
 {
-    std::erase_if(FLecturesEnAttente, [ASocket](const QPointer<QTcpSocket>& s) { return !s || s == ASocket; });
-    FLecturesEnAttente.emplace_back(ASocket);
+    AConnexion.LectureEnAttente = true;
+    AConnexion.Bloquer(true);
+    DemarrerSurveillance();
 }
 
 void TCommunicationTcp::ReprendreLectures()
 {
     // Queued reads: the caller may be in the middle of a count or a send.
-    for (const QPointer<QTcpSocket>& s : std::exchange(FLecturesEnAttente, {}))
+    std::vector<QPointer<QTcpSocket>> attente;
+    for (const auto& [s, c] : FConnexions)
+        if (std::exchange(c->LectureEnAttente, false) && c->Socket)
+            attente.push_back(c->Socket);
+    for (const QPointer<QTcpSocket>& s : attente)
         if (s && FActif)
             PlanifierLecture(s);
 }
 
-void TCommunicationTcp::AttendreBudgetReception(QTcpSocket* ASocket)
+void TCommunicationTcp::AttendreBudgetReception(TConnexionTcp& AConnexion)
 {
-    NoterLectureEnAttente(ASocket);
+    NoterLectureEnAttente(AConnexion);
     if (std::exchange(FAttenteBudget, true))
         return;
     PoolCodec()->AttendrePlaceReception(
@@ -714,33 +877,166 @@ bool TCommunicationTcp::PlaceBudget(int64_t AOctets) const
                                            : PoolCodec()->PlaceReceptionSeule(AOctets);
 }
 
-void TCommunicationTcp::CompterFileConnexion(const QTcpSocket* ASocket, int64_t ATaille)
+void TCommunicationTcp::CompterFileConnexion(TConnexionTcp& AConnexion, int64_t ATaille)
 {
-    TPoolCodec* pool = PoolCodec();
-    auto it = FFilesComptees.find(ASocket);
-    if (it == FFilesComptees.end()) {
-        if (!pool || ATaille == 0)
-            return;
-        // A socket freed with its queue gives its room back at once: reads
-        // waiting for it would not come back otherwise. Made once a socket.
-        it = FFilesComptees
-                 .emplace(ASocket, TFileComptee{0, QObject::connect(ASocket, &QObject::destroyed, Contexte(),
-                                                                     [this, ASocket] { OublierFileConnexion(ASocket); })})
-                 .first;
+    const int64_t avant = std::exchange(AConnexion.FileComptee, ATaille);
+    if (ATaille == avant)
+        return;
+    // A queue that starts to fill: whether it drains counts from now.
+    if (avant == 0) {
+        AConnexion.EmissionDepuis.start();
+        DemarrerSurveillance();
     }
-    const int64_t avant = std::exchange(it->second.Octets, ATaille);
-    if (pool && ATaille != avant)
+    if (TPoolCodec* pool = PoolCodec()) {
         pool->CompterEmission(ATaille - avant);
+        if (ATaille > avant && !pool->PlaceReception(0))
+            PlanifierDelestage();
+    }
 }
 
-void TCommunicationTcp::OublierFileConnexion(const QTcpSocket* ASocket)
+void TCommunicationTcp::CompterLu(TConnexionTcp& AConnexion, TBufferDynamique& ABuffer)
 {
-    const auto it = FFilesComptees.find(ASocket);
-    if (it == FFilesComptees.end())
+    // The frame admitted is counted whole already; a buffer dropped holds
+    // nothing of the connection's any more.
+    const int64_t lu = ABuffer.EstAbandonne() ? 0 : std::max<int64_t>(ABuffer.Memoire() - AConnexion.Admis, 0);
+    AConnexion.TrameEnCours = lu > 0 && !ABuffer.EstVide() && TrameInachevee(ABuffer) > 0;
+    const int64_t avant = std::exchange(AConnexion.LuCompte, lu);
+    if (lu == avant)
         return;
-    CompterFileConnexion(ASocket, 0);
-    QObject::disconnect(it->second.Fin);
-    FFilesComptees.erase(it);
+    PoolCodec()->CompterReception(lu - avant);
+    if (lu > avant && !PoolCodec()->PlaceReception(0))
+        PlanifierDelestage();
+}
+
+bool TCommunicationTcp::ConnexionSeVide(const QTcpSocket* ASocket) const
+{
+    const TConnexionTcp* c = Connexion(ASocket);
+    return !c || !(c->EmissionArretee(FDelaiDrainage) || c->ReceptionArretee(FDelaiDrainage));
+}
+
+bool TCommunicationTcp::BudgetDepasse() const
+{
+    const TPoolCodec* pool = PoolCodec();
+    return pool && pool->OctetsReception() + pool->OctetsEmission() > pool->BudgetReception();
+}
+
+void TCommunicationTcp::DemarrerSurveillance()
+{
+    // Only the server's clients are cut or timed out; it turns while
+    // something is queued, held or waits.
+    if (FSeuilHautEmissionConnexion <= 0 || !FActif)
+        return;
+    const int periode = std::clamp(std::min(FDelaiDrainage, FDelaiEcriture > 0 ? FDelaiEcriture : FDelaiDrainage) / 4, 5, 1000);
+    if (!FTimerSurveillance->isActive() || FTimerSurveillance->interval() != periode)
+        FTimerSurveillance->start(periode);
+}
+
+void TCommunicationTcp::PlanifierDelestage()
+{
+    if (FSeuilHautEmissionConnexion <= 0 || !FActif || std::exchange(FDelestagePlanifie, true))
+        return;
+    DemarrerSurveillance();
+    PlanifierTraitement([this, vivant = QPointer<QObject>(Contexte())] {
+        if (!vivant)
+            return;
+        FDelestagePlanifie = false;
+        Delester();
+    });
+}
+
+void TCommunicationTcp::Delester()
+{
+    TPoolCodec* pool = PoolCodec();
+    if (!pool || !FActif || FSeuilHautEmissionConnexion <= 0 || !BudgetDepasse())
+        return;
+    // Those that do not drain, the largest first (Envoy's overload action
+    // that resets the streams with the largest buffers).
+    std::vector<std::pair<int64_t, std::shared_ptr<TConnexionTcp>>> candidats;
+    for (const auto& [s, c] : FConnexions)
+        if (c->Socket && !c->Coupee && (c->EmissionArretee(FDelaiDrainage) || c->ReceptionArretee(FDelaiDrainage)))
+            candidats.emplace_back(c->Tenu() + FFilesCodec->OctetsEnVol(c->Codec), c);
+    std::sort(candidats.begin(), candidats.end(), [](const auto& a, const auto& b) { return a.first > b.first; });
+    for (const auto& [tenu, c] : candidats) {
+        if (!FActif || !BudgetDepasse())
+            break;
+        if (!c->Socket || c->Coupee || Connexion(c->Socket) != c.get())
+            continue;
+        const qint64 depuis = c->EmissionArretee(FDelaiDrainage) ? c->EmissionDepuis.elapsed() : c->ReceptionDepuis.elapsed();
+        Couper(*c, QStringLiteral("budget de %1 octets dépassé (%2 tenus), la connexion ne se vide pas depuis %3 ms")
+                       .arg(pool->BudgetReception())
+                       .arg(pool->OctetsReception() + pool->OctetsEmission())
+                       .arg(depuis));
+    }
+}
+
+void TCommunicationTcp::Surveiller()
+{
+    if (!FActif || FSeuilHautEmissionConnexion <= 0) {
+        FTimerSurveillance->stop();
+        return;
+    }
+    bool suivre = false;
+    std::vector<std::shared_ptr<TConnexionTcp>> lents;
+    for (const auto& [s, c] : FConnexions) {
+        if (!c->Socket || c->Coupee)
+            continue;
+        if (c->FileComptee > 0 || c->Retenue || c->LectureEnAttente || c->LuCompte > 0)
+            suivre = true;
+        // Past its mark, its queue full, and nothing read for that long.
+        if (FDelaiEcriture > 0 && c->Retenue && c->EmissionArretee(FDelaiEcriture))
+            lents.push_back(c);
+    }
+    for (const std::shared_ptr<TConnexionTcp>& c : lents)
+        if (FActif && c->Socket && !c->Coupee && Connexion(c->Socket) == c.get())
+            Couper(*c, QStringLiteral("au-delà de sa marque, rien lu depuis %1 ms (délai d'écriture)")
+                           .arg(c->EmissionDepuis.elapsed()));
+    if (!FActif)
+        return;
+    if (BudgetDepasse()) {
+        Delester();
+        suivre = true;
+    }
+    // Room again: the connections that waited for it are read.
+    if (PoolCodec() && PlaceBudget(TFilesCodec::PlafondDecodage(0)) && !FLecturesSuspendues)
+        ReprendreLectures();
+    if (!suivre)
+        FTimerSurveillance->stop();
+}
+
+void TCommunicationTcp::Couper(TConnexionTcp& AConnexion, const QString& ARaison)
+{
+    const QPointer<QTcpSocket> socket = AConnexion.Socket;
+    if (!socket)
+        return;
+    AConnexion.Coupee = true;
+    ++FConnexionsDelestees;
+    TInfosConnexion infos;
+    const bool ligne = GetInfosConnexion(socket, FluxEmission, infos);
+    const QString qui = ligne ? QStringLiteral("#%1 (%2)").arg(infos.IdentConnexion).arg(AdresseIpTexte(infos.Adresse))
+                              : QStringLiteral("(%1)").arg(AdresseIpTexte(AdresseDuPair(socket)));
+    const QString combien = QStringLiteral("%1 octets tenus (file %2, lus %3, trame admise %4, en décodage %5, "
+                                           "réponses attendues %6)")
+                                .arg(AConnexion.Tenu() + FFilesCodec->OctetsEnVol(AConnexion.Codec))
+                                .arg(AConnexion.FileComptee)
+                                .arg(AConnexion.LuCompte)
+                                .arg(AConnexion.Admis)
+                                .arg(FFilesCodec->OctetsEnVol(AConnexion.Codec))
+                                .arg(AConnexion.OctetsReponses);
+    TTraceSimple::FormatterEtTracer(NomTraceReseau, QStringLiteral("TCommunicationTcp(%x) : connexion %s coupée : %s ; %s"),
+                                    {quint64(quintptr(this)), qui, combien, ARaison}, 1);
+    IPtr<IJournauxEvenements> journaux;
+    if (TryGetJournauxEvenements(journaux))
+        journaux->Ecrire(QStringLiteral("Base"), SJournalAnomalie,
+                         QStringLiteral("Connexion %1 coupée : %2 ; %3").arg(qui, combien, ARaison),
+                         QStringLiteral("Delester"), 1);
+    // Nothing more goes to it, not even the rest of a frame; its room comes
+    // back as its close goes on.
+    if (ligne)
+        CouperEmission(socket, infos.Buffer.get());
+    else
+        CouperEmission(socket, nullptr);
+    if (socket)
+        FermerSocket(socket, TypeModeDeconnexionApplicatif::MDA_Aucun);
 }
 
 void TCommunicationTcp::SuspendreLectures(bool ASuspendre)
@@ -751,28 +1047,35 @@ void TCommunicationTcp::SuspendreLectures(bool ASuspendre)
 
 bool TCommunicationTcp::LectureRetenue(const QTcpSocket* ASocket) const
 {
-    if (FLecturesRetenues.empty())
-        return false;
-    const auto it = FLecturesRetenues.find(ASocket);
-    return it != FLecturesRetenues.end() && it->second == ASocket;
+    const TConnexionTcp* c = Connexion(ASocket);
+    return c && c->Retenue;
 }
 
 void TCommunicationTcp::SuivreFileConnexion(QTcpSocket* ASocket, int64_t ATaille)
 {
     if (FSeuilHautEmissionConnexion <= 0 || !ASocket)
         return;
+    TConnexionTcp* c = Connexion(ASocket);
+    if (!c)
+        return;
     // What the socket holds unsent counts too.
     const int64_t file = ATaille + ASocket->bytesToWrite();
     // In the budget, where it holds the others' reads back while it is spent.
-    CompterFileConnexion(ASocket, file);
+    CompterFileConnexion(*c, file);
     // The answers on their way count against the mark, not in the budget:
     // they are not here yet.
-    const int64_t taille = file + OctetsReponsesAttendues(ASocket);
-    if (!LectureRetenue(ASocket)) {
+    const int64_t taille = file + c->OctetsReponses;
+    if (!c->Retenue) {
+        // It waited for room for its own answers, all gone now: it is read.
+        if (taille == 0 && c->LectureEnAttente && !FLecturesSuspendues && FActif) {
+            c->LectureEnAttente = false;
+            PlanifierLecture(ASocket);
+        }
         if (taille <= FSeuilHautEmissionConnexion)
             return;
-        std::erase_if(FLecturesRetenues, [](const auto& e) { return e.second.isNull(); });
-        FLecturesRetenues[ASocket] = ASocket;
+        c->Retenue = true;
+        c->Bloquer(true);
+        DemarrerSurveillance();
         TTraceSimple::FormatterEtTracer(NomTraceReseau,
                                         QStringLiteral("TCommunicationTcp(%x) : %d octets en attente d'émission "
                                                        "et %d de réponses attendues, lecture de la connexion "
@@ -782,7 +1085,7 @@ void TCommunicationTcp::SuivreFileConnexion(QTcpSocket* ASocket, int64_t ATaille
     }
     if (taille > FSeuilHautEmissionConnexion / 2)
         return;
-    FLecturesRetenues.erase(ASocket);
+    c->Retenue = false;
     // What the drained queue held goes back to the system.
     RendreMemoireLibre();
     if (FActif)
@@ -801,15 +1104,10 @@ void TCommunicationTcp::AttendreReponse(QTcpSocket* ASocket, int64_t AOctets)
 {
     if (FSeuilHautEmissionConnexion <= 0 || !ASocket)
         return;
-    auto it = FReponsesAttendues.find(ASocket);
-    if (it == FReponsesAttendues.end()) {
-        it = FReponsesAttendues.emplace(ASocket, TReponsesAttendues{}).first;
-        it->second.Fin = QObject::connect(ASocket, &QObject::destroyed, Contexte(),
-                                          [this, ASocket] { FReponsesAttendues.erase(ASocket); });
-    }
-    const int64_t octets = std::max(AOctets, ReponseAttendueMin);
-    it->second.Ordres.emplace_back(octets, MaintenantMs());
-    it->second.Octets += octets;
+    TConnexionTcp* c = Connexion(ASocket);
+    if (!c)
+        return;
+    c->AttendreReponse(std::max(AOctets, ReponseAttendueMin), MaintenantMs());
     const int periode = std::max(FDelaiReponseAttendue / 10, 1);
     if (!FTimerReponsesAttendues->isActive() || FTimerReponsesAttendues->interval() != periode)
         FTimerReponsesAttendues->start(periode);
@@ -818,47 +1116,29 @@ void TCommunicationTcp::AttendreReponse(QTcpSocket* ASocket, int64_t AOctets)
 
 void TCommunicationTcp::ReponseArrivee(QTcpSocket* ASocket)
 {
-    const auto it = FReponsesAttendues.find(ASocket);
-    if (it == FReponsesAttendues.end())
+    TConnexionTcp* c = Connexion(ASocket);
+    if (!c || !c->ReponseArrivee())
         return;
-    it->second.Octets -= it->second.Ordres.front().first;
-    it->second.Ordres.pop_front();
-    if (it->second.Ordres.empty()) {
-        QObject::disconnect(it->second.Fin);
-        FReponsesAttendues.erase(it);
-    }
     ReevaluerFileConnexion(ASocket);
 }
 
 int64_t TCommunicationTcp::OctetsReponsesAttendues(const QTcpSocket* ASocket) const
 {
-    if (FReponsesAttendues.empty())
-        return 0;
-    const auto it = FReponsesAttendues.find(ASocket);
-    return it == FReponsesAttendues.end() ? 0 : it->second.Octets;
+    const TConnexionTcp* c = Connexion(ASocket);
+    return c ? c->OctetsReponses : 0;
 }
 
 void TCommunicationTcp::OublierReponsesPerimees()
 {
     const qint64 limite = MaintenantMs() - FDelaiReponseAttendue;
     std::vector<QPointer<QTcpSocket>> changes;
-    for (auto it = FReponsesAttendues.begin(); it != FReponsesAttendues.end();) {
-        TReponsesAttendues& r = it->second;
-        const size_t avant = r.Ordres.size();
-        while (!r.Ordres.empty() && r.Ordres.front().second <= limite) {
-            r.Octets -= r.Ordres.front().first;
-            r.Ordres.pop_front();
-        }
-        if (r.Ordres.size() != avant)
-            changes.emplace_back(const_cast<QTcpSocket*>(it->first));
-        if (r.Ordres.empty()) {
-            QObject::disconnect(r.Fin);
-            it = FReponsesAttendues.erase(it);
-        } else {
-            ++it;
-        }
+    bool attendues = false;
+    for (const auto& [s, c] : FConnexions) {
+        if (c->OublierReponsesAvant(limite))
+            changes.emplace_back(c->Socket);
+        attendues = attendues || !c->Reponses.empty();
     }
-    if (FReponsesAttendues.empty())
+    if (!attendues)
         FTimerReponsesAttendues->stop();
     for (const QPointer<QTcpSocket>& s : changes)
         if (s)
@@ -922,6 +1202,9 @@ void TCommunicationTcp::ViderFile(QTcpSocket* ASocket, TBufferDynamique& AFile)
 
 void TCommunicationTcp::EvenementEcriture(QTcpSocket* ASocket)
 {
+    // The system took bytes of it: its queue drains.
+    if (TConnexionTcp* c = Connexion(ASocket))
+        c->EmissionDepuis.start();
     TInfosConnexion infos;
     if (GetInfosConnexion(ASocket, FluxEmission, infos)) {
         ViderFile(ASocket, *infos.Buffer);
@@ -955,29 +1238,27 @@ void TCommunicationTcp::EcrireDonnees(QTcpSocket* ASocket, const QByteArray& ADo
     if (!ASocket)
         return EcrireDonneesMaintenant(ASocket, ADonnees);
     // Bytes already gathered keep the order: the new ones follow them.
-    TLotEmission* lot = EntreeDeSocket(FLots, ASocket);
-    if (!lot) {
-        if (!PoolCodec() || !PoolCodec()->Occupe() || ASocket->state() != QAbstractSocket::ConnectedState)
+    TConnexionTcp* c = Connexion(ASocket);
+    if (!c || !c->LotOuvert) {
+        if (!c || !PoolCodec() || !PoolCodec()->Occupe() || ASocket->state() != QAbstractSocket::ConnectedState)
             return EcrireDonneesMaintenant(ASocket, ADonnees);
-        lot = &NouvelleEntree(FLots, ASocket);
-        lot->Octets = PrendreLotLibre();
+        c->LotOuvert = true;
+        c->Lot = PrendreLotLibre();
         PlanifierTraitement([this, s = QPointer<QTcpSocket>(ASocket)] {
             if (s)
                 ViderLot(s);
         });
     }
-    lot->Octets.append(ADonnees);
+    c->Lot.append(ADonnees);
     NoterEmission();
 }
 
 QByteArray TCommunicationTcp::PrendreLot(QTcpSocket* ASocket)
 {
-    TLotEmission* lot = EntreeDeSocket(FLots, ASocket);
-    if (!lot)
+    TConnexionTcp* c = Connexion(ASocket);
+    if (!c || !std::exchange(c->LotOuvert, false))
         return {};
-    QByteArray octets = std::move(lot->Octets);
-    FLots.erase(ASocket);
-    return octets;
+    return std::move(c->Lot);
 }
 
 void TCommunicationTcp::ViderLot(QTcpSocket* ASocket)
@@ -1104,12 +1385,13 @@ void TCommunicationTcp::FermerEnDouceur(QTcpSocket* ASocket)
     ASocket->setParent(Contexte());
     // Its frames in the pool are no one's now: their room goes back at once.
     FFilesCodec->AbandonnerReception(ASocket);
-    LibererAdmission(ASocket);
-    OublierFileConnexion(ASocket);
-    FEmissionsCoupees.erase(ASocket);
+    if (TConnexionTcp* c = Connexion(ASocket)) {
+        ReinitialiserConnexion(*c);
+        c->EmissionCoupee = false;
+    }
     if (ASocket->state() == QAbstractSocket::UnconnectedState) {
         FFilesCodec->OublierEmission(ASocket);
-        FLots.erase(ASocket);
+        RendreLotLibre(PrendreLot(ASocket));
         ASocket->deleteLater();
         return;
     }
@@ -1124,6 +1406,9 @@ void TCommunicationTcp::FermerEnDouceur(QTcpSocket* ASocket)
         ASocket->abort();
         ASocket->deleteLater();
     });
+    // At a stop what it holds goes within the drain (ViderFermeturesArret).
+    if (!FActif)
+        FFermeturesArret.emplace_back(ASocket);
     // Messages still in the pool go out first. At a stop the loop may not
     // turn again: they are encoded now.
     if (FFilesCodec->FermerApres(ASocket)) {
@@ -1134,6 +1419,46 @@ void TCommunicationTcp::FermerEnDouceur(QTcpSocket* ASocket)
     if (!FActif)
         ASocket->flush();
     ASocket->disconnectFromHost();
+}
+
+void TCommunicationTcp::ViderFermeturesArret()
+{
+    // The loop may not turn again: the sockets' unsent bytes are written
+    // here, as the system takes them, each waited for with poll(), for the
+    // drain's time at most. A peer that reads nothing keeps the rest.
+    QElapsedTimer chrono;
+    chrono.start();
+    std::vector<QPointer<QTcpSocket>> sockets = std::exchange(FFermeturesArret, {});
+    if (FEnDestruction)
+        return;
+    int64_t reste = 0;
+    for (;;) {
+        std::vector<pollfd> attente;
+        reste = 0;
+        for (const QPointer<QTcpSocket>& s : sockets) {
+            if (!s || s->state() == QAbstractSocket::UnconnectedState || s->bytesToWrite() == 0)
+                continue;
+            s->flush();
+            if (s && s->state() != QAbstractSocket::UnconnectedState && s->bytesToWrite() > 0
+                && s->socketDescriptor() >= 0) {
+                reste += s->bytesToWrite();
+                attente.push_back({int(s->socketDescriptor()), POLLOUT, 0});
+            }
+        }
+        const qint64 temps = DelaiVidangeArret - chrono.elapsed();
+        if (attente.empty() || temps <= 0)
+            break;
+        ::poll(attente.data(), nfds_t(attente.size()), int(std::min<qint64>(temps, 50)));
+    }
+    if (reste > 0) {
+        IPtr<IJournauxEvenements> journaux;
+        if (TryGetJournauxEvenements(journaux))
+            journaux->Ecrire(QStringLiteral("Base"), SJournalAnomalie,
+                             QStringLiteral("Arrêt : %1 octets non envoyés après %2 ms (le pair ne lit plus)")
+                                 .arg(reste)
+                                 .arg(DelaiVidangeArret),
+                             QStringLiteral("ViderFermeturesArret"), 1);
+    }
 }
 
 void TCommunicationTcp::RendreFileAuSocket(QTcpSocket* ASocket, TBufferDynamique& AFile)
@@ -1156,28 +1481,20 @@ void TCommunicationTcp::CouperEmission(QTcpSocket* ASocket, TBufferDynamique* AF
             RendreMemoireLibre();
         RendreLotLibre(PrendreLot(ASocket));
         SuivreFileEmission(0);
-        FLecturesRetenues.erase(ASocket);
-        CompterFileConnexion(ASocket, 0);
+        if (TConnexionTcp* c = Connexion(ASocket)) {
+            c->Retenue = false;
+            CompterFileConnexion(*c, 0);
+        }
     }
     FFilesCodec->AbandonnerEmission(ASocket);
-    if (!EmissionCoupee(ASocket)) {
-        std::erase_if(FEmissionsCoupees, [](const auto& e) { return e.second.isNull(); });
-        FEmissionsCoupees[ASocket] = ASocket;
-    }
+    if (TConnexionTcp* c = Connexion(ASocket))
+        c->EmissionCoupee = true;
 }
 
 bool TCommunicationTcp::EmissionCoupee(const QTcpSocket* ASocket)
 {
-    if (FEmissionsCoupees.empty())
-        return false;
-    const auto it = FEmissionsCoupees.find(ASocket);
-    if (it == FEmissionsCoupees.end())
-        return false;
-    if (it->second != ASocket) {
-        FEmissionsCoupees.erase(it);
-        return false;
-    }
-    return true;
+    const TConnexionTcp* c = Connexion(ASocket);
+    return c && c->EmissionCoupee;
 }
 
 void TCommunicationTcp::FermerEtLiberer(QTcpSocket* ASocket)

@@ -7,6 +7,7 @@
 
 #include "net/admission/XiClientConnecte.h"
 #include "net/transport/CommunicationIp.h"
+#include "net/transport/ConnexionTcp.h"
 #include "net/transport/FilesCodec.h"
 #include "net/wire/BufferDynamique.h"
 #include "net/wire/TraceSimple.h"
@@ -184,6 +185,30 @@ class TCommunicationTcp : public TCommunicationIp {
     static constexpr int64_t SeuilAdmissionTrame = int64_t(1) << 20;
     int FDelaiTrameInachevee = 60000;
     int64_t OctetsAdmis() const;
+    // A queue that has sent nothing for this long does not drain: once the
+    // budget is spent, the connections that hold the most and do not drain
+    // (their queue, or a frame they stopped sending) are cut, largest
+    // first, until it is no longer (Envoy's overload action). In ms.
+    int FDelaiDrainage = 250;
+    // A client past its own mark that has read nothing for this long is
+    // closed (HAProxy's timeout client, which counts writes too). In ms, 0:
+    // none.
+    int FDelaiEcriture = 30000;
+    // The connection neither has a queue that sends nothing nor a frame it
+    // stopped sending while read, for FDelaiDrainage.
+    bool ConnexionSeVide(const QTcpSocket* ASocket) const;
+    // At a stop, what was received is handed over: the frames in the codec
+    // pool are decoded now (on the loop, or waited for on the worker that
+    // has one) and processed in order, with the frames read behind them,
+    // held or not, for ADelaiMs at most. What is left is dropped as the
+    // connections close, and the journal counts it. The deactivation does
+    // it first; the relay's listener asks it of its link before it goes, so
+    // that the answers that came down reach their clients.
+    static constexpr int DelaiVidangeArret = 2000;
+    void AcheverReceptions(int ADelaiMs = DelaiVidangeArret);
+    // Connections cut for the budget or their write time-out since the
+    // transport was made.
+    int64_t ConnexionsDelestees() const { return FConnexionsDelestees; }
 
 protected:
     // A socket a message goes to, with its emission entry at the time of
@@ -241,6 +266,9 @@ protected:
     void EvenementEcriture(QTcpSocket* ASocket);
     void EvenementErreur(QAbstractSocket* ASocket, QAbstractSocket::SocketError AErreur);
     void SignalerErreur(QAbstractSocket* ASocket, QAbstractSocket::SocketError AErreur);
+    // At a stop, what the sockets closed hold unsent goes, for the drain's
+    // time at most (DelaiVidangeArret).
+    void ViderFermeturesArret();
     // Closes a socket and frees it from the event loop.
     static void FermerEtLiberer(QTcpSocket* ASocket);
     // Detaches a socket from the transport and closes it once its unsent
@@ -278,6 +306,9 @@ protected:
     void SignalerErreurSocket(QAbstractSocket* ASocket, TypeErreurEvenement AErreurEvenement, int32_t& ACodeErreur);
 
     bool FSocketValide = false;
+    // Set by the subclasses' destructors: a deactivation then hands
+    // nothing over and waits for nothing (the handlers' owners may be gone).
+    bool FEnDestruction = false;
     bool FTraitementLongEnCours = false;
     bool FKeepAlive = false;
 
@@ -305,10 +336,6 @@ private:
     // turn: a system call per frame costs more than the loop's work.
     void EcrireDonnees(QTcpSocket* ASocket, const QByteArray& ADonnees);
     void EcrireDonneesMaintenant(QTcpSocket* ASocket, const QByteArray& ADonnees);
-    struct TLotEmission {
-        QPointer<QTcpSocket> Socket;
-        QByteArray Octets;
-    };
     void ViderLot(QTcpSocket* ASocket);
     // The gathered bytes, taken out of the table; empty when there are none.
     QByteArray PrendreLot(QTcpSocket* ASocket);
@@ -319,61 +346,76 @@ private:
     std::unique_ptr<THoteCodec> FHoteCodec;
     std::unique_ptr<TFilesCodec> FFilesCodec;
 
+    // The transport's connections, one object each, by socket: made when
+    // the socket is wired, gone when it is freed (its counts leave the
+    // budget then).
+    std::unordered_map<const QTcpSocket*, std::shared_ptr<TConnexionTcp>> FConnexions;
+    // Watches the sockets' ends, apart from the transport's own context (a
+    // gentle close unhooks the socket from that one).
+    std::unique_ptr<QObject> FGardeConnexions;
+    // The socket's connection; null for a socket that is none of them.
+    TConnexionTcp* Connexion(const QTcpSocket* ASocket) const;
+    std::shared_ptr<TConnexionTcp> RefConnexion(const QTcpSocket* ASocket) const;
+    TConnexionTcp& NouvelleConnexion(QTcpSocket* ASocket);
+    // The connection's counts leave the budget; its entry stays while its
+    // socket lives (a gentle close still sends through it).
+    void ReinitialiserConnexion(TConnexionTcp& AConnexion);
+    void OublierConnexion(const QTcpSocket* ASocket);
+
     // Sockets left unread while the pool's reception budget is spent, read
     // again once it has drained.
-    void AttendreBudgetReception(QTcpSocket* ASocket);
-    void NoterLectureEnAttente(QTcpSocket* ASocket);
+    void AttendreBudgetReception(TConnexionTcp& AConnexion);
+    void NoterLectureEnAttente(TConnexionTcp& AConnexion);
     void ReprendreLectures();
-    std::vector<QPointer<QTcpSocket>> FLecturesEnAttente;
-    // Unfinished frames admitted against the budget, by socket.
-    struct TAdmission {
-        QPointer<QTcpSocket> Socket;
-        int64_t Octets = 0;
-        // Bytes of it received when it last moved, and since when.
-        int64_t Recus = 0;
-        QElapsedTimer Depuis;
-    };
-    std::unordered_map<const QTcpSocket*, TAdmission> FAdmissions;
     std::unique_ptr<QTimer> FTimerAdmissions;
     // False when the socket's unfinished frame waits for room: it is not read.
-    bool AdmettreTrame(QTcpSocket* ASocket, TBufferDynamique& ABuffer);
-    void LibererAdmission(const QTcpSocket* ASocket);
+    bool AdmettreTrame(TConnexionTcp& AConnexion, TBufferDynamique& ABuffer);
+    void LibererAdmission(TConnexionTcp& AConnexion);
     void SurveillerAdmissions();
     bool FAttenteBudget = false;
     bool FLecturesSuspendues = false;
+    // A stop's drain under way: nothing is held.
+    bool FVidange = false;
+    // Sockets closed at a stop: what they hold unsent goes, within the
+    // drain, before the transport lets them go.
+    std::vector<QPointer<QTcpSocket>> FFermeturesArret;
+    // The budget spent: the connections holding the most that do not
+    // drain are cut until it is no longer; and the write time-out. From a
+    // queued call, or the watch's timer, never inside a send.
+    void PlanifierDelestage();
+    void Delester();
+    void Surveiller();
+    void DemarrerSurveillance();
+    bool BudgetDepasse() const;
+    // Cut (its queue dropped, its connection closed), journalled with who,
+    // how much it held and why.
+    void Couper(TConnexionTcp& AConnexion, const QString& ARaison);
+    // Its read-ahead in the budget, at what its buffer holds now.
+    void CompterLu(TConnexionTcp& AConnexion, TBufferDynamique& ABuffer);
+    std::unique_ptr<QTimer> FTimerSurveillance;
+    bool FDelestagePlanifie = false;
+    int64_t FConnexionsDelestees = 0;
     // The queue's size against the watermarks.
     void SuivreFileEmission(int64_t ATaille);
     // A connection's queue against its own marks.
     void SuivreFileConnexion(QTcpSocket* ASocket, int64_t ATaille);
-    std::unordered_map<const QTcpSocket*, QPointer<QTcpSocket>> FLecturesRetenues;
-    // The bytes of each connection's queue counted in the pool's budget.
-    struct TFileComptee {
-        int64_t Octets = 0;
-        QMetaObject::Connection Fin;
-    };
-    std::unordered_map<const QTcpSocket*, TFileComptee> FFilesComptees;
-    // The answers each connection awaits from elsewhere, oldest first: their
-    // counted size and when the order went.
-    struct TReponsesAttendues {
-        std::deque<std::pair<int64_t, qint64>> Ordres;
-        int64_t Octets = 0;
-        QMetaObject::Connection Fin;
-    };
-    std::unordered_map<const QTcpSocket*, TReponsesAttendues> FReponsesAttendues;
     std::unique_ptr<QTimer> FTimerReponsesAttendues;
     void OublierReponsesPerimees();
     void ReevaluerFileConnexion(QTcpSocket* ASocket);
-    void CompterFileConnexion(const QTcpSocket* ASocket, int64_t ATaille);
-    // The connection goes: its count leaves the budget.
-    void OublierFileConnexion(const QTcpSocket* ASocket);
+    void CompterFileConnexion(TConnexionTcp& AConnexion, int64_t ATaille);
     // Room in the pool's budget for AOctets more; a transport whose queues
     // are not counted (the link) is not held by those of the others.
     bool PlaceBudget(int64_t AOctets) const;
     bool FEmissionSaturee = false;
     TCrochet<void(TCommunicationTcp*, bool)> FSurSaturationEmission;
 
-    std::unordered_map<const QTcpSocket*, TLotEmission> FLots;
-    std::unordered_map<const QTcpSocket*, QPointer<QTcpSocket>> FEmissionsCoupees;
+    // Batch buffers kept for the next batches: freed after each send and
+    // taken again at the next, a batch's memory went back to the system and
+    // came again every turn. A few, of at most a window each; the
+    // transport's own, so that nothing of a thread's is touched at exit.
+    std::vector<QByteArray> FLotsLibres;
+    QByteArray PrendreLotLibre();
+    void RendreLotLibre(QByteArray&& ALot);
 
     std::unique_ptr<QTimer> FTimerKeepAlive;
     // The loop keeps every timer of the thread (one per connection) in one

@@ -56,6 +56,7 @@ TCommunicationTcpClient::TCommunicationTcpClient(IBlackListageEvenements* ABlack
 
 TCommunicationTcpClient::~TCommunicationTcpClient()
 {
+    FEnDestruction = true;
     if (FActif)
         Desactiver(TypeModeDeconnexionApplicatif::MDA_Aucun, true);
     // Waits still on the stack end when their loop returns.
@@ -176,6 +177,8 @@ bool TCommunicationTcpClient::DesactiverCommunication(TypeModeDeconnexionApplica
         FermerEnDouceur(FSocketServeur.data());
     }
     FSocketServeur.clear();
+    // What the link's queue held goes before the transport lets it go.
+    ViderFermeturesArret();
     InitialiserInfosFlux(FInfosFluxDonnees);
     AbandonnerOrdreSynchrone();
     // Closed from this side: the socket's close event is not coming.

@@ -157,6 +157,7 @@ TCommunicationTcpServeur::TCommunicationTcpServeur(IBlackListageEvenements* ABla
 
 TCommunicationTcpServeur::~TCommunicationTcpServeur()
 {
+    FEnDestruction = true;
     if (FActif)
         Desactiver(TypeModeDeconnexionApplicatif::MDA_Aucun, true);
     ViderTable();
@@ -433,6 +434,8 @@ bool TCommunicationTcpServeur::DesactiverCommunication(TypeModeDeconnexionApplic
     LibererSocket();
     FTimerConnexionClients->stop();
     ViderTable();
+    // What the clients' queues held goes before the transport lets them go.
+    ViderFermeturesArret();
     TTraceSimple::FormatterEtTracer(NomTraceReseau,
                                     QStringLiteral("TCommunicationTcpServeur(%x).DesactiverCommunication () <---"),
                                     {objet}, 1);

@@ -1,5 +1,6 @@
 #include "net/transport/FilesCodec.h"
 
+#include "core/services/JournauxEvenementsIntf.h"
 #include "net/transport/PoolCodec.h"
 #include "net/wire/TraceSimple.h"
 
@@ -46,6 +47,47 @@ struct TFilesCodec::TReception {
     // decoded again at its turn.
     int64_t PlafondMessage = TailleMaxMessage;
     bool Refaire = false;
+    // 0: waiting, 1: taken, 2: decoded, by whoever took it: a worker, or
+    // the loop at a stop.
+    std::atomic<int> Etat{0};
+    bool Prendre()
+    {
+        int attendu = 0;
+        return Etat.compare_exchange_strong(attendu, 1, std::memory_order_acq_rel);
+    }
+    void Finir()
+    {
+        Etat.store(2, std::memory_order_release);
+        Etat.notify_all();
+    }
+    void AttendreFin()
+    {
+        int etat = Etat.load(std::memory_order_acquire);
+        while (etat != 2) {
+            Etat.wait(etat, std::memory_order_acquire);
+            etat = Etat.load(std::memory_order_acquire);
+        }
+    }
+    // Its decoding done: ready at its turn, counted at what it holds.
+    void Preparer(std::exception_ptr AErreur, TPoolCodec* APool)
+    {
+        // A work that failed leaves no message: the connection is closed at
+        // the frame's turn.
+        if (AErreur)
+            Echec = AErreur;
+        // Past the room it had, or malformed: which one, the whole decoding
+        // at its turn tells.
+        if (Resultat == TypeExtraction::MauvaisFormat && PlafondMessage < TailleMaxMessage) {
+            Refaire = true;
+            Message = TMessageRecu{};
+        }
+        Prete = true;
+        // Counted from now on at what it holds.
+        if (APool && Compte > 0) {
+            const int64_t tient = Corps.size() + Message.Parametres.capacity();
+            APool->CompterReception(tient - std::exchange(Compte, tient));
+        }
+    }
 };
 
 size_t TFilesCodec::TFileReception::Liberer()
@@ -134,7 +176,27 @@ struct TFilesCodec::TTacheEmission {
 
 TFilesCodec::TFileEmission* TFilesCodec::FileEmission(QTcpSocket* ASocket)
 {
-    return EntreeDeSocket(FEmissions, ASocket);
+    TEtatFilesCodec* e = ASocket ? FHote.Etat(ASocket) : nullptr;
+    if (!e || !e->Emission)
+        return nullptr;
+    if (e->Emission->Socket != ASocket) {
+        e->Emission.reset();
+        return nullptr;
+    }
+    return e->Emission.get();
+}
+
+TFilesCodec::TFileEmission& TFilesCodec::NouvelleEmission(QTcpSocket* ASocket)
+{
+    TEtatFilesCodec* e = FHote.Etat(ASocket);
+    e->Emission = std::make_unique<TFileEmission>();
+    e->Emission->Socket = ASocket;
+    return *e->Emission;
+}
+
+void TFilesCodec::OublierEmission(TEtatFilesCodec& AEtat)
+{
+    AEtat.Emission.reset();
 }
 
 TFilesCodec::TFileReception* TFilesCodec::FileReception(QTcpSocket* ASocket)
@@ -144,16 +206,16 @@ TFilesCodec::TFileReception* TFilesCodec::FileReception(QTcpSocket* ASocket)
 
 TFilesCodec::TRefReception TFilesCodec::RefReception(QTcpSocket* ASocket)
 {
-    const auto it = FReceptions.find(ASocket);
-    if (it == FReceptions.end())
+    TEtatFilesCodec* e = ASocket ? FHote.Etat(ASocket) : nullptr;
+    if (!e || !e->Reception)
         return nullptr;
     // An entry left by a freed socket at the same address.
-    if (it->second->Socket != ASocket) {
-        const TRefReception f = it->second;
+    if (e->Reception->Socket != ASocket) {
+        const TRefReception f = e->Reception;
         Retirer(f, "socket libéré");
         return nullptr;
     }
-    return it->second;
+    return e->Reception;
 }
 
 void TFilesCodec::Emettre(const std::vector<TDestinationCodec>& ADestinations, const QByteArray& AMessage)
@@ -163,8 +225,12 @@ void TFilesCodec::Emettre(const std::vector<TDestinationCodec>& ADestinations, c
         if (!d.Socket)
             continue;
         TFileEmission* f = FileEmission(d.Socket);
-        if (!f)
-            f = &NouvelleEntree(FEmissions, d.Socket.data());
+        if (!f) {
+            // A socket that is no connection of the host takes nothing.
+            if (!FHote.Etat(d.Socket))
+                continue;
+            f = &NouvelleEmission(d.Socket.data());
+        }
         // A socket closing takes nothing new, as its row is gone.
         if (f->Fermeture)
             continue;
@@ -292,7 +358,7 @@ bool TFilesCodec::FermerApres(QTcpSocket* ASocket)
         f->Fermeture = true;
         return true;
     }
-    FEmissions.erase(ASocket);
+    OublierEmission(*FHote.Etat(ASocket));
     return false;
 }
 
@@ -304,7 +370,8 @@ void TFilesCodec::AbandonnerEmission(QTcpSocket* ASocket)
 
 void TFilesCodec::OublierEmission(QTcpSocket* ASocket)
 {
-    FEmissions.erase(ASocket);
+    if (TEtatFilesCodec* e = ASocket ? FHote.Etat(ASocket) : nullptr)
+        OublierEmission(*e);
 }
 
 bool TFilesCodec::EmissionEnFile(QTcpSocket* ASocket)
@@ -323,7 +390,7 @@ void TFilesCodec::ViderEmission(QTcpSocket* ASocket)
             return;
         if (f->Cases.empty()) {
             const bool fermer = f->Fermeture;
-            FEmissions.erase(socket.data());
+            OublierEmission(*FHote.Etat(socket));
             if (fermer)
                 FHote.Fermer(socket);
             return;
@@ -364,6 +431,9 @@ bool TFilesCodec::Confier(QTcpSocket* ASocket, int32_t AIdentConnexion, const so
     // Frames under a cap (before login) are small: they stay on the loop.
     if (!f && ABuffer.PlafondTrame() >= 0)
         return false;
+    TEtatFilesCodec* const etat = FHote.Etat(ASocket);
+    if (!etat)
+        return false;
     TPoolCodec* pool = FHote.Pool();
     // Frames of an earlier connection on the socket are not this one's.
     if (f && (f->IdentConnexion != AIdentConnexion || f->Buffer.get() != &ABuffer)) {
@@ -401,7 +471,7 @@ bool TFilesCodec::Confier(QTcpSocket* ASocket, int32_t AIdentConnexion, const so
             f->IdentConnexion = AIdentConnexion;
             f->Buffer = TRefBufferDynamique(&ABuffer);
             f->Pool = pool;
-            FReceptions[ASocket] = f;
+            etat->Reception = f;
         }
         auto tache = std::make_shared<TReception>();
         tache->Format = format;
@@ -417,31 +487,26 @@ bool TFilesCodec::Confier(QTcpSocket* ASocket, int32_t AIdentConnexion, const so
         // frame's turn is checked before its message is used.
         pool->Soumettre(
             [tache, corps = tache->Corps, format, reception = AReception, plafond](TCodecTrame& ACodec) mutable {
+                // Taken by the loop at a stop: done there.
+                if (!tache->Prendre())
+                    return;
                 try {
                     tache->Resultat = ACodec.DecoderCorpsTrame(format, std::move(corps), reception, tache->Message,
                                                                tache->Raison, plafond);
                 } catch (const std::bad_alloc&) {
                     tache->ManqueMemoire = true;
+                } catch (...) {
+                    tache->Finir();
+                    throw;
                 }
+                tache->Finir();
             },
             // The job holds its connection's state until its end has run.
             [this, vie = FVie.Temoin(), f, tache, pool](std::exception_ptr AErreur) {
-                // A work that failed leaves no message: the connection is
-                // closed at the frame's turn.
-                if (AErreur)
-                    tache->Echec = AErreur;
-                // Past the room it had, or malformed: which one, the whole
-                // decoding at its turn tells.
-                if (tache->Resultat == TypeExtraction::MauvaisFormat && tache->PlafondMessage < TailleMaxMessage) {
-                    tache->Refaire = true;
-                    tache->Message = TMessageRecu{};
-                }
-                tache->Prete = true;
-                // Counted from now on at what it holds.
-                if (vie && tache->Compte > 0) {
-                    const int64_t tient = tache->Corps.size() + tache->Message.Parametres.capacity();
-                    pool->CompterReception(tient - std::exchange(tache->Compte, tient));
-                }
+                // Made ready by the loop at a stop already.
+                if (tache->Prete)
+                    return;
+                tache->Preparer(AErreur, vie ? pool : nullptr);
                 if (vie)
                     Avancer(f);
             });
@@ -453,6 +518,11 @@ int64_t TFilesCodec::OctetsEnVol(QTcpSocket* ASocket, int32_t AIdentConnexion, c
 {
     const TFileReception* f = FileReception(ASocket);
     return f && f->IdentConnexion == AIdentConnexion && f->Buffer.get() == ABuffer ? OctetsEnVol(*f) : 0;
+}
+
+int64_t TFilesCodec::OctetsEnVol(const TEtatFilesCodec& AEtat)
+{
+    return AEtat.Reception ? OctetsEnVol(*AEtat.Reception) : 0;
 }
 
 int64_t TFilesCodec::OctetsEnVol(const TFileReception& AFile)
@@ -479,6 +549,34 @@ void TFilesCodec::Avancer(QTcpSocket* ASocket)
         Avancer(f);
 }
 
+void TFilesCodec::AcheverReception(QTcpSocket* ASocket)
+{
+    const TRefReception f = RefReception(ASocket);
+    if (!f)
+        return;
+    for (const std::shared_ptr<TReception>& t : f->Trames) {
+        if (t->Prete)
+            continue;
+        if (t->Prendre()) {
+            // Not started: decoded here, as a worker would.
+            try {
+                t->Resultat = FHote.CodecLocal().DecoderCorpsTrame(t->Format, QByteArray(t->Corps), t->Reception,
+                                                                   t->Message, t->Raison, t->PlafondMessage);
+            } catch (const std::bad_alloc&) {
+                t->ManqueMemoire = true;
+            } catch (...) {
+                t->Echec = std::current_exception();
+            }
+            t->Finir();
+        } else {
+            // A worker has it: a frame's decoding, not more.
+            t->AttendreFin();
+        }
+        t->Preparer(nullptr, f->Pool);
+    }
+    Avancer(f);
+}
+
 bool TFilesCodec::DiffererFermeture(QTcpSocket* ASocket, std::function<void()> AAction)
 {
     const TRefReception f = RefReception(ASocket);
@@ -503,13 +601,22 @@ void TFilesCodec::AbandonnerReception(QTcpSocket* ASocket)
 
 void TFilesCodec::Retirer(const TRefReception& AFile, const char* ARaison)
 {
-    const auto it = FReceptions.find(AFile->Socket.data());
-    if (it != FReceptions.end() && it->second == AFile)
-        FReceptions.erase(it);
-    if (const size_t perdues = AFile->Liberer())
+    if (TEtatFilesCodec* e = AFile->Socket ? FHote.Etat(AFile->Socket) : nullptr; e && e->Reception == AFile)
+        e->Reception.reset();
+    if (const size_t perdues = AFile->Liberer()) {
         TTraceSimple::FormatterEtTracer(NomTraceReseau,
                                         QStringLiteral("TFilesCodec : %d trame(s) de la connexion #%d abandonnée(s) (%s)"),
                                         {qulonglong(perdues), AFile->IdentConnexion, QString::fromUtf8(ARaison)}, 1);
+        // Received and never processed: the journal says so too.
+        IPtr<IJournauxEvenements> journaux;
+        if (TryGetJournauxEvenements(journaux))
+            journaux->Ecrire(QStringLiteral("Base"), SJournalAnomalie,
+                             QStringLiteral("TFilesCodec : %1 trame(s) de la connexion #%2 abandonnée(s) (%3)")
+                                 .arg(perdues)
+                                 .arg(AFile->IdentConnexion)
+                                 .arg(QString::fromUtf8(ARaison)),
+                             QStringLiteral("Retirer"), 1);
+    }
     // The close waited for the frames: it goes on, in order.
     const auto vie = FVie.Temoin();
     for (const std::function<void()>& action : std::exchange(AFile->Fermeture, {}))
@@ -525,8 +632,8 @@ void TFilesCodec::Avancer(const TRefReception& AFile)
     // behind, as the receive loop does.
     while (vie) {
         const QPointer<QTcpSocket> socket = f->Socket;
-        const auto it = socket ? FReceptions.find(socket.data()) : FReceptions.end();
-        if (it == FReceptions.end() || it->second != f) {
+        TEtatFilesCodec* etat = socket ? FHote.Etat(socket) : nullptr;
+        if (!etat || etat->Reception != f) {
             // Dropped already, or its socket freed.
             if (!socket)
                 Retirer(f, "socket libéré");
@@ -534,7 +641,7 @@ void TFilesCodec::Avancer(const TRefReception& AFile)
         }
         if (f->Trames.empty()) {
             if (!f->EnFermeture) {
-                FReceptions.erase(it);
+                etat->Reception.reset();
                 // The frames left in the buffer and the bytes left in the socket.
                 FHote.Relire(socket);
                 return;
@@ -551,6 +658,9 @@ void TFilesCodec::Avancer(const TRefReception& AFile)
             return;
         }
         if (!f->Trames.front()->Prete)
+            return;
+        // Held: its next read goes on with them. A close goes on.
+        if (!f->EnFermeture && FHote.Retenue(socket))
             return;
         const std::shared_ptr<TReception> t = std::move(f->Trames.front());
         f->Trames.pop_front();

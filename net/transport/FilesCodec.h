@@ -27,6 +27,9 @@ class QTcpSocket;
 namespace sorv {
 
 class TPoolCodec;
+// A connection's state in the queues (its queue of sends, its frames in the
+// pool): part of the connection's one object, which the host keeps.
+struct TEtatFilesCodec;
 
 // What the queues ask of the transport they serve.
 class IHoteFilesCodec {
@@ -34,6 +37,9 @@ public:
     virtual ~IHoteFilesCodec() = default;
 
     virtual TPoolCodec* Pool() = 0;
+    // The connection's state in the queues, held by its connection; null
+    // for a socket that is not (or no longer) one of the host's.
+    virtual TEtatFilesCodec* Etat(QTcpSocket* ASocket) = 0;
     // The transport's own codec, for a frame decoded again on the loop.
     virtual TCodecTrame& CodecLocal() = 0;
     virtual void Planifier(std::function<void()> AAction) = 0;
@@ -56,37 +62,15 @@ public:
     // False when the handler stopped the receive loop.
     virtual bool TraiterMessage(const sockaddr_in& AAdresse, const QString& AHost, TMessageRecu& AMessage) = 0;
     virtual void SignalerMauvaisFormat(const sockaddr_in& AAdresse, const QString& AHost, const QString& ARaison) = 0;
+    // The connection's frames wait (its peer does not read its answers, or
+    // what they feed is full): processed once it is read again.
+    virtual bool Retenue(QTcpSocket*) { return false; }
     // Room was made: the socket is read again from the loop.
     virtual void Relire(QTcpSocket* ASocket) = 0;
     // A connection closing has handed its frames in the pool over: what is
     // left in its buffer is processed now, before its close goes on.
     virtual void LireAvantFermeture(QTcpSocket* ASocket) = 0;
 };
-
-// Tables keyed by a socket's address, whose entries hold a QPointer to it: an
-// entry left by a freed socket at the same address is dropped when met.
-template <typename TTable>
-typename TTable::mapped_type* EntreeDeSocket(TTable& ATable, const QTcpSocket* ASocket)
-{
-    const auto it = ATable.find(ASocket);
-    if (it == ATable.end())
-        return nullptr;
-    if (it->second.Socket != ASocket) {
-        ATable.erase(it);
-        return nullptr;
-    }
-    return &it->second;
-}
-
-// A new entry for the socket; entries of freed sockets are forgotten first.
-template <typename TTable>
-typename TTable::mapped_type& NouvelleEntree(TTable& ATable, QTcpSocket* ASocket)
-{
-    std::erase_if(ATable, [](const auto& e) { return e.second.Socket.isNull(); });
-    typename TTable::mapped_type& e = ATable[ASocket];
-    e.Socket = ASocket;
-    return e;
-}
 
 // A socket a message goes to, with its emission entry at the time of the send.
 struct TDestinationCodec {
@@ -136,6 +120,8 @@ public:
     // ATailleCorps bytes: a larger message is decoded again, whole, at its
     // turn on the loop.
     static int64_t PlafondDecodage(int64_t ATailleCorps);
+    // What a connection's frames in the pool hold in the budget.
+    static int64_t OctetsEnVol(const TEtatFilesCodec& AEtat);
     // True while the socket has frames in the pool; a frame left ready by a
     // handler that stopped the loop is processed now.
     bool ReceptionEnFile(QTcpSocket* ASocket);
@@ -150,12 +136,15 @@ public:
     // This side closes the connection: its frames in the pool are dropped
     // and leave the budget now, its close going on.
     void AbandonnerReception(QTcpSocket* ASocket);
+    // A stop: the socket's frames in the pool are decoded now (on the loop,
+    // or waited for on the worker that has started one) and their messages
+    // processed in order.
+    void AcheverReception(QTcpSocket* ASocket);
     // A stop: the socket's messages still in the pool are encoded now (on
     // the loop, or waited for on the worker that has started one), and go
     // to the socket in order.
     void AcheverEmission(QTcpSocket* ASocket);
 
-private:
     struct TCaseEmission;
     struct TTacheEmission;
     struct TFileEmission {
@@ -188,6 +177,7 @@ private:
     };
     using TRefReception = std::shared_ptr<TFileReception>;
 
+private:
     static int64_t OctetsEnVol(const TFileReception& AFile);
     TFileEmission* FileEmission(QTcpSocket* ASocket);
     TFileReception* FileReception(QTcpSocket* ASocket);
@@ -201,11 +191,21 @@ private:
     // A message's slots filled from its work (AErreur: every slot fails).
     void Rendre(TTacheEmission& ATache, std::exception_ptr AErreur);
 
+    // The connection's entries, from its state; an entry left by a freed
+    // socket is dropped when met.
+    TFileEmission& NouvelleEmission(QTcpSocket* ASocket);
+    void OublierEmission(TEtatFilesCodec& AEtat);
+
     IHoteFilesCodec& FHote;
-    std::unordered_map<const QTcpSocket*, TFileEmission> FEmissions;
-    std::unordered_map<const QTcpSocket*, TRefReception> FReceptions;
     // The jobs' ends and the loops that call out check it.
     TVie FVie;
+};
+
+struct TEtatFilesCodec {
+    // Slots waiting, while it has any (or is closing behind them).
+    std::unique_ptr<TFilesCodec::TFileEmission> Emission;
+    // Its frames in the pool, while it has any (each job holds it too).
+    TFilesCodec::TRefReception Reception;
 };
 
 } // namespace sorv

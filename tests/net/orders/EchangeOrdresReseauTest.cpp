@@ -1,4 +1,6 @@
 #include "tests/net/orders/BancOrdres.h"
+#include "core/object/BinaryFormatter.h"
+#include "core/object/Flux.h"
 #include "tests/net/orders/OrdresEssai.h"
 #include "tests/support/Octets.h"
 
@@ -272,3 +274,30 @@ TEST_F(EchangeOrdres, ReceivedNameOutsideTheOrderClassesIsAnsweredWithAnError)
 
 } // namespace
 } // namespace sorv::essai
+
+// The answer flag of a carried order is read in place, where the binary
+// formatter writes it: after the class name (its length on 32 bits,
+// little-endian, then its bytes). What cannot be read counts as awaited.
+TEST(RequeteAttendReponse, ReadsTheFlagAfterTheClassNameWithoutDecodingTheOrder)
+{
+    using namespace sorv;
+    // "TOE", awaited; then not awaited; an empty name (length 0).
+    EXPECT_TRUE(RequeteAttendReponse(QByteArray::fromHex("03000000" "544f45" "01" "ffff")));
+    EXPECT_FALSE(RequeteAttendReponse(QByteArray::fromHex("03000000" "544f45" "00" "ffff")));
+    EXPECT_FALSE(RequeteAttendReponse(QByteArray::fromHex("00000000" "00")));
+    // A negative length is an empty name, as the formatter reads it.
+    EXPECT_TRUE(RequeteAttendReponse(QByteArray::fromHex("ffffffff" "01")));
+    // Cut short: before the flag, in the name, in the length.
+    EXPECT_TRUE(RequeteAttendReponse(QByteArray::fromHex("03000000" "544f45")));
+    EXPECT_TRUE(RequeteAttendReponse(QByteArray::fromHex("10000000" "544f45" "00")));
+    EXPECT_TRUE(RequeteAttendReponse(QByteArray::fromHex("0300")));
+    // As the formatter writes them.
+    for (const bool attendue : {false, true}) {
+        auto* flux = new TMemoryStream;
+        Possede<TBinaryFormatter> f(New<TBinaryFormatter>(flux, true));
+        f->WriteString(QStringLiteral("TORDREESSAIQUELCONQUE"));
+        f->WriteBoolean(attendue);
+        f->WriteString(QStringLiteral("suite"));
+        EXPECT_EQ(RequeteAttendReponse(flux->Data()), attendue);
+    }
+}

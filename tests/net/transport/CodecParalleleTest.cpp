@@ -12,12 +12,16 @@
 #include <gtest/gtest.h>
 
 #include <QThread>
+#include <QTimer>
 #include <QtEndian>
 
 #include <linux/sockios.h>
 #include <sched.h>
 #include <sys/ioctl.h>
 #include <sys/socket.h>
+#include <arpa/inet.h>
+#include <netinet/in.h>
+#include <unistd.h>
 
 #include <atomic>
 #include <chrono>
@@ -671,64 +675,197 @@ TEST(CodecParalleleTcp, AFrameUnderWayHasItsRoomAndAStalledOneGivesItBack)
     EXPECT_EQ(serveur.pool->OctetsReception(), 0);
 }
 
-// Clients that never read their answers, each under its own mark but past the
-// budget together: once the budget is spent none of their orders is read;
-// once they read, every waiting connection is read again and the budget is
-// given back whole.
-TEST(CodecParalleleTcp, AnswersWaitingForClientsCountInTheBudget)
+// A raw peer of the bench that reads nothing of its answers: the system
+// keeps little of them on the way, so they wait in the server's queue.
+struct TNonLecteur {
+    std::unique_ptr<TPairBrut> Pair = std::make_unique<TPairBrut>();
+    int32_t Ident = 0;
+    bool Connecter(BancEcho& AServeur)
+    {
+        if (!Pair->Connecter(AServeur.Port()) || !Pair->AttendreOrdre(CM_ENVOYER_IDENT_CONNEXION))
+            return false;
+        Ident = qFromLittleEndian<int32_t>(Pair->DOrdre(CM_ENVOYER_IDENT_CONNEXION)[0].Parametres.constData() + 4);
+        Cardinal n = 0;
+        TypeClientIP ligne;
+        if (!AServeur.s.TrouverClientConnecte(Ident, n, ligne))
+            return false;
+        const int tampon = 32 * 1024;
+        ::setsockopt(int(ligne.SocketClient->socketDescriptor()), SOL_SOCKET, SO_SNDBUF, &tampon, sizeof tampon);
+        ::setsockopt(int(Pair->Socket()->socketDescriptor()), SOL_SOCKET, SO_RCVBUF, &tampon, sizeof tampon);
+        QObject::disconnect(Pair->Socket(), &QTcpSocket::readyRead, nullptr, nullptr);
+        Pair->Socket()->setReadBufferSize(4096);
+        return true;
+    }
+    void Envoyer(int ANombre, int ATaille, uint32_t AOrdre = OrdreEcho)
+    {
+        for (int i = 0; i < ANombre; ++i)
+            Pair->Envoyer(AOrdre, Ident, Charge(i, ATaille));
+    }
+    // It reads from now on; the bytes it got so far.
+    qint64 Lus = 0;
+    void Lire()
+    {
+        QTcpSocket* s = Pair->Socket();
+        s->setReadBufferSize(0);
+        QObject::connect(s, &QTcpSocket::readyRead, s, [this, s] { Lus += s->readAll().size(); });
+        Lus += s->readAll().size();
+    }
+    bool Connecte() const { return Pair->Socket()->state() == QAbstractSocket::ConnectedState; }
+};
+
+int64_t Tenus(const TPoolCodec& APool)
+{
+    return APool.OctetsReception() + APool.OctetsEmission();
+}
+
+// Clients that never read their answers fill the budget: a client that reads
+// its own is read and served all the same, and logs in; nobody is cut while
+// the others still drain. Once they read, the budget is given back whole.
+TEST(CodecParalleleTcp, AWellBehavedClientIsServedWhileNonReadersFillTheBudget)
 {
     BancEcho serveur(2, 0);
     serveur.pool->DefinirBudgetReception(2 << 20);
-    // A few frames per read, so that what is still unread is left unread.
-    serveur.s.FTailleMaxReception = 600 * 1024;
+    // Nobody counts as not draining here, and no write time-out.
+    serveur.s.FDelaiDrainage = 3600 * 1000;
+    serveur.s.FDelaiEcriture = 0;
     constexpr int Ordres = 12;
     constexpr int Taille = 256 * 1024;
-    // Together 6 MiB of answers, each client's 3 MiB under its mark.
-    ASSERT_GT(serveur.s.FSeuilHautEmissionConnexion, int64_t(Ordres) * Taille);
-    std::vector<std::unique_ptr<TPairBrut>> pairs;
-    std::vector<qint64> lus(2, 0);
+    std::vector<std::unique_ptr<TNonLecteur>> muets;
     for (int k = 0; k < 2; ++k) {
-        auto p = std::make_unique<TPairBrut>();
-        ASSERT_TRUE(p->Connecter(serveur.Port()));
-        ASSERT_TRUE(p->AttendreOrdre(CM_ENVOYER_IDENT_CONNEXION));
-        const int32_t ident =
-            qFromLittleEndian<int32_t>(p->DOrdre(CM_ENVOYER_IDENT_CONNEXION)[0].Parametres.constData() + 4);
-        // Little kept by the system on the way: the answers wait in the queues.
-        Cardinal n = 0;
-        TypeClientIP ligne;
-        ASSERT_TRUE(serveur.s.TrouverClientConnecte(ident, n, ligne));
-        const int tampon = 32 * 1024;
-        ASSERT_EQ(::setsockopt(int(ligne.SocketClient->socketDescriptor()), SOL_SOCKET, SO_SNDBUF, &tampon,
-                               sizeof tampon),
-                  0);
-        ASSERT_EQ(::setsockopt(int(p->Socket()->socketDescriptor()), SOL_SOCKET, SO_RCVBUF, &tampon, sizeof tampon),
-                  0);
-        // It reads nothing more.
-        QObject::disconnect(p->Socket(), &QTcpSocket::readyRead, nullptr, nullptr);
-        p->Socket()->setReadBufferSize(4096);
-        for (int i = 0; i < Ordres; ++i)
-            p->Envoyer(OrdreEcho, ident, Charge(i * 10 + k, Taille));
-        pairs.push_back(std::move(p));
+        muets.push_back(std::make_unique<TNonLecteur>());
+        ASSERT_TRUE(muets.back()->Connecter(serveur));
+        muets.back()->Envoyer(Ordres, Taille);
     }
-    // The budget spent by the answers: the orders left are not read.
-    ASSERT_TRUE(AttendreQue([&] { return !serveur.pool->PlaceReception(serveur.pool->BudgetReception() / 2); }));
-    LaisserTourner(300);
-    const int traites = serveur.recus;
-    EXPECT_LT(traites, 2 * Ordres);
-    LaisserTourner(200);
-    EXPECT_EQ(serveur.recus, traites);
+    // The budget spent by their answers: no room left for a frame decoded.
+    const int64_t trame = TFilesCodec::PlafondDecodage(0);
+    ASSERT_TRUE(AttendreQue([&] { return !serveur.pool->PlaceReception(trame); })) << Tenus(*serveur.pool);
+    // A newcomer that reads its answers is served at its own pace.
+    ClientEcho bon(serveur.Port(), nullptr);
+    ASSERT_TRUE(bon.Connecter());
+    for (int i = 0; i < 5; ++i) {
+        bon.Envoyer(Charge(1000 + i, 1024));
+        ASSERT_TRUE(AttendreQue([&] { return bon.reponses.size() == i + 1; }, 10000)) << i;
+        EXPECT_EQ(Numero(bon.reponses[i]), 1000 + i);
+    }
+    EXPECT_FALSE(serveur.pool->PlaceReception(trame));
+    EXPECT_EQ(serveur.s.ConnexionsDelestees(), 0);
     // They read: every order is processed, every answer comes.
-    for (size_t k = 0; k < pairs.size(); ++k) {
-        QTcpSocket* s = pairs[k]->Socket();
-        s->setReadBufferSize(0);
-        QObject::connect(s, &QTcpSocket::readyRead, s, [s, &lus, k] { lus[k] += s->readAll().size(); });
-        lus[k] += s->readAll().size();
-    }
-    ASSERT_TRUE(AttendreQue([&] { return serveur.recus == 2 * Ordres; }, 30000)) << serveur.recus;
-    ASSERT_TRUE(AttendreQue([&] { return lus[0] >= Ordres * Taille && lus[1] >= Ordres * Taille; }, 30000))
-        << lus[0] << " " << lus[1];
-    EXPECT_TRUE(AttendreQue([&] { return serveur.pool->PlaceReception(serveur.pool->BudgetReception()); }));
+    for (auto& m : muets)
+        m->Lire();
+    ASSERT_TRUE(AttendreQue([&] { return serveur.recus == 2 * Ordres + 5; }, 30000)) << serveur.recus;
+    ASSERT_TRUE(AttendreQue([&] { return muets[0]->Lus >= Ordres * Taille && muets[1]->Lus >= Ordres * Taille; },
+                            30000))
+        << muets[0]->Lus << " " << muets[1]->Lus;
+    EXPECT_TRUE(AttendreQue([&] { return Tenus(*serveur.pool) == 0; }));
     EXPECT_TRUE(serveur.rapports.isEmpty()) << serveur.rapports.join(u'\n').toStdString();
+}
+
+// Once the budget is spent, the connection that holds the most and does not
+// drain is cut, and only as many as bring it back under: a smaller one that
+// does not drain either stays, and gets its answer once it reads.
+TEST(CodecParalleleTcp, TheLargestConnectionThatDoesNotDrainIsCutFirst)
+{
+    BancEcho serveur(2, 0);
+    serveur.s.FDelaiDrainage = 100;
+    serveur.s.FDelaiEcriture = 0;
+    constexpr int Taille = 256 * 1024;
+    TNonLecteur petit, grand;
+    ASSERT_TRUE(petit.Connecter(serveur));
+    ASSERT_TRUE(grand.Connecter(serveur));
+    petit.Envoyer(1, Taille);
+    grand.Envoyer(12, Taille);
+    Cardinal n = 0;
+    TypeClientIP lp, lg;
+    ASSERT_TRUE(serveur.s.TrouverClientConnecte(petit.Ident, n, lp));
+    ASSERT_TRUE(serveur.s.TrouverClientConnecte(grand.Ident, n, lg));
+    // Both hold answers that do not drain, within the budget.
+    ASSERT_TRUE(AttendreQue([&] {
+        return serveur.recus == 13 && !serveur.s.ConnexionSeVide(lp.SocketClient)
+            && !serveur.s.ConnexionSeVide(lg.SocketClient);
+    })) << serveur.recus;
+    EXPECT_EQ(serveur.s.ConnexionsDelestees(), 0);
+    // The budget falls below what they hold together, not below the small one.
+    serveur.pool->DefinirBudgetReception(2 << 20);
+    ASSERT_GT(Tenus(*serveur.pool), serveur.pool->BudgetReception());
+    // Its peer reads nothing, so it sees the close only from the server.
+    ASSERT_TRUE(AttendreQue([&] { return serveur.s.ConnexionsDelestees() == 1 && serveur.Lignes() == 1; }))
+        << Tenus(*serveur.pool);
+    EXPECT_LE(Tenus(*serveur.pool), serveur.pool->BudgetReception());
+    EXPECT_TRUE(serveur.s.TrouverClientConnecte(petit.Ident, n, lp));
+    EXPECT_FALSE(serveur.s.TrouverClientConnecte(grand.Ident, n, lg));
+    petit.Lire();
+    ASSERT_TRUE(AttendreQue([&] { return petit.Lus >= Taille; })) << petit.Lus;
+    EXPECT_TRUE(AttendreQue([&] { return Tenus(*serveur.pool) == 0; }));
+    EXPECT_EQ(serveur.s.ConnexionsDelestees(), 1);
+}
+
+// Small orders whose answers are large (a base or a file downloaded), for a
+// client that reads none: its answers count as they come, at their size, not
+// at their orders', and past the budget it is cut; the room comes back.
+TEST(CodecParalleleTcp, AnswersLargerThanTheirOrdersCountAsTheyCome)
+{
+    BancEcho serveur(2, 0);
+    serveur.pool->DefinirBudgetReception(8 << 20);
+    serveur.s.FDelaiDrainage = 100;
+    serveur.s.FDelaiEcriture = 0;
+    constexpr uint32_t OrdreGrand = 0x00700004;
+    constexpr int TailleReponse = 1 << 20;
+    // As the relay does: each order is carried elsewhere, and its answer
+    // comes back to it later, larger than it.
+    struct TGrand {
+        explicit TGrand(BancEcho* AB) : b(AB) {}
+        BancEcho* b;
+        // Answers not sent yet go with the test.
+        QObject garde;
+        bool Traiter(const sockaddr_in&, const TypeInfosEchange& i, uint32_t, const uint8_t*, uint32_t n)
+        {
+            ++b->recus;
+            b->s.NoterReponseAttendue(i.IdentConnexion, n);
+            QTimer::singleShot(1, &garde, [b = b, ident = i.IdentConnexion] {
+                b->s.EnvoyerOrdre(TCommunicationTcpServeur::AuClient(ident), OrdreReponse,
+                                  {Charge(ident, TailleReponse)});
+                b->s.NoterReponseRecue(ident);
+            });
+            return true;
+        }
+    } grand(&serveur);
+    serveur.s.DefinirOrdreReseau(OrdreGrand, QStringLiteral("GRAND"), 0, 0xFFFFFFF,
+                                 TypeTraitementOrdre::Methode<&TGrand::Traiter>(&grand));
+    TNonLecteur muet;
+    ASSERT_TRUE(muet.Connecter(serveur));
+    // 32 orders of 1 KiB each under the mark: all of them are read.
+    muet.Envoyer(32, 1024, OrdreGrand);
+    ASSERT_TRUE(AttendreQue([&] { return serveur.s.ConnexionsDelestees() == 1 && serveur.Lignes() == 0; }))
+        << Tenus(*serveur.pool) << " " << serveur.recus;
+    EXPECT_TRUE(AttendreQue([&] { return Tenus(*serveur.pool) == 0; })) << Tenus(*serveur.pool);
+}
+
+// A connection the relay stops reading (its peer does not read its answers)
+// while a large frame of it is under way is not taken for a stalled sender:
+// the frame's time-out counts only the time it is read. Once read again, the
+// frame ends and is processed; the connection stays.
+TEST(CodecParalleleTcp, AConnectionHeldByTheRelayIsNotClosedAsStalled)
+{
+    BancEcho serveur(2, 0);
+    serveur.s.FDelaiTrameInachevee = 200;
+    serveur.s.FDelaiEcriture = 0;
+    TNonLecteur pair;
+    ASSERT_TRUE(pair.Connecter(serveur));
+    const QByteArray trame = pair.Pair->Trame(OrdreEcho, pair.Ident, Charge(7, 2 << 20));
+    const qsizetype moitie = trame.size() / 2;
+    pair.Pair->EcrireBrut(trame.left(moitie));
+    ASSERT_TRUE(AttendreQue([&] { return serveur.s.OctetsAdmis() == trame.size(); }));
+    // Answers awaited past its mark: the relay reads it no more.
+    serveur.s.NoterReponseAttendue(pair.Ident, serveur.s.FSeuilHautEmissionConnexion + 1);
+    pair.Pair->EcrireBrut(trame.mid(moitie));
+    // Several times the frame's time-out, unread: it stays.
+    LaisserTourner(5 * serveur.s.FDelaiTrameInachevee);
+    EXPECT_EQ(serveur.Lignes(), 1);
+    // The answer came: read again, the frame ends and is processed.
+    serveur.s.NoterReponseRecue(pair.Ident);
+    ASSERT_TRUE(AttendreQue([&] { return serveur.recus == 1; })) << serveur.recus;
+    EXPECT_EQ(serveur.Lignes(), 1);
+    EXPECT_EQ(serveur.s.OctetsAdmis(), 0);
 }
 
 // A connection that sends faster than the pool decodes is read only a
@@ -1145,3 +1282,146 @@ TEST(CodecParalleleTcp, ABroadcastIsCompressedOnceAndReachesEveryone)
 }
 
 } // namespace
+
+// At a stop, what was received is handed over before the transport goes:
+// a frame still in the codec pool is decoded on the loop and its order
+// processed. (What a stop sends: WhatAStopSendsGoesBeforeTheTransportGoes,
+// whose peer reads on a thread of its own.)
+TEST(CodecParalleleTcp, FramesInThePoolAreProcessedAtAStop)
+{
+    BancEcho serveur(2, 0);
+    TPairBrut pair;
+    ASSERT_TRUE(pair.Connecter(serveur.Port()));
+    ASSERT_TRUE(pair.AttendreOrdre(CM_ENVOYER_IDENT_CONNEXION));
+    const int32_t ident =
+        qFromLittleEndian<int32_t>(pair.DOrdre(CM_ENVOYER_IDENT_CONNEXION)[0].Parametres.constData() + 4);
+    // The workers take no job further (until the end of the test, whatever
+    // it asserts).
+    auto ferme = std::make_shared<std::atomic<bool>>(true);
+    serveur.pool->DefinirPanneEssai([ferme](bool) {
+        while (*ferme)
+            std::this_thread::yield();
+    });
+    struct TLever {
+        std::shared_ptr<std::atomic<bool>> f;
+        ~TLever() { *f = false; }
+    } lever{ferme};
+    pair.Envoyer(OrdreEcho, ident, Charge(1, 4 << 20));
+    ASSERT_TRUE(AttendreQue([&] { return serveur.pool->EnCours() >= 1; }));
+    EXPECT_EQ(serveur.recus, 0);
+    serveur.s.Desactiver(TypeModeDeconnexionApplicatif::MDA_Aucun, true);
+    EXPECT_EQ(serveur.recus, 1);
+    *ferme = false;
+    EXPECT_TRUE(AttendreQue([&] { return serveur.pool->EnCours() == 0; }));
+    EXPECT_EQ(serveur.pool->OctetsReception(), 0);
+}
+
+// The other way: a client transport (the relay's link) stopped while a
+// message it received is in its pool hands it over first.
+TEST(CodecParalleleTcp, AClientStoppedHandsOverTheFramesInItsPool)
+{
+    BancEcho serveur(0);
+    auto pool = std::make_shared<TPoolCodec>(2);
+    // Small messages stay on the loop, a large one goes to the pool.
+    ClientEcho client(serveur.Port(), pool, 1 << 20);
+    ASSERT_TRUE(client.Connecter());
+    auto ferme = std::make_shared<std::atomic<bool>>(true);
+    pool->DefinirPanneEssai([ferme](bool) {
+        while (*ferme)
+            std::this_thread::yield();
+    });
+    struct TLever {
+        std::shared_ptr<std::atomic<bool>> f;
+        ~TLever() { *f = false; }
+    } lever{ferme};
+    serveur.s.EnvoyerOrdre(TCommunicationTcpServeur::AuClient(client.c.IdentConnexionDirecte()), OrdreReponse,
+                           {Charge(9, 4 << 20)});
+    ASSERT_TRUE(AttendreQue([&] { return pool->EnCours() >= 1; }));
+    EXPECT_TRUE(client.reponses.isEmpty());
+    client.c.Desactiver(TypeModeDeconnexionApplicatif::MDA_Aucun, true);
+    ASSERT_EQ(client.reponses.size(), 1);
+    EXPECT_EQ(client.reponses[0], Charge(9, 4 << 20));
+    *ferme = false;
+    EXPECT_TRUE(AttendreQue([&] { return pool->EnCours() == 0; }));
+    EXPECT_EQ(pool->OctetsReception(), 0);
+}
+
+// What a stop sends goes out before the transport lets its sockets go, as
+// the peer reads it, though the loop never turns again.
+TEST(CodecParalleleTcp, WhatAStopSendsGoesBeforeTheTransportGoes)
+{
+    auto serveur = std::make_unique<BancEcho>(0);
+    const int s = ::socket(AF_INET, SOCK_STREAM, 0);
+    ASSERT_GE(s, 0);
+    const int petit = 32 * 1024;
+    ::setsockopt(s, SOL_SOCKET, SO_RCVBUF, &petit, sizeof petit);
+    sockaddr_in a{};
+    a.sin_family = AF_INET;
+    a.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+    a.sin_port = htons(serveur->Port());
+    ASSERT_EQ(::connect(s, reinterpret_cast<sockaddr*>(&a), sizeof a), 0);
+    ASSERT_TRUE(AttendreQue([&] { return serveur->Lignes() == 1; }));
+    TypeClientIP ligne;
+    for (const TypeClientIP& c : serveur->s.GetTableClientConnecte()->Articles()) {
+        ligne = c;
+        break;
+    }
+    ASSERT_TRUE(ligne.SocketClient);
+    ::setsockopt(int(ligne.SocketClient->socketDescriptor()), SOL_SOCKET, SO_SNDBUF, &petit, sizeof petit);
+    // Its peer reads on a thread of its own, to the end of the stream.
+    std::atomic<int64_t> lus{0};
+    std::thread lecteur([s, &lus] {
+        char tampon[65536];
+        ssize_t n;
+        while ((n = ::read(s, tampon, sizeof tampon)) > 0)
+            lus += n;
+    });
+    serveur->s.EnvoyerOrdre(TCommunicationTcpServeur::AuClient(ligne.IdentConnexion), OrdreReponse,
+                            {Charge(3, 4 << 20)});
+    serveur->s.Desactiver(TypeModeDeconnexionApplicatif::MDA_Aucun, true);
+    serveur.reset();
+    lecteur.join();
+    ::close(s);
+    EXPECT_GE(lus.load(), int64_t(4) << 20);
+}
+
+// exit() while the pool sends: the main thread's thread-local objects are
+// gone when the finalisers run, and a finaliser that stops a transport
+// whose sends gather for the pool closes its sockets gently then. Nothing
+// it touches may be gone: under the sanitizers the process ends with its
+// own status alone.
+TEST(CodecParalleleTcpDeathTest, AnExitWhileThePoolSendsEndsCleanly)
+{
+    GTEST_FLAG_SET(death_test_style, "threadsafe");
+    EXPECT_EXIT(
+        {
+            // Kept for the finaliser: exit() destroys no heap object.
+            // Messages encoded on the loop; the pool's one job keeps it busy.
+            static BancEcho* serveur = new BancEcho(2, int64_t(1) << 30);
+            static std::atomic<bool> libre{false};
+            auto* pair = new TPairBrut;
+            if (!pair->Connecter(serveur->Port()) || !pair->AttendreOrdre(CM_ENVOYER_IDENT_CONNEXION))
+                std::_Exit(3);
+            const int32_t ident =
+                qFromLittleEndian<int32_t>(pair->DOrdre(CM_ENVOYER_IDENT_CONNEXION)[0].Parametres.constData() + 4);
+            std::atexit([] {
+                libre = true;
+                serveur->s.Desactiver(TypeModeDeconnexionApplicatif::MDA_Aucun, true);
+            });
+            // The pool busy: sends gather for the loop's next turn, in a
+            // buffer that is kept for the next batch once they are out.
+            serveur->pool->Soumettre(
+                [](TCodecTrame&) {
+                    while (!libre)
+                        std::this_thread::sleep_for(std::chrono::milliseconds(1));
+                },
+                [](std::exception_ptr) {});
+            serveur->s.EnvoyerOrdre(TCommunicationTcpServeur::AuClient(ident), OrdreReponse, {Charge(1, 100)});
+            if (!pair->AttendreOrdre(OrdreReponse))
+                std::_Exit(4);
+            // Gathered again, and the loop does not turn before the exit.
+            serveur->s.EnvoyerOrdre(TCommunicationTcpServeur::AuClient(ident), OrdreReponse, {Charge(2, 100)});
+            std::exit(0);
+        },
+        ::testing::ExitedWithCode(0), "");
+}

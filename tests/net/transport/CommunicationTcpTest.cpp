@@ -1449,8 +1449,10 @@ TEST(CommunicationTcpClient, UnPairQuiNeLitPlusRalentitCeuxQuiRemplissentLaFileS
     lien.FAdresseDistant = QStringLiteral("127.0.0.1");
     lien.FPortDistant = QString::number(ntohs(a.sin_port));
     lien.FSeuilHautEmission = 512 * 1024;
-    // Without the marks, a queue this long would cut the link.
-    lien.FTailleMaxFileEmission = 3 << 20;
+    // Orders are carried up only while the link has room, those already
+    // read included: its queue never goes past its mark by more than the
+    // order that crossed it, and the link is never cut for its clients.
+    lien.FTailleMaxFileEmission = lien.FSeuilHautEmission + 2 * (Taille + 4096);
     ASSERT_TRUE(lien.Activer());
     int pair = -1;
     ASSERT_TRUE(AttendreQue([&] { return (pair = ::accept4(ecoute, nullptr, nullptr, SOCK_NONBLOCK)) >= 0; }));

@@ -81,6 +81,9 @@ public:
     explicit THoteEssai(int AThreads = 3) : FPool(std::make_shared<TPoolCodec>(AThreads)) {}
 
     TPoolCodec* Pool() override { return FPool.get(); }
+    // Every socket is a connection here; its state outlives it, as a freed
+    // socket's entry would be met by the queues.
+    TEtatFilesCodec* Etat(QTcpSocket* ASocket) override { return &FEtats[ASocket]; }
     TCodecTrame& CodecLocal() override { return FCodec; }
     void Planifier(std::function<void()> AAction) override
     {
@@ -141,6 +144,7 @@ public:
     }
 
     std::shared_ptr<TPoolCodec> FPool;
+    std::map<QTcpSocket*, TEtatFilesCodec> FEtats;
     TCodecTrame FCodec;
     TFilesCodec* FFiles = nullptr;
     std::map<QTcpSocket*, QByteArray> FEcrits;

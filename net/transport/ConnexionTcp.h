@@ -1,0 +1,140 @@
+#pragma once
+// One TCP connection of a transport, as one object (muduo's TcpConnection,
+// Envoy's connection with its buffer watermarks): its socket, the frame
+// under way and its admission, its share of the budget (the queue counted,
+// the answers it awaits), its held state, the bytes gathered for its next
+// send, its cut, and its state in the codec queues (its slots and its
+// frames in the pool). The transport keeps one table of them, by socket;
+// an entry goes when its socket is freed. Its buffers stay in the row of
+// the connection (the connected-clients table, or the TCP client), where
+// the roles read them. Main thread only.
+
+#include "net/transport/FilesCodec.h"
+
+#include <QByteArray>
+#include <QElapsedTimer>
+#include <QPointer>
+#include <QTcpSocket>
+
+#include <cstdint>
+#include <deque>
+#include <utility>
+
+namespace sorv {
+
+class TPoolCodec;
+
+class TConnexionTcp {
+public:
+    explicit TConnexionTcp(QTcpSocket* ASocket) : Socket(ASocket) {}
+    TConnexionTcp(const TConnexionTcp&) = delete;
+    TConnexionTcp& operator=(const TConnexionTcp&) = delete;
+
+    QPointer<QTcpSocket> Socket;
+
+    // The frame under way admitted against the budget at its header (0:
+    // none): its whole size, the bytes of it received when it last moved,
+    // and since when.
+    int64_t Admis = 0;
+    int64_t AdmisRecus = 0;
+    QElapsedTimer AdmisDepuis;
+    bool Admise() const { return Admis > 0; }
+
+    // Past its own high mark: nothing more of it is read or processed until
+    // its queue has drained to half.
+    bool Retenue = false;
+    // Left unread for want of room (the budget, or the reads suspended):
+    // read again once there is.
+    bool LectureEnAttente = false;
+
+    // Its queue's bytes (and its socket's unsent ones) counted in the budget.
+    int64_t FileComptee = 0;
+
+    // The answers it awaits from elsewhere, oldest first: their counted
+    // size and when the order went.
+    std::deque<std::pair<int64_t, qint64>> Reponses;
+    int64_t OctetsReponses = 0;
+    void AttendreReponse(int64_t AOctets, qint64 AMaintenant)
+    {
+        Reponses.emplace_back(AOctets, AMaintenant);
+        OctetsReponses += AOctets;
+    }
+    // The oldest came; false when none was awaited.
+    bool ReponseArrivee()
+    {
+        if (Reponses.empty())
+            return false;
+        OctetsReponses -= Reponses.front().first;
+        Reponses.pop_front();
+        return true;
+    }
+    // Those awaited since before ALimite no longer count; true when any went.
+    bool OublierReponsesAvant(qint64 ALimite)
+    {
+        const size_t avant = Reponses.size();
+        while (!Reponses.empty() && Reponses.front().second <= ALimite)
+            ReponseArrivee();
+        return Reponses.size() != avant;
+    }
+
+    // Bytes gathered while the pool is busy, sent in one call at the loop's
+    // next turn.
+    bool LotOuvert = false;
+    QByteArray Lot;
+
+    // Nothing more goes to the socket (a peer that does not read, a
+    // message that could not be encoded).
+    bool EmissionCoupee = false;
+
+    // Bytes read and not processed yet (its buffer's memory, beyond the
+    // frame admitted), counted in the budget.
+    int64_t LuCompte = 0;
+    // The frame at the front of its buffer has not ended.
+    bool TrameEnCours = false;
+
+    // Since when nothing of its queue has gone (restarted by each write the
+    // system takes, and when its queue starts to fill): a queue that does
+    // not drain for a while is the peer's, not the relay's.
+    QElapsedTimer EmissionDepuis;
+    // Since when nothing came from it while it was read: the relay's own
+    // pauses (its mark, room in the budget, the link full) do not count;
+    // the clock starts again when it is read again.
+    QElapsedTimer ReceptionDepuis;
+    bool Bloquee = false;
+    // Cut for the budget or its write time-out, once.
+    bool Coupee = false;
+
+    // What it holds that the budget counts: its queue, its read-ahead, its
+    // frame admitted (its frames in the pool count in the pool).
+    int64_t Tenu() const { return FileComptee + LuCompte + Admis; }
+    // Its queue holds bytes that have not moved for ADelai ms.
+    bool EmissionArretee(qint64 ADelai) const
+    {
+        return FileComptee > 0 && EmissionDepuis.isValid() && EmissionDepuis.elapsed() >= ADelai;
+    }
+    // It holds bytes of a frame it has not sent more of for ADelai ms of
+    // being read.
+    bool ReceptionArretee(qint64 ADelai) const
+    {
+        return (Admise() || TrameEnCours) && !Bloquee && ReceptionDepuis.isValid()
+            && ReceptionDepuis.elapsed() >= ADelai;
+    }
+    // The relay stops reading it (ABloquee), or reads it again: its stall
+    // clock counts only the time it is read.
+    void Bloquer(bool ABloquee)
+    {
+        if (Bloquee == ABloquee)
+            return;
+        Bloquee = ABloquee;
+        if (!ABloquee) {
+            ReceptionDepuis.start();
+            if (Admise())
+                AdmisDepuis.start();
+        }
+    }
+
+    // Its slots and its frames in the codec queues.
+    TEtatFilesCodec Codec;
+};
+
+} // namespace sorv
