@@ -179,6 +179,19 @@ bool FinDemandee()
     return ::poll(&p, 1, 0) > 0;
 }
 
+// Waits for the parent's line that starts the attack; false when our input
+// ended first.
+bool AttendreDepart()
+{
+    for (char c = 0;;) {
+        const ssize_t n = ::read(STDIN_FILENO, &c, 1);
+        if (n == 1 && c == '\n')
+            return true;
+        if (n == 0 || (n < 0 && errno != EINTR))
+            return false;
+    }
+}
+
 void AttendreFin()
 {
     pollfd p{STDIN_FILENO, POLLIN, 0};
@@ -606,7 +619,11 @@ int AttaqueInondation(uint16_t APort, int AClients, int ASecondes, int64_t AOcte
                 0, CM_ENVOYER_OrdreReseau, infos, {requete, QByteArray(reinterpret_cast<const char*>(&e), sizeof e)})),
             tcp->GetInfosFlux().Format[FluxEmission]));
     }
+    // Every flooder logged in before any floods: once a flood runs, a
+    // client still logging in may not be answered.
     Dire("PRET " + QByteArray::number(AClients) + " 0");
+    if (!AttendreDepart())
+        return 0;
     std::vector<qsizetype> envoyes(fds.size(), 0);
     std::vector<int64_t> totaux(fds.size(), 0);
     std::vector<bool> ouverts(fds.size(), true);
@@ -787,13 +804,18 @@ public:
             p->start(QCoreApplication::applicationFilePath(), {QStringLiteral("--attaquant=") + args.join(u',')});
             FAttaquants.push_back(std::move(p));
         }
-        return AttendreLigne(
+        const bool prets = AttendreLigne(
             "PRET", ADelaiMs,
             [this](const QList<QByteArray>& AMots) {
                 Connectees += AMots.value(1).toLongLong();
                 Octets += AMots.value(2).toLongLong();
             },
             depuis);
+        // The flooders, all logged in, start together.
+        if (prets && std::strcmp(AGenre, "inondation") == 0)
+            for (size_t i = depuis; i < FAttaquants.size(); ++i)
+                FAttaquants[i]->write("GO\n");
+        return prets;
     }
 
     // The attackers started so far (the next attack's first).
