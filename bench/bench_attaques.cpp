@@ -1,16 +1,21 @@
-// The relay program's memory under hostile clients: for each attack, a main-
-// server test peer and a relay of their own (default settings at level 3),
-// a well-behaved client that logs in and has an order answered every 1 to 3
-// s, and the attack, driven from processes of their own (this program
-// started again with --attaquant=...), each hostile connection from its own
-// 127.x.y.z address so that no per-address limit applies. Each benchmark
-// gives the relay's peak resident memory (or its growth), per hostile
-// connection, beside the target it must meet.
+// The relay program under hostile clients: for each attack, a main-server
+// test peer and a relay of their own (default settings at level 3), a
+// well-behaved client that logs in and has one order in flight every 2 s,
+// and the attack, driven from processes of their own (this program started
+// again with --attaquant=...), each hostile connection from its own
+// 127.x.y.z address so that no per-address limit applies (the logged-in
+// ones too, through this program's connect()). Each benchmark gives the
+// relay's peak resident memory (or its growth), per hostile connection,
+// beside the target it must meet; a flood's target is service, not memory
+// alone: the good client answered at its pace (at least 90 % of its orders,
+// the worst round trip within 5 s), the peak at most 512 MiB, the link to
+// the main server never made again.
 //
 // Run from a Release build: build/release/bench/bench_attaques; the sizes
 // and durations are settable (bench/README.md), e.g. a quick run:
 // --bombs=10,2 --bomb-one=8 --partial=100,4,10 --trickle=50,10 --flood=2,10
-// --idle=2000 --grace-ms=10000.
+// --idle=2000 --grace-ms=10000 --flood-many=50,10 --large-answers=4,10
+// --flood-short=20,10 --unfinished=30,1048000,10 --idle-flood=200,4,10.
 #include "bench/BancCommun.h"
 #include "bench/BancRelais.h"
 #include "tests/net/orders/OrdresEssai.h"
@@ -45,6 +50,7 @@
 #include <vector>
 
 #include <arpa/inet.h>
+#include <dlfcn.h>
 #include <fcntl.h>
 #include <netinet/in.h>
 #include <netinet/tcp.h>
@@ -85,6 +91,26 @@ struct TReglages {
     int ArretTotalSecondes = 70;
     int ArretMoParS = 2;
     int Inactives = 20000;
+    // The floods of issue 89: many non-readers (--flood-many), small orders
+    // with large answers (--large-answers, the answer in KiB), a short one
+    // (--flood-short), logged-in clients each holding most of a frame just
+    // under the admission threshold (--unfinished, bytes each), idle
+    // logged-in clients beside flooders (--idle-flood).
+    int NombreusesClients = 500;
+    int NombreusesSecondes = 60;
+    int NombreusesReponses = 1;
+    int GrandesClients = 20;
+    int GrandesSecondes = 45;
+    int GrandesKio = 1024;
+    int CourteClients = 80;
+    int CourteSecondes = 20;
+    int CourteReponses = 1;
+    int SousMioClients = 300;
+    int SousMioOctets = 1048000;
+    int SousMioSecondes = 30;
+    int InactifsLogues = 2000;
+    int InactifsInondeurs = 20;
+    int InactifsSecondes = 60;
     // The relay's time for a client to log in; negative: its default.
     int DelaiLoginMs = -1;
     // Above this the relay is stopped: the attack's figure is then "more
@@ -98,6 +124,14 @@ constexpr int DelaiLoginDefautMs = 120000;
 // A hostile process holds at most this many connections (its own limit of
 // descriptors).
 constexpr int ConnexionsParAttaquant = 9000;
+// Logged-in clients log in one after the other: at most this many per
+// process, so that their logins go in parallel.
+constexpr int LoguesParAttaquant = 250;
+// The good client's pace: one order every 2 s; served when at least 90 %
+// of its orders are answered, each within 5 s.
+constexpr int PasGentilMs = 2000;
+constexpr double PartServieMin = 0.9;
+constexpr int AllerRetourMaxMs = 5000;
 
 // ---------------------------------------------------------------- attackers
 
@@ -107,6 +141,30 @@ in_addr_t AdresseHostile(int AIndex)
     const uint32_t k = uint32_t(AIndex) + 2;
     return htonl(0x7F000000u | (k & 0xFFFFFFu));
 }
+
+// The source address the next connect() of this process binds to (0:
+// none): the logged-in clients, whose sockets the transport makes, get a
+// hostile address of their own as the raw sockets do, through the connect()
+// below, which stands before the C library's for Qt's sockets.
+in_addr_t SourceSuivante = 0;
+
+} // namespace
+
+extern "C" int connect(int AFd, const sockaddr* AAdresse, socklen_t ALongueur)
+{
+    using TConnect = int (*)(int, const sockaddr*, socklen_t);
+    static const auto suivant = reinterpret_cast<TConnect>(::dlsym(RTLD_NEXT, "connect"));
+    if (SourceSuivante != 0 && AAdresse != nullptr && AAdresse->sa_family == AF_INET) {
+        sockaddr_in source{};
+        source.sin_family = AF_INET;
+        source.sin_addr.s_addr = SourceSuivante;
+        SourceSuivante = 0;
+        ::bind(AFd, reinterpret_cast<const sockaddr*>(&source), sizeof source);
+    }
+    return suivant(AFd, AAdresse, ALongueur);
+}
+
+namespace {
 
 void Dire(const QByteArray& ALigne)
 {
@@ -119,6 +177,19 @@ bool FinDemandee()
 {
     pollfd p{STDIN_FILENO, POLLIN, 0};
     return ::poll(&p, 1, 0) > 0;
+}
+
+// Waits for the parent's line that starts the attack; false when our input
+// ended first.
+bool AttendreDepart()
+{
+    for (char c = 0;;) {
+        const ssize_t n = ::read(STDIN_FILENO, &c, 1);
+        if (n == 1 && c == '\n')
+            return true;
+        if (n == 0 || (n < 0 && errno != EINTR))
+            return false;
+    }
 }
 
 void AttendreFin()
@@ -475,19 +546,24 @@ int DescripteurVers(uint16_t APort, const std::vector<int>& ADejaPris)
     return -1;
 }
 
-// AClients clients logged in from this process, and their sockets; false
-// (said on the output) when one did not log in.
-bool ConnecterLogues(uint16_t APort, int AClients, std::vector<std::unique_ptr<TClient>>& AClientsLogues,
-                     std::vector<int>& AFds)
+// AClients clients logged in from this process, each from the hostile
+// address APremier + its rank, and their sockets (not looked for without
+// AFds); false (said on the output) when one did not log in.
+bool ConnecterLogues(uint16_t APort, int AClients, int APremier, std::vector<std::unique_ptr<TClient>>& AClientsLogues,
+                     std::vector<int>* AFds)
 {
     for (int i = 0; i < AClients; ++i) {
+        SourceSuivante = AdresseHostile(APremier + i);
         AClientsLogues.push_back(sorv::bancs::ClientLogue(APort));
+        SourceSuivante = 0;
         if (!AClientsLogues.back() || AClientsLogues.back()->Statut != TypeStatutConnection::AutoriseModif) {
             Dire("ECHEC login");
             return false;
         }
-        AFds.push_back(DescripteurVers(APort, AFds));
-        if (AFds.back() < 0) {
+        if (!AFds)
+            continue;
+        AFds->push_back(DescripteurVers(APort, *AFds));
+        if (AFds->back() < 0) {
             Dire("ECHEC socket");
             return false;
         }
@@ -501,17 +577,25 @@ bool ConnecterLogues(uint16_t APort, int AClients, std::vector<std::unique_ptr<T
 // same enciphered frame of the test order goes again and again. Each order
 // asks for an answer as large as itself ("echo:"), as a synchronous send
 // does, or, without AReponses, for none (the main server then answers none).
-int AttaqueInondation(uint16_t APort, int AClients, int ASecondes, int64_t AOctetsParS, bool AReponses)
+// With ATailleReponse, 1 KiB orders instead, each asking the main server for
+// an answer of that many bytes ("grand:").
+int AttaqueInondation(uint16_t APort, int AClients, int ASecondes, int64_t AOctetsParS, bool AReponses,
+                      int ATailleReponse, int APremier)
 {
     std::vector<std::unique_ptr<TClient>> clients;
     std::vector<int> fds;
     std::vector<QByteArray> trames;
-    if (!ConnecterLogues(APort, AClients, clients, fds))
+    if (!ConnecterLogues(APort, AClients, APremier, clients, &fds))
         return 1;
+    QString texte = QStringLiteral("echo:") + sorv::bancs::Texte(64 * 1024 - 5);
+    if (ATailleReponse > 0) {
+        texte = QStringLiteral("grand:%1:").arg(ATailleReponse);
+        texte += sorv::bancs::Texte(int(1024 - texte.size()));
+    }
     for (const auto& client : clients) {
         TClient& c = *client;
         OrdrePossede o(New<TOrdreEssai>(false));
-        o->SetParametreString(1, QStringLiteral("echo:") + sorv::bancs::Texte(64 * 1024 - 5));
+        o->SetParametreString(1, texte);
         o->FInterlocuteur = c.Interlocuteur;
         o->FReponseAttendue = AReponses;
         Possede<TBinaryFormatter> f(New<TBinaryFormatter>());
@@ -535,7 +619,11 @@ int AttaqueInondation(uint16_t APort, int AClients, int ASecondes, int64_t AOcte
                 0, CM_ENVOYER_OrdreReseau, infos, {requete, QByteArray(reinterpret_cast<const char*>(&e), sizeof e)})),
             tcp->GetInfosFlux().Format[FluxEmission]));
     }
+    // Every flooder logged in before any floods: once a flood runs, a
+    // client still logging in may not be answered.
     Dire("PRET " + QByteArray::number(AClients) + " 0");
+    if (!AttendreDepart())
+        return 0;
     std::vector<qsizetype> envoyes(fds.size(), 0);
     std::vector<int64_t> totaux(fds.size(), 0);
     std::vector<bool> ouverts(fds.size(), true);
@@ -567,22 +655,23 @@ int AttaqueInondation(uint16_t APort, int AClients, int ASecondes, int64_t AOcte
     return 0;
 }
 
-// Logged-in clients that each send AMio MiB of an enciphered frame
-// announced at the largest size, the clients in turn as the relay takes
-// them, then nothing more until told to end.
-int AttaqueTramesLoguees(uint16_t APort, int AClients, int AMio)
+// Logged-in clients that each send AOctets bytes of the body of an
+// enciphered frame announced at AAnnonce bytes (0: the largest size), the
+// clients in turn as the relay takes them, then nothing more until told to
+// end.
+int AttaqueTramesLoguees(uint16_t APort, int AClients, int64_t AOctets, int64_t AAnnonce, int APremier)
 {
     std::vector<std::unique_ptr<TClient>> clients;
     std::vector<int> fds;
-    if (!ConnecterLogues(APort, AClients, clients, fds))
+    if (!ConnecterLogues(APort, AClients, APremier, clients, &fds))
         return 1;
     QByteArray entete(TailleEnteteTrame, Qt::Uninitialized);
     entete[0] = char(VersionProtocoleTrame);
     entete[1] = char(FormatTrameChiffre);
-    qToLittleEndian<int32_t>(int32_t(TailleMaxTrame), entete.data() + 2);
+    qToLittleEndian<int32_t>(int32_t(AAnnonce > 0 ? AAnnonce : TailleMaxTrame), entete.data() + 2);
     // The body's bytes are only read once the frame is whole.
     const QByteArray morceau(1 << 20, 'x');
-    const int64_t aEnvoyer = int64_t(AMio) * Mio;
+    const int64_t aEnvoyer = AOctets;
     std::vector<int64_t> corps(fds.size(), 0);
     std::vector<qsizetype> dansEntete(fds.size(), 0);
     std::vector<bool> ouverts(fds.size(), true);
@@ -623,6 +712,19 @@ int AttaqueTramesLoguees(uint16_t APort, int AClients, int AMio)
     }
     Dire("PRET " + QByteArray::number(AClients) + ' ' + QByteArray::number(qlonglong(total)));
     AttendreFin();
+    return 0;
+}
+
+// Logged-in clients that say nothing more, their event loop running (they
+// read what comes), held until told to end.
+int AttaqueLoguesInactifs(uint16_t APort, int AClients, int APremier)
+{
+    std::vector<std::unique_ptr<TClient>> clients;
+    if (!ConnecterLogues(APort, AClients, APremier, clients, nullptr))
+        return 1;
+    Dire("PRET " + QByteArray::number(AClients) + " 0");
+    while (!Attendre([] { return FinDemandee(); }, 3600000)) {
+    }
     return 0;
 }
 
@@ -679,12 +781,17 @@ public:
         return true;
     }
 
-    // Starts the attack's processes, the connections spread over them; true
-    // once each said it is ready (its connections and bytes added up).
-    bool Attaquer(const char* AGenre, int AConnexions, const QList<int>& AAutres, int ADelaiMs)
+    // Starts the attack's processes, the connections spread over them (at
+    // most AParProcessus each), each from hostile addresses no earlier
+    // attack of the scene used; true once each said it is ready (its
+    // connections and bytes added up).
+    bool Attaquer(const char* AGenre, int AConnexions, const QList<int>& AAutres, int ADelaiMs,
+                  int AParProcessus = ConnexionsParAttaquant)
     {
-        const int processus = std::max(1, (AConnexions + ConnexionsParAttaquant - 1) / ConnexionsParAttaquant);
-        int premier = 0;
+        const int processus = std::max(1, (AConnexions + AParProcessus - 1) / AParProcessus);
+        const size_t depuis = FAttaquants.size();
+        int premier = FPremierLibre;
+        FPremierLibre += AConnexions;
         for (int i = 0; i < processus; ++i) {
             const int part = AConnexions / processus + (i < AConnexions % processus ? 1 : 0);
             QStringList args{QString::fromLatin1(AGenre), QString::number(Port), QString::number(part)};
@@ -697,21 +804,35 @@ public:
             p->start(QCoreApplication::applicationFilePath(), {QStringLiteral("--attaquant=") + args.join(u',')});
             FAttaquants.push_back(std::move(p));
         }
-        return AttendreLigne("PRET", ADelaiMs, [this](const QList<QByteArray>& AMots) {
-            Connectees += AMots.value(1).toLongLong();
-            Octets += AMots.value(2).toLongLong();
-        });
+        const bool prets = AttendreLigne(
+            "PRET", ADelaiMs,
+            [this](const QList<QByteArray>& AMots) {
+                Connectees += AMots.value(1).toLongLong();
+                Octets += AMots.value(2).toLongLong();
+            },
+            depuis);
+        // The flooders, all logged in, start together.
+        if (prets && std::strcmp(AGenre, "inondation") == 0)
+            for (size_t i = depuis; i < FAttaquants.size(); ++i)
+                FAttaquants[i]->write("GO\n");
+        return prets;
     }
 
-    // Runs the loop until each attacker has written its line that starts
-    // with AMot (given to AVu) or has ended, for AMs at most. True when each
-    // wrote it.
-    bool AttendreLigne(const QByteArray& AMot, int AMs, const std::function<void(const QList<QByteArray>&)>& AVu)
+    // The attackers started so far (the next attack's first).
+    size_t Attaquants() const { return FAttaquants.size(); }
+
+    // Runs the loop until each attacker from ADepuis on has written its line
+    // that starts with AMot (given to AVu) or has ended, for AMs at most.
+    // True when each wrote it.
+    bool AttendreLigne(const QByteArray& AMot, int AMs, const std::function<void(const QList<QByteArray>&)>& AVu,
+                       size_t ADepuis = 0)
     {
         std::vector<bool> vus(FAttaquants.size(), false);
+        for (size_t i = 0; i < ADepuis && i < vus.size(); ++i)
+            vus[i] = true;
         const bool ok = Tourner(AMs, [&] {
             bool tous = true;
-            for (size_t i = 0; i < FAttaquants.size(); ++i) {
+            for (size_t i = ADepuis; i < FAttaquants.size(); ++i) {
                 QProcess& p = *FAttaquants[i];
                 while (!vus[i] && p.canReadLine()) {
                     const QList<QByteArray> mots = p.readLine().trimmed().split(' ');
@@ -729,11 +850,13 @@ public:
         return ok && std::all_of(vus.begin(), vus.end(), [](bool b) { return b; });
     }
 
-    // The attackers' "FIN <bytes>" lines, added to Octets; waits up to AMs.
-    void AttendreFinAttaque(int AMs)
+    // The "FIN <bytes>" lines of the attackers from ADepuis on, added to
+    // Octets; waits up to AMs.
+    void AttendreFinAttaque(int AMs, size_t ADepuis = 0)
     {
         int64_t octets = 0;
-        AttendreLigne("FIN", AMs, [&octets](const QList<QByteArray>& AMots) { octets += AMots.value(1).toLongLong(); });
+        AttendreLigne(
+            "FIN", AMs, [&octets](const QList<QByteArray>& AMots) { octets += AMots.value(1).toLongLong(); }, ADepuis);
         // The totals from the start, first part included.
         if (octets > 0)
             Octets = octets;
@@ -802,6 +925,7 @@ public:
         FOrdre->FInterlocuteur = Gentil->Interlocuteur;
         IPtr<IResultat> r;
         FEnVol.start();
+        ++OrdresEnvoyes;
         FOrdre->Executer(TComportementAsynchrone::Comportement(), 0, r);
     }
 
@@ -863,6 +987,7 @@ public:
     bool Plafonne = false;
     bool GentilDeconnecte = false;
     int OrdresServis = 0;
+    int OrdresEnvoyes = 0;
     qint64 PireAllerRetourMs = 0;
 
 private:
@@ -871,6 +996,7 @@ private:
     QProcess FRelais;
     std::vector<std::unique_ptr<QProcess>> FAttaquants;
     int FLiens = 0;
+    int FPremierLibre = 0;
     OrdrePossede FOrdre;
     QElapsedTimer FEnVol;
     QElapsedTimer FProchainOrdre;
@@ -945,9 +1071,92 @@ void BM_Goutte(benchmark::State& AState)
     }
 }
 
+// The good client's orders within a span of an attack: those sent and
+// those answered, and the span's length.
+class TFenetre {
+public:
+    explicit TFenetre(const TScene& AScene)
+        : FServis(AScene.OrdresServis), FEnvoyes(AScene.OrdresEnvoyes)
+    {
+        FDuree.start();
+    }
+    void Fermer(const TScene& AScene)
+    {
+        Repondus = AScene.OrdresServis - FServis;
+        Envoyes = AScene.OrdresEnvoyes - FEnvoyes;
+        Secondes = double(FDuree.elapsed()) / 1000.0;
+    }
+
+    int Repondus = 0;
+    int Envoyes = 0;
+    double Secondes = 0;
+
+private:
+    int FServis;
+    int FEnvoyes;
+    QElapsedTimer FDuree;
+};
+
+// The verdict on service: the peak at most 512 MiB, the link to the main
+// server never made again, and the good client served at its own pace over
+// AFenetre: at least 90 % of its orders answered, counted against the
+// orders it sent or, when more, those its pace asks for (one every 2 s, so
+// an order held back counts as unanswered), and its worst round trip of the
+// whole scene within 5 s. AEnPlus heads the label (the attack's own figure).
+void JugerService(benchmark::State& AState, TScene& AScene, const TFenetre& AFenetre, int64_t AConnexions,
+                  const QByteArray& AEnPlus = {})
+{
+    AScene.Rapporter(AState, AConnexions, 512, false);
+    const bool memoire = AState.counters["target_met"] != 0.0;
+    const int aSonPas = int(AFenetre.Secondes * 1000.0 / PasGentilMs);
+    const int attendus = std::max({AFenetre.Envoyes, aSonPas, 1});
+    const double part = double(AFenetre.Repondus) / double(attendus);
+    const bool servi = !AScene.GentilDeconnecte && part >= PartServieMin && AScene.PireAllerRetourMs <= AllerRetourMaxMs;
+    const bool lien = AScene.LiensCoupes() == 0;
+    const bool atteinte = memoire && servi && lien;
+    AState.counters["link_cuts"] = AScene.LiensCoupes();
+    AState.counters["good_sent_during"] = AFenetre.Envoyes;
+    AState.counters["good_orders_during"] = AFenetre.Repondus;
+    AState.counters["good_at_pace"] = aSonPas;
+    AState.counters["good_answered_pct"] = 100.0 * part;
+    AState.counters["good_answer_every_s"] = AFenetre.Secondes / std::max(1, AFenetre.Repondus);
+    AState.counters["target_met"] = atteinte ? 1 : 0;
+    char texte[400];
+    std::snprintf(texte, sizeof texte,
+                  "%speak %.0f MiB%s, link %s, good client %s %d of %d answered (%d at its pace), every %.2f s, "
+                  "worst %.1f s; target <= 512 MiB, link kept, >= 90 %% answered within 5 s: %s",
+                  AEnPlus.constData(), double(AScene.RssPic) / 1024.0, AScene.Plafonne ? " (stopped at the ceiling)" : "",
+                  lien ? "kept" : "made again", AScene.GentilDeconnecte ? "sent away," : "kept,", AFenetre.Repondus,
+                  AFenetre.Envoyes, aSonPas, AFenetre.Secondes / std::max(1, AFenetre.Repondus),
+                  double(AScene.PireAllerRetourMs) / 1000.0, atteinte ? "met" : "missed");
+    AState.SetLabel(texte);
+}
+
+// AClients logged-in clients sending orders for ASecondes, never reading
+// (64 KiB orders, asking for their answer when AReponses is 1; with
+// ATailleReponse, 1 KiB orders asking for that many bytes), beside what the
+// scene already holds (AConnexions in all): the verdict on service.
+void MesurerInondation(benchmark::State& AState, TScene& AScene, int AClients, int ASecondes, int AReponses,
+                       int ATailleReponse, int64_t AConnexions)
+{
+    const size_t depuis = AScene.Attaquants();
+    if (!AScene.Attaquer("inondation", AClients, {ASecondes, 0, AReponses, ATailleReponse}, 300000,
+                         LoguesParAttaquant)) {
+        AState.SkipWithError("the flooding clients did not log in");
+        return;
+    }
+    // The good client's answers while the flood lasts.
+    TFenetre fenetre(AScene);
+    AScene.AttendreFinAttaque((ASecondes + 30) * 1000, depuis);
+    fenetre.Fermer(AScene);
+    // A few more seconds: what waits drains or is cut.
+    AScene.Tourner(5000);
+    JugerService(AState, AScene, fenetre, AConnexions);
+}
+
 // Arg(0) logged-in clients sending 64 KiB orders for Arg(1) s, never
 // reading; each asks for its answer when Arg(2) is 1. The link never cut,
-// peak at most 512 MiB.
+// peak at most 512 MiB, the good client served at its pace.
 void BM_Inondation(benchmark::State& AState)
 {
     const int clients = int(AState.range(0));
@@ -955,31 +1164,75 @@ void BM_Inondation(benchmark::State& AState)
         TScene s;
         if (!Demarree(s, AState))
             return;
-        const int secondes = int(AState.range(1));
-        if (!s.Attaquer("inondation", clients, {secondes, 0, int(AState.range(2))}, 60000)) {
-            AState.SkipWithError("the flooding clients did not log in");
+        MesurerInondation(AState, s, clients, int(AState.range(1)), int(AState.range(2)), 0, clients);
+    }
+}
+
+// Arg(0) logged-in clients sending 1 KiB orders for Arg(1) s, never
+// reading, each answered by the main server with Arg(2) KiB (a base or a
+// file download). The same target.
+void BM_GrandesReponses(benchmark::State& AState)
+{
+    const int clients = int(AState.range(0));
+    for (auto _ : AState) {
+        TScene s;
+        if (!Demarree(s, AState))
+            return;
+        MesurerInondation(AState, s, clients, int(AState.range(1)), 1, int(AState.range(2)) * 1024, clients);
+    }
+}
+
+// Arg(0) logged-in clients each sending Arg(1) bytes of the body of a frame
+// announced just under 1 MiB (below the size admitted against the budget),
+// then nothing for Arg(2) s. The same target; growth_MiB is the relay's
+// resident memory at the end of the hold over its baseline.
+void BM_TramesSousMio(benchmark::State& AState)
+{
+    const int clients = int(AState.range(0));
+    const int octets = int(AState.range(1));
+    for (auto _ : AState) {
+        TScene s;
+        if (!Demarree(s, AState))
+            return;
+        TFenetre fenetre(s);
+        if (!s.Attaquer("loguees", clients, {octets, int(Mio - TailleEnteteTrame - 1)}, 300000, LoguesParAttaquant)) {
+            AState.SkipWithError("the clients did not log in");
             return;
         }
-        // The good client's answers while the flood lasts.
-        const int servisAvant = s.OrdresServis;
-        QElapsedTimer duree;
-        duree.start();
-        s.AttendreFinAttaque((secondes + 30) * 1000);
-        const double intervalle = double(duree.elapsed()) / 1000.0 / std::max(1, s.OrdresServis - servisAvant);
-        // A few more seconds: what waits drains or is cut.
-        s.Tourner(5000);
-        s.Rapporter(AState, clients, 512, false);
-        AState.counters["link_cuts"] = s.LiensCoupes();
-        AState.counters["good_orders_during"] = s.OrdresServis - servisAvant;
-        AState.counters["good_answer_every_s"] = intervalle;
-        const bool atteinte = s.LiensCoupes() == 0 && !s.GentilDeconnecte && AState.counters["target_met"] != 0.0;
-        AState.counters["target_met"] = atteinte ? 1 : 0;
-        char texte[200];
-        std::snprintf(texte, sizeof texte, "peak %.0f MiB, link cut %d times, good client %s, answered every %.2f s; "
-                      "target <= 512 MiB and never cut: %s",
-                      double(s.RssPic) / 1024.0, s.LiensCoupes(), s.GentilDeconnecte ? "sent away" : "kept",
-                      intervalle, atteinte ? "met" : "missed");
-        AState.SetLabel(texte);
+        s.Tourner(int(AState.range(2)) * 1000);
+        fenetre.Fermer(s);
+        s.Echantillonner();
+        const double croissance = double(s.RssDernier - s.RssAvant) / 1024.0;
+        char texte[80];
+        std::snprintf(texte, sizeof texte, "growth %.0f MiB, ", croissance);
+        JugerService(AState, s, fenetre, clients, texte);
+        AState.counters["growth_MiB"] = croissance;
+        AState.counters["KiB_per_connection"] = croissance * 1024.0 / std::max(1, clients);
+    }
+}
+
+// Arg(0) idle logged-in clients (their event loops running), then Arg(1)
+// clients flooding 64 KiB orders, answers asked, for Arg(2) s. The same
+// target.
+void BM_InactifsEtInondation(benchmark::State& AState)
+{
+    const int inactifs = int(AState.range(0));
+    const int inondeurs = int(AState.range(1));
+    for (auto _ : AState) {
+        TScene s;
+        if (!Demarree(s, AState))
+            return;
+        QElapsedTimer t;
+        t.start();
+        if (!s.Attaquer("loguesinactifs", inactifs, {}, 600000, 500)) {
+            AState.SkipWithError("the idle clients did not log in");
+            return;
+        }
+        const double loginS = double(t.elapsed()) / 1000.0;
+        const long pleine = MemoireProcessus(s.PidRelais());
+        MesurerInondation(AState, s, inondeurs, int(AState.range(2)), 1, 0, inactifs + inondeurs);
+        AState.counters["idle_login_s"] = loginS;
+        AState.counters["rss_idle_MiB"] = double(pleine) / 1024.0;
     }
 }
 
@@ -992,7 +1245,7 @@ void BM_TramesLoguees(benchmark::State& AState)
         TScene s;
         if (!Demarree(s, AState))
             return;
-        if (!s.Attaquer("loguees", clients, {int(AState.range(1))}, 120000)) {
+        if (!s.Attaquer("loguees", clients, {int(AState.range(1) * Mio), 0}, 120000)) {
             AState.SkipWithError("the clients did not log in");
             return;
         }
@@ -1016,7 +1269,7 @@ void BM_ServeurArrete(benchmark::State& AState)
         TScene s;
         if (!Demarree(s, AState))
             return;
-        if (!s.Attaquer("inondation", clients, {total, int(AState.range(3)) * 1000000, 1}, 60000)) {
+        if (!s.Attaquer("inondation", clients, {total, int(AState.range(3)) * 1000000, 1, 0}, 60000)) {
             AState.SkipWithError("the flooding clients did not log in");
             return;
         }
@@ -1122,9 +1375,12 @@ int Attaquant(const char* AArguments)
     if (genre == "inactives")
         return AttaqueInactives(port, n, a.value(3).toInt());
     if (genre == "inondation")
-        return AttaqueInondation(port, n, a.value(3).toInt(), a.value(4).toLongLong(), a.value(5).toInt() != 0);
+        return AttaqueInondation(port, n, a.value(3).toInt(), a.value(4).toLongLong(), a.value(5).toInt() != 0,
+                                 a.value(6).toInt(), a.value(7).toInt());
     if (genre == "loguees")
-        return AttaqueTramesLoguees(port, n, a.value(3).toInt());
+        return AttaqueTramesLoguees(port, n, a.value(3).toLongLong(), a.value(4).toLongLong(), a.value(5).toInt());
+    if (genre == "loguesinactifs")
+        return AttaqueLoguesInactifs(port, n, a.value(3).toInt());
     Dire("ECHEC arguments");
     return 2;
 }
@@ -1156,6 +1412,11 @@ int main(int argc, char** argv)
             && !Option(argv[i], "--partial-logged", {&r.LogueesClients, &r.LogueesMio, &r.LogueesSecondes})
             && !Option(argv[i], "--stalled", {&r.ArretClients, &r.ArretSecondes, &r.ArretTotalSecondes, &r.ArretMoParS})
             && !Option(argv[i], "--idle", {&r.Inactives}) && !Option(argv[i], "--grace-ms", {&r.DelaiLoginMs})
+            && !Option(argv[i], "--flood-many", {&r.NombreusesClients, &r.NombreusesSecondes, &r.NombreusesReponses})
+            && !Option(argv[i], "--large-answers", {&r.GrandesClients, &r.GrandesSecondes, &r.GrandesKio})
+            && !Option(argv[i], "--flood-short", {&r.CourteClients, &r.CourteSecondes, &r.CourteReponses})
+            && !Option(argv[i], "--unfinished", {&r.SousMioClients, &r.SousMioOctets, &r.SousMioSecondes})
+            && !Option(argv[i], "--idle-flood", {&r.InactifsLogues, &r.InactifsInondeurs, &r.InactifsSecondes})
             && !Option(argv[i], "--rss-ceiling-mib", {&plafond}))
             argv[j++] = argv[i];
     }
@@ -1183,6 +1444,16 @@ int main(int argc, char** argv)
     enregistrer("BM_ServeurArrete", BM_ServeurArrete, {r.ArretClients, r.ArretSecondes, r.ArretTotalSecondes, r.ArretMoParS},
                 {"clients", "stopped_s", "s", "MB_per_s"});
     enregistrer("BM_Inactives", BM_Inactives, {r.Inactives}, {"connections"});
+    enregistrer("BM_InondationNombreuse", BM_Inondation,
+                {r.NombreusesClients, r.NombreusesSecondes, r.NombreusesReponses}, {"clients", "s", "answers"});
+    enregistrer("BM_GrandesReponses", BM_GrandesReponses, {r.GrandesClients, r.GrandesSecondes, r.GrandesKio},
+                {"clients", "s", "answer_KiB"});
+    enregistrer("BM_InondationCourte", BM_Inondation, {r.CourteClients, r.CourteSecondes, r.CourteReponses},
+                {"clients", "s", "answers"});
+    enregistrer("BM_TramesSousMio", BM_TramesSousMio, {r.SousMioClients, r.SousMioOctets, r.SousMioSecondes},
+                {"clients", "bytes", "s"});
+    enregistrer("BM_InactifsEtInondation", BM_InactifsEtInondation,
+                {r.InactifsLogues, r.InactifsInondeurs, r.InactifsSecondes}, {"idle", "flooders", "s"});
     benchmark::Initialize(&argc, argv);
     benchmark::RunSpecifiedBenchmarks();
     benchmark::Shutdown();

@@ -35,6 +35,10 @@
 // "PORTEE <local> <ident>" and a disconnection notice received prints
 // "DECONNEXION <ident> <motif>" and a test order received prints "ORDRE
 // <ident> <length of its text>" (not before: a benchmark carries thousands).
+// A test order whose text starts "grand:N:" (N bytes, the rest of the text
+// any padding) is answered with an error result whose message is N
+// letters: a small order with a large answer, as a base or a file
+// download is.
 // With SORV_PAIR_FIN_APRES_ECHO=1, the connection an "echo:" order came
 // through is closed right behind its answer (its queue sent first), and
 // "FIN" is printed once it has closed.
@@ -62,6 +66,7 @@
 
 #include <QCoreApplication>
 
+#include <QHash>
 #include <QSocketNotifier>
 #include <QTcpSocket>
 #include <QTimer>
@@ -69,6 +74,7 @@
 
 #include <cstdio>
 #include <cstring>
+#include <random>
 #include <utility>
 #include <poll.h>
 #include <unistd.h>
@@ -77,6 +83,23 @@ using namespace sorv;
 using namespace sorv::essai;
 
 namespace {
+
+// ATaille letters drawn with a fixed seed (text that deflates as ordinary
+// data does, not to nothing), made once per size.
+const QString& Lettres(qsizetype ATaille)
+{
+    static QHash<qsizetype, QString> faites;
+    auto i = faites.find(ATaille);
+    if (i != faites.end())
+        return *i;
+    std::mt19937 g{uint32_t(ATaille)};
+    std::uniform_int_distribution<int> d('a', 'z');
+    QString s(ATaille, QLatin1Char(' '));
+    for (qsizetype k = 0; k < ATaille; ++k)
+        if (k % 7 != 6)
+            s[k] = QLatin1Char(char(d(g)));
+    return *faites.insert(ATaille, s);
+}
 
 void Executer(TServeurPrincipal& S, TBaseXiUtilisateurs& B, const QStringList& m)
 {
@@ -217,6 +240,12 @@ int main(int argc, char** argv)
             if (annoncer) {
                 std::printf("ORDRE %d %d\n", int(AOrdre->FConnexionEmetteur), int(texte.size()));
                 std::fflush(stdout);
+            }
+            // A large answer to a small order: its result replaced.
+            if (texte.startsWith(QLatin1String("grand:"))) {
+                const qsizetype taille = texte.section(u':', 1, 1).toLongLong();
+                if (taille > 0 && taille <= 256 * 1024 * 1024)
+                    e->SetResultatTraiter(NouvelleErreur(Lettres(taille)).get());
             }
             // The answer is sent when this returns: the close goes behind it.
             Cardinal n = 0;
