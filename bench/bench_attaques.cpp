@@ -91,7 +91,7 @@ struct TReglages {
     int ArretTotalSecondes = 70;
     int ArretMoParS = 2;
     int Inactives = 20000;
-    // The floods of issue 89: many non-readers (--flood-many), small orders
+    // The floods at scale: many non-readers (--flood-many), small orders
     // with large answers (--large-answers, the answer in KiB), a short one
     // (--flood-short), logged-in clients each holding most of a frame just
     // under the admission threshold (--unfinished, bytes each), idle
