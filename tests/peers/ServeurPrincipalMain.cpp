@@ -34,7 +34,9 @@
 // From the first "retenir" on, a carried connection given an ident prints
 // "PORTEE <local> <ident>" and a disconnection notice received prints
 // "DECONNEXION <ident> <motif>" and a test order received prints "ORDRE
-// <ident> <length of its text>" (not before: a benchmark carries thousands).
+// <ident> <length of its text>" (not before: a benchmark carries thousands),
+// and an "echo:" order's answer, once sent, prints "REPONSE <ident> <length
+// of the text answered>".
 // With SORV_PAIR_FIN_APRES_ECHO=1, the connection an "echo:" order came
 // through is closed right behind its answer (its queue sent first), and
 // "FIN" is printed once it has closed.
@@ -217,6 +219,12 @@ int main(int argc, char** argv)
             if (annoncer) {
                 std::printf("ORDRE %d %d\n", int(AOrdre->FConnexionEmetteur), int(texte.size()));
                 std::fflush(stdout);
+                // Said once its answer is in its connection's queue.
+                if (texte.startsWith(QLatin1String("echo:")))
+                    QTimer::singleShot(0, &app, [ident = int(AOrdre->FConnexionEmetteur), n = int(texte.size()) - 5] {
+                        std::printf("REPONSE %d %d\n", ident, n);
+                        std::fflush(stdout);
+                    });
             }
             // The answer is sent when this returns: the close goes behind it.
             Cardinal n = 0;
