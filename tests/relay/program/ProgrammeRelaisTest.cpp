@@ -847,6 +847,13 @@ TEST_F(ProgrammeRelaisArret, WhatWasReceivedIsHandedOverBothWaysAtASigterm)
                 while (envoye < trame.size()) {
                     const ssize_t n = ::send(connexion, trame.constData() + envoye, size_t(trame.size() - envoye),
                                              MSG_NOSIGNAL);
+                    // The client's socket does not block: the rest goes as
+                    // the relay reads.
+                    if (n < 0 && (errno == EAGAIN || errno == EWOULDBLOCK)) {
+                        pollfd p{connexion, POLLOUT, 0};
+                        ASSERT_GT(::poll(&p, 1, GardeAttenteMs), 0) << "the relay reads nothing";
+                        continue;
+                    }
                     ASSERT_GT(n, 0) << std::strerror(errno);
                     envoye += n;
                 }
