@@ -72,9 +72,10 @@ int32_t TKorServeurRelais::IdentConnexionCorrespondante(int32_t AIdentLocal) con
 bool TKorServeurRelais::TrouverClientConnecteAuRelais(int32_t AIdentServeur, Cardinal& ANumero,
                                                       TypeClientIP& AClient) const
 {
-    return AIdentServeur != 0
-           && GetCommunicationTcpServeur()->GetTableClientConnecte()->TrouverDIdentServeur(AIdentServeur, ANumero,
-                                                                                         AClient);
+    // At a stop the link's last answers come down once the listener's table
+    // has gone: they have no client left.
+    auto* table = GetCommunicationTcpServeur()->GetTableClientConnecte();
+    return AIdentServeur != 0 && table && table->TrouverDIdentServeur(AIdentServeur, ANumero, AClient);
 }
 
 void TKorServeurRelais::SurConnexion(TCommunicationTcp* ASender, int32_t AIdentConnexion,

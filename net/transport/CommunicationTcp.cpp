@@ -22,6 +22,7 @@
 
 #include <malloc.h>
 #include <poll.h>
+#include <sys/ioctl.h>
 #include <sys/socket.h>
 
 namespace sorv {
@@ -467,6 +468,10 @@ bool TCommunicationTcp::DesactiverCommunication(TypeModeDeconnexionApplicatif AM
     return r;
 }
 
+namespace {
+int64_t TrameInachevee(TBufferDynamique& ABuffer);
+} // namespace
+
 void TCommunicationTcp::AcheverReceptions(int ADelaiMs)
 {
     if (!FActif || FVidange || FEnDestruction)
@@ -475,14 +480,22 @@ void TCommunicationTcp::AcheverReceptions(int ADelaiMs)
     QElapsedTimer chrono;
     chrono.start();
     FVidange = true;
+    // The loop does not turn again: under direct reads (the epoll loop) the
+    // bytes the system holds are read here, through the descriptor.
+    const bool direct = LecturesDirectes() != nullptr;
+    // Peers whose stream has ended: nothing more to wait for.
+    std::vector<int> finis;
     // Until a round hands nothing more over, or the time is up: a round may
-    // read frames behind those it processed, and put them in the pool.
-    for (int tour = 0; tour < 64 && vivant && FActif && chrono.elapsed() < ADelaiMs; ++tour) {
+    // read frames behind those it processed, and put them in the pool. A
+    // frame under way counts as received: its end is waited for, its
+    // sender is sending it.
+    for (int tour = 0; tour < 100000 && vivant && FActif && chrono.elapsed() < ADelaiMs; ++tour) {
         std::vector<QPointer<QTcpSocket>> sockets;
         for (const auto& [s, c] : FConnexions)
             if (c->Socket)
                 sockets.emplace_back(c->Socket);
         bool avance = false;
+        std::vector<pollfd> attente;
         for (const QPointer<QTcpSocket>& s : sockets) {
             if (!vivant || !FActif || chrono.elapsed() >= ADelaiMs)
                 break;
@@ -491,17 +504,40 @@ void TCommunicationTcp::AcheverReceptions(int ADelaiMs)
                 continue;
             const bool enVol = c->Codec.Reception && !c->Codec.Reception->Trames.empty();
             TInfosConnexion infos;
-            const bool lu = GetInfosConnexion(s, FluxReception, infos) && TCodecTrame::TailleCorpsTrame(*infos.Buffer) >= 0;
-            if (!enVol && !lu)
+            if (!GetInfosConnexion(s, FluxReception, infos))
                 continue;
-            avance = true;
+            const int64_t avant = infos.Buffer->GetSize();
+            const bool entiere = TCodecTrame::TailleCorpsTrame(*infos.Buffer) >= 0;
+            const bool entamee = TrameInachevee(*infos.Buffer) > 0;
+            const int fd = int(s->socketDescriptor());
+            int systeme = 0;
+            if (fd < 0 || ::ioctl(fd, FIONREAD, &systeme) != 0)
+                systeme = 0;
+            const bool tampon = s->bytesAvailable() > 0;
+            if (!enVol && !entiere && systeme <= 0 && !tampon) {
+                if (entamee && fd >= 0 && std::find(finis.begin(), finis.end(), fd) == finis.end())
+                    attente.push_back({fd, short(POLLIN | POLLRDHUP), 0});
+                continue;
+            }
             if (enVol)
                 FFilesCodec->AcheverReception(s);
             if (vivant && s && FActif)
-                TraiterLecture(s);
+                TraiterLecture(s, direct && !tampon && s->bytesAvailable() == 0 ? fd : -1);
+            if (!vivant)
+                break;
+            TInfosConnexion apres;
+            avance = avance || enVol || entiere || !s || !GetInfosConnexion(s, FluxReception, apres)
+                     || apres.Buffer->GetSize() != avant;
         }
-        if (!avance)
+        if (avance)
+            continue;
+        const qint64 temps = ADelaiMs - chrono.elapsed();
+        if (attente.empty() || temps <= 0)
             break;
+        ::poll(attente.data(), nfds_t(attente.size()), int(std::min<qint64>(temps, 50)));
+        for (const pollfd& p : attente)
+            if (p.revents & (POLLRDHUP | POLLHUP | POLLERR | POLLNVAL))
+                finis.push_back(p.fd);
     }
     if (vivant)
         FVidange = false;
@@ -596,10 +632,6 @@ void TCommunicationTcp::PlanifierLecture(QTcpSocket* ASocket)
     ASocket->setProperty(ProprieteLecturePlanifiee, true);
     PlanifierTraitement([this, s = QPointer<QTcpSocket>(ASocket)] { TraiterLecture(s); });
 }
-
-namespace {
-int64_t TrameInachevee(TBufferDynamique& ABuffer);
-} // namespace
 
 bool TCommunicationTcp::TraiterLecture(const QPointer<QTcpSocket>& ASocket, int ADescripteur)
 {

@@ -34,7 +34,9 @@
 // From the first "retenir" on, a carried connection given an ident prints
 // "PORTEE <local> <ident>" and a disconnection notice received prints
 // "DECONNEXION <ident> <motif>" and a test order received prints "ORDRE
-// <ident> <length of its text>" (not before: a benchmark carries thousands).
+// <ident> <length of its text>" (not before: a benchmark carries thousands),
+// and an "echo:" order's answer, once sent, prints "REPONSE <ident> <length
+// of the text answered>".
 // A test order whose text starts "grand:N:" (N bytes, the rest of the text
 // any padding) is answered with an error result whose message is N
 // letters: a small order with a large answer, as a base or a file
@@ -240,6 +242,12 @@ int main(int argc, char** argv)
             if (annoncer) {
                 std::printf("ORDRE %d %d\n", int(AOrdre->FConnexionEmetteur), int(texte.size()));
                 std::fflush(stdout);
+                // Said once its answer is in its connection's queue.
+                if (texte.startsWith(QLatin1String("echo:")))
+                    QTimer::singleShot(0, &app, [ident = int(AOrdre->FConnexionEmetteur), n = int(texte.size()) - 5] {
+                        std::printf("REPONSE %d %d\n", ident, n);
+                        std::fflush(stdout);
+                    });
             }
             // A large answer to a small order: its result replaced.
             if (texte.startsWith(QLatin1String("grand:"))) {

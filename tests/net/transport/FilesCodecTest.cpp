@@ -245,10 +245,11 @@ TEST(FilesCodec, FramesOfAConnectionAreProcessedInArrivalOrder)
 
 TEST(FilesCodec, AHandlerThatStopsTheLoopLeavesTheNextFramesForTheNextRead)
 {
+    // Outlives the pool, whose workers read it until they are joined.
+    TBarrage barrage;
     THoteEssai hote(1);
     TFilesCodec files(hote);
     hote.FFiles = &files;
-    TBarrage barrage;
     barrage.Poser(*hote.FPool);
     QTcpSocket s;
     for (int i = 0; i < 5; ++i)
@@ -278,10 +279,11 @@ class FilesCodecDepart : public ::testing::TestWithParam<CasDepart> {};
 TEST_P(FilesCodecDepart, NothingOfAConnectionGoneIsProcessedOrWritten)
 {
     const CasDepart cas = GetParam();
+    // Outlives the pool, whose workers read it until they are joined.
+    TBarrage barrage;
     THoteEssai hote(2);
     auto files = std::make_unique<TFilesCodec>(hote);
     hote.FFiles = files.get();
-    TBarrage barrage;
     barrage.Poser(*hote.FPool);
     auto s = std::make_unique<QTcpSocket>();
     QTcpSocket autre;
@@ -398,10 +400,11 @@ TEST(FilesCodec, AMalformedFrameIsReportedAndNothingBehindItProcessed)
 
 TEST(FilesCodec, AGentleCloseFlushesTheSlotsInOrderThenCloses)
 {
+    // Outlives the pool, whose workers read it until they are joined.
+    TBarrage barrage;
     THoteEssai hote(2);
     TFilesCodec files(hote);
     hote.FFiles = &files;
-    TBarrage barrage;
     barrage.Poser(*hote.FPool);
     QTcpSocket s, libre;
     EXPECT_FALSE(files.FermerApres(&libre)) << "no slots: the caller closes at once";
@@ -461,11 +464,12 @@ class FilesCodecFermeture : public ::testing::TestWithParam<CasFermeture> {};
 TEST_P(FilesCodecFermeture, TheCloseGoesOnOnceTheFramesInThePoolAreHandedOver)
 {
     const CasFermeture cas = GetParam();
+    // Outlives the pool, whose workers read it until they are joined.
+    TBarrage barrage;
     THoteEssai hote(2);
     TFilesCodec files(hote);
     hote.FFiles = &files;
     hote.FArretApres = cas.ArretApres;
-    TBarrage barrage;
     barrage.Poser(*hote.FPool);
     QTcpSocket s;
     for (int i = 0; i < 4; ++i)

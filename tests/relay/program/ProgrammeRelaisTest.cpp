@@ -36,6 +36,8 @@
 #include <fcntl.h>
 #include <netinet/in.h>
 #include <poll.h>
+#include <linux/sockios.h>
+#include <sys/ioctl.h>
 #include <sys/resource.h>
 #include <sys/socket.h>
 #include <sys/stat.h>
@@ -721,6 +723,197 @@ TEST_F(ProgrammeRelaisMessageMaximal, AnOrderAndAnAnswerOfTheLargestMessageSizeA
     ClientServi(port);
     const QString tout = Arreter();
     EXPECT_FALSE(tout.contains(QStringLiteral("trop grand"))) << tout.toStdString();
+}
+
+// SIGTERM right after a large message has reached the relay, or has left
+// the main server: what the relay was receiving when the stop came is handed
+// over before it goes, a client's order to the main server and the main
+// server's answer to the client (timing varies: each case several times).
+// The relay still ends as a stop asked for.
+// A suite of its own: it starts the relay twenty times.
+class ProgrammeRelaisArret : public ProgrammeRelais {
+protected:
+    // The frame of a test order of ATexte from the first client, as its
+    // transport would send it.
+    QByteArray TrameOrdre(const QString& ATexte)
+    {
+        OrdrePossede o(New<TOrdreEssai>(false));
+        o->SetParametreString(1, ATexte);
+        o->FInterlocuteur = versServeur[0];
+        Possede<TBinaryFormatter> f(New<TBinaryFormatter>());
+        f->WriteObjet(static_cast<IComportementLocal*>(o.get()), TFSModeRequete::Format());
+        const QByteArray requete = static_cast<TMemoryStream*>(f->GetFlux())->Data();
+        auto* interlocuteur = dynamic_cast<TInterlocuteurReseau*>(versServeur[0].get());
+        if (!interlocuteur)
+            return {};
+        TypeEnteteEnvoiOrdreReseau e;
+        e.InfosEchange = interlocuteur->GetInfosEchange(0);
+        e.NomOrdre = TypeChaineCourte128(o->ClassName());
+        e.IdentifiantInterlocuteur = versServeur[0]->GetIdentifiant();
+        e.Taille = uint32_t(requete.size());
+        TCodecTrame codec;
+        return codec.PreparerTrameEmission(
+            codec.CompresserMessage(TCodecTrame::ConstruireMessage(
+                0, CM_ENVOYER_OrdreReseau, e.InfosEchange,
+                {requete, QByteArray(reinterpret_cast<const char*>(&e), sizeof e)})),
+            clients[0]->GetCommunicationTcpClient()->GetInfosFlux().Format[FluxEmission]);
+    }
+    // The descriptor of the one client's connection to the relay on APort.
+    static int DescripteurVers(uint16_t APort)
+    {
+        for (int fd = 3; fd < 4096; ++fd) {
+            sockaddr_in a{};
+            socklen_t l = sizeof a;
+            if (::getpeername(fd, reinterpret_cast<sockaddr*>(&a), &l) == 0 && a.sin_family == AF_INET
+                && ntohs(a.sin_port) == APort)
+                return fd;
+        }
+        return -1;
+    }
+};
+
+TEST_F(ProgrammeRelaisArret, WhatWasReceivedIsHandedOverBothWaysAtASigterm)
+{
+    const uint16_t serveur = DemarrerPair();
+    ASSERT_NE(serveur, 0);
+    // From here on the peer prints each test order it gets ("ORDRE") and
+    // each disconnection notice.
+    QStringList lignes;
+    const auto lignesDuPair = [&](const char* ADebut) { return LignesDuPair(lignes, ADebut); };
+    pair.write("retenir\nrelacher\n");
+    ASSERT_TRUE(Attendre([&] { return lignesDuPair("RETENIR").size() == 1; }, 20000));
+
+    // 4 Mi letters at random: the message does not shrink to nothing.
+    const qsizetype lettres = 4 * 1024 * 1024;
+    QString texte(lettres, QLatin1Char(' '));
+    QRandomGenerator hasard(89);
+    for (QChar& c : texte)
+        c = QLatin1Char(char('a' + hasard.bounded(26)));
+    const QString echo = QStringLiteral("echo:") + texte.left(lettres - 5);
+
+    enum class TSens { Ordre, Reponse };
+    const struct {
+        TSens Sens;
+        int EcartMs;
+    } cas[] = {{TSens::Ordre, 0}, {TSens::Ordre, 20}, {TSens::Reponse, 0}, {TSens::Reponse, 20}};
+    constexpr int Essais = 5;
+    for (const auto& c : cas) {
+        const std::string nom = std::string(c.Sens == TSens::Ordre ? "order" : "answer") + " +"
+                                + std::to_string(c.EcartMs) + " ms";
+        SCOPED_TRACE(nom);
+        int reussis = 0;
+        for (int essai = 0; essai < Essais; ++essai) {
+            SCOPED_TRACE(essai);
+            const uint16_t port = DemarrerRelaisLie(serveur);
+            ASSERT_NE(port, 0) << sortie.join('\n').toStdString() << relais.readAllStandardError().toStdString();
+            TReponse reponse;
+            TKorClient* client = Client(port, reponse);
+            client->Echange().SetDelaiMaximal(120000);
+            Roles::IdentifierClient(client, QStringLiteral("DUPONT"), QStringLiteral("prof"));
+            ASSERT_TRUE(Attendre([&] { return reponse.Recue; }));
+            ASSERT_EQ(reponse.Statut, TypeStatutConnection::AutoriseModif);
+            const int ordres = int(lignesDuPair("ORDRE ").size());
+            const int notices = int(lignesDuPair("DECONNEXION ").size());
+            const int reponses = int(lignesDuPair("REPONSE ").size());
+            const qsizetype arrets = Journal().count(SArretDemande);
+            const auto arreter = [&] {
+                if (c.EcartMs > 0)
+                    ::usleep(useconds_t(c.EcartMs) * 1000);
+                ASSERT_EQ(::kill(pid_t(relais.processId()), SIGTERM), 0);
+            };
+            bool remis = false;
+            if (c.Sens == TSens::Ordre) {
+                // The test writes the order's frame on the client's
+                // connection itself, the client kept off it: the frame has
+                // reached the relay once its system has taken every byte.
+                const QByteArray trame = TrameOrdre(texte);
+                ASSERT_GT(trame.size(), 1024 * 1024);
+                const int descripteur = DescripteurVers(port);
+                ASSERT_GE(descripteur, 0);
+                const int connexion = ::dup(descripteur);
+                int muet[2];
+                ASSERT_EQ(::socketpair(AF_UNIX, SOCK_STREAM, 0, muet), 0);
+                ASSERT_GE(::dup2(muet[0], descripteur), 0);
+                ::close(muet[0]);
+                struct Fermeture {
+                    int a, b;
+                    ~Fermeture()
+                    {
+                        ::close(a);
+                        ::close(b);
+                    }
+                } fermeture{connexion, muet[1]};
+                qsizetype envoye = 0;
+                while (envoye < trame.size()) {
+                    const ssize_t n = ::send(connexion, trame.constData() + envoye, size_t(trame.size() - envoye),
+                                             MSG_NOSIGNAL);
+                    // The client's socket does not block: the rest goes as
+                    // the relay reads.
+                    if (n < 0 && (errno == EAGAIN || errno == EWOULDBLOCK)) {
+                        pollfd p{connexion, POLLOUT, 0};
+                        ASSERT_GT(::poll(&p, 1, GardeAttenteMs), 0) << "the relay reads nothing";
+                        continue;
+                    }
+                    ASSERT_GT(n, 0) << std::strerror(errno);
+                    envoye += n;
+                }
+                ASSERT_TRUE(Attendre([&] {
+                    int enAttente = -1;
+                    return ::ioctl(connexion, SIOCOUTQ, &enAttente) == 0 && enAttente == 0;
+                }));
+                arreter();
+                // The main server prints the order as it processes it, before
+                // the relay's notice that comes behind it.
+                Attendre([&] {
+                    return lignesDuPair("ORDRE ").size() > qsizetype(ordres)
+                           || (relais.state() == QProcess::NotRunning
+                               && lignesDuPair("DECONNEXION ").size() > qsizetype(notices));
+                }, 60000);
+                const QStringList o = lignesDuPair("ORDRE ");
+                remis = o.size() == ordres + 1 && o.last().endsWith(QStringLiteral(" %1").arg(lettres));
+                // Its client would never see the relay close a socket it no
+                // longer reads.
+                versServeur.removeFirst();
+                delete clients.takeFirst();
+            } else {
+                TCommunicationTcpClient* tcp = client->GetCommunicationTcpClient();
+                qsizetype recu = -1;
+                auto suite = tcp->RemplacerOnReceptionReponseOrdre(nullptr);
+                tcp->SetOnReceptionReponseOrdre(
+                    [&recu, suite](const TypeInfosEchange& i, const QString& n, const uint8_t* p, uint32_t t) {
+                        recu = qsizetype(t);
+                        if (suite)
+                            suite(i, n, p, t);
+                    });
+                OrdrePossede o(New<TOrdreEssai>(false));
+                o->SetParametreString(1, echo);
+                o->FInterlocuteur = versServeur[0];
+                IPtr<IResultat> r;
+                o->Executer(TComportementAsynchrone::Comportement(), 0, r);
+                // The main server has sent its answer.
+                ASSERT_TRUE(Attendre([&] { return lignesDuPair("REPONSE ").size() > qsizetype(reponses); }, 120000));
+                arreter();
+                Attendre([&] { return recu >= 0 || !client->GetTcpActif(); }, 60000);
+                remis = recu >= lettres;
+                EXPECT_TRUE(Attendre([&] { return !client->GetTcpActif(); }));
+                o.reset();
+                versServeur.removeFirst();
+                delete clients.takeFirst();
+            }
+            EXPECT_TRUE(remis) << lignes.mid(std::max<qsizetype>(0, lignes.size() - 6)).join('\n').toStdString()
+                               << relais.readAllStandardError().toStdString();
+            reussis += remis;
+            // The relay ends as a stop asked for.
+            EXPECT_TRUE(Attendre([this] { return relais.state() == QProcess::NotRunning; }));
+            EXPECT_EQ(relais.exitStatus(), QProcess::NormalExit);
+            EXPECT_EQ(relais.exitCode(), 0);
+            const QString journal = Journal();
+            EXPECT_GT(journal.count(SArretDemande), arrets) << journal.toStdString();
+            sortie.clear();
+        }
+        std::printf("[ %s ] %d of %d handed over\n", nom.c_str(), reussis, Essais);
+        EXPECT_EQ(reussis, Essais);
+    }
 }
 
 // A stalled main server: a client that leaves before its ident arrives is
