@@ -432,11 +432,13 @@ protected:
         return r;
     }
     // The last event a journal holds, as its line.
+    // The last entry of the relay's own; the count of frames a close drops,
+    // which the codec's queues write as the link goes, may follow it.
     static QString DernierEvenement(const QString& AJournal)
     {
         QString derniere;
         for (const QString& l : AJournal.split(QLatin1Char('\n')))
-            if (l.contains(QStringLiteral("AjouterEvenement")))
+            if (l.contains(QStringLiteral("AjouterEvenement")) && !l.contains(QStringLiteral("abandonnée(s)")))
                 derniere = l;
         return derniere;
     }
