@@ -1184,6 +1184,22 @@ void TCommunicationTcp::ReevaluerFileConnexion(QTcpSocket* ASocket)
         SuivreFileConnexion(ASocket, infos.Buffer->GetSize());
 }
 
+void TCommunicationTcp::SuivreEmission(QTcpSocket* ASocket)
+{
+    if (FSeuilHautEmission <= 0 || !ASocket)
+        return;
+    // What waits for the next turn or for a worker is on its way to the
+    // queue: a turn that carries many orders up must see it, or the queue
+    // takes it all at once past its last resort.
+    TInfosConnexion infos;
+    int64_t taille = FFilesCodec->OctetsEmissionEnFile(ASocket);
+    if (GetInfosConnexion(ASocket, FluxEmission, infos))
+        taille += infos.Buffer->GetSize();
+    if (const TConnexionTcp* c = Connexion(ASocket); c && c->LotOuvert)
+        taille += c->Lot.size();
+    SuivreFileEmission(taille);
+}
+
 void TCommunicationTcp::SuivreFileEmission(int64_t ATaille)
 {
     if (FSeuilHautEmission <= 0)
@@ -1240,7 +1256,7 @@ void TCommunicationTcp::EvenementEcriture(QTcpSocket* ASocket)
     TInfosConnexion infos;
     if (GetInfosConnexion(ASocket, FluxEmission, infos)) {
         ViderFile(ASocket, *infos.Buffer);
-        SuivreFileEmission(infos.Buffer->GetSize());
+        SuivreEmission(ASocket);
         SuivreFileConnexion(ASocket, infos.Buffer->GetSize());
     }
     NoterEmission();
@@ -1252,6 +1268,8 @@ bool TCommunicationTcp::EmettreMessageParallele(const TypeInfosEchange& AInfosEc
     ChoisirDestinataires(AInfosEchange, destinataires);
     std::erase_if(destinataires, [this](const TDestinataire& d) { return !d.Socket || EmissionCoupee(d.Socket); });
     FFilesCodec->Emettre(destinataires, AMessage);
+    for (const TDestinataire& d : destinataires)
+        SuivreEmission(d.Socket);
     return true;
 }
 
@@ -1282,6 +1300,7 @@ void TCommunicationTcp::EcrireDonnees(QTcpSocket* ASocket, const QByteArray& ADo
         });
     }
     c->Lot.append(ADonnees);
+    SuivreEmission(ASocket);
     NoterEmission();
 }
 
@@ -1326,7 +1345,6 @@ void TCommunicationTcp::EcrireDonneesMaintenant(QTcpSocket* ASocket, const QByte
         file.Put(ADonnees.constData() + envoye, total - envoye);
         // Whatever the window took since goes out now; order is kept.
         ViderFile(ASocket, file);
-        SuivreFileEmission(file.GetSize());
         SuivreFileConnexion(ASocket, file.GetSize());
         if (file.GetSize() > FTailleMaxFileEmission) {
             TTraceSimple::FormatterEtTracer(NomTraceReseau,
@@ -1350,6 +1368,8 @@ void TCommunicationTcp::EcrireDonneesMaintenant(QTcpSocket* ASocket, const QByte
             FermerSocket(ASocket, TypeModeDeconnexionApplicatif::MDA_Aucun);
         }
     }
+    // Also when the socket took it all: what was on its way has arrived.
+    SuivreEmission(ASocket);
     NoterEmission();
 }
 

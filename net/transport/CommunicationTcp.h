@@ -115,7 +115,8 @@ class TCommunicationTcp : public TCommunicationIp {
     void SetSurErreurSocket(TSurErreurSocket AHandler) { FSurErreurSocket.Installer(std::move(AHandler)); }
     // Envoy's watermarks on the emission queue (of the link: one connection)
     // when FSeuilHautEmission is set: past it the owner is told to stop
-    // feeding it, and again once it has drained to half.
+    // feeding it, and again once it has drained to half. What is on its way
+    // to the queue (in the pool, gathered for the next send) weighs too.
     void SetSurSaturationEmission(TSurSaturationEmission AHandler)
     {
         FSurSaturationEmission.Installer(std::move(AHandler));
@@ -397,6 +398,9 @@ private:
     int64_t FConnexionsDelestees = 0;
     // The queue's size against the watermarks.
     void SuivreFileEmission(int64_t ATaille);
+    // With FSeuilHautEmission set: the mark weighs the socket's queue, the
+    // bytes gathered for its next send and its messages in the pool.
+    void SuivreEmission(QTcpSocket* ASocket);
     // A connection's queue against its own marks.
     void SuivreFileConnexion(QTcpSocket* ASocket, int64_t ATaille);
     std::unique_ptr<QTimer> FTimerReponsesAttendues;

@@ -42,6 +42,8 @@ struct TPrisePool {
 // bytes are known.
 struct TFilesCodec::TCaseEmission {
     bool Prete = false;
+    // Counted in its queue's Octets until it leaves.
+    int64_t Taille = 0;
     QByteArray Octets;
     std::exception_ptr Erreur;
     // The message's work, while it is in the pool (its job holds it).
@@ -226,6 +228,8 @@ void TFilesCodec::Emettre(const std::vector<TDestinationCodec>& ADestinations, c
             continue;
         tache->Cases.push_back(std::make_shared<TCaseEmission>());
         tache->Cases.back()->Tache = tache;
+        tache->Cases.back()->Taille = AMessage.size();
+        f->Octets += AMessage.size();
         f->Cases.push_back(tache->Cases.back());
         tache->Sockets.push_back(d.Socket);
         tache->Travail.Emissions.push_back(d.Emission);
@@ -331,6 +335,8 @@ bool TFilesCodec::MettreEnFile(QTcpSocket* ASocket, const QByteArray& AOctets)
     auto c = std::make_shared<TCaseEmission>();
     c->Prete = true;
     c->Octets = AOctets;
+    c->Taille = AOctets.size();
+    f->Octets += c->Taille;
     f->Cases.push_back(std::move(c));
     return true;
 }
@@ -350,8 +356,10 @@ bool TFilesCodec::FermerApres(QTcpSocket* ASocket)
 
 void TFilesCodec::AbandonnerEmission(QTcpSocket* ASocket)
 {
-    if (TFileEmission* f = FileEmission(ASocket))
+    if (TFileEmission* f = FileEmission(ASocket)) {
         f->Cases.clear();
+        f->Octets = 0;
+    }
 }
 
 void TFilesCodec::OublierEmission(QTcpSocket* ASocket)
@@ -364,6 +372,12 @@ bool TFilesCodec::EmissionEnFile(QTcpSocket* ASocket)
 {
     const TFileEmission* f = FileEmission(ASocket);
     return f && !f->Cases.empty();
+}
+
+int64_t TFilesCodec::OctetsEmissionEnFile(QTcpSocket* ASocket)
+{
+    const TFileEmission* f = ASocket ? FileEmission(ASocket) : nullptr;
+    return f ? f->Octets : 0;
 }
 
 void TFilesCodec::ViderEmission(QTcpSocket* ASocket)
@@ -385,6 +399,7 @@ void TFilesCodec::ViderEmission(QTcpSocket* ASocket)
             return;
         const std::shared_ptr<TCaseEmission> c = std::move(f->Cases.front());
         f->Cases.pop_front();
+        f->Octets -= c->Taille;
         const bool fermeture = f->Fermeture;
         if (c->Erreur) {
             // A message missing: what was asked after it never goes.

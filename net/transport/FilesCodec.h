@@ -102,6 +102,9 @@ public:
     void AbandonnerEmission(QTcpSocket* ASocket);
     void OublierEmission(QTcpSocket* ASocket);
     bool EmissionEnFile(QTcpSocket* ASocket);
+    // The bytes of the messages and bytes waiting in the socket's slots (a
+    // message at its size before encoding).
+    int64_t OctetsEmissionEnFile(QTcpSocket* ASocket);
 
     // Receiving.
     // Cuts the frames at the front of the buffer off for the pool, from the
@@ -150,6 +153,8 @@ public:
     struct TFileEmission {
         QPointer<QTcpSocket> Socket;
         std::deque<std::shared_ptr<TCaseEmission>> Cases;
+        // What its slots hold (OctetsEmissionEnFile).
+        int64_t Octets = 0;
         // Closed gently meanwhile: the slots go straight to the socket,
         // which is closed once they are out.
         bool Fermeture = false;

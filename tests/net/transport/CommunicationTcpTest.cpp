@@ -7,6 +7,7 @@
 #include "core/services/JournauxEvenementsIntf.h"
 #include "net/transport/CommunicationTcpClient.h"
 #include "net/transport/CommunicationTcpServeur.h"
+#include "net/transport/PoolCodec.h"
 #include "net/wire/IPAddress.h"
 
 #include <gtest/gtest.h>
@@ -1424,13 +1425,24 @@ TEST(CommunicationTcpServeur, LeDernierOrdreDUnClientEstTraiteAvantSaFermeture)
     }
 }
 
-TEST(CommunicationTcpClient, UnPairQuiNeLitPlusRalentitCeuxQuiRemplissentLaFileSansCouperLeLien)
+// Without, then with a codec pool: through the pool, the orders carried up
+// wait for a worker and then for the loop's next turn before they reach the
+// link's queue; the link's mark counts them on their way.
+class LienPlein : public ::testing::TestWithParam<bool> {};
+
+INSTANTIATE_TEST_SUITE_P(CommunicationTcpClient, LienPlein, ::testing::Bool(),
+                         [](const ::testing::TestParamInfo<bool>& AInfo) {
+                             return std::string(AInfo.param ? "PoolCodec" : "Boucle");
+                         });
+
+TEST_P(LienPlein, UnPairQuiNeLitPlusRalentitCeuxQuiRemplissentLaFileSansCouperLeLien)
 {
     // A small relay: the server's clients' orders go on over a link whose
     // peer stops reading. Past the link queue's high mark the clients are
     // read no more, below its low mark again: the link is not cut, nobody
     // is sent away, and every order goes through once the peer reads.
     constexpr int Ordres = 100;
+    const std::shared_ptr<TPoolCodec> pool = GetParam() ? std::make_shared<TPoolCodec>(2) : nullptr;
     constexpr int Taille = 48 * 1024;
     // A peer that takes the connection and reads only when told, through a
     // small receive buffer.
@@ -1453,11 +1465,15 @@ TEST(CommunicationTcpClient, UnPairQuiNeLitPlusRalentitCeuxQuiRemplissentLaFileS
     // read included: its queue never goes past its mark by more than the
     // order that crossed it, and the link is never cut for its clients.
     lien.FTailleMaxFileEmission = lien.FSeuilHautEmission + 2 * (Taille + 4096);
+    if (pool)
+        lien.DefinirCodecParallele(pool, 8192);
     ASSERT_TRUE(lien.Activer());
     int pair = -1;
     ASSERT_TRUE(AttendreQue([&] { return (pair = ::accept4(ecoute, nullptr, nullptr, SOCK_NONBLOCK)) >= 0; }));
     ASSERT_TRUE(AttendreQue([&] { return lien.Connecte(); }));
     BancServeur b;
+    if (pool)
+        b.s.DefinirCodecParallele(pool, 8192);
     QList<bool> saturations;
     lien.SetSurSaturationEmission([&](TCommunicationTcp*, bool s) {
         saturations << s;
