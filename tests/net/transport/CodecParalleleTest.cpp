@@ -39,6 +39,12 @@ using namespace sorv;
 
 namespace {
 
+// The connection ident the server gave a raw peer in its greeting.
+int32_t IdentRecu(TPairBrut& APair)
+{
+    return qFromLittleEndian<int32_t>(APair.DOrdre(CM_ENVOYER_IDENT_CONNEXION)[0].Parametres.constData() + 4);
+}
+
 constexpr uint32_t OrdreEcho = 0x00700001;
 constexpr uint32_t OrdreReponse = 0x00700002;
 constexpr uint32_t OrdreCle = 0x00700003;
@@ -688,7 +694,7 @@ struct TNonLecteur {
     {
         if (!Pair->Connecter(AServeur.Port()) || !Pair->AttendreOrdre(CM_ENVOYER_IDENT_CONNEXION))
             return false;
-        Ident = qFromLittleEndian<int32_t>(Pair->DOrdre(CM_ENVOYER_IDENT_CONNEXION)[0].Parametres.constData() + 4);
+        Ident = IdentRecu(*Pair);
         Cardinal n = 0;
         TypeClientIP ligne;
         if (!AServeur.s.TrouverClientConnecte(Ident, n, ligne))
@@ -900,8 +906,7 @@ TEST(CodecParalleleTcp, AConnectionFasterThanThePoolIsReadOnlyALittleAhead)
     TPairBrut pair;
     ASSERT_TRUE(pair.Connecter(serveur.Port()));
     ASSERT_TRUE(pair.AttendreOrdre(CM_ENVOYER_IDENT_CONNEXION));
-    const int32_t ident =
-        qFromLittleEndian<int32_t>(pair.DOrdre(CM_ENVOYER_IDENT_CONNEXION)[0].Parametres.constData() + 4);
+    const int32_t ident = IdentRecu(pair);
     Cardinal n = 0;
     TypeClientIP ligne;
     ASSERT_TRUE(serveur.s.TrouverClientConnecte(ident, n, ligne));
@@ -1334,8 +1339,7 @@ TEST(CodecParalleleTcp, FramesInThePoolAreProcessedAtAStop)
     TPairBrut pair;
     ASSERT_TRUE(pair.Connecter(serveur.Port()));
     ASSERT_TRUE(pair.AttendreOrdre(CM_ENVOYER_IDENT_CONNEXION));
-    const int32_t ident =
-        qFromLittleEndian<int32_t>(pair.DOrdre(CM_ENVOYER_IDENT_CONNEXION)[0].Parametres.constData() + 4);
+    const int32_t ident = IdentRecu(pair);
     TPoolRetenu retenu(*serveur.pool);
     pair.Envoyer(OrdreEcho, ident, Charge(1, 4 << 20));
     ASSERT_TRUE(AttendreQue([&] { return serveur.pool->EnCours() >= 1; }));
@@ -1356,8 +1360,7 @@ TEST(CodecParalleleTcp, FramesDroppedAreCountedInTheJournal)
     TPairBrut pair;
     ASSERT_TRUE(pair.Connecter(serveur.Port()));
     ASSERT_TRUE(pair.AttendreOrdre(CM_ENVOYER_IDENT_CONNEXION));
-    const int32_t ident =
-        qFromLittleEndian<int32_t>(pair.DOrdre(CM_ENVOYER_IDENT_CONNEXION)[0].Parametres.constData() + 4);
+    const int32_t ident = IdentRecu(pair);
     TPoolRetenu retenu(*serveur.pool);
     pair.Envoyer(OrdreEcho, ident, Charge(1, 2 << 20));
     ASSERT_TRUE(AttendreQue([&] { return serveur.pool->EnCours() >= 1; }));
@@ -1450,8 +1453,7 @@ TEST(CodecParalleleTcpDeathTest, AnExitWhileThePoolSendsEndsCleanly)
             auto* pair = new TPairBrut;
             if (!pair->Connecter(serveur->Port()) || !pair->AttendreOrdre(CM_ENVOYER_IDENT_CONNEXION))
                 std::_Exit(3);
-            const int32_t ident =
-                qFromLittleEndian<int32_t>(pair->DOrdre(CM_ENVOYER_IDENT_CONNEXION)[0].Parametres.constData() + 4);
+            const int32_t ident = IdentRecu(*pair);
             std::atexit([] {
                 libre = true;
                 serveur->s.Desactiver(TypeModeDeconnexionApplicatif::MDA_Aucun, true);
