@@ -47,6 +47,34 @@
 namespace sorv::essai {
 namespace {
 
+// A client's connection taken over by the test: its client goes on watching
+// a socket that stays silent, the test writes on the connection itself.
+struct TConnexionReprise {
+    int Connexion = -1;
+    int Muet = -1;
+    explicit TConnexionReprise(int ADescripteur)
+    {
+        int muet[2];
+        if (::socketpair(AF_UNIX, SOCK_STREAM, 0, muet) != 0)
+            return;
+        Muet = muet[1];
+        const int connexion = ::dup(ADescripteur);
+        if (connexion >= 0 && ::dup2(muet[0], ADescripteur) >= 0)
+            Connexion = connexion;
+        else if (connexion >= 0)
+            ::close(connexion);
+        ::close(muet[0]);
+    }
+    ~TConnexionReprise()
+    {
+        if (Connexion >= 0)
+            ::close(Connexion);
+        if (Muet >= 0)
+            ::close(Muet);
+    }
+    bool Prise() const { return Connexion >= 0; }
+};
+
 TEST(LigneCommandeRelais, FormsAndRefusals)
 {
     struct Cas {
@@ -635,19 +663,9 @@ TEST_F(ProgrammeRelais, AClientThatDoesNotReadItsAnswersLeavesTheOthersServed)
     }
     // From now on nothing reads that connection: its client watches a
     // socket that stays silent, the test writes to it and never reads.
-    const int connexion = ::dup(descripteur);
-    int muet[2];
-    ASSERT_EQ(::socketpair(AF_UNIX, SOCK_STREAM, 0, muet), 0);
-    ASSERT_GE(::dup2(muet[0], descripteur), 0);
-    ::close(muet[0]);
-    struct Fermeture {
-        int a, b;
-        ~Fermeture()
-        {
-            ::close(a);
-            ::close(b);
-        }
-    } fermeture{connexion, muet[1]};
+    const TConnexionReprise prise(descripteur);
+    ASSERT_TRUE(prise.Prise());
+    const int connexion = prise.Connexion;
     const int tampon = 16 * 1024;
     ASSERT_EQ(::setsockopt(connexion, SOL_SOCKET, SO_RCVBUF, &tampon, sizeof tampon), 0);
     ::fcntl(connexion, F_SETFL, ::fcntl(connexion, F_GETFL) | O_NONBLOCK);
@@ -832,19 +850,9 @@ TEST_F(ProgrammeRelaisArret, WhatWasReceivedIsHandedOverBothWaysAtASigterm)
                 ASSERT_GT(trame.size(), 1024 * 1024);
                 const int descripteur = DescripteurVers(port);
                 ASSERT_GE(descripteur, 0);
-                const int connexion = ::dup(descripteur);
-                int muet[2];
-                ASSERT_EQ(::socketpair(AF_UNIX, SOCK_STREAM, 0, muet), 0);
-                ASSERT_GE(::dup2(muet[0], descripteur), 0);
-                ::close(muet[0]);
-                struct Fermeture {
-                    int a, b;
-                    ~Fermeture()
-                    {
-                        ::close(a);
-                        ::close(b);
-                    }
-                } fermeture{connexion, muet[1]};
+                const TConnexionReprise prise(descripteur);
+                ASSERT_TRUE(prise.Prise());
+                const int connexion = prise.Connexion;
                 qsizetype envoye = 0;
                 while (envoye < trame.size()) {
                     const ssize_t n = ::send(connexion, trame.constData() + envoye, size_t(trame.size() - envoye),
