@@ -380,7 +380,7 @@ void TKorClientRelais::ReceptionReponseOrdreTcp(const TypeInfosEchange& AInfosEc
     if (local != 0 && EcouteActive()) {
         TCommunicationTcpServeur* ecoute = FPartenaire->GetCommunicationTcpServeur();
         ecoute->RepondreOrdreReseau(TCommunicationTcpServeur::AuClient(local), ANomOrdre, AParametre, ATaille);
-        ecoute->NoterReponseRecue(local);
+        ecoute->NoterReponseRecue(local, ATaille);
     }
 }
 

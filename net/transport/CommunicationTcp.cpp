@@ -134,8 +134,11 @@ void TCommunicationTcp::ReinitialiserConnexion(TConnexionTcp& AConnexion)
     AConnexion.Bloquee = false;
     AConnexion.Retenue = false;
     AConnexion.LectureEnAttente = false;
+    AConnexion.Tour = 0;
     AConnexion.Reponses.clear();
     AConnexion.OctetsReponses = 0;
+    AConnexion.ReponseConnue = 0;
+    AConnexion.ReponseVue = false;
 }
 
 void TCommunicationTcp::OublierConnexion(const QTcpSocket* ASocket)
@@ -212,11 +215,10 @@ public:
         TConnexionTcp* c = FTransport.Connexion(ASocket);
         if (!c || !FTransport.FActif || FTransport.FVidange)
             return false;
-        // Held for the link (orders carried up only while it has room):
-        // read again once it has.
-        if (FTransport.FLecturesSuspendues)
-            FTransport.NoterLectureEnAttente(*c);
-        return c->Retenue || FTransport.FLecturesSuspendues;
+        if (c->Retenue)
+            return true;
+        // Orders go up only while the link has room, in turns.
+        return !FTransport.PrendreTour(*c, true);
     }
     void Relire(QTcpSocket* ASocket) override
     {
@@ -695,12 +697,11 @@ bool TCommunicationTcp::TraiterLecture(const QPointer<QTcpSocket>& ASocket, int 
                 AttendreBudgetReception(*connexion);
             }
         }
-        // What it would feed (the link, full) waits: its frames already read
-        // too. It is read once that has drained.
-        if (FLecturesSuspendues && !FVidange) {
+        // What it would feed (the link) is full, or others wait for it
+        // before this one: its frames already read wait too, and it is read
+        // at its turn.
+        if (!FVidange && !PrendreTour(*connexion, false))
             place = 0;
-            NoterLectureEnAttente(*connexion);
-        }
         // A peer that does not read its answers: read again once they drain.
         if (connexion->Retenue && !FVidange)
             place = 0;
@@ -729,9 +730,12 @@ bool TCommunicationTcp::TraiterLecture(const QPointer<QTcpSocket>& ASocket, int 
         if (PoolCodec())
             confier = [this, ASocket, ident, adresse = infos.Adresse, host = infos.Host](
                           TBufferDynamique& b, const TypeFormatFluxDonnees& r) {
+                // In turns, a frame is decoded ahead for its turn only: the
+                // others' would hold the budget the link reads its answers in.
                 return ASocket
                     && FFilesCodec->Confier(ASocket, ident, adresse, host, b, r, TailleMinCodecParallele(),
-                                            FTailleMaxReception - b.Memoire());
+                                            FTailleMaxReception - b.Memoire(),
+                                            ToursEnCours() && !FVidange ? 1 : TFilesCodec::TramesEnVolMax);
             };
         TraiterDonneesRecues(
             buffer, infos.Adresse, infos.Host,
@@ -740,11 +744,16 @@ bool TCommunicationTcp::TraiterLecture(const QPointer<QTcpSocket>& ASocket, int 
                 if (!ASocket || !GetInfosConnexion(ASocket, FluxReception, courant) || courant.IdentConnexion != ident
                     || (ref->Retenue && !FVidange))
                     return false;
-                // What it feeds is full: its frames wait, and go on once it
-                // has drained.
-                if (FLecturesSuspendues && !FVidange) {
-                    NoterLectureEnAttente(*ref);
-                    return false;
+                // In turns: a whole frame processed here takes its turn; one
+                // for the pool takes it when its message comes.
+                if (!FVidange && ToursEnCours()) {
+                    TBufferDynamique& b = *courant.Buffer;
+                    const int64_t l = TCodecTrame::TailleCorpsTrame(b);
+                    const bool enVol = ref->Codec.Reception && !ref->Codec.Reception->Trames.empty();
+                    const bool ici = l >= 0 && !enVol
+                        && (!PoolCodec() || b.PlafondTrame() >= 0 || l < TailleMinCodecParallele());
+                    if (!PrendreTour(*ref, ici))
+                        return false;
                 }
                 r = courant.Flux;
                 return true;
@@ -883,9 +892,68 @@ void TCommunicationTcp::ReprendreLectures()
     for (const auto& [s, c] : FConnexions)
         if (std::exchange(c->LectureEnAttente, false) && c->Socket)
             attente.push_back(c->Socket);
+    if (attente.size() > 1)
+        std::rotate(attente.begin(), attente.begin() + std::ptrdiff_t(FRotationReprise++ % attente.size()),
+                    attente.end());
     for (const QPointer<QTcpSocket>& s : attente)
         if (s && FActif)
             PlanifierLecture(s);
+}
+
+bool TCommunicationTcp::PrendreTour(TConnexionTcp& AConnexion, bool AConsommer)
+{
+    if (!ToursEnCours())
+        return true;
+    // Nothing goes while the link is full; a turn given is kept for later.
+    if (!FLecturesSuspendues && AConnexion.Tour > 0) {
+        if (AConsommer)
+            --AConnexion.Tour;
+        return true;
+    }
+    AttendreTour(AConnexion);
+    return false;
+}
+
+void TCommunicationTcp::AttendreTour(TConnexionTcp& AConnexion)
+{
+    AConnexion.Bloquer(true);
+    if (!AConnexion.EnTour) {
+        AConnexion.EnTour = true;
+        FTours.push_back(RefConnexion(AConnexion.Socket));
+    }
+    DemarrerSurveillance();
+    if (!FLecturesSuspendues)
+        PlanifierTours();
+}
+
+void TCommunicationTcp::PlanifierTours()
+{
+    if (!FActif || FTours.empty() || std::exchange(FToursPlanifies, true))
+        return;
+    PlanifierTraitement([this, vivant = QPointer<QObject>(Contexte())] {
+        if (!vivant)
+            return;
+        FToursPlanifies = false;
+        Tourner();
+    });
+}
+
+void TCommunicationTcp::Tourner()
+{
+    // One round at most: those that wait again go to its end, for the next.
+    for (size_t n = FTours.size(); n > 0 && !FTours.empty() && !FLecturesSuspendues && FActif; --n) {
+        const std::shared_ptr<TConnexionTcp> c = FTours.front().lock();
+        FTours.pop_front();
+        if (!c)
+            continue;
+        c->EnTour = false;
+        if (!c->Socket || c->Coupee || Connexion(c->Socket) != c.get())
+            continue;
+        c->Tour = 1;
+        TraiterLecture(c->Socket);
+    }
+    if (!FLecturesSuspendues)
+        PlanifierTours();
 }
 
 void TCommunicationTcp::AttendreBudgetReception(TConnexionTcp& AConnexion)
@@ -930,7 +998,11 @@ void TCommunicationTcp::CompterLu(TConnexionTcp& AConnexion, TBufferDynamique& A
 {
     // The frame admitted is counted whole already; a buffer dropped holds
     // nothing of the connection's any more.
-    const int64_t lu = ABuffer.EstAbandonne() ? 0 : std::max<int64_t>(ABuffer.Memoire() - AConnexion.Admis, 0);
+    // What its socket read ahead into its own buffer counts too.
+    const int64_t lu = ABuffer.EstAbandonne()
+        ? 0
+        : std::max<int64_t>(ABuffer.Memoire() - AConnexion.Admis, 0)
+            + (AConnexion.Socket ? AConnexion.Socket->bytesAvailable() : 0);
     AConnexion.TrameEnCours = lu > 0 && !ABuffer.EstVide() && TrameInachevee(ABuffer) > 0;
     const int64_t avant = std::exchange(AConnexion.LuCompte, lu);
     if (lu == avant)
@@ -988,8 +1060,13 @@ void TCommunicationTcp::Delester()
         if (c->Socket && !c->Coupee && (c->EmissionArretee(FDelaiDrainage) || c->ReceptionArretee(FDelaiDrainage)))
             candidats.emplace_back(c->Tenu() + FFilesCodec->OctetsEnVol(c->Codec), c);
     std::sort(candidats.begin(), candidats.end(), [](const auto& a, const auto& b) { return a.first > b.first; });
+    // Down to three quarters of it: just under the budget, the link would
+    // have no room left to read the answers in, and the good clients wait.
+    const auto auDessus = [pool] {
+        return pool->OctetsReception() + pool->OctetsEmission() > pool->BudgetReception() / 4 * 3;
+    };
     for (const auto& [tenu, c] : candidats) {
-        if (!FActif || !BudgetDepasse())
+        if (!FActif || !auDessus())
             break;
         if (!c->Socket || c->Coupee || Connexion(c->Socket) != c.get())
             continue;
@@ -1073,8 +1150,10 @@ void TCommunicationTcp::Couper(TConnexionTcp& AConnexion, const QString& ARaison
 
 void TCommunicationTcp::SuspendreLectures(bool ASuspendre)
 {
-    if (std::exchange(FLecturesSuspendues, ASuspendre) && !ASuspendre)
+    if (std::exchange(FLecturesSuspendues, ASuspendre) && !ASuspendre) {
+        PlanifierTours();
         ReprendreLectures();
+    }
 }
 
 bool TCommunicationTcp::LectureRetenue(const QTcpSocket* ASocket) const
@@ -1139,17 +1218,21 @@ void TCommunicationTcp::AttendreReponse(QTcpSocket* ASocket, int64_t AOctets)
     TConnexionTcp* c = Connexion(ASocket);
     if (!c)
         return;
-    c->AttendreReponse(std::max(AOctets, ReponseAttendueMin), MaintenantMs());
+    // Before its first answer, a client's answers may be any size: a
+    // quarter of its mark each, so that one that never reads has a few
+    // orders on their way, not a queue of them ahead of everyone's.
+    const int64_t estimee = c->ReponseVue ? c->ReponseConnue : FSeuilHautEmissionConnexion / 4;
+    c->AttendreReponse(std::max({AOctets, ReponseAttendueMin, estimee}), MaintenantMs());
     const int periode = std::max(FDelaiReponseAttendue / 10, 1);
     if (!FTimerReponsesAttendues->isActive() || FTimerReponsesAttendues->interval() != periode)
         FTimerReponsesAttendues->start(periode);
     ReevaluerFileConnexion(ASocket);
 }
 
-void TCommunicationTcp::ReponseArrivee(QTcpSocket* ASocket)
+void TCommunicationTcp::ReponseArrivee(QTcpSocket* ASocket, int64_t ATaille)
 {
     TConnexionTcp* c = Connexion(ASocket);
-    if (!c || !c->ReponseArrivee())
+    if (!c || !c->ReponseArrivee(ATaille))
         return;
     ReevaluerFileConnexion(ASocket);
 }

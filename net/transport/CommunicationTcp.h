@@ -122,7 +122,8 @@ class TCommunicationTcp : public TCommunicationIp {
         FSurSaturationEmission.Installer(std::move(AHandler));
     }
     bool EmissionSaturee() const { return FEmissionSaturee; }
-    // No socket is read while suspended; the frames already read go on.
+    // While suspended, no frame is processed (nor more read of a connection
+    // that waits for it); then they go in turns (AttendreTour).
     void SuspendreLectures(bool ASuspendre);
     bool LecturesSuspendues() const { return FLecturesSuspendues; }
     // Neither is fired yet.
@@ -159,11 +160,14 @@ class TCommunicationTcp : public TCommunicationIp {
     // back to it: until it comes, it counts against the connection's own
     // mark as its size, at least ReponseAttendueMin (so that small orders
     // are not counted at nothing; a client pipelining 32 of them is not
-    // held). A client that floods orders it never reads the answers of is
+    // held), at least the size of the last answer that came to it (answers
+    // larger than their orders), and a quarter of the mark before its first
+    // one. A client that floods orders it never reads the answers of is
     // then held before those answers arrive, not after.
     void AttendreReponse(QTcpSocket* ASocket, int64_t AOctets);
-    // The oldest answer it awaits came.
-    void ReponseArrivee(QTcpSocket* ASocket);
+    // The oldest answer it awaits came, ATaille bytes: those still awaited,
+    // and the next ones, count at least as much.
+    void ReponseArrivee(QTcpSocket* ASocket, int64_t ATaille = 0);
     int64_t OctetsReponsesAttendues(const QTcpSocket* ASocket) const;
     static constexpr int64_t ReponseAttendueMin = 64 * 1024;
     // An answer not come by then no longer counts (the sender gave up
@@ -177,6 +181,9 @@ class TCommunicationTcp : public TCommunicationIp {
     // frame under way: a client faster than its frames go on waits in the
     // system's buffers, not in ours.
     static constexpr int64_t LectureAvanceMax = int64_t(4) << 20;
+    // What a client's socket reads ahead into its own buffer, whether the
+    // transport takes it or not.
+    static constexpr int64_t TailleTamponSocketClient = 64 * 1024;
     // Pause before a closing socket that keeps unsent bytes is cut.
     int FDelaiFermetureMax = 5000;
     // A frame this large whose end has not come yet is admitted against the
@@ -189,7 +196,8 @@ class TCommunicationTcp : public TCommunicationIp {
     // A queue that has sent nothing for this long does not drain: once the
     // budget is spent, the connections that hold the most and do not drain
     // (their queue, or a frame they stopped sending) are cut, largest
-    // first, until it is no longer (Envoy's overload action). In ms.
+    // first, until it is down to three quarters (Envoy's overload action):
+    // the link keeps room to read the answers in. In ms.
     int FDelaiDrainage = 250;
     // A client past its own mark that has read nothing for this long is
     // closed (HAProxy's timeout client, which counts writes too). In ms, 0:
@@ -368,6 +376,24 @@ private:
     void AttendreBudgetReception(TConnexionTcp& AConnexion);
     void NoterLectureEnAttente(TConnexionTcp& AConnexion);
     void ReprendreLectures();
+    // Where the reads resumed start (the table's order is the same each
+    // time: the first ones would refill what drained, every time).
+    size_t FRotationReprise = 0;
+    // The link is full, or connections wait for it: their frames go in
+    // turns, one per connection and turn, in the order they came to wait
+    // (round robin). A client that sends one order waits one round, not
+    // behind another's read-ahead.
+    bool ToursEnCours() const { return FLecturesSuspendues || !FTours.empty(); }
+    // True when the connection's next frame may be processed now (taking
+    // its turn when AConsommer); otherwise it waits in the round.
+    bool PrendreTour(TConnexionTcp& AConnexion, bool AConsommer);
+    void AttendreTour(TConnexionTcp& AConnexion);
+    void PlanifierTours();
+    // One round: each connection waiting gets one frame, while the link has
+    // room.
+    void Tourner();
+    std::deque<std::weak_ptr<TConnexionTcp>> FTours;
+    bool FToursPlanifies = false;
     std::unique_ptr<QTimer> FTimerAdmissions;
     // False when the socket's unfinished frame waits for room: it is not read.
     bool AdmettreTrame(TConnexionTcp& AConnexion, TBufferDynamique& ABuffer);

@@ -464,12 +464,12 @@ void TCommunicationTcpServeur::NoterReponseAttendue(int32_t AIdentConnexion, int
         AttendreReponse(c.SocketClient, AOctets);
 }
 
-void TCommunicationTcpServeur::NoterReponseRecue(int32_t AIdentConnexion)
+void TCommunicationTcpServeur::NoterReponseRecue(int32_t AIdentConnexion, int64_t AOctets)
 {
     Cardinal n = 0;
     TypeClientIP c;
     if (TrouverClientConnecte(AIdentConnexion, n, c) && c.SocketClient)
-        ReponseArrivee(c.SocketClient);
+        ReponseArrivee(c.SocketClient, AOctets);
 }
 
 bool TCommunicationTcpServeur::TrouverParentClientConnecte(int32_t AIdent, Cardinal& ANumero,
@@ -630,7 +630,10 @@ void TCommunicationTcpServeur::ConnexionSocket(QTcpSocket* ASocket)
     TTraceSimple::Indenter(NomTraceReseau);
     FCodeErreur = 0;
     // Bounded before the first byte: the socket keeps no more than one read.
-    ASocket->setReadBufferSize(1 << 20);
+    // A connection the relay does not read (its turn, its mark, the budget)
+    // leaves the rest in the system: this is outside the budget, once per
+    // client.
+    ASocket->setReadBufferSize(TailleTamponSocketClient);
     const sockaddr_in adresse = AdresseDuPair(ASocket);
     int32_t ident = 0;
     if (!AutoriserCreationClientConnecte(adresse)) {
@@ -1258,7 +1261,7 @@ void TCommunicationTcpServeur::AjouterClientAContacter(const TypeDefClientAConta
     QTcpSocket* s = k.Socket.get();
     s->setProxy(QNetworkProxy::NoProxy);
     k.WinSocket = s;
-    s->setReadBufferSize(1 << 20);
+    s->setReadBufferSize(TailleTamponSocketClient);
     QObject::connect(s, &QTcpSocket::connected, Contexte(), [this, s] {
         try {
             ClientContacte(s);

@@ -95,9 +95,10 @@ class TCommunicationTcpServeur : public TCommunicationTcp {
     void GestionGenreBaseDemandee(int32_t AIdentConnexion, TypeGenreBaseDemandee AGenre, const QString& ANomBase);
     void AjouterClientAContacter(const TypeDefClientAContacter& AClient);
     // An order of client AIdentConnexion of AOctets carried elsewhere, whose
-    // answer comes back to it (AttendreReponse), and that answer's arrival.
+    // answer comes back to it (AttendreReponse), and that answer's arrival
+    // (its size).
     void NoterReponseAttendue(int32_t AIdentConnexion, int64_t AOctets);
-    void NoterReponseRecue(int32_t AIdentConnexion);
+    void NoterReponseRecue(int32_t AIdentConnexion, int64_t AOctets = 0);
 
     // Orders sent by the server.
     void EnvoyerIdentConnexion(int32_t AIdentConnexion, int32_t AIdentLocal, int32_t AIdentFinal,

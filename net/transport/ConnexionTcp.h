@@ -43,9 +43,13 @@ public:
     // Past its own high mark: nothing more of it is read or processed until
     // its queue has drained to half.
     bool Retenue = false;
-    // Left unread for want of room (the budget, or the reads suspended):
-    // read again once there is.
+    // Left unread for want of room in the budget: read again once there is.
     bool LectureEnAttente = false;
+    // While the link is full or others wait for it, frames go in turns, one
+    // per connection and turn: it waits in the round (EnTour), and may
+    // process Tour frames before it waits again.
+    bool EnTour = false;
+    int Tour = 0;
 
     // Its queue's bytes (and its socket's unsent ones) counted in the budget.
     int64_t FileComptee = 0;
@@ -59,21 +63,37 @@ public:
         Reponses.emplace_back(AOctets, AMaintenant);
         OctetsReponses += AOctets;
     }
-    // The oldest came; false when none was awaited.
-    bool ReponseArrivee()
+    // The oldest came; false when none was awaited. Answers larger than
+    // their orders: those still awaited count at least as much as the one
+    // that came (ATaille bytes), and the next ones too.
+    bool ReponseArrivee(int64_t ATaille = 0)
     {
         if (Reponses.empty())
             return false;
         OctetsReponses -= Reponses.front().first;
         Reponses.pop_front();
+        ReponseConnue = ATaille;
+        ReponseVue = true;
+        for (auto& [octets, depuis] : Reponses)
+            if (octets < ATaille) {
+                OctetsReponses += ATaille - octets;
+                octets = ATaille;
+            }
         return true;
     }
+    // The size of the last answer that came: the next orders' answers are
+    // counted at least as much. Before the first one, an answer's size is
+    // not known.
+    int64_t ReponseConnue = 0;
+    bool ReponseVue = false;
     // Those awaited since before ALimite no longer count; true when any went.
     bool OublierReponsesAvant(qint64 ALimite)
     {
         const size_t avant = Reponses.size();
-        while (!Reponses.empty() && Reponses.front().second <= ALimite)
-            ReponseArrivee();
+        while (!Reponses.empty() && Reponses.front().second <= ALimite) {
+            OctetsReponses -= Reponses.front().first;
+            Reponses.pop_front();
+        }
         return Reponses.size() != avant;
     }
 

@@ -426,7 +426,7 @@ void TFilesCodec::ViderEmission(QTcpSocket* ASocket)
 
 bool TFilesCodec::Confier(QTcpSocket* ASocket, int32_t AIdentConnexion, const sockaddr_in& AAdresse,
                           const QString& AHost, TBufferDynamique& ABuffer, const TypeFormatFluxDonnees& AReception,
-                          int64_t ATailleMin, int64_t ALimite)
+                          int64_t ATailleMin, int64_t ALimite, size_t ATramesMax)
 {
     TRefReception f = RefReception(ASocket);
     // Frames under a cap (before login) are small: they stay on the loop.
@@ -447,7 +447,7 @@ bool TFilesCodec::Confier(QTcpSocket* ASocket, int32_t AIdentConnexion, const so
     // whatever their size, so that they are processed after it.
     for (;;) {
         const bool enFile = f && !f->Trames.empty();
-        if (enFile && f->Trames.size() >= TramesEnVolMax)
+        if (enFile && f->Trames.size() >= std::min(ATramesMax, TramesEnVolMax))
             break;
         const int64_t l = TCodecTrame::TailleCorpsTrame(ABuffer);
         if (l < 0 || (!enFile && l < ATailleMin))

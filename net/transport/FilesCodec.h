@@ -109,12 +109,12 @@ public:
     // Receiving.
     // Cuts the frames at the front of the buffer off for the pool, from the
     // first one of at least ATailleMin bytes on, while the pool's budget and
-    // the connection's bound (ALimite, what it has in flight) have room;
-    // true while the connection has frames there (the receive loop then
-    // stops: their messages come first).
+    // the connection's bound (ALimite, what it has in flight, ATramesMax
+    // frames at most) have room; true while the connection has frames there
+    // (the receive loop then stops: their messages come first).
     bool Confier(QTcpSocket* ASocket, int32_t AIdentConnexion, const sockaddr_in& AAdresse, const QString& AHost,
                  TBufferDynamique& ABuffer, const TypeFormatFluxDonnees& AReception, int64_t ATailleMin,
-                 int64_t ALimite);
+                 int64_t ALimite, size_t ATramesMax = TramesEnVolMax);
     // What the connection's frames in the pool hold, counted against its
     // reception bound: their bodies, and their messages (or the room a
     // message being decoded may take).

@@ -23,6 +23,7 @@
 #include <algorithm>
 #include <cerrno>
 #include <cstring>
+#include <map>
 #include <vector>
 #include <fcntl.h>
 #include <netinet/in.h>
@@ -666,7 +667,8 @@ TEST(CommunicationTcpServeur, UnClientQuiNeLitPasSesReponsesNEstPlusLu)
 // Answers a client awaits from elsewhere count against its mark before they
 // come: past it, its orders wait unread; each answer that comes lowers the
 // count, and below half of the mark its orders are read again. Answers that
-// never come stop counting after their time.
+// never come stop counting after their time. An answer's size is not known
+// before the first one, and answers may be larger than their orders.
 TEST(CommunicationTcpServeur, LesReponsesAttenduesRetiennentLeClientAvantDArriver)
 {
     BancMarque m(1 << 20);
@@ -675,8 +677,20 @@ TEST(CommunicationTcpServeur, LesReponsesAttenduesRetiennentLeClientAvantDArrive
     TPairBrut* p = m.p.get();
     QTcpSocket* cote = m.cote;
     ASSERT_NE(cote, nullptr);
-    // Small orders count at the least an answer counts: sixteen reach the
-    // mark, the seventeenth passes it.
+    // Before its first answer, each counts a quarter of the mark: four reach
+    // it, the fifth passes it.
+    for (int i = 0; i < 4; ++i)
+        b.s.NoterReponseAttendue(1, 100);
+    EXPECT_FALSE(b.s.LectureRetenue(cote));
+    EXPECT_EQ(b.s.OctetsReponsesAttendues(cote), 1 << 20);
+    b.s.NoterReponseAttendue(1, 100);
+    EXPECT_TRUE(b.s.LectureRetenue(cote));
+    for (int i = 0; i < 5; ++i)
+        b.s.NoterReponseRecue(1, 100);
+    EXPECT_EQ(b.s.OctetsReponsesAttendues(cote), 0);
+    ASSERT_TRUE(AttendreQue([&] { return !b.s.LectureRetenue(cote); }));
+    // Small answers came: small orders count at the least an answer counts,
+    // sixteen reach the mark, the seventeenth passes it.
     constexpr int AuSeuil = (1 << 20) / int(TCommunicationTcp::ReponseAttendueMin);
     ASSERT_EQ(AuSeuil, 16);
     for (int i = 0; i < AuSeuil; ++i)
@@ -689,11 +703,11 @@ TEST(CommunicationTcpServeur, LesReponsesAttenduesRetiennentLeClientAvantDArrive
     EXPECT_TRUE(t.tailles.isEmpty());
     // Eight answers come: still above half the mark.
     for (int i = 0; i < AuSeuil / 2; ++i)
-        b.s.NoterReponseRecue(1);
+        b.s.NoterReponseRecue(1, 100);
     AttendreQue([] { return false; }, 100);
     EXPECT_TRUE(t.tailles.isEmpty());
     // The ninth: the order waiting is read.
-    b.s.NoterReponseRecue(1);
+    b.s.NoterReponseRecue(1, 100);
     ASSERT_TRUE(AttendreQue([&] { return t.tailles.size() == 1; }));
     EXPECT_FALSE(b.s.LectureRetenue(cote));
     // A large order counts at its size; an answer that never comes stops
@@ -705,6 +719,33 @@ TEST(CommunicationTcpServeur, LesReponsesAttenduesRetiennentLeClientAvantDArrive
     ASSERT_TRUE(AttendreQue([&] { return t.tailles.size() == 2; }, 5000));
     EXPECT_EQ(t.tailles, QList<int>({10, 20}));
     EXPECT_EQ(b.s.OctetsReponsesAttendues(cote), 0);
+    ASSERT_TRUE(AttendreQue([&] { return !b.s.LectureRetenue(cote); }));
+    // An answer larger than its order: those still awaited, and the next
+    // ones, count at least as much.
+    b.s.FDelaiReponseAttendue = 300000;
+    constexpr int64_t Min = TCommunicationTcp::ReponseAttendueMin;
+    constexpr int64_t Grande = 400 * 1024;
+    const struct {
+        const char* quoi;
+        bool attendue;
+        int64_t total;
+        bool retenue;
+    } pas[] = {
+        {"une petite attendue", true, Min, false},
+        {"une seconde", true, 2 * Min, false},
+        {"une grande arrive", false, Grande, false},
+        {"une attendue de plus", true, 2 * Grande, false},
+        {"encore une: au-delà de la marque", true, 3 * Grande, true},
+    };
+    for (const auto& e : pas) {
+        SCOPED_TRACE(e.quoi);
+        if (e.attendue)
+            b.s.NoterReponseAttendue(1, 100);
+        else
+            b.s.NoterReponseRecue(1, Grande);
+        EXPECT_EQ(b.s.OctetsReponsesAttendues(cote), e.total);
+        EXPECT_EQ(b.s.LectureRetenue(cote), e.retenue);
+    }
 }
 
 // A gentle close sends what waits for the connection, whole and in order,
@@ -1503,9 +1544,9 @@ TEST_P(LienPlein, UnPairQuiNeLitPlusRalentitCeuxQuiRemplissentLaFileSansCouperLe
     }
     p1->EcrireBrut(ordres1);
     p2->EcrireBrut(ordres2);
-    // The peer reads nothing: the clients are slowed, not sent away.
-    ASSERT_TRUE(AttendreQue([&] { return !saturations.isEmpty(); }));
-    EXPECT_TRUE(b.s.LecturesSuspendues());
+    // The peer reads nothing: the clients are slowed, not sent away (the
+    // system's buffers take some of the queue first).
+    ASSERT_TRUE(AttendreQue([&] { return b.s.LecturesSuspendues(); }));
     EXPECT_LT(transmis, 2 * Ordres);
     EXPECT_TRUE(lien.Actif());
     EXPECT_EQ(b.Lignes(), 2);
@@ -1523,6 +1564,104 @@ TEST_P(LienPlein, UnPairQuiNeLitPlusRalentitCeuxQuiRemplissentLaFileSansCouperLe
     EXPECT_FALSE(b.s.LecturesSuspendues());
     EXPECT_EQ(saturations.first(), true);
     EXPECT_EQ(saturations.last(), false);
+    EXPECT_TRUE(b.rapports.isEmpty()) << b.rapports.join(u'|').toStdString();
+    ::close(pair);
+    ::close(ecoute);
+}
+
+TEST_P(LienPlein, ChaqueClientASonTourQuandLeLienEstPlein)
+{
+    // While the link is full, clients that have read many orders ahead do
+    // not go before one that sends a single order: once the link has room,
+    // frames go one per client and turn, in the order they came to wait.
+    constexpr int Inondeurs = 8;
+    constexpr int Ordres = 150;
+    constexpr int Taille = 16 * 1024;
+    const std::shared_ptr<TPoolCodec> pool = GetParam() ? std::make_shared<TPoolCodec>(2) : nullptr;
+    const int ecoute = ::socket(AF_INET, SOCK_STREAM | SOCK_NONBLOCK, 0);
+    ASSERT_GE(ecoute, 0);
+    const int petit = 16 * 1024;
+    ::setsockopt(ecoute, SOL_SOCKET, SO_RCVBUF, &petit, sizeof petit);
+    sockaddr_in a{};
+    a.sin_family = AF_INET;
+    a.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+    socklen_t la = sizeof a;
+    ASSERT_EQ(::bind(ecoute, reinterpret_cast<sockaddr*>(&a), sizeof a), 0);
+    ASSERT_EQ(::getsockname(ecoute, reinterpret_cast<sockaddr*>(&a), &la), 0);
+    ASSERT_EQ(::listen(ecoute, 1), 0);
+    TCommunicationTcpClient lien;
+    lien.FAdresseDistant = QStringLiteral("127.0.0.1");
+    lien.FPortDistant = QString::number(ntohs(a.sin_port));
+    lien.FSeuilHautEmission = 512 * 1024;
+    lien.FTailleMaxFileEmission = TailleMaxTrame;
+    if (pool)
+        lien.DefinirCodecParallele(pool, 8192);
+    ASSERT_TRUE(lien.Activer());
+    int pair = -1;
+    ASSERT_TRUE(AttendreQue([&] { return (pair = ::accept4(ecoute, nullptr, nullptr, SOCK_NONBLOCK)) >= 0; }));
+    ASSERT_TRUE(AttendreQue([&] { return lien.Connecte(); }));
+    BancServeur b;
+    if (pool)
+        b.s.DefinirCodecParallele(pool, 8192);
+    lien.SetSurSaturationEmission([&](TCommunicationTcp*, bool s) { b.s.SuspendreLectures(s); });
+    // What went up, in order: the clients' idents.
+    std::vector<int32_t> transmis;
+    struct TTraitement {
+        TCommunicationTcpClient* lien;
+        std::vector<int32_t>* transmis;
+        bool Transmettre(const sockaddr_in&, const TypeInfosEchange& i, uint32_t, const uint8_t* p, uint32_t n)
+        {
+            transmis->push_back(i.IdentConnexion);
+            lien->EnvoyerOrdre(lien->DuClient(0), 0x00700001, {QByteArray(reinterpret_cast<const char*>(p), n)});
+            return true;
+        }
+    } t{&lien, &transmis};
+    b.s.DefinirOrdreReseau(0x00700001, QStringLiteral("TEST"), 0, 0xFFFFFFF,
+                           TypeTraitementOrdre::Methode<&TTraitement::Transmettre>(&t));
+    std::vector<std::unique_ptr<TPairBrut>> inondeurs;
+    for (int c = 1; c <= Inondeurs; ++c) {
+        inondeurs.push_back(b.NouveauPair());
+        b.Connecter(c, TypeGenreProcess::GP_Client);
+    }
+    auto bon = b.NouveauPair();
+    const int32_t identBon = Inondeurs + 1;
+    b.Connecter(identBon, TypeGenreProcess::GP_Client);
+    for (int c = 0; c < Inondeurs; ++c) {
+        QByteArray ordres;
+        for (int i = 0; i < Ordres; ++i)
+            ordres += inondeurs[size_t(c)]->Trame(0x00700001, c + 1, Bruit(i, Taille));
+        inondeurs[size_t(c)]->EcrireBrut(ordres);
+    }
+    // The peer reads nothing yet: the link fills, the flooders hold the rest.
+    ASSERT_TRUE(AttendreQue([&] { return b.s.LecturesSuspendues(); }));
+    const size_t avant = transmis.size();
+    bon->EcrireBrut(bon->Trame(0x00700001, identBon, QByteArray("bon")));
+    QByteArray lu;
+    char tampon[65536];
+    ASSERT_TRUE(AttendreQue([&] {
+        ssize_t n;
+        while ((n = ::read(pair, tampon, sizeof tampon)) > 0)
+            lu.append(tampon, n);
+        return std::find(transmis.begin(), transmis.end(), identBon) != transmis.end();
+    })) << transmis.size();
+    // Before it, no flooder went more than a few times: the rest of a round
+    // under way, a turn held from before, its turn ahead of it (a link with
+    // room took many more of the first flooders' frames at each resume).
+    const size_t rang = size_t(std::find(transmis.begin(), transmis.end(), identBon) - transmis.begin());
+    std::map<int32_t, int> avantLui;
+    for (size_t i = avant; i < rang; ++i)
+        ++avantLui[transmis[i]];
+    for (const auto& [ident, n] : avantLui)
+        EXPECT_LE(n, 3) << "client " << ident << ", " << rang - avant << " ordres avant le sien";
+    // And the rest goes through.
+    ASSERT_TRUE(AttendreQue([&] {
+        ssize_t n;
+        while ((n = ::read(pair, tampon, sizeof tampon)) > 0)
+            lu.append(tampon, n);
+        return transmis.size() == size_t(Inondeurs * Ordres + 1) && !lien.EmissionSaturee();
+    })) << transmis.size();
+    EXPECT_TRUE(lien.Actif());
+    EXPECT_EQ(b.Lignes(), Inondeurs + 1);
     EXPECT_TRUE(b.rapports.isEmpty()) << b.rapports.join(u'|').toStdString();
     ::close(pair);
     ::close(ecoute);
