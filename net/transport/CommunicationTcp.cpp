@@ -1018,10 +1018,20 @@ bool TCommunicationTcp::ConnexionSeVide(const QTcpSocket* ASocket) const
     return !c || !(c->EmissionArretee(FDelaiDrainage) || c->ReceptionArretee(FDelaiDrainage));
 }
 
-bool TCommunicationTcp::BudgetDepasse() const
+bool TCommunicationTcp::BudgetDepasse()
 {
     const TPoolCodec* pool = PoolCodec();
-    return pool && pool->OctetsReception() + pool->OctetsEmission() > pool->BudgetReception();
+    if (!pool)
+        return false;
+    // Once past it, down to three quarters: just under the budget, the link
+    // would have no room left to read the answers in, and the good clients
+    // would wait.
+    const int64_t tenus = pool->OctetsReception() + pool->OctetsEmission();
+    if (tenus > pool->BudgetReception())
+        FDelestageEnCours = true;
+    else if (tenus <= pool->BudgetReception() / 4 * 3)
+        FDelestageEnCours = false;
+    return FDelestageEnCours;
 }
 
 void TCommunicationTcp::DemarrerSurveillance()
@@ -1060,13 +1070,8 @@ void TCommunicationTcp::Delester()
         if (c->Socket && !c->Coupee && (c->EmissionArretee(FDelaiDrainage) || c->ReceptionArretee(FDelaiDrainage)))
             candidats.emplace_back(c->Tenu() + FFilesCodec->OctetsEnVol(c->Codec), c);
     std::sort(candidats.begin(), candidats.end(), [](const auto& a, const auto& b) { return a.first > b.first; });
-    // Down to three quarters of it: just under the budget, the link would
-    // have no room left to read the answers in, and the good clients wait.
-    const auto auDessus = [pool] {
-        return pool->OctetsReception() + pool->OctetsEmission() > pool->BudgetReception() / 4 * 3;
-    };
     for (const auto& [tenu, c] : candidats) {
-        if (!FActif || !auDessus())
+        if (!FActif || !BudgetDepasse())
             break;
         if (!c->Socket || c->Coupee || Connexion(c->Socket) != c.get())
             continue;

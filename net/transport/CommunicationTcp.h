@@ -413,7 +413,9 @@ private:
     void Delester();
     void Surveiller();
     void DemarrerSurveillance();
-    bool BudgetDepasse() const;
+    // Past the budget, and until it is down to three quarters of it.
+    bool BudgetDepasse();
+    bool FDelestageEnCours = false;
     // Cut (its queue dropped, its connection closed), journalled with who,
     // how much it held and why.
     void Couper(TConnexionTcp& AConnexion, const QString& ARaison);

@@ -487,10 +487,14 @@ void TPoolCodec::CompterEmission(int64_t ADelta)
 
 void TPoolCodec::ReprendreAttentes()
 {
-    if (FAttentesReception.empty() || FOctetsReception > FBudgetReception / 2)
+    // Drained to three quarters (the low watermark), where the cuts of
+    // those that do not drain stop: those that stopped read again. Lower,
+    // senders stalled under the budget, never cut, would hold the link's
+    // reads for good.
+    const int64_t bas = FBudgetReception / 4 * 3;
+    if (FAttentesReception.empty() || FOctetsReception > bas)
         return;
-    // Drained to half (Envoy's low watermark): those that stopped read again.
-    const bool tout = FOctetsReception + FOctetsEmission <= FBudgetReception / 2;
+    const bool tout = FOctetsReception + FOctetsEmission <= bas;
     std::vector<std::function<void()>> reprises;
     std::erase_if(FAttentesReception, [&](TAttenteReception& a) {
         if (!tout && !a.Seule)

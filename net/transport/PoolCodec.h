@@ -140,7 +140,7 @@ public:
     // not held by them.
     bool PlaceReceptionSeule(int64_t AOctets) const { return FOctetsReception + AOctets <= FBudgetReception; }
     // ADelta counted (negative: released). Once the count has gone back to
-    // half the budget, the waits registered run, each once.
+    // three quarters of the budget, the waits registered run, each once.
     void CompterReception(int64_t ADelta);
     void CompterEmission(int64_t ADelta);
     // ASeule: a wait that counts the reception alone (PlaceReceptionSeule).

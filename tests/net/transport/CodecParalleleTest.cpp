@@ -828,42 +828,98 @@ TEST(CodecParalleleTcp, TheLargestConnectionThatDoesNotDrainIsCutFirst)
     EXPECT_EQ(serveur.s.ConnexionsDelestees(), 1);
 }
 
+// Past the budget, senders stalled in the middle of frames too small to be
+// admitted are cut down to three quarters of it, not just under it: the link
+// on the same pool (which reads only while what is received leaves room for
+// a message decoded) still reads its answers.
+TEST(CodecParalleleTcp, CutsLeaveTheLinkRoomToReadItsAnswers)
+{
+    BancEcho principal(0);
+    BancEcho serveur(2, 0);
+    constexpr int64_t Budget = 4 << 20;
+    serveur.pool->DefinirBudgetReception(Budget);
+    serveur.s.FDelaiDrainage = 100;
+    ClientEcho lien(principal.Port(), serveur.pool);
+    ASSERT_TRUE(lien.Connecter());
+    // Ten senders each stop 440 KiB into a frame announced at 900 KiB:
+    // together past the budget by less than a message's room.
+    constexpr int Muets = 10;
+    std::vector<std::unique_ptr<TPairBrut>> muets;
+    for (int k = 0; k < Muets; ++k) {
+        muets.push_back(std::make_unique<TPairBrut>());
+        ASSERT_TRUE(muets.back()->Connecter(serveur.Port()));
+        muets.back()->EcrireBrut(muets.back()->Trame(OrdreEcho, 0, Charge(k, 900 * 1024)).left(440 * 1024));
+    }
+    ASSERT_TRUE(AttendreQue([&] { return serveur.s.ConnexionsDelestees() > 0; })) << Tenus(*serveur.pool);
+    // The link's order and its answer.
+    lien.Envoyer(Charge(99, 100 * 1024));
+    ASSERT_TRUE(AttendreQue([&] { return lien.reponses.size() == 1; }))
+        << Tenus(*serveur.pool) << " " << serveur.s.ConnexionsDelestees();
+    EXPECT_EQ(lien.reponses[0], Charge(99, 100 * 1024));
+    EXPECT_LE(Tenus(*serveur.pool), Budget);
+    EXPECT_LT(serveur.s.ConnexionsDelestees(), Muets);
+}
+
 // Small orders whose answers are large (a base or a file downloaded), for a
-// client that reads none: its answers count as they come, at their size, not
-// at their orders', and past the budget it is cut; the room comes back.
+// client that reads none: before its first answer each counts a quarter of
+// its mark, then at least as the answers that came, not at their orders'
+// size; so it is held after a few, not after its whole read-ahead, and its
+// write time-out closes it; the room comes back.
 TEST(CodecParalleleTcp, AnswersLargerThanTheirOrdersCountAsTheyCome)
 {
     BancEcho serveur(2, 0);
     serveur.pool->DefinirBudgetReception(8 << 20);
     serveur.s.FDelaiDrainage = 100;
-    serveur.s.FDelaiEcriture = 0;
+    serveur.s.FDelaiEcriture = 300;
     constexpr uint32_t OrdreGrand = 0x00700004;
     constexpr int TailleReponse = 1 << 20;
     // As the relay does: each order is carried elsewhere, and its answer
-    // comes back to it later, larger than it.
+    // comes back to it later, larger than it: held until told, then as
+    // they come.
     struct TGrand {
         explicit TGrand(BancEcho* AB) : b(AB) {}
         BancEcho* b;
+        bool aussitot = false;
+        std::vector<int32_t> enAttente;
         // Answers not sent yet go with the test.
         QObject garde;
         bool Traiter(const sockaddr_in&, const TypeInfosEchange& i, uint32_t, const uint8_t*, uint32_t n)
         {
             ++b->recus;
             b->s.NoterReponseAttendue(i.IdentConnexion, n);
-            QTimer::singleShot(1, &garde, [b = b, ident = i.IdentConnexion] {
+            enAttente.push_back(i.IdentConnexion);
+            if (aussitot)
+                QTimer::singleShot(1, &garde, [this] { Repondre(); });
+            return true;
+        }
+        void Repondre()
+        {
+            for (const int32_t ident : std::exchange(enAttente, {})) {
                 b->s.EnvoyerOrdre(TCommunicationTcpServeur::AuClient(ident), OrdreReponse,
                                   {Charge(ident, TailleReponse)});
-                b->s.NoterReponseRecue(ident);
-            });
-            return true;
+                b->s.NoterReponseRecue(ident, TailleReponse);
+            }
         }
     } grand(&serveur);
     serveur.s.DefinirOrdreReseau(OrdreGrand, QStringLiteral("GRAND"), 0, 0xFFFFFFF,
                                  TypeTraitementOrdre::Methode<&TGrand::Traiter>(&grand));
     TNonLecteur muet;
     ASSERT_TRUE(muet.Connecter(serveur));
-    // 32 orders of 1 KiB each under the mark: all of them are read.
+    Cardinal n = 0;
+    TypeClientIP ligne;
+    ASSERT_TRUE(serveur.s.TrouverClientConnecte(muet.Ident, n, ligne));
+    // 32 orders of 1 KiB each, read ahead at once. Before its first answer,
+    // each counts a quarter of its 4 MiB mark: four reach it, the fifth
+    // passes it and the rest wait (at 64 KiB each, all 32 went, and their
+    // 32 MiB of answers would come).
     muet.Envoyer(32, 1024, OrdreGrand);
+    ASSERT_TRUE(AttendreQue([&] { return serveur.s.LectureRetenue(ligne.SocketClient); })) << serveur.recus;
+    EXPECT_EQ(serveur.recus, 5);
+    // The answers come, at 1 MiB: the next orders count as much, it is held
+    // again, reads nothing, and its write time-out closes it; the room
+    // comes back.
+    grand.aussitot = true;
+    grand.Repondre();
     ASSERT_TRUE(AttendreQue([&] { return serveur.s.ConnexionsDelestees() == 1 && serveur.Lignes() == 0; }))
         << Tenus(*serveur.pool) << " " << serveur.recus;
     EXPECT_TRUE(AttendreQue([&] { return Tenus(*serveur.pool) == 0; })) << Tenus(*serveur.pool);

@@ -748,6 +748,24 @@ TEST(CommunicationTcpServeur, LesReponsesAttenduesRetiennentLeClientAvantDArrive
     }
 }
 
+// A client the server does not read (here held by the answers it awaits)
+// leaves what it sends in the system: its socket's own buffer, outside the
+// budget and once per client, keeps no more than a small read.
+TEST(CommunicationTcpServeur, UnClientNonLuNeRemplitPasLeTamponDeSonSocket)
+{
+    BancMarque m(1 << 20);
+    BancServeur& b = m.b;
+    QTcpSocket* cote = m.cote;
+    ASSERT_NE(cote, nullptr);
+    b.s.NoterReponseAttendue(1, 2 << 20);
+    ASSERT_TRUE(b.s.LectureRetenue(cote));
+    m.p->EcrireBrut(m.p->Trame(0x00700001, 1, Bruit(3, 2 << 20)));
+    ASSERT_TRUE(AttendreQue([&] { return cote->bytesAvailable() > 0; }));
+    AttendreQue([] { return false; }, 300);
+    EXPECT_LE(cote->bytesAvailable(), TCommunicationTcp::TailleTamponSocketClient);
+    EXPECT_TRUE(m.t.tailles.isEmpty());
+}
+
 // A gentle close sends what waits for the connection, whole and in order,
 // the disconnection notice last; never a frame cut by the emission window.
 TEST(CommunicationTcpServeur, UneFermetureEnDouceurEnvoieToutCeQuiAttendDansLOrdre)
