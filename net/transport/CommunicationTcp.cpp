@@ -482,9 +482,6 @@ void TCommunicationTcp::AcheverReceptions(int ADelaiMs)
     QElapsedTimer chrono;
     chrono.start();
     FVidange = true;
-    // The loop does not turn again: under direct reads (the epoll loop) the
-    // bytes the system holds are read here, through the descriptor.
-    const bool direct = LecturesDirectes() != nullptr;
     // Peers whose stream has ended: nothing more to wait for.
     std::vector<int> finis;
     // Until a round hands nothing more over, or the time is up: a round may
@@ -523,12 +520,18 @@ void TCommunicationTcp::AcheverReceptions(int ADelaiMs)
             }
             if (enVol)
                 FFilesCodec->AcheverReception(s);
+            // The loop does not turn again: the bytes the system holds are
+            // read here, through the descriptor, once the socket's own buffer
+            // is empty (whichever loop runs).
             if (vivant && s && FActif)
-                TraiterLecture(s, direct && !tampon && s->bytesAvailable() == 0 ? fd : -1);
+                TraiterLecture(s, !tampon && s->bytesAvailable() == 0 ? fd : -1);
             if (!vivant)
                 break;
             TInfosConnexion apres;
-            avance = avance || enVol || entiere || !s || !GetInfosConnexion(s, FluxReception, apres)
+            const TConnexionTcp* ca = Connexion(s);
+            // Frames read and handed to the pool are progress too.
+            const bool confiees = ca && ca->Codec.Reception && !ca->Codec.Reception->Trames.empty();
+            avance = avance || enVol || entiere || confiees || !s || !GetInfosConnexion(s, FluxReception, apres)
                      || apres.Buffer->GetSize() != avant;
         }
         if (avance)

@@ -209,7 +209,8 @@ class TCommunicationTcp : public TCommunicationIp {
     // At a stop, what was received is handed over: the frames in the codec
     // pool are decoded now (on the loop, or waited for on the worker that
     // has one) and processed in order, with the frames read behind them,
-    // held or not, for ADelaiMs at most. What is left is dropped as the
+    // held or not, and the bytes the system still holds (read through the
+    // descriptor), for ADelaiMs at most. What is left is dropped as the
     // connections close, and the journal counts it. The deactivation does
     // it first; the relay's listener asks it of its link before it goes, so
     // that the answers that came down reach their clients.

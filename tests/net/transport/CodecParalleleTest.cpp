@@ -20,6 +20,7 @@
 #include <QtEndian>
 
 #include <linux/sockios.h>
+#include <poll.h>
 #include <sched.h>
 #include <sys/ioctl.h>
 #include <sys/socket.h>
@@ -1405,6 +1406,27 @@ TEST(CodecParalleleTcp, FramesInThePoolAreProcessedAtAStop)
     retenu.Lacher();
     EXPECT_TRUE(AttendreQue([&] { return serveur.pool->EnCours() == 0; }));
     EXPECT_EQ(serveur.pool->OctetsReception(), 0);
+}
+
+// At a stop, a frame the system still holds (the loop has not turned since
+// it came) is read and processed, whichever loop runs.
+TEST(CodecParalleleTcp, AFrameTheSystemHoldsIsProcessedAtAStop)
+{
+    BancEcho serveur(2, 0);
+    TPairBrut pair;
+    ASSERT_TRUE(pair.Connecter(serveur.Port()));
+    ASSERT_TRUE(pair.AttendreOrdre(CM_ENVOYER_IDENT_CONNEXION));
+    const int32_t ident = IdentRecu(pair);
+    Cardinal n = 0;
+    TypeClientIP ligne;
+    ASSERT_TRUE(serveur.s.TrouverClientConnecte(ident, n, ligne));
+    const QByteArray trame = pair.Trame(OrdreEcho, ident, Charge(1, 1000));
+    ASSERT_EQ(::send(int(pair.Socket()->socketDescriptor()), trame.constData(), size_t(trame.size()), MSG_NOSIGNAL),
+              trame.size());
+    pollfd p{int(ligne.SocketClient->socketDescriptor()), POLLIN, 0};
+    ASSERT_EQ(::poll(&p, 1, 10000), 1);
+    serveur.s.Desactiver(TypeModeDeconnexionApplicatif::MDA_Aucun, true);
+    EXPECT_EQ(serveur.recus, 1);
 }
 
 // Frames that this side drops (here its connection closed while they are in
