@@ -553,6 +553,14 @@ struct BancEcho {
     }
 };
 
+// The server's side of a connection; null when it has none.
+QTcpSocket* CoteServeur(const BancEcho& AServeur, int32_t AIdent)
+{
+    Cardinal n = 0;
+    TypeClientIP ligne;
+    return AServeur.s.TrouverClientConnecte(AIdent, n, ligne) ? ligne.SocketClient : nullptr;
+}
+
 // A client transport that keeps the numbers of the answers it gets.
 struct ClientEcho {
     std::shared_ptr<TPoolCodec> pool;
@@ -906,15 +914,14 @@ TEST(CodecParalleleTcp, AnswersLargerThanTheirOrdersCountAsTheyCome)
                                  TypeTraitementOrdre::Methode<&TGrand::Traiter>(&grand));
     TNonLecteur muet;
     ASSERT_TRUE(muet.Connecter(serveur));
-    Cardinal n = 0;
-    TypeClientIP ligne;
-    ASSERT_TRUE(serveur.s.TrouverClientConnecte(muet.Ident, n, ligne));
+    QTcpSocket* const cote = CoteServeur(serveur, muet.Ident);
+    ASSERT_NE(cote, nullptr);
     // 32 orders of 1 KiB each, read ahead at once. Before its first answer,
     // each counts a quarter of its 4 MiB mark: four reach it, the fifth
     // passes it and the rest wait (at 64 KiB each, all 32 went, and their
     // 32 MiB of answers would come).
     muet.Envoyer(32, 1024, OrdreGrand);
-    ASSERT_TRUE(AttendreQue([&] { return serveur.s.LectureRetenue(ligne.SocketClient); })) << serveur.recus;
+    ASSERT_TRUE(AttendreQue([&] { return serveur.s.LectureRetenue(cote); })) << serveur.recus;
     EXPECT_EQ(serveur.recus, 5);
     // The answers come, at 1 MiB: the next orders count as much, it is held
     // again, reads nothing, and its write time-out closes it; the room
@@ -964,10 +971,8 @@ TEST(CodecParalleleTcp, AConnectionFasterThanThePoolIsReadOnlyALittleAhead)
     ASSERT_TRUE(pair.Connecter(serveur.Port()));
     ASSERT_TRUE(pair.AttendreOrdre(CM_ENVOYER_IDENT_CONNEXION));
     const int32_t ident = IdentRecu(pair);
-    Cardinal n = 0;
-    TypeClientIP ligne;
-    ASSERT_TRUE(serveur.s.TrouverClientConnecte(ident, n, ligne));
-    const int cote = int(ligne.SocketClient->socketDescriptor());
+    ASSERT_NE(CoteServeur(serveur, ident), nullptr);
+    const int cote = int(CoteServeur(serveur, ident)->socketDescriptor());
     // Room in the system for what is not read.
     const int tampon = 32 << 20;
     if (::setsockopt(cote, SOL_SOCKET, SO_RCVBUFFORCE, &tampon, sizeof tampon) != 0)
@@ -1417,13 +1422,12 @@ TEST(CodecParalleleTcp, AFrameTheSystemHoldsIsProcessedAtAStop)
     ASSERT_TRUE(pair.Connecter(serveur.Port()));
     ASSERT_TRUE(pair.AttendreOrdre(CM_ENVOYER_IDENT_CONNEXION));
     const int32_t ident = IdentRecu(pair);
-    Cardinal n = 0;
-    TypeClientIP ligne;
-    ASSERT_TRUE(serveur.s.TrouverClientConnecte(ident, n, ligne));
+    QTcpSocket* const cote = CoteServeur(serveur, ident);
+    ASSERT_NE(cote, nullptr);
     const QByteArray trame = pair.Trame(OrdreEcho, ident, Charge(1, 1000));
     ASSERT_EQ(::send(int(pair.Socket()->socketDescriptor()), trame.constData(), size_t(trame.size()), MSG_NOSIGNAL),
               trame.size());
-    pollfd p{int(ligne.SocketClient->socketDescriptor()), POLLIN, 0};
+    pollfd p{int(cote->socketDescriptor()), POLLIN, 0};
     ASSERT_EQ(::poll(&p, 1, 10000), 1);
     serveur.s.Desactiver(TypeModeDeconnexionApplicatif::MDA_Aucun, true);
     EXPECT_EQ(serveur.recus, 1);

@@ -1487,7 +1487,71 @@ TEST(CommunicationTcpServeur, LeDernierOrdreDUnClientEstTraiteAvantSaFermeture)
 // Without, then with a codec pool: through the pool, the orders carried up
 // wait for a worker and then for the loop's next turn before they reach the
 // link's queue; the link's mark counts them on their way.
-class LienPlein : public ::testing::TestWithParam<bool> {};
+class LienPlein : public ::testing::TestWithParam<bool> {
+protected:
+    const std::shared_ptr<TPoolCodec> pool = GetParam() ? std::make_shared<TPoolCodec>(2) : nullptr;
+    // The main server's side: a peer that takes the connection and reads
+    // only when told, through a small receive buffer.
+    int ecoute = -1;
+    int pair = -1;
+    TCommunicationTcpClient lien;
+    // Declared after the link: it goes first.
+    BancServeur b;
+    // What went up the link, in order: the clients' idents.
+    std::vector<int32_t> transmis;
+    QByteArray lu;
+
+    // The link, its high mark at 512 KiB, connected to the peer; the
+    // server's orders carried up it.
+    void Brancher(int64_t ATailleMaxFile)
+    {
+        ecoute = ::socket(AF_INET, SOCK_STREAM | SOCK_NONBLOCK, 0);
+        ASSERT_GE(ecoute, 0);
+        const int petit = 16 * 1024;
+        ::setsockopt(ecoute, SOL_SOCKET, SO_RCVBUF, &petit, sizeof petit);
+        sockaddr_in a{};
+        a.sin_family = AF_INET;
+        a.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+        socklen_t la = sizeof a;
+        ASSERT_EQ(::bind(ecoute, reinterpret_cast<sockaddr*>(&a), sizeof a), 0);
+        ASSERT_EQ(::getsockname(ecoute, reinterpret_cast<sockaddr*>(&a), &la), 0);
+        ASSERT_EQ(::listen(ecoute, 1), 0);
+        lien.FAdresseDistant = QStringLiteral("127.0.0.1");
+        lien.FPortDistant = QString::number(ntohs(a.sin_port));
+        lien.FSeuilHautEmission = 512 * 1024;
+        lien.FTailleMaxFileEmission = ATailleMaxFile;
+        if (pool) {
+            lien.DefinirCodecParallele(pool, 8192);
+            b.s.DefinirCodecParallele(pool, 8192);
+        }
+        ASSERT_TRUE(lien.Activer());
+        ASSERT_TRUE(AttendreQue([&] { return (pair = ::accept4(ecoute, nullptr, nullptr, SOCK_NONBLOCK)) >= 0; }));
+        ASSERT_TRUE(AttendreQue([&] { return lien.Connecte(); }));
+        b.s.DefinirOrdreReseau(0x00700001, QStringLiteral("TEST"), 0, 0xFFFFFFF,
+                               TypeTraitementOrdre::Methode<&LienPlein::Transmettre>(this));
+    }
+    bool Transmettre(const sockaddr_in&, const TypeInfosEchange& i, uint32_t, const uint8_t* p, uint32_t n)
+    {
+        transmis.push_back(i.IdentConnexion);
+        lien.EnvoyerOrdre(lien.DuClient(0), 0x00700001, {QByteArray(reinterpret_cast<const char*>(p), n)});
+        return true;
+    }
+    // The peer reads what has come.
+    void Lire()
+    {
+        char tampon[65536];
+        ssize_t n;
+        while ((n = ::read(pair, tampon, sizeof tampon)) > 0)
+            lu.append(tampon, n);
+    }
+    void TearDown() override
+    {
+        if (pair >= 0)
+            ::close(pair);
+        if (ecoute >= 0)
+            ::close(ecoute);
+    }
+};
 
 INSTANTIATE_TEST_SUITE_P(CommunicationTcpClient, LienPlein, ::testing::Bool(),
                          [](const ::testing::TestParamInfo<bool>& AInfo) {
@@ -1501,56 +1565,18 @@ TEST_P(LienPlein, UnPairQuiNeLitPlusRalentitCeuxQuiRemplissentLaFileSansCouperLe
     // read no more, below its low mark again: the link is not cut, nobody
     // is sent away, and every order goes through once the peer reads.
     constexpr int Ordres = 100;
-    const std::shared_ptr<TPoolCodec> pool = GetParam() ? std::make_shared<TPoolCodec>(2) : nullptr;
     constexpr int Taille = 48 * 1024;
-    // A peer that takes the connection and reads only when told, through a
-    // small receive buffer.
-    const int ecoute = ::socket(AF_INET, SOCK_STREAM | SOCK_NONBLOCK, 0);
-    ASSERT_GE(ecoute, 0);
-    const int petit = 16 * 1024;
-    ::setsockopt(ecoute, SOL_SOCKET, SO_RCVBUF, &petit, sizeof petit);
-    sockaddr_in a{};
-    a.sin_family = AF_INET;
-    a.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
-    socklen_t la = sizeof a;
-    ASSERT_EQ(::bind(ecoute, reinterpret_cast<sockaddr*>(&a), sizeof a), 0);
-    ASSERT_EQ(::getsockname(ecoute, reinterpret_cast<sockaddr*>(&a), &la), 0);
-    ASSERT_EQ(::listen(ecoute, 1), 0);
-    TCommunicationTcpClient lien;
-    lien.FAdresseDistant = QStringLiteral("127.0.0.1");
-    lien.FPortDistant = QString::number(ntohs(a.sin_port));
-    lien.FSeuilHautEmission = 512 * 1024;
     // Orders are carried up only while the link has room, those already
     // read included: its queue never goes past its mark by more than the
     // order that crossed it, and the link is never cut for its clients.
-    lien.FTailleMaxFileEmission = lien.FSeuilHautEmission + 2 * (Taille + 4096);
-    if (pool)
-        lien.DefinirCodecParallele(pool, 8192);
-    ASSERT_TRUE(lien.Activer());
-    int pair = -1;
-    ASSERT_TRUE(AttendreQue([&] { return (pair = ::accept4(ecoute, nullptr, nullptr, SOCK_NONBLOCK)) >= 0; }));
-    ASSERT_TRUE(AttendreQue([&] { return lien.Connecte(); }));
-    BancServeur b;
-    if (pool)
-        b.s.DefinirCodecParallele(pool, 8192);
+    Brancher(512 * 1024 + 2 * (Taille + 4096));
+    if (HasFatalFailure())
+        return;
     QList<bool> saturations;
     lien.SetSurSaturationEmission([&](TCommunicationTcp*, bool s) {
         saturations << s;
         b.s.SuspendreLectures(s);
     });
-    int transmis = 0;
-    struct TTraitement {
-        TCommunicationTcpClient* lien;
-        int* transmis;
-        bool Transmettre(const sockaddr_in&, const TypeInfosEchange&, uint32_t, const uint8_t* p, uint32_t n)
-        {
-            ++*transmis;
-            lien->EnvoyerOrdre(lien->DuClient(0), 0x00700001, {QByteArray(reinterpret_cast<const char*>(p), n)});
-            return true;
-        }
-    } t{&lien, &transmis};
-    b.s.DefinirOrdreReseau(0x00700001, QStringLiteral("TEST"), 0, 0xFFFFFFF,
-                           TypeTraitementOrdre::Methode<&TTraitement::Transmettre>(&t));
     auto p1 = b.NouveauPair();
     auto p2 = b.NouveauPair();
     b.Connecter(1, TypeGenreProcess::GP_Client);
@@ -1565,26 +1591,20 @@ TEST_P(LienPlein, UnPairQuiNeLitPlusRalentitCeuxQuiRemplissentLaFileSansCouperLe
     // The peer reads nothing: the clients are slowed, not sent away (the
     // system's buffers take some of the queue first).
     ASSERT_TRUE(AttendreQue([&] { return b.s.LecturesSuspendues(); }));
-    EXPECT_LT(transmis, 2 * Ordres);
+    EXPECT_LT(transmis.size(), size_t(2 * Ordres));
     EXPECT_TRUE(lien.Actif());
     EXPECT_EQ(b.Lignes(), 2);
     // It reads: everything goes through, the clients read again.
-    QByteArray lu;
-    char tampon[65536];
     ASSERT_TRUE(AttendreQue([&] {
-        ssize_t n;
-        while ((n = ::read(pair, tampon, sizeof tampon)) > 0)
-            lu.append(tampon, n);
-        return transmis == 2 * Ordres && !lien.EmissionSaturee() && lu.size() >= 2 * Ordres * Taille;
-    })) << transmis << " " << lu.size();
+        Lire();
+        return transmis.size() == size_t(2 * Ordres) && !lien.EmissionSaturee() && lu.size() >= 2 * Ordres * Taille;
+    })) << transmis.size() << " " << lu.size();
     EXPECT_TRUE(lien.Actif());
     EXPECT_EQ(b.Lignes(), 2);
     EXPECT_FALSE(b.s.LecturesSuspendues());
     EXPECT_EQ(saturations.first(), true);
     EXPECT_EQ(saturations.last(), false);
     EXPECT_TRUE(b.rapports.isEmpty()) << b.rapports.join(u'|').toStdString();
-    ::close(pair);
-    ::close(ecoute);
 }
 
 TEST_P(LienPlein, ChaqueClientASonTourQuandLeLienEstPlein)
@@ -1595,47 +1615,10 @@ TEST_P(LienPlein, ChaqueClientASonTourQuandLeLienEstPlein)
     constexpr int Inondeurs = 8;
     constexpr int Ordres = 150;
     constexpr int Taille = 16 * 1024;
-    const std::shared_ptr<TPoolCodec> pool = GetParam() ? std::make_shared<TPoolCodec>(2) : nullptr;
-    const int ecoute = ::socket(AF_INET, SOCK_STREAM | SOCK_NONBLOCK, 0);
-    ASSERT_GE(ecoute, 0);
-    const int petit = 16 * 1024;
-    ::setsockopt(ecoute, SOL_SOCKET, SO_RCVBUF, &petit, sizeof petit);
-    sockaddr_in a{};
-    a.sin_family = AF_INET;
-    a.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
-    socklen_t la = sizeof a;
-    ASSERT_EQ(::bind(ecoute, reinterpret_cast<sockaddr*>(&a), sizeof a), 0);
-    ASSERT_EQ(::getsockname(ecoute, reinterpret_cast<sockaddr*>(&a), &la), 0);
-    ASSERT_EQ(::listen(ecoute, 1), 0);
-    TCommunicationTcpClient lien;
-    lien.FAdresseDistant = QStringLiteral("127.0.0.1");
-    lien.FPortDistant = QString::number(ntohs(a.sin_port));
-    lien.FSeuilHautEmission = 512 * 1024;
-    lien.FTailleMaxFileEmission = TailleMaxTrame;
-    if (pool)
-        lien.DefinirCodecParallele(pool, 8192);
-    ASSERT_TRUE(lien.Activer());
-    int pair = -1;
-    ASSERT_TRUE(AttendreQue([&] { return (pair = ::accept4(ecoute, nullptr, nullptr, SOCK_NONBLOCK)) >= 0; }));
-    ASSERT_TRUE(AttendreQue([&] { return lien.Connecte(); }));
-    BancServeur b;
-    if (pool)
-        b.s.DefinirCodecParallele(pool, 8192);
+    Brancher(TailleMaxTrame);
+    if (HasFatalFailure())
+        return;
     lien.SetSurSaturationEmission([&](TCommunicationTcp*, bool s) { b.s.SuspendreLectures(s); });
-    // What went up, in order: the clients' idents.
-    std::vector<int32_t> transmis;
-    struct TTraitement {
-        TCommunicationTcpClient* lien;
-        std::vector<int32_t>* transmis;
-        bool Transmettre(const sockaddr_in&, const TypeInfosEchange& i, uint32_t, const uint8_t* p, uint32_t n)
-        {
-            transmis->push_back(i.IdentConnexion);
-            lien->EnvoyerOrdre(lien->DuClient(0), 0x00700001, {QByteArray(reinterpret_cast<const char*>(p), n)});
-            return true;
-        }
-    } t{&lien, &transmis};
-    b.s.DefinirOrdreReseau(0x00700001, QStringLiteral("TEST"), 0, 0xFFFFFFF,
-                           TypeTraitementOrdre::Methode<&TTraitement::Transmettre>(&t));
     std::vector<std::unique_ptr<TPairBrut>> inondeurs;
     for (int c = 1; c <= Inondeurs; ++c) {
         inondeurs.push_back(b.NouveauPair());
@@ -1654,12 +1637,8 @@ TEST_P(LienPlein, ChaqueClientASonTourQuandLeLienEstPlein)
     ASSERT_TRUE(AttendreQue([&] { return b.s.LecturesSuspendues(); }));
     const size_t avant = transmis.size();
     bon->EcrireBrut(bon->Trame(0x00700001, identBon, QByteArray("bon")));
-    QByteArray lu;
-    char tampon[65536];
     ASSERT_TRUE(AttendreQue([&] {
-        ssize_t n;
-        while ((n = ::read(pair, tampon, sizeof tampon)) > 0)
-            lu.append(tampon, n);
+        Lire();
         return std::find(transmis.begin(), transmis.end(), identBon) != transmis.end();
     })) << transmis.size();
     // Before it, no flooder went more than a few times: the rest of a round
@@ -1673,16 +1652,12 @@ TEST_P(LienPlein, ChaqueClientASonTourQuandLeLienEstPlein)
         EXPECT_LE(n, 3) << "client " << ident << ", " << rang - avant << " ordres avant le sien";
     // And the rest goes through.
     ASSERT_TRUE(AttendreQue([&] {
-        ssize_t n;
-        while ((n = ::read(pair, tampon, sizeof tampon)) > 0)
-            lu.append(tampon, n);
+        Lire();
         return transmis.size() == size_t(Inondeurs * Ordres + 1) && !lien.EmissionSaturee();
     })) << transmis.size();
     EXPECT_TRUE(lien.Actif());
     EXPECT_EQ(b.Lignes(), Inondeurs + 1);
     EXPECT_TRUE(b.rapports.isEmpty()) << b.rapports.join(u'|').toStdString();
-    ::close(pair);
-    ::close(ecoute);
 }
 
 TEST(CommunicationTcpServeur, ClientsAContacter)
