@@ -908,7 +908,7 @@ bool TCommunicationTcp::PrendreTour(TConnexionTcp& AConnexion, bool AConsommer)
     if (!ToursEnCours())
         return true;
     // Nothing goes while the link is full; a turn given is kept for later.
-    if (!FLecturesSuspendues && AConnexion.Tour > 0) {
+    if (!FLecturesSuspendues && AConnexion.Tour > 0 && AConnexion.GenerationTour == FGenerationTours) {
         if (AConsommer)
             --AConnexion.Tour;
         return true;
@@ -922,7 +922,15 @@ void TCommunicationTcp::AttendreTour(TConnexionTcp& AConnexion)
     AConnexion.Bloquer(true);
     if (!AConnexion.EnTour) {
         AConnexion.EnTour = true;
-        FTours.push_back(RefConnexion(AConnexion.Socket));
+        // One given its turn in this round (it has frames behind, or the
+        // link filled before it) goes to the end of the round; one that
+        // comes to wait afresh goes before them (fq_codel's new flows): a
+        // client that sends one order now and then is not behind every
+        // backlog of the others.
+        if (AConnexion.RondeServie == FRonde)
+            FTours.push_back(RefConnexion(AConnexion.Socket));
+        else
+            FToursNouveaux.push_back(RefConnexion(AConnexion.Socket));
     }
     DemarrerSurveillance();
     if (!FLecturesSuspendues)
@@ -931,7 +939,7 @@ void TCommunicationTcp::AttendreTour(TConnexionTcp& AConnexion)
 
 void TCommunicationTcp::PlanifierTours()
 {
-    if (!FActif || FTours.empty() || std::exchange(FToursPlanifies, true))
+    if (!FActif || (FTours.empty() && FToursNouveaux.empty()) || std::exchange(FToursPlanifies, true))
         return;
     PlanifierTraitement([this, vivant = QPointer<QObject>(Contexte())] {
         if (!vivant)
@@ -944,15 +952,21 @@ void TCommunicationTcp::PlanifierTours()
 void TCommunicationTcp::Tourner()
 {
     // One round at most: those that wait again go to its end, for the next.
-    for (size_t n = FTours.size(); n > 0 && !FTours.empty() && !FLecturesSuspendues && FActif; --n) {
-        const std::shared_ptr<TConnexionTcp> c = FTours.front().lock();
-        FTours.pop_front();
+    ++FRonde;
+    for (size_t n = FTours.size() + FToursNouveaux.size(); n > 0 && !FLecturesSuspendues && FActif; --n) {
+        std::deque<std::weak_ptr<TConnexionTcp>>& file = FToursNouveaux.empty() ? FTours : FToursNouveaux;
+        if (file.empty())
+            break;
+        const std::shared_ptr<TConnexionTcp> c = file.front().lock();
+        file.pop_front();
         if (!c)
             continue;
         c->EnTour = false;
         if (!c->Socket || c->Coupee || Connexion(c->Socket) != c.get())
             continue;
         c->Tour = 1;
+        c->GenerationTour = FGenerationTours;
+        c->RondeServie = FRonde;
         TraiterLecture(c->Socket);
     }
     if (!FLecturesSuspendues)
@@ -1158,6 +1172,10 @@ void TCommunicationTcp::Couper(TConnexionTcp& AConnexion, const QString& ARaison
 
 void TCommunicationTcp::SuspendreLectures(bool ASuspendre)
 {
+    // The turns given go: once the link has room, those that come to wait
+    // afresh go first, not those that held a turn.
+    if (ASuspendre && !FLecturesSuspendues)
+        ++FGenerationTours;
     if (std::exchange(FLecturesSuspendues, ASuspendre) && !ASuspendre) {
         PlanifierTours();
         ReprendreLectures();

@@ -384,7 +384,7 @@ private:
     // turns, one per connection and turn, in the order they came to wait
     // (round robin). A client that sends one order waits one round, not
     // behind another's read-ahead.
-    bool ToursEnCours() const { return FLecturesSuspendues || !FTours.empty(); }
+    bool ToursEnCours() const { return FLecturesSuspendues || !FTours.empty() || !FToursNouveaux.empty(); }
     // True when the connection's next frame may be processed now (taking
     // its turn when AConsommer); otherwise it waits in the round.
     bool PrendreTour(TConnexionTcp& AConnexion, bool AConsommer);
@@ -394,6 +394,12 @@ private:
     // room.
     void Tourner();
     std::deque<std::weak_ptr<TConnexionTcp>> FTours;
+    // Those that come to wait afresh, served first.
+    std::deque<std::weak_ptr<TConnexionTcp>> FToursNouveaux;
+    // The round under way (Tourner), and the turns given since the link
+    // last filled.
+    uint64_t FRonde = 0;
+    uint64_t FGenerationTours = 0;
     bool FToursPlanifies = false;
     std::unique_ptr<QTimer> FTimerAdmissions;
     // False when the socket's unfinished frame waits for room: it is not read.

@@ -50,6 +50,10 @@ public:
     // process Tour frames before it waits again.
     bool EnTour = false;
     int Tour = 0;
+    // The round in which it was last given a turn, and since which fill of
+    // the link that turn holds.
+    uint64_t RondeServie = ~uint64_t(0);
+    uint64_t GenerationTour = 0;
 
     // Its queue's bytes (and its socket's unsent ones) counted in the budget.
     int64_t FileComptee = 0;
