@@ -103,14 +103,16 @@ inline std::unique_ptr<TClient> ClientLogue(uint16_t APort, int AMs = 20000)
 }
 
 // Starts the main-server test peer, the variables of AEnvironnement added
-// to its environment; its port, 0 when it did not start.
-inline uint16_t DemarrerPair(QProcess& APair, const std::vector<std::pair<QString, QString>>& AEnvironnement)
+// to its environment, with the command line AArguments ("-Port N": on that
+// port); its port, 0 when it did not start.
+inline uint16_t DemarrerPair(QProcess& APair, const std::vector<std::pair<QString, QString>>& AEnvironnement,
+                             const QStringList& AArguments = {})
 {
     QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
     for (const auto& [nom, valeur] : AEnvironnement)
         env.insert(nom, valeur);
     APair.setProcessEnvironment(env);
-    APair.start(QStringLiteral(SORV_PAIR_SERVEUR_PRINCIPAL), {});
+    APair.start(QStringLiteral(SORV_PAIR_SERVEUR_PRINCIPAL), AArguments);
     if (!APair.waitForStarted(5000) || !Attendre([&APair] { return APair.canReadLine(); }))
         return 0;
     const QList<QByteArray> l = APair.readLine().trimmed().split(' ');

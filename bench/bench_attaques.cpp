@@ -15,7 +15,9 @@
 // and durations are settable (bench/README.md), e.g. a quick run:
 // --bombs=10,2 --bomb-one=8 --partial=100,4,10 --trickle=50,10 --flood=2,10
 // --idle=2000 --grace-ms=10000 --flood-many=50,10 --large-answers=4,10
-// --flood-short=20,10 --unfinished=30,1048000,10 --idle-flood=200,4,10.
+// --flood-short=20,10 --unfinished=30,1048000,10 --idle-flood=200,4,10
+// --relinked-large-answers=4,10 --flood-slow-server=50,10,1,4194304
+// --large-answers-many=20,10 --slow-readers=4,20,16.
 #include "bench/BancCommun.h"
 #include "bench/BancRelais.h"
 #include "tests/net/orders/OrdresEssai.h"
@@ -111,6 +113,24 @@ struct TReglages {
     int InactifsLogues = 2000;
     int InactifsInondeurs = 20;
     int InactifsSecondes = 60;
+    // The floods beside a link made again (--relinked-large-answers), a
+    // main server reading more slowly than the flood (--flood-slow-server,
+    // its rate in bytes a second), many clients with large answers
+    // (--large-answers-many), slow clients beside non-readers that spend a
+    // small budget (--slow-readers, the budget in MiB).
+    int RelienClients = 20;
+    int RelienSecondes = 45;
+    int RelienKio = 1024;
+    int LentServeurClients = 500;
+    int LentServeurSecondes = 60;
+    int LentServeurReponses = 1;
+    int LentServeurDebit = 4 * 1024 * 1024;
+    int GrandesNombreusesClients = 200;
+    int GrandesNombreusesSecondes = 45;
+    int GrandesNombreusesKio = 1024;
+    int LecteursInondeurs = 10;
+    int LecteursSecondes = 60;
+    int LecteursBudgetMio = 16;
     // The relay's time for a client to log in; negative: its default.
     int DelaiLoginMs = -1;
     // Above this the relay is stopped: the attack's figure is then "more
@@ -571,6 +591,44 @@ bool ConnecterLogues(uint16_t APort, int AClients, int APremier, std::vector<std
     return true;
 }
 
+// The text of a 1 KiB test order asking for an answer of ATaille bytes.
+QString TexteGrand(int64_t ATaille)
+{
+    const QString texte = QStringLiteral("grand:%1:").arg(ATaille);
+    return texte + sorv::bancs::Texte(int(1024 - texte.size()));
+}
+
+// The enciphered frame of a test order of AClient's whose text is ATexte,
+// asking for its answer when AReponse, as its transport would send it;
+// empty (said on the output) when the client has no interlocutor.
+QByteArray TrameOrdre(TClient& AClient, const QString& ATexte, bool AReponse)
+{
+    OrdrePossede o(New<TOrdreEssai>(false));
+    o->SetParametreString(1, ATexte);
+    o->FInterlocuteur = AClient.Interlocuteur;
+    o->FReponseAttendue = AReponse;
+    Possede<TBinaryFormatter> f(New<TBinaryFormatter>());
+    f->WriteObjet(static_cast<IComportementLocal*>(o.get()), TFSModeRequete::Format());
+    const QByteArray requete = static_cast<TMemoryStream*>(f->GetFlux())->Data();
+    auto* interlocuteur = dynamic_cast<TInterlocuteurReseau*>(AClient.Interlocuteur.get());
+    if (!interlocuteur) {
+        Dire("ECHEC interlocuteur");
+        return {};
+    }
+    const TypeInfosEchange infos = interlocuteur->GetInfosEchange(0);
+    TypeEnteteEnvoiOrdreReseau e;
+    e.InfosEchange = infos;
+    e.NomOrdre = TypeChaineCourte128(o->ClassName());
+    e.IdentifiantInterlocuteur = AClient.Interlocuteur->GetIdentifiant();
+    e.Taille = uint32_t(requete.size());
+    TCodecTrame codec;
+    TCommunicationTcpClient* tcp = AClient.Role->GetCommunicationTcpClient();
+    return codec.PreparerTrameEmission(
+        codec.CompresserMessage(TCodecTrame::ConstruireMessage(
+            0, CM_ENVOYER_OrdreReseau, infos, {requete, QByteArray(reinterpret_cast<const char*>(&e), sizeof e)})),
+        tcp->GetInfosFlux().Format[FluxEmission]);
+}
+
 // Logged-in clients that send 64 KiB orders, as fast as the relay takes
 // them or at AOctetsParS each, and never read again: once logged in, this
 // process's event loop no longer runs, so nothing reads their sockets; the
@@ -588,36 +646,12 @@ int AttaqueInondation(uint16_t APort, int AClients, int ASecondes, int64_t AOcte
     if (!ConnecterLogues(APort, AClients, APremier, clients, &fds))
         return 1;
     QString texte = QStringLiteral("echo:") + sorv::bancs::Texte(64 * 1024 - 5);
-    if (ATailleReponse > 0) {
-        texte = QStringLiteral("grand:%1:").arg(ATailleReponse);
-        texte += sorv::bancs::Texte(int(1024 - texte.size()));
-    }
+    if (ATailleReponse > 0)
+        texte = TexteGrand(ATailleReponse);
     for (const auto& client : clients) {
-        TClient& c = *client;
-        OrdrePossede o(New<TOrdreEssai>(false));
-        o->SetParametreString(1, texte);
-        o->FInterlocuteur = c.Interlocuteur;
-        o->FReponseAttendue = AReponses;
-        Possede<TBinaryFormatter> f(New<TBinaryFormatter>());
-        f->WriteObjet(static_cast<IComportementLocal*>(o.get()), TFSModeRequete::Format());
-        const QByteArray requete = static_cast<TMemoryStream*>(f->GetFlux())->Data();
-        auto* interlocuteur = dynamic_cast<TInterlocuteurReseau*>(c.Interlocuteur.get());
-        if (!interlocuteur) {
-            Dire("ECHEC interlocuteur");
+        trames.push_back(TrameOrdre(*client, texte, AReponses));
+        if (trames.back().isEmpty())
             return 1;
-        }
-        const TypeInfosEchange infos = interlocuteur->GetInfosEchange(0);
-        TypeEnteteEnvoiOrdreReseau e;
-        e.InfosEchange = infos;
-        e.NomOrdre = TypeChaineCourte128(o->ClassName());
-        e.IdentifiantInterlocuteur = c.Interlocuteur->GetIdentifiant();
-        e.Taille = uint32_t(requete.size());
-        TCodecTrame codec;
-        TCommunicationTcpClient* tcp = c.Role->GetCommunicationTcpClient();
-        trames.push_back(codec.PreparerTrameEmission(
-            codec.CompresserMessage(TCodecTrame::ConstruireMessage(
-                0, CM_ENVOYER_OrdreReseau, infos, {requete, QByteArray(reinterpret_cast<const char*>(&e), sizeof e)})),
-            tcp->GetInfosFlux().Format[FluxEmission]));
     }
     // Every flooder logged in before any floods: once a flood runs, a
     // client still logging in may not be answered.
@@ -728,7 +762,116 @@ int AttaqueLoguesInactifs(uint16_t APort, int AClients, int APremier)
     return 0;
 }
 
+// Counts the frames of a stream as its bytes come: the large ones (1 MiB or
+// more) that came whole.
+class TCompteTrames {
+public:
+    void Recevoir(const char* AOctets, int64_t ANombre)
+    {
+        for (int64_t i = 0; i < ANombre;) {
+            if (FReste > 0) {
+                const int64_t n = std::min(FReste, ANombre - i);
+                FReste -= n;
+                i += n;
+                if (FReste == 0 && FTaille >= Mio)
+                    ++Grandes;
+                continue;
+            }
+            FEntete[FDansEntete++] = AOctets[i++];
+            if (FDansEntete < TailleEnteteTrame)
+                continue;
+            FDansEntete = 0;
+            FTaille = qFromLittleEndian<int32_t>(FEntete + 2);
+            FReste = FTaille;
+        }
+    }
+    int Grandes = 0;
+
+private:
+    char FEntete[TailleEnteteTrame] = {};
+    int FDansEntete = 0;
+    int64_t FTaille = 0;
+    int64_t FReste = 0;
+};
+
+// One logged-in client that behaves but is slow, for at most ASecondes from
+// the parent's start: with AEnvoi, it writes one order of about ATaille
+// bytes on the wire ("echo:", answered as large) at ADebit bytes a second
+// and reads as fast as it can; without, it sends a small order asking for
+// ATaille bytes and reads at ADebit bytes a second (its socket's buffer
+// small, so that the relay's sends wait as they would on a slow line).
+// Done once a frame of 1 MiB or more came back whole. Says "LENT <cut>
+// <done> <ms> <bytes moved at the set rate> <upload|read> <rate>KiB/s" and
+// "FIN <bytes>".
+int AttaqueLente(uint16_t APort, bool AEnvoi, int64_t ADebit, int64_t ATaille, int ASecondes, int APremier)
+{
+    std::vector<std::unique_ptr<TClient>> clients;
+    std::vector<int> fds;
+    if (!ConnecterLogues(APort, 1, APremier, clients, &fds))
+        return 1;
+    const int fd = fds[0];
+    QByteArray trame;
+    if (AEnvoi) {
+        // Letters shrink in the compression: the text sized to the wire.
+        const auto texte = [](int64_t n) { return QStringLiteral("echo:") + sorv::bancs::Texte(int(n)); };
+        trame = TrameOrdre(*clients[0], texte(ATaille), true);
+        if (!trame.isEmpty())
+            trame = TrameOrdre(*clients[0], texte(ATaille * ATaille / trame.size()), true);
+    } else {
+        trame = TrameOrdre(*clients[0], TexteGrand(ATaille), true);
+        const int tampon = 64 * 1024;
+        ::setsockopt(fd, SOL_SOCKET, SO_RCVBUF, &tampon, sizeof tampon);
+    }
+    if (trame.isEmpty())
+        return 1;
+    ::fcntl(fd, F_SETFL, ::fcntl(fd, F_GETFL) | O_NONBLOCK);
+    Dire("PRET 1 0");
+    if (!AttendreDepart())
+        return 0;
+    TCompteTrames compte;
+    std::vector<char> tampon(1 << 16);
+    qsizetype envoye = 0;
+    int64_t recu = 0;
+    bool coupe = false;
+    QElapsedTimer t;
+    t.start();
+    while (!FinDemandee() && !coupe && compte.Grandes == 0 && t.elapsed() < int64_t(ASecondes) * 1000) {
+        const int64_t permis = ADebit * t.elapsed() / 1000;
+        // The order: at the rate when it is the upload, at once otherwise.
+        if (envoye < trame.size()) {
+            const int64_t n = std::min<int64_t>(trame.size() - envoye, AEnvoi ? permis - envoye : trame.size());
+            const ssize_t k = n > 0 ? ::send(fd, trame.constData() + envoye, size_t(n), MSG_NOSIGNAL) : 0;
+            if (k > 0)
+                envoye += k;
+            else if (k < 0 && errno != EAGAIN && errno != EWOULDBLOCK && errno != EINTR)
+                coupe = true;
+        }
+        for (int64_t n = AEnvoi ? int64_t(tampon.size()) : std::min<int64_t>(permis - recu, tampon.size()); n > 0 && !coupe;
+             n = AEnvoi ? int64_t(tampon.size()) : std::min<int64_t>(permis - recu, tampon.size())) {
+            const ssize_t k = ::recv(fd, tampon.data(), size_t(n), 0);
+            if (k > 0) {
+                recu += k;
+                compte.Recevoir(tampon.data(), k);
+                continue;
+            }
+            coupe = k == 0 || (errno != EAGAIN && errno != EWOULDBLOCK && errno != EINTR);
+            break;
+        }
+        pollfd p{STDIN_FILENO, POLLIN, 0};
+        ::poll(&p, 1, 10);
+    }
+    const int64_t octets = AEnvoi ? envoye : recu;
+    Dire("LENT " + QByteArray::number(coupe ? 1 : 0) + ' ' + QByteArray::number(compte.Grandes > 0 ? 1 : 0) + ' '
+         + QByteArray::number(t.elapsed()) + ' ' + QByteArray::number(qlonglong(octets)) + (AEnvoi ? " upload " : " read ")
+         + QByteArray::number(qlonglong(ADebit / 1024)) + "KiB/s");
+    Dire("FIN " + QByteArray::number(qlonglong(envoye + recu)));
+    AttendreFin();
+    return 0;
+}
+
 // ------------------------------------------------------------- the scene
+
+using TVariables = std::vector<std::pair<QString, QString>>;
 
 // The peer, a relay and the good client for one attack; the attack's
 // processes; the relay's memory sampled while it runs.
@@ -739,22 +882,26 @@ public:
         // The order in flight holds the client's interlocutor.
         FOrdre = OrdrePossede();
         Gentil.reset();
+        FNouveau.reset();
         for (auto& a : FAttaquants)
             sorv::bancs::ArreterProcessus(*a, true, 30000);
         sorv::bancs::ArreterProcessus(FRelais, false);
         sorv::bancs::ArreterProcessus(FPair, true, 5000);
     }
 
-    // ALimiteFichiers: the relay's limit of descriptors (0: this program's).
-    bool Demarrer(rlim_t ALimiteFichiers = 0)
+    // ALimiteFichiers: the relay's limit of descriptors (0: this program's);
+    // APair, ARelais: variables added to the peer's and the relay's
+    // environments.
+    bool Demarrer(rlim_t ALimiteFichiers = 0, const TVariables& APair = {}, const TVariables& ARelais = {})
     {
         if (!FDossier.isValid())
             return false;
-        const uint16_t pair = sorv::bancs::DemarrerPair(
-            FPair, {{QStringLiteral("SORV_PAIR_CONNEXIONS_PORTEES"), QStringLiteral("30000")}});
-        if (pair == 0)
+        FEnvPair = APair;
+        FEnvPair.push_back({QStringLiteral("SORV_PAIR_CONNEXIONS_PORTEES"), QStringLiteral("30000")});
+        FPortPair = sorv::bancs::DemarrerPair(FPair, FEnvPair);
+        if (FPortPair == 0)
             return false;
-        std::vector<std::pair<QString, QString>> env;
+        TVariables env = ARelais;
         if (reglages.DelaiLoginMs >= 0)
             env.push_back({QStringLiteral("SORV_RELAIS_DELAI_LOGIN_MS"), QString::number(reglages.DelaiLoginMs)});
         std::function<void()> modificateur;
@@ -767,26 +914,55 @@ public:
         const QByteArray xml = "<?xml version=\"1.0\" encoding=\"UTF-8\"?>\r\n<ROOT>"
                                "<PARAMETRESSECURITECLIENTSERVEUR VERSION=\"1\"><TOUSPARAMETRES>version 1.0;"
                                "NiveauSecurite:3;</TOUSPARAMETRES></PARAMETRESSECURITECLIENTSERVEUR></ROOT>\r\n";
-        Port = sorv::bancs::DemarrerRelais(FRelais, FDossier.filePath(QStringLiteral("relais")), pair, xml, env,
+        Port = sorv::bancs::DemarrerRelais(FRelais, FDossier.filePath(QStringLiteral("relais")), FPortPair, xml, env,
                                            modificateur);
         if (Port == 0)
             return false;
-        FLiens = 1;
-        Gentil = sorv::bancs::ClientLogue(Port);
-        if (!Gentil)
+        FLiens = FLiensVoulus = 1;
+        if (!NouveauGentil())
             return false;
-        FProchainOrdre.start();
-        FAttenteOrdre = 1000;
         RssAvant = MemoireProcessus(FRelais.processId());
         return true;
     }
+
+    // The main-server peer stopped and started again on its port: the relay
+    // links again by itself (within AMs), every client it had sent away, and
+    // listens anew; the good client logs in anew. The seconds from the stop
+    // to the new listener, negative when it did not come.
+    double RedemarrerPair(int AMs = 60000)
+    {
+        QElapsedTimer t;
+        t.start();
+        const int avant = FLiens;
+        const uint16_t ancien = Port;
+        Port = 0;
+        sorv::bancs::ArreterProcessus(FPair, true, 5000);
+        if (sorv::bancs::DemarrerPair(FPair, FEnvPair, {QStringLiteral("-Port"), QString::number(FPortPair)}) == 0)
+            return -1;
+        if (!Tourner(AMs, [&] { return FLiens > avant && Port != 0; })) {
+            Port = ancien;
+            return -1;
+        }
+        const double secondes = double(t.elapsed()) / 1000.0;
+        FLiensVoulus = FLiens;
+        return NouveauGentil() ? secondes : -1;
+    }
+
+    // Newcomers during what follows, one every AMs (0: none), each timed
+    // from its connection to its login's answer, 10 s at most.
+    void Nouveaux(int AMs)
+    {
+        FNouveauxMs = AMs;
+        FProchainNouveau.start();
+    }
+    bool NouveauEnCours() const { return FNouveau != nullptr; }
 
     // Starts the attack's processes, the connections spread over them (at
     // most AParProcessus each), each from hostile addresses no earlier
     // attack of the scene used; true once each said it is ready (its
     // connections and bytes added up).
     bool Attaquer(const char* AGenre, int AConnexions, const QList<int>& AAutres, int ADelaiMs,
-                  int AParProcessus = ConnexionsParAttaquant)
+                  int AParProcessus = ConnexionsParAttaquant, bool APartir = true)
     {
         const int processus = std::max(1, (AConnexions + AParProcessus - 1) / AParProcessus);
         const size_t depuis = FAttaquants.size();
@@ -803,6 +979,7 @@ public:
             p->setProcessChannelMode(QProcess::ForwardedErrorChannel);
             p->start(QCoreApplication::applicationFilePath(), {QStringLiteral("--attaquant=") + args.join(u',')});
             FAttaquants.push_back(std::move(p));
+            FAuDepart.push_back(std::strcmp(AGenre, "inondation") == 0 || std::strcmp(AGenre, "lent") == 0);
         }
         const bool prets = AttendreLigne(
             "PRET", ADelaiMs,
@@ -811,11 +988,21 @@ public:
                 Octets += AMots.value(2).toLongLong();
             },
             depuis);
-        // The flooders, all logged in, start together.
-        if (prets && std::strcmp(AGenre, "inondation") == 0)
-            for (size_t i = depuis; i < FAttaquants.size(); ++i)
-                FAttaquants[i]->write("GO\n");
+        // The flooders, all logged in, start together (later with APartir
+        // false: with those Partir starts).
+        if (prets && APartir)
+            Partir(depuis);
         return prets;
+    }
+
+    // The attackers from ADepuis on that wait for their start start.
+    void Partir(size_t ADepuis = 0)
+    {
+        for (size_t i = ADepuis; i < FAttaquants.size(); ++i)
+            if (FAuDepart[i]) {
+                FAuDepart[i] = false;
+                FAttaquants[i]->write("GO\n");
+            }
     }
 
     // The attackers started so far (the next attack's first).
@@ -878,6 +1065,7 @@ public:
                     Echantillonner();
                 }
                 ConduireGentil();
+                ConduireNouveau();
                 return (AFin && AFin()) || Plafonne;
             },
             AMs);
@@ -889,8 +1077,14 @@ public:
             return;
         RssPic = std::max(RssPic, MemoireProcessus(FRelais.processId(), "VmHWM"));
         RssDernier = MemoireProcessus(FRelais.processId());
-        while (FRelais.canReadLine())
-            FLiens += FRelais.readLine().startsWith("LIEN ") ? 1 : 0;
+        // A link made again comes with a listener started anew, on a port
+        // of its own.
+        while (FRelais.canReadLine()) {
+            const QByteArray l = FRelais.readLine().trimmed();
+            FLiens += l.startsWith("LIEN ") ? 1 : 0;
+            if (l.startsWith("ECOUTE TCP "))
+                Port = l.mid(11).toUShort();
+        }
         if (RssDernier > reglages.PlafondRssMio * 1024) {
             Plafonne = true;
             FRelais.kill();
@@ -929,6 +1123,33 @@ public:
         FOrdre->Executer(TComportementAsynchrone::Comportement(), 0, r);
     }
 
+    // A newcomer connects every FNouveauxMs and identifies itself once it
+    // has its ident; its time is taken when its login is answered, or at
+    // 10 s.
+    void ConduireNouveau()
+    {
+        if (FNouveau) {
+            TClient* p = FNouveau.get();
+            if (!FNouveauIdentifie && p->Role->GetIdentConnexionDirecte() != 0) {
+                sorv::bancs::Identifier(*p);
+                FNouveauIdentifie = true;
+            }
+            if (!p->Repondu && FNouveauDepuis.elapsed() < 10000)
+                return;
+            NouveauxServis += p->Repondu && p->Statut == TypeStatutConnection::AutoriseModif ? 1 : 0;
+            PireNouveauMs = std::max(PireNouveauMs, FNouveauDepuis.elapsed());
+            FNouveau.reset();
+            return;
+        }
+        if (FNouveauxMs <= 0 || FProchainNouveau.elapsed() < FNouveauxMs)
+            return;
+        FProchainNouveau.start();
+        ++NouveauxEssais;
+        FNouveauIdentifie = false;
+        FNouveauDepuis.start();
+        FNouveau = sorv::bancs::Connecter(Port);
+    }
+
     // Lines of the relay's journal that hold ATexte.
     int LignesJournal(const QString& ATexte) const
     {
@@ -942,8 +1163,8 @@ public:
         return n;
     }
 
-    // The link logged in again since the start: it was cut.
-    int LiensCoupes() const { return FLiens - 1; }
+    // The link logged in again other than on purpose: it was cut.
+    int LiensCoupes() const { return FLiens - FLiensVoulus; }
     qint64 PidRelais() const { return FRelais.processId(); }
     qint64 PidPair() const { return FPair.processId(); }
 
@@ -989,13 +1210,39 @@ public:
     int OrdresServis = 0;
     int OrdresEnvoyes = 0;
     qint64 PireAllerRetourMs = 0;
+    int NouveauxEssais = 0;
+    int NouveauxServis = 0;
+    qint64 PireNouveauMs = 0;
 
 private:
+    // A good client logged in afresh, its worst round trip from then on.
+    bool NouveauGentil()
+    {
+        FOrdre = OrdrePossede();
+        Gentil = sorv::bancs::ClientLogue(Port);
+        GentilDeconnecte = false;
+        PireAllerRetourMs = 0;
+        FProchainOrdre.start();
+        FAttenteOrdre = 1000;
+        return Gentil != nullptr;
+    }
+
     QTemporaryDir FDossier;
     QProcess FPair;
     QProcess FRelais;
     std::vector<std::unique_ptr<QProcess>> FAttaquants;
+    // Those that wait for the line that starts them.
+    std::vector<bool> FAuDepart;
+    TVariables FEnvPair;
+    uint16_t FPortPair = 0;
     int FLiens = 0;
+    // The links the scene made on purpose (the first and each new peer's).
+    int FLiensVoulus = 0;
+    int FNouveauxMs = 0;
+    QElapsedTimer FProchainNouveau;
+    std::unique_ptr<TClient> FNouveau;
+    bool FNouveauIdentifie = false;
+    QElapsedTimer FNouveauDepuis;
     int FPremierLibre = 0;
     OrdrePossede FOrdre;
     QElapsedTimer FEnVol;
@@ -1004,9 +1251,10 @@ private:
 };
 
 // The scene started, or the benchmark skipped with the reason.
-bool Demarree(TScene& AScene, benchmark::State& AState, rlim_t ALimiteFichiers = 0)
+bool Demarree(TScene& AScene, benchmark::State& AState, rlim_t ALimiteFichiers = 0, const TVariables& APair = {},
+              const TVariables& ARelais = {})
 {
-    if (AScene.Demarrer(ALimiteFichiers))
+    if (AScene.Demarrer(ALimiteFichiers, APair, ARelais))
         return true;
     AState.SkipWithError("the peer or the relay did not start");
     return false;
@@ -1102,9 +1350,10 @@ private:
 // AFenetre: at least 90 % of its orders answered, counted against the
 // orders it sent or, when more, those its pace asks for (one every 2 s, so
 // an order held back counts as unanswered), and its worst round trip of the
-// whole scene within 5 s. AEnPlus heads the label (the attack's own figure).
+// whole scene within 5 s. AEnPlus heads the label (the attack's own figure),
+// AEnPlusAtteint its own verdict.
 void JugerService(benchmark::State& AState, TScene& AScene, const TFenetre& AFenetre, int64_t AConnexions,
-                  const QByteArray& AEnPlus = {})
+                  const QByteArray& AEnPlus = {}, bool AEnPlusAtteint = true)
 {
     AScene.Rapporter(AState, AConnexions, 512, false);
     const bool memoire = AState.counters["target_met"] != 0.0;
@@ -1113,7 +1362,7 @@ void JugerService(benchmark::State& AState, TScene& AScene, const TFenetre& AFen
     const double part = double(AFenetre.Repondus) / double(attendus);
     const bool servi = !AScene.GentilDeconnecte && part >= PartServieMin && AScene.PireAllerRetourMs <= AllerRetourMaxMs;
     const bool lien = AScene.LiensCoupes() == 0;
-    const bool atteinte = memoire && servi && lien;
+    const bool atteinte = memoire && servi && lien && AEnPlusAtteint;
     AState.counters["link_cuts"] = AScene.LiensCoupes();
     AState.counters["good_sent_during"] = AFenetre.Envoyes;
     AState.counters["good_orders_during"] = AFenetre.Repondus;
@@ -1121,7 +1370,7 @@ void JugerService(benchmark::State& AState, TScene& AScene, const TFenetre& AFen
     AState.counters["good_answered_pct"] = 100.0 * part;
     AState.counters["good_answer_every_s"] = AFenetre.Secondes / std::max(1, AFenetre.Repondus);
     AState.counters["target_met"] = atteinte ? 1 : 0;
-    char texte[400];
+    char texte[800];
     std::snprintf(texte, sizeof texte,
                   "%speak %.0f MiB%s, link %s, good client %s %d of %d answered (%d at its pace), every %.2f s, "
                   "worst %.1f s; target <= 512 MiB, link kept, >= 90 %% answered within 5 s: %s",
@@ -1135,9 +1384,11 @@ void JugerService(benchmark::State& AState, TScene& AScene, const TFenetre& AFen
 // AClients logged-in clients sending orders for ASecondes, never reading
 // (64 KiB orders, asking for their answer when AReponses is 1; with
 // ATailleReponse, 1 KiB orders asking for that many bytes), beside what the
-// scene already holds (AConnexions in all): the verdict on service.
+// scene already holds (AConnexions in all): the verdict on service, AEnPlus
+// heading its label. With ANouveauxMs, a newcomer every so often while the
+// flood lasts, its time to log in given beside.
 void MesurerInondation(benchmark::State& AState, TScene& AScene, int AClients, int ASecondes, int AReponses,
-                       int ATailleReponse, int64_t AConnexions)
+                       int ATailleReponse, int64_t AConnexions, int ANouveauxMs = 0, QByteArray AEnPlus = {})
 {
     const size_t depuis = AScene.Attaquants();
     if (!AScene.Attaquer("inondation", AClients, {ASecondes, 0, AReponses, ATailleReponse}, 300000,
@@ -1147,11 +1398,23 @@ void MesurerInondation(benchmark::State& AState, TScene& AScene, int AClients, i
     }
     // The good client's answers while the flood lasts.
     TFenetre fenetre(AScene);
+    AScene.Nouveaux(ANouveauxMs);
     AScene.AttendreFinAttaque((ASecondes + 30) * 1000, depuis);
     fenetre.Fermer(AScene);
+    AScene.Nouveaux(0);
+    AScene.Tourner(12000, [&AScene] { return !AScene.NouveauEnCours(); });
     // A few more seconds: what waits drains or is cut.
     AScene.Tourner(5000);
-    JugerService(AState, AScene, fenetre, AConnexions);
+    if (ANouveauxMs > 0) {
+        AState.counters["newcomers"] = AScene.NouveauxEssais;
+        AState.counters["newcomers_logged_in"] = AScene.NouveauxServis;
+        AState.counters["newcomer_worst_s"] = double(AScene.PireNouveauMs) / 1000.0;
+        char texte[120];
+        std::snprintf(texte, sizeof texte, "newcomers logged in %d of %d (worst %.1f s), ", AScene.NouveauxServis,
+                      AScene.NouveauxEssais, double(AScene.PireNouveauMs) / 1000.0);
+        AEnPlus += texte;
+    }
+    JugerService(AState, AScene, fenetre, AConnexions, AEnPlus);
 }
 
 // Arg(0) logged-in clients sending 64 KiB orders for Arg(1) s, never
@@ -1179,6 +1442,112 @@ void BM_GrandesReponses(benchmark::State& AState)
         if (!Demarree(s, AState))
             return;
         MesurerInondation(AState, s, clients, int(AState.range(1)), 1, int(AState.range(2)) * 1024, clients);
+    }
+}
+
+// The main-server peer stopped and started again first (the relay links
+// again by itself; relink_s from the stop), then Arg(0) logged-in clients
+// sending 1 KiB orders for Arg(1) s, never reading, each answered with
+// Arg(2) KiB; a newcomer every 10 s. The same target, the link made again
+// on purpose not counted.
+void BM_GrandesReponsesApresRelien(benchmark::State& AState)
+{
+    const int clients = int(AState.range(0));
+    for (auto _ : AState) {
+        TScene s;
+        if (!Demarree(s, AState))
+            return;
+        const double relien = s.RedemarrerPair();
+        if (relien < 0) {
+            AState.SkipWithError("the relay did not link again to the restarted peer");
+            return;
+        }
+        AState.counters["relink_s"] = relien;
+        char texte[60];
+        std::snprintf(texte, sizeof texte, "linked again after %.1f s, ", relien);
+        MesurerInondation(AState, s, clients, int(AState.range(1)), 1, int(AState.range(2)) * 1024, clients, 10000,
+                          texte);
+    }
+}
+
+// Arg(0) logged-in clients sending 64 KiB orders for Arg(1) s, never
+// reading (answers asked when Arg(2) is 1), the main-server peer reading
+// its link at Arg(3) bytes a second (SORV_PAIR_DEBIT_LECTURE), below what
+// they send; a newcomer every 10 s. The same target.
+void BM_InondationServeurLent(benchmark::State& AState)
+{
+    const int clients = int(AState.range(0));
+    const int64_t debit = AState.range(3);
+    for (auto _ : AState) {
+        TScene s;
+        if (!Demarree(s, AState, 0, {{QStringLiteral("SORV_PAIR_DEBIT_LECTURE"), QString::number(debit)}}))
+            return;
+        char texte[60];
+        std::snprintf(texte, sizeof texte, "main server reading %.2f MiB/s, ", double(debit) / double(Mio));
+        MesurerInondation(AState, s, clients, int(AState.range(1)), int(AState.range(2)), 0, clients, 10000, texte);
+    }
+}
+
+// The slow clients beside the non-readers: three reading their answer of
+// LentReponse bytes at these rates, one uploading an order of about
+// LentEnvoi bytes at LentEnvoiDebit.
+constexpr int LentsDebitsKio[] = {32, 64, 256};
+constexpr int64_t LentReponse = 8 * Mio;
+constexpr int64_t LentEnvoi = 6 * Mio;
+constexpr int64_t LentEnvoiDebit = 850 * 1024;
+
+// The slow clients above, beside Arg(0) logged-in clients sending 64 KiB
+// orders for Arg(1) s (answers asked), never reading, the relay's budget
+// Arg(2) MiB (SORV_RELAIS_BUDGET_RECEPTION_MO); everyone starts together,
+// each slow client for Arg(1) s at most. Each slow client is a good client:
+// the target is none of them cut (each done or still moving at the end),
+// and the good client served.
+void BM_LecteursLents(benchmark::State& AState)
+{
+    const int inondeurs = int(AState.range(0));
+    const int secondes = int(AState.range(1));
+    for (auto _ : AState) {
+        TScene s;
+        if (!Demarree(s, AState, 0, {},
+                      {{QStringLiteral("SORV_RELAIS_BUDGET_RECEPTION_MO"), QString::number(AState.range(2))}}))
+            return;
+        // Every one logged in before anyone starts.
+        if (!s.Attaquer("inondation", inondeurs, {secondes, 0, 1, 0}, 300000, LoguesParAttaquant, false)) {
+            AState.SkipWithError("the flooding clients did not log in");
+            return;
+        }
+        const size_t lents = s.Attaquants();
+        std::vector<QList<int>> liste;
+        for (const int kio : LentsDebitsKio)
+            liste.push_back({0, kio * 1024, int(LentReponse), secondes});
+        liste.push_back({1, int(LentEnvoiDebit), int(LentEnvoi), secondes});
+        for (const QList<int>& l : liste)
+            if (!s.Attaquer("lent", 1, l, 60000, 1, false)) {
+                AState.SkipWithError("a slow client did not log in");
+                return;
+            }
+        TFenetre fenetre(s);
+        s.Partir();
+        int coupes = 0;
+        QByteArray texte;
+        s.AttendreLigne(
+            "LENT", (secondes + 30) * 1000,
+            [&](const QList<QByteArray>& AMots) {
+                const bool coupe = AMots.value(1) == "1";
+                const bool fait = AMots.value(2) == "1";
+                const double ms = AMots.value(3).toDouble();
+                const double mio = AMots.value(4).toDouble() / double(Mio);
+                coupes += coupe ? 1 : 0;
+                texte += AMots.value(5) + ' ' + AMots.value(6) + ' ' + (coupe ? "cut" : fait ? "done" : "moving")
+                         + " at " + QByteArray::number(ms / 1000.0, 'f', 1) + " s (" + QByteArray::number(mio, 'f', 1)
+                         + " MiB), ";
+            },
+            lents);
+        s.AttendreFinAttaque(30000);
+        fenetre.Fermer(s);
+        s.Tourner(5000);
+        AState.counters["slow_cut"] = coupes;
+        JugerService(AState, s, fenetre, inondeurs + int(liste.size()), texte, coupes == 0);
     }
 }
 
@@ -1381,6 +1750,9 @@ int Attaquant(const char* AArguments)
         return AttaqueTramesLoguees(port, n, a.value(3).toLongLong(), a.value(4).toLongLong(), a.value(5).toInt());
     if (genre == "loguesinactifs")
         return AttaqueLoguesInactifs(port, n, a.value(3).toInt());
+    if (genre == "lent")
+        return AttaqueLente(port, a.value(3).toInt() != 0, a.value(4).toLongLong(), a.value(5).toLongLong(),
+                            a.value(6).toInt(), a.value(7).toInt());
     Dire("ECHEC arguments");
     return 2;
 }
@@ -1417,6 +1789,12 @@ int main(int argc, char** argv)
             && !Option(argv[i], "--flood-short", {&r.CourteClients, &r.CourteSecondes, &r.CourteReponses})
             && !Option(argv[i], "--unfinished", {&r.SousMioClients, &r.SousMioOctets, &r.SousMioSecondes})
             && !Option(argv[i], "--idle-flood", {&r.InactifsLogues, &r.InactifsInondeurs, &r.InactifsSecondes})
+            && !Option(argv[i], "--relinked-large-answers", {&r.RelienClients, &r.RelienSecondes, &r.RelienKio})
+            && !Option(argv[i], "--flood-slow-server",
+                       {&r.LentServeurClients, &r.LentServeurSecondes, &r.LentServeurReponses, &r.LentServeurDebit})
+            && !Option(argv[i], "--large-answers-many",
+                       {&r.GrandesNombreusesClients, &r.GrandesNombreusesSecondes, &r.GrandesNombreusesKio})
+            && !Option(argv[i], "--slow-readers", {&r.LecteursInondeurs, &r.LecteursSecondes, &r.LecteursBudgetMio})
             && !Option(argv[i], "--rss-ceiling-mib", {&plafond}))
             argv[j++] = argv[i];
     }
@@ -1454,6 +1832,16 @@ int main(int argc, char** argv)
                 {"clients", "bytes", "s"});
     enregistrer("BM_InactifsEtInondation", BM_InactifsEtInondation,
                 {r.InactifsLogues, r.InactifsInondeurs, r.InactifsSecondes}, {"idle", "flooders", "s"});
+    enregistrer("BM_GrandesReponsesApresRelien", BM_GrandesReponsesApresRelien,
+                {r.RelienClients, r.RelienSecondes, r.RelienKio}, {"clients", "s", "answer_KiB"});
+    enregistrer("BM_InondationServeurLent", BM_InondationServeurLent,
+                {r.LentServeurClients, r.LentServeurSecondes, r.LentServeurReponses, r.LentServeurDebit},
+                {"clients", "s", "answers", "read_B_per_s"});
+    enregistrer("BM_GrandesReponsesNombreuses", BM_GrandesReponses,
+                {r.GrandesNombreusesClients, r.GrandesNombreusesSecondes, r.GrandesNombreusesKio},
+                {"clients", "s", "answer_KiB"});
+    enregistrer("BM_LecteursLents", BM_LecteursLents, {r.LecteursInondeurs, r.LecteursSecondes, r.LecteursBudgetMio},
+                {"flooders", "s", "budget_MiB"});
     benchmark::Initialize(&argc, argv);
     benchmark::RunSpecifiedBenchmarks();
     benchmark::Shutdown();
