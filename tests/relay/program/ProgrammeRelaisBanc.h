@@ -4,13 +4,18 @@
 // process.
 #include "tests/relay/support/BancRelais.h"
 
+#include "core/object/Serialisation.h"
 #include "core/services/JournauxEvenementsIntf.h"
+#include "net/transport/CommunicationTcpClient.h"
+#include "net/wire/OrdresReseau.h"
+#include "net/wire/TrameReseau.h"
 #include "tests/net/orders/OrdresEssai.h"
 #include "tests/net/roles/BancRoles.h"
 
 #include <QDirIterator>
 #include <QFile>
 #include <QProcess>
+#include <QRandomGenerator>
 
 #include <sys/socket.h>
 #include <sys/stat.h>
@@ -233,6 +238,43 @@ protected:
             if (l.contains(QStringLiteral("AjouterEvenement")) && !l.contains(QStringLiteral("abandonnée(s)")))
                 derniere = l;
         return derniere;
+    }
+    // The frame of a test order of ATexte from clients[AClient], as its
+    // transport would send it; asking for its answer, as a synchronous send
+    // does, when AReponse.
+    QByteArray TrameOrdre(const QString& ATexte, int AClient = 0, bool AReponse = false)
+    {
+        OrdrePossede o(New<TOrdreEssai>(false));
+        o->SetParametreString(1, ATexte);
+        o->FInterlocuteur = versServeur[AClient];
+        o->FReponseAttendue = AReponse;
+        Possede<TBinaryFormatter> f(New<TBinaryFormatter>());
+        f->WriteObjet(static_cast<IComportementLocal*>(o.get()), TFSModeRequete::Format());
+        const QByteArray requete = static_cast<TMemoryStream*>(f->GetFlux())->Data();
+        auto* interlocuteur = dynamic_cast<TInterlocuteurReseau*>(versServeur[AClient].get());
+        if (!interlocuteur)
+            return {};
+        TypeEnteteEnvoiOrdreReseau e;
+        e.InfosEchange = interlocuteur->GetInfosEchange(0);
+        e.NomOrdre = TypeChaineCourte128(o->ClassName());
+        e.IdentifiantInterlocuteur = versServeur[AClient]->GetIdentifiant();
+        e.Taille = uint32_t(requete.size());
+        TCodecTrame codec;
+        return codec.PreparerTrameEmission(
+            codec.CompresserMessage(TCodecTrame::ConstruireMessage(
+                0, CM_ENVOYER_OrdreReseau, e.InfosEchange,
+                {requete, QByteArray(reinterpret_cast<const char*>(&e), sizeof e)})),
+            clients[AClient]->GetCommunicationTcpClient()->GetInfosFlux().Format[FluxEmission]);
+    }
+    // ATaille letters drawn at random (a fixed seed): text that does not
+    // shrink in the compression.
+    static QString LettresAuHasard(int ATaille)
+    {
+        QString texte(ATaille, QLatin1Char(' '));
+        QRandomGenerator hasard(7);
+        for (QChar& c : texte)
+            c = QLatin1Char(char('a' + hasard.bounded(26)));
+        return texte;
     }
     QString Unite() const
     {

@@ -6,14 +6,8 @@
 // non-reader a logged-in client whose connection the test takes over.
 #include "tests/relay/program/ProgrammeRelaisBanc.h"
 
-#include "core/object/Serialisation.h"
-#include "net/transport/CommunicationTcpClient.h"
-#include "net/wire/OrdresReseau.h"
-#include "net/wire/TrameReseau.h"
-
 #include <QElapsedTimer>
 #include <QFile>
-#include <QRandomGenerator>
 
 #include <algorithm>
 #include <cstring>
@@ -97,33 +91,6 @@ protected:
         return int(clients.size()) - 1;
     }
 
-    // The enciphered frame of a test order of clients[AClient] whose text is
-    // ATexte, asking for its answer as a synchronous send does.
-    QByteArray Trame(int AClient, const QString& ATexte)
-    {
-        OrdrePossede o(New<TOrdreEssai>(false));
-        o->SetParametreString(1, ATexte);
-        o->FInterlocuteur = versServeur[AClient];
-        o->FReponseAttendue = true;
-        Possede<TBinaryFormatter> f(New<TBinaryFormatter>());
-        f->WriteObjet(static_cast<IComportementLocal*>(o.get()), TFSModeRequete::Format());
-        const QByteArray requete = static_cast<TMemoryStream*>(f->GetFlux())->Data();
-        auto* interlocuteur = dynamic_cast<TInterlocuteurReseau*>(versServeur[AClient].get());
-        if (!interlocuteur)
-            return {};
-        TypeEnteteEnvoiOrdreReseau e;
-        e.InfosEchange = interlocuteur->GetInfosEchange(0);
-        e.NomOrdre = TypeChaineCourte128(o->ClassName());
-        e.IdentifiantInterlocuteur = versServeur[AClient]->GetIdentifiant();
-        e.Taille = uint32_t(requete.size());
-        TCodecTrame codec;
-        return codec.PreparerTrameEmission(
-            codec.CompresserMessage(TCodecTrame::ConstruireMessage(
-                0, CM_ENVOYER_OrdreReseau, e.InfosEchange,
-                {requete, QByteArray(reinterpret_cast<const char*>(&e), sizeof e)})),
-            clients[AClient]->GetCommunicationTcpClient()->GetInfosFlux().Format[FluxEmission]);
-    }
-
     // ANombre logged-in clients whose connections the test takes over: each
     // will send AOrdres frames of a test order of text ATexte and read
     // nothing (its receive buffer small, so that what it is sent stays in
@@ -138,7 +105,7 @@ protected:
                 nouveaux.erase(fd);
             ASSERT_EQ(nouveaux.size(), 1u);
             const int descripteur = *nouveaux.begin();
-            const QByteArray trame = Trame(i, ATexte);
+            const QByteArray trame = TrameOrdre(ATexte, i, true);
             ASSERT_FALSE(trame.isEmpty());
             auto& n = nonLecteurs.emplace_back();
             n.Ident = clients[i]->GetIdentConnexionDirecte();
@@ -319,8 +286,8 @@ TEST_P(ProgrammeRelaisProtectionsEtats, AFloodOfNonReadersIsCutWithinTheBudgetAn
 }
 
 // Non-readers of their 64 KiB answers hold the budget while the main server
-// reads its link more slowly than they send: a newcomer is still given its
-// ident, identified and logged in, and a client already there served.
+// reads its link more slowly than they send: each newcomer is still given
+// its ident, identified and logged in, and a client already there served.
 TEST_F(ProgrammeRelaisProtections, ANewcomerIsLoggedInWhileNonReadersHoldTheBudgetBesideASlowMainServer)
 {
     const uint16_t serveur = DemarrerPair({QStringLiteral("SORV_PAIR_DEBIT_LECTURE=%1").arg(4 * 1024 * 1024)});
@@ -331,11 +298,7 @@ TEST_F(ProgrammeRelaisProtections, ANewcomerIsLoggedInWhileNonReadersHoldTheBudg
     const int bon = ClientLogue(port);
     // 20 non-readers, each with 64 orders of 64 KiB of letters at random
     // (they do not shrink in the compression) asking as much back.
-    QString lettres(64 * 1024, QLatin1Char(' '));
-    QRandomGenerator hasard(7);
-    for (QChar& c : lettres)
-        c = QLatin1Char(char('a' + hasard.bounded(26)));
-    NonLecteurs(port, 20, QStringLiteral("echo:") + lettres, 64);
+    NonLecteurs(port, 20, QStringLiteral("echo:") + LettresAuHasard(64 * 1024), 64);
     // The flood until the relay takes no more of it: the budget is held.
     qsizetype envoye = -1;
     QElapsedTimer calme;
@@ -352,14 +315,18 @@ TEST_F(ProgrammeRelaisProtections, ANewcomerIsLoggedInWhileNonReadersHoldTheBudg
             return calme.elapsed() > 3000;
         },
         30000);
-    // A newcomer: its ident, then its login's answer.
-    TReponse& reponse = reponses.emplace_back();
-    TKorClient* nouveau = Client(port, reponse, false);
-    ASSERT_TRUE(Attendre([nouveau] { return nouveau->GetIdentConnexionDirecte() != 0; }, 15000))
-        << "no connection ident for a newcomer";
-    Roles::IdentifierClient(nouveau, QStringLiteral("DUPONT"), QStringLiteral("prof"));
-    ASSERT_TRUE(Attendre([&] { Inonder(); return reponse.Recue; }, 15000)) << "a newcomer's login not answered";
-    EXPECT_EQ(reponse.Statut, TypeStatutConnection::AutoriseModif);
+    // Newcomers one after the other, the flood going on: each given its
+    // ident, then its login answered.
+    for (int k = 0; k < 3; ++k) {
+        SCOPED_TRACE(k);
+        TReponse& reponse = reponses.emplace_back();
+        TKorClient* nouveau = Client(port, reponse, false);
+        ASSERT_TRUE(Attendre([&] { Inonder(); return nouveau->GetIdentConnexionDirecte() != 0; }, 10000))
+            << "no connection ident for a newcomer";
+        Roles::IdentifierClient(nouveau, QStringLiteral("DUPONT"), QStringLiteral("prof"));
+        ASSERT_TRUE(Attendre([&] { Inonder(); return reponse.Recue; }, 10000)) << "a newcomer's login not answered";
+        EXPECT_EQ(reponse.Statut, TypeStatutConnection::AutoriseModif);
+    }
     EXPECT_TRUE(Servi(bon, 15000));
     ASSERT_EQ(relais.state(), QProcess::Running);
     OublierNonLecteursEtArreter();

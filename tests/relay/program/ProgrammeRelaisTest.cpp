@@ -398,37 +398,11 @@ TEST_F(ProgrammeRelais, AClientThatDoesNotReadItsAnswersLeavesTheOthersServed)
         }
     }
     ASSERT_GE(descripteur, 0);
-    // The first client's frame of a test order asking for a 64 KiB answer,
-    // as its transport would send it.
-    QByteArray trame;
-    {
-        OrdrePossede o(New<TOrdreEssai>(false));
-        // Letters at random: the frame does not shrink in its compression.
-        QString texte(64 * 1024, QLatin1Char(' '));
-        QRandomGenerator hasard(7);
-        for (QChar& c : texte)
-            c = QLatin1Char(char('a' + hasard.bounded(26)));
-        o->SetParametreString(1, QStringLiteral("echo:") + texte);
-        o->FInterlocuteur = versServeur[0];
-        // As a synchronous send asks.
-        o->FReponseAttendue = true;
-        Possede<TBinaryFormatter> f(New<TBinaryFormatter>());
-        f->WriteObjet(static_cast<IComportementLocal*>(o.get()), TFSModeRequete::Format());
-        const QByteArray requete = static_cast<TMemoryStream*>(f->GetFlux())->Data();
-        auto* interlocuteur = dynamic_cast<TInterlocuteurReseau*>(versServeur[0].get());
-        ASSERT_TRUE(interlocuteur);
-        TypeEnteteEnvoiOrdreReseau e;
-        e.InfosEchange = interlocuteur->GetInfosEchange(0);
-        e.NomOrdre = TypeChaineCourte128(o->ClassName());
-        e.IdentifiantInterlocuteur = versServeur[0]->GetIdentifiant();
-        e.Taille = uint32_t(requete.size());
-        TCodecTrame codec;
-        trame = codec.PreparerTrameEmission(
-            codec.CompresserMessage(TCodecTrame::ConstruireMessage(
-                0, CM_ENVOYER_OrdreReseau, e.InfosEchange,
-                {requete, QByteArray(reinterpret_cast<const char*>(&e), sizeof e)})),
-            clients[0]->GetCommunicationTcpClient()->GetInfosFlux().Format[FluxEmission]);
-    }
+    // The first client's frame of a test order asking for a 64 KiB answer
+    // (letters at random: it does not shrink in its compression), as a
+    // synchronous send asks.
+    const QByteArray trame = TrameOrdre(QStringLiteral("echo:") + LettresAuHasard(64 * 1024), 0, true);
+    ASSERT_FALSE(trame.isEmpty());
     // From now on nothing reads that connection: its client watches a
     // socket that stays silent, the test writes to it and never reads.
     const TConnexionReprise prise(descripteur);
@@ -521,31 +495,6 @@ TEST_F(ProgrammeRelaisMessageMaximal, AnOrderAndAnAnswerOfTheLargestMessageSizeA
 // A suite of its own: it starts the relay twenty times.
 class ProgrammeRelaisArret : public ProgrammeRelais {
 protected:
-    // The frame of a test order of ATexte from the first client, as its
-    // transport would send it.
-    QByteArray TrameOrdre(const QString& ATexte)
-    {
-        OrdrePossede o(New<TOrdreEssai>(false));
-        o->SetParametreString(1, ATexte);
-        o->FInterlocuteur = versServeur[0];
-        Possede<TBinaryFormatter> f(New<TBinaryFormatter>());
-        f->WriteObjet(static_cast<IComportementLocal*>(o.get()), TFSModeRequete::Format());
-        const QByteArray requete = static_cast<TMemoryStream*>(f->GetFlux())->Data();
-        auto* interlocuteur = dynamic_cast<TInterlocuteurReseau*>(versServeur[0].get());
-        if (!interlocuteur)
-            return {};
-        TypeEnteteEnvoiOrdreReseau e;
-        e.InfosEchange = interlocuteur->GetInfosEchange(0);
-        e.NomOrdre = TypeChaineCourte128(o->ClassName());
-        e.IdentifiantInterlocuteur = versServeur[0]->GetIdentifiant();
-        e.Taille = uint32_t(requete.size());
-        TCodecTrame codec;
-        return codec.PreparerTrameEmission(
-            codec.CompresserMessage(TCodecTrame::ConstruireMessage(
-                0, CM_ENVOYER_OrdreReseau, e.InfosEchange,
-                {requete, QByteArray(reinterpret_cast<const char*>(&e), sizeof e)})),
-            clients[0]->GetCommunicationTcpClient()->GetInfosFlux().Format[FluxEmission]);
-    }
     // The descriptor of the one client's connection to the relay on APort.
     static int DescripteurVers(uint16_t APort)
     {
