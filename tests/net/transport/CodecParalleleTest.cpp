@@ -1493,6 +1493,45 @@ TEST(CodecParalleleTcp, FramesInThePoolAreProcessedAtAStop)
     EXPECT_EQ(serveur.pool->OctetsReception(), 0);
 }
 
+// The link is lost while one of its frames is still in the pool, and the
+// handler of that frame waits for an answer over it in a nested loop: the
+// close, deferred behind the frame, does not wait for its handler; the wait
+// ends with the loss, not at its time limit.
+TEST(CodecParalleleTcp, AWaitInAHandlerEndsWhenItsLinkIsLost)
+{
+    BancEcho serveur(0);
+    auto pool = std::make_shared<TPoolCodec>(2);
+    ClientEcho client(serveur.Port(), pool, 0);
+    constexpr uint32_t OrdreAttente = 0x00700005;
+    struct TTraitement {
+        TCommunicationTcpClient* c = nullptr;
+        int resultat = -1;
+        bool Traiter(const sockaddr_in&, const TypeInfosEchange&, uint32_t, const uint8_t*, uint32_t)
+        {
+            resultat = c->EnvoyerDemandeTraitementLong(c->DuClient(0), true, TypeChaineCourte200(), 120000);
+            return true;
+        }
+    } traitement{&client.c};
+    client.c.DefinirOrdreReseau(OrdreAttente, QStringLiteral("ATTENTE"), 0, 0xFFFF,
+                                TypeTraitementOrdre::Methode<&TTraitement::Traiter>(&traitement));
+    ASSERT_TRUE(client.Connecter());
+    const int32_t ident = client.c.IdentConnexionDirecte();
+    TPoolRetenu retenu(*pool);
+    serveur.s.EnvoyerOrdre(TCommunicationTcpServeur::AuClient(ident), OrdreAttente, {Charge(3, 1000)});
+    ASSERT_TRUE(AttendreQue([&] { return pool->EnCours() >= 1; }));
+    // The main server goes: the close is seen while the frame is in the pool.
+    QTcpSocket* cote = CoteServeur(serveur, ident);
+    ASSERT_NE(cote, nullptr);
+    cote->abort();
+    LaisserTourner(300);
+    retenu.Lacher();
+    ASSERT_TRUE(AttendreQue([&] { return traitement.resultat != -1 && !client.c.Actif(); }, 20000))
+        << traitement.resultat << " " << client.c.Actif();
+    EXPECT_EQ(traitement.resultat, 0);
+    EXPECT_TRUE(AttendreQue([&] { return pool->EnCours() == 0; }));
+    EXPECT_EQ(pool->OctetsReception(), 0);
+}
+
 // At a stop, a frame the system still holds (the loop has not turned since
 // it came) is read and processed, whichever loop runs.
 TEST(CodecParalleleTcp, AFrameTheSystemHoldsIsProcessedAtAStop)
