@@ -161,7 +161,10 @@ void TEchangeOrdresReseau::EnvoyerOrdreReseauSynchrone(uint8_t AProtocole, const
     QByteArray octets = EcrireRequete(AOrdre);
     Envoyer(AProtocole, AInfosEchange, AOrdre, AAutorisationsSpeciales, octets);
 
-    if (!attente->ReponseArrivee) {
+    // Over a link lost, or during a stop's drain, no answer comes: the
+    // frames received before are handed over without this wait.
+    const TCommunicationIp* transport = Transport(AProtocole);
+    if (!attente->ReponseArrivee && transport && transport->AttenteReponsePossible()) {
         QEventLoop boucle;
         attente->Boucle = &boucle;
         QTimer minuteur;

@@ -167,6 +167,12 @@ void TKorClientServeur::BrancherEvenementsTcp()
         if (FVie.Vivant())
             ReceptionReponseOrdreTcp(i, n, p, t);
     });
+    // A synchronous send that waits on a link lost ends then, not at the
+    // close, which waits behind the frame whose handler sent it.
+    tcp->SetSurPerteLien([this](TCommunicationTcp*) {
+        if (FVie.Vivant() && FEchange->EnvoiEnCours())
+            FEchange->Interrompre();
+    });
 }
 
 void TKorClientServeur::SurDesactivationTcp(TCommunicationIp* ASender)

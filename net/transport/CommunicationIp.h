@@ -98,6 +98,9 @@ class TCommunicationIp : public TObject {
     bool Desactiver(TypeModeDeconnexionApplicatif AMode = TypeModeDeconnexionApplicatif::MDA_Aucun,
                     bool AForcer = false);
     bool Actif() const { return FActif; }
+    // An answer may still come over it: a synchronous send waits for one
+    // only then (not over a link lost, nor during a stop's drain).
+    virtual bool AttenteReponsePossible() const { return FActif; }
 
     void EnvoyerOrdre(const TypeInfosEchange& AInfosEchange, uint32_t AOrdreID, uint8_t AVersion = 0);
     // The parameters are the arrays taken from the last to the first.

@@ -7,6 +7,7 @@
 #include "net/wire/TraceSimple.h"
 #include "net/wire/UtilitairesReseau.h"
 
+#include <QDeadlineTimer>
 #include <QHostAddress>
 #include <QTcpSocket>
 #include <QTimer>
@@ -30,6 +31,12 @@ namespace sorv {
 namespace {
 
 const char* const ProprieteLecturePlanifiee = "sorvLecturePlanifiee";
+
+qint64 MaintenantMs()
+{
+    return std::chrono::duration_cast<std::chrono::milliseconds>(std::chrono::steady_clock::now().time_since_epoch())
+        .count();
+}
 
 constexpr qsizetype CapaciteLotGardee = 256 * 1024;
 constexpr size_t LotsGardesMax = 8;
@@ -139,6 +146,7 @@ void TCommunicationTcp::ReinitialiserConnexion(TConnexionTcp& AConnexion)
     AConnexion.OctetsReponses = 0;
     AConnexion.ReponseConnue = 0;
     AConnexion.ReponseVue = false;
+    AConnexion.Progres.reset();
 }
 
 void TCommunicationTcp::OublierConnexion(const QTcpSocket* ASocket)
@@ -435,6 +443,7 @@ bool TCommunicationTcp::ActiverCommunication()
         QStringLiteral("TCommunicationTcp(%x).ActiverCommunication (port local = \"%s\", adresse locale = \"%s\") --->"),
         {objet, FPortLocal, FAdresseLocal}, 1);
     TTraceSimple::Indenter(NomTraceReseau);
+    ReinitialiserEtatActivation();
     const bool r = TCommunicationIp::ActiverCommunication();
     TTraceSimple::Desindenter(NomTraceReseau);
     TTraceSimple::FormatterEtTracer(NomTraceReseau, QStringLiteral("TCommunicationTcp(%x).ActiverCommunication () <---"),
@@ -450,8 +459,14 @@ bool TCommunicationTcp::DesactiverCommunication(TypeModeDeconnexionApplicatif AM
                                     {objet, int(AMode)}, 1);
     // What was received is handed over first, the pool's frames included.
     AcheverReceptions();
+    const QPointer<QObject> vivant(Contexte());
     FVidange = true;
     const bool r = TCommunicationIp::DesactiverCommunication(AMode);
+    if (!vivant)
+        return r;
+    // The drain is over with the deactivation: the next activation holds,
+    // takes turns and hands over as the first did.
+    FVidange = false;
     // What waited for the queue is free to go on (or to find it closed).
     SuivreFileEmission(0);
     for (const auto& [s, c] : FConnexions) {
@@ -465,14 +480,56 @@ bool TCommunicationTcp::DesactiverCommunication(TypeModeDeconnexionApplicatif AM
     FTimerKeepAlive->stop();
     FTraitementLongEnCours = false;
     FTraceDebugME.reset();
+    ReinitialiserEtatActivation();
     TTraceSimple::FormatterEtTracer(NomTraceReseau,
                                     QStringLiteral("TCommunicationTcp(%x).DesactiverCommunication () <---"), {objet}, 1);
     return r;
 }
 
+void TCommunicationTcp::ReinitialiserEtatActivation()
+{
+    FVidange = false;
+    // The rounds waited on the connections of before; a full link of
+    // before says so now that it is empty (its owner reads again).
+    FTours.clear();
+    FToursNouveaux.clear();
+    for (const auto& [s, c] : FConnexions) {
+        c->EnTour = false;
+        c->Tour = 0;
+    }
+    FDelestageEnCours = false;
+    SuivreFileEmission(0);
+}
+
 namespace {
 int64_t TrameInachevee(TBufferDynamique& ABuffer);
+
+// The deadline of the stop under way (main thread only); invalid when none.
+QDeadlineTimer EcheanceArretEnCours{QDeadlineTimer::Forever};
+bool ArretEnCours = false;
 } // namespace
+
+TCommunicationTcp::TEcheanceArret::TEcheanceArret(int ADelaiMs)
+{
+    if (ArretEnCours)
+        return;
+    FPremiere = true;
+    ArretEnCours = true;
+    EcheanceArretEnCours.setRemainingTime(ADelaiMs);
+}
+
+TCommunicationTcp::TEcheanceArret::~TEcheanceArret()
+{
+    if (FPremiere)
+        ArretEnCours = false;
+}
+
+int TCommunicationTcp::TEcheanceArret::Restant(int ADelaiMs)
+{
+    if (!ArretEnCours)
+        return ADelaiMs;
+    return int(std::clamp<qint64>(EcheanceArretEnCours.remainingTime(), 0, ADelaiMs));
+}
 
 void TCommunicationTcp::AcheverReceptions(int ADelaiMs)
 {
@@ -481,6 +538,9 @@ void TCommunicationTcp::AcheverReceptions(int ADelaiMs)
     const QPointer<QObject> vivant(Contexte());
     QElapsedTimer chrono;
     chrono.start();
+    // What is here already is handed over whatever is left of the stop's
+    // time; only the waits for peers are bounded by it.
+    ADelaiMs = TEcheanceArret::Restant(ADelaiMs);
     FVidange = true;
     // Peers whose stream has ended: nothing more to wait for.
     std::vector<int> finis;
@@ -488,7 +548,7 @@ void TCommunicationTcp::AcheverReceptions(int ADelaiMs)
     // read frames behind those it processed, and put them in the pool. A
     // frame under way counts as received: its end is waited for, its
     // sender is sending it.
-    for (int tour = 0; tour < 100000 && vivant && FActif && chrono.elapsed() < ADelaiMs; ++tour) {
+    for (int tour = 0; tour < 100000 && vivant && FActif && (tour == 0 || chrono.elapsed() < ADelaiMs); ++tour) {
         std::vector<QPointer<QTcpSocket>> sockets;
         for (const auto& [s, c] : FConnexions)
             if (c->Socket)
@@ -496,7 +556,7 @@ void TCommunicationTcp::AcheverReceptions(int ADelaiMs)
         bool avance = false;
         std::vector<pollfd> attente;
         for (const QPointer<QTcpSocket>& s : sockets) {
-            if (!vivant || !FActif || chrono.elapsed() >= ADelaiMs)
+            if (!vivant || !FActif || (tour > 0 && chrono.elapsed() >= ADelaiMs))
                 break;
             TConnexionTcp* c = Connexion(s);
             if (!c)
@@ -592,6 +652,16 @@ void TCommunicationTcp::TraiterReceptionAvantFermeture(QTcpSocket* ASocket)
     // waiting behind a handler would otherwise go with the connection.
     if (FActif && ASocket)
         TraiterLecture(QPointer<QTcpSocket>(ASocket));
+}
+
+void TCommunicationTcp::RemettreReceptions(QTcpSocket* ASocket)
+{
+    if (!FActif || !ASocket)
+        return;
+    const QPointer<QTcpSocket> s(ASocket);
+    TraiterReceptionAvantFermeture(s);
+    if (s && FActif)
+        FFilesCodec->AcheverReception(s);
 }
 
 void TCommunicationTcp::ApresReception(QTcpSocket* ASocket, std::function<void()> AAction)
@@ -690,12 +760,13 @@ bool TCommunicationTcp::TraiterLecture(const QPointer<QTcpSocket>& ASocket, int 
         // answers queued or on their way waits for room (its orders would
         // add to them), one that holds nothing of the kind is read (a client
         // that reads its answers is served whatever the others hold); a
-        // frame admitted goes on. The link (whose queues are not counted)
-        // waits for room in what is received alone.
-        if (place > 0 && PoolCodec() && !connexion->Admise() && !PlaceBudget(TFilesCodec::PlafondDecodage(0))) {
+        // frame admitted goes on. The link (whose queues are not counted) is
+        // always read: what it brings goes to the clients it is for, and
+        // those that do not drain it are the ones cut.
+        if (place > 0 && PoolCodec() && FSeuilHautEmissionConnexion > 0 && !connexion->Admise()
+            && !PlaceBudget(TFilesCodec::PlafondDecodage(0))) {
             PlanifierDelestage();
-            if ((FSeuilHautEmissionConnexion <= 0 || connexion->FileComptee + connexion->OctetsReponses > 0)
-                && !FVidange) {
+            if (connexion->FileComptee + connexion->OctetsReponses > 0 && !FVidange) {
                 place = 0;
                 AttendreBudgetReception(*connexion);
             }
@@ -720,11 +791,8 @@ bool TCommunicationTcp::TraiterLecture(const QPointer<QTcpSocket>& ASocket, int 
                 return false;
             if (lu == 0)
                 return true;
-            connexion->ReceptionDepuis.start();
         } else if (place > 0) {
             buffer.LireSocket(ASocket, place);
-            if (buffer.GetSize() != avant)
-                connexion->ReceptionDepuis.start();
         }
         // A frame that has ended gives its room back before it is processed.
         if (PoolCodec() && buffer.PlafondTrame() < 0)
@@ -819,9 +887,10 @@ bool TCommunicationTcp::AdmettreTrame(TConnexionTcp& AConnexion, TBufferDynamiqu
     LibererAdmission(AConnexion);
     if (total < SeuilAdmissionTrame)
         return true;
-    // A frame larger than the whole budget is admitted alone.
+    // A frame larger than the whole budget is admitted alone. The link's are
+    // admitted whatever the budget holds: it is always read.
     TPoolCodec* pool = PoolCodec();
-    if (!PlaceBudget(total) && pool->OctetsReception() > 0) {
+    if (FSeuilHautEmissionConnexion > 0 && !PlaceBudget(total) && pool->OctetsReception() > 0) {
         // Room may come from those that hold it and do not drain.
         PlanifierDelestage();
         return false;
@@ -999,9 +1068,9 @@ void TCommunicationTcp::CompterFileConnexion(TConnexionTcp& AConnexion, int64_t 
     const int64_t avant = std::exchange(AConnexion.FileComptee, ATaille);
     if (ATaille == avant)
         return;
-    // A queue that starts to fill: whether it drains counts from now.
-    if (avant == 0) {
-        AConnexion.EmissionDepuis.start();
+    // A queue that starts to fill: whether it drains is watched from now.
+    if (avant == 0 && ATaille > 0 && FSeuilHautEmissionConnexion > 0) {
+        NoterProgres(AConnexion, MaintenantMs());
         DemarrerSurveillance();
     }
     if (TPoolCodec* pool = PoolCodec()) {
@@ -1029,10 +1098,61 @@ void TCommunicationTcp::CompterLu(TConnexionTcp& AConnexion, TBufferDynamique& A
         PlanifierDelestage();
 }
 
-bool TCommunicationTcp::ConnexionSeVide(const QTcpSocket* ASocket) const
+void TCommunicationTcp::NoterProgres(TConnexionTcp& AConnexion, qint64 AMaintenant)
 {
-    const TConnexionTcp* c = Connexion(ASocket);
-    return !c || !(c->EmissionArretee(FDelaiDrainage) || c->ReceptionArretee(FDelaiDrainage));
+    const bool emission = AConnexion.FileComptee > 0;
+    const bool reception = AConnexion.ReceptionEnCours();
+    if ((!emission && !reception) || !AConnexion.Socket)
+        return;
+    TCompteursSocket compteurs;
+    if (!LireCompteursSocket(int(AConnexion.Socket->socketDescriptor()), compteurs))
+        return;
+    if (!AConnexion.Progres)
+        AConnexion.Progres = std::make_unique<TConnexionTcp::TSuiviProgres>();
+    TConnexionTcp::TSuiviProgres& p = *AConnexion.Progres;
+    p.MssEmission = compteurs.MssEmission;
+    if (emission)
+        p.Emission.Noter(AMaintenant, compteurs.Acquittes, FenetreProgres(AConnexion, true));
+    if (reception)
+        p.Reception.Noter(AMaintenant, compteurs.Recus, FenetreProgres(AConnexion, false));
+}
+
+qint64 TCommunicationTcp::FenetreProgres(const TConnexionTcp& AConnexion, bool AEmission) const
+{
+    if (FFenetreProgres > 0)
+        return FFenetreProgres;
+    // A sender's bytes come as it writes them; a reader's window opens a
+    // segment or two at a time: two and a half segments at 32 KiB/s.
+    const int64_t mss = AEmission && AConnexion.Progres ? AConnexion.Progres->MssEmission : 0;
+    return std::clamp<qint64>(mss * 5 * 1000 / (2 * 32 * 1024), 1000, 8000);
+}
+
+bool TCommunicationTcp::EmissionLente(TConnexionTcp& AConnexion, qint64 AMaintenant)
+{
+    if (AConnexion.FileComptee <= 0 || !AConnexion.Progres)
+        return false;
+    const TProgres& p = AConnexion.Progres->Emission;
+    return p.Immobile(AMaintenant) >= FDelaiDrainage
+        && p.Lent(AMaintenant, FenetreProgres(AConnexion, true), FDebitDrainageMin);
+}
+
+bool TCommunicationTcp::ReceptionLente(TConnexionTcp& AConnexion, qint64 AMaintenant)
+{
+    if (!AConnexion.ReceptionEnCours() || !AConnexion.Progres)
+        return false;
+    const TProgres& p = AConnexion.Progres->Reception;
+    return p.Immobile(AMaintenant) >= FDelaiDrainage
+        && p.Lent(AMaintenant, FenetreProgres(AConnexion, false), FDebitDrainageMin);
+}
+
+bool TCommunicationTcp::ConnexionSeVide(const QTcpSocket* ASocket)
+{
+    TConnexionTcp* c = Connexion(ASocket);
+    if (!c)
+        return true;
+    const qint64 maintenant = MaintenantMs();
+    NoterProgres(*c, maintenant);
+    return !(EmissionLente(*c, maintenant) || ReceptionLente(*c, maintenant));
 }
 
 bool TCommunicationTcp::BudgetDepasse()
@@ -1081,22 +1201,33 @@ void TCommunicationTcp::Delester()
     if (!pool || !FActif || FSeuilHautEmissionConnexion <= 0 || !BudgetDepasse())
         return;
     // Those that do not drain, the largest first (Envoy's overload action
-    // that resets the streams with the largest buffers).
+    // that resets the streams with the largest buffers); a client whose
+    // bytes move steadily, however slowly, is none of them.
+    const qint64 maintenant = MaintenantMs();
     std::vector<std::pair<int64_t, std::shared_ptr<TConnexionTcp>>> candidats;
-    for (const auto& [s, c] : FConnexions)
-        if (c->Socket && !c->Coupee && (c->EmissionArretee(FDelaiDrainage) || c->ReceptionArretee(FDelaiDrainage)))
+    for (const auto& [s, c] : FConnexions) {
+        if (!c->Socket || c->Coupee)
+            continue;
+        NoterProgres(*c, maintenant);
+        if (EmissionLente(*c, maintenant) || ReceptionLente(*c, maintenant))
             candidats.emplace_back(c->Tenu() + FFilesCodec->OctetsEnVol(c->Codec), c);
+    }
     std::sort(candidats.begin(), candidats.end(), [](const auto& a, const auto& b) { return a.first > b.first; });
     for (const auto& [tenu, c] : candidats) {
         if (!FActif || !BudgetDepasse())
             break;
         if (!c->Socket || c->Coupee || Connexion(c->Socket) != c.get())
             continue;
-        const qint64 depuis = c->EmissionArretee(FDelaiDrainage) ? c->EmissionDepuis.elapsed() : c->ReceptionDepuis.elapsed();
-        Couper(*c, QStringLiteral("budget de %1 octets dépassé (%2 tenus), la connexion ne se vide pas depuis %3 ms")
+        const bool emission = EmissionLente(*c, maintenant);
+        const TProgres& p = emission ? c->Progres->Emission : c->Progres->Reception;
+        Couper(*c, QStringLiteral("budget de %1 octets dépassé (%2 tenus), la connexion ne se vide pas "
+                                  "(%3, immobile depuis %4 ms, moins de %5 octets/s sur %6 ms)")
                        .arg(pool->BudgetReception())
                        .arg(pool->OctetsReception() + pool->OctetsEmission())
-                       .arg(depuis));
+                       .arg(emission ? QStringLiteral("sa file") : QStringLiteral("sa trame"))
+                       .arg(p.Immobile(maintenant))
+                       .arg(FDebitDrainageMin)
+                       .arg(FenetreProgres(*c, emission)));
     }
 }
 
@@ -1107,20 +1238,24 @@ void TCommunicationTcp::Surveiller()
         return;
     }
     bool suivre = false;
+    const qint64 maintenant = MaintenantMs();
     std::vector<std::shared_ptr<TConnexionTcp>> lents;
     for (const auto& [s, c] : FConnexions) {
         if (!c->Socket || c->Coupee)
             continue;
         if (c->FileComptee > 0 || c->Retenue || c->LectureEnAttente || c->LuCompte > 0)
             suivre = true;
+        // What moved since the last look: a window's worth is kept.
+        NoterProgres(*c, maintenant);
         // Past its mark, its queue full, and nothing read for that long.
-        if (FDelaiEcriture > 0 && c->Retenue && c->EmissionArretee(FDelaiEcriture))
+        if (FDelaiEcriture > 0 && c->Retenue && c->FileComptee > 0 && c->Progres
+            && c->Progres->Emission.Immobile(maintenant) >= FDelaiEcriture)
             lents.push_back(c);
     }
     for (const std::shared_ptr<TConnexionTcp>& c : lents)
         if (FActif && c->Socket && !c->Coupee && Connexion(c->Socket) == c.get())
             Couper(*c, QStringLiteral("au-delà de sa marque, rien lu depuis %1 ms (délai d'écriture)")
-                           .arg(c->EmissionDepuis.elapsed()));
+                           .arg(c->Progres->Emission.Immobile(maintenant)));
     if (!FActif)
         return;
     if (BudgetDepasse()) {
@@ -1229,13 +1364,6 @@ void TCommunicationTcp::SuivreFileConnexion(QTcpSocket* ASocket, int64_t ATaille
         PlanifierLecture(ASocket);
 }
 
-namespace {
-qint64 MaintenantMs()
-{
-    return std::chrono::duration_cast<std::chrono::milliseconds>(std::chrono::steady_clock::now().time_since_epoch())
-        .count();
-}
-} // namespace
 
 void TCommunicationTcp::AttendreReponse(QTcpSocket* ASocket, int64_t AOctets)
 {
@@ -1359,9 +1487,6 @@ void TCommunicationTcp::ViderFile(QTcpSocket* ASocket, TBufferDynamique& AFile)
 
 void TCommunicationTcp::EvenementEcriture(QTcpSocket* ASocket)
 {
-    // The system took bytes of it: its queue drains.
-    if (TConnexionTcp* c = Connexion(ASocket))
-        c->EmissionDepuis.start();
     TInfosConnexion infos;
     if (GetInfosConnexion(ASocket, FluxEmission, infos)) {
         ViderFile(ASocket, *infos.Buffer);
@@ -1592,6 +1717,7 @@ void TCommunicationTcp::ViderFermeturesArret()
     std::vector<QPointer<QTcpSocket>> sockets = std::exchange(FFermeturesArret, {});
     if (FEnDestruction)
         return;
+    const int delai = TEcheanceArret::Restant(DelaiVidangeArret);
     int64_t reste = 0;
     for (;;) {
         std::vector<pollfd> attente;
@@ -1606,7 +1732,7 @@ void TCommunicationTcp::ViderFermeturesArret()
                 attente.push_back({int(s->socketDescriptor()), POLLOUT, 0});
             }
         }
-        const qint64 temps = DelaiVidangeArret - chrono.elapsed();
+        const qint64 temps = delai - chrono.elapsed();
         if (attente.empty() || temps <= 0)
             break;
         ::poll(attente.data(), nfds_t(attente.size()), int(std::min<qint64>(temps, 50)));
@@ -1617,7 +1743,7 @@ void TCommunicationTcp::ViderFermeturesArret()
             journaux->Ecrire(QStringLiteral("Base"), SJournalAnomalie,
                              QStringLiteral("Arrêt : %1 octets non envoyés après %2 ms (le pair ne lit plus)")
                                  .arg(reste)
-                                 .arg(DelaiVidangeArret),
+                                 .arg(chrono.elapsed()),
                              QStringLiteral("ViderFermeturesArret"), 1);
     }
 }

@@ -122,6 +122,14 @@ class TCommunicationTcp : public TCommunicationIp {
         FSurSaturationEmission.Installer(std::move(AHandler));
     }
     bool EmissionSaturee() const { return FEmissionSaturee; }
+    // The link to the peer is lost (its socket closed or failed): fired at
+    // once, once what was received has been handed over, before the close
+    // itself is acted on; what waits for an answer over it ends then.
+    void SetSurPerteLien(std::function<void(TCommunicationTcp*)> AHandler)
+    {
+        FSurPerteLien.Installer(std::move(AHandler));
+    }
+    bool AttenteReponsePossible() const override { return FActif && !FVidange; }
     // While suspended, no frame is processed (nor more read of a connection
     // that waits for it); then they go in turns (AttendreTour).
     void SuspendreLectures(bool ASuspendre);
@@ -193,19 +201,28 @@ class TCommunicationTcp : public TCommunicationIp {
     static constexpr int64_t SeuilAdmissionTrame = int64_t(1) << 20;
     int FDelaiTrameInachevee = 60000;
     int64_t OctetsAdmis() const;
-    // A queue that has sent nothing for this long does not drain: once the
-    // budget is spent, the connections that hold the most and do not drain
-    // (their queue, or a frame they stopped sending) are cut, largest
-    // first, until it is down to three quarters (Envoy's overload action):
-    // the link keeps room to read the answers in. In ms.
+    // Once the budget is spent, the connections that hold the most and do
+    // not drain (their queue, or a frame they send) are cut, largest first,
+    // until it is down to three quarters (Envoy's overload action): the
+    // link keeps room to read the answers in. A connection drains when its
+    // bytes move: what its peer acknowledged of its queue, or what came of
+    // its frame while it was read, at least FDebitDrainageMin bytes a
+    // second over a window of FFenetreProgres ms. Its window (0: judged
+    // from the segments) is a second, longer where segments are large: a
+    // slow reader makes room for one seconds apart (five seconds on
+    // loopback, whose segments are 64 KiB). A client reading 16 KiB/s (32
+    // on loopback) is never taken for one that stopped. Nor is one whose
+    // bytes moved less than FDelaiDrainage ms ago.
     int FDelaiDrainage = 250;
+    int64_t FDebitDrainageMin = 8 * 1024;
+    int FFenetreProgres = 0;
     // A client past its own mark that has read nothing for this long is
     // closed (HAProxy's timeout client, which counts writes too). In ms, 0:
     // none.
     int FDelaiEcriture = 30000;
-    // The connection neither has a queue that sends nothing nor a frame it
-    // stopped sending while read, for FDelaiDrainage.
-    bool ConnexionSeVide(const QTcpSocket* ASocket) const;
+    // The connection neither has a queue nor a frame under way whose bytes
+    // do not move (above).
+    bool ConnexionSeVide(const QTcpSocket* ASocket);
     // At a stop, what was received is handed over: the frames in the codec
     // pool are decoded now (on the loop, or waited for on the worker that
     // has one) and processed in order, with the frames read behind them,
@@ -216,6 +233,22 @@ class TCommunicationTcp : public TCommunicationIp {
     // that the answers that came down reach their clients.
     static constexpr int DelaiVidangeArret = 2000;
     void AcheverReceptions(int ADelaiMs = DelaiVidangeArret);
+    // One stop of the program (the listener, then the link): its drains
+    // share one deadline, DelaiVidangeArret from its start, instead of one
+    // each. Set and cleared by the stop that makes it; the drains of a
+    // stop within it keep the outer deadline.
+    class TEcheanceArret {
+    public:
+        explicit TEcheanceArret(int ADelaiMs = DelaiVidangeArret);
+        ~TEcheanceArret();
+        TEcheanceArret(const TEcheanceArret&) = delete;
+        TEcheanceArret& operator=(const TEcheanceArret&) = delete;
+        // What is left of ADelaiMs, or of the stop's deadline under way.
+        static int Restant(int ADelaiMs);
+
+    private:
+        bool FPremiere = false;
+    };
     // Connections cut for the budget or their write time-out since the
     // transport was made.
     int64_t ConnexionsDelestees() const { return FConnexionsDelestees; }
@@ -308,6 +341,15 @@ protected:
     // notices): now, or once the socket's frames in the pool are handed
     // over, in order with what already waits for them.
     void ApresReception(QTcpSocket* ASocket, std::function<void()> AAction);
+    // What the socket has received is handed over now, the frames in the
+    // pool included (decoded on the loop, or waited for on the worker that
+    // has one), in order.
+    void RemettreReceptions(QTcpSocket* ASocket);
+    void SignalerPerteLien()
+    {
+        if (FSurPerteLien)
+            FSurPerteLien(this);
+    }
     // The connection events, to their owner if any.
     void SignalerConnexion(int32_t AIdentConnexion, int32_t AIdentConnexionServeur);
     void SignalerDeconnexion(int32_t AIdentConnexion, int32_t AIdentConnexionServeur);
@@ -408,8 +450,12 @@ private:
     void SurveillerAdmissions();
     bool FAttenteBudget = false;
     bool FLecturesSuspendues = false;
-    // A stop's drain under way: nothing is held.
+    // A stop's drain under way: nothing is held. Set and cleared by the
+    // drain, and by the deactivation around it.
     bool FVidange = false;
+    // What belongs to one activation goes with it: a transport turned off
+    // and on again is what it was at its start.
+    void ReinitialiserEtatActivation();
     // Sockets closed at a stop: what they hold unsent goes, within the
     // drain, before the transport lets them go.
     std::vector<QPointer<QTcpSocket>> FFermeturesArret;
@@ -422,6 +468,13 @@ private:
     void DemarrerSurveillance();
     // Past the budget, and until it is down to three quarters of it.
     bool BudgetDepasse();
+    // What moved on the connection, noted from the system's counts, each
+    // way that has something waiting to move.
+    void NoterProgres(TConnexionTcp& AConnexion, qint64 AMaintenant);
+    qint64 FenetreProgres(const TConnexionTcp& AConnexion, bool AEmission) const;
+    // Its queue, or its frame under way, does not drain (above).
+    bool EmissionLente(TConnexionTcp& AConnexion, qint64 AMaintenant);
+    bool ReceptionLente(TConnexionTcp& AConnexion, qint64 AMaintenant);
     bool FDelestageEnCours = false;
     // Cut (its queue dropped, its connection closed), journalled with who,
     // how much it held and why.
@@ -447,6 +500,7 @@ private:
     bool PlaceBudget(int64_t AOctets) const;
     bool FEmissionSaturee = false;
     TCrochet<void(TCommunicationTcp*, bool)> FSurSaturationEmission;
+    TCrochet<void(TCommunicationTcp*)> FSurPerteLien;
 
     // Batch buffers kept for the next batches: freed after each send and
     // taken again at the next, a batch's memory went back to the system and

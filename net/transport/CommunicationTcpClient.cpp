@@ -106,7 +106,10 @@ void TCommunicationTcpClient::CreerSocket()
         }
     });
     QObject::connect(s, &QTcpSocket::disconnected, Contexte(), [this, s] { DeconnexionApresReception(s); });
+    QObject::connect(s, &QTcpSocket::disconnected, Contexte(), [this, s] { PerteLien(s); });
+    QObject::connect(s, &QAbstractSocket::errorOccurred, Contexte(), [this, s] { PerteLien(s); });
     FConnecte = false;
+    FLienPerdu = false;
     TCommunicationTcp::CreerSocket();
 }
 
@@ -215,7 +218,10 @@ void TCommunicationTcpClient::AccepterConnexionServeur(QTcpSocket* ASocket)
     BrancherSocket(ASocket);
     QObject::connect(ASocket, &QTcpSocket::disconnected, Contexte(),
                      [this, ASocket] { DeconnexionApresReception(ASocket); });
+    QObject::connect(ASocket, &QTcpSocket::disconnected, Contexte(), [this, ASocket] { PerteLien(ASocket); });
+    QObject::connect(ASocket, &QAbstractSocket::errorOccurred, Contexte(), [this, ASocket] { PerteLien(ASocket); });
     FConnecte = true;
+    FLienPerdu = false;
     SignalerConnexion(FIdentConnexionDirecte, 0);
     DemarrerKeepAlive();
 }
@@ -232,6 +238,26 @@ void TCommunicationTcpClient::DeconnexionApresReception(QTcpSocket* ASocket)
         } catch (const std::exception&) {
             // The link is down either way.
         }
+    });
+}
+
+void TCommunicationTcpClient::PerteLien(QTcpSocket* ASocket)
+{
+    // A connect that fails is no loss: nothing waited on it.
+    if (!FActif || ASocket != SocketCourant() || std::exchange(FLienPerdu, true))
+        return;
+    // The close waits behind the frames received, one of which may be in a
+    // handler that waits for an answer in a nested loop (or the stop's
+    // drain that would run it): what was received is handed over here,
+    // and what still waits ends, from the loop's next turn.
+    PlanifierTraitement([this, s = QPointer<QTcpSocket>(ASocket), vivant = QPointer<QObject>(Contexte())] {
+        if (!vivant || !s || s != SocketCourant() || !FActif)
+            return;
+        RemettreReceptions(s);
+        if (!vivant || s != SocketCourant())
+            return;
+        AbandonnerOrdreSynchrone();
+        SignalerPerteLien();
     });
 }
 
@@ -368,6 +394,11 @@ bool TCommunicationTcpClient::AttendreOrdreSynchrone(int ATempsMax)
         minuterie.setSingleShot(true);
         QObject::connect(&minuterie, &QTimer::timeout, &boucle, [this] { AbandonnerOrdreSynchrone(); });
         minuterie.start(ATempsMax);
+    }
+    // Over a link lost, or during a stop's drain, no answer comes.
+    if (!AttenteReponsePossible()) {
+        AbandonnerOrdreSynchrone();
+        return !FFinApplication;
     }
     FAttentes.push_back(&boucle);
     // Asked to end: abandoned, as at the application's end.

@@ -31,6 +31,7 @@ class TCommunicationTcpClient : public TCommunicationTcp {
     ~TCommunicationTcpClient() override;
 
     bool Connecte() const { return FConnecte; }
+    bool AttenteReponsePossible() const override { return TCommunicationTcp::AttenteReponsePossible() && !FLienPerdu; }
     int32_t IdentConnexionDirecte() const { return FIdentConnexionDirecte; }
     int32_t IdentConnexionServeurDonnees() const { return FIdentConnexionServeurDonnees; }
     int32_t IdentConnexionQuatrieme() const { return FIdentConnexionQuatrieme; }
@@ -162,6 +163,10 @@ private:
     QPointer<QTcpSocket> FSocketServeur;
     std::array<TRefBufferDynamique, 2> FBuffersCommunication;
     bool FConnecte = false;
+    // Its socket closed or failed: no answer comes over it any more, though
+    // the close waits behind the frames it received.
+    bool FLienPerdu = false;
+    void PerteLien(QTcpSocket* ASocket);
     int32_t FIdentConnexionDirecte = 0;
     int32_t FIdentConnexionServeurDonnees = 0;
     int32_t FIdentConnexionQuatrieme = 0;

@@ -10,6 +10,7 @@
 // the roles read them. Main thread only.
 
 #include "net/transport/FilesCodec.h"
+#include "net/transport/ProgresSocket.h"
 
 #include <QByteArray>
 #include <QElapsedTimer>
@@ -18,6 +19,7 @@
 
 #include <cstdint>
 #include <deque>
+#include <memory>
 #include <utility>
 
 namespace sorv {
@@ -116,33 +118,29 @@ public:
     // The frame at the front of its buffer has not ended.
     bool TrameEnCours = false;
 
-    // Since when nothing of its queue has gone (restarted by each write the
-    // system takes, and when its queue starts to fill): a queue that does
-    // not drain for a while is the peer's, not the relay's.
-    QElapsedTimer EmissionDepuis;
-    // Since when nothing came from it while it was read: the relay's own
-    // pauses (its mark, room in the budget, the link full) do not count;
-    // the clock starts again when it is read again.
-    QElapsedTimer ReceptionDepuis;
+    // Not read by the relay now (its mark, room in the budget, the link
+    // full): its stalls do not count meanwhile.
     bool Bloquee = false;
+    // What its peer acknowledged of what it was sent, and what came from
+    // it while it was read, watched while its queue holds bytes or a frame
+    // of it is under way: whether it drains is judged by the bytes that
+    // moved over a window, not by when an event came. Made when first
+    // needed: an idle client carries none.
+    struct TSuiviProgres {
+        TProgres Emission;
+        TProgres Reception;
+        int MssEmission = 0;
+    };
+    std::unique_ptr<TSuiviProgres> Progres;
     // Cut for the budget or its write time-out, once.
     bool Coupee = false;
 
     // What it holds that the budget counts: its queue, its read-ahead, its
     // frame admitted (its frames in the pool count in the pool).
     int64_t Tenu() const { return FileComptee + LuCompte + Admis; }
-    // Its queue holds bytes that have not moved for ADelai ms.
-    bool EmissionArretee(qint64 ADelai) const
-    {
-        return FileComptee > 0 && EmissionDepuis.isValid() && EmissionDepuis.elapsed() >= ADelai;
-    }
-    // It holds bytes of a frame it has not sent more of for ADelai ms of
-    // being read.
-    bool ReceptionArretee(qint64 ADelai) const
-    {
-        return (Admise() || TrameEnCours) && !Bloquee && ReceptionDepuis.isValid()
-            && ReceptionDepuis.elapsed() >= ADelai;
-    }
+    // A frame of it is under way while it is read: what comes of it is
+    // watched.
+    bool ReceptionEnCours() const { return (Admise() || TrameEnCours) && !Bloquee; }
     // The relay stops reading it (ABloquee), or reads it again: its stall
     // clock counts only the time it is read.
     void Bloquer(bool ABloquee)
@@ -151,9 +149,11 @@ public:
             return;
         Bloquee = ABloquee;
         if (!ABloquee) {
-            ReceptionDepuis.start();
             if (Admise())
                 AdmisDepuis.start();
+            // What came while it was not read says nothing of its sender.
+            if (Progres)
+                Progres->Reception.Oublier();
         }
     }
 

@@ -450,7 +450,9 @@ void TApplicationRelaisSorv::Finaliser()
         // Whatever asked for it, this is a stop: the link's end is no loss.
         if (FPersonnalisation)
             FPersonnalisation->SignalerArret();
-        // The listener goes first: its clients are told, then the link.
+        // The listener goes first: its clients are told, then the link. The
+        // drains of both share the stop's one deadline.
+        const TCommunicationTcp::TEcheanceArret echeance;
         if (IPtr<IServeur> ecoute = GetServeur()) {
             TContexteDesactivation c;
             c.FMotif = TypeModeDeconnexionApplicatif::MDA_Aucun;

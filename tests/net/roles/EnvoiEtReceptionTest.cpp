@@ -3,7 +3,14 @@
 // received it and from where.
 #include "tests/net/roles/BancRoles.h"
 
+#include "net/transport/PoolCodec.h"
+
+#include <QElapsedTimer>
+
 #include <arpa/inet.h>
+
+#include <atomic>
+#include <thread>
 
 namespace sorv::essai {
 
@@ -115,6 +122,59 @@ TEST_F(EnvoiEtReception, AClientKeepsPendingEntriesAServerDoesNot)
     EXPECT_EQ(c->Echange().OrdresEnAttente().first().FMode, TypeModeEnvoiOrdre::MEO_Asynchrone);
     EXPECT_EQ(c->Echange().OrdresEnAttente().first().FNomOrdre, QStringLiteral("TCommandeEssai"));
     ASSERT_TRUE(Attendre([&] { return c->Echange().NombreOrdresEnAttente() == 0; }));
+}
+
+// The link is lost while a frame it brought waits in the codec pool, and
+// the handler of that frame sends a synchronous order over it: the send
+// does not wait for an answer that cannot come (the order's time limit
+// here is two minutes), and the loss is acted on.
+TEST_F(EnvoiEtReception, ASynchronousSendFromAHandlerEndsWhenItsLinkIsLost)
+{
+    TReponse reponse;
+    TKorClient* c = NouveauClient(reponse);
+    Identifier(c, QStringLiteral("SPR"), QStringLiteral("secret-spr"));
+    ASSERT_TRUE(Attendre([&] { return reponse.Recue; }));
+    c->Echange().SetDelaiMaximal(120000);
+    auto pool = std::make_shared<TPoolCodec>(2);
+    c->CommunicationTcp()->DefinirCodecParallele(pool, 0);
+    const int32_t ident = c->GetIdentConnexionDirecte();
+    IPtr<IInterlocuteur> versClient;
+    CreerInterlocuteurClientUnique(16, serveur.Role.get(), 1, versClient, ident);
+    bool fini = false;
+    qint64 duree = -1;
+    TOrdreEssai::PendantTraitement = [&](TOrdreEssai* o) {
+        if (o->GetParametreString(1) != QLatin1String("au client") || duree >= 0)
+            return;
+        duree = 0;
+        QElapsedTimer chrono;
+        chrono.start();
+        try {
+            IPtr<IResultat> r;
+            Ordre(InterlocuteurVersServeur(c), "question")->Executer(nullptr, 0, r);
+        } catch (const std::exception&) {
+            // The link is lost: no answer, which is the point.
+        }
+        duree = chrono.elapsed();
+        fini = true;
+    };
+    // The pool holds the frame until the loss is seen.
+    const auto ferme = std::make_shared<std::atomic<bool>>(true);
+    pool->DefinirPanneEssai([ferme](bool) {
+        while (*ferme)
+            std::this_thread::yield();
+    });
+    IPtr<IResultat> r;
+    Ordre(versClient, "au client")->Executer(TComportementAsynchrone::Comportement(), 0, r);
+    ASSERT_TRUE(Attendre([&] { return pool->EnCours() >= 1; }));
+    Cardinal n = 0;
+    TypeClientIP ligne;
+    ASSERT_TRUE(serveur.Role->GetCommunicationTcpServeur()->TrouverClientConnecte(ident, n, ligne));
+    ligne.SocketClient->abort();
+    Attendre([] { return false; }, 300);
+    *ferme = false;
+    ASSERT_TRUE(Attendre([&] { return fini && !c->GetTcpActif(); }, 30000)) << fini << " " << c->GetTcpActif();
+    EXPECT_LT(duree, 10000);
+    EXPECT_TRUE(Attendre([&] { return pool->EnCours() == 0; }));
 }
 
 } // namespace

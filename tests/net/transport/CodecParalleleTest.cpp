@@ -869,6 +869,86 @@ TEST(CodecParalleleTcp, CutsLeaveTheLinkRoomToReadItsAnswers)
     EXPECT_LT(serveur.s.ConnexionsDelestees(), Muets);
 }
 
+// A client on a slow line: it reads its answers at a steady rate, in
+// bursts as the system makes room (a segment or two at a time, seconds
+// apart on loopback).
+struct TLecteurLent {
+    std::unique_ptr<TPairBrut> Pair = std::make_unique<TPairBrut>();
+    int32_t Ident = 0;
+    qint64 Lus = 0;
+    QTimer Cadence;
+    bool Connecter(BancEcho& AServeur, int64_t AOctetsParSeconde)
+    {
+        if (!Pair->Connecter(AServeur.Port()) || !Pair->AttendreOrdre(CM_ENVOYER_IDENT_CONNEXION))
+            return false;
+        Ident = IdentRecu(*Pair);
+        QTcpSocket* cote = CoteServeur(AServeur, Ident);
+        if (!cote)
+            return false;
+        // What it has not read waits in the server's queue, not in the system.
+        const int tampon = 64 * 1024;
+        ::setsockopt(int(cote->socketDescriptor()), SOL_SOCKET, SO_SNDBUF, &tampon, sizeof tampon);
+        QTcpSocket* s = Pair->Socket();
+        QObject::disconnect(s, &QTcpSocket::readyRead, nullptr, nullptr);
+        s->setReadBufferSize(4096);
+        QObject::connect(&Cadence, &QTimer::timeout, s, [this, s, AOctetsParSeconde] {
+            Lus += s->read(AOctetsParSeconde / 50).size();
+        });
+        Cadence.start(20);
+        return true;
+    }
+};
+
+// Clients whose bytes move slowly but steadily, one reading its large answer
+// at 128 KiB/s and one sending a large order at 256 KiB/s, are kept while
+// those that read nothing are cut: whether a connection drains is judged by
+// the bytes that moved over a window, not by the gaps between its events.
+TEST(CodecParalleleTcp, SlowButSteadyClientsAreKeptWhileNonReadersAreCut)
+{
+    TJournalEssai journal;
+    BancEcho serveur(2, 0);
+    serveur.pool->DefinirBudgetReception(4 << 20);
+    serveur.s.FDelaiEcriture = 0;
+    // The sender first, its frame admitted while there is room; 20 ms apart.
+    TNonLecteur envoyeur;
+    ASSERT_TRUE(envoyeur.Connecter(serveur));
+    envoyeur.Lire();
+    const QByteArray envoi = envoyeur.Pair->Trame(OrdreEcho, envoyeur.Ident, Charge(5, 1536 * 1024));
+    qsizetype envoye = 0;
+    QTimer cadence;
+    QObject::connect(&cadence, &QTimer::timeout, [&] {
+        const qsizetype n = std::min<qsizetype>(256 * 1024 / 50, envoi.size() - envoye);
+        envoyeur.Pair->EcrireBrut(envoi.mid(envoye, n));
+        envoye += n;
+    });
+    cadence.start(20);
+    ASSERT_TRUE(AttendreQue([&] { return serveur.s.OctetsAdmis() > 0; }));
+    // The reader's answer, larger than any non-reader's.
+    TLecteurLent lecteur;
+    ASSERT_TRUE(lecteur.Connecter(serveur, 128 * 1024));
+    lecteur.Pair->Envoyer(OrdreEcho, lecteur.Ident, Charge(6, 1 << 20));
+    // Five that read nothing of theirs: together past the budget.
+    std::vector<std::unique_ptr<TNonLecteur>> muets;
+    for (int k = 0; k < 5; ++k) {
+        muets.push_back(std::make_unique<TNonLecteur>());
+        ASSERT_TRUE(muets.back()->Connecter(serveur));
+        muets.back()->Envoyer(3, 256 * 1024);
+    }
+    ASSERT_TRUE(AttendreQue([&] { return serveur.s.ConnexionsDelestees() > 0; }, 30000)) << Tenus(*serveur.pool);
+    // The reader has all of its answer, the sender its order processed and
+    // answered; neither was cut.
+    const qint64 reponse = 1 << 20;
+    ASSERT_TRUE(AttendreQue([&] { return lecteur.Lus > reponse && envoyeur.Lus > 1536 * 1024; }, 60000))
+        << lecteur.Lus << " " << envoyeur.Lus << " " << journal.Notes.Entrees.join(u'\n').toStdString();
+    EXPECT_NE(CoteServeur(serveur, lecteur.Ident), nullptr);
+    EXPECT_NE(CoteServeur(serveur, envoyeur.Ident), nullptr);
+    const QStringList coupes = journal.Notes.Entrees.filter(QStringLiteral("coupée"));
+    for (const QString& c : coupes) {
+        EXPECT_FALSE(c.contains(QStringLiteral("#%1 ").arg(lecteur.Ident))) << c.toStdString();
+        EXPECT_FALSE(c.contains(QStringLiteral("#%1 ").arg(envoyeur.Ident))) << c.toStdString();
+    }
+}
+
 // Small orders whose answers are large (a base or a file downloaded), for a
 // client that reads none: before its first answer each counts a quarter of
 // its mark, then at least as the answers that came, not at their orders'
@@ -1411,6 +1491,45 @@ TEST(CodecParalleleTcp, FramesInThePoolAreProcessedAtAStop)
     retenu.Lacher();
     EXPECT_TRUE(AttendreQue([&] { return serveur.pool->EnCours() == 0; }));
     EXPECT_EQ(serveur.pool->OctetsReception(), 0);
+}
+
+// The link is lost while one of its frames is still in the pool, and the
+// handler of that frame waits for an answer over it in a nested loop: the
+// close, deferred behind the frame, does not wait for its handler; the wait
+// ends with the loss, not at its time limit.
+TEST(CodecParalleleTcp, AWaitInAHandlerEndsWhenItsLinkIsLost)
+{
+    BancEcho serveur(0);
+    auto pool = std::make_shared<TPoolCodec>(2);
+    ClientEcho client(serveur.Port(), pool, 0);
+    constexpr uint32_t OrdreAttente = 0x00700005;
+    struct TTraitement {
+        TCommunicationTcpClient* c = nullptr;
+        int resultat = -1;
+        bool Traiter(const sockaddr_in&, const TypeInfosEchange&, uint32_t, const uint8_t*, uint32_t)
+        {
+            resultat = c->EnvoyerDemandeTraitementLong(c->DuClient(0), true, TypeChaineCourte200(), 120000);
+            return true;
+        }
+    } traitement{&client.c};
+    client.c.DefinirOrdreReseau(OrdreAttente, QStringLiteral("ATTENTE"), 0, 0xFFFF,
+                                TypeTraitementOrdre::Methode<&TTraitement::Traiter>(&traitement));
+    ASSERT_TRUE(client.Connecter());
+    const int32_t ident = client.c.IdentConnexionDirecte();
+    TPoolRetenu retenu(*pool);
+    serveur.s.EnvoyerOrdre(TCommunicationTcpServeur::AuClient(ident), OrdreAttente, {Charge(3, 1000)});
+    ASSERT_TRUE(AttendreQue([&] { return pool->EnCours() >= 1; }));
+    // The main server goes: the close is seen while the frame is in the pool.
+    QTcpSocket* cote = CoteServeur(serveur, ident);
+    ASSERT_NE(cote, nullptr);
+    cote->abort();
+    LaisserTourner(300);
+    retenu.Lacher();
+    ASSERT_TRUE(AttendreQue([&] { return traitement.resultat != -1 && !client.c.Actif(); }, 20000))
+        << traitement.resultat << " " << client.c.Actif();
+    EXPECT_EQ(traitement.resultat, 0);
+    EXPECT_TRUE(AttendreQue([&] { return pool->EnCours() == 0; }));
+    EXPECT_EQ(pool->OctetsReception(), 0);
 }
 
 // At a stop, a frame the system still holds (the loop has not turned since

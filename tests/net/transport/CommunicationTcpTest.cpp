@@ -748,6 +748,77 @@ TEST(CommunicationTcpServeur, LesReponsesAttenduesRetiennentLeClientAvantDArrive
     }
 }
 
+// Each rule the transport applies holds once it is turned off and on again
+// (the relay's link lost and made again, listening stopped and started) as
+// at its first start: a client held at its mark, frames held while the link
+// is full, and what the system holds handed over at the stop.
+TEST(CommunicationTcpServeur, LesReglesTiennentApresUneReactivation)
+{
+    enum class Regle { Marque, LienPlein, Arret };
+    const struct {
+        const char* Nom;
+        Regle Quoi;
+    } regles[] = {{"retenu à sa marque", Regle::Marque},
+                  {"rien ne monte tant que le lien est plein", Regle::LienPlein},
+                  {"l'arrêt remet ce que le système tient", Regle::Arret}};
+    constexpr int Ordres = 20;
+    for (const bool reactive : {false, true})
+        for (const auto& r : regles) {
+            SCOPED_TRACE(std::string(r.Nom) + (reactive ? ", après une réactivation" : ", au premier démarrage"));
+            BancServeur b(false);
+            TNoteTailles t;
+            b.s.FSeuilHautEmissionConnexion = 1 << 20;
+            b.s.DefinirOrdreReseau(0x00700001, QStringLiteral("TEST"), 0, 0xFFFF,
+                                   TypeTraitementOrdre::Methode<&TNoteTailles::Noter>(&t));
+            ASSERT_TRUE(b.s.Activer());
+            if (reactive) {
+                // At the first stop nothing was connected: the state left is
+                // the stop's own.
+                b.s.Desactiver(TypeModeDeconnexionApplicatif::MDA_Aucun, true);
+                ASSERT_TRUE(b.s.Activer());
+            }
+            auto p = b.NouveauPair();
+            // Its row, whatever ident the table gave it this time.
+            int32_t ident = 1;
+            while (ident < 100 && !b.Ligne(ident).SocketClient)
+                ++ident;
+            QTcpSocket* cote = b.Ligne(ident).SocketClient;
+            ASSERT_NE(cote, nullptr);
+            QByteArray ordres;
+            for (int i = 0; i < Ordres; ++i)
+                ordres += p->Trame(0x00700001, ident, Bruit(i, 100));
+            switch (r.Quoi) {
+            case Regle::Marque:
+                for (int i = 0; i < 5; ++i)
+                    b.s.NoterReponseAttendue(ident, 100);
+                EXPECT_TRUE(b.s.LectureRetenue(cote));
+                p->EcrireBrut(ordres);
+                AttendreQue([] { return false; }, 200);
+                EXPECT_EQ(t.tailles.size(), 0);
+                break;
+            case Regle::LienPlein:
+                b.s.SuspendreLectures(true);
+                p->EcrireBrut(ordres);
+                AttendreQue([] { return false; }, 200);
+                EXPECT_EQ(t.tailles.size(), 0);
+                b.s.SuspendreLectures(false);
+                EXPECT_TRUE(AttendreQue([&] { return t.tailles.size() == Ordres; })) << t.tailles.size();
+                break;
+            case Regle::Arret: {
+                // Written in one go from the descriptor; the loop does not
+                // turn before the stop.
+                const auto fd = int(p->Socket()->socketDescriptor());
+                ASSERT_EQ(::send(fd, ordres.constData(), size_t(ordres.size()), MSG_NOSIGNAL), ordres.size());
+                pollfd attente{int(cote->socketDescriptor()), POLLIN, 0};
+                ASSERT_EQ(::poll(&attente, 1, 10000), 1);
+                b.s.Desactiver(TypeModeDeconnexionApplicatif::MDA_Aucun, true);
+                EXPECT_EQ(t.tailles.size(), Ordres);
+                break;
+            }
+            }
+        }
+}
+
 // A client the server does not read (here held by the answers it awaits)
 // leaves what it sends in the system: its socket's own buffer, outside the
 // budget and once per client, keeps no more than a small read.
