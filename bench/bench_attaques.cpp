@@ -1473,7 +1473,7 @@ void BM_GrandesReponsesApresRelien(benchmark::State& AState)
 // Arg(0) logged-in clients sending 64 KiB orders for Arg(1) s, never
 // reading (answers asked when Arg(2) is 1), the main-server peer reading
 // its link at Arg(3) bytes a second (SORV_PAIR_DEBIT_LECTURE), below what
-// they send; a newcomer every 10 s. The same target.
+// they send (0: as fast as it can); a newcomer every 10 s. The same target.
 void BM_InondationServeurLent(benchmark::State& AState)
 {
     const int clients = int(AState.range(0));
@@ -1483,7 +1483,10 @@ void BM_InondationServeurLent(benchmark::State& AState)
         if (!Demarree(s, AState, 0, {{QStringLiteral("SORV_PAIR_DEBIT_LECTURE"), QString::number(debit)}}))
             return;
         char texte[60];
-        std::snprintf(texte, sizeof texte, "main server reading %.2f MiB/s, ", double(debit) / double(Mio));
+        if (debit > 0)
+            std::snprintf(texte, sizeof texte, "main server reading %.2f MiB/s, ", double(debit) / double(Mio));
+        else
+            std::snprintf(texte, sizeof texte, "main server reading as fast as it can, ");
         MesurerInondation(AState, s, clients, int(AState.range(1)), int(AState.range(2)), 0, clients, 10000, texte);
     }
 }
