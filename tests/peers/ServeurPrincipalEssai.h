@@ -38,10 +38,12 @@ struct TServeurPrincipal {
     enum class TAuthentification { Normale, CleIllisible, Refusee } Authentification = TAuthentification::Normale;
 
     // Loopback unless told otherwise: its users' passwords are published.
-    explicit TServeurPrincipal(const QString& AAdresseEcoute = QStringLiteral("127.0.0.1"))
+    // APort: the port to listen on, one the system picks by default.
+    explicit TServeurPrincipal(const QString& AAdresseEcoute = QStringLiteral("127.0.0.1"),
+                               const QString& APort = QStringLiteral("0"))
     {
         Role->FActivationUdp = false;
-        Role->SetPortTcp(QStringLiteral("0"));
+        Role->SetPortTcp(APort);
         Tcp()->FAdresseLocal = AAdresseEcoute;
         Role->Echange().SetDelaiMaximal(5000);
         Role->Echange().SetTrouverInterlocuteur([this](int32_t i) { return Interlocuteurs.value(i); });

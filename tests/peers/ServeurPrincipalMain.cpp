@@ -67,18 +67,26 @@
 #include "net/usersbase/CommandeRecupererBaseUtilisateurs.h"
 
 #include <QCoreApplication>
+#include <QElapsedTimer>
 
 #include <QHash>
+#include <QHostAddress>
 #include <QSocketNotifier>
+#include <QTcpServer>
 #include <QTcpSocket>
 #include <QTimer>
 #include <QTemporaryDir>
 
+#include <algorithm>
 #include <cstdio>
+#include <cstdlib>
 #include <cstring>
+#include <list>
+#include <memory>
 #include <random>
 #include <utility>
 #include <poll.h>
+#include <sys/socket.h>
 #include <unistd.h>
 
 using namespace sorv;
@@ -102,6 +110,108 @@ const QString& Lettres(qsizetype ATaille)
             s[k] = QLatin1Char(char(d(g)));
     return *faites.insert(ATaille, s);
 }
+
+// Takes the published port and hands each connection on to the server's
+// port, reading the clients' bytes at most ADebit bytes a second in all (a
+// token bucket, looked at every 10 ms); the other way unthrottled. Each socket
+// reads ahead no more than a small buffer, so that the client's sends wait
+// in the system as they would before a slow server.
+class TLecteurLent {
+public:
+    TLecteurLent(qint64 ADebit, uint16_t APortServeur) : FDebit(ADebit), FPortServeur(APortServeur)
+    {
+        QObject::connect(&FEcoute, &QTcpServer::newConnection, [this] { Accepter(); });
+        QObject::connect(&FTic, &QTimer::timeout, [this] { Tourner(); });
+        FTic.start(10);
+        FHorloge.start();
+    }
+    // Its sockets (the listener's children) go without calling back here.
+    ~TLecteurLent()
+    {
+        for (const TPaire& p : FPaires) {
+            p.Client->disconnect();
+            p.Serveur->disconnect();
+        }
+    }
+    // Its connections' receive buffers small (they inherit the listener's):
+    // what waits stays with the sender, not in this system's buffers.
+    bool Ecouter(const QString& AAdresse, uint16_t APort)
+    {
+        if (!FEcoute.listen(QHostAddress(AAdresse), APort))
+            return false;
+        const int tampon = int(Avance) * 2;
+        ::setsockopt(int(FEcoute.socketDescriptor()), SOL_SOCKET, SO_RCVBUF, &tampon, sizeof tampon);
+        return true;
+    }
+    uint16_t Port() const { return FEcoute.serverPort(); }
+
+private:
+    static constexpr qint64 Avance = 64 * 1024;
+    // Answers waiting for the client beyond this stay in the system.
+    static constexpr qint64 AttenteMax = 4 * 1024 * 1024;
+    // The server's socket is the client's child: they go together.
+    struct TPaire {
+        QTcpSocket* Client;
+        QTcpSocket* Serveur;
+    };
+
+    void Accepter()
+    {
+        while (QTcpSocket* c = FEcoute.nextPendingConnection()) {
+            auto* s = new QTcpSocket(c);
+            c->setReadBufferSize(Avance);
+            s->setReadBufferSize(Avance);
+            FPaires.push_back({c, s});
+            const auto versClient = [c, s] {
+                while (c->bytesToWrite() < AttenteMax && s->bytesAvailable() > 0)
+                    c->write(s->read(Avance));
+            };
+            QObject::connect(s, &QTcpSocket::readyRead, c, versClient);
+            QObject::connect(c, &QTcpSocket::bytesWritten, c, versClient);
+            // Either side's close closes the other, the answers sent first.
+            QObject::connect(s, &QTcpSocket::disconnected, c, [c, s] {
+                c->write(s->readAll());
+                c->disconnectFromHost();
+            });
+            QObject::connect(c, &QTcpSocket::disconnected, c, [this, c, s] {
+                s->disconnect();
+                s->abort();
+                c->deleteLater();
+                FPaires.remove_if([c](const TPaire& p) { return p.Client == c; });
+            });
+            s->connectToHost(QHostAddress::LocalHost, FPortServeur);
+        }
+    }
+    void Tourner()
+    {
+        // What the rate allows since the start, less what was read, at most
+        // a tenth of a second's worth at once.
+        const qint64 permis = FDebit * FHorloge.elapsed() / 1000;
+        FLus = std::max(FLus, permis - std::max<qint64>(FDebit / 10, 1));
+        qint64 jetons = permis - FLus;
+        // In turns, so that no connection takes every token.
+        for (bool lu = true; lu && jetons > 0;) {
+            lu = false;
+            for (const TPaire& p : FPaires) {
+                const qint64 n = std::min({jetons, p.Client->bytesAvailable(), qint64(16 * 1024)});
+                if (n <= 0 || p.Serveur->state() != QAbstractSocket::ConnectedState)
+                    continue;
+                p.Serveur->write(p.Client->read(n));
+                jetons -= n;
+                FLus += n;
+                lu = true;
+            }
+        }
+    }
+
+    qint64 FDebit;
+    uint16_t FPortServeur;
+    QElapsedTimer FHorloge;
+    qint64 FLus = 0;
+    QTcpServer FEcoute;
+    QTimer FTic;
+    std::list<TPaire> FPaires;
+};
 
 void Executer(TServeurPrincipal& S, TBaseXiUtilisateurs& B, const QStringList& m)
 {
@@ -194,16 +304,22 @@ int main(int argc, char** argv)
         profils->Modifier(n, p);
     }
     base.Gestion->Enregistrer();
-    // The options: "-Ecoute ADDRESS", then the application's name.
+    // The options: "-Ecoute ADDRESS", "-Port N", then the application's name.
     QString application;
     QString ecoute = QStringLiteral("127.0.0.1");
+    uint16_t port = 0;
     for (int i = 1; i < argc; ++i) {
         if (std::strcmp(argv[i], "-Ecoute") == 0 && i + 1 < argc)
             ecoute = QString::fromLocal8Bit(argv[++i]);
+        else if (std::strcmp(argv[i], "-Port") == 0 && i + 1 < argc)
+            port = uint16_t(std::strtoul(argv[++i], nullptr, 10));
         else
             application = QString::fromLocal8Bit(argv[i]);
     }
-    TServeurPrincipal serveur(ecoute);
+    // Read slowly: the server behind the forwarder, on loopback.
+    const qint64 debit = qEnvironmentVariable("SORV_PAIR_DEBIT_LECTURE").toLongLong();
+    TServeurPrincipal serveur(debit > 0 ? QStringLiteral("127.0.0.1") : ecoute,
+                              QString::number(debit > 0 ? 0 : port));
     // Its logins are decided on its own users base.
     serveur.Role->SetTrouverUtilisateur(nullptr);
     if (!serveur.Actif) {
@@ -340,7 +456,15 @@ int main(int argc, char** argv)
     // The relay benchmark carries more clients than a school's default cap.
     if (const int portees = qEnvironmentVariableIntValue("SORV_PAIR_CONNEXIONS_PORTEES"); portees > 0)
         serveur.Tcp()->FNombreMaxConnexionsPortees = portees;
-    std::printf("TCP %u\n", unsigned(serveur.Role->GetPortTcpNum()));
+    std::unique_ptr<TLecteurLent> lecteurLent;
+    if (debit > 0) {
+        lecteurLent = std::make_unique<TLecteurLent>(debit, serveur.Role->GetPortTcpNum());
+        if (!lecteurLent->Ecouter(ecoute, port)) {
+            std::fprintf(stderr, "impossible d'écouter\n");
+            return 1;
+        }
+    }
+    std::printf("TCP %u\n", unsigned(lecteurLent ? lecteurLent->Port() : serveur.Role->GetPortTcpNum()));
     std::fflush(stdout);
     // The test ends the peer by closing its input.
     QByteArray lignes;
@@ -383,6 +507,7 @@ int main(int argc, char** argv)
         }
     });
     const int code = app.exec();
+    lecteurLent.reset();
     TCommandeRecupererBaseUtilisateurs::DefinirEmetteurAutorise(nullptr);
     services.reset();
     serveur.Interlocuteurs.clear();
