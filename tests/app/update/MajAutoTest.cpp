@@ -366,6 +366,8 @@ protected:
     }
     void TearDown() override
     {
+        if (pileMessages)
+            TSingletonDictionnaireExtensions::SupprimerExtension(IPileGestionMessageSimple::IID);
         TSingletonDictionnaireExtensions::SupprimerExtension(IJournauxEvenements::IID);
         // No entry of the update carries the request key.
         for (const QString& l : journaux->Lignes + journaux->Details)
@@ -377,6 +379,13 @@ protected:
         platform::DefinirDossierRegistre(platform::RucheRegistre::Utilisateur, {});
         platform::DefinirDossierRegistre(platform::RucheRegistre::Machine, {});
         ForcerModeSansAffichage(-1);
+    }
+    // What the user is shown, noted in `notes` ("kind|title|text").
+    void NoterMessages()
+    {
+        IPtr<IGestionMessageSimple> gestion(New<essai::TMessagesNotes>(&notes));
+        pileMessages = IPtr<IPileGestionMessageSimple>(New<TPileGestionMessageSimple>(gestion.get()));
+        TSingletonDictionnaireExtensions::AjouterExtension(IPileGestionMessageSimple::IID, pileMessages.get());
     }
     static QByteArray Enveloppe(const QByteArray& AReponse) { return EnveloppeMaj(AReponse); }
     // The service offers 3.2.0.5, its installer signed by ASignataire.
@@ -415,6 +424,8 @@ protected:
     }
 
     QTemporaryDir dir;
+    QStringList notes;
+    IPtr<IPileGestionMessageSimple> pileMessages;
     IPtr<TInfoMaj> info;
     std::unique_ptr<TServeurHttpTest> serveur;
     CleTest cle;
@@ -517,10 +528,7 @@ TEST_F(MiseAJour, UneCleConfigureeExigeUneSignatureValide)
          "Mise à jour refusée : signature de l'installateur invalide ou d'une autre clé (version 3.2.0.5)"},
         {"signature sans clé configurée", true, true, false, true, {}, {}},
     };
-    QStringList notes;
-    IPtr<IGestionMessageSimple> gestion(New<essai::TMessagesNotes>(&notes));
-    IPtr<IPileGestionMessageSimple> pile(New<TPileGestionMessageSimple>(gestion.get()));
-    TSingletonDictionnaireExtensions::AjouterExtension(IPileGestionMessageSimple::IID, pile.get());
+    NoterMessages();
     // The entry point's run takes the key from the settings.
     IPtr<ILectureRegistre> registre(RegistreApplication());
     TSingletonDictionnaireExtensions::AjouterExtension(ILectureRegistre::IID, registre.get());
@@ -573,7 +581,6 @@ TEST_F(MiseAJour, UneCleConfigureeExigeUneSignatureValide)
     }
     EXPECT_NE(SInstallateurSansSignature, SInstallateurNonSigne);
     TSingletonDictionnaireExtensions::SupprimerExtension(ILectureRegistre::IID);
-    TSingletonDictionnaireExtensions::SupprimerExtension(IPileGestionMessageSimple::IID);
 }
 
 TEST_F(MiseAJour, UnTelechargementArreteEstQuitteAussitot)
@@ -727,10 +734,7 @@ TEST_F(MiseAJour, UnServiceEnPanneEstUnDefautDeConnexion)
         {"200 et un texte", Reponse(200, "OK", "Portail captif"), false, "Réponse du service illisible (HTTP 200)"},
         {"aucune connexion", {}, true, "La connexion au serveur n'a pas pu être établie."},
     };
-    QStringList notes;
-    IPtr<IGestionMessageSimple> gestion(New<essai::TMessagesNotes>(&notes));
-    IPtr<IPileGestionMessageSimple> pile(New<TPileGestionMessageSimple>(gestion.get()));
-    TSingletonDictionnaireExtensions::AjouterExtension(IPileGestionMessageSimple::IID, pile.get());
+    NoterMessages();
     for (const auto& c : cas) {
         SCOPED_TRACE(c.Nom);
         serveur->Repondre("/soapInfos.php", c.Reponse);
@@ -751,7 +755,6 @@ TEST_F(MiseAJour, UnServiceEnPanneEstUnDefautDeConnexion)
     }
     EXPECT_TRUE(journal.isEmpty());
     EXPECT_EQ(serveur->NombreRequetes("/setup"), 0);
-    TSingletonDictionnaireExtensions::SupprimerExtension(IPileGestionMessageSimple::IID);
 }
 
 // Asked for the server's exact version, another offer installs nothing and,
@@ -968,10 +971,7 @@ TEST_F(MiseAJour, SansOffreLeJournalDitPourquoi)
          Entree(SJournalAvertissement, "Aucune mise à jour : la version en service 3.1.0.0 est plus récente que la "
                                        "version proposée 3.0.0.0")},
     };
-    QStringList notes;
-    IPtr<IGestionMessageSimple> gestion(New<essai::TMessagesNotes>(&notes));
-    IPtr<IPileGestionMessageSimple> pile(New<TPileGestionMessageSimple>(gestion.get()));
-    TSingletonDictionnaireExtensions::AjouterExtension(IPileGestionMessageSimple::IID, pile.get());
+    NoterMessages();
     for (const auto& c : cas) {
         SCOPED_TRACE(c.Nom);
         journaux->Lignes.clear();
@@ -980,7 +980,6 @@ TEST_F(MiseAJour, SansOffreLeJournalDitPourquoi)
         EXPECT_EQ(Entrees(), QStringList{c.Entree});
     }
     EXPECT_TRUE(notes.isEmpty()) << notes.join('\n').toStdString();
-    TSingletonDictionnaireExtensions::SupprimerExtension(IPileGestionMessageSimple::IID);
 }
 
 // An installer that cannot be written whole (no temporary folder, a file
