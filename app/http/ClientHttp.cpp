@@ -644,10 +644,13 @@ void Echanger(const TEchange& AEchange, const QUrl& AUrl, const QByteArray& AMet
     // request sent into a silent server is no trickle.
     int64_t octetsFenetre = 0;
     int64_t recusFenetre = 0;
+    // The body's share: what a too slow server is said to have sent.
+    int64_t corpsFenetre = 0;
     int64_t recusFenetreAuConstat = 0;
     auto relancer = [&] {
         octetsFenetre = 0;
         recusFenetre = 0;
+        corpsFenetre = 0;
         if (AEchange.DelaiInactivite > 0)
             inactivite.start(AEchange.DelaiInactivite);
     };
@@ -665,9 +668,11 @@ void Echanger(const TEchange& AEchange, const QUrl& AUrl, const QByteArray& AMet
                 const qint64 n = socket->read(tampon, sizeof(tampon));
                 if (n <= 0)
                     break;
+                const int64_t corpsAvant = ALecteur.Recus();
+                ALecteur.Lire(tampon, n);
+                corpsFenetre += ALecteur.Recus() - corpsAvant;
                 recusFenetre += n;
                 actif(n);
-                ALecteur.Lire(tampon, n);
                 if (AEchange.Progression && ALecteur.EntetesLues() && !EstRedirection(ALecteur.Code()))
                     AEchange.Progression(ALecteur.Recus(), ALecteur.Longueur());
                 if (ALecteur.Fini())
@@ -709,8 +714,10 @@ void Echanger(const TEchange& AEchange, const QUrl& AUrl, const QByteArray& AMet
     });
     QObject::connect(&inactivite, &QTimer::timeout, &boucle, [&] {
         if (!fini) {
-            constat = recusFenetre > 0 ? TypeConstatHttp::Lenteur : TypeConstatHttp::Silence;
-            recusFenetreAuConstat = recusFenetre;
+            // Once the answer has begun, its body alone counts.
+            const int64_t vus = ALecteur.EntetesLues() ? corpsFenetre : recusFenetre;
+            constat = vus > 0 ? TypeConstatHttp::Lenteur : TypeConstatHttp::Silence;
+            recusFenetreAuConstat = vus;
         }
         finir(ERROR_WINHTTP_TIMEOUT);
     });

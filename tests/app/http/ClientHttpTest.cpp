@@ -557,6 +557,11 @@ TEST(ClientHttp, UnEchecDitCeQueLeClientAVu)
             const QString mots = ConstatWinhttp(e);
             EXPECT_TRUE(mots.startsWith(c.Debut)) << mots.toStdString();
             EXPECT_TRUE(mots.contains(c.Fin)) << mots.toStdString();
+            // A trickle is told in the body's bytes, as what was received.
+            if (c.Constat == TypeConstatHttp::Lenteur) {
+                EXPECT_GT(e.Observation().RecusFenetre, 0);
+                EXPECT_LE(e.Observation().RecusFenetre, e.Observation().Recus);
+            }
             // The code's own message is unchanged.
             EXPECT_EQ(e.Message(), EExceptionWinhttp(c.Code).Message());
         }
