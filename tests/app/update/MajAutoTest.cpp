@@ -866,7 +866,7 @@ TEST_F(MiseAJour, SansAffichageLeJournalDitLesDeuxVersions)
     EXPECT_EQ(serveur->Requetes().size(), 0);
 }
 
-// A failed download keeps the Part's box and its first line; its detail
+// A failed download keeps its box and that box's first line; its detail
 // says what the client saw, in words, before any code; the journal says it
 // failed (nothing refused it), once.
 TEST_F(MiseAJour, UnEchecDuTelechargementDitCeQueLeClientAVu)
