@@ -1799,9 +1799,10 @@ void TCommunicationTcp::ViderFermeturesArret()
         IPtr<IJournauxEvenements> journaux;
         if (TryGetJournauxEvenements(journaux))
             journaux->Ecrire(QStringLiteral("Base"), SJournalAnomalie,
-                             QStringLiteral("Arrêt : %1 octets non envoyés après %2 ms (le pair ne lit plus)")
+                             QStringLiteral("Arrêt : %1 octets non envoyés au terme du délai de l'arrêt (%2 ms, "
+                                            "le pair ne lit plus)")
                                  .arg(reste)
-                                 .arg(chrono.elapsed()),
+                                 .arg(DelaiVidangeArret),
                              QStringLiteral("ViderFermeturesArret"), 1);
     }
 }
