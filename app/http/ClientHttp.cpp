@@ -8,6 +8,7 @@
 #include <QDeadlineTimer>
 #include <QEventLoop>
 #include <QFileInfo>
+#include <QLocale>
 #include <QMutex>
 #include <QNetworkAccessManager>
 #include <QNetworkProxyFactory>
@@ -65,6 +66,61 @@ EExceptionWinhttp::EExceptionWinhttp(uint32_t ACode) : FCode(ACode)
 {
     SetMessage(ACode == 0 ? SEchecRequeteHttp
                           : Format(SEchecRequeteHttpCode, {QVariant(ACode), QVariant(TexteErreurWinhttp(ACode))}));
+}
+
+EExceptionWinhttp::EExceptionWinhttp(uint32_t ACode, const TypeObservationHttp& AObservation)
+    : EExceptionWinhttp(ACode)
+{
+    FObservation = AObservation;
+}
+
+namespace {
+
+QString Secondes(int32_t AMs)
+{
+    return QLocale(QLocale::French).toString(AMs / 1000.0, 'g', 6) + QStringLiteral(" s");
+}
+
+// How much of the body came, for a failure after the headers.
+QString Avancement(const TypeObservationHttp& AObs)
+{
+    if (AObs.Attendus >= 0)
+        return QStringLiteral("%1 octets reçus sur %2").arg(AObs.Recus).arg(AObs.Attendus);
+    return QStringLiteral("%1 octets reçus (taille non annoncée)").arg(AObs.Recus);
+}
+
+} // namespace
+
+QString ConstatWinhttp(const EExceptionWinhttp& AErreur)
+{
+    const TypeObservationHttp& o = AErreur.Observation();
+    switch (o.Constat) {
+    case TypeConstatHttp::Coupure:
+        if (!o.Entetes)
+            return QStringLiteral("La connexion a été coupée avant toute réponse du serveur.");
+        return QStringLiteral("La connexion a été coupée avant la fin de la réponse : ") + Avancement(o) + u'.';
+    case TypeConstatHttp::Lenteur:
+        return QStringLiteral("Le serveur envoie trop lentement : %1 octets en %2, moins que les %3 attendus au "
+                              "minimum ; ")
+                   .arg(o.RecusFenetre)
+                   .arg(Secondes(o.Fenetre))
+                   .arg(o.Minimum) +
+               Avancement(o) + u'.';
+    case TypeConstatHttp::Silence:
+        if (!o.Entetes)
+            return QStringLiteral("Le serveur ne répond pas depuis %1.").arg(Secondes(o.Fenetre));
+        return QStringLiteral("Le serveur n'envoie plus rien depuis %1 ; ").arg(Secondes(o.Fenetre)) +
+               Avancement(o) + u'.';
+    case TypeConstatHttp::DelaiTotal:
+        if (!o.Entetes)
+            return QStringLiteral("Le délai maximal de la requête (%1) est dépassé sans réponse du serveur.")
+                .arg(Secondes(o.DelaiMaximum));
+        return QStringLiteral("Le délai maximal de la requête (%1) est dépassé ; ").arg(Secondes(o.DelaiMaximum)) +
+               Avancement(o) + u'.';
+    case TypeConstatHttp::Aucun:
+        break;
+    }
+    return AErreur.Code() == 0 ? SEchecRequeteHttp : TexteErreurWinhttp(AErreur.Code());
 }
 
 // ------------------------------------------------------------------ session
@@ -503,6 +559,7 @@ struct TEchange {
     QNetworkProxyFactory* Proxies = nullptr;
     QList<QPair<QByteArray, QByteArray>> Entetes;
     QDeadlineTimer Echeance;
+    int32_t DelaiMaximum = 0;
     int32_t DelaiInactivite = 0;
     int64_t OctetsInactivite = 1;
     std::shared_ptr<TAnnulationHttp> Annulation;
@@ -535,6 +592,7 @@ void Echanger(const TEchange& AEchange, const QUrl& AUrl, const QByteArray& AMet
     if (AEchange.Annulation && AEchange.Annulation->Annulee())
         throw EExceptionWinhttp(ERROR_WINHTTP_OPERATION_CANCELLED);
     uint32_t erreur = 0;
+    TypeConstatHttp constat = TypeConstatHttp::Aucun;
     bool fini = false;
     QEventLoop boucle;
     QTimer delai;
@@ -582,9 +640,17 @@ void Echanger(const TEchange& AEchange, const QUrl& AUrl, const QByteArray& AMet
 
     // The inactivity window: it starts again once OctetsInactivite bytes
     // have come or gone within it, so a trickle ends it as silence does.
+    // What was read in the window is kept apart from what was sent: a
+    // request sent into a silent server is no trickle.
     int64_t octetsFenetre = 0;
+    int64_t recusFenetre = 0;
+    // The body's share: what a too slow server is said to have sent.
+    int64_t corpsFenetre = 0;
+    int64_t recusFenetreAuConstat = 0;
     auto relancer = [&] {
         octetsFenetre = 0;
+        recusFenetre = 0;
+        corpsFenetre = 0;
         if (AEchange.DelaiInactivite > 0)
             inactivite.start(AEchange.DelaiInactivite);
     };
@@ -602,8 +668,11 @@ void Echanger(const TEchange& AEchange, const QUrl& AUrl, const QByteArray& AMet
                 const qint64 n = socket->read(tampon, sizeof(tampon));
                 if (n <= 0)
                     break;
-                actif(n);
+                const int64_t corpsAvant = ALecteur.Recus();
                 ALecteur.Lire(tampon, n);
+                corpsFenetre += ALecteur.Recus() - corpsAvant;
+                recusFenetre += n;
+                actif(n);
                 if (AEchange.Progression && ALecteur.EntetesLues() && !EstRedirection(ALecteur.Code()))
                     AEchange.Progression(ALecteur.Recus(), ALecteur.Longueur());
                 if (ALecteur.Fini())
@@ -638,8 +707,20 @@ void Echanger(const TEchange& AEchange, const QUrl& AUrl, const QByteArray& AMet
         else
             finir(CodeErreurSocket(e));
     });
-    QObject::connect(&delai, &QTimer::timeout, &boucle, [&] { finir(ERROR_WINHTTP_TIMEOUT); });
-    QObject::connect(&inactivite, &QTimer::timeout, &boucle, [&] { finir(ERROR_WINHTTP_TIMEOUT); });
+    QObject::connect(&delai, &QTimer::timeout, &boucle, [&] {
+        if (!fini)
+            constat = TypeConstatHttp::DelaiTotal;
+        finir(ERROR_WINHTTP_TIMEOUT);
+    });
+    QObject::connect(&inactivite, &QTimer::timeout, &boucle, [&] {
+        if (!fini) {
+            // Once the answer has begun, its body alone counts.
+            const int64_t vus = ALecteur.EntetesLues() ? corpsFenetre : recusFenetre;
+            constat = vus > 0 ? TypeConstatHttp::Lenteur : TypeConstatHttp::Silence;
+            recusFenetreAuConstat = vus;
+        }
+        finir(ERROR_WINHTTP_TIMEOUT);
+    });
     QObject::connect(QCoreApplication::instance(), &QCoreApplication::aboutToQuit, &boucle, annuler);
     TFinSurDemande fin(&boucle, annuler);
 
@@ -661,8 +742,10 @@ void Echanger(const TEchange& AEchange, const QUrl& AUrl, const QByteArray& AMet
         QObject::connect(socket.get(), &QAbstractSocket::connected, &boucle, envoyer);
         socket->connectToHost(AUrl.host(), quint16(port));
     }
-    if (AEchange.Echeance.hasExpired())
+    if (AEchange.Echeance.hasExpired()) {
+        constat = TypeConstatHttp::DelaiTotal;
         finir(ERROR_WINHTTP_TIMEOUT);
+    }
     if (!fini) {
         delai.start(std::chrono::milliseconds(AEchange.Echeance.remainingTime()));
         relancer();
@@ -673,8 +756,20 @@ void Echanger(const TEchange& AEchange, const QUrl& AUrl, const QByteArray& AMet
     // The loop was left from outside (the thread asked to quit): no answer.
     if (!fini)
         throw EExceptionWinhttp(ERROR_WINHTTP_OPERATION_CANCELLED);
-    if (erreur != 0)
-        throw EExceptionWinhttp(erreur);
+    if (erreur == 0)
+        return;
+    if (erreur == ERROR_WINHTTP_CONNECTION_ERROR)
+        constat = TypeConstatHttp::Coupure;
+    TypeObservationHttp observation;
+    observation.Constat = constat;
+    observation.Entetes = ALecteur.EntetesLues();
+    observation.Recus = ALecteur.Recus();
+    observation.Attendus = ALecteur.Longueur();
+    observation.Fenetre = AEchange.DelaiInactivite;
+    observation.Minimum = std::max<int64_t>(AEchange.OctetsInactivite, 1);
+    observation.RecusFenetre = recusFenetreAuConstat;
+    observation.DelaiMaximum = AEchange.DelaiMaximum;
+    throw EExceptionWinhttp(erreur, observation);
 }
 
 } // namespace
@@ -767,6 +862,7 @@ bool TRequeteHttp::Envoyer(const QByteArray& ACorps, const QString& AEntetes)
     QByteArray methode = FMethode.toLatin1();
     QByteArray corps = ACorps;
     echange.Echeance = QDeadlineTimer(std::max(DelaiMaximum, 0));
+    echange.DelaiMaximum = DelaiMaximum;
     for (int32_t redirections = 0;; ++redirections) {
         TLecteurReponse lecteur(methode.compare("HEAD", Qt::CaseInsensitive) == 0, TailleMaximale);
         Echanger(echange, url, methode, corps, lecteur);

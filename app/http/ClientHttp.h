@@ -55,19 +55,53 @@ constexpr uint32_t WINHTTP_QUERY_LOCATION = 33;
 inline const QString SEchecRequeteHttp = QStringLiteral("Échec de la requête http");
 inline const QString SEchecRequeteHttpCode = QStringLiteral("Échec de la requête http (0x%0:.8x) : %1:s");
 
+// What the client saw of a failed exchange, beyond its code: a time-out
+// may be a silent server, a trickle or the whole request's limit.
+enum class TypeConstatHttp : uint8_t {
+    Aucun,
+    // The connection ended (closed or reset) before the answer was whole.
+    Coupure,
+    // Bytes came, fewer than the minimum within the inactivity window.
+    Lenteur,
+    // Nothing came within the inactivity window.
+    Silence,
+    // The whole request's limit passed.
+    DelaiTotal,
+};
+
+struct TypeObservationHttp {
+    TypeConstatHttp Constat = TypeConstatHttp::Aucun;
+    // The answer had begun: its status line and headers were read.
+    bool Entetes = false;
+    // The body's bytes received, and announced (-1: no length given).
+    int64_t Recus = 0;
+    int64_t Attendus = -1;
+    // The window (ms) and the bytes it asked for and saw; the whole limit.
+    int32_t Fenetre = 0;
+    int64_t Minimum = 0;
+    int64_t RecusFenetre = 0;
+    int32_t DelaiMaximum = 0;
+};
+
 // The failure of a request; 0 stands for a failure without a code.
 class EExceptionWinhttp : public Exception {
     SORV_EXCEPTION(EExceptionWinhttp, Exception)
     explicit EExceptionWinhttp(uint32_t ACode);
+    EExceptionWinhttp(uint32_t ACode, const TypeObservationHttp& AObservation);
     EExceptionWinhttp() = default;
     uint32_t Code() const { return FCode; }
+    const TypeObservationHttp& Observation() const { return FObservation; }
 
 private:
     uint32_t FCode = 0;
+    TypeObservationHttp FObservation;
 };
 
 // The text of an error code of the service ("Erreur non précisée." when unknown).
 QString TexteErreurWinhttp(uint32_t ACode);
+// What the client saw, in words (a cut, a trickle, a silence, the whole
+// limit, with the bytes received); without an observation, the code's text.
+QString ConstatWinhttp(const EExceptionWinhttp& AErreur);
 
 // The process-wide session (a network access manager on the main thread).
 class TSingletonSessionWinHttp : public TClasseFinalisable {

@@ -146,7 +146,7 @@ struct TDelais {
 QByteArray Telecharger(const QUrl& AUrl, const QByteArray& ACorps, const QString& AEntetes, const QString& AMethode,
                        int64_t ATailleMaximale, std::function<void(int64_t, int64_t)> AProgression,
                        int32_t* ACodeStatut, TDelais ADelais = {},
-                       std::shared_ptr<TAnnulationHttp> AAnnulation = {})
+                       std::shared_ptr<TAnnulationHttp> AAnnulation = {}, QString* ATexteStatut = nullptr)
 {
     TClientHttp client(AUrl.host(), uint16_t(AUrl.port(443)));
     QString chemin = AUrl.path(QUrl::FullyEncoded);
@@ -163,6 +163,8 @@ QByteArray Telecharger(const QUrl& AUrl, const QByteArray& ACorps, const QString
     requete.Progression = std::move(AProgression);
     requete.Executer(ACorps, AEntetes);
     *ACodeStatut = requete.CodeStatut();
+    if (ATexteStatut)
+        requete.LireEntete(WINHTTP_QUERY_STATUS_TEXT, *ATexteStatut);
     return requete.Reponse();
 }
 
@@ -280,8 +282,8 @@ QByteArray ReponseSoapMaj(const QByteArray& AEnveloppe)
     }
     xmlNode* racine = xmlDocGetRootElement(doc.get());
     if (xmlNode* faute = ChercherElement(racine, QStringLiteral("Fault"))) {
-        QString texte = TexteEnfant(faute, "faultstring");
-        throw EExceptionServiceMaj(SErreurMaj + CRLF + CRLF + SMessageDuServeur + texte);
+        const QString texte = TexteEnfant(faute, "faultstring");
+        throw EExceptionServiceMaj(SErreurMaj + CRLF + CRLF + SMessageDuServeur + texte, texte);
     }
     xmlNode* reponse = ChercherElement(racine, QStringLiteral("FReponse"));
     if (!reponse)
@@ -358,6 +360,8 @@ void JournaliserMaj(const QString& APriorite, const QString& ATexte, const QStri
         if (TryGetJournauxEvenements(journaux))
             journaux->Ecrire(SCategorieJournalMaj, APriorite, ATexte, ADetail, 1);
     } catch (const std::exception&) {
+        // A journal that cannot write loses its entry, as every writer's:
+        // the update itself goes on.
     }
 }
 
@@ -454,12 +458,13 @@ TReponseInfos InfosDynamiquesPortType::DemanderURLMiseAJour(const TDemandeInfos&
 {
     const QUrl url(FAdresse);
     if (!UrlHttps(url))
-        throw Exception(QStringLiteral("Adresse du service refusée (https seulement) : %1").arg(FAdresse));
+        throw Exception(QStringLiteral("Adresse du service refusée (https seulement) : %1").arg(AdresseJournalMaj(FAdresse)));
     int32_t statut = 0;
+    QString texteStatut;
     const QByteArray reponse =
         Telecharger(url, EnveloppeSoapMaj(ADemande.FDemande.toUtf8()),
                     QStringLiteral("Content-Type: text/xml; charset=utf-8\r\nSOAPAction: \"%1\"").arg(SActionSoapMaj),
-                    QStringLiteral("POST"), 1024 * 1024, {}, &statut);
+                    QStringLiteral("POST"), 1024 * 1024, {}, &statut, {}, {}, &texteStatut);
     // Only a SOAP fault is the service's own word; any other answer that is
     // not a readable envelope (an error page, a proxy's text) is a failure
     // of the call.
@@ -472,23 +477,35 @@ TReponseInfos InfosDynamiquesPortType::DemanderURLMiseAJour(const TDemandeInfos&
         if (statut == 200)
             throw Exception(QStringLiteral("Réponse du service illisible (HTTP 200)"));
     }
-    throw Exception(QStringLiteral("HTTP %1").arg(statut));
+    throw Exception(QStringLiteral("Le service a répondu HTTP %1 %2").arg(statut).arg(texteStatut).trimmed());
 }
 
 QByteArray TMAJAuto::AppelerService(const QByteArray& ADemande)
 {
     const QUrl url(FUrlServiceWeb);
     // Nothing is asked of an address that is not https.
-    if (!UrlHttps(url))
-        throw EExceptionMauvaiseConnection(
-            DiagnosticConnexion(true, true, true, QString(),
-                                QStringLiteral("Adresse du service refusée (https seulement) : %1").arg(FUrlServiceWeb)));
+    if (!UrlHttps(url)) {
+        const QString cause =
+            QStringLiteral("Adresse du service refusée (https seulement) : %1").arg(AdresseJournalMaj(FUrlServiceWeb));
+        JournaliserMaj(SJournalAvertissement,
+                       SJournalMajServiceInjoignable.arg(AdresseJournalMaj(FUrlServiceWeb), cause));
+        throw EExceptionMauvaiseConnection(DiagnosticConnexion(true, true, true, QString(), cause));
+    }
     InfosDynamiquesPortType port(FUrlServiceWeb);
     try {
         return port.DemanderURLMiseAJour(TDemandeInfos{QString::fromUtf8(ADemande)}).FReponse.toUtf8();
-    } catch (const EExceptionServiceMaj&) {
-        throw;
+    } catch (const EExceptionServiceMaj& e) {
+        // The service may quote the request back: its key stays out of
+        // the journal and the box.
+        const QString message = SansCleDemande(e.MessageServeur());
+        JournaliserMaj(SJournalAvertissement, SJournalMajFauteService.arg(message));
+        throw EExceptionServiceMaj(SErreurMaj + CRLF + CRLF + SMessageDuServeur + message, message);
     } catch (const Exception& e) {
+        // What the client saw, in words, before its code.
+        const auto* http = dynamic_cast<const EExceptionWinhttp*>(&e);
+        const QString cause = http ? ConstatWinhttp(*http) : e.Message();
+        JournaliserMaj(SJournalAvertissement, SJournalMajServiceInjoignable.arg(AdresseJournalMaj(FUrlServiceWeb), cause),
+                       http ? e.Message() : QString());
         const QList<QHostAddress> adresses = TMajLogicielSW::AdressesHote(url.host());
         const bool connecte = TMajLogicielSW::SystemeConnecte(adresses);
         const bool resolu = connecte && !adresses.isEmpty();
@@ -503,9 +520,11 @@ QByteArray TMAJAuto::AppelerService(const QByteArray& ADemande)
                 Telecharger(site, {}, {}, QStringLiteral("HEAD"), 64 * 1024, {}, &s);
                 joignable = s > 0;
             } catch (const Exception&) {
+                // No answer of the site: the service is said unavailable.
             }
         }
-        throw EExceptionMauvaiseConnection(DiagnosticConnexion(connecte, resolu, joignable, url.host(), e.Message()));
+        const QString detail = http ? cause + CRLF + e.Message() : e.Message();
+        throw EExceptionMauvaiseConnection(DiagnosticConnexion(connecte, resolu, joignable, url.host(), detail));
     }
 }
 
@@ -513,13 +532,44 @@ void TMAJAuto::DemanderUrlMaj()
 {
     const QByteArray demande = ConstruireDemandeMaj(Demande());
     const QByteArray texte = AppelerService(demande);
-    const TypeReponseMaj r = LireReponseMaj(texte);
+    TypeReponseMaj r;
+    try {
+        r = LireReponseMaj(texte);
+    } catch (const EExceptionReceptionXml&) {
+        JournaliserMaj(SJournalAvertissement, SJournalMajReponseIllisible.arg(AdresseJournalMaj(FUrlServiceWeb)));
+        throw;
+    }
     FSWUrlDetailMAJ = r.UrlDetailMAJ;
     FSWUrlMAJ = r.UrlMAJ;
     FSWVersionCommerciale = r.VersionCommerciale;
     FSWDateMAJ = r.DateMAJ;
     FSWVersion = r.Version;
     FSWSignature = r.Signature;
+}
+
+bool TMAJAuto::Proposee(const TypeVersion& ACourante, const QString& AComposant, const QString& AProduit)
+{
+    bool proposee = false;
+    try {
+        proposee = MiseAJourProposee(ACourante, FSWVersion, AComposant, AProduit, FOptionsRecherche);
+    } catch (const Exception&) {
+        JournaliserMaj(SJournalAvertissement,
+                       ACourante == FSWVersion ? SJournalMajDejaEnService.arg(VersionOfferte())
+                                               : SJournalMajPlusAncienne.arg(ACourante.EnChaine(), VersionOfferte()));
+        throw;
+    }
+    if (!proposee) {
+        if (FSWVersion.Numeros.isEmpty())
+            JournaliserMaj(SJournalInformations, SJournalMajAucune.arg(ACourante.EnChaine()));
+        else
+            JournaliserMaj(SJournalInformations, SJournalMajDejaEnService.arg(VersionOfferte()));
+        return false;
+    }
+    if (!VersionOfferteAcceptee(FVersion, FSWVersion, FOptionsRecherche)) {
+        JournaliserMaj(SJournalAvertissement, SJournalMajAutreVersion.arg(VersionOfferte(), FVersion.EnChaine()));
+        return false;
+    }
+    return true;
 }
 
 bool TMAJAuto::MettreAJour()
@@ -530,8 +580,7 @@ bool TMAJAuto::MettreAJour()
     const TypeVersion courante = info ? info->GetVersion() : FVersion;
     const QString composant = info ? info->GetNomComposant() : QString();
     const QString produit = info ? info->GetNomCourt() : QString();
-    if (MiseAJourProposee(courante, FSWVersion, composant, produit, FOptionsRecherche) &&
-        VersionOfferteAcceptee(FVersion, FSWVersion, FOptionsRecherche)) {
+    if (Proposee(courante, composant, produit)) {
         JournaliserMaj(SJournalInformations, SJournalMajProposee.arg(VersionOfferte(), AdresseJournalMaj(FSWUrlMAJ)),
                        (FSWVersionCommerciale + u' ' + FSWDateMAJ).trimmed());
         if (!FFicheMAJAuto)
@@ -547,6 +596,7 @@ bool TMAJAuto::MettreAJour()
             EcrireMAJAutomatique(FFicheMAJAuto->AlerteMaj());
             return LancerLInstallation();
         }
+        JournaliserFinDialogue();
         return false;
     }
     if (FSWVersionCommerciale.isEmpty())
@@ -562,6 +612,17 @@ bool TMAJAuto::MettreAJour()
     return false;
 }
 
+void TMAJAuto::JournaliserFinDialogue()
+{
+    // A stop closes the dialog as "Fermer" does; the journal tells them apart.
+    const bool arret = FinApplicationDemandee();
+    if (FTelechargementOK)
+        JournaliserMaj(SJournalInformations, (arret ? SJournalMajEcarteeArret : SJournalMajEcartee).arg(VersionOfferte()));
+    else
+        JournaliserMaj(SJournalInformations,
+                       (arret ? SJournalMajPropositionArret : SJournalMajPropositionFermee).arg(VersionOfferte()));
+}
+
 void TMAJAuto::OnClickLancerTelech()
 {
     if (TelechargeLaVersion()) {
@@ -575,19 +636,44 @@ void TMAJAuto::OnMouseUpAlerteMaj()
         EcrireMAJAutomatique(FFicheMAJAuto->AlerteMaj());
 }
 
+namespace {
+
+// A failure of the download, in words, and the client's own text.
+struct TEchecTelechargement {
+    QString Constat;
+    QString Detail;
+};
+
+// Every byte on the disk before success is said: written, flushed, synced.
+QString EcrireInstallateur(QFile& AFichier, const QByteArray& AOctets)
+{
+    if (AFichier.write(AOctets) != AOctets.size() || !AFichier.flush())
+        return AFichier.errorString();
+    if (::fsync(AFichier.handle()) != 0)
+        return QString::fromLocal8Bit(std::strerror(errno));
+    return {};
+}
+
+} // namespace
+
 bool TMAJAuto::TelechargeLaVersion()
 {
     // Created exclusively, readable by this user only, never executable
     // before the signature is checked.
     int fd = -1;
+    int erreur = ENOTDIR;
     if (QFileInfo(DossierTemporaire).isDir()) {
         FNomExecutable = QDir(DossierTemporaire).absolutePath() + QStringLiteral("/Setup_") +
                          QUuid::createUuid().toString(QUuid::WithBraces).toUpper() + QStringLiteral(".exe");
         fd = ::open(QFile::encodeName(FNomExecutable).constData(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC,
                     0600);
+        erreur = errno;
     }
     if (fd < 0) {
+        const QString cause = QStringLiteral("Le fichier de l'installateur n'a pas pu être créé dans %1 : %2")
+                                  .arg(DossierTemporaire, QString::fromLocal8Bit(std::strerror(erreur)));
         FNomExecutable.clear();
+        JournaliserMaj(SJournalAvertissement, SJournalMajEchecTelechargement.arg(VersionOfferte(), cause));
         throw Exception(SErreurMaj + CRLF + CRLF + SFichierGuidImpossible);
     }
     QFile fichier;
@@ -605,22 +691,30 @@ bool TMAJAuto::TelechargeLaVersion()
     try {
         const QUrl url(FSWUrlMAJ);
         if (!UrlHttps(url))
-            throw Exception(QStringLiteral("Adresse de téléchargement refusée (https seulement)"));
+            throw TEchecTelechargement{QStringLiteral("Adresse de téléchargement refusée (https seulement)."), {}};
         int32_t statut = 0;
-        const QByteArray octets = Telecharger(
-            url, {}, {}, QStringLiteral("GET"), TailleMaximale,
-            [this](int64_t AOctets, int64_t ATotal) { FStatutProgression->OnProgress(AOctets, ATotal); },
-            &statut, TDelais{DelaiMaximumTelechargement(), DelaiInactivite, OctetsInactivite}, FAnnulation);
-        if (statut != 200) {
-            fichier.close();
-            SupprimerExecutable();
-            JournaliserMaj(SJournalAvertissement, SJournalMajEchecTelechargement.arg(VersionOfferte()),
-                           QStringLiteral("HTTP %1").arg(statut));
-            return false;
+        QString texteStatut;
+        QByteArray octets;
+        try {
+            octets = Telecharger(
+                url, {}, {}, QStringLiteral("GET"), TailleMaximale,
+                [this](int64_t AOctets, int64_t ATotal) { FStatutProgression->OnProgress(AOctets, ATotal); }, &statut,
+                TDelais{DelaiMaximumTelechargement(), DelaiInactivite, OctetsInactivite}, FAnnulation, &texteStatut);
+        } catch (const EExceptionWinhttp& e) {
+            if (FAnnule || FinApplicationDemandee() || e.Code() == ERROR_WINHTTP_OPERATION_CANCELLED)
+                throw;
+            throw TEchecTelechargement{ConstatWinhttp(e), e.Message()};
         }
-        VerifierSignature(octets, SEchecTelechargement);
-        if (fichier.write(octets) != octets.size() || !fichier.flush())
-            throw Exception(fichier.errorString());
+        // Another status is the server's answer, not the installer.
+        if (statut != 200)
+            throw TEchecTelechargement{
+                QStringLiteral("Le serveur a répondu HTTP %1 %2 au lieu de l'installateur.").arg(statut).arg(texteStatut)
+                    .replace(QStringLiteral("  "), QStringLiteral(" ")),
+                {}};
+        VerifierSignature(octets);
+        if (const QString erreur = EcrireInstallateur(fichier, octets); !erreur.isEmpty())
+            throw TEchecTelechargement{QStringLiteral("L'installateur n'a pas pu être écrit sur le disque : ") + erreur,
+                                       {}};
         fichier.close();
         taille = octets.size();
     } catch (const EExceptionInstallateurRefuse&) {
@@ -629,31 +723,45 @@ bool TMAJAuto::TelechargeLaVersion()
         if (FFicheMAJAuto)
             FFicheMAJAuto->EchecTelechargement();
         throw;
+    } catch (const TEchecTelechargement& e) {
+        fichier.close();
+        SupprimerExecutable();
+        EchouerTelechargement(e.Constat, e.Detail);
     } catch (const Exception& e) {
         fichier.close();
         SupprimerExecutable();
-        // Cancelled by the user, or the request abandoned because the
-        // application ends: nothing to tell but the journal.
+        // Cancelled by the user, or abandoned because the program ends:
+        // nothing to show, the journal says which.
         const auto* http = dynamic_cast<const EExceptionWinhttp*>(&e);
-        if (FAnnule || (http && http->Code() == ERROR_WINHTTP_OPERATION_CANCELLED)) {
+        if (FinApplicationDemandee()) {
+            JournaliserMaj(SJournalInformations, SJournalMajInterrompue.arg(VersionOfferte()));
+        } else if (FAnnule || (http && http->Code() == ERROR_WINHTTP_OPERATION_CANCELLED)) {
             JournaliserMaj(SJournalInformations, SJournalMajAnnulee.arg(VersionOfferte()));
-            if (FFicheMAJAuto)
-                FFicheMAJAuto->TelechargementAnnule();
-            return false;
+        } else {
+            EchouerTelechargement(http ? ConstatWinhttp(*http) : e.Message(), http ? e.Message() : QString());
         }
-        JournaliserMaj(SJournalAvertissement, SJournalMajEchecTelechargement.arg(VersionOfferte()), e.Message());
         if (FFicheMAJAuto)
-            FFicheMAJAuto->EchecTelechargement();
-        throw EExceptionEchecTelech(SEchecTelechargement + CRLF + CRLF + SDetails + CRLF + e.Message());
+            FFicheMAJAuto->TelechargementAnnule();
+        return false;
     }
     if (!QFileInfo::exists(FNomExecutable))
-        return false;
+        EchouerTelechargement(QStringLiteral("L'installateur téléchargé a disparu du dossier temporaire."), {});
     JournaliserMaj(SJournalInformations, SJournalMajTelechargee.arg(VersionOfferte()).arg(taille),
                    SignatureInstallateurExigee(ClePublique) ? QStringLiteral("signature vérifiée")
                                                             : QStringLiteral("aucune clé configurée : signature non vérifiée"));
     if (FFicheMAJAuto)
         FFicheMAJAuto->FinTelechargement();
     return true;
+}
+
+void TMAJAuto::EchouerTelechargement(const QString& AConstat, const QString& ADetail)
+{
+    JournaliserMaj(SJournalAvertissement, SJournalMajEchecTelechargement.arg(VersionOfferte(), AConstat), ADetail);
+    if (FFicheMAJAuto)
+        FFicheMAJAuto->EchecTelechargement();
+    // The failure's box; its detail in words first, the client's code after.
+    throw EExceptionEchecTelech(SEchecTelechargement + CRLF + CRLF + SDetails + CRLF + AConstat +
+                                (ADetail.isEmpty() ? QString() : CRLF + ADetail));
 }
 
 void TMAJAuto::AnnulerTelechargement()
@@ -672,18 +780,27 @@ QString TMAJAuto::VersionOfferte() const
     return FSWVersion.EnChaine();
 }
 
-void TMAJAuto::VerifierSignature(const QByteArray& AInstallateur, const QString& AEntete) const
+void TMAJAuto::VerifierSignature(const QByteArray& AInstallateur) const
 {
     if (!SignatureInstallateurExigee(ClePublique))
         return;
     if (FSWSignature.isEmpty()) {
         JournaliserMaj(SJournalAvertissement, SJournalMajSansSignature.arg(VersionOfferte()));
-        throw EExceptionInstallateurRefuse(AEntete + CRLF + CRLF + SDetails + CRLF + SInstallateurSansSignature);
+        throw EExceptionInstallateurRefuse(SInstallateurRefuse + CRLF + CRLF + SDetails + CRLF +
+                                           SInstallateurSansSignature);
     }
     if (!SignatureInstallateurValide(AInstallateur, FSWSignature, ClePublique)) {
         JournaliserMaj(SJournalAvertissement, SJournalMajSignatureInvalide.arg(VersionOfferte()));
-        throw EExceptionInstallateurRefuse(AEntete + CRLF + CRLF + SDetails + CRLF + SInstallateurNonSigne);
+        throw EExceptionInstallateurRefuse(SInstallateurRefuse + CRLF + CRLF + SDetails + CRLF + SInstallateurNonSigne);
     }
+}
+
+QString TMAJAuto::SansCleDemande(const QString& ATexte) const
+{
+    const QString cle = MagicKeyMaj();
+    if (cle.isEmpty())
+        return ATexte;
+    return QString(ATexte).replace(cle, QStringLiteral("********"));
 }
 
 int32_t TMAJAuto::DelaiMaximumTelechargement() const
@@ -713,7 +830,7 @@ bool TMAJAuto::LancerLInstallation()
     if (!lu)
         throw echec(QStringLiteral("installateur illisible"));
     try {
-        VerifierSignature(octets, SEchecInstallation);
+        VerifierSignature(octets);
     } catch (const EExceptionInstallateurRefuse&) {
         SupprimerExecutable();
         throw;
@@ -843,14 +960,25 @@ bool TMajLogicielSW::MAJAuto(bool AAutorisation, bool ALancement, const TypeVers
             JournaliserMajSansAffichage(info->GetVersion(), AVersion);
         return false;
     }
-    if (!ExecutableSurVolumeLocal())
+    // An attempt that does not start says why, in the journal only.
+    if (!ExecutableSurVolumeLocal()) {
+        JournaliserMaj(SJournalInformations, SJournalMajNonRecherchee.arg(SJournalMajVolumeDistant));
         return false;
-    if (ALancement && !(LireMAJAutomatique() && InternetConnected()))
+    }
+    if (ALancement && !LireMAJAutomatique()) {
+        JournaliserMaj(SJournalInformations, SJournalMajNonRecherchee.arg(SJournalMajAlerteDesactivee));
         return false;
+    }
+    if (ALancement && !InternetConnected()) {
+        JournaliserMaj(SJournalInformations,
+                       SJournalMajNonRecherchee.arg(SJournalMajHorsLigne.arg(AdresseJournalMaj(AdresseService()))));
+        return false;
+    }
     try {
         TMAJAuto maj(ALancement, AVersion, AOptionsRecherche);
         return maj.MettreAJour();
     } catch (const EExceptionControleVersionNonProduite&) {
+        // Journalled by the run; a version never produced is not shown.
     } catch (const EExceptionInstallateurRefuse& e) {
         // A refusal is a warning: a box of its own title (the simple-message
         // service has no warning kind).

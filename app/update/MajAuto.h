@@ -38,8 +38,19 @@ SORV_DECLARER_EXCEPTION_SIMPLE(EExceptionEchecTelech, Exception)
 // An installer refused for its signature (none, or not the maker's): a
 // warning to the user, not a failure of the network.
 SORV_DECLARER_EXCEPTION_SIMPLE(EExceptionInstallateurRefuse, EExceptionEchecTelech)
-// A fault answered by the service itself.
-SORV_DECLARER_EXCEPTION_SIMPLE(EExceptionServiceMaj, Exception)
+// A fault answered by the service itself, with the service's own words.
+class EExceptionServiceMaj : public Exception {
+    SORV_EXCEPTION(EExceptionServiceMaj, Exception)
+    EExceptionServiceMaj() = default;
+    EExceptionServiceMaj(const QString& AMessage, const QString& AMessageServeur)
+        : Exception(AMessage), FMessageServeur(AMessageServeur)
+    {
+    }
+    const QString& MessageServeur() const { return FMessageServeur; }
+
+private:
+    QString FMessageServeur;
+};
 
 inline const QString SErreurMaj = QStringLiteral("Une erreur est survenue pendant la mise à jour du logiciel.");
 inline const QString SDemandeXmlNonCreee = QStringLiteral("La demande xml au service web n' pas été créée. ");
@@ -66,21 +77,53 @@ inline const QString SInstallateurNonSigne =
 // A configured key and an answer without a signature.
 inline const QString SInstallateurSansSignature = QStringLiteral(
     "La nouvelle version du logiciel n'est pas signée : elle ne peut pas être installée.");
-// The title of the box that refuses an installer.
+// The title of the box that refuses an installer, and its first line: the
+// download itself went well.
 inline const QString STitreMajRefusee = QStringLiteral("Avertissement : mise à jour refusée");
+inline const QString SInstallateurRefuse =
+    QStringLiteral("La nouvelle version du logiciel a été téléchargée, mais elle ne peut pas être installée.");
 
 // The update's outcomes in the event journal ("Interne" category, which
-// every journal has, level 1). Never the request key.
+// every journal has, level 1), one entry each, in words of what happened.
+// Never the request key; addresses without user information or query.
 inline const QString SCategorieJournalMaj = QStringLiteral("Interne");
 inline const QString SJournalMajProposee = QStringLiteral("Mise à jour proposée : version %1, %2");
+inline const QString SJournalMajPropositionFermee =
+    QStringLiteral("Mise à jour non téléchargée : proposition fermée par l'opérateur (version %1)");
+inline const QString SJournalMajPropositionArret =
+    QStringLiteral("Mise à jour non téléchargée : proposition fermée par l'arrêt du programme (version %1)");
 inline const QString SJournalMajTelechargee = QStringLiteral("Mise à jour téléchargée : version %1, %2 octets");
+inline const QString SJournalMajEcartee = QStringLiteral(
+    "Mise à jour écartée par l'opérateur : installateur téléchargé supprimé sans être lancé (version %1)");
+inline const QString SJournalMajEcarteeArret = QStringLiteral(
+    "Mise à jour écartée par l'arrêt du programme : installateur téléchargé supprimé sans être lancé (version %1)");
 inline const QString SJournalMajSansSignature =
     QStringLiteral("Mise à jour refusée : installateur sans signature (version %1)");
 inline const QString SJournalMajSignatureInvalide =
     QStringLiteral("Mise à jour refusée : signature de l'installateur invalide ou d'une autre clé (version %1)");
 inline const QString SJournalMajEchecTelechargement =
-    QStringLiteral("Mise à jour refusée : échec du téléchargement (version %1)");
-inline const QString SJournalMajAnnulee = QStringLiteral("Téléchargement de la mise à jour annulé (version %1)");
+    QStringLiteral("Échec du téléchargement de la mise à jour (version %1) : %2");
+inline const QString SJournalMajAnnulee =
+    QStringLiteral("Téléchargement de la mise à jour annulé par l'opérateur (version %1)");
+inline const QString SJournalMajInterrompue =
+    QStringLiteral("Téléchargement de la mise à jour interrompu par l'arrêt du programme (version %1)");
+inline const QString SJournalMajFauteService = QStringLiteral("Le service de mise à jour a répondu une erreur : %1");
+inline const QString SJournalMajServiceInjoignable = QStringLiteral("Service de mise à jour injoignable (%1) : %2");
+inline const QString SJournalMajReponseIllisible =
+    QStringLiteral("Réponse du service de mise à jour illisible (%1)");
+inline const QString SJournalMajAucune =
+    QStringLiteral("Aucune mise à jour proposée par le service (version en service %1)");
+inline const QString SJournalMajDejaEnService =
+    QStringLiteral("Aucune mise à jour : la version proposée %1 est déjà en service");
+inline const QString SJournalMajAutreVersion =
+    QStringLiteral("Mise à jour ignorée : le service propose la version %1, version demandée %2");
+inline const QString SJournalMajPlusAncienne =
+    QStringLiteral("Aucune mise à jour : la version en service %1 est plus récente que la version proposée %2");
+inline const QString SJournalMajNonRecherchee = QStringLiteral("Mise à jour automatique non recherchée : %1");
+inline const QString SJournalMajAlerteDesactivee =
+    QStringLiteral("avertissement au démarrage désactivé par l'opérateur");
+inline const QString SJournalMajVolumeDistant = QStringLiteral("programme lancé depuis un volume distant");
+inline const QString SJournalMajHorsLigne = QStringLiteral("service injoignable (%1)");
 inline const QString SJournalMajInstallateurLance = QStringLiteral("Installateur de la mise à jour lancé : %1 %2");
 inline const QString SJournalMajEchecLancement = QStringLiteral("Échec du lancement de l'installateur : %1");
 inline const QString SJournalMajSansAffichage =
@@ -295,7 +338,15 @@ private:
     QByteArray AppelerService(const QByteArray& ADemande);
     // Raises EExceptionInstallateurRefuse, journalled, when the signature
     // is refused.
-    void VerifierSignature(const QByteArray& AInstallateur, const QString& AEntete) const;
+    void VerifierSignature(const QByteArray& AInstallateur) const;
+    // The version rule, its outcome journalled when nothing is offered.
+    bool Proposee(const TypeVersion& ACourante, const QString& AComposant, const QString& AProduit);
+    // The dialog's end without a start of the installer, journalled.
+    void JournaliserFinDialogue();
+    // A failed download: journalled, the dialog told, raised for its box.
+    [[noreturn]] void EchouerTelechargement(const QString& AConstat, const QString& ADetail);
+    // The request key out of a text the service sent back.
+    QString SansCleDemande(const QString& ATexte) const;
     QString VersionOfferte() const;
     void SupprimerExecutable();
     bool FLance = false;

@@ -6,14 +6,26 @@
 
 namespace sorv {
 
-bool FinApplicationDemandee()
+namespace {
+
+// The end service, or none. An object registered under its identifier
+// that does not answer it counts as none: waits then end on their own
+// terms, as in a program without the service.
+IPtr<IFinApplication> ServiceFin()
 {
     try {
-        IPtr<IFinApplication> fin = GetExtensionTypee<IFinApplication>();
-        return fin && fin->FinDemandee();
+        return GetExtensionTypee<IFinApplication>();
     } catch (const std::exception&) {
-        return false;
+        return {};
     }
+}
+
+} // namespace
+
+bool FinApplicationDemandee()
+{
+    IPtr<IFinApplication> fin = ServiceFin();
+    return fin && fin->FinDemandee();
 }
 
 TFinSurDemande::TFinSurDemande(QEventLoop& ABoucle)
@@ -23,11 +35,7 @@ TFinSurDemande::TFinSurDemande(QEventLoop& ABoucle)
 
 TFinSurDemande::TFinSurDemande(QObject* AContexte, std::function<void()> AQuitter)
 {
-    IPtr<IFinApplication> fin;
-    try {
-        fin = GetExtensionTypee<IFinApplication>();
-    } catch (const std::exception&) {
-    }
+    IPtr<IFinApplication> fin = ServiceFin();
     if (!fin || !AContexte || !AQuitter)
         return;
     auto quitter = [vie = FVie.Temoin(), contexte = QPointer<QObject>(AContexte), AQuitter] {

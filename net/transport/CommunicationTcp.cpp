@@ -23,6 +23,7 @@
 
 #include <malloc.h>
 #include <poll.h>
+#include <linux/sockios.h>
 #include <sys/ioctl.h>
 #include <sys/socket.h>
 
@@ -254,6 +255,13 @@ TCommunicationTcp::TCommunicationTcp(IBlackListageEvenements* ABlackList)
     QObject::connect(FTimerAdmissions.get(), &QTimer::timeout, Contexte(), [this] { SurveillerAdmissions(); });
     FTimerSurveillance = std::make_unique<QTimer>();
     QObject::connect(FTimerSurveillance.get(), &QTimer::timeout, Contexte(), [this] { Surveiller(); });
+    FTimerSaturation = std::make_unique<QTimer>();
+    QObject::connect(FTimerSaturation.get(), &QTimer::timeout, Contexte(), [this] {
+        if (FSocketSuivi && FActif)
+            SuivreEmission(FSocketSuivi);
+        else
+            SuivreFileEmission(0);
+    });
     FTimerReponsesAttendues = std::make_unique<QTimer>();
     QObject::connect(FTimerReponsesAttendues.get(), &QTimer::timeout, Contexte(), [this] { OublierReponsesPerimees(); });
     FProtocole = TypeDefinitionProtocole::TCP;
@@ -498,6 +506,8 @@ void TCommunicationTcp::ReinitialiserEtatActivation()
         c->Tour = 0;
     }
     FDelestageEnCours = false;
+    FDebitEmission = {};
+    FSocketSuivi.clear();
     SuivreFileEmission(0);
 }
 
@@ -1434,17 +1444,65 @@ void TCommunicationTcp::SuivreEmission(QTcpSocket* ASocket)
         taille += infos.Buffer->GetSize();
     if (const TConnexionTcp* c = Connexion(ASocket); c && c->LotOuvert)
         taille += c->Lot.size();
+    // What the socket and the system hold unsent is ahead of the next order
+    // too.
+    taille += ASocket->bytesToWrite();
+    const int fd = int(ASocket->socketDescriptor());
+    int systeme = 0;
+    if (fd >= 0 && ::ioctl(fd, SIOCOUTQ, &systeme) == 0 && systeme > 0)
+        taille += systeme;
+    if (FSocketSuivi != ASocket) {
+        FSocketSuivi = ASocket;
+        FDebitEmission = {};
+    }
+    MesurerDebitEmission(ASocket, taille);
     SuivreFileEmission(taille);
+}
+
+void TCommunicationTcp::MesurerDebitEmission(QTcpSocket* ASocket, int64_t AAttente)
+{
+    const qint64 maintenant = MaintenantMs();
+    TDebitEmission& d = FDebitEmission;
+    if (d.T >= 0 && maintenant - d.T < 100)
+        return;
+    TCompteursSocket compteurs;
+    if (!LireCompteursSocket(int(ASocket->socketDescriptor()), compteurs))
+        return;
+    if (d.T >= 0 && compteurs.Acquittes >= d.Acquittes && maintenant > d.T) {
+        const int64_t echantillon = (compteurs.Acquittes - d.Acquittes) * 1000 / (maintenant - d.T);
+        // Bytes waited for it all along: what it takes is all it can.
+        if (d.Attente >= SeuilEmissionMin && AAttente > 0)
+            d.Debit = d.Debit > 0 ? (d.Debit + echantillon) / 2 : echantillon;
+        // It took all there was, and more than thought: it can take that.
+        else if (echantillon > d.Debit && d.Debit > 0)
+            d.Debit = echantillon;
+    }
+    d.T = maintenant;
+    d.Acquittes = compteurs.Acquittes;
+    d.Attente = AAttente;
+}
+
+int64_t TCommunicationTcp::SeuilEmission() const
+{
+    if (FDebitEmission.Debit <= 0)
+        return FSeuilHautEmission;
+    return std::clamp(FDebitEmission.Debit * FDelaiFileEmission / 1000, std::min(SeuilEmissionMin, FSeuilHautEmission),
+                      FSeuilHautEmission);
 }
 
 void TCommunicationTcp::SuivreFileEmission(int64_t ATaille)
 {
     if (FSeuilHautEmission <= 0)
         return;
-    const bool saturee = FEmissionSaturee ? ATaille > FSeuilHautEmission / 2 : ATaille > FSeuilHautEmission;
+    const int64_t seuil = SeuilEmission();
+    const bool saturee = FEmissionSaturee ? ATaille > seuil / 2 : ATaille > seuil;
     if (saturee == FEmissionSaturee)
         return;
     FEmissionSaturee = saturee;
+    if (saturee)
+        FTimerSaturation->start(20);
+    else
+        FTimerSaturation->stop();
     if (FSurSaturationEmission)
         FSurSaturationEmission(this, saturee);
 }
@@ -1741,9 +1799,10 @@ void TCommunicationTcp::ViderFermeturesArret()
         IPtr<IJournauxEvenements> journaux;
         if (TryGetJournauxEvenements(journaux))
             journaux->Ecrire(QStringLiteral("Base"), SJournalAnomalie,
-                             QStringLiteral("Arrêt : %1 octets non envoyés après %2 ms (le pair ne lit plus)")
+                             QStringLiteral("Arrêt : %1 octets non envoyés au terme du délai de l'arrêt (%2 ms, "
+                                            "le pair ne lit plus)")
                                  .arg(reste)
-                                 .arg(chrono.elapsed()),
+                                 .arg(DelaiVidangeArret),
                              QStringLiteral("ViderFermeturesArret"), 1);
     }
 }

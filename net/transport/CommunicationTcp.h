@@ -156,6 +156,14 @@ class TCommunicationTcp : public TCommunicationIp {
     int64_t FTailleMaxFileEmission = TailleMaxTrame;
     // The emission queue's high mark (0: none); its low mark is half of it.
     int64_t FSeuilHautEmission = 0;
+    // With FSeuilHautEmission set (the relay's link), the mark follows what
+    // the peer takes: what it drained in FDelaiFileEmission ms lately, at
+    // least SeuilEmissionMin, at most FSeuilHautEmission; the bytes the
+    // socket and the system hold unsent count in the queue. An order then
+    // waits behind no more than that, however slow the peer.
+    int FDelaiFileEmission = 250;
+    static constexpr int64_t SeuilEmissionMin = 256 * 1024;
+    int64_t SeuilEmission() const;
     // Each connection's own high mark of unsent bytes (0: none): past it,
     // nothing more of that connection is read or processed (its orders
     // would only add answers it does not read), until its queue has drained
@@ -489,6 +497,20 @@ private:
     // With FSeuilHautEmission set: the mark weighs the socket's queue, the
     // bytes gathered for its next send and its messages in the pool.
     void SuivreEmission(QTcpSocket* ASocket);
+    // What the peer of the watched socket acknowledged lately, per second,
+    // measured while bytes waited for it all along (0: not known yet).
+    struct TDebitEmission {
+        qint64 T = -1;
+        int64_t Acquittes = 0;
+        int64_t Attente = 0;
+        int64_t Debit = 0;
+    };
+    TDebitEmission FDebitEmission;
+    QPointer<QTcpSocket> FSocketSuivi;
+    void MesurerDebitEmission(QTcpSocket* ASocket, int64_t AAttente);
+    // While the queue is past its mark, looked at again now and then: the
+    // system drains its part without a write event.
+    std::unique_ptr<QTimer> FTimerSaturation;
     // A connection's queue against its own marks.
     void SuivreFileConnexion(QTcpSocket* ASocket, int64_t ATaille);
     std::unique_ptr<QTimer> FTimerReponsesAttendues;

@@ -6,11 +6,13 @@
 #include "ui/buttons/SkinButton.h"
 #include "ui/inputs/ListesEtBarresSkin.h"
 #include "ui/manager/ImplGestionSkin.h"
+#include "ui/patience/JaugeInfinie.h"
 
 #include <QDesktopServices>
 #include <QEvent>
 #include <QEventLoop>
 #include <QLabel>
+#include <QLocale>
 #include <QMessageBox>
 #include <QMouseEvent>
 #include <QPointer>
@@ -48,6 +50,16 @@ bool LienMajOuvrable(const QString& AAdresse)
            !url.host().isEmpty();
 }
 
+QString TexteOctetsRecusMaj(int64_t AOctets)
+{
+    const QLocale fr(QLocale::French);
+    if (AOctets < 1024)
+        return QStringLiteral("%1 octets reçus").arg(std::max<int64_t>(AOctets, 0));
+    if (AOctets < 1024 * 1024)
+        return QStringLiteral("%1 Ko reçus").arg(fr.toString(AOctets / 1024.0, 'f', 1));
+    return QStringLiteral("%1 Mo reçus").arg(fr.toString(AOctets / (1024.0 * 1024.0), 'f', 1));
+}
+
 TFicheSkinMAJAuto::TFicheSkinMAJAuto(TKorbsSkinData* ASkin) : TKorSkinFormArrondie(nullptr, ASkin)
 {
     SetCaption(QStringLiteral("Mise à jour automatique"));
@@ -69,6 +81,13 @@ TFicheSkinMAJAuto::TFicheSkinMAJAuto(TKorbsSkinData* ASkin) : TKorSkinFormArrond
     KorbsSkinGauge->setRange(0, 100);
     KorbsSkinGauge->setValue(0);
     KorbsSkinGauge->setVisible(false);
+    JaugeActivite = new TKorGaugeInfinie(c);
+    // In the gauge's own colour.
+    JaugeActivite->SetChangeCouleurPicture(true);
+    JaugeActivite->SetCouleur(KorbsSkinGauge->KorCouleur());
+    JaugeActivite->setVisible(false);
+    lbOctetsRecus = Label(c, QString(), 140);
+    lbOctetsRecus->setVisible(false);
     CBAlerteMaj = new TKorSkinCheckBox(c);
     CBAlerteMaj->SetCaption(QStringLiteral("Me prévenir des mises à jour disponibles lors du lancement du logiciel"));
     CBAlerteMaj->resize(500, 18);
@@ -131,6 +150,8 @@ void TFicheSkinMAJAuto::Disposer()
     y += 26;
     LabelDateMaj->move(kMarge, y);
     KorbsSkinGauge->setGeometry(kMarge, y, 360, 18);
+    JaugeActivite->setGeometry(KorbsSkinGauge->geometry());
+    lbOctetsRecus->move(KorbsSkinGauge->geometry().right() + 1 + kMarge, y);
     y += 26;
     LienHypertexte->move(kMarge, y);
     lbProgression->move(kMarge, y);
@@ -267,7 +288,7 @@ void TFicheSkinMAJAuto::DebutTelechargement()
     lbProgression->setText(QStringLiteral("Téléchargement de la mise à jour"));
     lbProgression->setVisible(true);
     KorbsSkinGauge->setValue(0);
-    KorbsSkinGauge->setVisible(true);
+    MontrerJauge(true);
     LabelDateMaj->setVisible(false);
     LienHypertexte->setVisible(false);
     CBAlerteMaj->setVisible(false);
@@ -282,6 +303,9 @@ void TFicheSkinMAJAuto::DebutTelechargement()
 void TFicheSkinMAJAuto::FinTelechargement()
 {
     FEnTelechargement = false;
+    // Whole, whatever its size was known to be.
+    MontrerJauge(true);
+    KorbsSkinGauge->setValue(KorbsSkinGauge->maximum());
     btnAnnuler->SetCaption(QStringLiteral("Fermer"));
     BtnFermer->setEnabled(true);
     btnAnnuler->setEnabled(true);
@@ -297,6 +321,7 @@ void TFicheSkinMAJAuto::FinTelechargement()
 void TFicheSkinMAJAuto::EchecTelechargement()
 {
     FEnTelechargement = false;
+    JaugeActivite->Arreter();
     btnAnnuler->SetCaption(QStringLiteral("Fermer"));
     lbProgression->setText(QStringLiteral("Accès au serveur de mise à jour impossible!"));
     BtnFermer->setEnabled(true);
@@ -317,6 +342,9 @@ void TFicheSkinMAJAuto::MontrerOffre()
     lbProgression->setVisible(false);
     KorbsSkinGauge->setValue(0);
     KorbsSkinGauge->setVisible(false);
+    JaugeActivite->Arreter();
+    JaugeActivite->setVisible(false);
+    lbOctetsRecus->setVisible(false);
     LabelDateMaj->setVisible(true);
     LienHypertexte->setVisible(!FLien.isEmpty());
     CBAlerteMaj->setVisible(true);
@@ -329,8 +357,26 @@ void TFicheSkinMAJAuto::MontrerOffre()
 
 void TFicheSkinMAJAuto::Progression(int64_t AOctets, int64_t ATotal)
 {
+    // Without a total the gauge stays at 0, out of sight.
     KorbsSkinGauge->setValue(PositionProgressionMaj(AOctets, ATotal));
-    KorbsSkinGauge->repaint();
+    MontrerJauge(ATotal > 0);
+    if (ATotal > 0) {
+        KorbsSkinGauge->repaint();
+        return;
+    }
+    lbOctetsRecus->setText(TexteOctetsRecusMaj(AOctets));
+    lbOctetsRecus->repaint();
+}
+
+void TFicheSkinMAJAuto::MontrerJauge(bool ATailleConnue)
+{
+    KorbsSkinGauge->setVisible(ATailleConnue);
+    JaugeActivite->setVisible(!ATailleConnue);
+    lbOctetsRecus->setVisible(!ATailleConnue);
+    if (ATailleConnue)
+        JaugeActivite->Arreter();
+    else if (!JaugeActivite->EnMarche())
+        JaugeActivite->Demarrer();
 }
 
 void AfficherAvertissementSysteme(const QString& ATexte, int ADelaiMs)

@@ -16,10 +16,13 @@ namespace sorv {
 
 class TKorbsSkinButton;
 class TKorbsSkinGauge;
+class TKorGaugeInfinie;
 class TKorSkinCheckBox;
 
 // Links open only for http and https with a host.
 bool LienMajOuvrable(const QString& AAdresse);
+// The bytes of a download whose size is unknown, as the dialog shows them.
+QString TexteOctetsRecusMaj(int64_t AOctets);
 
 class TFicheSkinMAJAuto : public TKorSkinFormArrondie, public IFicheMajAuto {
 public:
@@ -49,6 +52,11 @@ public:
     QLabel* lbProgression = nullptr;
     TKorSkinCheckBox* CBAlerteMaj = nullptr;
     TKorbsSkinGauge* KorbsSkinGauge = nullptr;
+    // In the gauge's place while the size is unknown (no length given):
+    // the gauge would stay empty; this one moves, and the bytes received
+    // are shown beside it.
+    TKorGaugeInfinie* JaugeActivite = nullptr;
+    QLabel* lbOctetsRecus = nullptr;
     QWidget* PanelBouton = nullptr;
     TKorbsSkinButton* BtnFermer = nullptr;
     TKorbsSkinButton* btnAnnuler = nullptr;
@@ -66,6 +74,8 @@ private:
     void AnnulerTelechargement();
     // The offer's look, with its buttons.
     void MontrerOffre();
+    // The gauge of a known size, or the activity of an unknown one.
+    void MontrerJauge(bool ATailleConnue);
     QString FLien;
     // A download runs inside the main button's click.
     bool FEnTelechargement = false;

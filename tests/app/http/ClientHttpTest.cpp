@@ -500,3 +500,73 @@ TEST(ClientHttp, UneAnnulationTermineLaRequeteAussitot)
     annulation->Abonner([&] { dit = true; });
     EXPECT_TRUE(dit);
 }
+
+// A failure says what the client saw, in words, beside its code: a cut, a
+// trickle, a silence before or during the answer, the whole request's
+// limit, with the bytes received and announced.
+TEST(ClientHttp, UnEchecDitCeQueLeClientAVu)
+{
+    TServeurHttpTest serveur;
+    serveur.Repondre("/coupee", Coupee(QByteArray(500, 'x')));
+    TReponseHttpTest arrete = Coupee(QByteArray(10, 'x'));
+    arrete.Bloque = true;
+    serveur.Repondre("/arrete", arrete);
+    serveur.Repondre("/muet", Silence());
+    TReponseHttpTest goutte = Reponse(200, "OK", QByteArray(60, 'x'));
+    goutte.Goutte = 1;
+    goutte.IntervalleMs = 100;
+    serveur.Repondre("/goutte", goutte);
+    TReponseHttpTest long_ = SansLongueur(QByteArray(4000, 'x'));
+    long_.Goutte = 20;
+    long_.IntervalleMs = 20;
+    serveur.Repondre("/long", long_);
+
+    const struct {
+        const char* Chemin;
+        int32_t Delai;
+        int32_t Fenetre;
+        uint32_t Code;
+        TypeConstatHttp Constat;
+        QString Debut; // the words, up to what varies with the machine's pace
+        QString Fin;
+    } cas[] = {
+        {"/coupee", 30000, 0, ERROR_WINHTTP_CONNECTION_ERROR, TypeConstatHttp::Coupure,
+         "La connexion a été coupée avant la fin de la réponse : 500 octets reçus sur 1000.", ""},
+        {"/arrete", 30000, 300, ERROR_WINHTTP_TIMEOUT, TypeConstatHttp::Silence,
+         "Le serveur n'envoie plus rien depuis 0,3 s ; 10 octets reçus sur 20.", ""},
+        {"/muet", 30000, 300, ERROR_WINHTTP_TIMEOUT, TypeConstatHttp::Silence,
+         "Le serveur ne répond pas depuis 0,3 s.", ""},
+        {"/goutte", 30000, 300, ERROR_WINHTTP_TIMEOUT, TypeConstatHttp::Lenteur,
+         "Le serveur envoie trop lentement : ", ", moins que les 16 attendus au minimum ; "},
+        {"/long", 300, 0, ERROR_WINHTTP_TIMEOUT, TypeConstatHttp::DelaiTotal,
+         "Le délai maximal de la requête (0,3 s) est dépassé ; ", "octets reçus (taille non annoncée)."},
+    };
+    for (const auto& c : cas) {
+        SCOPED_TRACE(c.Chemin);
+        TClientHttp client(QStringLiteral("127.0.0.1"), serveur.Port());
+        TRequeteHttp requete(client, QStringLiteral("GET"), c.Chemin, false);
+        requete.DelaiMaximum = c.Delai;
+        requete.DelaiInactivite = c.Fenetre;
+        requete.OctetsInactivite = 16;
+        try {
+            requete.Executer({}, {});
+            ADD_FAILURE() << "no failure";
+        } catch (const EExceptionWinhttp& e) {
+            EXPECT_EQ(e.Code(), c.Code);
+            EXPECT_EQ(e.Observation().Constat, c.Constat);
+            const QString mots = ConstatWinhttp(e);
+            EXPECT_TRUE(mots.startsWith(c.Debut)) << mots.toStdString();
+            EXPECT_TRUE(mots.contains(c.Fin)) << mots.toStdString();
+            // A trickle is told in the body's bytes, as what was received.
+            if (c.Constat == TypeConstatHttp::Lenteur) {
+                EXPECT_GT(e.Observation().RecusFenetre, 0);
+                EXPECT_LE(e.Observation().RecusFenetre, e.Observation().Recus);
+            }
+            // The code's own message is unchanged.
+            EXPECT_EQ(e.Message(), EExceptionWinhttp(c.Code).Message());
+        }
+    }
+    // Without an observation, the words are the code's text.
+    EXPECT_EQ(ConstatWinhttp(EExceptionWinhttp(ERROR_WINHTTP_CANNOT_CONNECT)),
+              "La connexion au serveur n'a pas pu être établie.");
+}

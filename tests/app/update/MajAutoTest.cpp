@@ -23,6 +23,10 @@
 #include <QTimer>
 #include <gtest/gtest.h>
 
+#include <csignal>
+
+#include <sys/resource.h>
+
 using namespace sorv;
 using namespace sorv::test;
 
@@ -293,7 +297,8 @@ public:
             FJournal->append("exception");
             throw;
         }
-        return ok ? 6 : 2;
+        // "Fermer" after the download, when the user sets it aside.
+        return ok && !Ecarter ? 6 : 2;
     }
     void DebutTelechargement() override
     {
@@ -311,6 +316,7 @@ public:
             DernierePosition = PositionProgressionMaj(AOctets, ATotal);
     }
     bool Telecharger = true;
+    bool Ecarter = false;
     int AnnulerApresMs = -1;
     int32_t DernierePosition = -1;
 
@@ -349,6 +355,7 @@ protected:
         DefinirFabriqueFicheMajAuto([this] {
             auto f = std::make_unique<TFicheScriptee>(&journal);
             f->Telecharger = telecharger;
+            f->Ecarter = ecarter;
             f->AnnulerApresMs = annulerApresMs;
             fiche = f.get();
             return f;
@@ -359,6 +366,8 @@ protected:
     }
     void TearDown() override
     {
+        if (pileMessages)
+            TSingletonDictionnaireExtensions::SupprimerExtension(IPileGestionMessageSimple::IID);
         TSingletonDictionnaireExtensions::SupprimerExtension(IJournauxEvenements::IID);
         // No entry of the update carries the request key.
         for (const QString& l : journaux->Lignes + journaux->Details)
@@ -370,6 +379,13 @@ protected:
         platform::DefinirDossierRegistre(platform::RucheRegistre::Utilisateur, {});
         platform::DefinirDossierRegistre(platform::RucheRegistre::Machine, {});
         ForcerModeSansAffichage(-1);
+    }
+    // What the user is shown, noted in `notes` ("kind|title|text").
+    void NoterMessages()
+    {
+        IPtr<IGestionMessageSimple> gestion(New<essai::TMessagesNotes>(&notes));
+        pileMessages = IPtr<IPileGestionMessageSimple>(New<TPileGestionMessageSimple>(gestion.get()));
+        TSingletonDictionnaireExtensions::AjouterExtension(IPileGestionMessageSimple::IID, pileMessages.get());
     }
     static QByteArray Enveloppe(const QByteArray& AReponse) { return EnveloppeMaj(AReponse); }
     // The service offers 3.2.0.5, its installer signed by ASignataire.
@@ -408,6 +424,8 @@ protected:
     }
 
     QTemporaryDir dir;
+    QStringList notes;
+    IPtr<IPileGestionMessageSimple> pileMessages;
     IPtr<TInfoMaj> info;
     std::unique_ptr<TServeurHttpTest> serveur;
     CleTest cle;
@@ -415,6 +433,7 @@ protected:
     IPtr<essai::TJournauxNotes> journaux{New<essai::TJournauxNotes>()};
     TFicheScriptee* fiche = nullptr;
     bool telecharger = true;
+    bool ecarter = false;
     int annulerApresMs = -1;
     QString sortie, lance;
     bool executable = false;
@@ -474,7 +493,9 @@ TEST_F(MiseAJour, UnInstallateurAltereNeLanceRien)
         maj->MettreAJour();
         ADD_FAILURE();
     } catch (const EExceptionEchecTelech& e) {
-        EXPECT_TRUE(e.Message().startsWith(SEchecTelechargement));
+        // Refused, not failed: the download itself went well.
+        EXPECT_TRUE(e.Message().startsWith("La nouvelle version du logiciel a été téléchargée, mais elle ne peut pas "
+                                           "être installée."));
         EXPECT_TRUE(e.Message().endsWith(SInstallateurNonSigne));
     }
     EXPECT_EQ(journal.mid(1), (QStringList{"modal", "debut", "echec", "exception"}));
@@ -507,10 +528,7 @@ TEST_F(MiseAJour, UneCleConfigureeExigeUneSignatureValide)
          "Mise à jour refusée : signature de l'installateur invalide ou d'une autre clé (version 3.2.0.5)"},
         {"signature sans clé configurée", true, true, false, true, {}, {}},
     };
-    QStringList notes;
-    IPtr<IGestionMessageSimple> gestion(New<essai::TMessagesNotes>(&notes));
-    IPtr<IPileGestionMessageSimple> pile(New<TPileGestionMessageSimple>(gestion.get()));
-    TSingletonDictionnaireExtensions::AjouterExtension(IPileGestionMessageSimple::IID, pile.get());
+    NoterMessages();
     // The entry point's run takes the key from the settings.
     IPtr<ILectureRegistre> registre(RegistreApplication());
     TSingletonDictionnaireExtensions::AjouterExtension(ILectureRegistre::IID, registre.get());
@@ -534,7 +552,11 @@ TEST_F(MiseAJour, UneCleConfigureeExigeUneSignatureValide)
                 maj->MettreAJour();
                 ADD_FAILURE();
             } catch (const EExceptionInstallateurRefuse& e) {
-                EXPECT_EQ(e.Message(), SEchecTelechargement + "\r\n\r\nDétails : \r\n" + c.Cause);
+                // The download went well: the box does not begin with its error.
+                EXPECT_EQ(e.Message(), QStringLiteral("La nouvelle version du logiciel a été téléchargée, mais elle "
+                                                      "ne peut pas être installée.\r\n\r\nDétails : \r\n") +
+                                           c.Cause);
+                EXPECT_FALSE(e.Message().contains("lors du téléchargement"));
             }
             EXPECT_TRUE(lance.isEmpty());
             EXPECT_FALSE(QFile::exists(sortie));
@@ -549,8 +571,9 @@ TEST_F(MiseAJour, UneCleConfigureeExigeUneSignatureValide)
                 notes.clear();
                 EXPECT_FALSE(TMajLogicielSW::MAJAuto(true, false, V({3, 1, 0, 0}), {O::MajOR_VersionSuperieure}));
                 ASSERT_EQ(notes.size(), 1);
-                EXPECT_EQ(notes[0], "modal|" + STitreMajRefusee + "|" + SEchecTelechargement +
-                                        "\r\n\r\nDétails : \r\n" + c.Cause);
+                EXPECT_EQ(notes[0], "modal|Avertissement : mise à jour refusée|La nouvelle version du logiciel a été "
+                                    "téléchargée, mais elle ne peut pas être installée.\r\n\r\nDétails : \r\n" +
+                                        c.Cause);
             }
         }
         for (const QString& f : Installateurs())
@@ -558,7 +581,6 @@ TEST_F(MiseAJour, UneCleConfigureeExigeUneSignatureValide)
     }
     EXPECT_NE(SInstallateurSansSignature, SInstallateurNonSigne);
     TSingletonDictionnaireExtensions::SupprimerExtension(ILectureRegistre::IID);
-    TSingletonDictionnaireExtensions::SupprimerExtension(IPileGestionMessageSimple::IID);
 }
 
 TEST_F(MiseAJour, UnTelechargementArreteEstQuitteAussitot)
@@ -608,6 +630,8 @@ TEST_F(MiseAJour, SansVersionPlusRecenteRienNEstTelecharge)
                                     "modal"}));
     EXPECT_EQ(maj->FSWVersionCommerciale, "Version inconnue");
     EXPECT_EQ(serveur->NombreRequetes("/setup"), 0);
+    EXPECT_EQ(Entrees(), QStringList{Entree(SJournalInformations,
+                                            "Aucune mise à jour : la version proposée 3.1.0.0 est déjà en service")});
 }
 
 TEST_F(MiseAJour, SeulHttpsEstUtilise)
@@ -626,18 +650,34 @@ TEST_F(MiseAJour, SeulHttpsEstUtilise)
     EXPECT_EQ(serveur->NombreRequetes("/soapInfos.php"), 1);
 }
 
-TEST_F(MiseAJour, UneFauteDuServiceRemonte)
+// The service's fault goes up with its message, and into the journal;
+// a fault that quotes the request key shows and journals it masked.
+TEST_F(MiseAJour, UneFauteDuServiceRemonteEtEstJournalisee)
 {
-    serveur->Repondre("/soapInfos.php",
-                      Reponse(500, "Internal Server Error",
-                              "<E:Envelope xmlns:E=\"http://schemas.xmlsoap.org/soap/envelope/\"><E:Body><E:Fault>"
-                              "<faultstring>Clef refusée</faultstring></E:Fault></E:Body></E:Envelope>"));
-    auto maj = Run();
-    try {
-        maj->MettreAJour();
-        ADD_FAILURE();
-    } catch (const EExceptionServiceMaj& e) {
-        EXPECT_TRUE(e.Message().endsWith("Message du serveur : Clef refusée"));
+    const struct {
+        QByteArray Faute;
+        QString Vue;
+    } cas[] = {
+        {"Base de donnees en maintenance", "Base de donnees en maintenance"},
+        {"Clef Qk7RpLz2WnB8xTd4HvJ6mYc3FsG9aKe5 refusée", "Clef ******** refusée"},
+    };
+    for (const auto& c : cas) {
+        SCOPED_TRACE(c.Faute.toStdString());
+        journaux->Lignes.clear();
+        serveur->Repondre("/soapInfos.php",
+                          Reponse(500, "Internal Server Error",
+                                  "<E:Envelope xmlns:E=\"http://schemas.xmlsoap.org/soap/envelope/\"><E:Body><E:Fault>"
+                                  "<faultstring>" + c.Faute + "</faultstring></E:Fault></E:Body></E:Envelope>"));
+        auto maj = Run();
+        try {
+            maj->MettreAJour();
+            ADD_FAILURE();
+        } catch (const EExceptionServiceMaj& e) {
+            EXPECT_EQ(e.Message(), "Une erreur est survenue pendant la mise à jour du logiciel.\r\n\r\nMessage du "
+                                   "serveur : " + c.Vue);
+        }
+        EXPECT_EQ(Entrees(), QStringList{Entree(SJournalAvertissement,
+                                                "Le service de mise à jour a répondu une erreur : " + c.Vue)});
     }
 }
 
@@ -658,6 +698,12 @@ TEST_F(MiseAJour, VerificationAuDemarrage)
     EXPECT_FALSE(TMajLogicielSW::MAJAuto(false, false, V({3, 1, 0, 0}), {O::MajOR_VersionSuperieure}));
     EXPECT_TRUE(journal.isEmpty());
     EXPECT_EQ(serveur->Requetes().size(), 0);
+    // The journal says why nothing was asked.
+    EXPECT_EQ(Entrees(),
+              (QStringList{Entree(SJournalInformations, "Mise à jour automatique non recherchée : avertissement au "
+                                                        "démarrage désactivé par l'opérateur"),
+                           Entree(SJournalInformations, "Mise à jour automatique non recherchée : service injoignable "
+                                                        "(https://maj.sorv.invalid/soapInfos.php)")}));
 }
 
 // A service that fails (an error page, a cut answer, no connection, an
@@ -672,26 +718,34 @@ TEST_F(MiseAJour, UnServiceEnPanneEstUnDefautDeConnexion)
         ferme = s.serverPort();
     }
     const QString service = OptionsCommunProduits().majautoserviceweb.urltest;
+    const QByteArray coupee = Enveloppe("<MiseAJour><Version>9</Version></MiseAJour>");
     const struct {
         const char* Nom;
         TReponseHttpTest Reponse;
         bool Ferme;
+        QString Cause; // in the journal, after the address
     } cas[] = {
-        {"500 et un texte", Reponse(500, "Internal Server Error", "Erreur interne du serveur"), false},
-        {"réponse coupée", Coupee(Enveloppe("<MiseAJour><Version>9</Version></MiseAJour>")), false},
-        {"200 et un texte", Reponse(200, "OK", "Portail captif"), false},
-        {"aucune connexion", {}, true},
+        {"500 et un texte", Reponse(500, "Internal Server Error", "Erreur interne du serveur"), false,
+         "Le service a répondu HTTP 500 Internal Server Error"},
+        {"réponse coupée", Coupee(coupee), false,
+         QStringLiteral("La connexion a été coupée avant la fin de la réponse : %1 octets reçus sur %2.")
+             .arg(coupee.size())
+             .arg(2 * coupee.size())},
+        {"200 et un texte", Reponse(200, "OK", "Portail captif"), false, "Réponse du service illisible (HTTP 200)"},
+        {"aucune connexion", {}, true, "La connexion au serveur n'a pas pu être établie."},
     };
-    QStringList notes;
-    IPtr<IGestionMessageSimple> gestion(New<essai::TMessagesNotes>(&notes));
-    IPtr<IPileGestionMessageSimple> pile(New<TPileGestionMessageSimple>(gestion.get()));
-    TSingletonDictionnaireExtensions::AjouterExtension(IPileGestionMessageSimple::IID, pile.get());
+    NoterMessages();
     for (const auto& c : cas) {
         SCOPED_TRACE(c.Nom);
         serveur->Repondre("/soapInfos.php", c.Reponse);
         OptionsCommunProduits().majautoserviceweb.urltest =
             c.Ferme ? QStringLiteral("https://127.0.0.1:%1/soapInfos.php").arg(ferme) : service;
+        journaux->Lignes.clear();
         EXPECT_THROW(Run()->MettreAJour(), EExceptionMauvaiseConnection);
+        EXPECT_EQ(Entrees(), QStringList{Entree(SJournalAvertissement,
+                                                "Service de mise à jour injoignable (" +
+                                                    OptionsCommunProduits().majautoserviceweb.urltest + ") : " +
+                                                    c.Cause)});
         notes.clear();
         EXPECT_FALSE(TMajLogicielSW::MAJAuto(true, true, V({3, 1, 0, 0}), {O::MajOR_VersionSuperieure}));
         EXPECT_TRUE(notes.isEmpty()) << notes.join('\n').toStdString();
@@ -701,7 +755,6 @@ TEST_F(MiseAJour, UnServiceEnPanneEstUnDefautDeConnexion)
     }
     EXPECT_TRUE(journal.isEmpty());
     EXPECT_EQ(serveur->NombreRequetes("/setup"), 0);
-    TSingletonDictionnaireExtensions::SupprimerExtension(IPileGestionMessageSimple::IID);
 }
 
 // Asked for the server's exact version, another offer installs nothing and,
@@ -715,6 +768,8 @@ TEST_F(MiseAJour, UneAutreVersionQueCelleDemandeeNEstPasInstallee)
     EXPECT_FALSE(maj.MettreAJour());
     EXPECT_FALSE(journal.contains("modal"));
     EXPECT_EQ(serveur->NombreRequetes("/setup"), 0);
+    EXPECT_EQ(Entrees(), QStringList{Entree(SJournalAvertissement, "Mise à jour ignorée : le service propose la "
+                                                                   "version 3.2.0.5, version demandée 3.2.0.6")});
 }
 
 // The service on this machine's loopback is reachable: the start-up check
@@ -759,9 +814,12 @@ TEST_F(MiseAJour, UnTelechargementAnnuleNeLaisseRien)
     EXPECT_EQ(serveur->NombreRequetes("/setup"), 1);
     EXPECT_TRUE(lance.isEmpty());
     EXPECT_TRUE(Installateurs().isEmpty());
+    // Cancelled, then the offer closed: two ends, each said.
     EXPECT_EQ(Entrees(), (QStringList{Entree(SJournalInformations, "Mise à jour proposée : version 3.2.0.5, " + AdresseSetup()),
-                                      Entree(SJournalInformations,
-                                             "Téléchargement de la mise à jour annulé (version 3.2.0.5)")}));
+                                      Entree(SJournalInformations, "Téléchargement de la mise à jour annulé par "
+                                                                   "l'opérateur (version 3.2.0.5)"),
+                                      Entree(SJournalInformations, "Mise à jour non téléchargée : proposition fermée "
+                                                                   "par l'opérateur (version 3.2.0.5)")}));
     // Nothing under way: a cancel does nothing.
     maj->AnnulerTelechargement();
 }
@@ -783,9 +841,12 @@ TEST_F(MiseAJour, UnInstallateurAuCompteGouttesEstQuitte)
     EXPECT_THROW(maj->MettreAJour(), EExceptionEchecTelech);
     EXPECT_TRUE(lance.isEmpty());
     EXPECT_TRUE(Installateurs().isEmpty());
+    // A failure, not a refusal: what the client saw, in words.
     ASSERT_EQ(Entrees().size(), 2);
-    EXPECT_EQ(Entrees()[1],
-              Entree(SJournalAvertissement, "Mise à jour refusée : échec du téléchargement (version 3.2.0.5)"));
+    EXPECT_TRUE(Entrees()[1].startsWith(Entree(SJournalAvertissement,
+                                               "Échec du téléchargement de la mise à jour (version 3.2.0.5) : Le "
+                                               "serveur envoie trop lentement : ")))
+        << Entrees()[1].toStdString();
     EXPECT_EQ(journaux->Details[1], EExceptionWinhttp(ERROR_WINHTTP_TIMEOUT).Message());
 }
 
@@ -803,4 +864,168 @@ TEST_F(MiseAJour, SansAffichageLeJournalDitLesDeuxVersions)
     EXPECT_FALSE(TMajLogicielSW::MAJAuto(true, true, V({3, 1, 0, 0}), {O::MajOR_VersionSuperieure}));
     EXPECT_EQ(Entrees().size(), 1);
     EXPECT_EQ(serveur->Requetes().size(), 0);
+}
+
+// A failed download keeps its box and that box's first line; its detail
+// says what the client saw, in words, before any code; the journal says it
+// failed (nothing refused it), once.
+TEST_F(MiseAJour, UnEchecDuTelechargementDitCeQueLeClientAVu)
+{
+    const struct {
+        const char* Nom;
+        TReponseHttpTest Reponse;
+        QString Constat;
+        bool Code; // the client's code follows the words
+    } cas[] = {
+        {"coupé", Coupee(installateur),
+         QStringLiteral("La connexion a été coupée avant la fin de la réponse : %1 octets reçus sur %2.")
+             .arg(installateur.size())
+             .arg(2 * installateur.size()),
+         true},
+        {"silencieux", Silence(), "Le serveur ne répond pas depuis 0,3 s.", true},
+        {"statut", Reponse(404, "Not Found", "absent"), "Le serveur a répondu HTTP 404 Not Found au lieu de l'installateur.",
+         false},
+    };
+    for (const auto& c : cas) {
+        SCOPED_TRACE(c.Nom);
+        journal.clear();
+        journaux->Lignes.clear();
+        journaux->Details.clear();
+        Offrir(installateur, cle.Signer(installateur));
+        serveur->Repondre("/setup", c.Reponse);
+        auto maj = Run();
+        maj->DelaiInactivite = 300;
+        try {
+            maj->MettreAJour();
+            ADD_FAILURE();
+        } catch (const EExceptionInstallateurRefuse&) {
+            ADD_FAILURE() << "refused";
+        } catch (const EExceptionEchecTelech& e) {
+            const QString debut = QStringLiteral("Une erreur est survenue lors du téléchargement de la nouvelle "
+                                                 "version du logiciel.\r\n\r\nDétails : \r\n") +
+                                  c.Constat;
+            EXPECT_TRUE(e.Message().startsWith(debut)) << e.Message().toStdString();
+            if (c.Code)
+                EXPECT_EQ(e.Message().mid(debut.size()).left(30), "\r\nÉchec de la requête http (0x");
+            else
+                EXPECT_EQ(e.Message(), debut);
+        }
+        EXPECT_EQ(journal.mid(1), (QStringList{"modal", "debut", "echec", "exception"}));
+        EXPECT_TRUE(lance.isEmpty());
+        EXPECT_TRUE(Installateurs().isEmpty());
+        EXPECT_EQ(Entrees(),
+                  (QStringList{Entree(SJournalInformations, "Mise à jour proposée : version 3.2.0.5, " + AdresseSetup()),
+                               Entree(SJournalAvertissement,
+                                      "Échec du téléchargement de la mise à jour (version 3.2.0.5) : " + c.Constat)}));
+    }
+}
+
+// The dialog closed without an installer started says how: "Fermer" after
+// the download (the installer goes), or the offer closed unasked.
+TEST_F(MiseAJour, UneOffreFermeeOuUnTelechargementEcarteSontJournalises)
+{
+    const struct {
+        const char* Nom;
+        bool Telecharger;
+        QStringList Fin; // the entries after the offer's
+    } cas[] = {
+        {"écarté après le téléchargement", true,
+         {Entree(SJournalInformations, QStringLiteral("Mise à jour téléchargée : version 3.2.0.5, %1 octets")
+                                           .arg(installateur.size())),
+          Entree(SJournalInformations, "Mise à jour écartée par l'opérateur : installateur téléchargé supprimé sans "
+                                       "être lancé (version 3.2.0.5)")}},
+        {"offre fermée", false,
+         {Entree(SJournalInformations,
+                 "Mise à jour non téléchargée : proposition fermée par l'opérateur (version 3.2.0.5)")}},
+    };
+    for (const auto& c : cas) {
+        SCOPED_TRACE(c.Nom);
+        journaux->Lignes.clear();
+        Offrir(installateur, cle.Signer(installateur));
+        telecharger = c.Telecharger;
+        ecarter = true;
+        {
+            auto maj = Run();
+            EXPECT_FALSE(maj->MettreAJour());
+        }
+        EXPECT_TRUE(lance.isEmpty());
+        EXPECT_TRUE(Installateurs().isEmpty());
+        EXPECT_EQ(Entrees(),
+                  QStringList{Entree(SJournalInformations, "Mise à jour proposée : version 3.2.0.5, " + AdresseSetup())} +
+                      c.Fin);
+    }
+}
+
+// Nothing to download: an empty answer, or an offer older than the running
+// version (never shown), each journalled once.
+TEST_F(MiseAJour, SansOffreLeJournalDitPourquoi)
+{
+    const struct {
+        const char* Nom;
+        QByteArray Reponse;
+        QString Entree;
+    } cas[] = {
+        {"réponse vide", "", Entree(SJournalInformations, "Aucune mise à jour proposée par le service (version en "
+                                                          "service 3.1.0.0)")},
+        {"version plus ancienne", "<MiseAJour><Version>3</Version><SousVersion>0</SousVersion></MiseAJour>",
+         Entree(SJournalAvertissement, "Aucune mise à jour : la version en service 3.1.0.0 est plus récente que la "
+                                       "version proposée 3.0.0.0")},
+    };
+    NoterMessages();
+    for (const auto& c : cas) {
+        SCOPED_TRACE(c.Nom);
+        journaux->Lignes.clear();
+        serveur->Repondre("/soapInfos.php", Reponse(200, "OK", Enveloppe(c.Reponse)));
+        EXPECT_FALSE(TMajLogicielSW::MAJAuto(true, false, V({3, 1, 0, 0}), {O::MajOR_VersionSuperieure}));
+        EXPECT_EQ(Entrees(), QStringList{c.Entree});
+    }
+    EXPECT_TRUE(notes.isEmpty()) << notes.join('\n').toStdString();
+}
+
+// An installer that cannot be written whole (no temporary folder, a file
+// size limit as a full disk gives) is a failed download, said and
+// journalled; nothing is started and no file stays.
+TEST_F(MiseAJour, UnInstallateurQuiNAtteintPasLeDisqueEchoue)
+{
+    const struct {
+        const char* Nom;
+        bool DossierAbsent;
+        QString Box;    // in the box
+        QString Entree; // the journal's, its start
+    } cas[] = {
+        {"dossier temporaire absent", true, "\r\n\r\nImpossible de créer le fichier GUID d'installation",
+         "Échec du téléchargement de la mise à jour (version 3.2.0.5) : Le fichier de l'installateur n'a pas pu être "
+         "créé dans "},
+        {"disque plein", false, "Détails : \r\nL'installateur n'a pas pu être écrit sur le disque : ", "Échec du téléchargement de la mise à jour (version 3.2.0.5) : L'installateur n'a "
+                                    "pas pu être écrit sur le disque : "},
+    };
+    for (const auto& c : cas) {
+        SCOPED_TRACE(c.Nom);
+        journaux->Lignes.clear();
+        Offrir(installateur, cle.Signer(installateur));
+        auto maj = Run();
+        if (c.DossierAbsent)
+            maj->DossierTemporaire = dir.filePath("absent");
+        // Files of this process end at 16 bytes, as on a full disk.
+        rlimit avant{};
+        ::getrlimit(RLIMIT_FSIZE, &avant);
+        const auto signal = std::signal(SIGXFSZ, SIG_IGN);
+        if (!c.DossierAbsent) {
+            rlimit limite = avant;
+            limite.rlim_cur = 16;
+            ASSERT_EQ(::setrlimit(RLIMIT_FSIZE, &limite), 0);
+        }
+        try {
+            maj->MettreAJour();
+            ADD_FAILURE();
+        } catch (const Exception& e) {
+            EXPECT_TRUE(e.Message().contains(c.Box)) << e.Message().toStdString();
+        }
+        ::setrlimit(RLIMIT_FSIZE, &avant);
+        std::signal(SIGXFSZ, signal);
+        EXPECT_TRUE(lance.isEmpty());
+        EXPECT_TRUE(Installateurs().isEmpty());
+        ASSERT_EQ(Entrees().size(), 2);
+        EXPECT_TRUE(Entrees()[1].startsWith(Entree(SJournalAvertissement, c.Entree))) << Entrees()[1].toStdString();
+    }
 }

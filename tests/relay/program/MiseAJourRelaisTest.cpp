@@ -401,8 +401,10 @@ TEST_F(MiseAJourRelais, AFailedUpdateEndsWithTheMismatchAndNoInstaller)
         if (c.Signale) {
             // The refusal: its own cause in a warning's box, and in the
             // journal, once, after the offer.
-            EXPECT_EQ(run.Boites[0], STitreMajRefusee + u'|' + SEchecTelechargement + "\r\n\r\n" + SDetails +
-                                         "\r\n" + c.Cause);
+            // The download went well: the box does not begin with its error.
+            EXPECT_EQ(run.Boites[0], STitreMajRefusee + u'|' +
+                                         "La nouvelle version du logiciel a été téléchargée, mais elle ne peut pas "
+                                         "être installée.\r\n\r\n" + SDetails + "\r\n" + c.Cause);
             EXPECT_EQ(EntreesMaj(SJournalAvertissement, c.Entree).size(), 1) << Journal().toStdString();
             EXPECT_EQ(EntreesMaj(SJournalInformations, SJournalMajProposee.arg(v, AdresseSetup())).size(), 1);
             EXPECT_TRUE(EntreesMaj(SJournalInformations, SJournalMajInstallateurLance.arg(QString(), QString()).trimmed())

@@ -3,6 +3,7 @@
 #include "ui/panels/PanelTitre.h"
 #include "ui/frame/FicheSkinMAJAuto.h"
 #include "ui/inputs/ListesEtBarresSkin.h"
+#include "ui/patience/JaugeInfinie.h"
 #include "tests/support/ImagesEssai.h"
 #include "tests/ui/support/SkinDeTest.h"
 
@@ -182,6 +183,62 @@ TEST(FicheSkinMAJAuto, AnnulationDuTelechargement)
     EXPECT_EQ(annulations, 2);
     EXPECT_EQ(etapes, (QStringList{"boutons 0 1 Annuler", "annulé", "1 1 Télécharger la mise à jour|Fermer 1",
                                    "boutons 0 1 Annuler", "annulé"}));
+}
+
+TEST(FicheSkinMAJAuto, OctetsRecusEnMots)
+{
+    const struct {
+        int64_t Octets;
+        const char* Texte;
+    } cas[] = {
+        {0, "0 octets reçus"},
+        {1023, "1023 octets reçus"},
+        {1024, "1,0 Ko reçus"},
+        {1536, "1,5 Ko reçus"},
+        {5 * 1024 * 1024 + 200 * 1024, "5,2 Mo reçus"},
+    };
+    for (const auto& c : cas)
+        EXPECT_EQ(TexteOctetsRecusMaj(c.Octets), QString::fromUtf8(c.Texte)) << c.Octets;
+}
+
+// A download whose size is not given: in the gauge's place, a gauge that
+// moves and the bytes received; once done, the gauge full.
+TEST(FicheSkinMAJAuto, SansTailleLaJaugeMontreLActivite)
+{
+    auto skin = test::SkinCommun();
+    TFicheSkinMAJAuto f(skin.get());
+    f.PreparerMiseAJour("Nouvelle mise à jour disponible : Sorv 2027  2.0.5",
+                        "Une nouvelle mise à jour est disponible depuis le 01/02/2027 sur le site korvane.test.", "");
+    QStringList etapes;
+    auto etat = [&] {
+        etapes.append(QString("jauge %1 %2|activité %3 %4|%5")
+                          .arg(f.KorbsSkinGauge->isVisible())
+                          .arg(f.KorbsSkinGauge->value())
+                          .arg(f.JaugeActivite->isVisible())
+                          .arg(f.JaugeActivite->EnMarche())
+                          .arg(f.lbOctetsRecus->isVisible() ? f.lbOctetsRecus->text() : QString()));
+    };
+    f.SurLancerTelechargement = [&] {
+        f.DebutTelechargement();
+        f.Progression(0, -1);
+        etat();
+        f.Progression(300 * 1024, -1);
+        // It moves while the download runs: its squares come into sight.
+        EXPECT_TRUE(QTest::qWaitFor([&] { return f.JaugeActivite->Position() >= 60; }, 10000));
+        etat();
+        GarderImage(f.grab().toImage(), QStringLiteral("sorv-maj-sans-taille.png"));
+        f.FinTelechargement();
+        etat();
+        GarderImage(f.grab().toImage(), QStringLiteral("sorv-maj-sans-taille-fini.png"));
+        return true;
+    };
+    QTimer::singleShot(20, &f, [&] {
+        f.BtnFermer->Click();
+        f.BtnFermer->Click();
+    });
+    EXPECT_EQ(f.ShowModal(), 6);
+    EXPECT_EQ(etapes, (QStringList{"jauge 0 0|activité 1 1|0 octets reçus", "jauge 0 0|activité 1 1|300,0 Ko reçus",
+                                   "jauge 1 100|activité 0 0|"}));
 }
 
 namespace {
