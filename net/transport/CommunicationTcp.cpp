@@ -144,7 +144,7 @@ void TCommunicationTcp::ReinitialiserConnexion(TConnexionTcp& AConnexion)
     AConnexion.LectureEnAttente = false;
     AConnexion.Tour = 0;
     AConnexion.Reponses.clear();
-    AConnexion.OctetsReponses = 0;
+    CompterReponsesAttendues(-std::exchange(AConnexion.OctetsReponses, 0));
     AConnexion.ReponseConnue = 0;
     AConnexion.ReponseVue = false;
     AConnexion.Progres.reset();
@@ -506,6 +506,7 @@ void TCommunicationTcp::ReinitialiserEtatActivation()
         c->Tour = 0;
     }
     FDelestageEnCours = false;
+    FAttenduesPleines = false;
     FDebitEmission = {};
     FSocketSuivi.clear();
     SuivreFileEmission(0);
@@ -780,6 +781,14 @@ bool TCommunicationTcp::TraiterLecture(const QPointer<QTcpSocket>& ASocket, int 
                 place = 0;
                 AttendreBudgetReception(*connexion);
             }
+        }
+        // Answers awaited by all past the budget: the main server sends them
+        // down the link ahead of any newcomer's; those that await some send
+        // no more orders until they have come (the watch reads them again).
+        if (place > 0 && PoolCodec() && FSeuilHautEmissionConnexion > 0 && connexion->OctetsReponses > 0
+            && !FVidange && ReponsesAttenduesPleines()) {
+            place = 0;
+            NoterLectureEnAttente(*connexion);
         }
         // What it would feed (the link) is full, or others wait for it
         // before this one: its frames already read wait too, and it is read
@@ -1273,7 +1282,8 @@ void TCommunicationTcp::Surveiller()
         suivre = true;
     }
     // Room again: the connections that waited for it are read.
-    if (PoolCodec() && PlaceBudget(TFilesCodec::PlafondDecodage(0)) && !FLecturesSuspendues)
+    if (PoolCodec() && PlaceBudget(TFilesCodec::PlafondDecodage(0)) && !ReponsesAttenduesPleines()
+        && !FLecturesSuspendues)
         ReprendreLectures();
     if (!suivre)
         FTimerSurveillance->stop();
@@ -1386,7 +1396,9 @@ void TCommunicationTcp::AttendreReponse(QTcpSocket* ASocket, int64_t AOctets)
     // quarter of its mark each, so that one that never reads has a few
     // orders on their way, not a queue of them ahead of everyone's.
     const int64_t estimee = c->ReponseVue ? c->ReponseConnue : FSeuilHautEmissionConnexion / 4;
+    const int64_t avant = c->OctetsReponses;
     c->AttendreReponse(std::max({AOctets, ReponseAttendueMin, estimee}), MaintenantMs());
+    CompterReponsesAttendues(c->OctetsReponses - avant);
     const int periode = std::max(FDelaiReponseAttendue / 10, 1);
     if (!FTimerReponsesAttendues->isActive() || FTimerReponsesAttendues->interval() != periode)
         FTimerReponsesAttendues->start(periode);
@@ -1396,9 +1408,36 @@ void TCommunicationTcp::AttendreReponse(QTcpSocket* ASocket, int64_t AOctets)
 void TCommunicationTcp::ReponseArrivee(QTcpSocket* ASocket, int64_t ATaille)
 {
     TConnexionTcp* c = Connexion(ASocket);
-    if (!c || !c->ReponseArrivee(ATaille))
+    if (!c)
         return;
+    const int64_t avant = c->OctetsReponses;
+    if (!c->ReponseArrivee(ATaille))
+        return;
+    CompterReponsesAttendues(c->OctetsReponses - avant);
     ReevaluerFileConnexion(ASocket);
+}
+
+void TCommunicationTcp::CompterReponsesAttendues(int64_t ADelta)
+{
+    if (ADelta == 0)
+        return;
+    FReponsesAttendues += ADelta;
+    // Fewer awaited: those that waited for it are read again at the watch's
+    // next look.
+    if (ADelta < 0 && FAttenduesPleines)
+        DemarrerSurveillance();
+}
+
+bool TCommunicationTcp::ReponsesAttenduesPleines()
+{
+    const TPoolCodec* pool = PoolCodec();
+    if (!pool)
+        return false;
+    if (FReponsesAttendues > pool->BudgetReception())
+        FAttenduesPleines = true;
+    else if (FReponsesAttendues <= pool->BudgetReception() / 4 * 3)
+        FAttenduesPleines = false;
+    return FAttenduesPleines;
 }
 
 int64_t TCommunicationTcp::OctetsReponsesAttendues(const QTcpSocket* ASocket) const
@@ -1413,8 +1452,11 @@ void TCommunicationTcp::OublierReponsesPerimees()
     std::vector<QPointer<QTcpSocket>> changes;
     bool attendues = false;
     for (const auto& [s, c] : FConnexions) {
-        if (c->OublierReponsesAvant(limite))
+        const int64_t avant = c->OctetsReponses;
+        if (c->OublierReponsesAvant(limite)) {
+            CompterReponsesAttendues(c->OctetsReponses - avant);
             changes.emplace_back(c->Socket);
+        }
         attendues = attendues || !c->Reponses.empty();
     }
     if (!attendues)

@@ -185,6 +185,12 @@ class TCommunicationTcp : public TCommunicationIp {
     // and the next ones, count at least as much.
     void ReponseArrivee(QTcpSocket* ASocket, int64_t ATaille = 0);
     int64_t OctetsReponsesAttendues(const QTcpSocket* ASocket) const;
+    // What every connection awaits, together: past the pool's budget, a
+    // client with answers awaited or queued is not read (its next orders
+    // would add answers the main server sends down the link ahead of
+    // everyone's), one that awaits none is; read again at three quarters.
+    // Each client's mark is no bound once many clients share the link.
+    int64_t OctetsReponsesAttenduesTotal() const { return FReponsesAttendues; }
     static constexpr int64_t ReponseAttendueMin = 64 * 1024;
     // An answer not come by then no longer counts (the sender gave up
     // waiting for it as long).
@@ -522,6 +528,12 @@ private:
     bool PlaceBudget(int64_t AOctets) const;
     bool FEmissionSaturee = false;
     TCrochet<void(TCommunicationTcp*, bool)> FSurSaturationEmission;
+    int64_t FReponsesAttendues = 0;
+    bool FAttenduesPleines = false;
+    // Past the budget, and until down to three quarters of it.
+    bool ReponsesAttenduesPleines();
+    // The connection's count changed by ADelta.
+    void CompterReponsesAttendues(int64_t ADelta);
     TCrochet<void(TCommunicationTcp*)> FSurPerteLien;
 
     // Batch buffers kept for the next batches: freed after each send and

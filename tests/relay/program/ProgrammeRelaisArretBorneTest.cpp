@@ -20,19 +20,6 @@ namespace {
 
 using ProgrammeRelaisArretBorne = ProgrammeRelais;
 
-// The descriptor of this process's one connection to the relay on APort.
-int DescripteurVers(uint16_t APort)
-{
-    for (int fd = 3; fd < 4096; ++fd) {
-        sockaddr_in a{};
-        socklen_t l = sizeof a;
-        if (::getpeername(fd, reinterpret_cast<sockaddr*>(&a), &l) == 0 && a.sin_family == AF_INET
-            && ntohs(a.sin_port) == APort)
-            return fd;
-    }
-    return -1;
-}
-
 // A SIGTERM beside a sender stalled in the middle of a frame (its end is
 // waited for, it is being sent) and a client that reads none of its large
 // answer (its bytes are waited for, it may read): the relay ends as a stop

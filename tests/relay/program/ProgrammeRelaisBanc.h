@@ -17,6 +17,7 @@
 #include <QProcess>
 #include <QRandomGenerator>
 
+#include <netinet/in.h>
 #include <sys/socket.h>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -216,6 +217,18 @@ protected:
     }
     // The relay's HTML journal, all its files together (under ADossier
     // only, when given).
+    // The descriptor of this process's one connection to the relay on APort.
+    static int DescripteurVers(uint16_t APort)
+    {
+        for (int fd = 3; fd < 4096; ++fd) {
+            sockaddr_in a{};
+            socklen_t l = sizeof a;
+            if (::getpeername(fd, reinterpret_cast<sockaddr*>(&a), &l) == 0 && a.sin_family == AF_INET
+                && ntohs(a.sin_port) == APort)
+                return fd;
+        }
+        return -1;
+    }
     QString Journal(const QString& ADossier = {}) const
     {
         QString r;

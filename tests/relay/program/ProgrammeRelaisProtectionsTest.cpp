@@ -256,8 +256,8 @@ TEST_P(ProgrammeRelaisProtectionsEtats, AFloodOfNonReadersIsCutWithinTheBudgetAn
     // codec, many times over (a bound of memory, not of speed).
     const long borneKio = 256 * 1024;
     long pic = 0;
-    // The good client's orders one after the other, each answered within
-    // 10 s, until the relay has cut every non-reader (past its mark, they
+    // The good client's orders one after the other, each answered (how fast
+    // is the benchmark's to say), until the relay has cut every non-reader (past its mark, they
     // never drain: the write time-out at the latest), or it holds more than
     // the bound, or the good client is not served.
     int servis = 0;
@@ -266,14 +266,14 @@ TEST_P(ProgrammeRelaisProtectionsEtats, AFloodOfNonReadersIsCutWithinTheBudgetAn
         [&] {
             pic = std::max(pic, MemoireRelais("VmHWM"));
             Inonder();
-            if (const ::testing::AssertionResult r = Servi(bon, 10000))
+            if (const ::testing::AssertionResult r = Servi(bon, GardeAttenteMs))
                 ++servis;
             else
                 echec = r.message();
             return NonLecteursCoupes() == nombre || !echec.empty() || pic - avant > borneKio
                    || relais.state() == QProcess::NotRunning;
         },
-        50000);
+        2 * GardeAttenteMs);
     EXPECT_EQ(echec, "") << "after " << servis << " answered";
     EXPECT_EQ(NonLecteursCoupes(), nombre) << Coupes().toStdString();
     EXPECT_LE(pic - avant, borneKio) << "peak " << pic / 1024 << " MiB, before " << avant / 1024 << " MiB";
@@ -321,13 +321,13 @@ TEST_F(ProgrammeRelaisProtections, ANewcomerIsLoggedInWhileNonReadersHoldTheBudg
         SCOPED_TRACE(k);
         TReponse& reponse = reponses.emplace_back();
         TKorClient* nouveau = Client(port, reponse, false);
-        ASSERT_TRUE(Attendre([&] { Inonder(); return nouveau->GetIdentConnexionDirecte() != 0; }, 10000))
+        ASSERT_TRUE(Attendre([&] { Inonder(); return nouveau->GetIdentConnexionDirecte() != 0; }))
             << "no connection ident for a newcomer";
         Roles::IdentifierClient(nouveau, QStringLiteral("DUPONT"), QStringLiteral("prof"));
-        ASSERT_TRUE(Attendre([&] { Inonder(); return reponse.Recue; }, 10000)) << "a newcomer's login not answered";
+        ASSERT_TRUE(Attendre([&] { Inonder(); return reponse.Recue; })) << "a newcomer's login not answered";
         EXPECT_EQ(reponse.Statut, TypeStatutConnection::AutoriseModif);
     }
-    EXPECT_TRUE(Servi(bon, 15000));
+    EXPECT_TRUE(Servi(bon, GardeAttenteMs));
     ASSERT_EQ(relais.state(), QProcess::Running);
     OublierNonLecteursEtArreter();
 }

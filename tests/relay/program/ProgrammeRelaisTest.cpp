@@ -493,21 +493,7 @@ TEST_F(ProgrammeRelaisMessageMaximal, AnOrderAndAnAnswerOfTheLargestMessageSizeA
 // server's answer to the client (timing varies: each case several times).
 // The relay still ends as a stop asked for.
 // A suite of its own: it starts the relay twenty times.
-class ProgrammeRelaisArret : public ProgrammeRelais {
-protected:
-    // The descriptor of the one client's connection to the relay on APort.
-    static int DescripteurVers(uint16_t APort)
-    {
-        for (int fd = 3; fd < 4096; ++fd) {
-            sockaddr_in a{};
-            socklen_t l = sizeof a;
-            if (::getpeername(fd, reinterpret_cast<sockaddr*>(&a), &l) == 0 && a.sin_family == AF_INET
-                && ntohs(a.sin_port) == APort)
-                return fd;
-        }
-        return -1;
-    }
-};
+using ProgrammeRelaisArret = ProgrammeRelais;
 
 TEST_F(ProgrammeRelaisArret, WhatWasReceivedIsHandedOverBothWaysAtASigterm)
 {
