@@ -1433,9 +1433,12 @@ bool TCommunicationTcp::ReponsesAttenduesPleines()
     const TPoolCodec* pool = PoolCodec();
     if (!pool)
         return false;
-    if (FReponsesAttendues > pool->BudgetReception())
+    // A quarter of the budget: what comes down for those that do not read
+    // it is held until they are cut, and the link brings it before any
+    // newcomer's answer.
+    if (FReponsesAttendues > pool->BudgetReception() / 4)
         FAttenduesPleines = true;
-    else if (FReponsesAttendues <= pool->BudgetReception() / 4 * 3)
+    else if (FReponsesAttendues <= pool->BudgetReception() / 16 * 3)
         FAttenduesPleines = false;
     return FAttenduesPleines;
 }

@@ -185,10 +185,11 @@ class TCommunicationTcp : public TCommunicationIp {
     // and the next ones, count at least as much.
     void ReponseArrivee(QTcpSocket* ASocket, int64_t ATaille = 0);
     int64_t OctetsReponsesAttendues(const QTcpSocket* ASocket) const;
-    // What every connection awaits, together: past the pool's budget, a
-    // client with answers awaited or queued is not read (its next orders
-    // would add answers the main server sends down the link ahead of
-    // everyone's), one that awaits none is; read again at three quarters.
+    // What every connection awaits, together: past a quarter of the pool's
+    // budget (the answers on their way must fit in it beside what is held),
+    // a client with answers awaited is not read (its next orders would add
+    // answers the main server sends down the link ahead of everyone's),
+    // one that awaits none is; read again at three quarters of that.
     // Each client's mark is no bound once many clients share the link.
     int64_t OctetsReponsesAttenduesTotal() const { return FReponsesAttendues; }
     static constexpr int64_t ReponseAttendueMin = 64 * 1024;
