@@ -143,8 +143,11 @@ void TCommunicationTcp::ReinitialiserConnexion(TConnexionTcp& AConnexion)
     AConnexion.Retenue = false;
     AConnexion.LectureEnAttente = false;
     AConnexion.Tour = 0;
-    AConnexion.Reponses.clear();
-    CompterReponsesAttendues(-std::exchange(AConnexion.OctetsReponses, 0));
+    ChangerReponsesAttendues(AConnexion, [&] {
+        AConnexion.Reponses.clear();
+        AConnexion.OctetsReponses = 0;
+        return true;
+    });
     AConnexion.ReponseConnue = 0;
     AConnexion.ReponseVue = false;
     AConnexion.Progres.reset();
@@ -472,9 +475,6 @@ bool TCommunicationTcp::DesactiverCommunication(TypeModeDeconnexionApplicatif AM
     const bool r = TCommunicationIp::DesactiverCommunication(AMode);
     if (!vivant)
         return r;
-    // The drain is over with the deactivation: the next activation holds,
-    // takes turns and hands over as the first did.
-    FVidange = false;
     // What waited for the queue is free to go on (or to find it closed).
     SuivreFileEmission(0);
     for (const auto& [s, c] : FConnexions) {
@@ -488,6 +488,8 @@ bool TCommunicationTcp::DesactiverCommunication(TypeModeDeconnexionApplicatif AM
     FTimerKeepAlive->stop();
     FTraitementLongEnCours = false;
     FTraceDebugME.reset();
+    // The drain is over with the deactivation: the next activation holds,
+    // takes turns and hands over as the first did.
     ReinitialiserEtatActivation();
     TTraceSimple::FormatterEtTracer(NomTraceReseau,
                                     QStringLiteral("TCommunicationTcp(%x).DesactiverCommunication () <---"), {objet}, 1);
@@ -1224,10 +1226,11 @@ void TCommunicationTcp::Delester()
     // bytes move steadily, however slowly, is none of them.
     const qint64 maintenant = MaintenantMs();
     std::vector<std::pair<int64_t, std::shared_ptr<TConnexionTcp>>> candidats;
+    // What moved is noted by the watch, which turns while the budget is
+    // spent.
     for (const auto& [s, c] : FConnexions) {
         if (!c->Socket || c->Coupee)
             continue;
-        NoterProgres(*c, maintenant);
         if (EmissionLente(*c, maintenant) || ReceptionLente(*c, maintenant))
             candidats.emplace_back(c->Tenu() + FFilesCodec->OctetsEnVol(c->Codec), c);
     }
@@ -1396,9 +1399,10 @@ void TCommunicationTcp::AttendreReponse(QTcpSocket* ASocket, int64_t AOctets)
     // quarter of its mark each, so that one that never reads has a few
     // orders on their way, not a queue of them ahead of everyone's.
     const int64_t estimee = c->ReponseVue ? c->ReponseConnue : FSeuilHautEmissionConnexion / 4;
-    const int64_t avant = c->OctetsReponses;
-    c->AttendreReponse(std::max({AOctets, ReponseAttendueMin, estimee}), MaintenantMs());
-    CompterReponsesAttendues(c->OctetsReponses - avant);
+    ChangerReponsesAttendues(*c, [&] {
+        c->AttendreReponse(std::max({AOctets, ReponseAttendueMin, estimee}), MaintenantMs());
+        return true;
+    });
     const int periode = std::max(FDelaiReponseAttendue / 10, 1);
     if (!FTimerReponsesAttendues->isActive() || FTimerReponsesAttendues->interval() != periode)
         FTimerReponsesAttendues->start(periode);
@@ -1408,24 +1412,23 @@ void TCommunicationTcp::AttendreReponse(QTcpSocket* ASocket, int64_t AOctets)
 void TCommunicationTcp::ReponseArrivee(QTcpSocket* ASocket, int64_t ATaille)
 {
     TConnexionTcp* c = Connexion(ASocket);
-    if (!c)
-        return;
-    const int64_t avant = c->OctetsReponses;
-    if (!c->ReponseArrivee(ATaille))
-        return;
-    CompterReponsesAttendues(c->OctetsReponses - avant);
-    ReevaluerFileConnexion(ASocket);
+    if (c && ChangerReponsesAttendues(*c, [&] { return c->ReponseArrivee(ATaille); }))
+        ReevaluerFileConnexion(ASocket);
 }
 
-void TCommunicationTcp::CompterReponsesAttendues(int64_t ADelta)
+bool TCommunicationTcp::ChangerReponsesAttendues(TConnexionTcp& AConnexion, const std::function<bool()>& AChangement)
 {
-    if (ADelta == 0)
-        return;
-    FReponsesAttendues += ADelta;
+    const int64_t avant = AConnexion.OctetsReponses;
+    const bool change = AChangement();
+    const int64_t delta = AConnexion.OctetsReponses - avant;
+    if (delta == 0)
+        return change;
+    FReponsesAttendues += delta;
     // Fewer awaited: those that waited for it are read again at the watch's
     // next look.
-    if (ADelta < 0 && FAttenduesPleines)
+    if (delta < 0 && FAttenduesPleines)
         DemarrerSurveillance();
+    return change;
 }
 
 bool TCommunicationTcp::ReponsesAttenduesPleines()
@@ -1455,11 +1458,9 @@ void TCommunicationTcp::OublierReponsesPerimees()
     std::vector<QPointer<QTcpSocket>> changes;
     bool attendues = false;
     for (const auto& [s, c] : FConnexions) {
-        const int64_t avant = c->OctetsReponses;
-        if (c->OublierReponsesAvant(limite)) {
-            CompterReponsesAttendues(c->OctetsReponses - avant);
+        TConnexionTcp& connexion = *c;
+        if (ChangerReponsesAttendues(connexion, [&] { return connexion.OublierReponsesAvant(limite); }))
             changes.emplace_back(c->Socket);
-        }
         attendues = attendues || !c->Reponses.empty();
     }
     if (!attendues)

@@ -533,8 +533,9 @@ private:
     bool FAttenduesPleines = false;
     // Past the budget, and until down to three quarters of it.
     bool ReponsesAttenduesPleines();
-    // The connection's count changed by ADelta.
-    void CompterReponsesAttendues(int64_t ADelta);
+    // AChangement changes the connection's answers awaited: the total
+    // follows. Answers what AChangement answers.
+    bool ChangerReponsesAttendues(TConnexionTcp& AConnexion, const std::function<bool()>& AChangement);
     TCrochet<void(TCommunicationTcp*)> FSurPerteLien;
 
     // Batch buffers kept for the next batches: freed after each send and

@@ -253,6 +253,11 @@ void TCommunicationTcpClient::PerteLien(QTcpSocket* ASocket)
     PlanifierTraitement([this, s = QPointer<QTcpSocket>(ASocket), vivant = QPointer<QObject>(Contexte())] {
         if (!vivant || !s || s != SocketCourant() || !FActif)
             return;
+        // An error the socket outlived is no loss.
+        if (s->state() == QAbstractSocket::ConnectedState) {
+            FLienPerdu = false;
+            return;
+        }
         RemettreReceptions(s);
         if (!vivant || s != SocketCourant())
             return;
