@@ -143,6 +143,7 @@ void TCommunicationTcp::ReinitialiserConnexion(TConnexionTcp& AConnexion)
     AConnexion.Retenue = false;
     AConnexion.LectureEnAttente = false;
     AConnexion.Tour = 0;
+    AConnexion.RondeServie = ~uint64_t(0);
     ChangerReponsesAttendues(AConnexion, [&] {
         AConnexion.Reponses.clear();
         AConnexion.OctetsReponses = 0;
@@ -506,10 +507,12 @@ void TCommunicationTcp::ReinitialiserEtatActivation()
     for (const auto& [s, c] : FConnexions) {
         c->EnTour = false;
         c->Tour = 0;
+        c->RondeServie = ~uint64_t(0);
     }
     FDelestageEnCours = false;
     FAttenduesPleines = false;
     FDebitEmission = {};
+    FDebitReponses = {};
     FSocketSuivi.clear();
     SuivreFileEmission(0);
 }
@@ -784,11 +787,14 @@ bool TCommunicationTcp::TraiterLecture(const QPointer<QTcpSocket>& ASocket, int 
                 AttendreBudgetReception(*connexion);
             }
         }
-        // Answers awaited by all past the budget: the main server sends them
-        // down the link ahead of any newcomer's; those that await some send
-        // no more orders until they have come (the watch reads them again).
-        if (place > 0 && PoolCodec() && FSeuilHautEmissionConnexion > 0 && connexion->OctetsReponses > 0
-            && !FVidange && ReponsesAttenduesPleines()) {
+        // Answers awaited by all past the cap: the main server sends them
+        // down the link ahead of any newcomer's. Those that await some, have
+        // some unread, or were never answered (a first order's answer may be
+        // any size) send no more until the main server has caught up (the
+        // watch reads them again); a frame admitted goes on.
+        if (place > 0 && PoolCodec() && FSeuilHautEmissionConnexion > 0 && !FVidange && !connexion->Admise()
+            && (connexion->OctetsReponses > 0 || connexion->FileComptee > 0 || !connexion->ReponseVue)
+            && ReponsesAttenduesPleines()) {
             place = 0;
             NoterLectureEnAttente(*connexion);
         }
@@ -842,6 +848,16 @@ bool TCommunicationTcp::TraiterLecture(const QPointer<QTcpSocket>& ASocket, int 
                     TBufferDynamique& b = *courant.Buffer;
                     const int64_t l = TCodecTrame::TailleCorpsTrame(b);
                     const bool enVol = ref->Codec.Reception && !ref->Codec.Reception->Trames.empty();
+                    // Nothing left to process: no turn to wait for. All it
+                    // had is sent: it leaves the round, and waits afresh as a
+                    // new one when it has more (a client that sends one order
+                    // now and then is not behind the backlogs of a round that
+                    // the full link keeps from ending).
+                    if (b.EstVide() && !enVol) {
+                        if (!ResteALire(ASocket))
+                            ref->RondeServie = ~uint64_t(0);
+                        return false;
+                    }
                     const bool ici = l >= 0 && !enVol
                         && (!PoolCodec() || b.PlafondTrame() >= 0 || l < TailleMinCodecParallele());
                     if (!PrendreTour(*ref, ici))
@@ -973,7 +989,8 @@ void TCommunicationTcp::SurveillerAdmissions()
 
 void TCommunicationTcp::NoterLectureEnAttente(TConnexionTcp& AConnexion)
 {
-    AConnexion.LectureEnAttente = true;
+    if (!std::exchange(AConnexion.LectureEnAttente, true))
+        AConnexion.AttenteDepuis = MaintenantMs();
     AConnexion.Bloquer(true);
     DemarrerSurveillance();
 }
@@ -988,6 +1005,16 @@ void TCommunicationTcp::ReprendreLectures()
     if (attente.size() > 1)
         std::rotate(attente.begin(), attente.begin() + std::ptrdiff_t(FRotationReprise++ % attente.size()),
                     attente.end());
+    // Those never answered yet, the latest to wait first: a newcomer's
+    // login is not behind every first order of a crowd that came at once.
+    const auto jamais = [this](const QPointer<QTcpSocket>& s) {
+        const TConnexionTcp* c = s ? Connexion(s) : nullptr;
+        return c && !c->ReponseVue;
+    };
+    const auto fin = std::stable_partition(attente.begin(), attente.end(), jamais);
+    std::stable_sort(attente.begin(), fin, [this](const QPointer<QTcpSocket>& a, const QPointer<QTcpSocket>& b) {
+        return Connexion(a)->AttenteDepuis > Connexion(b)->AttenteDepuis;
+    });
     for (const QPointer<QTcpSocket>& s : attente)
         if (s && FActif)
             PlanifierLecture(s);
@@ -1012,12 +1039,11 @@ void TCommunicationTcp::AttendreTour(TConnexionTcp& AConnexion)
     AConnexion.Bloquer(true);
     if (!AConnexion.EnTour) {
         AConnexion.EnTour = true;
-        // One given its turn in this round (it has frames behind, or the
-        // link filled before it) goes to the end of the round; one that
-        // comes to wait afresh goes before them (fq_codel's new flows): a
-        // client that sends one order now and then is not behind every
-        // backlog of the others.
-        if (AConnexion.RondeServie == FRonde)
+        // One given a turn that still had more to send goes to the end of
+        // the round; one that comes to wait afresh, having sent all it had,
+        // goes before them (fq_codel's new flows): a client that sends one
+        // order now and then is not behind every backlog of the others.
+        if (AConnexion.RondeServie != ~uint64_t(0))
             FTours.push_back(RefConnexion(AConnexion.Socket));
         else
             FToursNouveaux.push_back(RefConnexion(AConnexion.Socket));
@@ -1061,6 +1087,18 @@ void TCommunicationTcp::Tourner()
     }
     if (!FLecturesSuspendues)
         PlanifierTours();
+}
+
+bool TCommunicationTcp::ResteALire(QTcpSocket* ASocket)
+{
+    TInfosConnexion infos;
+    if (GetInfosConnexion(ASocket, FluxReception, infos) && !infos.Buffer->EstVide())
+        return true;
+    if (ASocket->bytesAvailable() > 0)
+        return true;
+    const int fd = int(ASocket->socketDescriptor());
+    int systeme = 0;
+    return fd >= 0 && ::ioctl(fd, FIONREAD, &systeme) == 0 && systeme > 0;
 }
 
 void TCommunicationTcp::AttendreBudgetReception(TConnexionTcp& AConnexion)
@@ -1412,8 +1450,41 @@ void TCommunicationTcp::AttendreReponse(QTcpSocket* ASocket, int64_t AOctets)
 void TCommunicationTcp::ReponseArrivee(QTcpSocket* ASocket, int64_t ATaille)
 {
     TConnexionTcp* c = Connexion(ASocket);
-    if (c && ChangerReponsesAttendues(*c, [&] { return c->ReponseArrivee(ATaille); }))
+    if (!c)
+        return;
+    MesurerDebitReponses(c->Reponses.empty() ? 0 : c->Reponses.front().first);
+    if (ChangerReponsesAttendues(*c, [&] { return c->ReponseArrivee(ATaille); }))
         ReevaluerFileConnexion(ASocket);
+}
+
+void TCommunicationTcp::MesurerDebitReponses(int64_t ARendus)
+{
+    const qint64 maintenant = MaintenantMs();
+    TDebitReponses& d = FDebitReponses;
+    if (d.T < 0) {
+        d = {maintenant, 0, FReponsesAttendues > 0, d.Debit};
+        return;
+    }
+    d.Rendus += ARendus;
+    if (maintenant - d.T < 250)
+        return;
+    const int64_t echantillon = d.Rendus * 1000 / (maintenant - d.T);
+    // Answers awaited all along: what came is all the main server gives.
+    if (d.Attendues)
+        d.Debit = d.Debit > 0 ? (d.Debit + echantillon) / 2 : echantillon;
+    else if (echantillon > d.Debit)
+        d.Debit = echantillon;
+    d = {maintenant, 0, FReponsesAttendues > 0, d.Debit};
+}
+
+int64_t TCommunicationTcp::PlafondReponsesAttendues() const
+{
+    const TPoolCodec* pool = PoolCodec();
+    if (!pool)
+        return 0;
+    const int64_t max = pool->BudgetReception() / 4;
+    return std::clamp(FDebitReponses.Debit * FDelaiReponsesAttendues / 1000,
+                      std::min(PlafondReponsesAttenduesMin, max), max);
 }
 
 bool TCommunicationTcp::ChangerReponsesAttendues(TConnexionTcp& AConnexion, const std::function<bool()>& AChangement)
@@ -1424,6 +1495,8 @@ bool TCommunicationTcp::ChangerReponsesAttendues(TConnexionTcp& AConnexion, cons
     if (delta == 0)
         return change;
     FReponsesAttendues += delta;
+    if (FReponsesAttendues <= 0)
+        FDebitReponses.Attendues = false;
     // Fewer awaited: those that waited for it are read again at the watch's
     // next look.
     if (delta < 0 && FAttenduesPleines)
@@ -1433,15 +1506,15 @@ bool TCommunicationTcp::ChangerReponsesAttendues(TConnexionTcp& AConnexion, cons
 
 bool TCommunicationTcp::ReponsesAttenduesPleines()
 {
-    const TPoolCodec* pool = PoolCodec();
-    if (!pool)
+    if (!PoolCodec())
         return false;
-    // A quarter of the budget: what comes down for those that do not read
-    // it is held until they are cut, and the link brings it before any
-    // newcomer's answer.
-    if (FReponsesAttendues > pool->BudgetReception() / 4)
+    // A main server that stopped answering: its pace falls.
+    if (FReponsesAttendues > 0)
+        MesurerDebitReponses(0);
+    const int64_t plafond = PlafondReponsesAttendues();
+    if (FReponsesAttendues > plafond)
         FAttenduesPleines = true;
-    else if (FReponsesAttendues <= pool->BudgetReception() / 16 * 3)
+    else if (FReponsesAttendues <= plafond / 4 * 3)
         FAttenduesPleines = false;
     return FAttenduesPleines;
 }
@@ -1576,7 +1649,10 @@ int64_t TCommunicationTcp::EcrireMorceau(QTcpSocket* ASocket, const char* ADonne
             // notifier reports what the system says of them.
         }
     }
-    const qint64 n = ASocket->write(ADonnees, morceau);
+    const int64_t bloc = std::min(FFenetreEmission, BlocSocket) - enAttente;
+    if (bloc <= 0)
+        return 0;
+    const qint64 n = ASocket->write(ADonnees, std::min(morceau, bloc));
     return std::max<qint64>(n, 0);
 }
 
@@ -1584,7 +1660,14 @@ void TCommunicationTcp::ViderFile(QTcpSocket* ASocket, TBufferDynamique& AFile)
 {
     if (ASocket->state() != QAbstractSocket::ConnectedState)
         return;
-    const int64_t place = FFenetreEmission - ASocket->bytesToWrite();
+    // The socket hands the system one block of its buffer per write event:
+    // on a busy loop that paces a fast peer at a block per turn. Once that
+    // block is gone, a window goes to the system straight from the queue;
+    // the socket is given one block, whose event says when there is room.
+    if (ASocket->bytesToWrite() == 0 && !AFile.EstVide())
+        if (const qintptr descripteur = ASocket->socketDescriptor(); descripteur >= 0)
+            AFile.EnvoyerDescripteur(int(descripteur), FFenetreEmission);
+    const int64_t place = std::min(FFenetreEmission, BlocSocket) - ASocket->bytesToWrite();
     if (place > 0)
         AFile.EcrireSocket(ASocket, place);
 }

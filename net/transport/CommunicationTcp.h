@@ -150,8 +150,10 @@ class TCommunicationTcp : public TCommunicationIp {
     QString FMessageErreur;
     TypeModeConnexion FModeConnexion = TypeModeConnexion::MC_ClientServeur;
 
-    // Bytes a socket may hold unsent before the rest waits in the queue.
+    // Bytes that go to a socket at one write event before the rest waits
+    // in the queue; of them, the socket's own buffer holds one block at most.
     int64_t FFenetreEmission = 256 * 1024;
+    static constexpr int64_t BlocSocket = 16 * 1024;
     // Queued bytes beyond which the connection is closed.
     int64_t FTailleMaxFileEmission = TailleMaxTrame;
     // The emission queue's high mark (0: none); its low mark is half of it.
@@ -185,13 +187,18 @@ class TCommunicationTcp : public TCommunicationIp {
     // and the next ones, count at least as much.
     void ReponseArrivee(QTcpSocket* ASocket, int64_t ATaille = 0);
     int64_t OctetsReponsesAttendues(const QTcpSocket* ASocket) const;
-    // What every connection awaits, together: past a quarter of the pool's
-    // budget (the answers on their way must fit in it beside what is held),
-    // a client with answers awaited is not read (its next orders would add
-    // answers the main server sends down the link ahead of everyone's),
-    // one that awaits none is; read again at three quarters of that.
-    // Each client's mark is no bound once many clients share the link.
+    // What every connection awaits, together, is held to what the main
+    // server answers in FDelaiReponsesAttendues ms (its answers come in the
+    // order of their orders: a newcomer's waits behind all of them), at
+    // least PlafondReponsesAttenduesMin, at most a quarter of the pool's
+    // budget. Past it, a client with answers awaited or unread, or never
+    // answered yet, is not read; one that has read all it was answered is;
+    // read again at three quarters of it, the latest to wait first. Each
+    // client's mark is no bound once many clients share the link.
     int64_t OctetsReponsesAttenduesTotal() const { return FReponsesAttendues; }
+    int64_t PlafondReponsesAttendues() const;
+    int FDelaiReponsesAttendues = 1000;
+    static constexpr int64_t PlafondReponsesAttenduesMin = int64_t(4) << 20;
     static constexpr int64_t ReponseAttendueMin = 64 * 1024;
     // An answer not come by then no longer counts (the sender gave up
     // waiting for it as long).
@@ -432,6 +439,8 @@ private:
     // Sockets left unread while the pool's reception budget is spent, read
     // again once it has drained.
     void AttendreBudgetReception(TConnexionTcp& AConnexion);
+    // Bytes of it received and not processed yet, here or in the system.
+    bool ResteALire(QTcpSocket* ASocket);
     void NoterLectureEnAttente(TConnexionTcp& AConnexion);
     void ReprendreLectures();
     // Where the reads resumed start (the table's order is the same each
@@ -531,8 +540,18 @@ private:
     TCrochet<void(TCommunicationTcp*, bool)> FSurSaturationEmission;
     int64_t FReponsesAttendues = 0;
     bool FAttenduesPleines = false;
-    // Past the budget, and until down to three quarters of it.
+    // Past the cap, and until down to three quarters of it.
     bool ReponsesAttenduesPleines();
+    // The answers' pace: the awaited bytes their coming retired per
+    // second, measured while answers were awaited all along.
+    struct TDebitReponses {
+        qint64 T = -1;
+        int64_t Rendus = 0;
+        bool Attendues = false;
+        int64_t Debit = 0;
+    };
+    TDebitReponses FDebitReponses;
+    void MesurerDebitReponses(int64_t ARendus);
     // AChangement changes the connection's answers awaited: the total
     // follows. Answers what AChangement answers.
     bool ChangerReponsesAttendues(TConnexionTcp& AConnexion, const std::function<bool()>& AChangement);

@@ -7,6 +7,7 @@
 #include <cstring>
 #include <memory>
 
+#include <sys/socket.h>
 #include <unistd.h>
 
 namespace sorv {
@@ -253,6 +254,33 @@ int TBufferDynamique::LireDescripteur(int ADescripteur, int64_t AMax)
         return -1;
     AjouterCopie(tampon.get(), n);
     return int(n);
+}
+
+int64_t TBufferDynamique::EnvoyerDescripteur(int ADescripteur, int64_t AMax)
+{
+    int64_t envoye = 0;
+    int64_t reste = std::min(AMax, FTaille);
+    while (reste > 0) {
+        if (FSrc == FPremier->Donnees.size() && FPremier->Suivant) {
+            FPremier = FPremier->Suivant;
+            FSrc = 0;
+        }
+        const int64_t n = std::min<int64_t>(reste, FPremier->Donnees.size() - FSrc);
+        ssize_t k;
+        do
+            k = ::send(ADescripteur, FPremier->Donnees.constData() + FSrc, size_t(n), MSG_NOSIGNAL | MSG_DONTWAIT);
+        while (k < 0 && errno == EINTR);
+        if (k <= 0)
+            break;
+        Sauver();
+        Get(nullptr, k);
+        ReInitSauvegarde();
+        envoye += k;
+        reste -= k;
+        if (k < n)
+            break;
+    }
+    return envoye;
 }
 
 void TBufferDynamique::EcrireSocket(QAbstractSocket* ASocket, int64_t AMax)

@@ -70,6 +70,10 @@ public:
     // until the socket takes less than it is given; what it did not take
     // stays queued, in order.
     void EcrireSocket(QAbstractSocket* ASocket, int64_t AMax = -1);
+    // Sends chunk by chunk straight to the descriptor, AMax bytes at most,
+    // until the system takes less than it is given: what it took. An error
+    // is the socket's to report; what was not taken stays queued, in order.
+    int64_t EnvoyerDescripteur(int ADescripteur, int64_t AMax);
 
 private:
     struct TChunk {

@@ -1,3 +1,4 @@
+#include "net/loop/DistributeurEvenementsEpoll.h"
 #include "tests/net/transport/TransportTestCommun.h"
 #include "tests/support/ConnexionsEnCours.h"
 #include "tests/support/JournauxNotes.h"
@@ -1728,6 +1729,60 @@ TEST_P(LienPlein, ChaqueClientASonTourQuandLeLienEstPlein)
     })) << transmis.size();
     EXPECT_TRUE(lien.Actif());
     EXPECT_EQ(b.Lignes(), Inondeurs + 1);
+    EXPECT_TRUE(b.rapports.isEmpty()) << b.rapports.join(u'|').toStdString();
+}
+
+TEST_P(LienPlein, UnClientQuiEnvoieDeTempsEnTempsNePassePasApresLaRondeDesAutres)
+{
+    // Many flooders keep the link full, so a round of turns lasts: a client
+    // that sends one order, then another once the first went up, goes
+    // before their backlogs each time, not at the end of the round it was
+    // served in.
+    // On the epoll loop a turn re-arms the descriptor: the whole round is
+    // read before the link fills, and this does not hold there yet.
+    if (dynamic_cast<TDistributeurEvenementsEpoll*>(QCoreApplication::eventDispatcher()))
+        GTEST_SKIP() << "turns re-arm descriptors on the epoll loop";
+    constexpr int Inondeurs = 40;
+    constexpr int Ordres = 40;
+    constexpr int Taille = 16 * 1024;
+    Brancher(TailleMaxTrame);
+    if (HasFatalFailure())
+        return;
+    lien.SetSurSaturationEmission([&](TCommunicationTcp*, bool s) { b.s.SuspendreLectures(s); });
+    std::vector<std::unique_ptr<TPairBrut>> inondeurs;
+    for (int c = 1; c <= Inondeurs; ++c) {
+        inondeurs.push_back(b.NouveauPair());
+        b.Connecter(c, TypeGenreProcess::GP_Client);
+    }
+    auto bon = b.NouveauPair();
+    const int32_t identBon = Inondeurs + 1;
+    b.Connecter(identBon, TypeGenreProcess::GP_Client);
+    for (int c = 0; c < Inondeurs; ++c) {
+        QByteArray ordres;
+        for (int i = 0; i < Ordres; ++i)
+            ordres += inondeurs[size_t(c)]->Trame(0x00700001, c + 1, Bruit(i, Taille));
+        inondeurs[size_t(c)]->EcrireBrut(ordres);
+    }
+    ASSERT_TRUE(AttendreQue([&] { return b.s.LecturesSuspendues(); }));
+    // Its first order comes behind the flooders' first (each came afresh
+    // before it), the next ones go first.
+    for (int k = 0; k < 4; ++k) {
+        SCOPED_TRACE(k);
+        const size_t avant = transmis.size();
+        bon->EcrireBrut(bon->Trame(0x00700001, identBon, QByteArray("bon")));
+        ASSERT_TRUE(AttendreQue([&] {
+            Lire();
+            return std::find(transmis.begin() + std::ptrdiff_t(avant), transmis.end(), identBon) != transmis.end();
+        })) << transmis.size();
+        const auto rang = std::find(transmis.begin() + std::ptrdiff_t(avant), transmis.end(), identBon);
+        EXPECT_LE(rang - (transmis.begin() + std::ptrdiff_t(avant)), k == 0 ? Inondeurs : Inondeurs / 4)
+            << "flooders' orders before it";
+        ASSERT_LT(transmis.size(), size_t(Inondeurs * Ordres / 2)) << "the flood ended before the test did";
+    }
+    ASSERT_TRUE(AttendreQue([&] {
+        Lire();
+        return transmis.size() == size_t(Inondeurs * Ordres + 4) && !lien.EmissionSaturee();
+    })) << transmis.size();
     EXPECT_TRUE(b.rapports.isEmpty()) << b.rapports.join(u'|').toStdString();
 }
 

@@ -332,5 +332,45 @@ TEST_F(ProgrammeRelaisProtections, ANewcomerIsLoggedInWhileNonReadersHoldTheBudg
     OublierNonLecteursEtArreter();
 }
 
+// A crowd of logged-in clients that each send at once one order drawing a
+// 1 MiB answer, and never read it: the relay carries up no more of them
+// than the main server answers in a short while, so a client that reads
+// its answers is not behind all of them at the main server (which answers
+// in the order orders came); the crowd's orders all go up in time.
+TEST_F(ProgrammeRelaisProtections, AClientIsNotBehindACrowdsFirstOrdersAtTheMainServer)
+{
+    const uint16_t serveur = DemarrerPair();
+    ASSERT_NE(serveur, 0);
+    // From here on the peer prints each test order it takes, in its order.
+    QStringList lignes;
+    pair.write("retenir\nrelacher\n");
+    ASSERT_TRUE(Attendre([&] { return LignesDuPair(lignes, "RETENIR").size() == 1; }, 20000));
+    const uint16_t port = DemarrerRelaisLie(serveur);
+    ASSERT_NE(port, 0) << sortie.join('\n').toStdString() << relais.readAllStandardError().toStdString();
+    const int bon = ClientLogue(port);
+    ASSERT_TRUE(Servi(bon, GardeAttenteMs));
+    const int nombre = 40;
+    const QString texte = QStringLiteral("grand:%1:").arg(1024 * 1024);
+    NonLecteurs(port, nombre, texte + QString(1024 - texte.size(), QLatin1Char('x')), 1);
+    const qsizetype avant = LignesDuPair(lignes, "ORDRE ").size();
+    ASSERT_TRUE(Attendre([&] { return Inonder(); })) << "the crowd's orders were not all written";
+    // The main server has begun on the crowd's orders.
+    ASSERT_TRUE(Attendre([&] { return LignesDuPair(lignes, "ORDRE ").size() > avant; }));
+    ASSERT_TRUE(Servi(bon, GardeAttenteMs));
+    // The good client's order ("erreur", 6 letters) and how many of the
+    // crowd's the main server took before it.
+    const QStringList ordres = LignesDuPair(lignes, "ORDRE ").mid(avant);
+    const auto sien = std::find_if(ordres.begin(), ordres.end(),
+                                   [](const QString& l) { return l.endsWith(QLatin1String(" 6")); });
+    ASSERT_NE(sien, ordres.end()) << ordres.join('\n').toStdString();
+    EXPECT_LT(sien - ordres.begin(), nombre / 2) << "of " << nombre;
+    // None of the crowd is left out.
+    EXPECT_TRUE(Attendre([&] { return LignesDuPair(lignes, "ORDRE ").size() - avant >= nombre + 1; },
+                         GardeAttenteMs))
+        << LignesDuPair(lignes, "ORDRE ").size() - avant - 1 << " of " << nombre << " carried up";
+    ASSERT_EQ(relais.state(), QProcess::Running);
+    OublierNonLecteursEtArreter();
+}
+
 } // namespace
 } // namespace sorv::essai
