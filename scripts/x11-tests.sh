@@ -34,19 +34,26 @@ done
 [ -s "$work/display" ] || { echo "x11 tests: Xvfb did not start" >&2; cat "$work/xvfb.log" >&2; exit 1; }
 export DISPLAY=":$(head -n 1 "$work/display")"
 
-HOME="$work" openbox --sm-disable > "$work/openbox.log" 2>&1 &
-wm_pid=$!
 # The window manager is ready once it announces itself on the root window;
-# without xprop, give it a moment.
-if command -v xprop > /dev/null; then
-  for _ in $(seq 1 100); do
-    xprop -root _NET_SUPPORTING_WM_CHECK 2> /dev/null | grep -q "window id" && break
-    sleep 0.05
-  done
-else
+# without xprop, give it a moment. On a loaded machine it may fail to open
+# a display that has just come up: it is started again, a few times.
+for essai in 1 2 3 4 5; do
+  HOME="$work" openbox --sm-disable > "$work/openbox.log" 2>&1 &
+  wm_pid=$!
+  if command -v xprop > /dev/null; then
+    for _ in $(seq 1 100); do
+      xprop -root _NET_SUPPORTING_WM_CHECK 2> /dev/null | grep -q "window id" && break
+      kill -0 "$wm_pid" 2> /dev/null || break
+      sleep 0.05
+    done
+  else
+    sleep 0.5
+  fi
+  kill -0 "$wm_pid" 2> /dev/null && break
+  wm_pid=""
   sleep 0.5
-fi
-kill -0 "$wm_pid" 2> /dev/null || { cat "$work/openbox.log" >&2; exit 1; }
+done
+[ -n "$wm_pid" ] || { cat "$work/openbox.log" >&2; exit 1; }
 
 export LSAN_OPTIONS="suppressions=$PWD/tests/ui/support/lsan-x11.supp${LSAN_OPTIONS:+:$LSAN_OPTIONS}"
 QT_QPA_PLATFORM=xcb ctest --test-dir "$build" -L x11 --output-on-failure --timeout 120
