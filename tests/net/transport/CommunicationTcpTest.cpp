@@ -1608,6 +1608,28 @@ protected:
         lien.EnvoyerOrdre(lien.DuClient(0), 0x00700001, {QByteArray(reinterpret_cast<const char*>(p), n)});
         return true;
     }
+    // The clients of AInondeurs flooders (idents 1 to AInondeurs) connected,
+    // then a good one (the next ident), returned; each flooder writes
+    // AOrdres orders of ATaille bytes at once. The server is held while the
+    // link is full.
+    std::unique_ptr<TPairBrut> Inonder(int AInondeurs, int AOrdres, int ATaille,
+                                       std::vector<std::unique_ptr<TPairBrut>>& AInondeursPairs)
+    {
+        lien.SetSurSaturationEmission([&](TCommunicationTcp*, bool s) { b.s.SuspendreLectures(s); });
+        for (int c = 1; c <= AInondeurs; ++c) {
+            AInondeursPairs.push_back(b.NouveauPair());
+            b.Connecter(c, TypeGenreProcess::GP_Client);
+        }
+        auto bon = b.NouveauPair();
+        b.Connecter(AInondeurs + 1, TypeGenreProcess::GP_Client);
+        for (int c = 0; c < AInondeurs; ++c) {
+            QByteArray ordres;
+            for (int i = 0; i < AOrdres; ++i)
+                ordres += AInondeursPairs[size_t(c)]->Trame(0x00700001, c + 1, Bruit(i, ATaille));
+            AInondeursPairs[size_t(c)]->EcrireBrut(ordres);
+        }
+        return bon;
+    }
     // The peer reads what has come.
     void Lire()
     {
@@ -1690,21 +1712,9 @@ TEST_P(LienPlein, ChaqueClientASonTourQuandLeLienEstPlein)
     Brancher(TailleMaxTrame);
     if (HasFatalFailure())
         return;
-    lien.SetSurSaturationEmission([&](TCommunicationTcp*, bool s) { b.s.SuspendreLectures(s); });
     std::vector<std::unique_ptr<TPairBrut>> inondeurs;
-    for (int c = 1; c <= Inondeurs; ++c) {
-        inondeurs.push_back(b.NouveauPair());
-        b.Connecter(c, TypeGenreProcess::GP_Client);
-    }
-    auto bon = b.NouveauPair();
+    auto bon = Inonder(Inondeurs, Ordres, Taille, inondeurs);
     const int32_t identBon = Inondeurs + 1;
-    b.Connecter(identBon, TypeGenreProcess::GP_Client);
-    for (int c = 0; c < Inondeurs; ++c) {
-        QByteArray ordres;
-        for (int i = 0; i < Ordres; ++i)
-            ordres += inondeurs[size_t(c)]->Trame(0x00700001, c + 1, Bruit(i, Taille));
-        inondeurs[size_t(c)]->EcrireBrut(ordres);
-    }
     // The peer reads nothing yet: the link fills, the flooders hold the rest.
     ASSERT_TRUE(AttendreQue([&] { return b.s.LecturesSuspendues(); }));
     const size_t avant = transmis.size();
@@ -1748,21 +1758,9 @@ TEST_P(LienPlein, UnClientQuiEnvoieDeTempsEnTempsNePassePasApresLaRondeDesAutres
     Brancher(TailleMaxTrame);
     if (HasFatalFailure())
         return;
-    lien.SetSurSaturationEmission([&](TCommunicationTcp*, bool s) { b.s.SuspendreLectures(s); });
     std::vector<std::unique_ptr<TPairBrut>> inondeurs;
-    for (int c = 1; c <= Inondeurs; ++c) {
-        inondeurs.push_back(b.NouveauPair());
-        b.Connecter(c, TypeGenreProcess::GP_Client);
-    }
-    auto bon = b.NouveauPair();
+    auto bon = Inonder(Inondeurs, Ordres, Taille, inondeurs);
     const int32_t identBon = Inondeurs + 1;
-    b.Connecter(identBon, TypeGenreProcess::GP_Client);
-    for (int c = 0; c < Inondeurs; ++c) {
-        QByteArray ordres;
-        for (int i = 0; i < Ordres; ++i)
-            ordres += inondeurs[size_t(c)]->Trame(0x00700001, c + 1, Bruit(i, Taille));
-        inondeurs[size_t(c)]->EcrireBrut(ordres);
-    }
     ASSERT_TRUE(AttendreQue([&] { return b.s.LecturesSuspendues(); }));
     // Its first order comes behind the flooders' first (each came afresh
     // before it), the next ones go first.
