@@ -1133,6 +1133,7 @@ public:
             if (!FNouveauIdentifie && p->Role->GetIdentConnexionDirecte() != 0) {
                 sorv::bancs::Identifier(*p);
                 FNouveauIdentifie = true;
+                PireIdentNouveauMs = std::max(PireIdentNouveauMs, FNouveauDepuis.elapsed());
             }
             if (!p->Repondu && FNouveauDepuis.elapsed() < 10000)
                 return;
@@ -1213,6 +1214,7 @@ public:
     int NouveauxEssais = 0;
     int NouveauxServis = 0;
     qint64 PireNouveauMs = 0;
+    qint64 PireIdentNouveauMs = 0;
 
 private:
     // A good client logged in afresh, its worst round trip from then on.
@@ -1409,6 +1411,7 @@ void MesurerInondation(benchmark::State& AState, TScene& AScene, int AClients, i
         AState.counters["newcomers"] = AScene.NouveauxEssais;
         AState.counters["newcomers_logged_in"] = AScene.NouveauxServis;
         AState.counters["newcomer_worst_s"] = double(AScene.PireNouveauMs) / 1000.0;
+        AState.counters["newcomer_ident_worst_s"] = double(AScene.PireIdentNouveauMs) / 1000.0;
         char texte[120];
         std::snprintf(texte, sizeof texte, "newcomers logged in %d of %d (worst %.1f s), ", AScene.NouveauxServis,
                       AScene.NouveauxEssais, double(AScene.PireNouveauMs) / 1000.0);

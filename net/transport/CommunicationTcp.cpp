@@ -223,7 +223,7 @@ public:
     {
         FTransport.SignalerMauvaisFormat(AAdresse, AHost, ARaison);
     }
-    bool Retenue(QTcpSocket* ASocket) override
+    bool Retenue(QTcpSocket* ASocket, int64_t AOctets) override
     {
         TConnexionTcp* c = FTransport.Connexion(ASocket);
         if (!c || !FTransport.FActif || FTransport.FVidange)
@@ -231,7 +231,7 @@ public:
         if (c->Retenue)
             return true;
         // Orders go up only while the link has room, in turns.
-        return !FTransport.PrendreTour(*c, true);
+        return !FTransport.PrendreTour(*c, true, AOctets);
     }
     void Relire(QTcpSocket* ASocket) override
     {
@@ -842,25 +842,25 @@ bool TCommunicationTcp::TraiterLecture(const QPointer<QTcpSocket>& ASocket, int 
                 if (!ASocket || !GetInfosConnexion(ASocket, FluxReception, courant) || courant.IdentConnexion != ident
                     || (ref->Retenue && !FVidange))
                     return false;
+                TBufferDynamique& b = *courant.Buffer;
+                const bool enVol = ref->Codec.Reception && !ref->Codec.Reception->Trames.empty();
+                // Nothing left to process: no turn to wait for. All it had is
+                // sent, with or without turns: it leaves the round, and waits
+                // afresh as a new one when it has more (a client that sends
+                // one order now and then is not behind the backlogs of a
+                // round that the full link keeps from ending).
+                if (b.EstVide() && !enVol) {
+                    if (ref->RondeServie != ~uint64_t(0) && !ResteALire(ASocket))
+                        ref->RondeServie = ~uint64_t(0);
+                    return false;
+                }
                 // In turns: a whole frame processed here takes its turn; one
                 // for the pool takes it when its message comes.
                 if (!FVidange && ToursEnCours()) {
-                    TBufferDynamique& b = *courant.Buffer;
                     const int64_t l = TCodecTrame::TailleCorpsTrame(b);
-                    const bool enVol = ref->Codec.Reception && !ref->Codec.Reception->Trames.empty();
-                    // Nothing left to process: no turn to wait for. All it
-                    // had is sent: it leaves the round, and waits afresh as a
-                    // new one when it has more (a client that sends one order
-                    // now and then is not behind the backlogs of a round that
-                    // the full link keeps from ending).
-                    if (b.EstVide() && !enVol) {
-                        if (!ResteALire(ASocket))
-                            ref->RondeServie = ~uint64_t(0);
-                        return false;
-                    }
                     const bool ici = l >= 0 && !enVol
                         && (!PoolCodec() || b.PlafondTrame() >= 0 || l < TailleMinCodecParallele());
-                    if (!PrendreTour(*ref, ici))
+                    if (!PrendreTour(*ref, ici, l))
                         return false;
                 }
                 r = courant.Flux;
@@ -1020,14 +1020,17 @@ void TCommunicationTcp::ReprendreLectures()
             PlanifierLecture(s);
 }
 
-bool TCommunicationTcp::PrendreTour(TConnexionTcp& AConnexion, bool AConsommer)
+bool TCommunicationTcp::PrendreTour(TConnexionTcp& AConnexion, bool AConsommer, int64_t AOctets)
 {
     if (!ToursEnCours())
         return true;
     // Nothing goes while the link is full; a turn given is kept for later.
+    // A turn is worth QuantumTour bytes: one frame whatever its size, and
+    // the small ones that follow it within that (a login's frames come in
+    // twos and threes: one per turn would send the second behind a round).
     if (!FLecturesSuspendues && AConnexion.Tour > 0 && AConnexion.GenerationTour == FGenerationTours) {
         if (AConsommer)
-            --AConnexion.Tour;
+            AConnexion.Tour -= std::max<int64_t>(AOctets, 1);
         return true;
     }
     AttendreTour(AConnexion);
@@ -1080,7 +1083,7 @@ void TCommunicationTcp::Tourner()
         c->EnTour = false;
         if (!c->Socket || c->Coupee || Connexion(c->Socket) != c.get())
             continue;
-        c->Tour = 1;
+        c->Tour = QuantumTour;
         c->GenerationTour = FGenerationTours;
         c->RondeServie = FRonde;
         TraiterLecture(c->Socket);

@@ -451,13 +451,14 @@ private:
     // (round robin). A client that sends one order waits one round, not
     // behind another's read-ahead.
     bool ToursEnCours() const { return FLecturesSuspendues || !FTours.empty() || !FToursNouveaux.empty(); }
-    // True when the connection's next frame may be processed now (taking
-    // its turn when AConsommer); otherwise it waits in the round.
-    bool PrendreTour(TConnexionTcp& AConnexion, bool AConsommer);
+    // True when the connection's next frame (AOctets) may be processed now
+    // (taken from its turn when AConsommer); otherwise it waits in the round.
+    bool PrendreTour(TConnexionTcp& AConnexion, bool AConsommer, int64_t AOctets = 0);
+    static constexpr int64_t QuantumTour = 16 * 1024;
     void AttendreTour(TConnexionTcp& AConnexion);
     void PlanifierTours();
-    // One round: each connection waiting gets one frame, while the link has
-    // room.
+    // One round: each connection waiting gets one turn (QuantumTour bytes, one
+    // frame at least), while the link has room.
     void Tourner();
     std::deque<std::weak_ptr<TConnexionTcp>> FTours;
     // Those that come to wait afresh, served first.

@@ -48,11 +48,11 @@ public:
     // Left unread for want of room in the budget: read again once there is.
     bool LectureEnAttente = false;
     qint64 AttenteDepuis = 0;
-    // While the link is full or others wait for it, frames go in turns, one
-    // per connection and turn: it waits in the round (EnTour), and may
-    // process Tour frames before it waits again.
+    // While the link is full or others wait for it, frames go in turns: it
+    // waits in the round (EnTour), and may process frames while Tour bytes
+    // of its turn are left (the first frame whatever its size).
     bool EnTour = false;
-    int Tour = 0;
+    int64_t Tour = 0;
     // The round in which it was last given a turn (none: it sent all it
     // had since), and since which fill of the link that turn holds.
     uint64_t RondeServie = ~uint64_t(0);

@@ -661,7 +661,7 @@ void TFilesCodec::Avancer(const TRefReception& AFile)
         if (!f->Trames.front()->Prete)
             return;
         // Held: its next read goes on with them. A close goes on.
-        if (!f->EnFermeture && FHote.Retenue(socket))
+        if (!f->EnFermeture && FHote.Retenue(socket, int64_t(f->Trames.front()->Corps.size())))
             return;
         const std::shared_ptr<TReception> t = std::move(f->Trames.front());
         f->Trames.pop_front();

@@ -1746,14 +1746,13 @@ TEST_P(LienPlein, UnClientQuiEnvoieDeTempsEnTempsNePassePasApresLaRondeDesAutres
     // Many flooders keep the link full, so a round of turns lasts: a client
     // that sends one order, then another once the first went up, goes
     // before their backlogs each time, not at the end of the round it was
-    // served in.
-    // Not held yet: on the epoll loop a turn re-arms the descriptor, so the
-    // whole round is read before the link fills; on a loaded machine a
-    // client's next order still comes behind a round now and then.
-    GTEST_SKIP() << "new flows do not go first reliably yet";
-    constexpr int Inondeurs = 40;
-    constexpr int Ordres = 40;
+    // served in. It may come behind what the link takes at once when it
+    // has room (the peer here reads all there is): a fill is a third of a
+    // round.
+    constexpr int Inondeurs = 100;
+    constexpr int Ordres = 20;
     constexpr int Taille = 16 * 1024;
+    constexpr int Plein = 512 * 1024 / Taille;
     Brancher(TailleMaxTrame);
     if (HasFatalFailure())
         return;
@@ -1761,24 +1760,28 @@ TEST_P(LienPlein, UnClientQuiEnvoieDeTempsEnTempsNePassePasApresLaRondeDesAutres
     auto bon = Inonder(Inondeurs, Ordres, Taille, inondeurs);
     const int32_t identBon = Inondeurs + 1;
     ASSERT_TRUE(AttendreQue([&] { return b.s.LecturesSuspendues(); }));
-    // Its first order comes behind the flooders' first (each came afresh
-    // before it), the next ones go first.
+    // Its first orders come behind the flooders' first (each came afresh
+    // before it), the next ones go first. It sends them two at once, as a
+    // login's frames come: the second goes in the same turn, not a round
+    // later.
     for (int k = 0; k < 4; ++k) {
         SCOPED_TRACE(k);
         const size_t avant = transmis.size();
-        bon->EcrireBrut(bon->Trame(0x00700001, identBon, QByteArray("bon")));
+        bon->EcrireBrut(bon->Trame(0x00700001, identBon, QByteArray("bon")) +
+                        bon->Trame(0x00700001, identBon, QByteArray("bon")));
+        const auto siens = [&] { return std::count(transmis.begin() + std::ptrdiff_t(avant), transmis.end(), identBon); };
         ASSERT_TRUE(AttendreQue([&] {
             Lire();
-            return std::find(transmis.begin() + std::ptrdiff_t(avant), transmis.end(), identBon) != transmis.end();
+            return siens() == 2;
         })) << transmis.size();
-        const auto rang = std::find(transmis.begin() + std::ptrdiff_t(avant), transmis.end(), identBon);
-        EXPECT_LE(rang - (transmis.begin() + std::ptrdiff_t(avant)), k == 0 ? Inondeurs : Inondeurs / 4)
-            << "flooders' orders before it";
+        const auto debut = transmis.begin() + std::ptrdiff_t(avant);
+        const auto dernier = std::find(std::find(debut, transmis.end(), identBon) + 1, transmis.end(), identBon);
+        EXPECT_LE(dernier - debut - 1, k == 0 ? Inondeurs : Plein + Plein / 4) << "flooders' orders before it";
         ASSERT_LT(transmis.size(), size_t(Inondeurs * Ordres / 2)) << "the flood ended before the test did";
     }
     ASSERT_TRUE(AttendreQue([&] {
         Lire();
-        return transmis.size() == size_t(Inondeurs * Ordres + 4) && !lien.EmissionSaturee();
+        return transmis.size() == size_t(Inondeurs * Ordres + 8) && !lien.EmissionSaturee();
     })) << transmis.size();
     EXPECT_TRUE(b.rapports.isEmpty()) << b.rapports.join(u'|').toStdString();
 }
