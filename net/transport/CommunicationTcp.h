@@ -232,12 +232,16 @@ class TCommunicationTcp : public TCommunicationIp {
     // second over a window of FFenetreProgres ms. Its window (0: judged
     // from the segments) is a second, longer where segments are large: a
     // slow reader makes room for one seconds apart (five seconds on
-    // loopback, whose segments are 64 KiB). A client reading 16 KiB/s (32
-    // on loopback) is never taken for one that stopped. Nor is one whose
-    // bytes moved less than FDelaiDrainage ms ago.
+    // loopback, whose segments are 64 KiB), and twice the longest pause the
+    // connection made between moves while watched, up to
+    // FenetreProgresMax (a reader's buffer may open in bursts larger than
+    // its segments). A client reading 16 KiB/s (32 on loopback) is never
+    // taken for one that stopped. Nor is one whose bytes moved less than
+    // FDelaiDrainage ms ago.
     int FDelaiDrainage = 250;
     int64_t FDebitDrainageMin = 8 * 1024;
     int FFenetreProgres = 0;
+    static constexpr qint64 FenetreProgresMax = 8000;
     // A client past its own mark that has read nothing for this long is
     // closed (HAProxy's timeout client, which counts writes too). In ms, 0:
     // none.

@@ -28,17 +28,25 @@ bool LireCompteursSocket(int ADescripteur, TCompteursSocket& ACompteurs)
 
 void TProgres::Noter(qint64 AMaintenant, int64_t AValeur, qint64 AFenetre)
 {
+    const bool suivi = FDebut >= 0 && AMaintenant - FDerniereNote <= EcartNotesMax;
+    FDerniereNote = AMaintenant;
     if (FDebut < 0 || FNombre == 0 || AMaintenant - FMarques[(FNombre - 1) % Marques].T > 2 * AFenetre) {
         FDebut = AMaintenant;
         FMouvement = AMaintenant;
+        FPauseDepuis = AMaintenant;
         FValeur = AValeur;
         FMarques[0] = {AMaintenant, AValeur};
         FNombre = 1;
         return;
     }
+    if (!suivi)
+        FPauseDepuis = AMaintenant;
     if (AValeur != FValeur) {
         FValeur = AValeur;
         FMouvement = AMaintenant;
+        if (suivi)
+            FPauseMax = std::max(FPauseMax, AMaintenant - FPauseDepuis);
+        FPauseDepuis = AMaintenant;
     }
     if (AMaintenant - FMarques[(FNombre - 1) % Marques].T >= AFenetre / 4) {
         FMarques[FNombre % Marques] = {AMaintenant, AValeur};

@@ -40,6 +40,12 @@ public:
     bool Lent(qint64 AMaintenant, qint64 AFenetre, int64_t ADebit) const;
     // Since when nothing moved (ms), 0 when unwatched.
     qint64 Immobile(qint64 AMaintenant) const { return FDebut < 0 ? 0 : AMaintenant - FMouvement; }
+    // The window to judge it over: ABase, or twice the longest pause it
+    // made between two moves while watched all along, at most AMax. A
+    // reader slower than its segments opens its window in bursts seconds
+    // apart, always alike; one that stops makes a pause it never made
+    // before, and is judged over ABase.
+    qint64 Fenetre(qint64 ABase, qint64 AMax) const { return std::clamp(2 * FPauseMax, ABase, std::max(ABase, AMax)); }
 
 private:
     // Marks a quarter of a window apart: the one a window old is the start
@@ -54,6 +60,12 @@ private:
     qint64 FDebut = -1;
     qint64 FMouvement = 0;
     int64_t FValeur = 0;
+    // Pauses count only while notes come without a gap: a queue that was
+    // empty meanwhile was not waiting on its reader.
+    static constexpr qint64 EcartNotesMax = 500;
+    qint64 FDerniereNote = 0;
+    qint64 FPauseDepuis = 0;
+    qint64 FPauseMax = 0;
 };
 
 } // namespace sorv
