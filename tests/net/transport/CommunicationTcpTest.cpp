@@ -1629,6 +1629,19 @@ protected:
         }
         return bon;
     }
+    // The link up and flooded as above; the peer reads nothing yet, so the
+    // link fills and the flooders hold the rest. Null on failure.
+    std::unique_ptr<TPairBrut> LienInonde(int AInondeurs, int AOrdres, int ATaille,
+                                          std::vector<std::unique_ptr<TPairBrut>>& AInondeursPairs)
+    {
+        Brancher(TailleMaxTrame);
+        if (HasFatalFailure())
+            return nullptr;
+        auto bon = Inonder(AInondeurs, AOrdres, ATaille, AInondeursPairs);
+        const bool plein = AttendreQue([&] { return b.s.LecturesSuspendues(); });
+        EXPECT_TRUE(plein) << "the link did not fill";
+        return plein ? std::move(bon) : nullptr;
+    }
     // The peer reads what has come.
     void Lire()
     {
@@ -1708,14 +1721,11 @@ TEST_P(LienPlein, ChaqueClientASonTourQuandLeLienEstPlein)
     constexpr int Inondeurs = 8;
     constexpr int Ordres = 150;
     constexpr int Taille = 16 * 1024;
-    Brancher(TailleMaxTrame);
-    if (HasFatalFailure())
-        return;
     std::vector<std::unique_ptr<TPairBrut>> inondeurs;
-    auto bon = Inonder(Inondeurs, Ordres, Taille, inondeurs);
+    auto bon = LienInonde(Inondeurs, Ordres, Taille, inondeurs);
+    if (!bon)
+        return;
     const int32_t identBon = Inondeurs + 1;
-    // The peer reads nothing yet: the link fills, the flooders hold the rest.
-    ASSERT_TRUE(AttendreQue([&] { return b.s.LecturesSuspendues(); }));
     const size_t avant = transmis.size();
     bon->EcrireBrut(bon->Trame(0x00700001, identBon, QByteArray("bon")));
     ASSERT_TRUE(AttendreQue([&] {
@@ -1753,13 +1763,11 @@ TEST_P(LienPlein, UnClientQuiEnvoieDeTempsEnTempsNePassePasApresLaRondeDesAutres
     constexpr int Ordres = 20;
     constexpr int Taille = 16 * 1024;
     constexpr int Plein = 512 * 1024 / Taille;
-    Brancher(TailleMaxTrame);
-    if (HasFatalFailure())
-        return;
     std::vector<std::unique_ptr<TPairBrut>> inondeurs;
-    auto bon = Inonder(Inondeurs, Ordres, Taille, inondeurs);
+    auto bon = LienInonde(Inondeurs, Ordres, Taille, inondeurs);
+    if (!bon)
+        return;
     const int32_t identBon = Inondeurs + 1;
-    ASSERT_TRUE(AttendreQue([&] { return b.s.LecturesSuspendues(); }));
     // Its first orders come behind the flooders' first (each came afresh
     // before it), the next ones go first. It sends them two at once, as a
     // login's frames come: the second goes in the same turn, not a round
