@@ -1,7 +1,9 @@
 #include "platform/RegistreFichiers.h"
 
 #include <QDir>
+#include <QFile>
 #include <QFileInfo>
+#include <QRegularExpression>
 #include <QMutex>
 #include <QSettings>
 #include <QStandardPaths>
@@ -36,6 +38,26 @@ QString Groupe(const QString& chemin)
     for (const QString& p : QString(chemin).replace(u'/', u'\\').split(u'\\', Qt::SkipEmptyParts))
         parties << NomCle(p);
     return parties.join(u'/');
+}
+
+// Qt reads an "@Variant(...)" value by the length it states, however large:
+// a damaged or hostile file would take all memory. The values written here
+// are text, which never takes that form, so such a file is not read. Only a
+// regular file of a bounded size is.
+bool FichierLisible(const QString& AFichier)
+{
+    constexpr qint64 TailleMax = 16 * 1024 * 1024;
+    const QFileInfo info(AFichier);
+    if (!info.exists())
+        return true;
+    if (!info.isFile() || info.size() > TailleMax)
+        return false;
+    QFile f(AFichier);
+    if (!f.open(QIODevice::ReadOnly))
+        return false;
+    static const QRegularExpression variant(QStringLiteral("^[^=\\n]*=\\s*@Variant\\("),
+                                            QRegularExpression::MultilineOption);
+    return !variant.match(QString::fromUtf8(f.read(TailleMax))).hasMatch();
 }
 
 } // namespace
@@ -80,6 +102,8 @@ ResultatRegistre EcrireValeurRegistre(RucheRegistre ARacine, const QString& AChe
     const QString fichier = FichierRegistre(ARacine);
     if (!QDir().mkpath(QFileInfo(fichier).absolutePath()))
         return ResultatRegistre::CleNonCreee;
+    if (!FichierLisible(fichier))
+        return ResultatRegistre::EchecEcriture;
     QSettings s(fichier, QSettings::IniFormat);
     s.beginGroup(Groupe(AChemin));
     s.setValue(NomCle(ANom), AValeur);
@@ -93,7 +117,7 @@ ResultatRegistre LireValeurRegistre(RucheRegistre ARacine, const QString& AChemi
 {
     AValeur.clear();
     const QString fichier = FichierRegistre(ARacine);
-    if (!QFileInfo::exists(fichier))
+    if (!QFileInfo::exists(fichier) || !FichierLisible(fichier))
         return ResultatRegistre::CleAbsente;
     QSettings s(fichier, QSettings::IniFormat);
     if (s.status() != QSettings::NoError)
