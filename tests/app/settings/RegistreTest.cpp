@@ -164,3 +164,26 @@ TEST_F(Registre, PositionsParDefaut)
     EXPECT_FALSE(RestaurerPositionFenetre(f, 0, {}, {}));
     EXPECT_EQ(f.position, (std::pair<int32_t, int32_t>{-1, -1}));
 }
+
+// A settings file whose value states a serialized variant of many gigabytes
+// (a damaged file) is not read, and nothing is allocated for it; a text
+// value that looks like one is written and read back as text.
+TEST_F(Registre, UnFichierQuiAnnonceUnVariantEnormeNEstPasLu)
+{
+    const QString fichier = platform::FichierRegistre(RucheRegistre::Utilisateur);
+    ASSERT_EQ(platform::EcrireValeurRegistre(RucheRegistre::Utilisateur, "Software\\Korvane", "Texte",
+                                             QStringLiteral("@Variant(\\0\\0\\0\\x7f)")),
+              platform::ResultatRegistre::Ok);
+    QVariant v;
+    ASSERT_EQ(platform::LireValeurRegistre(RucheRegistre::Utilisateur, "Software\\Korvane", "Texte", v),
+              platform::ResultatRegistre::Ok);
+    EXPECT_EQ(v.toString(), QStringLiteral("@Variant(\\0\\0\\0\\x7f)"));
+    QFile f(fichier);
+    ASSERT_TRUE(f.open(QIODevice::WriteOnly));
+    f.write("[Software/Korvane]\nVersion=5.2\nV=@Variant(\\0\\0\\0\\fQByteArray\\0\\xff\\xff\\xff\\xfe\\0\\0\\0\\x6\\xec\\xc0\\0\\x12)\n");
+    f.close();
+    EXPECT_EQ(platform::LireValeurRegistre(RucheRegistre::Utilisateur, "Software\\Korvane", "Version", v),
+              platform::ResultatRegistre::CleAbsente);
+    EXPECT_EQ(platform::EcrireValeurRegistre(RucheRegistre::Utilisateur, "Software\\Korvane", "Version", "6"),
+              platform::ResultatRegistre::EchecEcriture);
+}
