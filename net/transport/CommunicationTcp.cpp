@@ -1270,21 +1270,33 @@ void TCommunicationTcp::Delester()
         return;
     // Those that do not drain, the largest first (Envoy's overload action
     // that resets the streams with the largest buffers); a client whose
-    // bytes move steadily, however slowly, is none of them.
+    // bytes move steadily, however slowly, is none of them. Nor is one
+    // while another that holds more stands still: a reader whose buffer
+    // opens in bursts looks still between them, one that reads nothing
+    // always does, and its turn comes within its window.
     const qint64 maintenant = MaintenantMs();
-    std::vector<std::pair<int64_t, std::shared_ptr<TConnexionTcp>>> candidats;
+    struct TCandidat {
+        int64_t Tenu;
+        std::shared_ptr<TConnexionTcp> Connexion;
+        bool Lente;
+    };
+    std::vector<TCandidat> connexions;
     // What moved is noted by the watch, which turns while the budget is
     // spent.
     for (const auto& [s, c] : FConnexions) {
         if (!c->Socket || c->Coupee)
             continue;
-        if (EmissionLente(*c, maintenant) || ReceptionLente(*c, maintenant))
-            candidats.emplace_back(c->Tenu() + FFilesCodec->OctetsEnVol(c->Codec), c);
+        const bool lente = EmissionLente(*c, maintenant) || ReceptionLente(*c, maintenant);
+        if (lente || Immobile(*c, maintenant) >= FDelaiDrainage || JamaisBouge(*c))
+            connexions.push_back({c->Tenu() + FFilesCodec->OctetsEnVol(c->Codec), c, lente});
     }
-    std::sort(candidats.begin(), candidats.end(), [](const auto& a, const auto& b) { return a.first > b.first; });
-    for (const auto& [tenu, c] : candidats) {
-        if (!FActif || !BudgetDepasse())
+    std::sort(connexions.begin(), connexions.end(), [](const TCandidat& a, const TCandidat& b) {
+        return a.Tenu > b.Tenu;
+    });
+    for (const TCandidat& candidat : connexions) {
+        if (!FActif || !BudgetDepasse() || !candidat.Lente)
             break;
+        const std::shared_ptr<TConnexionTcp>& c = candidat.Connexion;
         if (!c->Socket || c->Coupee || Connexion(c->Socket) != c.get())
             continue;
         const bool emission = EmissionLente(*c, maintenant);
@@ -1298,6 +1310,26 @@ void TCommunicationTcp::Delester()
                        .arg(FDebitDrainageMin)
                        .arg(FenetreProgres(*c, emission)));
     }
+}
+
+bool TCommunicationTcp::JamaisBouge(const TConnexionTcp& AConnexion) const
+{
+    if (!AConnexion.Progres)
+        return false;
+    return (AConnexion.FileComptee > 0 && AConnexion.Progres->Emission.JamaisBouge())
+        || (AConnexion.ReceptionEnCours() && AConnexion.Progres->Reception.JamaisBouge());
+}
+
+qint64 TCommunicationTcp::Immobile(const TConnexionTcp& AConnexion, qint64 AMaintenant) const
+{
+    if (!AConnexion.Progres)
+        return 0;
+    qint64 immobile = 0;
+    if (AConnexion.FileComptee > 0)
+        immobile = AConnexion.Progres->Emission.Immobile(AMaintenant);
+    if (AConnexion.ReceptionEnCours())
+        immobile = std::max(immobile, AConnexion.Progres->Reception.Immobile(AMaintenant));
+    return immobile;
 }
 
 void TCommunicationTcp::Surveiller()

@@ -40,6 +40,8 @@ public:
     bool Lent(qint64 AMaintenant, qint64 AFenetre, int64_t ADebit) const;
     // Since when nothing moved (ms), 0 when unwatched.
     qint64 Immobile(qint64 AMaintenant) const { return FDebut < 0 ? 0 : AMaintenant - FMouvement; }
+    // Watched, and nothing moved since it began.
+    bool JamaisBouge() const { return FDebut >= 0 && FMouvement == FDebut; }
     // The window to judge it over: ABase, or twice the longest pause it
     // made between two moves while watched all along, at most AMax. A
     // reader slower than its segments opens its window in bursts seconds

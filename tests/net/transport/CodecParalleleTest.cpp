@@ -877,7 +877,8 @@ struct TLecteurLent {
     int32_t Ident = 0;
     qint64 Lus = 0;
     QTimer Cadence;
-    bool Connecter(BancEcho& AServeur, int64_t AOctetsParSeconde)
+    // ATamponReception: its own buffer in the system (0: the system's).
+    bool Connecter(BancEcho& AServeur, int64_t AOctetsParSeconde, int ATamponReception = 0)
     {
         if (!Pair->Connecter(AServeur.Port()) || !Pair->AttendreOrdre(CM_ENVOYER_IDENT_CONNEXION))
             return false;
@@ -889,6 +890,8 @@ struct TLecteurLent {
         const int tampon = 64 * 1024;
         ::setsockopt(int(cote->socketDescriptor()), SOL_SOCKET, SO_SNDBUF, &tampon, sizeof tampon);
         QTcpSocket* s = Pair->Socket();
+        if (ATamponReception > 0)
+            ::setsockopt(int(s->socketDescriptor()), SOL_SOCKET, SO_RCVBUF, &ATamponReception, sizeof ATamponReception);
         QObject::disconnect(s, &QTcpSocket::readyRead, nullptr, nullptr);
         s->setReadBufferSize(4096);
         QObject::connect(&Cadence, &QTimer::timeout, s, [this, s, AOctetsParSeconde] {
@@ -947,6 +950,43 @@ TEST(CodecParalleleTcp, SlowButSteadyClientsAreKeptWhileNonReadersAreCut)
         EXPECT_FALSE(c.contains(QStringLiteral("#%1 ").arg(lecteur.Ident))) << c.toStdString();
         EXPECT_FALSE(c.contains(QStringLiteral("#%1 ").arg(envoyeur.Ident))) << c.toStdString();
     }
+}
+
+// A reader at 32 KiB/s whose own buffer is small: the system opens its
+// window a buffer at a time, seconds apart, so between two bursts it looks
+// as still as those that read nothing. Those come while it waits, and pass
+// the budget at once: holding more, they are cut first, down to the budget,
+// and the reader is kept and reads its whole answer.
+TEST(CodecParalleleTcp, AReaderStillBetweenItsBurstsIsKeptWhileLargerOnesStandStill)
+{
+    TJournalEssai journal;
+    BancEcho serveur(2, 0);
+    serveur.pool->DefinirBudgetReception(3 << 20);
+    serveur.s.FDelaiEcriture = 0;
+    TLecteurLent lecteur;
+    ASSERT_TRUE(lecteur.Connecter(serveur, 32 * 1024, 64 * 1024));
+    constexpr int Reponse = 512 * 1024;
+    lecteur.Pair->Envoyer(OrdreEcho, lecteur.Ident, Charge(6, Reponse));
+    ASSERT_TRUE(AttendreQue([&] { return lecteur.Lus > 0; }));
+    // Between two bursts, for longer than its window.
+    QTcpSocket* cote = CoteServeur(serveur, lecteur.Ident);
+    ASSERT_NE(cote, nullptr);
+    ASSERT_TRUE(AttendreQue([&] { return !serveur.s.ConnexionSeVide(cote); }, 20000)) << lecteur.Lus;
+    // Six that read nothing of theirs, each holding more than the reader:
+    // together past the budget.
+    std::vector<std::unique_ptr<TNonLecteur>> muets;
+    for (int k = 0; k < 6; ++k) {
+        muets.push_back(std::make_unique<TNonLecteur>());
+        ASSERT_TRUE(muets.back()->Connecter(serveur));
+        muets.back()->Envoyer(3, 256 * 1024);
+    }
+    ASSERT_TRUE(AttendreQue([&] { return serveur.s.ConnexionsDelestees() > 0; }, 30000)) << Tenus(*serveur.pool);
+    ASSERT_TRUE(AttendreQue([&] { return lecteur.Lus > Reponse; }, 60000))
+        << lecteur.Lus << " " << journal.Notes.Entrees.join(u'\n').toStdString();
+    EXPECT_NE(CoteServeur(serveur, lecteur.Ident), nullptr);
+    const QStringList coupes = journal.Notes.Entrees.filter(QStringLiteral("coupée"));
+    for (const QString& c : coupes)
+        EXPECT_FALSE(c.contains(QStringLiteral("#%1 ").arg(lecteur.Ident))) << c.toStdString();
 }
 
 // Small orders whose answers are large (a base or a file downloaded), for a
