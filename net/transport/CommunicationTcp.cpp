@@ -1184,11 +1184,12 @@ qint64 TCommunicationTcp::FenetreProgres(const TConnexionTcp& AConnexion, bool A
     if (FFenetreProgres > 0)
         return FFenetreProgres;
     // A sender's bytes come as it writes them; a reader's window opens a
-    // segment or two at a time: two and a half segments at 32 KiB/s, or
-    // twice the pauses it has made between moves (its buffer, not its
-    // segments, may set them).
+    // segment or two at a time, once it has read what its buffer took at
+    // once (four segments or so where they are large, as on loopback):
+    // five segments at 32 KiB/s, or twice the pauses it has made between
+    // moves (its buffer, not its segments, may set them).
     const int64_t mss = AEmission && AConnexion.Progres ? AConnexion.Progres->MssEmission : 0;
-    const qint64 base = std::clamp<qint64>(mss * 5 * 1000 / (2 * 32 * 1024), 1000, FenetreProgresMax);
+    const qint64 base = std::clamp<qint64>(mss * 5 * 1000 / (32 * 1024), 1000, FenetreProgresMax);
     if (!AConnexion.Progres)
         return base;
     const TProgres& p = AEmission ? AConnexion.Progres->Emission : AConnexion.Progres->Reception;

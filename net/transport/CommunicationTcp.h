@@ -231,13 +231,17 @@ class TCommunicationTcp : public TCommunicationIp {
     // its frame while it was read, at least FDebitDrainageMin bytes a
     // second over a window of FFenetreProgres ms. Its window (0: judged
     // from the segments) is a second, longer where segments are large: a
-    // slow reader makes room for one seconds apart (five seconds on
-    // loopback, whose segments are 64 KiB), and twice the longest pause the
-    // connection made between moves while watched, up to
-    // FenetreProgresMax (a reader's buffer may open in bursts larger than
-    // its segments). A client reading 16 KiB/s (32 on loopback) is never
-    // taken for one that stopped. Nor is one whose bytes moved less than
-    // FDelaiDrainage ms ago.
+    // slow reader first reads what its buffer took at once, some four
+    // segments, then makes room for one seconds apart (five segments at
+    // 32 KiB/s: 5 s on loopback, whose segments are 32 to 64 KiB, at most
+    // FenetreProgresMax), and twice the longest pause the connection made
+    // between moves while watched, up to FenetreProgresMax (a reader's
+    // buffer may open in bursts larger than its segments). A client reading
+    // 16 KiB/s (32 on loopback) is not taken for one that stopped. Nor is
+    // one whose bytes moved less than FDelaiDrainage ms ago, nor one while
+    // another that holds more stands still (nothing moved for
+    // FDelaiDrainage ms, or since its queue formed): between two bursts a
+    // slow reader looks as still as one that reads nothing.
     int FDelaiDrainage = 250;
     int64_t FDebitDrainageMin = 8 * 1024;
     int FFenetreProgres = 0;

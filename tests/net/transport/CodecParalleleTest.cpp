@@ -953,16 +953,35 @@ TEST(CodecParalleleTcp, SlowButSteadyClientsAreKeptWhileNonReadersAreCut)
 }
 
 // A reader at 32 KiB/s whose own buffer is small: the system opens its
-// window a buffer at a time, seconds apart, so between two bursts it looks
-// as still as those that read nothing. Those come while it waits, and pass
-// the budget at once: holding more, they are cut first, down to the budget,
-// and the reader is kept and reads its whole answer.
+// window a buffer at a time, seconds apart. Its first pause is the longest
+// (what its buffer took at once is read first); it is never judged slow.
+TEST(CodecParalleleTcp, AReaderAt32KiBPerSecondIsNeverTakenForOneThatStopped)
+{
+    BancEcho serveur(2, 0);
+    serveur.s.FDelaiEcriture = 0;
+    TLecteurLent lecteur;
+    ASSERT_TRUE(lecteur.Connecter(serveur, 32 * 1024, 64 * 1024));
+    lecteur.Pair->Envoyer(OrdreEcho, lecteur.Ident, Charge(6, 512 * 1024));
+    ASSERT_TRUE(AttendreQue([&] { return lecteur.Lus > 0; }));
+    QTcpSocket* cote = CoteServeur(serveur, lecteur.Ident);
+    ASSERT_NE(cote, nullptr);
+    // Two of its bursts at least.
+    const qint64 premiers = lecteur.Lus;
+    EXPECT_FALSE(AttendreQue([&] { return !serveur.s.ConnexionSeVide(cote); }, 9000)) << lecteur.Lus;
+    EXPECT_GT(lecteur.Lus, premiers + 200 * 1024);
+}
+
+// The same reader between two bursts, judged over a window shorter than
+// its pauses, looks as still as those that read nothing. Those come while
+// it waits, and pass the budget at once: holding more, they are cut first,
+// down to the budget, and the reader is kept and reads its whole answer.
 TEST(CodecParalleleTcp, AReaderStillBetweenItsBurstsIsKeptWhileLargerOnesStandStill)
 {
     TJournalEssai journal;
     BancEcho serveur(2, 0);
     serveur.pool->DefinirBudgetReception(3 << 20);
     serveur.s.FDelaiEcriture = 0;
+    serveur.s.FFenetreProgres = 2000;
     TLecteurLent lecteur;
     ASSERT_TRUE(lecteur.Connecter(serveur, 32 * 1024, 64 * 1024));
     constexpr int Reponse = 512 * 1024;
