@@ -861,9 +861,16 @@ int AttaqueLente(uint16_t APort, bool AEnvoi, int64_t ADebit, int64_t ATaille, i
         ::poll(&p, 1, 10);
     }
     const int64_t octets = AEnvoi ? envoye : recu;
+    // Its address, for the relay's journal: a cut shows here only once the
+    // system has handed over what it still held.
+    sockaddr_in moi{};
+    socklen_t taille = sizeof moi;
+    ::getsockname(fd, reinterpret_cast<sockaddr*>(&moi), &taille);
+    char adresse[INET_ADDRSTRLEN] = "?";
+    ::inet_ntop(AF_INET, &moi.sin_addr, adresse, sizeof adresse);
     Dire("LENT " + QByteArray::number(coupe ? 1 : 0) + ' ' + QByteArray::number(compte.Grandes > 0 ? 1 : 0) + ' '
          + QByteArray::number(t.elapsed()) + ' ' + QByteArray::number(qlonglong(octets)) + (AEnvoi ? " upload " : " read ")
-         + QByteArray::number(qlonglong(ADebit / 1024)) + "KiB/s");
+         + QByteArray::number(qlonglong(ADebit / 1024)) + "KiB/s " + adresse);
     Dire("FIN " + QByteArray::number(qlonglong(envoye + recu)));
     AttendreFin();
     return 0;
@@ -1539,7 +1546,10 @@ void BM_LecteursLents(benchmark::State& AState)
         s.AttendreLigne(
             "LENT", (secondes + 30) * 1000,
             [&](const QList<QByteArray>& AMots) {
-                const bool coupe = AMots.value(1) == "1";
+                const QString adresse = QString::fromLatin1(AMots.value(7));
+                const bool coupe = AMots.value(1) == "1"
+                    || s.LignesJournal(QStringLiteral("(%1) coupée").arg(adresse)) > 0
+                    || s.LignesJournal(QStringLiteral("(%1) fermée").arg(adresse)) > 0;
                 const bool fait = AMots.value(2) == "1";
                 const double ms = AMots.value(3).toDouble();
                 const double mio = AMots.value(4).toDouble() / double(Mio);
