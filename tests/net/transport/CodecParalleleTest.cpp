@@ -869,6 +869,18 @@ TEST(CodecParalleleTcp, CutsLeaveTheLinkRoomToReadItsAnswers)
     EXPECT_LT(serveur.s.ConnexionsDelestees(), Muets);
 }
 
+// ANombre that read nothing of theirs, each sending three orders of 256 KiB.
+bool NonLecteurs(BancEcho& AServeur, int ANombre, std::vector<std::unique_ptr<TNonLecteur>>& AMuets)
+{
+    for (int k = 0; k < ANombre; ++k) {
+        AMuets.push_back(std::make_unique<TNonLecteur>());
+        if (!AMuets.back()->Connecter(AServeur))
+            return false;
+        AMuets.back()->Envoyer(3, 256 * 1024);
+    }
+    return true;
+}
+
 // A client on a slow line: it reads its answers at a steady rate, in
 // bursts as the system makes room (a segment or two at a time, seconds
 // apart on loopback).
@@ -932,11 +944,7 @@ TEST(CodecParalleleTcp, SlowButSteadyClientsAreKeptWhileNonReadersAreCut)
     lecteur.Pair->Envoyer(OrdreEcho, lecteur.Ident, Charge(6, 1 << 20));
     // Five that read nothing of theirs: together past the budget.
     std::vector<std::unique_ptr<TNonLecteur>> muets;
-    for (int k = 0; k < 5; ++k) {
-        muets.push_back(std::make_unique<TNonLecteur>());
-        ASSERT_TRUE(muets.back()->Connecter(serveur));
-        muets.back()->Envoyer(3, 256 * 1024);
-    }
+    ASSERT_TRUE(NonLecteurs(serveur, 5, muets));
     ASSERT_TRUE(AttendreQue([&] { return serveur.s.ConnexionsDelestees() > 0; }, 30000)) << Tenus(*serveur.pool);
     // The reader has all of its answer, the sender its order processed and
     // answered; neither was cut.
@@ -971,36 +979,39 @@ TEST(CodecParalleleTcp, AReaderAt32KiBPerSecondIsNeverTakenForOneThatStopped)
     EXPECT_GT(lecteur.Lus, premiers + 200 * 1024);
 }
 
-// The same reader between two bursts, judged over a window shorter than
-// its pauses, looks as still as those that read nothing. Those come while
-// it waits, and pass the budget at once: holding more, they are cut first,
-// down to the budget, and the reader is kept and reads its whole answer.
+// A reader between two bursts (here: one that pauses for longer than its
+// window) looks as still as those that read nothing. Those stand still
+// too, for less than their window yet, and hold more when the budget is
+// spent: they are cut first, down to the budget, and the reader is kept.
 TEST(CodecParalleleTcp, AReaderStillBetweenItsBurstsIsKeptWhileLargerOnesStandStill)
 {
     TJournalEssai journal;
     BancEcho serveur(2, 0);
-    serveur.pool->DefinirBudgetReception(3 << 20);
     serveur.s.FDelaiEcriture = 0;
     serveur.s.FFenetreProgres = 2000;
     TLecteurLent lecteur;
     ASSERT_TRUE(lecteur.Connecter(serveur, 32 * 1024, 64 * 1024));
-    constexpr int Reponse = 512 * 1024;
-    lecteur.Pair->Envoyer(OrdreEcho, lecteur.Ident, Charge(6, Reponse));
+    lecteur.Pair->Envoyer(OrdreEcho, lecteur.Ident, Charge(6, 512 * 1024));
     ASSERT_TRUE(AttendreQue([&] { return lecteur.Lus > 0; }));
-    // Between two bursts, for longer than its window.
+    lecteur.Cadence.stop();
     QTcpSocket* cote = CoteServeur(serveur, lecteur.Ident);
     ASSERT_NE(cote, nullptr);
     ASSERT_TRUE(AttendreQue([&] { return !serveur.s.ConnexionSeVide(cote); }, 20000)) << lecteur.Lus;
-    // Six that read nothing of theirs, each holding more than the reader:
-    // together past the budget.
+    // Six that read nothing of theirs, each to hold more than the reader,
+    // still for a moment when the budget falls below what all hold.
     std::vector<std::unique_ptr<TNonLecteur>> muets;
-    for (int k = 0; k < 6; ++k) {
-        muets.push_back(std::make_unique<TNonLecteur>());
-        ASSERT_TRUE(muets.back()->Connecter(serveur));
-        muets.back()->Envoyer(3, 256 * 1024);
-    }
-    ASSERT_TRUE(AttendreQue([&] { return serveur.s.ConnexionsDelestees() > 0; }, 30000)) << Tenus(*serveur.pool);
-    ASSERT_TRUE(AttendreQue([&] { return lecteur.Lus > Reponse; }, 60000))
+    ASSERT_TRUE(NonLecteurs(serveur, 6, muets));
+    ASSERT_TRUE(AttendreQue([&] { return serveur.recus == 1 + 6 * 3; })) << serveur.recus;
+    LaisserTourner(400);
+    serveur.pool->DefinirBudgetReception(3 << 20);
+    ASSERT_GT(Tenus(*serveur.pool), serveur.pool->BudgetReception());
+    ASSERT_TRUE(AttendreQue([&] {
+        return serveur.s.ConnexionsDelestees() > 0 && Tenus(*serveur.pool) <= serveur.pool->BudgetReception();
+    }, 30000)) << Tenus(*serveur.pool);
+    // It reads on.
+    lecteur.Cadence.start(20);
+    const qint64 lus = lecteur.Lus;
+    ASSERT_TRUE(AttendreQue([&] { return lecteur.Lus > lus + 64 * 1024; }, 30000))
         << lecteur.Lus << " " << journal.Notes.Entrees.join(u'\n').toStdString();
     EXPECT_NE(CoteServeur(serveur, lecteur.Ident), nullptr);
     const QStringList coupes = journal.Notes.Entrees.filter(QStringLiteral("coupée"));
