@@ -1271,7 +1271,7 @@ void TCommunicationTcp::Delester()
         return;
     // Those that do not drain, the largest first (Envoy's overload action
     // that resets the streams with the largest buffers); a client whose
-    // bytes move steadily, however slowly, is none of them. Nor is one
+    // bytes move steadily, however slowly, is none of them. Nor is a queue
     // while another that holds more stands still: a reader whose buffer
     // opens in bursts looks still between them, one that reads nothing
     // always does, and its turn comes within its window.
@@ -1294,13 +1294,21 @@ void TCommunicationTcp::Delester()
     std::sort(connexions.begin(), connexions.end(), [](const TCandidat& a, const TCandidat& b) {
         return a.Tenu > b.Tenu;
     });
+    bool plusGrandImmobile = false;
     for (const TCandidat& candidat : connexions) {
-        if (!FActif || !BudgetDepasse() || !candidat.Lente)
+        if (!FActif || !BudgetDepasse())
             break;
+        if (!candidat.Lente) {
+            plusGrandImmobile = true;
+            continue;
+        }
         const std::shared_ptr<TConnexionTcp>& c = candidat.Connexion;
         if (!c->Socket || c->Coupee || Connexion(c->Socket) != c.get())
             continue;
+        // Bursts are a reader's: a sender's bytes come as it writes them.
         const bool emission = EmissionLente(*c, maintenant);
+        if (emission && plusGrandImmobile)
+            continue;
         const TProgres& p = emission ? c->Progres->Emission : c->Progres->Reception;
         Couper(*c, QStringLiteral("budget de %1 octets dépassé (%2 tenus), la connexion ne se vide pas "
                                   "(%3, immobile depuis %4 ms, moins de %5 octets/s sur %6 ms)")

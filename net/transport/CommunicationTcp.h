@@ -238,10 +238,10 @@ class TCommunicationTcp : public TCommunicationIp {
     // between moves while watched, up to FenetreProgresMax (a reader's
     // buffer may open in bursts larger than its segments). A client reading
     // 16 KiB/s (32 on loopback) is not taken for one that stopped. Nor is
-    // one whose bytes moved less than FDelaiDrainage ms ago, nor one while
-    // another that holds more stands still (nothing moved for
-    // FDelaiDrainage ms, or since its queue formed): between two bursts a
-    // slow reader looks as still as one that reads nothing.
+    // one whose bytes moved less than FDelaiDrainage ms ago, nor a queue
+    // while another connection that holds more stands still (nothing moved
+    // for FDelaiDrainage ms, or since its queue formed): between two bursts
+    // a slow reader looks as still as one that reads nothing.
     int FDelaiDrainage = 250;
     int64_t FDebitDrainageMin = 8 * 1024;
     int FFenetreProgres = 0;
