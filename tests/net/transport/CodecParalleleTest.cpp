@@ -922,7 +922,7 @@ TEST(CodecParalleleTcp, SlowButSteadyClientsAreKeptWhileNonReadersAreCut)
 {
     TJournalEssai journal;
     BancEcho serveur(2, 0);
-    serveur.pool->DefinirBudgetReception(4 << 20);
+    serveur.pool->DefinirBudgetReception(3 << 20);
     serveur.s.FDelaiEcriture = 0;
     // The sender first, its frame admitted while there is room; 20 ms apart.
     TNonLecteur envoyeur;
@@ -942,7 +942,8 @@ TEST(CodecParalleleTcp, SlowButSteadyClientsAreKeptWhileNonReadersAreCut)
     TLecteurLent lecteur;
     ASSERT_TRUE(lecteur.Connecter(serveur, 128 * 1024));
     lecteur.Pair->Envoyer(OrdreEcho, lecteur.Ident, Charge(6, 1 << 20));
-    // Five that read nothing of theirs: together past the budget.
+    // Five that read nothing of theirs: together past the budget, even once
+    // the others are done.
     std::vector<std::unique_ptr<TNonLecteur>> muets;
     ASSERT_TRUE(NonLecteurs(serveur, 5, muets));
     ASSERT_TRUE(AttendreQue([&] { return serveur.s.ConnexionsDelestees() > 0; }, 30000)) << Tenus(*serveur.pool);
