@@ -1288,7 +1288,7 @@ void TCommunicationTcp::Delester()
         if (!c->Socket || c->Coupee)
             continue;
         const bool lente = EmissionLente(*c, maintenant) || ReceptionLente(*c, maintenant);
-        if (lente || Immobile(*c, maintenant) >= FDelaiDrainage || JamaisBouge(*c))
+        if (lente || Immobile(*c, maintenant))
             connexions.push_back({c->Tenu() + FFilesCodec->OctetsEnVol(c->Codec), c, lente});
     }
     std::sort(connexions.begin(), connexions.end(), [](const TCandidat& a, const TCandidat& b) {
@@ -1321,24 +1321,16 @@ void TCommunicationTcp::Delester()
     }
 }
 
-bool TCommunicationTcp::JamaisBouge(const TConnexionTcp& AConnexion) const
+bool TCommunicationTcp::Immobile(const TConnexionTcp& AConnexion, qint64 AMaintenant) const
 {
     if (!AConnexion.Progres)
         return false;
-    return (AConnexion.FileComptee > 0 && AConnexion.Progres->Emission.JamaisBouge())
-        || (AConnexion.ReceptionEnCours() && AConnexion.Progres->Reception.JamaisBouge());
-}
-
-qint64 TCommunicationTcp::Immobile(const TConnexionTcp& AConnexion, qint64 AMaintenant) const
-{
-    if (!AConnexion.Progres)
-        return 0;
-    qint64 immobile = 0;
-    if (AConnexion.FileComptee > 0)
-        immobile = AConnexion.Progres->Emission.Immobile(AMaintenant);
-    if (AConnexion.ReceptionEnCours())
-        immobile = std::max(immobile, AConnexion.Progres->Reception.Immobile(AMaintenant));
-    return immobile;
+    // A queue that just formed has not shown yet that it moves.
+    const auto immobile = [&](const TProgres& p) {
+        return p.JamaisBouge() || p.Immobile(AMaintenant) >= FDelaiDrainage;
+    };
+    return (AConnexion.FileComptee > 0 && immobile(AConnexion.Progres->Emission))
+        || (AConnexion.ReceptionEnCours() && immobile(AConnexion.Progres->Reception));
 }
 
 void TCommunicationTcp::Surveiller()

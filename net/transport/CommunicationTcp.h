@@ -508,12 +508,9 @@ private:
     // Its queue, or its frame under way, does not drain (above).
     bool EmissionLente(TConnexionTcp& AConnexion, qint64 AMaintenant);
     bool ReceptionLente(TConnexionTcp& AConnexion, qint64 AMaintenant);
-    // Since when the bytes it waits on have not moved (ms), 0 when nothing
-    // of it is watched.
-    qint64 Immobile(const TConnexionTcp& AConnexion, qint64 AMaintenant) const;
-    // Nothing of it moved since its bytes began to be watched: a queue that
-    // just formed counts as still until it moves.
-    bool JamaisBouge(const TConnexionTcp& AConnexion) const;
+    // Its queue, or its frame under way, stands still: nothing moved for
+    // FDelaiDrainage ms, or since it began to be watched.
+    bool Immobile(const TConnexionTcp& AConnexion, qint64 AMaintenant) const;
     bool FDelestageEnCours = false;
     // Cut (its queue dropped, its connection closed), journalled with who,
     // how much it held and why.
