@@ -511,6 +511,7 @@ void TCommunicationTcp::ReinitialiserEtatActivation()
     }
     FDelestageEnCours = false;
     FAttenduesPleines = false;
+    FAttentePlafond = false;
     FDebitEmission = {};
     FDebitReponses = {};
     FSocketSuivi.clear();
@@ -796,6 +797,7 @@ bool TCommunicationTcp::TraiterLecture(const QPointer<QTcpSocket>& ASocket, int 
             && (connexion->OctetsReponses > 0 || connexion->FileComptee > 0 || !connexion->ReponseVue)
             && ReponsesAttenduesPleines()) {
             place = 0;
+            FAttentePlafond = true;
             NoterLectureEnAttente(*connexion);
         }
         // What it would feed (the link) is full, or others wait for it
@@ -1364,9 +1366,12 @@ void TCommunicationTcp::Surveiller()
         Delester();
         suivre = true;
     }
-    // Room again: the connections that waited for it are read.
-    if (PoolCodec() && PlaceBudget(TFilesCodec::PlafondDecodage(0)) && !ReponsesAttenduesPleines()
-        && !FLecturesSuspendues)
+    // Room again: the connections that waited for it are read. The cap on
+    // the answers awaited is a wait of its own: once it has room, those it
+    // held are read whatever the budget holds (one that holds answers waits
+    // for the budget then, one that holds none is served).
+    if (PoolCodec() && !FLecturesSuspendues && !ReponsesAttenduesPleines()
+        && (std::exchange(FAttentePlafond, false) || PlaceBudget(TFilesCodec::PlafondDecodage(0))))
         ReprendreLectures();
     if (!suivre)
         FTimerSurveillance->stop();

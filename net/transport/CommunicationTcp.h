@@ -552,6 +552,9 @@ private:
     TCrochet<void(TCommunicationTcp*, bool)> FSurSaturationEmission;
     int64_t FReponsesAttendues = 0;
     bool FAttenduesPleines = false;
+    // Some wait for the cap alone: read again once it has room, whatever
+    // the budget holds.
+    bool FAttentePlafond = false;
     // Past the cap, and until down to three quarters of it.
     bool ReponsesAttenduesPleines();
     // The answers' pace: the awaited bytes their coming retired per

@@ -779,6 +779,42 @@ TEST(CodecParalleleTcp, AWellBehavedClientIsServedWhileNonReadersFillTheBudget)
     EXPECT_TRUE(serveur.rapports.isEmpty()) << serveur.rapports.join(u'\n').toStdString();
 }
 
+// A newcomer (never answered yet) waits while the answers all clients await
+// are past their cap. Once they have come, it is read, even though the
+// budget is still spent by non-readers that are not cut yet: the cap and the
+// budget are two waits, and it holds nothing of the budget's.
+TEST(CodecParalleleTcp, ANewcomerHeldByTheAwaitedAnswersIsReadOnceTheyCome)
+{
+    BancEcho serveur(2, 0);
+    serveur.pool->DefinirBudgetReception(2 << 20);
+    // Nobody counts as not draining here, and no write time-out.
+    serveur.s.FDelaiDrainage = 3600 * 1000;
+    serveur.s.FDelaiEcriture = 0;
+    std::vector<std::unique_ptr<TNonLecteur>> muets;
+    for (int k = 0; k < 2; ++k) {
+        muets.push_back(std::make_unique<TNonLecteur>());
+        ASSERT_TRUE(muets.back()->Connecter(serveur));
+        muets.back()->Envoyer(12, 256 * 1024);
+    }
+    const int64_t trame = TFilesCodec::PlafondDecodage(0);
+    ASSERT_TRUE(AttendreQue([&] { return !serveur.pool->PlaceReception(trame); })) << Tenus(*serveur.pool);
+    ClientEcho bon(serveur.Port(), nullptr);
+    ASSERT_TRUE(bon.Connecter());
+    // The main server owes a large answer: past the cap (a quarter of the
+    // budget at most).
+    serveur.s.NoterReponseAttendue(muets[0]->Ident, 1 << 20);
+    bon.Envoyer(Charge(1, 1024));
+    AttendreQue([] { return false; }, 300);
+    EXPECT_TRUE(bon.reponses.isEmpty());
+    serveur.s.NoterReponseRecue(muets[0]->Ident, 1 << 20);
+    QElapsedTimer t;
+    t.start();
+    ASSERT_TRUE(AttendreQue([&] { return bon.reponses.size() == 1; }, 10000));
+    EXPECT_LT(t.elapsed(), 2000);
+    EXPECT_FALSE(serveur.pool->PlaceReception(trame));
+    EXPECT_EQ(serveur.s.ConnexionsDelestees(), 0);
+}
+
 // Once the budget is spent, the connection that holds the most and does not
 // drain is cut, and only as many as bring it back under: a smaller one that
 // does not drain either stays, and gets its answer once it reads.
