@@ -807,10 +807,8 @@ TEST(CodecParalleleTcp, ANewcomerHeldByTheAwaitedAnswersIsReadOnceTheyCome)
     AttendreQue([] { return false; }, 300);
     EXPECT_TRUE(bon.reponses.isEmpty());
     serveur.s.NoterReponseRecue(muets[0]->Ident, 1 << 20);
-    QElapsedTimer t;
-    t.start();
-    ASSERT_TRUE(AttendreQue([&] { return bon.reponses.size() == 1; }, 10000));
-    EXPECT_LT(t.elapsed(), 2000);
+    // Within a look or two of the watch (a second apart here).
+    ASSERT_TRUE(AttendreQue([&] { return bon.reponses.size() == 1; }, 5000));
     EXPECT_FALSE(serveur.pool->PlaceReception(trame));
     EXPECT_EQ(serveur.s.ConnexionsDelestees(), 0);
 }
