@@ -512,6 +512,7 @@ void TCommunicationTcp::ReinitialiserEtatActivation()
     FDelestageEnCours = false;
     FAttenduesPleines = false;
     FAttentePlafond = false;
+    FNouveauDelestage = false;
     FDebitEmission = {};
     FDebitReponses = {};
     FSocketSuivi.clear();
@@ -1106,6 +1107,22 @@ bool TCommunicationTcp::ResteALire(QTcpSocket* ASocket)
     return fd >= 0 && ::ioctl(fd, FIONREAD, &systeme) == 0 && systeme > 0;
 }
 
+void TCommunicationTcp::ReprendreNouveau()
+{
+    if (FNouveauDelestage)
+        return;
+    TConnexionTcp* dernier = nullptr;
+    for (const auto& [s, c] : FConnexions)
+        if (c->LectureEnAttente && c->Socket && !c->Coupee && !c->ReponseVue && c->FileComptee == 0
+            && c->OctetsReponses == 0 && (!dernier || c->AttenteDepuis > dernier->AttenteDepuis))
+            dernier = c.get();
+    if (!dernier)
+        return;
+    FNouveauDelestage = true;
+    dernier->LectureEnAttente = false;
+    PlanifierLecture(dernier->Socket);
+}
+
 void TCommunicationTcp::AttendreBudgetReception(TConnexionTcp& AConnexion)
 {
     NoterLectureEnAttente(AConnexion);
@@ -1235,10 +1252,12 @@ bool TCommunicationTcp::BudgetDepasse()
     // would have no room left to read the answers in, and the good clients
     // would wait.
     const int64_t tenus = pool->OctetsReception() + pool->OctetsEmission();
-    if (tenus > pool->BudgetReception())
+    if (tenus > pool->BudgetReception()) {
         FDelestageEnCours = true;
-    else if (tenus <= pool->BudgetReception() / 4 * 3)
+    } else if (tenus <= pool->BudgetReception() / 4 * 3) {
         FDelestageEnCours = false;
+        FNouveauDelestage = false;
+    }
     return FDelestageEnCours;
 }
 
@@ -1367,12 +1386,14 @@ void TCommunicationTcp::Surveiller()
         suivre = true;
     }
     // Room again: the connections that waited for it are read. The cap on
-    // the answers awaited is a wait of its own: once it has room, those it
-    // held are read whatever the budget holds (one that holds answers waits
-    // for the budget then, one that holds none is served).
-    if (PoolCodec() && !FLecturesSuspendues && !ReponsesAttenduesPleines()
-        && (std::exchange(FAttentePlafond, false) || PlaceBudget(TFilesCodec::PlafondDecodage(0))))
-        ReprendreLectures();
+    // the answers awaited is a wait of its own: once it has room, a newcomer
+    // it held is not left to wait for the non-readers' cut.
+    if (PoolCodec() && !FLecturesSuspendues && !ReponsesAttenduesPleines()) {
+        if (PlaceBudget(TFilesCodec::PlafondDecodage(0)))
+            ReprendreLectures();
+        else if (std::exchange(FAttentePlafond, false))
+            ReprendreNouveau();
+    }
     if (!suivre)
         FTimerSurveillance->stop();
 }

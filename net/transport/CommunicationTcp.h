@@ -451,6 +451,14 @@ private:
     bool ResteALire(QTcpSocket* ASocket);
     void NoterLectureEnAttente(TConnexionTcp& AConnexion);
     void ReprendreLectures();
+    // The budget spent and the cap on the answers awaited with room again:
+    // the newcomer the cap held last (never answered, holding nothing) is
+    // read, one until the budget is down to three quarters again
+    // (FNouveauDelestage: one read may bring it a mark's worth of
+    // answers). The others wait for the budget: a crowd that never read is
+    // not let past it.
+    void ReprendreNouveau();
+    bool FNouveauDelestage = false;
     // Where the reads resumed start (the table's order is the same each
     // time: the first ones would refill what drained, every time).
     size_t FRotationReprise = 0;

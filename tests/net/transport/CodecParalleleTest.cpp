@@ -779,11 +779,12 @@ TEST(CodecParalleleTcp, AWellBehavedClientIsServedWhileNonReadersFillTheBudget)
     EXPECT_TRUE(serveur.rapports.isEmpty()) << serveur.rapports.join(u'\n').toStdString();
 }
 
-// A newcomer (never answered yet) waits while the answers all clients await
-// are past their cap. Once they have come, it is read, even though the
-// budget is still spent by non-readers that are not cut yet: the cap and the
-// budget are two waits, and it holds nothing of the budget's.
-TEST(CodecParalleleTcp, ANewcomerHeldByTheAwaitedAnswersIsReadOnceTheyCome)
+// Newcomers (never answered yet) wait while the answers all clients await
+// are past their cap. Once they have come, the latest to wait is read even
+// though the budget is still spent by non-readers that are not cut yet; one
+// until the budget has room again: a crowd of them is not let past it, and
+// the others wait for it.
+TEST(CodecParalleleTcp, NewcomersHeldByTheAwaitedAnswersAreReadOnceTheyCome)
 {
     BancEcho serveur(2, 0);
     serveur.pool->DefinirBudgetReception(2 << 20);
@@ -798,19 +799,40 @@ TEST(CodecParalleleTcp, ANewcomerHeldByTheAwaitedAnswersIsReadOnceTheyCome)
     }
     const int64_t trame = TFilesCodec::PlafondDecodage(0);
     ASSERT_TRUE(AttendreQue([&] { return !serveur.pool->PlaceReception(trame); })) << Tenus(*serveur.pool);
-    ClientEcho bon(serveur.Port(), nullptr);
-    ASSERT_TRUE(bon.Connecter());
+    constexpr int Nouveaux = 4;
+    std::vector<std::unique_ptr<ClientEcho>> nouveaux;
+    for (int i = 0; i < Nouveaux; ++i) {
+        nouveaux.push_back(std::make_unique<ClientEcho>(serveur.Port(), nullptr));
+        ASSERT_TRUE(nouveaux.back()->Connecter());
+    }
     // The main server owes a large answer: past the cap (a quarter of the
-    // budget at most).
+    // budget at most). They come to wait one after the other.
     serveur.s.NoterReponseAttendue(muets[0]->Ident, 1 << 20);
-    bon.Envoyer(Charge(1, 1024));
-    AttendreQue([] { return false; }, 300);
-    EXPECT_TRUE(bon.reponses.isEmpty());
+    for (int i = 0; i < Nouveaux; ++i) {
+        nouveaux[i]->Envoyer(Charge(i, 1024));
+        AttendreQue([] { return false; }, 100);
+    }
+    AttendreQue([] { return false; }, 200);
+    for (const auto& n : nouveaux)
+        EXPECT_TRUE(n->reponses.isEmpty());
     serveur.s.NoterReponseRecue(muets[0]->Ident, 1 << 20);
     // Within a look or two of the watch (a second apart here).
-    ASSERT_TRUE(AttendreQue([&] { return bon.reponses.size() == 1; }, 5000));
+    const auto repondus = [&] {
+        QString r;
+        for (const auto& n : nouveaux)
+            r += n->reponses.isEmpty() ? u'.' : u'R';
+        return r;
+    };
+    const QString attendu = QString(Nouveaux - 1, u'.') + u'R';
+    EXPECT_TRUE(AttendreQue([&] { return repondus() == attendu; }, 5000)) << repondus().toStdString();
+    AttendreQue([] { return false; }, 1500);
+    EXPECT_EQ(repondus(), attendu);
     EXPECT_FALSE(serveur.pool->PlaceReception(trame));
     EXPECT_EQ(serveur.s.ConnexionsDelestees(), 0);
+    // The budget given back, the others are read too.
+    for (auto& m : muets)
+        m->Lire();
+    EXPECT_TRUE(AttendreQue([&] { return repondus() == QString(Nouveaux, u'R'); }, 30000)) << repondus().toStdString();
 }
 
 // Once the budget is spent, the connection that holds the most and does not
