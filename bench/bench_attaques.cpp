@@ -1542,6 +1542,7 @@ void BM_LecteursLents(benchmark::State& AState)
         TFenetre fenetre(s);
         s.Partir();
         int coupes = 0;
+        int dits = 0;
         QByteArray texte;
         s.AttendreLigne(
             "LENT", (secondes + 30) * 1000,
@@ -1554,6 +1555,7 @@ void BM_LecteursLents(benchmark::State& AState)
                 const double ms = AMots.value(3).toDouble();
                 const double mio = AMots.value(4).toDouble() / double(Mio);
                 coupes += coupe ? 1 : 0;
+                ++dits;
                 texte += AMots.value(5) + ' ' + AMots.value(6) + ' ' + (coupe ? "cut" : fait ? "done" : "moving")
                          + " at " + QByteArray::number(ms / 1000.0, 'f', 1) + " s (" + QByteArray::number(mio, 'f', 1)
                          + " MiB), ";
@@ -1562,8 +1564,13 @@ void BM_LecteursLents(benchmark::State& AState)
         s.AttendreFinAttaque(30000);
         fenetre.Fermer(s);
         s.Tourner(5000);
+        // One that never said how it ended is not counted as kept.
+        if (dits < int(liste.size()))
+            texte += QByteArray::number(int(liste.size()) - dits) + " slow client(s) silent, ";
         AState.counters["slow_cut"] = coupes;
-        JugerService(AState, s, fenetre, inondeurs + int(liste.size()), texte, coupes == 0);
+        AState.counters["slow_silent"] = int(liste.size()) - dits;
+        JugerService(AState, s, fenetre, inondeurs + int(liste.size()), texte,
+                     coupes == 0 && dits == int(liste.size()));
     }
 }
 
