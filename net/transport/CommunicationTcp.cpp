@@ -1097,30 +1097,44 @@ void TCommunicationTcp::Tourner()
 
 bool TCommunicationTcp::ResteALire(QTcpSocket* ASocket)
 {
+    return OctetsNonLus(ASocket) > 0;
+}
+
+int64_t TCommunicationTcp::OctetsNonLus(QTcpSocket* ASocket)
+{
     TInfosConnexion infos;
-    if (GetInfosConnexion(ASocket, FluxReception, infos) && !infos.Buffer->EstVide())
-        return true;
-    if (ASocket->bytesAvailable() > 0)
-        return true;
+    int64_t n = GetInfosConnexion(ASocket, FluxReception, infos) ? infos.Buffer->GetSize() : 0;
+    n += ASocket->bytesAvailable();
     const int fd = int(ASocket->socketDescriptor());
     int systeme = 0;
-    return fd >= 0 && ::ioctl(fd, FIONREAD, &systeme) == 0 && systeme > 0;
+    if (fd >= 0 && ::ioctl(fd, FIONREAD, &systeme) == 0 && systeme > 0)
+        n += systeme;
+    return n;
 }
 
 void TCommunicationTcp::ReprendreNouveau()
 {
     if (FNouveauDelestage)
         return;
-    TConnexionTcp* dernier = nullptr;
-    for (const auto& [s, c] : FConnexions)
-        if (c->LectureEnAttente && c->Socket && !c->Coupee && !c->ReponseVue && c->FileComptee == 0
-            && c->OctetsReponses == 0 && (!dernier || c->AttenteDepuis > dernier->AttenteDepuis))
-            dernier = c.get();
-    if (!dernier)
+    // The one that sent least (a client with one order, not one that
+    // pipelines a backlog), the latest to wait among those.
+    TConnexionTcp* choisi = nullptr;
+    int64_t moins = 0;
+    for (const auto& [s, c] : FConnexions) {
+        if (!c->LectureEnAttente || !c->Socket || c->Coupee || c->ReponseVue || c->FileComptee != 0
+            || c->OctetsReponses != 0)
+            continue;
+        const int64_t envoye = OctetsNonLus(c->Socket);
+        if (!choisi || envoye < moins || (envoye == moins && c->AttenteDepuis > choisi->AttenteDepuis)) {
+            choisi = c.get();
+            moins = envoye;
+        }
+    }
+    if (!choisi)
         return;
     FNouveauDelestage = true;
-    dernier->LectureEnAttente = false;
-    PlanifierLecture(dernier->Socket);
+    choisi->LectureEnAttente = false;
+    PlanifierLecture(choisi->Socket);
 }
 
 void TCommunicationTcp::AttendreBudgetReception(TConnexionTcp& AConnexion)

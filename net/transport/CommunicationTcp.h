@@ -449,11 +449,13 @@ private:
     void AttendreBudgetReception(TConnexionTcp& AConnexion);
     // Bytes of it received and not processed yet, here or in the system.
     bool ResteALire(QTcpSocket* ASocket);
+    int64_t OctetsNonLus(QTcpSocket* ASocket);
     void NoterLectureEnAttente(TConnexionTcp& AConnexion);
     void ReprendreLectures();
     // The budget spent and the cap on the answers awaited with room again:
-    // the newcomer the cap held last (never answered, holding nothing) is
-    // read, one until the budget is down to three quarters again
+    // one newcomer the cap held (never answered, holding nothing), the one
+    // that sent least, is read, one until the budget is down to three
+    // quarters again
     // (FNouveauDelestage: one read may bring it a mark's worth of
     // answers). The others wait for the budget: a crowd that never read is
     // not let past it.

@@ -780,10 +780,11 @@ TEST(CodecParalleleTcp, AWellBehavedClientIsServedWhileNonReadersFillTheBudget)
 }
 
 // Newcomers (never answered yet) wait while the answers all clients await
-// are past their cap. Once they have come, the latest to wait is read even
-// though the budget is still spent by non-readers that are not cut yet; one
-// until the budget has room again: a crowd of them is not let past it, and
-// the others wait for it.
+// are past their cap. Once they have come, one of them is read even though
+// the budget is still spent by non-readers that are not cut yet: the one
+// that sent least (one order, not a backlog), the latest to wait among
+// those. One until the budget has room again: a crowd of them is not let
+// past it, and the others wait for it.
 TEST(CodecParalleleTcp, NewcomersHeldByTheAwaitedAnswersAreReadOnceTheyCome)
 {
     BancEcho serveur(2, 0);
@@ -808,8 +809,10 @@ TEST(CodecParalleleTcp, NewcomersHeldByTheAwaitedAnswersAreReadOnceTheyCome)
     // The main server owes a large answer: past the cap (a quarter of the
     // budget at most). They come to wait one after the other.
     serveur.s.NoterReponseAttendue(muets[0]->Ident, 1 << 20);
+    // The last pipelines a backlog.
     for (int i = 0; i < Nouveaux; ++i) {
-        nouveaux[i]->Envoyer(Charge(i, 1024));
+        for (int k = 0; k < (i == Nouveaux - 1 ? 8 : 1); ++k)
+            nouveaux[i]->Envoyer(Charge(i, 1024));
         AttendreQue([] { return false; }, 100);
     }
     AttendreQue([] { return false; }, 200);
@@ -823,7 +826,7 @@ TEST(CodecParalleleTcp, NewcomersHeldByTheAwaitedAnswersAreReadOnceTheyCome)
             r += n->reponses.isEmpty() ? u'.' : u'R';
         return r;
     };
-    const QString attendu = QString(Nouveaux - 1, u'.') + u'R';
+    const QString attendu = QString(Nouveaux - 2, u'.') + QStringLiteral("R.");
     EXPECT_TRUE(AttendreQue([&] { return repondus() == attendu; }, 5000)) << repondus().toStdString();
     AttendreQue([] { return false; }, 1500);
     EXPECT_EQ(repondus(), attendu);
