@@ -454,11 +454,10 @@ private:
     void ReprendreLectures();
     // The budget spent and the cap on the answers awaited with room again:
     // one newcomer the cap held (never answered, holding nothing), the one
-    // that sent least, is read, one until the budget is down to three
-    // quarters again
-    // (FNouveauDelestage: one read may bring it a mark's worth of
-    // answers). The others wait for the budget: a crowd that never read is
-    // not let past it.
+    // that sent least, is read; one until the budget is down to three
+    // quarters again (FNouveauDelestage: one read may bring it a mark's
+    // worth of answers). The others wait for the budget: a crowd that
+    // never read is not let past it.
     void ReprendreNouveau();
     bool FNouveauDelestage = false;
     // Where the reads resumed start (the table's order is the same each
@@ -562,8 +561,8 @@ private:
     TCrochet<void(TCommunicationTcp*, bool)> FSurSaturationEmission;
     int64_t FReponsesAttendues = 0;
     bool FAttenduesPleines = false;
-    // Some wait for the cap alone: read again once it has room, whatever
-    // the budget holds.
+    // Some wait for the cap: once it has room the watch reads them, or,
+    // while the budget is spent, one of them (ReprendreNouveau).
     bool FAttentePlafond = false;
     // Past the cap, and until down to three quarters of it.
     bool ReponsesAttenduesPleines();
