@@ -28,7 +28,7 @@ struct TUtilisateur {
 // What a main server decides by itself: who the request names (the mask is
 // tried under each user's key), the challenge, the session key.
 struct TServeurPrincipal {
-    std::unique_ptr<TKorServeur> Role{new TKorServeur(nullptr, nullptr)};
+    std::unique_ptr<TKorServeur> Role;
     QList<TUtilisateur> Utilisateurs{{QStringLiteral("SPR"), QStringLiteral("secret-spr"), 1},
                                      {QStringLiteral("INV"), QString(), 2},
                                      {QStringLiteral("DUPONT"), QStringLiteral("prof"), 3}};
@@ -38,9 +38,13 @@ struct TServeurPrincipal {
     enum class TAuthentification { Normale, CleIllisible, Refusee } Authentification = TAuthentification::Normale;
 
     // Loopback unless told otherwise: its users' passwords are published.
-    // APort: the port to listen on, one the system picks by default.
+    // APort: the port to listen on, one the system picks by default. ARole:
+    // a server role of the caller's (one that overrides how orders are
+    // received), a plain one by default.
     explicit TServeurPrincipal(const QString& AAdresseEcoute = QStringLiteral("127.0.0.1"),
-                               const QString& APort = QStringLiteral("0"))
+                               const QString& APort = QStringLiteral("0"),
+                               std::unique_ptr<TKorServeur> ARole = nullptr)
+        : Role(ARole ? std::move(ARole) : std::make_unique<TKorServeur>(nullptr, nullptr))
     {
         Role->FActivationUdp = false;
         Role->SetPortTcp(APort);

@@ -40,7 +40,9 @@
 // A test order whose text starts "grand:N:" (N bytes, the rest of the text
 // any padding) is answered with an error result whose message is N
 // letters: a small order with a large answer, as a base or a file
-// download is.
+// download is. One whose text starts "muet:" is processed but never
+// answered, as by a main server that drops it: its answer flag is cleared
+// before the exchange reads it, so nothing goes back, not even an error.
 // With SORV_PAIR_FIN_APRES_ECHO=1, the connection an "echo:" order came
 // through is closed right behind its answer (its queue sent first), and
 // "FIN" is printed once it has closed.
@@ -71,6 +73,7 @@
 
 #include <QHash>
 #include <QHostAddress>
+#include <QtEndian>
 #include <QSocketNotifier>
 #include <QTcpServer>
 #include <QTcpSocket>
@@ -110,6 +113,51 @@ const QString& Lettres(qsizetype ATaille)
             s[k] = QLatin1Char(char(d(g)));
     return *faites.insert(ATaille, s);
 }
+
+// A test order whose text starts "muet:": the position of its request's
+// answer flag, -1 for any other order. Only the first bytes after the flag
+// are looked at (the text's header and start), every length checked first:
+// the bytes come from the network, and a large order costs no copy.
+qsizetype DrapeauOrdreMuet(const QString& ANomOrdre, const QByteArray& AParametre)
+{
+    if (ANomOrdre.compare(TOrdreEssai::Classe().NomQ(), Qt::CaseInsensitive) != 0)
+        return -1;
+    // As RequeteAttendReponse reads it: the class name's length, its bytes,
+    // then the flag.
+    if (AParametre.size() < 4)
+        return -1;
+    const int64_t longueur = std::max<int64_t>(qFromLittleEndian<int32_t>(AParametre.constData()), 0);
+    if (4 + longueur >= AParametre.size())
+        return -1;
+    const qsizetype drapeau = qsizetype(4 + longueur);
+    const QByteArrayView suite = QByteArrayView(AParametre).sliced(drapeau + 1).first(
+        std::min<qsizetype>(64, AParametre.size() - drapeau - 1));
+    return suite.contains(QByteArrayView("muet:")) ? drapeau : -1;
+}
+
+// The peer's server role: a "muet:" order goes on with its answer flag
+// cleared, everything else as received.
+class TRolePair : public TKorServeur {
+public:
+    TRolePair() : TKorServeur(nullptr, nullptr) {}
+
+protected:
+    void ExecuterOrdreReseauTcp(const sockaddr_in& AAdresse, const TypeInfosEchange& AInfosEchange,
+                                const QString& ANomOrdre, uint32_t AAutorisationsSpeciales,
+                                int32_t AIdentifiantInterlocuteur, const QByteArray& AParametre) override
+    {
+        const qsizetype drapeau = DrapeauOrdreMuet(ANomOrdre, AParametre);
+        if (drapeau < 0) {
+            TKorServeur::ExecuterOrdreReseauTcp(AAdresse, AInfosEchange, ANomOrdre, AAutorisationsSpeciales,
+                                                AIdentifiantInterlocuteur, AParametre);
+            return;
+        }
+        QByteArray sansReponse = AParametre;
+        sansReponse[drapeau] = 0;
+        TKorServeur::ExecuterOrdreReseauTcp(AAdresse, AInfosEchange, ANomOrdre, AAutorisationsSpeciales,
+                                            AIdentifiantInterlocuteur, sansReponse);
+    }
+};
 
 // Takes the published port and hands each connection on to the server's
 // port, reading the clients' bytes at most ADebit bytes a second in all (a
@@ -319,7 +367,7 @@ int main(int argc, char** argv)
     // Read slowly: the server behind the forwarder, on loopback.
     const qint64 debit = qEnvironmentVariable("SORV_PAIR_DEBIT_LECTURE").toLongLong();
     TServeurPrincipal serveur(debit > 0 ? QStringLiteral("127.0.0.1") : ecoute,
-                              QString::number(debit > 0 ? 0 : port));
+                              QString::number(debit > 0 ? 0 : port), std::make_unique<TRolePair>());
     // Its logins are decided on its own users base.
     serveur.Role->SetTrouverUtilisateur(nullptr);
     if (!serveur.Actif) {
