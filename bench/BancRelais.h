@@ -135,6 +135,14 @@ inline void ArreterProcessus(QProcess& AProcessus, bool AFinEntree, int AMs = 10
     }
 }
 
+// The relay program: this build's, or the one SORV_BANC_RELAIS names (an
+// earlier build measured by this build's benchmark and peer).
+inline QString ProgrammeRelais()
+{
+    const QString autre = qEnvironmentVariable("SORV_BANC_RELAIS");
+    return autre.isEmpty() ? QStringLiteral(SORV_RELAIS) : autre;
+}
+
 // Starts the relay linked to the peer on APortPair, with its folders, its
 // password file and its settings file (holding AReglages) under ADossier,
 // the variables of AEnvironnement added; AModificateur runs in the child
@@ -165,7 +173,7 @@ inline uint16_t DemarrerRelais(QProcess& ARelais, const QString& ADossier, uint1
     ARelais.setProcessEnvironment(env);
     if (AModificateur)
         ARelais.setChildProcessModifier(AModificateur);
-    ARelais.start(QStringLiteral(SORV_RELAIS),
+    ARelais.start(ProgrammeRelais(),
                   {QStringLiteral("127.0.0.1"), QString::number(APortPair), QStringLiteral("-FichierMotDePasse"), mdp,
                    QStringLiteral("-Parametres"), parametres, QStringLiteral("-PortRelais"), QStringLiteral("0"),
                    QStringLiteral("-PortUdpRelais"), QStringLiteral("0")});
