@@ -9,7 +9,9 @@
 // beside the target it must meet; a flood's target is service, not memory
 // alone: the good client answered at its pace (at least 90 % of its orders,
 // the worst round trip within 5 s), the peak at most 512 MiB, the link to
-// the main server never made again.
+// the main server never made again. The later legs judge everyone who
+// behaves, newcomers too: at least 95 % answered within 10 s, the worst
+// within 5 s.
 //
 // Run from a Release build: build/release/bench/bench_attaques; the sizes
 // and durations are settable (bench/README.md), e.g. a quick run:
@@ -17,7 +19,10 @@
 // --idle=2000 --grace-ms=10000 --flood-many=50,10 --large-answers=4,10
 // --flood-short=20,10 --unfinished=30,1048000,10 --idle-flood=200,4,10
 // --relinked-large-answers=4,10 --flood-slow-server=50,10,1,4194304
-// --large-answers-many=20,10 --slow-readers=4,20,16.
+// --large-answers-many=20,10 --slow-readers=4,20,16 --unanswered=3
+// --staggered=10,500,1024 --large-answers-staggered=4,1000,4096,10
+// --partial-prelogin=1000,8192,61440,10,2. SORV_BANC_RELAIS names another
+// build's relay program to measure.
 #include "bench/BancCommun.h"
 #include "bench/BancRelais.h"
 #include "tests/net/orders/OrdresEssai.h"
@@ -41,6 +46,7 @@
 
 #include <algorithm>
 #include <cerrno>
+#include <climits>
 #include <cstdint>
 #include <cstdio>
 #include <cstdlib>
@@ -52,6 +58,7 @@
 #include <vector>
 
 #include <arpa/inet.h>
+#include <dirent.h>
 #include <dlfcn.h>
 #include <fcntl.h>
 #include <netinet/in.h>
@@ -131,6 +138,27 @@ struct TReglages {
     int LecteursInondeurs = 10;
     int LecteursSecondes = 60;
     int LecteursBudgetMio = 16;
+    // The slow readers' rates in KiB/s (--slow-reader-rates).
+    int LecteursDebitsKio[3] = {32, 64, 256};
+    // Everyone who behaves judged: orders the main server never answers,
+    // each from a client that then leaves (--unanswered, rounds);
+    // non-readers arriving one at a time (--staggered, the arrivals' span
+    // and interval; --large-answers-staggered with large answers);
+    // connections holding part of a frame before login beside a few
+    // non-readers (--partial-prelogin, the bytes sent and announced).
+    int MuetsTours = 10;
+    int EchelonnesSecondes = 40;
+    int EchelonnesIntervalleMs = 500;
+    int EchelonnesKio = 1024;
+    int GrandesEchelonneesClients = 12;
+    int GrandesEchelonneesIntervalleMs = 2000;
+    int GrandesEchelonneesKio = 32768;
+    int GrandesEchelonneesSecondes = 60;
+    int EntameesConnexions = 15000;
+    int EntameesOctets = 8192;
+    int EntameesAnnonce = 61440;
+    int EntameesSecondes = 60;
+    int EntameesInondeurs = 2;
     // The relay's time for a client to log in; negative: its default.
     int DelaiLoginMs = -1;
     // Above this the relay is stopped: the attack's figure is then "more
@@ -152,6 +180,16 @@ constexpr int LoguesParAttaquant = 250;
 constexpr int PasGentilMs = 2000;
 constexpr double PartServieMin = 0.9;
 constexpr int AllerRetourMaxMs = 5000;
+// The legs that judge everyone who behaves (the good client and
+// newcomers): at least 95 % answered within 10 s, the worst within 5 s.
+constexpr double PartAccueilMin = 0.95;
+constexpr int ReponseAccueilMs = 10000;
+// Beside the staggered non-readers, newcomers come this many together,
+// every 6 s.
+constexpr int VagueNouveauxMs = 6000;
+constexpr int NouveauxParVague = 3;
+// The order the main server never answers.
+constexpr int64_t TailleOrdreMuet = 4 * Mio;
 
 // ---------------------------------------------------------------- attackers
 
@@ -260,11 +298,12 @@ std::vector<int> ConnecterHostiles(uint16_t APort, int ANombre, int APremier, in
     return fds;
 }
 
-// The bytes of a frame that announces the largest body and never ends: a
-// zlib stream of stored blocks (each byte inflates to one), whatever the
-// relay looks at before the frame is complete.
+// The bytes of a frame that announces a body (the largest by default) and
+// never ends: a zlib stream of stored blocks (each byte inflates to one),
+// whatever the relay looks at before the frame is complete.
 class TFluxTrame {
 public:
+    explicit TFluxTrame(int64_t AAnnonce = TailleMaxTrame) : FAnnonce(AAnnonce) {}
     char Suivant()
     {
         const int64_t p = FPosition++;
@@ -273,7 +312,7 @@ public:
                 return char(VersionProtocoleTrame);
             if (p == 1)
                 return char(FormatTrameCompresse);
-            return char(uint32_t(TailleMaxTrame) >> (8 * (p - 2)));
+            return char(uint32_t(FAnnonce) >> (8 * (p - 2)));
         }
         const int64_t q = p - TailleEnteteTrame;
         if (q < 2)
@@ -293,6 +332,7 @@ public:
     void Avancer(int64_t ANombre) { FPosition += ANombre; }
 
 private:
+    int64_t FAnnonce;
     int64_t FPosition = 0;
 };
 
@@ -474,20 +514,21 @@ int AttaqueBombes(uint16_t APort, int AConnexions, int ATrames, int APremier)
     return 0;
 }
 
-// Frames announced at the largest size: AMio MiB of each sent at once, then
-// a byte every 10 s on each connection; with AMio 0, bytes one at a time on
+// Frames announcing AAnnonce bytes: AOctets of each sent at once, then a
+// byte every 10 s on each connection; with AOctets 0, bytes one at a time on
 // every connection in turn, as fast as the relay takes them (the trickle).
-// Says "PRET" once the first part is out, "FIN <bytes sent>" when told to
-// end, after ASecondes of trickle.
-int AttaqueIncompletes(uint16_t APort, int AConnexions, int AMio, int ASecondes, int APremier)
+// Says "PRET" once the first part is out, "FIN <bytes sent> <connections
+// open>" when told to end, after ASecondes of trickle.
+int AttaqueIncompletes(uint16_t APort, int AConnexions, int64_t AOctets, int64_t AAnnonce, int ASecondes,
+                       int APremier)
 {
     int connectes = 0;
     std::vector<int> fds = ConnecterHostiles(APort, AConnexions, APremier, 30000, connectes);
-    std::vector<TFluxTrame> flux(fds.size());
+    std::vector<TFluxTrame> flux(fds.size(), TFluxTrame(AAnnonce));
     std::vector<bool> ouverts(fds.size(), true);
     int64_t total = 0;
     // The first part, the same bytes on every connection.
-    const QByteArray debut = AMio > 0 ? TFluxTrame().Suivants(TailleEnteteTrame + int64_t(AMio) * Mio) : QByteArray();
+    const QByteArray debut = AOctets > 0 ? TFluxTrame(AAnnonce).Suivants(TailleEnteteTrame + AOctets) : QByteArray();
     for (size_t i = 0; i < fds.size() && !debut.isEmpty() && !FinDemandee(); ++i) {
         qsizetype envoye = 0;
         // The relay reads as it can: wait for room rather than spin.
@@ -506,7 +547,7 @@ int AttaqueIncompletes(uint16_t APort, int AConnexions, int AMio, int ASecondes,
     qint64 prochainTour = 10000;
     int tour = 0;
     while (!FinDemandee() && t.elapsed() < int64_t(ASecondes) * 1000) {
-        if (AMio > 0) {
+        if (AOctets > 0) {
             // A byte every 10 s on each.
             if (t.elapsed() < prochainTour) {
                 pollfd p{STDIN_FILENO, POLLIN, 0};
@@ -531,7 +572,8 @@ int AttaqueIncompletes(uint16_t APort, int AConnexions, int AMio, int ASecondes,
             ouverts[i] = n == 1 || errno == EAGAIN || errno == EWOULDBLOCK || errno == EINTR;
         }
     }
-    Dire("FIN " + QByteArray::number(qlonglong(total)));
+    Dire("FIN " + QByteArray::number(qlonglong(total)) + ' '
+         + QByteArray::number(qlonglong(std::count(ouverts.begin(), ouverts.end(), true))));
     AttendreFin();
     for (int fd : fds)
         ::close(fd);
@@ -876,6 +918,150 @@ int AttaqueLente(uint16_t APort, bool AEnvoi, int64_t ADebit, int64_t ATaille, i
     return 0;
 }
 
+// One logged-in client sends one order of ATaille bytes of text that the
+// main server never answers ("muet:", its answer asked as a synchronous
+// send asks), then closes its connection. Says "FIN <bytes sent>" once
+// closed.
+int AttaqueMuette(uint16_t APort, int64_t ATaille, int APremier)
+{
+    std::vector<std::unique_ptr<TClient>> clients;
+    std::vector<int> fds;
+    if (!ConnecterLogues(APort, 1, APremier, clients, &fds))
+        return 1;
+    const int fd = fds[0];
+    const QByteArray trame =
+        TrameOrdre(*clients[0], QStringLiteral("muet:") + sorv::bancs::Texte(int(ATaille - 5)), true);
+    if (trame.isEmpty())
+        return 1;
+    ::fcntl(fd, F_SETFL, ::fcntl(fd, F_GETFL) | O_NONBLOCK);
+    Dire("PRET 1 0");
+    qsizetype envoye = 0;
+    bool ouvert = true;
+    QElapsedTimer t;
+    t.start();
+    while (ouvert && envoye < trame.size() && t.elapsed() < 60000 && !FinDemandee()) {
+        ouvert = Ecrire(fd, trame, envoye);
+        pollfd p{fd, POLLOUT, 0};
+        if (ouvert && envoye < trame.size())
+            ::poll(&p, 1, 100);
+    }
+    // A client that leaves: the relay reads the end of the stream, no notice.
+    ::shutdown(fd, SHUT_RDWR);
+    Dire("FIN " + QByteArray::number(qlonglong(envoye)));
+    AttendreFin();
+    return 0;
+}
+
+// The descriptor of this process connected to the relay's port from
+// ASource; -1 when none.
+int DescripteurDepuis(uint16_t APort, in_addr_t ASource)
+{
+    for (int fd = 3; fd < 65536; ++fd) {
+        sockaddr_in a{};
+        socklen_t l = sizeof a;
+        if (::getpeername(fd, reinterpret_cast<sockaddr*>(&a), &l) != 0 || a.sin_family != AF_INET
+            || ntohs(a.sin_port) != APort)
+            continue;
+        l = sizeof a;
+        if (::getsockname(fd, reinterpret_cast<sockaddr*>(&a), &l) == 0 && a.sin_addr.s_addr == ASource)
+            return fd;
+    }
+    return -1;
+}
+
+// Non-readers arriving one at a time: every AIntervalleMs from the parent's
+// start a client connects and logs in (AClients in all), then sends 1 KiB
+// orders each asking the main server for ATailleReponse bytes ("grand:"),
+// as fast as the relay takes them, and reads nothing, until ASecondes from
+// the start. The logins need this process's event loop, which would read
+// the earlier clients' answers: once logged in, a client is written through
+// a copy of its descriptor, and the descriptor its transport watches is
+// turned into a local socket on which nothing ever comes. Says "FIN <bytes
+// sent> <clients logged in>".
+int AttaqueEchelonnee(uint16_t APort, int AClients, int AIntervalleMs, int ATailleReponse, int ASecondes,
+                      int APremier)
+{
+    Dire("PRET 0 0");
+    if (!AttendreDepart())
+        return 0;
+    struct TArrivant {
+        std::unique_ptr<TClient> Client;
+        in_addr_t Source = 0;
+        bool Identifie = false;
+        QElapsedTimer Depuis;
+    };
+    struct TNonLecteur {
+        int Fd = -1;
+        QByteArray Trame;
+        qsizetype Envoye = 0;
+        bool Ouvert = true;
+    };
+    // Kept whole: a client destroyed would tell the relay it leaves.
+    std::vector<std::unique_ptr<TClient>> logues;
+    std::vector<TArrivant> arrivants;
+    std::vector<TNonLecteur> nonLecteurs;
+    const QString texte = TexteGrand(ATailleReponse);
+    int arrives = 0;
+    int64_t total = 0;
+    QElapsedTimer t;
+    t.start();
+    Attendre(
+        [&] {
+            if (arrives < AClients && t.elapsed() >= int64_t(arrives) * AIntervalleMs) {
+                TArrivant a;
+                a.Source = AdresseHostile(APremier + arrives);
+                SourceSuivante = a.Source;
+                a.Client = sorv::bancs::Connecter(APort);
+                SourceSuivante = 0;
+                a.Depuis.start();
+                arrivants.push_back(std::move(a));
+                ++arrives;
+            }
+            for (auto i = arrivants.begin(); i != arrivants.end();) {
+                TClient& c = *i->Client;
+                if (!i->Identifie && c.Role->GetIdentConnexionDirecte() != 0) {
+                    sorv::bancs::Identifier(c);
+                    i->Identifie = true;
+                }
+                if (!c.Repondu && i->Depuis.elapsed() < 20000) {
+                    ++i;
+                    continue;
+                }
+                const int fd = c.Repondu && c.Statut == TypeStatutConnection::AutoriseModif
+                                   ? DescripteurDepuis(APort, i->Source)
+                                   : -1;
+                const QByteArray trame = fd >= 0 ? TrameOrdre(c, texte, true) : QByteArray();
+                const int copie = trame.isEmpty() ? -1 : ::dup(fd);
+                int paire[2];
+                if (copie >= 0 && ::socketpair(AF_UNIX, SOCK_STREAM | SOCK_NONBLOCK | SOCK_CLOEXEC, 0, paire) == 0) {
+                    // The other end stays open: the stand-in never ends.
+                    ::dup2(paire[0], fd);
+                    ::close(paire[0]);
+                    nonLecteurs.push_back({copie, trame});
+                    logues.push_back(std::move(i->Client));
+                } else {
+                    Dire("ECHEC login");
+                }
+                i = arrivants.erase(i);
+            }
+            // What each socket takes, a bounded number of orders a turn.
+            for (TNonLecteur& n : nonLecteurs)
+                for (int k = 0; n.Ouvert && k < 256; ++k) {
+                    const qsizetype avant = n.Envoye;
+                    n.Ouvert = Ecrire(n.Fd, n.Trame, n.Envoye);
+                    total += n.Envoye - avant;
+                    if (n.Envoye < n.Trame.size())
+                        break;
+                    n.Envoye = 0;
+                }
+            return FinDemandee() || t.elapsed() >= int64_t(ASecondes) * 1000;
+        },
+        INT_MAX);
+    Dire("FIN " + QByteArray::number(qlonglong(total)) + ' ' + QByteArray::number(qlonglong(nonLecteurs.size())));
+    AttendreFin();
+    return 0;
+}
+
 // ------------------------------------------------------------- the scene
 
 using TVariables = std::vector<std::pair<QString, QString>>;
@@ -889,7 +1075,7 @@ public:
         // The order in flight holds the client's interlocutor.
         FOrdre = OrdrePossede();
         Gentil.reset();
-        FNouveau.reset();
+        FNouveaux.clear();
         for (auto& a : FAttaquants)
             sorv::bancs::ArreterProcessus(*a, true, 30000);
         sorv::bancs::ArreterProcessus(FRelais, false);
@@ -955,14 +1141,28 @@ public:
         return NouveauGentil() ? secondes : -1;
     }
 
-    // Newcomers during what follows, one every AMs (0: none), each timed
-    // from its connection to its login's answer, 10 s at most.
-    void Nouveaux(int AMs)
+    // Newcomers during what follows, AParVague together every AMs (0:
+    // none), each timed from its connection to its login's answer or, with
+    // AOrdre, to the answer of the one order it then sends; 10 s at most.
+    void Nouveaux(int AMs, int AParVague = 1, bool AOrdre = false)
     {
         FNouveauxMs = AMs;
+        FNouveauxParVague = AParVague;
+        FNouveauOrdre = AOrdre;
         FProchainNouveau.start();
     }
-    bool NouveauEnCours() const { return FNouveau != nullptr; }
+    // ANombre newcomers now.
+    void LancerNouveaux(int ANombre)
+    {
+        for (int i = 0; i < ANombre; ++i) {
+            auto n = std::make_unique<TNouveau>();
+            n->Depuis.start();
+            n->Client = sorv::bancs::Connecter(Port);
+            FNouveaux.push_back(std::move(n));
+            ++NouveauxEssais;
+        }
+    }
+    bool NouveauEnCours() const { return !FNouveaux.empty(); }
 
     // Starts the attack's processes, the connections spread over them (at
     // most AParProcessus each), each from hostile addresses no earlier
@@ -986,7 +1186,8 @@ public:
             p->setProcessChannelMode(QProcess::ForwardedErrorChannel);
             p->start(QCoreApplication::applicationFilePath(), {QStringLiteral("--attaquant=") + args.join(u',')});
             FAttaquants.push_back(std::move(p));
-            FAuDepart.push_back(std::strcmp(AGenre, "inondation") == 0 || std::strcmp(AGenre, "lent") == 0);
+            FAuDepart.push_back(std::strcmp(AGenre, "inondation") == 0 || std::strcmp(AGenre, "lent") == 0
+                                || std::strcmp(AGenre, "echelonnes") == 0);
         }
         const bool prets = AttendreLigne(
             "PRET", ADelaiMs,
@@ -1115,47 +1316,49 @@ public:
                 return;
             FOrdre = OrdrePossede();
             ++OrdresServis;
+            OrdresServisDix += FEnVol.elapsed() <= ReponseAccueilMs ? 1 : 0;
             FAttenteOrdre = int(std::max<qint64>(0, 2000 - FEnVol.elapsed()));
             FProchainOrdre.start();
             return;
         }
         if (FProchainOrdre.elapsed() < FAttenteOrdre)
             return;
-        FOrdre = OrdrePossede(New<TOrdreEssai>(false));
-        FOrdre->SetParametreString(1, sorv::bancs::Texte(300));
-        FOrdre->FInterlocuteur = Gentil->Interlocuteur;
-        IPtr<IResultat> r;
         FEnVol.start();
         ++OrdresEnvoyes;
-        FOrdre->Executer(TComportementAsynchrone::Comportement(), 0, r);
+        FOrdre = EnvoyerOrdre(*Gentil);
     }
 
-    // A newcomer connects every FNouveauxMs and identifies itself once it
-    // has its ident; its time is taken when its login is answered, or at
-    // 10 s.
+    // A wave of newcomers connects every FNouveauxMs, whether the last one
+    // is done or not; each identifies itself once it has its ident (and,
+    // with FNouveauOrdre, sends one order once logged in). Its time is taken
+    // when it is served, or at 10 s.
     void ConduireNouveau()
     {
-        if (FNouveau) {
-            TClient* p = FNouveau.get();
-            if (!FNouveauIdentifie && p->Role->GetIdentConnexionDirecte() != 0) {
+        for (auto i = FNouveaux.begin(); i != FNouveaux.end();) {
+            TNouveau& n = **i;
+            TClient* p = n.Client.get();
+            if (!n.Identifie && p->Role->GetIdentConnexionDirecte() != 0) {
                 sorv::bancs::Identifier(*p);
-                FNouveauIdentifie = true;
-                PireIdentNouveauMs = std::max(PireIdentNouveauMs, FNouveauDepuis.elapsed());
+                n.Identifie = true;
+                PireIdentNouveauMs = std::max(PireIdentNouveauMs, n.Depuis.elapsed());
             }
-            if (!p->Repondu && FNouveauDepuis.elapsed() < 10000)
-                return;
-            NouveauxServis += p->Repondu && p->Statut == TypeStatutConnection::AutoriseModif ? 1 : 0;
-            PireNouveauMs = std::max(PireNouveauMs, FNouveauDepuis.elapsed());
-            FNouveau.reset();
-            return;
+            const bool logue = p->Repondu && p->Statut == TypeStatutConnection::AutoriseModif;
+            if (logue && FNouveauOrdre && !n.Ordre)
+                n.Ordre = EnvoyerOrdre(*p);
+            const bool servi = logue && (!FNouveauOrdre || p->Role->Echange().NombreOrdresEnAttente() == 0);
+            // A refused login ends it at once.
+            if (!servi && !(p->Repondu && !logue) && n.Depuis.elapsed() < ReponseAccueilMs) {
+                ++i;
+                continue;
+            }
+            NouveauxServis += servi ? 1 : 0;
+            PireNouveauMs = std::max(PireNouveauMs, n.Depuis.elapsed());
+            i = FNouveaux.erase(i);
         }
         if (FNouveauxMs <= 0 || FProchainNouveau.elapsed() < FNouveauxMs)
             return;
         FProchainNouveau.start();
-        ++NouveauxEssais;
-        FNouveauIdentifie = false;
-        FNouveauDepuis.start();
-        FNouveau = sorv::bancs::Connecter(Port);
+        LancerNouveaux(FNouveauxParVague);
     }
 
     // Lines of the relay's journal that hold ATexte.
@@ -1216,6 +1419,8 @@ public:
     bool Plafonne = false;
     bool GentilDeconnecte = false;
     int OrdresServis = 0;
+    // Those answered within 10 s.
+    int OrdresServisDix = 0;
     int OrdresEnvoyes = 0;
     qint64 PireAllerRetourMs = 0;
     int NouveauxEssais = 0;
@@ -1224,6 +1429,26 @@ public:
     qint64 PireIdentNouveauMs = 0;
 
 private:
+    // A newcomer and its one order, which holds its interlocutor (destroyed
+    // first).
+    struct TNouveau {
+        std::unique_ptr<TClient> Client;
+        OrdrePossede Ordre;
+        bool Identifie = false;
+        QElapsedTimer Depuis;
+    };
+
+    // A 300-byte test order of AClient's, sent without waiting.
+    static OrdrePossede EnvoyerOrdre(TClient& AClient)
+    {
+        OrdrePossede o(New<TOrdreEssai>(false));
+        o->SetParametreString(1, sorv::bancs::Texte(300));
+        o->FInterlocuteur = AClient.Interlocuteur;
+        IPtr<IResultat> r;
+        o->Executer(TComportementAsynchrone::Comportement(), 0, r);
+        return o;
+    }
+
     // A good client logged in afresh, its worst round trip from then on.
     bool NouveauGentil()
     {
@@ -1248,10 +1473,10 @@ private:
     // The links the scene made on purpose (the first and each new peer's).
     int FLiensVoulus = 0;
     int FNouveauxMs = 0;
+    int FNouveauxParVague = 1;
+    bool FNouveauOrdre = false;
     QElapsedTimer FProchainNouveau;
-    std::unique_ptr<TClient> FNouveau;
-    bool FNouveauIdentifie = false;
-    QElapsedTimer FNouveauDepuis;
+    std::vector<std::unique_ptr<TNouveau>> FNouveaux;
     int FPremierLibre = 0;
     OrdrePossede FOrdre;
     QElapsedTimer FEnVol;
@@ -1333,23 +1558,27 @@ void BM_Goutte(benchmark::State& AState)
 class TFenetre {
 public:
     explicit TFenetre(const TScene& AScene)
-        : FServis(AScene.OrdresServis), FEnvoyes(AScene.OrdresEnvoyes)
+        : FServis(AScene.OrdresServis), FServisDix(AScene.OrdresServisDix), FEnvoyes(AScene.OrdresEnvoyes)
     {
         FDuree.start();
     }
     void Fermer(const TScene& AScene)
     {
         Repondus = AScene.OrdresServis - FServis;
+        RepondusDix = AScene.OrdresServisDix - FServisDix;
         Envoyes = AScene.OrdresEnvoyes - FEnvoyes;
         Secondes = double(FDuree.elapsed()) / 1000.0;
     }
 
     int Repondus = 0;
+    // Those answered within 10 s.
+    int RepondusDix = 0;
     int Envoyes = 0;
     double Secondes = 0;
 
 private:
     int FServis;
+    int FServisDix;
     int FEnvoyes;
     QElapsedTimer FDuree;
 };
@@ -1387,6 +1616,53 @@ void JugerService(benchmark::State& AState, TScene& AScene, const TFenetre& AFen
                   lien ? "kept" : "made again", AScene.GentilDeconnecte ? "sent away," : "kept,", AFenetre.Repondus,
                   AFenetre.Envoyes, aSonPas, AFenetre.Secondes / std::max(1, AFenetre.Repondus),
                   double(AScene.PireAllerRetourMs) / 1000.0, atteinte ? "met" : "missed");
+    AState.SetLabel(texte);
+}
+
+// The verdict of the legs that judge everyone who behaves: the peak at most
+// 512 MiB, the link to the main server never made again, the good client
+// kept with at least 95 % of its orders answered within 10 s (counted
+// against those it sent or, when more, those its pace asks for over
+// AFenetre) and its worst round trip of the whole scene within 5 s, and the
+// newcomers, when any came, the same (each from its connection to its
+// order's answer). AEnPlus heads the label, AEnPlusAtteint its own verdict.
+void JugerAccueil(benchmark::State& AState, TScene& AScene, const TFenetre& AFenetre, int64_t AConnexions,
+                  const QByteArray& AEnPlus = {}, bool AEnPlusAtteint = true)
+{
+    AScene.Rapporter(AState, AConnexions, 512, false);
+    const bool memoire = AState.counters["target_met"] != 0.0;
+    const int aSonPas = int(AFenetre.Secondes * 1000.0 / PasGentilMs);
+    const int attendus = std::max({AFenetre.Envoyes, aSonPas, 1});
+    const double part = double(AFenetre.RepondusDix) / double(attendus);
+    const bool servi = !AScene.GentilDeconnecte && part >= PartAccueilMin && AScene.PireAllerRetourMs <= AllerRetourMaxMs;
+    const int essais = AScene.NouveauxEssais;
+    const double partNouveaux = essais > 0 ? double(AScene.NouveauxServis) / double(essais) : 1.0;
+    const bool nouveaux = essais == 0 || (partNouveaux >= PartAccueilMin && AScene.PireNouveauMs <= AllerRetourMaxMs);
+    const bool lien = AScene.LiensCoupes() == 0;
+    const bool atteinte = memoire && servi && nouveaux && lien && AEnPlusAtteint;
+    AState.counters["link_cuts"] = AScene.LiensCoupes();
+    AState.counters["good_sent_during"] = AFenetre.Envoyes;
+    AState.counters["good_within_10s_during"] = AFenetre.RepondusDix;
+    AState.counters["good_at_pace"] = aSonPas;
+    AState.counters["good_answered_pct"] = 100.0 * part;
+    AState.counters["newcomers"] = essais;
+    AState.counters["newcomers_answered"] = AScene.NouveauxServis;
+    AState.counters["newcomer_worst_s"] = double(AScene.PireNouveauMs) / 1000.0;
+    AState.counters["newcomer_ident_worst_s"] = double(AScene.PireIdentNouveauMs) / 1000.0;
+    AState.counters["target_met"] = atteinte ? 1 : 0;
+    char nouveauxTexte[120] = "";
+    if (essais > 0)
+        std::snprintf(nouveauxTexte, sizeof nouveauxTexte, "newcomers %d of %d answered within 10 s, worst %.1f s; ",
+                      AScene.NouveauxServis, essais, double(AScene.PireNouveauMs) / 1000.0);
+    char texte[900];
+    std::snprintf(texte, sizeof texte,
+                  "%speak %.0f MiB%s, link %s, good client %s %d of %d answered within 10 s (%d at its pace), "
+                  "worst %.1f s; %starget <= 512 MiB, link kept, >= 95 %% answered within 10 s, worst within 5 s, "
+                  "nobody who behaves cut: %s",
+                  AEnPlus.constData(), double(AScene.RssPic) / 1024.0, AScene.Plafonne ? " (stopped at the ceiling)" : "",
+                  lien ? "kept" : "made again", AScene.GentilDeconnecte ? "sent away," : "kept,", AFenetre.RepondusDix,
+                  AFenetre.Envoyes, aSonPas, double(AScene.PireAllerRetourMs) / 1000.0, nouveauxTexte,
+                  atteinte ? "met" : "missed");
     AState.SetLabel(texte);
 }
 
@@ -1502,9 +1778,8 @@ void BM_InondationServeurLent(benchmark::State& AState)
 }
 
 // The slow clients beside the non-readers: three reading their answer of
-// LentReponse bytes at these rates, one uploading an order of about
-// LentEnvoi bytes at LentEnvoiDebit.
-constexpr int LentsDebitsKio[] = {32, 64, 256};
+// LentReponse bytes at the rates set (LecteursDebitsKio), one uploading an
+// order of about LentEnvoi bytes at LentEnvoiDebit.
 constexpr int64_t LentReponse = 8 * Mio;
 constexpr int64_t LentEnvoi = 6 * Mio;
 constexpr int64_t LentEnvoiDebit = 850 * 1024;
@@ -1531,7 +1806,7 @@ void BM_LecteursLents(benchmark::State& AState)
         }
         const size_t lents = s.Attaquants();
         std::vector<QList<int>> liste;
-        for (const int kio : LentsDebitsKio)
+        for (const int kio : reglages.LecteursDebitsKio)
             liste.push_back({0, kio * 1024, int(LentReponse), secondes});
         liste.push_back({1, int(LentEnvoiDebit), int(LentEnvoi), secondes});
         for (const QList<int>& l : liste)
@@ -1571,6 +1846,181 @@ void BM_LecteursLents(benchmark::State& AState)
         AState.counters["slow_silent"] = int(liste.size()) - dits;
         JugerService(AState, s, fenetre, inondeurs + int(liste.size()), texte,
                      coupes == 0 && dits == int(liste.size()));
+    }
+}
+
+// Arg(0) rounds: a logged-in client sends an order of TailleOrdreMuet bytes
+// that the main server never answers, answer asked, then closes; then a
+// newcomer connects, logs in and sends one order. Everyone who behaves
+// judged (the newcomers and the good client), the rounds' count a figure of
+// its own.
+void BM_SansReponse(benchmark::State& AState)
+{
+    const int tours = int(AState.range(0));
+    for (auto _ : AState) {
+        TScene s;
+        if (!Demarree(s, AState))
+            return;
+        TFenetre fenetre(s);
+        s.Nouveaux(0, 1, true);
+        int faits = 0;
+        int64_t octets = 0;
+        for (int i = 0; i < tours && !s.Plafonne; ++i) {
+            const size_t depuis = s.Attaquants();
+            if (!s.Attaquer("muet", 1, {int(TailleOrdreMuet)}, 60000, 1)) {
+                std::fprintf(stderr, "unanswered: the client of round %d did not log in\n", i + 1);
+                continue;
+            }
+            int64_t envoye = 0;
+            if (s.AttendreLigne(
+                    "FIN", 90000, [&envoye](const QList<QByteArray>& AMots) { envoye = AMots.value(1).toLongLong(); },
+                    depuis))
+                ++faits;
+            octets += envoye;
+            s.LancerNouveaux(1);
+            s.Tourner(ReponseAccueilMs + 2000, [&s] { return !s.NouveauEnCours(); });
+        }
+        fenetre.Fermer(s);
+        s.Tourner(2000);
+        s.Octets = octets;
+        AState.counters["rounds_sent"] = faits;
+        char texte[120];
+        std::snprintf(texte, sizeof texte, "%d of %d orders of %.0f MiB unanswered sent (%.1f MiB on the wire), ",
+                      faits, tours, double(TailleOrdreMuet) / double(Mio), double(octets) / double(Mio));
+        JugerAccueil(AState, s, fenetre, tours, texte, faits == tours);
+    }
+}
+
+// Non-readers arriving one every Arg(1) ms (Arg(0) in all), each logging
+// in, then sending 1 KiB orders that ask the main server for Arg(2) KiB
+// (answer asked) as fast as the relay takes them, and reading nothing,
+// until Arg(3) s from the first arrival; with Arg(4), that many newcomers
+// together every 6 s, each sending one order once logged in. Everyone who
+// behaves judged.
+void BM_Echelonnes(benchmark::State& AState)
+{
+    const int clients = int(AState.range(0));
+    const int secondes = int(AState.range(3));
+    const int vague = int(AState.range(4));
+    for (auto _ : AState) {
+        TScene s;
+        if (!Demarree(s, AState))
+            return;
+        // One process: its logins come one at a time, on time.
+        if (!s.Attaquer("echelonnes", clients, {int(AState.range(1)), int(AState.range(2)) * 1024, secondes}, 60000,
+                        clients, false)) {
+            AState.SkipWithError("the staggered clients' process did not start");
+            return;
+        }
+        const size_t depuis = s.Attaquants() - 1;
+        TFenetre fenetre(s);
+        s.Nouveaux(vague > 0 ? VagueNouveauxMs : 0, vague, true);
+        s.Partir();
+        int logues = 0;
+        int64_t octets = 0;
+        s.AttendreLigne(
+            "FIN", (secondes + 30) * 1000,
+            [&](const QList<QByteArray>& AMots) {
+                octets = AMots.value(1).toLongLong();
+                logues = AMots.value(2).toInt();
+            },
+            depuis);
+        fenetre.Fermer(s);
+        s.Nouveaux(0);
+        s.Tourner(ReponseAccueilMs + 2000, [&s] { return !s.NouveauEnCours(); });
+        // A few more seconds: what waits drains or is cut.
+        s.Tourner(5000);
+        s.Octets = octets;
+        AState.counters["nonreaders_logged_in"] = logues;
+        char texte[160];
+        std::snprintf(texte, sizeof texte, "%d of %d non-readers logged in, one every %.1f s, answers of %lld KiB, ",
+                      logues, clients, double(AState.range(1)) / 1000.0, qlonglong(AState.range(2)));
+        JugerAccueil(AState, s, fenetre, clients, texte);
+    }
+}
+
+// The relay's CPU time (user and system, all its threads) between two looks,
+// as a share of one core; -1 when it could not be read.
+class TCpuRelais {
+public:
+    explicit TCpuRelais(qint64 APid) : FPid(APid), FDebut(sorv::bancs::TempsCpuUs(APid)) { FDuree.start(); }
+    double PourCent() const
+    {
+        const int64_t fin = sorv::bancs::TempsCpuUs(FPid);
+        const qint64 ms = FDuree.elapsed();
+        return FDebut < 0 || fin < 0 || ms <= 0 ? -1.0 : 100.0 * double(fin - FDebut) / (double(ms) * 1000.0);
+    }
+
+private:
+    qint64 FPid;
+    int64_t FDebut;
+    QElapsedTimer FDuree;
+};
+
+// The descriptors the relay holds (its sockets among them).
+int DescripteursRelais(qint64 APid)
+{
+    DIR* d = ::opendir(QByteArray("/proc/" + QByteArray::number(APid) + "/fd").constData());
+    if (!d)
+        return -1;
+    int n = 0;
+    while (const dirent* e = ::readdir(d))
+        n += e->d_name[0] != '.' ? 1 : 0;
+    ::closedir(d);
+    return n;
+}
+
+// Arg(0) connections each send Arg(1) bytes of a frame announcing Arg(2)
+// (under what a connection may send before login), then a byte every 10 s,
+// and never log in; once they hold them, 10 s of them alone, then Arg(4)
+// logged-in clients flood 64 KiB orders (answers asked, never reading) for
+// Arg(3) s. The relay's CPU over each span as a share of one core
+// (cpu_alone_pct, cpu_flood_pct); everyone who behaves judged.
+void BM_TramesEntamees(benchmark::State& AState)
+{
+    const int connexions = int(AState.range(0));
+    const int secondes = int(AState.range(3));
+    const int inondeurs = int(AState.range(4));
+    constexpr int SeulesMs = 10000;
+    for (auto _ : AState) {
+        TScene s;
+        if (!Demarree(s, AState))
+            return;
+        // Held past the flood; ended with the scene.
+        if (!s.Attaquer("entamees", connexions, {int(AState.range(1)), int(AState.range(2)), secondes + 300}, 600000))
+            std::fprintf(stderr, "unfinished frames before login: not every attacker was ready\n");
+        const int64_t tenues = s.Connectees;
+        const size_t inondation = s.Attaquants();
+        TFenetre fenetre(s);
+        const TCpuRelais seules(s.PidRelais());
+        s.Tourner(SeulesMs);
+        const double cpuSeules = seules.PourCent();
+        const int fdsAvant = DescripteursRelais(s.PidRelais());
+        if (inondeurs > 0
+            && !s.Attaquer("inondation", inondeurs, {secondes, 0, 1, 0}, 300000, LoguesParAttaquant)) {
+            AState.SkipWithError("the flooding clients did not log in");
+            return;
+        }
+        const TCpuRelais pendant(s.PidRelais());
+        if (inondeurs > 0)
+            s.AttendreFinAttaque((secondes + 30) * 1000, inondation);
+        else
+            s.Tourner(secondes * 1000);
+        const double cpuPendant = pendant.PourCent();
+        const int fdsApres = DescripteursRelais(s.PidRelais());
+        fenetre.Fermer(s);
+        AState.counters["held_connections"] = double(tenues);
+        AState.counters["cpu_alone_pct"] = cpuSeules;
+        AState.counters["cpu_flood_pct"] = cpuPendant;
+        AState.counters["relay_fds_before_flood"] = fdsAvant;
+        AState.counters["relay_fds_after_flood"] = fdsApres;
+        char texte[240];
+        std::snprintf(texte, sizeof texte,
+                      "%lld connections holding %lld of %lld bytes before login, relay CPU %.0f %% of a core alone, "
+                      "%.0f %% beside %d non-readers (descriptors %d then %d), ",
+                      qlonglong(tenues), qlonglong(AState.range(1)), qlonglong(AState.range(2)), cpuSeules, cpuPendant,
+                      inondeurs, fdsAvant, fdsApres);
+        JugerAccueil(AState, s, fenetre, connexions + inondeurs, texte);
     }
 }
 
@@ -1763,7 +2213,15 @@ int Attaquant(const char* AArguments)
     if (genre == "bombes")
         return AttaqueBombes(port, n, a.value(3).toInt(), a.value(4).toInt());
     if (genre == "incompletes")
-        return AttaqueIncompletes(port, n, a.value(3).toInt(), a.value(4).toInt(), a.value(5).toInt());
+        return AttaqueIncompletes(port, n, a.value(3).toLongLong() * Mio, TailleMaxTrame, a.value(4).toInt(),
+                                  a.value(5).toInt());
+    if (genre == "entamees")
+        return AttaqueIncompletes(port, n, a.value(3).toLongLong(), a.value(4).toLongLong(), a.value(5).toInt(),
+                                  a.value(6).toInt());
+    if (genre == "muet")
+        return AttaqueMuette(port, a.value(3).toLongLong(), a.value(4).toInt());
+    if (genre == "echelonnes")
+        return AttaqueEchelonnee(port, n, a.value(3).toInt(), a.value(4).toInt(), a.value(5).toInt(), a.value(6).toInt());
     if (genre == "inactives")
         return AttaqueInactives(port, n, a.value(3).toInt());
     if (genre == "inondation")
@@ -1818,11 +2276,22 @@ int main(int argc, char** argv)
             && !Option(argv[i], "--large-answers-many",
                        {&r.GrandesNombreusesClients, &r.GrandesNombreusesSecondes, &r.GrandesNombreusesKio})
             && !Option(argv[i], "--slow-readers", {&r.LecteursInondeurs, &r.LecteursSecondes, &r.LecteursBudgetMio})
+            && !Option(argv[i], "--slow-reader-rates",
+                       {&r.LecteursDebitsKio[0], &r.LecteursDebitsKio[1], &r.LecteursDebitsKio[2]})
+            && !Option(argv[i], "--unanswered", {&r.MuetsTours})
+            && !Option(argv[i], "--staggered", {&r.EchelonnesSecondes, &r.EchelonnesIntervalleMs, &r.EchelonnesKio})
+            && !Option(argv[i], "--large-answers-staggered",
+                       {&r.GrandesEchelonneesClients, &r.GrandesEchelonneesIntervalleMs, &r.GrandesEchelonneesKio,
+                        &r.GrandesEchelonneesSecondes})
+            && !Option(argv[i], "--partial-prelogin",
+                       {&r.EntameesConnexions, &r.EntameesOctets, &r.EntameesAnnonce, &r.EntameesSecondes,
+                        &r.EntameesInondeurs})
             && !Option(argv[i], "--rss-ceiling-mib", {&plafond}))
             argv[j++] = argv[i];
     }
     argc = j;
     reglages.PlafondRssMio = plafond;
+    benchmark::AddCustomContext("relay", sorv::bancs::ProgrammeRelais().toStdString());
     const TReglages& r = reglages;
     const auto enregistrer = [](const char* ANom, void (*AFonction)(benchmark::State&), std::vector<int64_t> AArgs,
                                 std::vector<std::string> ANoms) {
@@ -1865,6 +2334,18 @@ int main(int argc, char** argv)
                 {"clients", "s", "answer_KiB"});
     enregistrer("BM_LecteursLents", BM_LecteursLents, {r.LecteursInondeurs, r.LecteursSecondes, r.LecteursBudgetMio},
                 {"flooders", "s", "budget_MiB"});
+    enregistrer("BM_SansReponse", BM_SansReponse, {r.MuetsTours}, {"rounds"});
+    enregistrer("BM_NonLecteursEchelonnes", BM_Echelonnes,
+                {std::max(1, r.EchelonnesSecondes * 1000 / std::max(1, r.EchelonnesIntervalleMs)),
+                 r.EchelonnesIntervalleMs, r.EchelonnesKio, r.EchelonnesSecondes, NouveauxParVague},
+                {"clients", "interval_ms", "answer_KiB", "s", "newcomers"});
+    enregistrer("BM_GrandesReponsesEchelonnees", BM_Echelonnes,
+                {r.GrandesEchelonneesClients, r.GrandesEchelonneesIntervalleMs, r.GrandesEchelonneesKio,
+                 r.GrandesEchelonneesSecondes, 0},
+                {"clients", "interval_ms", "answer_KiB", "s", "newcomers"});
+    enregistrer("BM_TramesEntamees", BM_TramesEntamees,
+                {r.EntameesConnexions, r.EntameesOctets, r.EntameesAnnonce, r.EntameesSecondes, r.EntameesInondeurs},
+                {"connections", "bytes", "announced", "s", "flooders"});
     benchmark::Initialize(&argc, argv);
     benchmark::RunSpecifiedBenchmarks();
     benchmark::Shutdown();
