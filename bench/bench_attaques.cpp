@@ -1867,14 +1867,14 @@ void BM_SansReponse(benchmark::State& AState)
         int64_t octets = 0;
         for (int i = 0; i < tours && !s.Plafonne; ++i) {
             const size_t depuis = s.Attaquants();
-            if (!s.Attaquer("muet", 1, {int(TailleOrdreMuet)}, 60000, 1)) {
-                std::fprintf(stderr, "unanswered: the client of round %d did not log in\n", i + 1);
-                continue;
-            }
+            // A round whose client could not log in is missed, and its
+            // newcomer comes all the same.
             int64_t envoye = 0;
-            if (s.AttendreLigne(
-                    "FIN", 90000, [&envoye](const QList<QByteArray>& AMots) { envoye = AMots.value(1).toLongLong(); },
-                    depuis))
+            if (!s.Attaquer("muet", 1, {int(TailleOrdreMuet)}, 60000, 1))
+                std::fprintf(stderr, "unanswered: the client of round %d did not log in\n", i + 1);
+            else if (s.AttendreLigne(
+                         "FIN", 90000,
+                         [&envoye](const QList<QByteArray>& AMots) { envoye = AMots.value(1).toLongLong(); }, depuis))
                 ++faits;
             octets += envoye;
             s.LancerNouveaux(1);
@@ -1944,6 +1944,7 @@ void BM_Echelonnes(benchmark::State& AState)
 class TCpuRelais {
 public:
     explicit TCpuRelais(qint64 APid) : FPid(APid), FDebut(sorv::bancs::TempsCpuUs(APid)) { FDuree.start(); }
+    double Secondes() const { return double(FDuree.elapsed()) / 1000.0; }
     double PourCent() const
     {
         const int64_t fin = sorv::bancs::TempsCpuUs(FPid);
@@ -1974,8 +1975,9 @@ int DescripteursRelais(qint64 APid)
 // (under what a connection may send before login), then a byte every 10 s,
 // and never log in; once they hold them, 10 s of them alone, then Arg(4)
 // logged-in clients flood 64 KiB orders (answers asked, never reading) for
-// Arg(3) s. The relay's CPU over each span as a share of one core
-// (cpu_alone_pct, cpu_flood_pct); everyone who behaves judged.
+// Arg(3) s, or until the relay cuts them (flood_s). The relay's CPU over
+// each span as a share of one core (cpu_alone_pct, cpu_flood_pct);
+// everyone who behaves judged.
 void BM_TramesEntamees(benchmark::State& AState)
 {
     const int connexions = int(AState.range(0));
@@ -2007,19 +2009,21 @@ void BM_TramesEntamees(benchmark::State& AState)
         else
             s.Tourner(secondes * 1000);
         const double cpuPendant = pendant.PourCent();
+        const double duree = pendant.Secondes();
         const int fdsApres = DescripteursRelais(s.PidRelais());
         fenetre.Fermer(s);
         AState.counters["held_connections"] = double(tenues);
         AState.counters["cpu_alone_pct"] = cpuSeules;
         AState.counters["cpu_flood_pct"] = cpuPendant;
+        AState.counters["flood_s"] = duree;
         AState.counters["relay_fds_before_flood"] = fdsAvant;
         AState.counters["relay_fds_after_flood"] = fdsApres;
         char texte[240];
         std::snprintf(texte, sizeof texte,
                       "%lld connections holding %lld of %lld bytes before login, relay CPU %.0f %% of a core alone, "
-                      "%.0f %% beside %d non-readers (descriptors %d then %d), ",
+                      "%.0f %% beside %d non-readers over %.0f s (descriptors %d then %d), ",
                       qlonglong(tenues), qlonglong(AState.range(1)), qlonglong(AState.range(2)), cpuSeules, cpuPendant,
-                      inondeurs, fdsAvant, fdsApres);
+                      inondeurs, duree, fdsAvant, fdsApres);
         JugerAccueil(AState, s, fenetre, connexions + inondeurs, texte);
     }
 }
