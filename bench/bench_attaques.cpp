@@ -1351,7 +1351,8 @@ public:
                 ++i;
                 continue;
             }
-            NouveauxServis += servi ? 1 : 0;
+            // Served between two looks past 10 s: late, not served.
+            NouveauxServis += servi && n.Depuis.elapsed() <= ReponseAccueilMs ? 1 : 0;
             PireNouveauMs = std::max(PireNouveauMs, n.Depuis.elapsed());
             i = FNouveaux.erase(i);
         }
