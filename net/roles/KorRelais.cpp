@@ -149,9 +149,10 @@ bool TKorServeurRelais::RetransmettreOrdre(const TypeInfosEchange& AInfosEchange
                                                         ANomOrdre, octets, AAutorisationsSpeciales,
                                                         AIdentifiantInterlocuteur);
     // Its answer is on its way to the client from now: a client that does
-    // not read its answers is held before they arrive.
-    if (RequeteAttendReponse(AParametre))
-        GetCommunicationTcpServeur()->NoterReponseAttendue(AInfosEchange.IdentConnexion, AParametre.size());
+    // not read its answers is held before they arrive; and the order waits
+    // at the main server until it is known read.
+    GetCommunicationTcpServeur()->NoterOrdrePorte(AInfosEchange.IdentConnexion, AParametre.size(),
+                                                  RequeteAttendReponse(AParametre));
     return true;
 }
 

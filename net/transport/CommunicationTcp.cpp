@@ -18,6 +18,7 @@
 #include <cerrno>
 #include <chrono>
 #include <cstring>
+#include <limits>
 #include <stdexcept>
 #include <thread>
 
@@ -126,6 +127,10 @@ TConnexionTcp& TCommunicationTcp::NouvelleConnexion(QTcpSocket* ASocket)
     if (ref)
         ReinitialiserConnexion(*ref);
     ref = std::make_shared<TConnexionTcp>(ASocket);
+    ref->Ident = ++FIdentSuivant;
+    FParIdent[ref->Ident] = ref.get();
+    if (FPolitique)
+        FPolitique->Ouvrir(ref->Ident, MaintenantMs());
     // Freed, its socket gives its room back at once: reads waiting for it
     // would not come back otherwise.
     QObject::connect(ASocket, &QObject::destroyed, FGardeConnexions.get(),
@@ -144,14 +149,12 @@ void TCommunicationTcp::ReinitialiserConnexion(TConnexionTcp& AConnexion)
     AConnexion.LectureEnAttente = false;
     AConnexion.Tour = 0;
     AConnexion.RondeServie = ~uint64_t(0);
-    ChangerReponsesAttendues(AConnexion, [&] {
-        AConnexion.Reponses.clear();
-        AConnexion.OctetsReponses = 0;
-        return true;
-    });
-    AConnexion.ReponseConnue = 0;
-    AConnexion.ReponseVue = false;
-    AConnexion.Progres.reset();
+    // Gone: what it held and the answers it awaited count against nobody.
+    FParIdent.erase(AConnexion.Ident);
+    if (FPolitique) {
+        FPolitique->Fermer(AConnexion.Ident, MaintenantMs());
+        AppliquerPolitique();
+    }
 }
 
 void TCommunicationTcp::OublierConnexion(const QTcpSocket* ASocket)
@@ -228,7 +231,7 @@ public:
         TConnexionTcp* c = FTransport.Connexion(ASocket);
         if (!c || !FTransport.FActif || FTransport.FVidange)
             return false;
-        if (c->Retenue)
+        if (FTransport.RetenueFlux(*c) || FTransport.PolitiqueRetient(*c))
             return true;
         // Orders go up only while the link has room, in turns.
         return !FTransport.PrendreTour(*c, true, AOctets);
@@ -266,8 +269,6 @@ TCommunicationTcp::TCommunicationTcp(IBlackListageEvenements* ABlackList)
         else
             SuivreFileEmission(0);
     });
-    FTimerReponsesAttendues = std::make_unique<QTimer>();
-    QObject::connect(FTimerReponsesAttendues.get(), &QTimer::timeout, Contexte(), [this] { OublierReponsesPerimees(); });
     FProtocole = TypeDefinitionProtocole::TCP;
     FTimerKeepAlive->setInterval(IntervalleKeepAliveDefaut);
     QObject::connect(FTimerKeepAlive.get(), &QTimer::timeout, Contexte(), [this] {
@@ -509,12 +510,16 @@ void TCommunicationTcp::ReinitialiserEtatActivation()
         c->Tour = 0;
         c->RondeServie = ~uint64_t(0);
     }
-    FDelestageEnCours = false;
-    FAttenduesPleines = false;
-    FAttentePlafond = false;
-    FNouveauDelestage = false;
+    // The flow state of before goes with the activation; the connections
+    // still here start afresh in it.
+    FPolitique = std::make_unique<TPolitiqueFlux>();
+    for (const auto& [s, c] : FConnexions) {
+        FPolitique->Ouvrir(c->Ident, MaintenantMs());
+        c->Retenue = false;
+    }
+    FLienSature = false;
+    FEnVolPlein = false;
     FDebitEmission = {};
-    FDebitReponses = {};
     FSocketSuivi.clear();
     SuivreFileEmission(0);
 }
@@ -773,44 +778,37 @@ bool TCommunicationTcp::TraiterLecture(const QPointer<QTcpSocket>& ASocket, int 
             place = 0;
             AttendreBudgetReception(*connexion);
         }
-        // The pool's budget spent: those that hold the most and do not drain
-        // are cut. A connection is paused only for its own part: one with
-        // answers queued or on their way waits for room (its orders would
-        // add to them), one that holds nothing of the kind is read (a client
-        // that reads its answers is served whatever the others hold); a
-        // frame admitted goes on. The link (whose queues are not counted) is
-        // always read: what it brings goes to the clients it is for, and
-        // those that do not drain it are the ones cut.
-        if (place > 0 && PoolCodec() && FSeuilHautEmissionConnexion > 0 && !connexion->Admise()
-            && !PlaceBudget(TFilesCodec::PlafondDecodage(0))) {
-            PlanifierDelestage();
-            if (connexion->FileComptee + connexion->OctetsReponses > 0 && !FVidange) {
+        // The flow rules (PolitiqueFlux.h): its mark, a first answer awaited,
+        // the budget spent, the cap on the answers awaited, one newcomer at a
+        // time once they are full; a frame admitted goes on. The link (whose
+        // queues are not counted) is always read: what it brings goes to the
+        // clients it is for, and those that do not drain it are the ones cut.
+        bool tenue = false;
+        if (place > 0 && FluxCompte() && !FVidange && !connexion->Admise()) {
+            TPolitiqueFlux& politique = Politique();
+            const TPolitiqueFlux::TAttente attente = politique.Lire(connexion->Ident, MaintenantMs());
+            if (politique.BudgetDepasse())
+                PlanifierDelestage();
+            if (attente != TPolitiqueFlux::TAttente::Aucune) {
                 place = 0;
-                AttendreBudgetReception(*connexion);
+                tenue = true;
+                DemarrerSurveillance();
             }
-        }
-        // Answers awaited by all past the cap: the main server sends them
-        // down the link ahead of any newcomer's. Those that await some, have
-        // some unread, or were never answered (a first order's answer may be
-        // any size) send no more until the main server has caught up (the
-        // watch reads them again); a frame admitted goes on.
-        if (place > 0 && PoolCodec() && FSeuilHautEmissionConnexion > 0 && !FVidange && !connexion->Admise()
-            && (connexion->OctetsReponses > 0 || connexion->FileComptee > 0 || !connexion->ReponseVue)
-            && ReponsesAttenduesPleines()) {
-            place = 0;
-            FAttentePlafond = true;
-            NoterLectureEnAttente(*connexion);
         }
         // What it would feed (the link) is full, or others wait for it
         // before this one: its frames already read wait too, and it is read
-        // at its turn.
-        if (!FVidange && !PrendreTour(*connexion, false))
+        // at its turn. One the policy holds waits outside the round (a
+        // crowd's first orders are not ahead of those already served).
+        if (!FVidange && !tenue && !PrendreTour(*connexion, false))
             place = 0;
         // A peer that does not read its answers: read again once they drain.
-        if (connexion->Retenue && !FVidange)
+        if (RetenueFlux(*connexion) && !FVidange)
             place = 0;
         // The time the relay does not read it is not the sender's stall.
         connexion->Bloquer(place <= 0);
+        if (FPolitique && FluxCompte())
+            FPolitique->Bloquer(connexion->Ident, place <= 0, MaintenantMs());
+        const int64_t avantLecture = buffer.GetSize();
         if (direct) {
             // A full buffer, the end of the stream and errors are the
             // socket's to handle, as without direct reads.
@@ -823,6 +821,11 @@ bool TCommunicationTcp::TraiterLecture(const QPointer<QTcpSocket>& ASocket, int 
                 return true;
         } else if (place > 0) {
             buffer.LireSocket(ASocket, place);
+        }
+        // A frame's progress is seen on its reads.
+        if (const int64_t lu = buffer.GetSize() - avantLecture; lu > 0 && FPolitique && FluxCompte()) {
+            connexion->RecusTotal += lu;
+            FPolitique->Recus(connexion->Ident, connexion->RecusTotal, MaintenantMs());
         }
         // A frame that has ended gives its room back before it is processed.
         if (PoolCodec() && buffer.PlafondTrame() < 0)
@@ -843,7 +846,7 @@ bool TCommunicationTcp::TraiterLecture(const QPointer<QTcpSocket>& ASocket, int 
             [this, ASocket, ident, ref](TypeFormatFluxDonnees& r) {
                 TInfosConnexion courant;
                 if (!ASocket || !GetInfosConnexion(ASocket, FluxReception, courant) || courant.IdentConnexion != ident
-                    || (ref->Retenue && !FVidange))
+                    || (!FVidange && (RetenueFlux(*ref) || PolitiqueRetient(*ref))))
                     return false;
                 TBufferDynamique& b = *courant.Buffer;
                 const bool enVol = ref->Codec.Reception && !ref->Codec.Reception->Trames.empty();
@@ -939,6 +942,7 @@ bool TCommunicationTcp::AdmettreTrame(TConnexionTcp& AConnexion, TBufferDynamiqu
     AConnexion.AdmisRecus = ABuffer.GetSize();
     AConnexion.AdmisDepuis.start();
     pool->CompterReception(total);
+    TenirPolitique(AConnexion);
     if (!FTimerAdmissions->isActive())
         FTimerAdmissions->start(std::max(FDelaiTrameInachevee / 4, 1));
     return true;
@@ -951,6 +955,7 @@ void TCommunicationTcp::LibererAdmission(TConnexionTcp& AConnexion)
     const int64_t n = std::exchange(AConnexion.Admis, 0);
     if (PoolCodec())
         PoolCodec()->CompterReception(-n);
+    TenirPolitique(AConnexion);
 }
 
 int64_t TCommunicationTcp::OctetsAdmis() const
@@ -1001,6 +1006,8 @@ void TCommunicationTcp::NoterLectureEnAttente(TConnexionTcp& AConnexion)
 void TCommunicationTcp::ReprendreLectures()
 {
     // Queued reads: the caller may be in the middle of a count or a send.
+    // Those that waited for room for their frame try again; those the
+    // policy held come in its order.
     std::vector<QPointer<QTcpSocket>> attente;
     for (const auto& [s, c] : FConnexions)
         if (std::exchange(c->LectureEnAttente, false) && c->Socket)
@@ -1008,19 +1015,10 @@ void TCommunicationTcp::ReprendreLectures()
     if (attente.size() > 1)
         std::rotate(attente.begin(), attente.begin() + std::ptrdiff_t(FRotationReprise++ % attente.size()),
                     attente.end());
-    // Those never answered yet, the latest to wait first: a newcomer's
-    // login is not behind every first order of a crowd that came at once.
-    const auto jamais = [this](const QPointer<QTcpSocket>& s) {
-        const TConnexionTcp* c = s ? Connexion(s) : nullptr;
-        return c && !c->ReponseVue;
-    };
-    const auto fin = std::stable_partition(attente.begin(), attente.end(), jamais);
-    std::stable_sort(attente.begin(), fin, [this](const QPointer<QTcpSocket>& a, const QPointer<QTcpSocket>& b) {
-        return Connexion(a)->AttenteDepuis > Connexion(b)->AttenteDepuis;
-    });
     for (const QPointer<QTcpSocket>& s : attente)
         if (s && FActif)
             PlanifierLecture(s);
+    AppliquerPolitique();
 }
 
 bool TCommunicationTcp::PrendreTour(TConnexionTcp& AConnexion, bool AConsommer, int64_t AOctets)
@@ -1112,31 +1110,6 @@ int64_t TCommunicationTcp::OctetsNonLus(QTcpSocket* ASocket)
     return n;
 }
 
-void TCommunicationTcp::ReprendreNouveau()
-{
-    if (FNouveauDelestage)
-        return;
-    // The one that sent least (a client with one order, not one that
-    // pipelines a backlog), the latest to wait among those.
-    TConnexionTcp* choisi = nullptr;
-    int64_t moins = 0;
-    for (const auto& [s, c] : FConnexions) {
-        if (!c->LectureEnAttente || !c->Socket || c->Coupee || c->ReponseVue || c->FileComptee != 0
-            || c->OctetsReponses != 0)
-            continue;
-        const int64_t envoye = OctetsNonLus(c->Socket);
-        if (!choisi || envoye < moins || (envoye == moins && c->AttenteDepuis > choisi->AttenteDepuis)) {
-            choisi = c.get();
-            moins = envoye;
-        }
-    }
-    if (!choisi)
-        return;
-    FNouveauDelestage = true;
-    choisi->LectureEnAttente = false;
-    PlanifierLecture(choisi->Socket);
-}
-
 void TCommunicationTcp::AttendreBudgetReception(TConnexionTcp& AConnexion)
 {
     NoterLectureEnAttente(AConnexion);
@@ -1164,15 +1137,14 @@ void TCommunicationTcp::CompterFileConnexion(TConnexionTcp& AConnexion, int64_t 
     if (ATaille == avant)
         return;
     // A queue that starts to fill: whether it drains is watched from now.
-    if (avant == 0 && ATaille > 0 && FSeuilHautEmissionConnexion > 0) {
-        NoterProgres(AConnexion, MaintenantMs());
+    if (avant == 0 && ATaille > 0 && FSeuilHautEmissionConnexion > 0)
         DemarrerSurveillance();
-    }
     if (TPoolCodec* pool = PoolCodec()) {
         pool->CompterEmission(ATaille - avant);
         if (ATaille > avant && !pool->PlaceReception(0))
             PlanifierDelestage();
     }
+    TenirPolitique(AConnexion);
 }
 
 void TCommunicationTcp::CompterLu(TConnexionTcp& AConnexion, TBufferDynamique& ABuffer)
@@ -1185,94 +1157,111 @@ void TCommunicationTcp::CompterLu(TConnexionTcp& AConnexion, TBufferDynamique& A
         : std::max<int64_t>(ABuffer.Memoire() - AConnexion.Admis, 0)
             + (AConnexion.Socket ? AConnexion.Socket->bytesAvailable() : 0);
     AConnexion.TrameEnCours = lu > 0 && !ABuffer.EstVide() && TrameInachevee(ABuffer) > 0;
+    const bool trame = AConnexion.TrameEnCours;
     const int64_t avant = std::exchange(AConnexion.LuCompte, lu);
-    if (lu == avant)
+    if (lu == avant) {
+        if (trame != (lu > 0 && !ABuffer.EstVide()))
+            TenirPolitique(AConnexion);
         return;
+    }
     PoolCodec()->CompterReception(lu - avant);
     if (lu > avant && !PoolCodec()->PlaceReception(0))
         PlanifierDelestage();
-}
-
-void TCommunicationTcp::NoterProgres(TConnexionTcp& AConnexion, qint64 AMaintenant)
-{
-    const bool emission = AConnexion.FileComptee > 0;
-    const bool reception = AConnexion.ReceptionEnCours();
-    if ((!emission && !reception) || !AConnexion.Socket)
-        return;
-    TCompteursSocket compteurs;
-    if (!LireCompteursSocket(int(AConnexion.Socket->socketDescriptor()), compteurs))
-        return;
-    if (!AConnexion.Progres)
-        AConnexion.Progres = std::make_unique<TConnexionTcp::TSuiviProgres>();
-    TConnexionTcp::TSuiviProgres& p = *AConnexion.Progres;
-    p.MssEmission = compteurs.MssEmission;
-    if (emission)
-        p.Emission.Noter(AMaintenant, compteurs.Acquittes, FenetreProgres(AConnexion, true));
-    if (reception)
-        p.Reception.Noter(AMaintenant, compteurs.Recus, FenetreProgres(AConnexion, false));
-}
-
-qint64 TCommunicationTcp::FenetreProgres(const TConnexionTcp& AConnexion, bool AEmission) const
-{
-    if (FFenetreProgres > 0)
-        return FFenetreProgres;
-    // A sender's bytes come as it writes them; a reader's window opens a
-    // segment or two at a time, once it has read what its buffer took at
-    // once (four segments or so where they are large, as on loopback):
-    // five segments at 32 KiB/s, or twice the pauses it has made between
-    // moves (its buffer, not its segments, may set them).
-    const int64_t mss = AEmission && AConnexion.Progres ? AConnexion.Progres->MssEmission : 0;
-    const qint64 base = std::clamp<qint64>(mss * 5 * 1000 / (32 * 1024), 1000, FenetreProgresMax);
-    if (!AConnexion.Progres)
-        return base;
-    const TProgres& p = AEmission ? AConnexion.Progres->Emission : AConnexion.Progres->Reception;
-    return p.Fenetre(base, FenetreProgresMax);
-}
-
-bool TCommunicationTcp::EmissionLente(TConnexionTcp& AConnexion, qint64 AMaintenant)
-{
-    if (AConnexion.FileComptee <= 0 || !AConnexion.Progres)
-        return false;
-    const TProgres& p = AConnexion.Progres->Emission;
-    return p.Immobile(AMaintenant) >= FDelaiDrainage
-        && p.Lent(AMaintenant, FenetreProgres(AConnexion, true), FDebitDrainageMin);
-}
-
-bool TCommunicationTcp::ReceptionLente(TConnexionTcp& AConnexion, qint64 AMaintenant)
-{
-    if (!AConnexion.ReceptionEnCours() || !AConnexion.Progres)
-        return false;
-    const TProgres& p = AConnexion.Progres->Reception;
-    return p.Immobile(AMaintenant) >= FDelaiDrainage
-        && p.Lent(AMaintenant, FenetreProgres(AConnexion, false), FDebitDrainageMin);
+    TenirPolitique(AConnexion);
 }
 
 bool TCommunicationTcp::ConnexionSeVide(const QTcpSocket* ASocket)
 {
     TConnexionTcp* c = Connexion(ASocket);
-    if (!c)
+    if (!c || !FPolitique || !FluxCompte())
         return true;
     const qint64 maintenant = MaintenantMs();
-    NoterProgres(*c, maintenant);
-    return !(EmissionLente(*c, maintenant) || ReceptionLente(*c, maintenant));
+    TPolitiqueFlux& politique = Politique();
+    NoterAcquittes(*c, maintenant);
+    return politique.SeVide(c->Ident, maintenant);
 }
 
-bool TCommunicationTcp::BudgetDepasse()
+void TCommunicationTcp::NoterAcquittes(TConnexionTcp& AConnexion, qint64 AMaintenant)
 {
+    if (!FPolitique || !AConnexion.Socket)
+        return;
+    TCompteursSocket compteurs;
+    if (LireCompteursSocket(int(AConnexion.Socket->socketDescriptor()), compteurs))
+        FPolitique->Acquittes(AConnexion.Ident, compteurs.Acquittes, compteurs.MssEmission, AMaintenant);
+    else
+        // Without the system's counts: what the socket handed it.
+        FPolitique->Acquittes(AConnexion.Ident, AConnexion.Ecrits - AConnexion.Socket->bytesToWrite(), 0,
+                              AMaintenant);
+}
+
+TPolitiqueFlux& TCommunicationTcp::Politique()
+{
+    if (!FPolitique)
+        FPolitique = std::make_unique<TPolitiqueFlux>();
+    TPolitiqueFlux::TReglages& r = FPolitique->Reglages();
     const TPoolCodec* pool = PoolCodec();
-    if (!pool)
+    r.Budget = pool ? pool->BudgetReception() : std::numeric_limits<int64_t>::max() / 4;
+    r.SeuilHaut = FSeuilHautEmissionConnexion;
+    r.ReponseAttendueMin = ReponseAttendueMin;
+    r.DebitDrainageMin = FDebitDrainageMin;
+    r.DelaiDrainage = FDelaiDrainage;
+    r.Fenetre = FFenetreProgres;
+    r.FenetreMax = FenetreProgresMax;
+    r.DelaiEcriture = FDelaiEcriture;
+    r.DelaiReponseAttendue = FDelaiReponseAttendue;
+    r.DelaiOubli = FDelaiOubli;
+    FPolitique->DefinirTotal(pool ? pool->OctetsReception() + pool->OctetsEmission() : 0);
+    return *FPolitique;
+}
+
+bool TCommunicationTcp::FluxCompte() const
+{
+    return FSeuilHautEmissionConnexion > 0;
+}
+
+bool TCommunicationTcp::RetenueFlux(const TConnexionTcp& AConnexion) const
+{
+    return FPolitique && FluxCompte() && FPolitique->Retenue(AConnexion.Ident);
+}
+
+bool TCommunicationTcp::PolitiqueRetient(TConnexionTcp& AConnexion)
+{
+    if (!FPolitique || !FluxCompte() || !FActif || AConnexion.Admise())
         return false;
-    // Once past it, down to three quarters: just under the budget, the link
-    // would have no room left to read the answers in, and the good clients
-    // would wait.
-    const int64_t tenus = pool->OctetsReception() + pool->OctetsEmission();
-    if (tenus > pool->BudgetReception()) {
-        FDelestageEnCours = true;
-    } else if (tenus <= pool->BudgetReception() / 4 * 3) {
-        FDelestageEnCours = false;
-        FNouveauDelestage = false;
+    return Politique().Lire(AConnexion.Ident, MaintenantMs()) != TPolitiqueFlux::TAttente::Aucune;
+}
+
+void TCommunicationTcp::TenirPolitique(TConnexionTcp& AConnexion)
+{
+    if (!FPolitique || !FluxCompte())
+        return;
+    TPolitiqueFlux::TTenu tenu;
+    tenu.File = AConnexion.FileComptee;
+    tenu.Lu = AConnexion.LuCompte;
+    tenu.Admis = AConnexion.Admis;
+    tenu.EnVol = TFilesCodec::OctetsEnVol(AConnexion.Codec);
+    tenu.TrameEnCours = AConnexion.TrameEnCours;
+    FPolitique->Tenir(AConnexion.Ident, tenu, MaintenantMs());
+}
+
+void TCommunicationTcp::AppliquerPolitique()
+{
+    if (!FPolitique || !FluxCompte() || !FActif)
+        return;
+    const qint64 maintenant = MaintenantMs();
+    for (const uint64_t i : FPolitique->PrendreRelectures(maintenant)) {
+        const auto it = FParIdent.find(i);
+        // Read now, or put in the round if the link is full.
+        if (it != FParIdent.end() && it->second->Socket)
+            PlanifierLecture(it->second->Socket);
     }
-    return FDelestageEnCours;
+    const bool plein = FPolitique->LienPlein(maintenant);
+    if (plein != FEnVolPlein) {
+        FEnVolPlein = plein;
+        if (plein)
+            DemarrerSurveillance();
+        AppliquerSuspension();
+    }
 }
 
 void TCommunicationTcp::DemarrerSurveillance()
@@ -1301,71 +1290,8 @@ void TCommunicationTcp::PlanifierDelestage()
 
 void TCommunicationTcp::Delester()
 {
-    TPoolCodec* pool = PoolCodec();
-    if (!pool || !FActif || FSeuilHautEmissionConnexion <= 0 || !BudgetDepasse())
-        return;
-    // Those that do not drain, the largest first (Envoy's overload action
-    // that resets the streams with the largest buffers); a client whose
-    // bytes move steadily, however slowly, is none of them. Nor is a queue
-    // while another that holds more stands still: a reader whose buffer
-    // opens in bursts looks still between them, one that reads nothing
-    // always does, and its turn comes within its window.
-    const qint64 maintenant = MaintenantMs();
-    struct TCandidat {
-        int64_t Tenu;
-        std::shared_ptr<TConnexionTcp> Connexion;
-        bool Lente;
-    };
-    std::vector<TCandidat> connexions;
-    // What moved is noted by the watch, which turns while the budget is
-    // spent.
-    for (const auto& [s, c] : FConnexions) {
-        if (!c->Socket || c->Coupee)
-            continue;
-        const bool lente = EmissionLente(*c, maintenant) || ReceptionLente(*c, maintenant);
-        if (lente || Immobile(*c, maintenant))
-            connexions.push_back({c->Tenu() + FFilesCodec->OctetsEnVol(c->Codec), c, lente});
-    }
-    std::sort(connexions.begin(), connexions.end(), [](const TCandidat& a, const TCandidat& b) {
-        return a.Tenu > b.Tenu;
-    });
-    bool plusGrandImmobile = false;
-    for (const TCandidat& candidat : connexions) {
-        if (!FActif || !BudgetDepasse())
-            break;
-        if (!candidat.Lente) {
-            plusGrandImmobile = true;
-            continue;
-        }
-        const std::shared_ptr<TConnexionTcp>& c = candidat.Connexion;
-        if (!c->Socket || c->Coupee || Connexion(c->Socket) != c.get())
-            continue;
-        // Bursts are a reader's: a sender's bytes come as it writes them.
-        const bool emission = EmissionLente(*c, maintenant);
-        if (emission && plusGrandImmobile)
-            continue;
-        const TProgres& p = emission ? c->Progres->Emission : c->Progres->Reception;
-        Couper(*c, QStringLiteral("budget de %1 octets dépassé (%2 tenus), la connexion ne se vide pas "
-                                  "(%3, immobile depuis %4 ms, moins de %5 octets/s sur %6 ms)")
-                       .arg(pool->BudgetReception())
-                       .arg(pool->OctetsReception() + pool->OctetsEmission())
-                       .arg(emission ? QStringLiteral("sa file") : QStringLiteral("sa trame"))
-                       .arg(p.Immobile(maintenant))
-                       .arg(FDebitDrainageMin)
-                       .arg(FenetreProgres(*c, emission)));
-    }
-}
-
-bool TCommunicationTcp::Immobile(const TConnexionTcp& AConnexion, qint64 AMaintenant) const
-{
-    if (!AConnexion.Progres)
-        return false;
-    // A queue that just formed has not shown yet that it moves.
-    const auto immobile = [&](const TProgres& p) {
-        return p.JamaisBouge() || p.Immobile(AMaintenant) >= FDelaiDrainage;
-    };
-    return (AConnexion.FileComptee > 0 && immobile(AConnexion.Progres->Emission))
-        || (AConnexion.ReceptionEnCours() && immobile(AConnexion.Progres->Reception));
+    // The cuts are the watch's: it runs now.
+    Surveiller();
 }
 
 void TCommunicationTcp::Surveiller()
@@ -1374,45 +1300,28 @@ void TCommunicationTcp::Surveiller()
         FTimerSurveillance->stop();
         return;
     }
-    bool suivre = false;
     const qint64 maintenant = MaintenantMs();
-    std::vector<std::shared_ptr<TConnexionTcp>> lents;
-    for (const auto& [s, c] : FConnexions) {
-        if (!c->Socket || c->Coupee)
+    TPolitiqueFlux& politique = Politique();
+    // What their peers acknowledged: only those that hold a queue.
+    for (const uint64_t i : politique.FilesSuivies())
+        if (const auto it = FParIdent.find(i); it != FParIdent.end())
+            NoterAcquittes(*it->second, maintenant);
+    for (const TPolitiqueFlux::TCoupe& coupe : politique.Surveiller(maintenant)) {
+        const auto it = FParIdent.find(coupe.Ident);
+        if (!FActif)
+            return;
+        if (it == FParIdent.end() || !it->second->Socket || it->second->Coupee)
             continue;
-        if (c->FileComptee > 0 || c->Retenue || c->LectureEnAttente || c->LuCompte > 0)
-            suivre = true;
-        // What moved since the last look: a window's worth is kept.
-        NoterProgres(*c, maintenant);
-        // Past its mark, its queue full, and nothing read for that long.
-        if (FDelaiEcriture > 0 && c->Retenue && c->FileComptee > 0 && c->Progres
-            && c->Progres->Emission.Immobile(maintenant) >= FDelaiEcriture)
-            lents.push_back(c);
+        Couper(*it->second, QString::fromStdString(coupe.Raison), coupe.Attendues);
     }
-    for (const std::shared_ptr<TConnexionTcp>& c : lents)
-        if (FActif && c->Socket && !c->Coupee && Connexion(c->Socket) == c.get())
-            Couper(*c, QStringLiteral("au-delà de sa marque, rien lu depuis %1 ms (délai d'écriture)")
-                           .arg(c->Progres->Emission.Immobile(maintenant)));
     if (!FActif)
         return;
-    if (BudgetDepasse()) {
-        Delester();
-        suivre = true;
-    }
-    // Room again: the connections that waited for it are read. The cap on
-    // the answers awaited is a wait of its own: once it has room, a newcomer
-    // it held is not left to wait for the non-readers' cut.
-    if (PoolCodec() && !FLecturesSuspendues && !ReponsesAttenduesPleines()) {
-        if (PlaceBudget(TFilesCodec::PlafondDecodage(0)))
-            ReprendreLectures();
-        else if (std::exchange(FAttentePlafond, false))
-            ReprendreNouveau();
-    }
-    if (!suivre)
+    AppliquerPolitique();
+    if (!politique.Actif())
         FTimerSurveillance->stop();
 }
 
-void TCommunicationTcp::Couper(TConnexionTcp& AConnexion, const QString& ARaison)
+void TCommunicationTcp::Couper(TConnexionTcp& AConnexion, const QString& ARaison, int64_t AAttendues)
 {
     const QPointer<QTcpSocket> socket = AConnexion.Socket;
     if (!socket)
@@ -1430,7 +1339,7 @@ void TCommunicationTcp::Couper(TConnexionTcp& AConnexion, const QString& ARaison
                                 .arg(AConnexion.LuCompte)
                                 .arg(AConnexion.Admis)
                                 .arg(FFilesCodec->OctetsEnVol(AConnexion.Codec))
-                                .arg(AConnexion.OctetsReponses);
+                                .arg(AAttendues);
     TTraceSimple::FormatterEtTracer(NomTraceReseau, QStringLiteral("TCommunicationTcp(%x) : connexion %s coupée : %s ; %s"),
                                     {quint64(quintptr(this)), qui, combien, ARaison}, 1);
     IPtr<IJournauxEvenements> journaux;
@@ -1450,11 +1359,18 @@ void TCommunicationTcp::Couper(TConnexionTcp& AConnexion, const QString& ARaison
 
 void TCommunicationTcp::SuspendreLectures(bool ASuspendre)
 {
+    FLienSature = ASuspendre;
+    AppliquerSuspension();
+}
+
+void TCommunicationTcp::AppliquerSuspension()
+{
+    const bool suspendre = FLienSature || FEnVolPlein;
     // The turns given go: once the link has room, those that come to wait
     // afresh go first, not those that held a turn.
-    if (ASuspendre && !FLecturesSuspendues)
+    if (suspendre && !FLecturesSuspendues)
         ++FGenerationTours;
-    if (std::exchange(FLecturesSuspendues, ASuspendre) && !ASuspendre) {
+    if (std::exchange(FLecturesSuspendues, suspendre) && !suspendre) {
         PlanifierTours();
         ReprendreLectures();
     }
@@ -1463,7 +1379,7 @@ void TCommunicationTcp::SuspendreLectures(bool ASuspendre)
 bool TCommunicationTcp::LectureRetenue(const QTcpSocket* ASocket) const
 {
     const TConnexionTcp* c = Connexion(ASocket);
-    return c && c->Retenue;
+    return c && RetenueFlux(*c);
 }
 
 void TCommunicationTcp::SuivreFileConnexion(QTcpSocket* ASocket, int64_t ATaille)
@@ -1476,153 +1392,59 @@ void TCommunicationTcp::SuivreFileConnexion(QTcpSocket* ASocket, int64_t ATaille
     // What the socket holds unsent counts too.
     const int64_t file = ATaille + ASocket->bytesToWrite();
     // In the budget, where it holds the others' reads back while it is spent.
+    Politique();
     CompterFileConnexion(*c, file);
-    // The answers on their way count against the mark, not in the budget:
-    // they are not here yet.
-    const int64_t taille = file + c->OctetsReponses;
-    if (!c->Retenue) {
-        // It waited for room for its own answers, all gone now: it is read.
-        if (taille == 0 && c->LectureEnAttente && !FLecturesSuspendues && FActif) {
-            c->LectureEnAttente = false;
-            PlanifierLecture(ASocket);
+    TenirPolitique(*c);
+    // Past its mark (its queue and the answers on their way): the policy's.
+    const bool retenue = FPolitique->Retenue(c->Ident);
+    if (retenue != c->Retenue) {
+        c->Retenue = retenue;
+        if (retenue) {
+            c->Bloquer(true);
+            DemarrerSurveillance();
+            TTraceSimple::FormatterEtTracer(NomTraceReseau,
+                                            QStringLiteral("TCommunicationTcp(%x) : %d octets en attente d'émission "
+                                                           "et %d de réponses attendues, lecture de la connexion "
+                                                           "suspendue"),
+                                            {quint64(quintptr(this)), qlonglong(file),
+                                             qlonglong(FPolitique->Attendues(c->Ident))},
+                                            2);
+        } else {
+            // What the drained queue held goes back to the system.
+            RendreMemoireLibre();
+            if (FActif)
+                PlanifierLecture(ASocket);
         }
-        if (taille <= FSeuilHautEmissionConnexion)
-            return;
-        c->Retenue = true;
-        c->Bloquer(true);
-        DemarrerSurveillance();
-        TTraceSimple::FormatterEtTracer(NomTraceReseau,
-                                        QStringLiteral("TCommunicationTcp(%x) : %d octets en attente d'émission "
-                                                       "et %d de réponses attendues, lecture de la connexion "
-                                                       "suspendue"),
-                                        {quint64(quintptr(this)), qlonglong(file), qlonglong(taille - file)}, 2);
-        return;
     }
-    if (taille > FSeuilHautEmissionConnexion / 2)
-        return;
-    c->Retenue = false;
-    // What the drained queue held goes back to the system.
-    RendreMemoireLibre();
-    if (FActif)
-        PlanifierLecture(ASocket);
+    AppliquerPolitique();
 }
 
 
-void TCommunicationTcp::AttendreReponse(QTcpSocket* ASocket, int64_t AOctets)
+void TCommunicationTcp::OrdrePorte(QTcpSocket* ASocket, int64_t AOctets, bool AReponse)
 {
     if (FSeuilHautEmissionConnexion <= 0 || !ASocket)
         return;
     TConnexionTcp* c = Connexion(ASocket);
     if (!c)
         return;
-    // Before its first answer, a client's answers may be any size: a
-    // quarter of its mark each, so that one that never reads has a few
-    // orders on their way, not a queue of them ahead of everyone's.
-    const int64_t estimee = c->ReponseVue ? c->ReponseConnue : FSeuilHautEmissionConnexion / 4;
-    ChangerReponsesAttendues(*c, [&] {
-        c->AttendreReponse(std::max({AOctets, ReponseAttendueMin, estimee}), MaintenantMs());
-        return true;
-    });
-    const int periode = std::max(FDelaiReponseAttendue / 10, 1);
-    if (!FTimerReponsesAttendues->isActive() || FTimerReponsesAttendues->interval() != periode)
-        FTimerReponsesAttendues->start(periode);
+    Politique().OrdrePorte(c->Ident, AOctets, AReponse, MaintenantMs());
+    DemarrerSurveillance();
     ReevaluerFileConnexion(ASocket);
 }
 
 void TCommunicationTcp::ReponseArrivee(QTcpSocket* ASocket, int64_t ATaille)
 {
     TConnexionTcp* c = Connexion(ASocket);
-    if (!c)
+    if (!c || FSeuilHautEmissionConnexion <= 0)
         return;
-    MesurerDebitReponses(c->Reponses.empty() ? 0 : c->Reponses.front().first);
-    if (ChangerReponsesAttendues(*c, [&] { return c->ReponseArrivee(ATaille); }))
-        ReevaluerFileConnexion(ASocket);
-}
-
-void TCommunicationTcp::MesurerDebitReponses(int64_t ARendus)
-{
-    const qint64 maintenant = MaintenantMs();
-    TDebitReponses& d = FDebitReponses;
-    if (d.T < 0) {
-        d = {maintenant, 0, FReponsesAttendues > 0, d.Debit};
-        return;
-    }
-    d.Rendus += ARendus;
-    if (maintenant - d.T < 250)
-        return;
-    const int64_t echantillon = d.Rendus * 1000 / (maintenant - d.T);
-    // Answers awaited all along: what came is all the main server gives.
-    if (d.Attendues)
-        d.Debit = d.Debit > 0 ? (d.Debit + echantillon) / 2 : echantillon;
-    else if (echantillon > d.Debit)
-        d.Debit = echantillon;
-    d = {maintenant, 0, FReponsesAttendues > 0, d.Debit};
-}
-
-int64_t TCommunicationTcp::PlafondReponsesAttendues() const
-{
-    const TPoolCodec* pool = PoolCodec();
-    if (!pool)
-        return 0;
-    const int64_t max = pool->BudgetReception() / 4;
-    return std::clamp(FDebitReponses.Debit * FDelaiReponsesAttendues / 1000,
-                      std::min(PlafondReponsesAttenduesMin, max), max);
-}
-
-bool TCommunicationTcp::ChangerReponsesAttendues(TConnexionTcp& AConnexion, const std::function<bool()>& AChangement)
-{
-    const int64_t avant = AConnexion.OctetsReponses;
-    const bool change = AChangement();
-    const int64_t delta = AConnexion.OctetsReponses - avant;
-    if (delta == 0)
-        return change;
-    FReponsesAttendues += delta;
-    if (FReponsesAttendues <= 0)
-        FDebitReponses.Attendues = false;
-    // Fewer awaited: those that waited for it are read again at the watch's
-    // next look.
-    if (delta < 0 && FAttenduesPleines)
-        DemarrerSurveillance();
-    return change;
-}
-
-bool TCommunicationTcp::ReponsesAttenduesPleines()
-{
-    if (!PoolCodec())
-        return false;
-    // A main server that stopped answering: its pace falls.
-    if (FReponsesAttendues > 0)
-        MesurerDebitReponses(0);
-    const int64_t plafond = PlafondReponsesAttendues();
-    if (FReponsesAttendues > plafond)
-        FAttenduesPleines = true;
-    else if (FReponsesAttendues <= plafond / 4 * 3)
-        FAttenduesPleines = false;
-    return FAttenduesPleines;
+    Politique().ReponseRecue(c->Ident, ATaille, MaintenantMs());
+    ReevaluerFileConnexion(ASocket);
 }
 
 int64_t TCommunicationTcp::OctetsReponsesAttendues(const QTcpSocket* ASocket) const
 {
     const TConnexionTcp* c = Connexion(ASocket);
-    return c ? c->OctetsReponses : 0;
-}
-
-void TCommunicationTcp::OublierReponsesPerimees()
-{
-    const qint64 limite = MaintenantMs() - FDelaiReponseAttendue;
-    std::vector<QPointer<QTcpSocket>> changes;
-    bool attendues = false;
-    for (const auto& [s, c] : FConnexions) {
-        TConnexionTcp& connexion = *c;
-        if (ChangerReponsesAttendues(connexion, [&] { return connexion.OublierReponsesAvant(limite); }))
-            changes.emplace_back(c->Socket);
-        attendues = attendues || !c->Reponses.empty();
-    }
-    if (!attendues)
-        FTimerReponsesAttendues->stop();
-    for (const QPointer<QTcpSocket>& s : changes)
-        if (s)
-            ReevaluerFileConnexion(s);
+    return c && FPolitique ? FPolitique->Attendues(c->Ident) : 0;
 }
 
 void TCommunicationTcp::ReevaluerFileConnexion(QTcpSocket* ASocket)
@@ -1725,8 +1547,11 @@ int64_t TCommunicationTcp::EcrireMorceau(QTcpSocket* ASocket, const char* ADonne
             do
                 n = ::send(int(descripteur), ADonnees, size_t(morceau), MSG_NOSIGNAL | MSG_DONTWAIT);
             while (n < 0 && errno == EINTR);
-            if (n > 0)
+            if (n > 0) {
+                if (TConnexionTcp* c = Connexion(ASocket))
+                    c->Ecrits += n;
                 return n;
+            }
             // Full or failed: the socket's buffer takes the bytes, and its
             // notifier reports what the system says of them.
         }
@@ -1735,6 +1560,9 @@ int64_t TCommunicationTcp::EcrireMorceau(QTcpSocket* ASocket, const char* ADonne
     if (bloc <= 0)
         return 0;
     const qint64 n = ASocket->write(ADonnees, std::min(morceau, bloc));
+    if (n > 0)
+        if (TConnexionTcp* c = Connexion(ASocket))
+            c->Ecrits += n;
     return std::max<qint64>(n, 0);
 }
 

@@ -9,6 +9,7 @@
 #include "net/transport/CommunicationIp.h"
 #include "net/transport/ConnexionTcp.h"
 #include "net/transport/FilesCodec.h"
+#include "net/transport/PolitiqueFlux.h"
 #include "net/wire/BufferDynamique.h"
 #include "net/wire/TraceSimple.h"
 
@@ -174,35 +175,23 @@ class TCommunicationTcp : public TCommunicationIp {
     // The server's, for each of its clients.
     static constexpr int64_t SeuilHautEmissionConnexionDefaut = int64_t(4) << 20;
     bool LectureRetenue(const QTcpSocket* ASocket) const;
-    // An order of this connection carried elsewhere, whose answer will come
-    // back to it: until it comes, it counts against the connection's own
-    // mark as its size, at least ReponseAttendueMin (so that small orders
-    // are not counted at nothing; a client pipelining 32 of them is not
-    // held), at least the size of the last answer that came to it (answers
-    // larger than their orders), and a quarter of the mark before its first
-    // one. A client that floods orders it never reads the answers of is
-    // then held before those answers arrive, not after.
-    void AttendreReponse(QTcpSocket* ASocket, int64_t AOctets);
-    // The oldest answer it awaits came, ATaille bytes: those still awaited,
-    // and the next ones, count at least as much.
+    // An order of this connection carried up the link (AOctets long), which
+    // asks for an answer or not: the policy (PolitiqueFlux.h) counts the
+    // answer against the connection's mark before it comes, and the order
+    // at the main server until it is known read.
+    void OrdrePorte(QTcpSocket* ASocket, int64_t AOctets, bool AReponse);
+    void AttendreReponse(QTcpSocket* ASocket, int64_t AOctets) { OrdrePorte(ASocket, AOctets, true); }
+    // An answer for it came down the link, ATaille bytes.
     void ReponseArrivee(QTcpSocket* ASocket, int64_t ATaille = 0);
     int64_t OctetsReponsesAttendues(const QTcpSocket* ASocket) const;
-    // What every connection awaits, together, is held to what the main
-    // server answers in FDelaiReponsesAttendues ms (its answers come in the
-    // order of their orders: a newcomer's waits behind all of them), at
-    // least PlafondReponsesAttenduesMin, at most a quarter of the pool's
-    // budget. Past it, a client with answers awaited or unread, or never
-    // answered yet, is not read; one that has read all it was answered is;
-    // read again at three quarters of it, the latest to wait first. Each
-    // client's mark is no bound once many clients share the link.
-    int64_t OctetsReponsesAttenduesTotal() const { return FReponsesAttendues; }
-    int64_t PlafondReponsesAttendues() const;
-    int FDelaiReponsesAttendues = 1000;
-    static constexpr int64_t PlafondReponsesAttenduesMin = int64_t(4) << 20;
+    int64_t OctetsReponsesAttenduesTotal() const { return FPolitique ? FPolitique->Attendues() : 0; }
+    int64_t PlafondReponsesAttendues() const { return FPolitique ? FPolitique->PlafondAttendues() : 0; }
     static constexpr int64_t ReponseAttendueMin = 64 * 1024;
-    // An answer not come by then no longer counts (the sender gave up
-    // waiting for it as long).
+    // An answer not come by then no longer counts at all; one whose order
+    // the main server is known to have read without answering, FDelaiOubli
+    // ms after.
     int FDelaiReponseAttendue = 300000;
+    int FDelaiOubli = 2000;
     // Memory held per connection for what it sent (its buffer with its
     // overhead, its frames in the pool): one frame of the largest size, and
     // room for the chunks' overhead.
@@ -452,17 +441,28 @@ private:
     int64_t OctetsNonLus(QTcpSocket* ASocket);
     void NoterLectureEnAttente(TConnexionTcp& AConnexion);
     void ReprendreLectures();
-    // The budget spent and the cap on the answers awaited with room again:
-    // one newcomer the cap held (never answered, holding nothing), the one
-    // that sent least, is read; one until the budget is down to three
-    // quarters again (FNouveauDelestage: one read may bring it a mark's
-    // worth of answers). The others wait for the budget: a crowd that
-    // never read is not let past it.
-    void ReprendreNouveau();
-    bool FNouveauDelestage = false;
     // Where the reads resumed start (the table's order is the same each
     // time: the first ones would refill what drained, every time).
     size_t FRotationReprise = 0;
+    // The flow rules (who is read, what goes up the link, whom to cut), on
+    // the connections the budget counts: made at each activation, so that a
+    // transport turned off and on again is what it was at its start.
+    std::unique_ptr<TPolitiqueFlux> FPolitique;
+    std::unordered_map<uint64_t, TConnexionTcp*> FParIdent;
+    uint64_t FIdentSuivant = 0;
+    // Its settings as the transport's fields hold them now.
+    TPolitiqueFlux& Politique();
+    // The rules apply: a server's clients on the pool, with their mark.
+    bool FluxCompte() const;
+    // What the connection holds, told to the policy.
+    void TenirPolitique(TConnexionTcp& AConnexion);
+    // The policy's waits that ended, and its link full or not.
+    void AppliquerPolitique();
+    // The link's queue past its mark (its owner says), or the orders at the
+    // main server past their bound (the policy says): frames wait.
+    bool FLienSature = false;
+    bool FEnVolPlein = false;
+    void AppliquerSuspension();
     // The link is full, or connections wait for it: their frames go in
     // turns, one per connection and turn, in the order they came to wait
     // (round robin). A client that sends one order waits one round, not
@@ -508,22 +508,16 @@ private:
     void Delester();
     void Surveiller();
     void DemarrerSurveillance();
-    // Past the budget, and until it is down to three quarters of it.
-    bool BudgetDepasse();
-    // What moved on the connection, noted from the system's counts, each
-    // way that has something waiting to move.
-    void NoterProgres(TConnexionTcp& AConnexion, qint64 AMaintenant);
-    qint64 FenetreProgres(const TConnexionTcp& AConnexion, bool AEmission) const;
-    // Its queue, or its frame under way, does not drain (above).
-    bool EmissionLente(TConnexionTcp& AConnexion, qint64 AMaintenant);
-    bool ReceptionLente(TConnexionTcp& AConnexion, qint64 AMaintenant);
-    // Its queue, or its frame under way, stands still: nothing moved for
-    // FDelaiDrainage ms, or since it began to be watched.
-    bool Immobile(const TConnexionTcp& AConnexion, qint64 AMaintenant) const;
-    bool FDelestageEnCours = false;
+    // What its peer acknowledged of its queue, from the system's counts (or
+    // what was written to it, without them), told to the policy.
+    void NoterAcquittes(TConnexionTcp& AConnexion, qint64 AMaintenant);
+    // The policy holds the connection's frames back now.
+    bool PolitiqueRetient(TConnexionTcp& AConnexion);
+    // Past its mark (its queue and the answers on their way).
+    bool RetenueFlux(const TConnexionTcp& AConnexion) const;
     // Cut (its queue dropped, its connection closed), journalled with who,
     // how much it held and why.
-    void Couper(TConnexionTcp& AConnexion, const QString& ARaison);
+    void Couper(TConnexionTcp& AConnexion, const QString& ARaison, int64_t AAttendues);
     // Its read-ahead in the budget, at what its buffer holds now.
     void CompterLu(TConnexionTcp& AConnexion, TBufferDynamique& ABuffer);
     std::unique_ptr<QTimer> FTimerSurveillance;
@@ -550,8 +544,6 @@ private:
     std::unique_ptr<QTimer> FTimerSaturation;
     // A connection's queue against its own marks.
     void SuivreFileConnexion(QTcpSocket* ASocket, int64_t ATaille);
-    std::unique_ptr<QTimer> FTimerReponsesAttendues;
-    void OublierReponsesPerimees();
     void ReevaluerFileConnexion(QTcpSocket* ASocket);
     void CompterFileConnexion(TConnexionTcp& AConnexion, int64_t ATaille);
     // Room in the pool's budget for AOctets more; a transport whose queues
@@ -559,26 +551,6 @@ private:
     bool PlaceBudget(int64_t AOctets) const;
     bool FEmissionSaturee = false;
     TCrochet<void(TCommunicationTcp*, bool)> FSurSaturationEmission;
-    int64_t FReponsesAttendues = 0;
-    bool FAttenduesPleines = false;
-    // Some wait for the cap: once it has room the watch reads them, or,
-    // while the budget is spent, one of them (ReprendreNouveau).
-    bool FAttentePlafond = false;
-    // Past the cap, and until down to three quarters of it.
-    bool ReponsesAttenduesPleines();
-    // The answers' pace: the awaited bytes their coming retired per
-    // second, measured while answers were awaited all along.
-    struct TDebitReponses {
-        qint64 T = -1;
-        int64_t Rendus = 0;
-        bool Attendues = false;
-        int64_t Debit = 0;
-    };
-    TDebitReponses FDebitReponses;
-    void MesurerDebitReponses(int64_t ARendus);
-    // AChangement changes the connection's answers awaited: the total
-    // follows. Answers what AChangement answers.
-    bool ChangerReponsesAttendues(TConnexionTcp& AConnexion, const std::function<bool()>& AChangement);
     TCrochet<void(TCommunicationTcp*)> FSurPerteLien;
 
     // Batch buffers kept for the next batches: freed after each send and

@@ -456,12 +456,12 @@ bool TCommunicationTcpServeur::TrouverClientConnecte(int32_t AIdent, Cardinal& A
     return FTableClientConnecte && FTableClientConnecte->TrouverDIdent(AIdent, ANumero, AClient);
 }
 
-void TCommunicationTcpServeur::NoterReponseAttendue(int32_t AIdentConnexion, int64_t AOctets)
+void TCommunicationTcpServeur::NoterOrdrePorte(int32_t AIdentConnexion, int64_t AOctets, bool AReponse)
 {
     Cardinal n = 0;
     TypeClientIP c;
     if (TrouverClientConnecte(AIdentConnexion, n, c) && c.SocketClient)
-        AttendreReponse(c.SocketClient, AOctets);
+        OrdrePorte(c.SocketClient, AOctets, AReponse);
 }
 
 void TCommunicationTcpServeur::NoterReponseRecue(int32_t AIdentConnexion, int64_t AOctets)

@@ -94,10 +94,11 @@ class TCommunicationTcpServeur : public TCommunicationTcp {
     void ClientNumeroDeconnecte(Cardinal ANumeroClientConnecte, bool ANotifier);
     void GestionGenreBaseDemandee(int32_t AIdentConnexion, TypeGenreBaseDemandee AGenre, const QString& ANomBase);
     void AjouterClientAContacter(const TypeDefClientAContacter& AClient);
-    // An order of client AIdentConnexion of AOctets carried elsewhere, whose
-    // answer comes back to it (AttendreReponse), and that answer's arrival
-    // (its size).
-    void NoterReponseAttendue(int32_t AIdentConnexion, int64_t AOctets);
+    // An order of client AIdentConnexion of AOctets carried up the link,
+    // whose answer comes back to it or not (OrdrePorte), and an answer's
+    // arrival (its size).
+    void NoterOrdrePorte(int32_t AIdentConnexion, int64_t AOctets, bool AReponse);
+    void NoterReponseAttendue(int32_t AIdentConnexion, int64_t AOctets) { NoterOrdrePorte(AIdentConnexion, AOctets, true); }
     void NoterReponseRecue(int32_t AIdentConnexion, int64_t AOctets = 0);
 
     // Orders sent by the server.

@@ -10,7 +10,6 @@
 // the roles read them. Main thread only.
 
 #include "net/transport/FilesCodec.h"
-#include "net/transport/ProgresSocket.h"
 
 #include <QByteArray>
 #include <QElapsedTimer>
@@ -61,49 +60,6 @@ public:
     // Its queue's bytes (and its socket's unsent ones) counted in the budget.
     int64_t FileComptee = 0;
 
-    // The answers it awaits from elsewhere, oldest first: their counted
-    // size and when the order went.
-    std::deque<std::pair<int64_t, qint64>> Reponses;
-    int64_t OctetsReponses = 0;
-    void AttendreReponse(int64_t AOctets, qint64 AMaintenant)
-    {
-        Reponses.emplace_back(AOctets, AMaintenant);
-        OctetsReponses += AOctets;
-    }
-    // The oldest came; false when none was awaited. Answers larger than
-    // their orders: those still awaited count at least as much as the one
-    // that came (ATaille bytes), and the next ones too.
-    bool ReponseArrivee(int64_t ATaille = 0)
-    {
-        if (Reponses.empty())
-            return false;
-        OctetsReponses -= Reponses.front().first;
-        Reponses.pop_front();
-        ReponseConnue = ATaille;
-        ReponseVue = true;
-        for (auto& [octets, depuis] : Reponses)
-            if (octets < ATaille) {
-                OctetsReponses += ATaille - octets;
-                octets = ATaille;
-            }
-        return true;
-    }
-    // The size of the last answer that came: the next orders' answers are
-    // counted at least as much. Before the first one, an answer's size is
-    // not known.
-    int64_t ReponseConnue = 0;
-    bool ReponseVue = false;
-    // Those awaited since before ALimite no longer count; true when any went.
-    bool OublierReponsesAvant(qint64 ALimite)
-    {
-        const size_t avant = Reponses.size();
-        while (!Reponses.empty() && Reponses.front().second <= ALimite) {
-            OctetsReponses -= Reponses.front().first;
-            Reponses.pop_front();
-        }
-        return Reponses.size() != avant;
-    }
-
     // Bytes gathered while the pool is busy, sent in one call at the loop's
     // next turn.
     bool LotOuvert = false;
@@ -122,40 +78,28 @@ public:
     // Not read by the relay now (its mark, room in the budget, the link
     // full): its stalls do not count meanwhile.
     bool Bloquee = false;
-    // What its peer acknowledged of what it was sent, and what came from
-    // it while it was read, watched while its queue holds bytes or a frame
-    // of it is under way: whether it drains is judged by the bytes that
-    // moved over a window, not by when an event came. Made when first
-    // needed: an idle client carries none.
-    struct TSuiviProgres {
-        TProgres Emission;
-        TProgres Reception;
-        int MssEmission = 0;
-    };
-    std::unique_ptr<TSuiviProgres> Progres;
+    // Its name in the flow policy, and the bytes read from it so far (its
+    // frame's progress is seen on its reads).
+    uint64_t Ident = 0;
+    int64_t RecusTotal = 0;
+    // Bytes handed to the system so far: without its counts, what was
+    // acknowledged is taken as this less what the socket still holds.
+    int64_t Ecrits = 0;
     // Cut for the budget or its write time-out, once.
     bool Coupee = false;
 
     // What it holds that the budget counts: its queue, its read-ahead, its
     // frame admitted (its frames in the pool count in the pool).
     int64_t Tenu() const { return FileComptee + LuCompte + Admis; }
-    // A frame of it is under way while it is read: what comes of it is
-    // watched.
-    bool ReceptionEnCours() const { return (Admise() || TrameEnCours) && !Bloquee; }
-    // The relay stops reading it (ABloquee), or reads it again: its stall
-    // clock counts only the time it is read.
+    // The relay stops reading it (ABloquee), or reads it again: a frame's
+    // stall time counts only while it is read.
     void Bloquer(bool ABloquee)
     {
         if (Bloquee == ABloquee)
             return;
         Bloquee = ABloquee;
-        if (!ABloquee) {
-            if (Admise())
-                AdmisDepuis.start();
-            // What came while it was not read says nothing of its sender.
-            if (Progres)
-                Progres->Reception.Oublier();
-        }
+        if (!ABloquee && Admise())
+            AdmisDepuis.start();
     }
 
     // Its slots and its frames in the codec queues.

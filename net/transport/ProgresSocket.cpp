@@ -34,6 +34,7 @@ void TProgres::Noter(qint64 AMaintenant, int64_t AValeur, qint64 AFenetre)
         FDebut = AMaintenant;
         FMouvement = AMaintenant;
         FPauseDepuis = AMaintenant;
+        FPauseMax = 0;
         FValeur = AValeur;
         FMarques[0] = {AMaintenant, AValeur};
         FNombre = 1;

@@ -32,8 +32,12 @@ public:
     // A note of the count. Unwatched for longer than twice the window (its
     // queue was empty, it was not read), it starts again from this note.
     void Noter(qint64 AMaintenant, int64_t AValeur, qint64 AFenetre);
-    // Forget what was noted: the next note starts afresh.
-    void Oublier() { FDebut = -1; }
+    // Forget what was noted, its pauses too: the next note starts afresh.
+    void Oublier()
+    {
+        FDebut = -1;
+        FPauseMax = 0;
+    }
     bool Surveille() const { return FDebut >= 0; }
     // Watched for a whole window at least, it moved fewer than ADebit bytes
     // per second over its last one.

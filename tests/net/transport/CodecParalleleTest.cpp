@@ -779,12 +779,11 @@ TEST(CodecParalleleTcp, AWellBehavedClientIsServedWhileNonReadersFillTheBudget)
     EXPECT_TRUE(serveur.rapports.isEmpty()) << serveur.rapports.join(u'\n').toStdString();
 }
 
-// Newcomers (never answered yet) wait while the answers all clients await
-// are past their cap. Once they have come, one of them is read even though
-// the budget is still spent by non-readers that are not cut yet: the one
-// that sent least (one order, not a backlog), the latest to wait among
-// those. One until the budget has room again: a crowd of them is not let
-// past it, and the others wait for it.
+// Newcomers (never answered yet) wait while the budget is spent and an
+// answer of unknown size is on its way: one such answer at a time for the
+// whole relay. Once it has come they are read, though the budget is still
+// spent by non-readers that are not cut yet: a crowd of newcomers does not
+// wait for the attack to end.
 TEST(CodecParalleleTcp, NewcomersHeldByTheAwaitedAnswersAreReadOnceTheyCome)
 {
     BancEcho serveur(2, 0);
@@ -826,16 +825,12 @@ TEST(CodecParalleleTcp, NewcomersHeldByTheAwaitedAnswersAreReadOnceTheyCome)
             r += n->reponses.isEmpty() ? u'.' : u'R';
         return r;
     };
-    const QString attendu = QString(Nouveaux - 2, u'.') + QStringLiteral("R.");
-    EXPECT_TRUE(AttendreQue([&] { return repondus() == attendu; }, 5000)) << repondus().toStdString();
-    AttendreQue([] { return false; }, 1500);
-    EXPECT_EQ(repondus(), attendu);
+    EXPECT_TRUE(AttendreQue([&] { return repondus() == QString(Nouveaux, u'R'); }, 5000))
+        << repondus().toStdString();
     EXPECT_FALSE(serveur.pool->PlaceReception(trame));
     EXPECT_EQ(serveur.s.ConnexionsDelestees(), 0);
-    // The budget given back, the others are read too.
     for (auto& m : muets)
         m->Lire();
-    EXPECT_TRUE(AttendreQue([&] { return repondus() == QString(Nouveaux, u'R'); }, 30000)) << repondus().toStdString();
 }
 
 // Once the budget is spent, the connection that holds the most and does not
@@ -1080,10 +1075,10 @@ TEST(CodecParalleleTcp, AReaderStillBetweenItsBurstsIsKeptWhileLargerOnesStandSt
 }
 
 // Small orders whose answers are large (a base or a file downloaded), for a
-// client that reads none: before its first answer each counts a quarter of
-// its mark, then at least as the answers that came, not at their orders'
-// size; so it is held after a few, not after its whole read-ahead, and its
-// write time-out closes it; the room comes back.
+// client that reads none: before its first answer one goes (its answer may
+// be of any size), then each counts at least as the answers that came, not
+// at their orders' size; so it is held after a few, not after its whole
+// read-ahead, and its write time-out closes it; the room comes back.
 TEST(CodecParalleleTcp, AnswersLargerThanTheirOrdersCountAsTheyCome)
 {
     BancEcho serveur(2, 0);
@@ -1126,13 +1121,14 @@ TEST(CodecParalleleTcp, AnswersLargerThanTheirOrdersCountAsTheyCome)
     ASSERT_TRUE(muet.Connecter(serveur));
     QTcpSocket* const cote = CoteServeur(serveur, muet.Ident);
     ASSERT_NE(cote, nullptr);
-    // 32 orders of 1 KiB each, read ahead at once. Before its first answer,
-    // each counts a quarter of its 4 MiB mark: four reach it, the fifth
-    // passes it and the rest wait (at 64 KiB each, all 32 went, and their
-    // 32 MiB of answers would come).
+    // 32 orders of 1 KiB each, read ahead at once. Before its first answer
+    // one goes and the rest wait for it (at 64 KiB each, all 32 went, and
+    // their 32 MiB of answers would come).
     muet.Envoyer(32, 1024, OrdreGrand);
-    ASSERT_TRUE(AttendreQue([&] { return serveur.s.LectureRetenue(cote); })) << serveur.recus;
-    EXPECT_EQ(serveur.recus, 5);
+    ASSERT_TRUE(AttendreQue([&] { return serveur.recus == 1; })) << serveur.recus;
+    AttendreQue([] { return false; }, 300);
+    EXPECT_EQ(serveur.recus, 1);
+    EXPECT_FALSE(serveur.s.LectureRetenue(cote));
     // The answers come, at 1 MiB: the next orders count as much, it is held
     // again, reads nothing, and its write time-out closes it; the room
     // comes back.

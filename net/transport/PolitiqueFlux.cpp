@@ -1,0 +1,698 @@
+#include "net/transport/PolitiqueFlux.h"
+
+#include <algorithm>
+#include <utility>
+
+namespace sorv {
+
+TPolitiqueFlux::TConnexion* TPolitiqueFlux::Trouver(TIdent AIdent)
+{
+    const auto it = FConnexions.find(AIdent);
+    return it == FConnexions.end() ? nullptr : &it->second;
+}
+
+const TPolitiqueFlux::TConnexion* TPolitiqueFlux::Trouver(TIdent AIdent) const
+{
+    const auto it = FConnexions.find(AIdent);
+    return it == FConnexions.end() ? nullptr : &it->second;
+}
+
+void TPolitiqueFlux::MettreAJourActive(TIdent AIdent, const TConnexion& AConnexion)
+{
+    const bool active = !AConnexion.Coupee
+        && (AConnexion.Tenu.File > 0 || AConnexion.OctetsReponses > 0 || !AConnexion.Reponses.empty()
+            || AConnexion.Retenue || AConnexion.Attente != TAttente::Aucune);
+    if (active)
+        FActives.insert(AIdent);
+    else
+        FActives.erase(AIdent);
+}
+
+void TPolitiqueFlux::Ouvrir(TIdent AIdent, TInstant)
+{
+    FConnexions.try_emplace(AIdent);
+}
+
+void TPolitiqueFlux::Fermer(TIdent AIdent, TInstant AMaintenant)
+{
+    TConnexion* c = Trouver(AIdent);
+    if (!c)
+        return;
+    FTenus -= c->Tenu.Total();
+    OublierAttendues(*c);
+    FConnexions.erase(AIdent);
+    FActives.erase(AIdent);
+    FEnAttente.erase(AIdent);
+    EvaluerBudget();
+    EvaluerPlafond();
+}
+
+void TPolitiqueFlux::Tenir(TIdent AIdent, const TTenu& ATenu, TInstant AMaintenant)
+{
+    TConnexion* c = Trouver(AIdent);
+    if (!c)
+        return;
+    const bool fileAvant = c->Tenu.File > 0;
+    FTenus += ATenu.Total() - c->Tenu.Total();
+    c->Tenu = ATenu;
+    // A queue that starts to fill is watched from now; one that emptied
+    // says nothing more of its reader (its pauses go with it).
+    if (!fileAvant && ATenu.File > 0)
+        c->Emission.Noter(AMaintenant, c->Acquittes, FenetreDe(*c, true));
+    else if (fileAvant && ATenu.File <= 0)
+        c->Emission.Oublier();
+    if (!ReceptionSuivie(*c))
+        c->Reception.Oublier();
+    else if (!c->Reception.Surveille())
+        c->Reception.Noter(AMaintenant, c->RecusTotal, FenetreDe(*c, false));
+    const int64_t marque = c->Tenu.File + c->OctetsReponses;
+    if (FReglages.SeuilHaut > 0) {
+        if (!c->Retenue && marque > FReglages.SeuilHaut)
+            c->Retenue = true;
+        else if (c->Retenue && marque <= FReglages.SeuilHaut / 2)
+            c->Retenue = false;
+    }
+    MettreAJourActive(AIdent, *c);
+    EvaluerBudget();
+    Reevaluer(AIdent);
+}
+
+void TPolitiqueFlux::TenirAilleurs(int64_t AOctets)
+{
+    FAilleurs = AOctets;
+    EvaluerBudget();
+}
+
+void TPolitiqueFlux::DefinirTotal(int64_t AOctets)
+{
+    FTotalConnu = AOctets;
+    EvaluerBudget();
+}
+
+void TPolitiqueFlux::Acquittes(TIdent AIdent, int64_t ATotal, int AMss, TInstant AMaintenant)
+{
+    TConnexion* c = Trouver(AIdent);
+    if (!c)
+        return;
+    c->Acquittes = ATotal;
+    if (AMss > 0)
+        c->Mss = AMss;
+    if (c->Tenu.File > 0)
+        c->Emission.Noter(AMaintenant, ATotal, FenetreDe(*c, true));
+}
+
+void TPolitiqueFlux::Recus(TIdent AIdent, int64_t ATotal, TInstant AMaintenant)
+{
+    TConnexion* c = Trouver(AIdent);
+    if (!c)
+        return;
+    c->RecusTotal = ATotal;
+    if (ReceptionSuivie(*c))
+        c->Reception.Noter(AMaintenant, ATotal, FenetreDe(*c, false));
+}
+
+void TPolitiqueFlux::Bloquer(TIdent AIdent, bool ABloquee, TInstant AMaintenant)
+{
+    TConnexion* c = Trouver(AIdent);
+    if (!c || c->Bloquee == ABloquee)
+        return;
+    c->Bloquee = ABloquee;
+    // What came while it was not read says nothing of its sender.
+    c->Reception.Oublier();
+    if (!ABloquee && ReceptionSuivie(*c))
+        c->Reception.Noter(AMaintenant, c->RecusTotal, FenetreDe(*c, false));
+}
+
+bool TPolitiqueFlux::ReceptionSuivie(const TConnexion& AConnexion) const
+{
+    return (AConnexion.Tenu.Admis > 0 || AConnexion.Tenu.TrameEnCours) && !AConnexion.Bloquee;
+}
+
+void TPolitiqueFlux::AjouterAttendues(TConnexion& AConnexion, int64_t ADelta)
+{
+    AConnexion.OctetsReponses += ADelta;
+    FAttendues += ADelta;
+}
+
+void TPolitiqueFlux::LibererInconnue(TAttendue& AAttendue)
+{
+    // Its slot for an answer of unknown size is free.
+    if (!std::exchange(AAttendue.Inconnue, false))
+        return;
+    if (FInconnues > 0 && --FInconnues < FReglages.InconnuesMax)
+        FRelireTous = true;
+}
+
+void TPolitiqueFlux::RetirerAttendue(TConnexion& AConnexion, size_t AIndex)
+{
+    LibererInconnue(AConnexion.Reponses[AIndex]);
+    AjouterAttendues(AConnexion, -AConnexion.Reponses[AIndex].Octets);
+    AConnexion.Reponses.erase(AConnexion.Reponses.begin() + std::ptrdiff_t(AIndex));
+}
+
+void TPolitiqueFlux::OublierAttendues(TConnexion& AConnexion)
+{
+    while (!AConnexion.Reponses.empty())
+        RetirerAttendue(AConnexion, 0);
+}
+
+void TPolitiqueFlux::OrdrePorte(TIdent AIdent, int64_t AOctets, bool AReponse, TInstant AMaintenant)
+{
+    TConnexion* c = Trouver(AIdent);
+    const uint64_t sequence = ++FSequence;
+    if (FEnVol.empty()) {
+        FDebitDepuis = AMaintenant;
+        FDernierRetrait = AMaintenant;
+    }
+    // Before its first answer, its size is not known: a quarter of the mark.
+    const bool attendue = c && AReponse && FReglages.SeuilHaut > 0;
+    const int64_t estimee = !attendue ? 0 : c->ReponseVue ? c->ReponseConnue : FReglages.SeuilHaut / 4;
+    const int64_t octets = !attendue ? 0 : std::max({AOctets, FReglages.ReponseAttendueMin, estimee});
+    // The main server's work for it: reading the order, and making its answer.
+    FEnVol.push_back({AIdent, std::max<int64_t>(AOctets, 1) + octets, AReponse, sequence, AMaintenant});
+    FOctetsEnVol += FEnVol.back().Octets;
+    if (!attendue)
+        return;
+    c->Reponses.push_back({octets, AMaintenant, sequence});
+    if (!c->ReponseVue) {
+        c->Reponses.back().Inconnue = true;
+        ++FInconnues;
+    }
+    AjouterAttendues(*c, octets);
+    // Counted against its mark before it comes.
+    if (!c->Retenue && c->Tenu.File + c->OctetsReponses > FReglages.SeuilHaut)
+        c->Retenue = true;
+    MettreAJourActive(AIdent, *c);
+    EvaluerPlafond();
+}
+
+void TPolitiqueFlux::ReponseRecue(TIdent AIdent, int64_t ATaille, TInstant AMaintenant)
+{
+    // The main server answers in the order it reads: what went before this
+    // client's oldest order was read. (An order sent as not awaiting its
+    // answer may get one all the same.)
+    size_t tete = 0;
+    bool trouvee = false;
+    for (; tete < FEnVol.size() && !trouvee; ++tete)
+        trouvee = FEnVol[tete].Ident == AIdent;
+    uint64_t sequence = 0;
+    if (trouvee) {
+        --tete;
+        sequence = FEnVol[tete].Sequence;
+        RetirerEnVol(tete + 1, AMaintenant, true);
+        FDernierRetrait = AMaintenant;
+    }
+    TConnexion* c = Trouver(AIdent);
+    if (!c)
+        return;
+    // The answer of that order (an earlier one may have been skipped), else
+    // its oldest.
+    size_t k = 0;
+    while (k < c->Reponses.size() && c->Reponses[k].Sequence != sequence)
+        ++k;
+    if (k < c->Reponses.size())
+        RetirerAttendue(*c, k);
+    else if (!c->Reponses.empty())
+        RetirerAttendue(*c, 0);
+    c->ReponseVue = true;
+    c->ReponseConnue = ATaille;
+    // Those still awaited count as unknown no more, and at least as much as
+    // the one that came.
+    for (TAttendue& a : c->Reponses)
+        LibererInconnue(a);
+    for (TAttendue& a : c->Reponses)
+        if (a.Octets < ATaille) {
+            AjouterAttendues(*c, ATaille - a.Octets);
+            a.Octets = ATaille;
+        }
+    MettreAJourActive(AIdent, *c);
+    EvaluerPlafond();
+    Reevaluer(AIdent);
+}
+
+void TPolitiqueFlux::RetirerEnVol(size_t ANombre, TInstant AMaintenant, bool AReponse)
+{
+    int64_t retires = 0;
+    for (size_t i = 0; i < ANombre && !FEnVol.empty(); ++i) {
+        const TEnVol e = FEnVol.front();
+        FEnVol.pop_front();
+        FOctetsEnVol -= e.Octets;
+        retires += e.Octets;
+        // Read, not answered (yet): its answer is forgotten a while later.
+        const bool derniere = i + 1 == ANombre && AReponse;
+        if (e.Reponse && !derniere)
+            if (TConnexion* c = Trouver(e.Ident))
+                for (TAttendue& a : c->Reponses)
+                    if (a.Sequence == e.Sequence && a.Lu < 0) {
+                        // Read: its answer comes now or never.
+                        a.Lu = AMaintenant;
+                        LibererInconnue(a);
+                    }
+    }
+    MesurerLien(retires, AMaintenant);
+}
+
+void TPolitiqueFlux::MesurerLien(int64_t ARetires, TInstant AMaintenant)
+{
+    if (FDebitDepuis < 0) {
+        FDebitDepuis = AMaintenant;
+        FDebitRetires = 0;
+        return;
+    }
+    FDebitRetires += ARetires;
+    const TInstant duree = AMaintenant - FDebitDepuis;
+    if (duree < 250)
+        return;
+    const int64_t echantillon = FDebitRetires * 1000 / duree;
+    FDebitLien = FDebitLien > 0 ? (FDebitLien + echantillon) / 2 : echantillon;
+    FDebitRetires = 0;
+    FDebitDepuis = FEnVol.empty() ? -1 : AMaintenant;
+}
+
+void TPolitiqueFlux::LienPerdu(TInstant AMaintenant)
+{
+    // What was at the main server is gone, and the answers it owed.
+    for (const TEnVol& e : FEnVol)
+        if (TConnexion* c = Trouver(e.Ident))
+            for (size_t k = 0; k < c->Reponses.size(); ++k)
+                if (c->Reponses[k].Sequence == e.Sequence) {
+                    RetirerAttendue(*c, k);
+                    if (c->Retenue && c->Tenu.File + c->OctetsReponses <= FReglages.SeuilHaut / 2)
+                        c->Retenue = false;
+                    Reevaluer(e.Ident);
+                    break;
+                }
+    EvaluerPlafond();
+    RetirerEnVol(FEnVol.size(), AMaintenant, false);
+    FDebitDepuis = -1;
+    FDebitRetires = 0;
+    FRelireTous = true;
+}
+
+int64_t TPolitiqueFlux::BorneEnVolLien() const
+{
+    return std::max<int64_t>(FReglages.EnVolLienMin, FDebitLien * FReglages.DelaiEnVolLien / 1000);
+}
+
+bool TPolitiqueFlux::LienPlein(TInstant AMaintenant)
+{
+    // No answer for long: those that went that long ago are taken as read
+    // (orders the main server ignores, or a main server that stopped); one
+    // that answers, however slowly, retires them in order.
+    if (!FEnVol.empty() && AMaintenant - FDernierRetrait >= FReglages.DelaiOubli) {
+        size_t n = 0;
+        while (n < FEnVol.size() && AMaintenant - FEnVol[n].Depuis >= FReglages.DelaiOubli)
+            ++n;
+        if (n > 0)
+            RetirerEnVol(n, AMaintenant, false);
+    }
+    // Neither an answer nor an order for twice DelaiEnVolLien: one more goes
+    // (a probe), so orders it ignores do not shut the link until forgotten;
+    // a main server that answers, however slowly, is never probed.
+    const bool sonde = !FEnVol.empty()
+        && AMaintenant - std::max(FDernierRetrait, FEnVol.back().Depuis) >= 2 * FReglages.DelaiEnVolLien;
+    const bool plein = FEnVol.size() > 1 && FOctetsEnVol > BorneEnVolLien() && !sonde;
+    if (FPlein && !plein)
+        FRelireTous = true;
+    FPlein = plein;
+    return plein;
+}
+
+int64_t TPolitiqueFlux::PlafondAttendues() const
+{
+    return std::max<int64_t>(FReglages.Budget / 4, std::min<int64_t>(int64_t(4) << 20, FReglages.Budget));
+}
+
+void TPolitiqueFlux::EvaluerBudget()
+{
+    const int64_t tenus = Tenus();
+    const bool avant = FDepasse;
+    if (tenus > FReglages.Budget)
+        FDepasse = true;
+    else if (tenus <= FReglages.Budget / 4 * 3)
+        FDepasse = false;
+    if (avant && !FDepasse)
+        FRelireTous = true;
+}
+
+void TPolitiqueFlux::EvaluerPlafond()
+{
+    const int64_t plafond = PlafondAttendues();
+    const bool avant = FPleines;
+    if (FAttendues > plafond)
+        FPleines = true;
+    else if (FAttendues <= plafond / 4 * 3)
+        FPleines = false;
+    if (avant && !FPleines)
+        FRelireTous = true;
+}
+
+TPolitiqueFlux::TAttente TPolitiqueFlux::Cause(const TConnexion& AConnexion) const
+{
+    if (AConnexion.Coupee)
+        return TAttente::Coupee;
+    if (FReglages.SeuilHaut <= 0)
+        return TAttente::Aucune;
+    if (AConnexion.Retenue)
+        return TAttente::Marque;
+    if (!AConnexion.ReponseVue && !AConnexion.Reponses.empty())
+        return TAttente::PremiereReponse;
+    const bool tient = AConnexion.Tenu.File > 0 || AConnexion.OctetsReponses > 0;
+    // A large frame under way goes on: its room is taken already.
+    if (AConnexion.Tenu.Admis > 0)
+        return TAttente::Aucune;
+    if (FDepasse && tient)
+        return TAttente::Budget;
+    if (FPleines && tient)
+        return TAttente::Plafond;
+    // Answers of unknown size: a few at a time for the whole relay, one once
+    // the budget, the cap or the link is full (a crowd's first orders would
+    // take every turn ahead of those whose answers are known).
+    if (!AConnexion.ReponseVue && FInconnues >= (Serre() ? size_t(1) : FReglages.InconnuesMax))
+        return TAttente::Nouveau;
+    return TAttente::Aucune;
+}
+
+TPolitiqueFlux::TAttente TPolitiqueFlux::Lire(TIdent AIdent, TInstant AMaintenant)
+{
+    TConnexion* c = Trouver(AIdent);
+    if (!c)
+        return TAttente::Aucune;
+    const TAttente a = Cause(*c);
+    if (a == TAttente::Aucune) {
+        FEnAttente.erase(AIdent);
+    } else if (c->Attente == TAttente::Aucune) {
+        c->AttenteDepuis = AMaintenant;
+        FEnAttente.insert(AIdent);
+    }
+    c->Attente = a;
+    MettreAJourActive(AIdent, *c);
+    return a;
+}
+
+void TPolitiqueFlux::Reevaluer(TIdent AIdent)
+{
+    // What it holds or awaits changed: its own wait may have ended.
+    if (FEnAttente.count(AIdent) != 0)
+        FRelireUns.push_back(AIdent);
+}
+
+std::vector<TPolitiqueFlux::TIdent> TPolitiqueFlux::PrendreRelectures(TInstant)
+{
+    std::vector<TIdent> relire;
+    struct TFin {
+        TIdent Ident;
+        bool Nouveau;
+        TInstant Depuis;
+    };
+    std::vector<TFin> fins;
+    const auto voir = [&](TIdent i) {
+        const TConnexion* c = Trouver(i);
+        if (!c || c->Attente == TAttente::Aucune || c->Attente == TAttente::Coupee || Cause(*c) != TAttente::Aucune)
+            return;
+        fins.push_back({i, !c->ReponseVue, c->AttenteDepuis});
+    };
+    // Something that holds everyone back changed: every wait is looked at;
+    // else only those of the connections whose own part changed.
+    if (FRelireTous) {
+        for (const TIdent i : FEnAttente)
+            voir(i);
+    } else {
+        std::sort(FRelireUns.begin(), FRelireUns.end());
+        FRelireUns.erase(std::unique(FRelireUns.begin(), FRelireUns.end()), FRelireUns.end());
+        for (const TIdent i : FRelireUns)
+            voir(i);
+    }
+    FRelireTous = false;
+    FRelireUns.clear();
+    // The never answered first, the latest to wait first; then the others
+    // in the order they came to wait.
+    std::sort(fins.begin(), fins.end(), [](const TFin& a, const TFin& b) {
+        if (a.Nouveau != b.Nouveau)
+            return a.Nouveau;
+        if (a.Depuis != b.Depuis)
+            return a.Nouveau ? a.Depuis > b.Depuis : a.Depuis < b.Depuis;
+        return a.Ident < b.Ident;
+    });
+    // Never answered: as many as there are slots for answers of unknown size
+    // (one once something is full); the others wait for theirs.
+    const size_t places = Serre() ? 1 : FReglages.InconnuesMax;
+    size_t nouveaux = FInconnues;
+    for (const TFin& f : fins) {
+        TConnexion& c = FConnexions.at(f.Ident);
+        if (f.Nouveau) {
+            if (nouveaux >= places)
+                continue;
+            ++nouveaux;
+        }
+        c.Attente = TAttente::Aucune;
+        FEnAttente.erase(f.Ident);
+        relire.push_back(f.Ident);
+    }
+    // A newcomer left waiting for its turn is looked at again next time.
+    if (relire.size() < fins.size())
+        FRelireTous = true;
+    for (const TIdent i : relire)
+        MettreAJourActive(i, FConnexions.at(i));
+    return relire;
+}
+
+TPolitiqueFlux::TInstant TPolitiqueFlux::FenetreDe(const TConnexion& AConnexion, bool AEmission) const
+{
+    if (FReglages.Fenetre > 0)
+        return FReglages.Fenetre;
+    // A sender's bytes come as it writes them; a reader's window opens a
+    // segment or two at a time: five segments at 32 KiB/s, or twice the
+    // pauses it made between moves (its buffer, not its segments, may set
+    // them).
+    const int64_t mss = AEmission ? AConnexion.Mss : 0;
+    const TInstant base = std::clamp<TInstant>(mss * 5 * 1000 / (32 * 1024), 1000, FReglages.FenetreMax);
+    const TProgres& p = AEmission ? AConnexion.Emission : AConnexion.Reception;
+    return p.Fenetre(base, FReglages.FenetreMax);
+}
+
+bool TPolitiqueFlux::EmissionLente(const TConnexion& AConnexion, TInstant AMaintenant) const
+{
+    if (AConnexion.Tenu.File <= 0)
+        return false;
+    const TProgres& p = AConnexion.Emission;
+    return p.Immobile(AMaintenant) >= FReglages.DelaiDrainage
+        && p.Lent(AMaintenant, FenetreDe(AConnexion, true), FReglages.DebitDrainageMin);
+}
+
+bool TPolitiqueFlux::ReceptionLente(const TConnexion& AConnexion, TInstant AMaintenant) const
+{
+    if (!ReceptionSuivie(AConnexion))
+        return false;
+    const TProgres& p = AConnexion.Reception;
+    return p.Immobile(AMaintenant) >= FReglages.DelaiDrainage
+        && p.Lent(AMaintenant, FenetreDe(AConnexion, false), FReglages.DebitDrainageMin);
+}
+
+bool TPolitiqueFlux::Immobile(const TConnexion& AConnexion, TInstant AMaintenant) const
+{
+    // A queue that just formed has not shown yet that it moves.
+    const auto immobile = [&](const TProgres& p) {
+        return p.JamaisBouge() || p.Immobile(AMaintenant) >= FReglages.DelaiDrainage;
+    };
+    return (AConnexion.Tenu.File > 0 && AConnexion.Emission.Surveille() && immobile(AConnexion.Emission))
+        || (ReceptionSuivie(AConnexion) && AConnexion.Reception.Surveille() && immobile(AConnexion.Reception));
+}
+
+std::vector<TPolitiqueFlux::TCoupe> TPolitiqueFlux::Surveiller(TInstant AMaintenant)
+{
+    std::vector<TCoupe> coupes;
+    FVisitees = 0;
+    std::vector<TIdent> lents;
+    bool change = false;
+    for (const TIdent i : FActives) {
+        ++FVisitees;
+        TConnexion& c = FConnexions.at(i);
+        const size_t avant = c.Reponses.size();
+        // Answers forgotten: their order known read without an answer for a
+        // while, or awaited for the longest time.
+        for (size_t k = 0; k < c.Reponses.size();) {
+            const TAttendue& a = c.Reponses[k];
+            if ((a.Lu >= 0 && AMaintenant - a.Lu >= FReglages.DelaiOubli)
+                || AMaintenant - a.Depuis >= FReglages.DelaiReponseAttendue) {
+                RetirerAttendue(c, k);
+            } else {
+                ++k;
+            }
+        }
+        if (c.Reponses.size() != avant) {
+            change = true;
+            Reevaluer(i);
+            if (c.Retenue && c.Tenu.File + c.OctetsReponses <= FReglages.SeuilHaut / 2)
+                c.Retenue = false;
+        }
+        // The queue's reader: its count as last told; a note keeps the
+        // window's marks going between the transport's reports.
+        if (c.Tenu.File > 0)
+            c.Emission.Noter(AMaintenant, c.Acquittes, FenetreDe(c, true));
+        if (ReceptionSuivie(c))
+            c.Reception.Noter(AMaintenant, c.RecusTotal, FenetreDe(c, false));
+        if (FReglages.DelaiEcriture > 0 && c.Retenue && c.Tenu.File > 0
+            && c.Emission.Immobile(AMaintenant) >= FReglages.DelaiEcriture)
+            lents.push_back(i);
+    }
+    for (const TIdent i : lents)
+        if (TConnexion* c = Trouver(i); c && !c->Coupee)
+            Couper(i, *c,
+                   "au-delà de sa marque, rien lu depuis " + std::to_string(c->Emission.Immobile(AMaintenant))
+                       + " ms (délai d'écriture)",
+                   coupes);
+    // Orders ignored at the head of the line.
+    LienPlein(AMaintenant);
+    if (change)
+        EvaluerPlafond();
+    EvaluerBudget();
+    if (FDepasse)
+        Delester(AMaintenant, coupes);
+    // At each look every wait is looked at again: none is left for an
+    // event that did not come.
+    FRelireTous = true;
+    // The watch's own clean-up: those that hold and wait for nothing.
+    for (auto it = FActives.begin(); it != FActives.end();) {
+        const TConnexion& c = FConnexions.at(*it);
+        if (c.Coupee
+            || !(c.Tenu.File > 0 || c.OctetsReponses > 0 || !c.Reponses.empty() || c.Retenue
+                 || c.Attente != TAttente::Aucune))
+            it = FActives.erase(it);
+        else
+            ++it;
+    }
+    return coupes;
+}
+
+void TPolitiqueFlux::Delester(TInstant AMaintenant, std::vector<TCoupe>& ACoupes)
+{
+    struct TCandidat {
+        int64_t Tenu;
+        TIdent Ident;
+        bool Lente;
+    };
+    std::vector<TCandidat> candidats;
+    // While the budget is spent every connection that holds something is
+    // looked at: a frame's sender holds no queue.
+    for (auto& [i, c] : FConnexions) {
+        if (c.Coupee || c.Tenu.Total() <= 0)
+            continue;
+        if (ReceptionSuivie(c))
+            c.Reception.Noter(AMaintenant, c.RecusTotal, FenetreDe(c, false));
+        const bool lente = EmissionLente(c, AMaintenant) || ReceptionLente(c, AMaintenant);
+        if (lente || Immobile(c, AMaintenant))
+            candidats.push_back({c.Tenu.Total(), i, lente});
+    }
+    std::sort(candidats.begin(), candidats.end(), [](const TCandidat& a, const TCandidat& b) {
+        if (a.Tenu != b.Tenu)
+            return a.Tenu > b.Tenu;
+        if (a.Lente != b.Lente)
+            return a.Lente;
+        return a.Ident < b.Ident;
+    });
+    // The largest still one not judged yet: a reader holding clearly less
+    // waits for it.
+    int64_t plusGrandImmobile = -1;
+    for (const TCandidat& candidat : candidats) {
+        if (!FDepasse)
+            break;
+        if (!candidat.Lente) {
+            if (plusGrandImmobile < 0)
+                plusGrandImmobile = candidat.Tenu;
+            continue;
+        }
+        TConnexion* c = Trouver(candidat.Ident);
+        if (!c || c->Coupee)
+            continue;
+        const bool emission = EmissionLente(*c, AMaintenant);
+        if (emission && plusGrandImmobile > candidat.Tenu + candidat.Tenu / 8)
+            continue;
+        const TProgres& p = emission ? c->Emission : c->Reception;
+        Couper(candidat.Ident, *c,
+               "budget de " + std::to_string(FReglages.Budget) + " octets dépassé (" + std::to_string(Tenus())
+                   + " tenus), la connexion ne se vide pas (" + (emission ? "sa file" : "sa trame")
+                   + ", immobile depuis " + std::to_string(p.Immobile(AMaintenant)) + " ms, moins de "
+                   + std::to_string(FReglages.DebitDrainageMin) + " octets/s sur "
+                   + std::to_string(FenetreDe(*c, emission)) + " ms)",
+               ACoupes);
+    }
+}
+
+void TPolitiqueFlux::Couper(TIdent AIdent, TConnexion& AConnexion, std::string ARaison, std::vector<TCoupe>& ACoupes)
+{
+    AConnexion.Coupee = true;
+    // Its room comes back as its close goes on: counted so from now, so that
+    // no more are cut than needed.
+    const int64_t tenu = AConnexion.Tenu.Total();
+    FTenus -= tenu;
+    if (FTotalConnu >= 0)
+        FTotalConnu = std::max<int64_t>(FTotalConnu - tenu, 0);
+    AConnexion.Tenu = {};
+    const int64_t attendues = AConnexion.OctetsReponses;
+    OublierAttendues(AConnexion);
+    FActives.erase(AIdent);
+    FEnAttente.erase(AIdent);
+    EvaluerBudget();
+    EvaluerPlafond();
+    ACoupes.push_back({AIdent, std::move(ARaison), attendues});
+}
+
+bool TPolitiqueFlux::SeVide(TIdent AIdent, TInstant AMaintenant) const
+{
+    const TConnexion* c = Trouver(AIdent);
+    return !c || !(EmissionLente(*c, AMaintenant) || ReceptionLente(*c, AMaintenant));
+}
+
+std::vector<TPolitiqueFlux::TIdent> TPolitiqueFlux::FilesSuivies() const
+{
+    std::vector<TIdent> ids;
+    for (const TIdent i : FActives)
+        if (FConnexions.at(i).Tenu.File > 0)
+            ids.push_back(i);
+    return ids;
+}
+
+int64_t TPolitiqueFlux::Attendues(TIdent AIdent) const
+{
+    const TConnexion* c = Trouver(AIdent);
+    return c ? c->OctetsReponses : 0;
+}
+
+bool TPolitiqueFlux::Retenue(TIdent AIdent) const
+{
+    const TConnexion* c = Trouver(AIdent);
+    return c && c->Retenue;
+}
+
+bool TPolitiqueFlux::Coupee(TIdent AIdent) const
+{
+    const TConnexion* c = Trouver(AIdent);
+    return c && c->Coupee;
+}
+
+TPolitiqueFlux::TTenu TPolitiqueFlux::Tenu(TIdent AIdent) const
+{
+    const TConnexion* c = Trouver(AIdent);
+    return c ? c->Tenu : TTenu{};
+}
+
+TPolitiqueFlux::TAttente TPolitiqueFlux::Attente(TIdent AIdent) const
+{
+    const TConnexion* c = Trouver(AIdent);
+    return c ? c->Attente : TAttente::Aucune;
+}
+
+TPolitiqueFlux::TInstant TPolitiqueFlux::ImmobileEmission(TIdent AIdent, TInstant AMaintenant) const
+{
+    const TConnexion* c = Trouver(AIdent);
+    return c ? c->Emission.Immobile(AMaintenant) : 0;
+}
+
+TPolitiqueFlux::TInstant TPolitiqueFlux::ImmobileReception(TIdent AIdent, TInstant AMaintenant) const
+{
+    const TConnexion* c = Trouver(AIdent);
+    return c ? c->Reception.Immobile(AMaintenant) : 0;
+}
+
+} // namespace sorv

@@ -1,0 +1,313 @@
+#pragma once
+// The relay's flow rules in one place: which connection is read, which may
+// carry an order up the link and when, and whom to cut. It is given the
+// events with their times (bytes read, bytes acknowledged, what each
+// connection holds, an order carried, an answer come down, a connection
+// opened or closed, a tick) and a clock it does not read itself; it makes
+// no system call and knows no socket. The transport measures and applies;
+// the simulation in tests/net/transport drives it on a virtual clock.
+//
+// The rules, each beside the promise it keeps:
+//
+// Memory. What the relay holds for its connections (queues of answers,
+// read-ahead, frames admitted and decoding: `Tenir`) is counted against
+// one budget. Past it the budget is "spent" until it falls to three
+// quarters (just under the budget the link would have no room to read
+// answers in).
+//  1. Mark: a connection whose queue plus the answers it awaits passes its
+//     mark (`SeuilHaut`) is not read, nor are its frames processed, until
+//     that falls to half. A client that does not read is not read either.
+//  2. Budget spent: a connection holding a queue or awaiting answers is not
+//     read (its orders would add to them); one that holds none is (a client
+//     that reads its answers is served whatever the others hold).
+//  3. Answers of unknown size: before its first answer a client has one
+//     order awaiting an answer on its way, no more (its answer may be of any
+//     size); and for the whole relay `InconnuesMax` such orders are on
+//     their way at once (until answered or known read), one while the budget is spent, the answers awaited
+//     are past their cap or the link is full (8). The others are not read
+//     meanwhile: a crowd's first orders do not take every turn ahead of
+//     clients already served, and what lands beyond the budget is at most
+//     `InconnuesMax` answers of any size (one once it is spent), besides
+//     what the answers awaited (4) are counted at.
+//  4. Answers awaited by all count against `PlafondAttendues` (a quarter
+//     of the budget): past it, clients that await some or hold some are not
+//     read until it falls to three quarters; one that read all it was
+//     answered is.
+//  5. Cut: while the budget is spent, the connections that do not drain are
+//     cut, the largest first, until it is down to three quarters. A
+//     connection drains when its bytes move (`TProgres`): what its peer
+//     acknowledged of its queue, or what came of a frame it sends while it
+//     was read, at least `DebitDrainageMin` a second over its window, and
+//     nothing moved for `DelaiDrainage` at least. A reader's queue is not
+//     cut while a connection holding clearly more (an eighth more) stands
+//     still and is not judged yet: the larger go first, and a slow reader
+//     between two bursts is reached only once they are gone. Equals do not
+//     hold each other back.
+//  6. Write time-out: past its mark with a queue its peer acknowledged
+//     nothing of for `DelaiEcriture`, a connection is cut.
+//
+// Service.
+//  7. Nothing left behind holds others: an answer awaited stops counting
+//     when it comes, when its client goes, `DelaiOubli` after the main
+//     server is known to have read its order without answering it (an
+//     answer to a later order: it answers its link in the order it reads
+//     it), and at the latest `DelaiReponseAttendue` after it went.
+//  8. Orders at the main server (carried, not yet known read) are bounded,
+//     each weighed as its bytes and the answer it is counted to draw (7):
+//     past what the main server retires in `DelaiEnVolLien`, at least
+//     `EnVolLienMin` (one order whatever its size), the link is full
+//     (`LienPlein`) and further orders wait in the relay, where the
+//     transport gives turns; so a newcomer's order is behind at most a
+//     quarter second of the main server's reading, not behind what waits in
+//     its buffers. When no answer has come for `DelaiOubli`, the orders
+//     that went that long ago stop counting (orders it ignores, a main
+//     server that stopped: their answers' count is forgotten as in 7); and
+//     when neither an answer nor an order went for twice `DelaiEnVolLien`,
+//     one more order goes (a probe: ignored orders do not shut the link).
+//     An answer names its client, not its order: it is taken for the
+//     client's oldest, so an order skipped before an answered one stops
+//     counting one `DelaiOubli` later than in 7 at most.
+//  9. Waits end as soon as their cause does (`PrendreRelectures`): the
+//     never answered first, the latest to wait first (a newcomer is not
+//     behind a crowd's first orders), then the others in the order they
+//     came to wait.
+//
+// Cost.
+// 10. The watch (`Surveiller`) looks at the connections that hold queued
+//     or awaited bytes, or wait, not at all of them; a frame's progress is
+//     noted on its reads (`Recus`), and a queue's from what the transport
+//     reports acknowledged (or, without the system's counts, written).
+
+#include "net/transport/ProgresSocket.h"
+
+#include <cstdint>
+#include <deque>
+#include <string>
+#include <unordered_map>
+#include <unordered_set>
+#include <vector>
+
+namespace sorv {
+
+class TPolitiqueFlux {
+public:
+    using TIdent = uint64_t;
+    using TInstant = qint64;
+
+    struct TReglages {
+        // The relay-wide budget, and one connection's mark (0: no client
+        // flow control at all, as for the link's own transport).
+        int64_t Budget = int64_t(256) << 20;
+        int64_t SeuilHaut = int64_t(4) << 20;
+        // An answer awaited counts at least this much.
+        int64_t ReponseAttendueMin = 64 * 1024;
+        // Draining: bytes per second over a window, and the stillness that
+        // goes with it.
+        int64_t DebitDrainageMin = 8 * 1024;
+        TInstant DelaiDrainage = 250;
+        // The window: 0 for five segments at 32 KiB/s (at least a second),
+        // or twice the longest pause between moves, at most FenetreMax.
+        TInstant Fenetre = 0;
+        TInstant FenetreMax = 8000;
+        // Past its mark with nothing acknowledged for this long: cut (0: never).
+        TInstant DelaiEcriture = 30000;
+        // The longest an answer is awaited at all, and how long once its
+        // order is known read (or at the head of the line) unanswered.
+        TInstant DelaiReponseAttendue = 300000;
+        TInstant DelaiOubli = 2000;
+        // Orders at the main server: what it reads in this long, at least
+        // this many bytes.
+        TInstant DelaiEnVolLien = 250;
+        int64_t EnVolLienMin = 256 * 1024;
+        // Orders of clients never answered (answers of unknown size) on
+        // their way at once, for the whole relay.
+        size_t InconnuesMax = 4;
+    };
+
+    // What a connection holds that the budget counts.
+    struct TTenu {
+        int64_t File = 0;    // answers queued for it, its socket's unsent bytes included
+        int64_t Lu = 0;      // read and not processed yet
+        int64_t Admis = 0;   // a large frame under way, admitted whole at its header
+        int64_t EnVol = 0;   // its frames decoding in the pool
+        bool TrameEnCours = false; // a frame of it has begun and not ended
+        int64_t Total() const { return File + Lu + Admis + EnVol; }
+    };
+
+    // Why a connection is not read now.
+    enum class TAttente : uint8_t { Aucune, Coupee, Marque, PremiereReponse, Budget, Plafond, Nouveau };
+
+    struct TCoupe {
+        TIdent Ident;
+        std::string Raison;
+        // The answers it awaited, for the journal.
+        int64_t Attendues = 0;
+    };
+
+    TPolitiqueFlux() = default;
+    explicit TPolitiqueFlux(const TReglages& AReglages) : FReglages(AReglages) {}
+
+    TReglages& Reglages() { return FReglages; }
+    const TReglages& Reglages() const { return FReglages; }
+
+    // ---- Events
+    void Ouvrir(TIdent AIdent, TInstant AMaintenant);
+    // Gone: what it held and awaited counts no more.
+    void Fermer(TIdent AIdent, TInstant AMaintenant);
+    void Tenir(TIdent AIdent, const TTenu& ATenu, TInstant AMaintenant);
+    // What the relay holds besides its clients (the link's part, say).
+    void TenirAilleurs(int64_t AOctets);
+    // The relay-wide total as the transport counts it, when it knows better
+    // than the sum of what it was told (frames in the pool, say).
+    void DefinirTotal(int64_t AOctets);
+    // Bytes its peer acknowledged of what it was sent so far (or, without
+    // the system's counts, written to it), and its segment size (0: unknown).
+    void Acquittes(TIdent AIdent, int64_t ATotal, int AMss, TInstant AMaintenant);
+    // Bytes read from it so far.
+    void Recus(TIdent AIdent, int64_t ATotal, TInstant AMaintenant);
+    // The relay reads it again (false) or stops (true): its stalls count
+    // only while it is read.
+    void Bloquer(TIdent AIdent, bool ABloquee, TInstant AMaintenant);
+    // An order of it carried up the link (AOctets long), which asks for an
+    // answer or not.
+    void OrdrePorte(TIdent AIdent, int64_t AOctets, bool AReponse, TInstant AMaintenant);
+    // An answer for it came down the link (ATaille bytes).
+    void ReponseRecue(TIdent AIdent, int64_t ATaille, TInstant AMaintenant);
+    // The link made again or lost: what was at the main server is gone.
+    void LienPerdu(TInstant AMaintenant);
+
+    // ---- Decisions
+    // Whether it may be read and its frames processed now; if not, why, and
+    // it is noted as waiting (its wait ends through PrendreRelectures).
+    TAttente Lire(TIdent AIdent, TInstant AMaintenant);
+    // Orders at the main server past their bound: further ones wait.
+    bool LienPlein(TInstant AMaintenant);
+    // The watch: awaited answers forgotten, write time-outs, the cuts while
+    // the budget is spent. Returns the cuts, largest first; the transport
+    // cuts them (and tells Fermer).
+    std::vector<TCoupe> Surveiller(TInstant AMaintenant);
+    // The connections whose wait ended since the last call, in the order to
+    // read them.
+    std::vector<TIdent> PrendreRelectures(TInstant AMaintenant);
+    // Its queue or its frame under way drains (or it holds neither).
+    bool SeVide(TIdent AIdent, TInstant AMaintenant) const;
+    // Those holding a queue: the transport tells what their peers
+    // acknowledged before each Surveiller.
+    std::vector<TIdent> FilesSuivies() const;
+    // Whether the watch has something to look at (else the transport may
+    // stop its timer).
+    bool Actif() const { return !FActives.empty() || !FEnAttente.empty() || FDepasse || !FEnVol.empty(); }
+
+    // ---- State, for the transport's journal and the checks
+    int64_t Tenus() const { return FTotalConnu >= 0 ? FTotalConnu : FTenus + FAilleurs; }
+    bool BudgetDepasse() const { return FDepasse; }
+    int64_t Attendues() const { return FAttendues; }
+    int64_t Attendues(TIdent AIdent) const;
+    int64_t PlafondAttendues() const;
+    bool AttenduesPleines() const { return FPleines; }
+    int64_t EnVolLien() const { return FOctetsEnVol; }
+    int64_t BorneEnVolLien() const;
+    // A connection past its mark.
+    bool Retenue(TIdent AIdent) const;
+    bool Coupee(TIdent AIdent) const;
+    TTenu Tenu(TIdent AIdent) const;
+    // Why it waits now (Aucune: it does not).
+    TAttente Attente(TIdent AIdent) const;
+    size_t Connexions() const { return FConnexions.size(); }
+    // Connections the last Surveiller looked at.
+    size_t Visitees() const { return FVisitees; }
+    // Since when the queue's / frame's bytes last moved, 0 when not watched.
+    TInstant ImmobileEmission(TIdent AIdent, TInstant AMaintenant) const;
+    TInstant ImmobileReception(TIdent AIdent, TInstant AMaintenant) const;
+    // Never answered, one order awaiting its first answer.
+    size_t InconnuesEnVol() const { return FInconnues; }
+
+private:
+    struct TAttendue {
+        int64_t Octets;
+        TInstant Depuis;
+        uint64_t Sequence;
+        TInstant Lu = -1; // known read by the main server, unanswered
+        // Its client never answered, and not known read: it holds one of the
+        // slots for answers of unknown size.
+        bool Inconnue = false;
+    };
+    struct TConnexion {
+        TTenu Tenu;
+        std::deque<TAttendue> Reponses;
+        int64_t OctetsReponses = 0;
+        int64_t ReponseConnue = 0;
+        bool ReponseVue = false;
+        bool Retenue = false;
+        bool Coupee = false;
+        bool Bloquee = false;
+        TAttente Attente = TAttente::Aucune;
+        TInstant AttenteDepuis = 0;
+        TProgres Emission;
+        TProgres Reception;
+        int64_t Acquittes = 0;
+        int64_t RecusTotal = 0;
+        int Mss = 0;
+    };
+    struct TEnVol {
+        TIdent Ident;
+        int64_t Octets;
+        bool Reponse;
+        uint64_t Sequence;
+        TInstant Depuis; // when it went
+    };
+
+    TConnexion* Trouver(TIdent AIdent);
+    const TConnexion* Trouver(TIdent AIdent) const;
+    void MettreAJourActive(TIdent AIdent, const TConnexion& AConnexion);
+    void EvaluerBudget();
+    void EvaluerPlafond();
+    TAttente Cause(const TConnexion& AConnexion) const;
+    void AjouterAttendues(TConnexion& AConnexion, int64_t ADelta);
+    void RetirerAttendue(TConnexion& AConnexion, size_t AIndex);
+    void LibererInconnue(TAttendue& AAttendue);
+    void OublierAttendues(TConnexion& AConnexion);
+    void RetirerEnVol(size_t ANombre, TInstant AMaintenant, bool AReponse);
+    void Reevaluer(TIdent AIdent);
+    TInstant FenetreDe(const TConnexion& AConnexion, bool AEmission) const;
+    bool EmissionLente(const TConnexion& AConnexion, TInstant AMaintenant) const;
+    bool ReceptionLente(const TConnexion& AConnexion, TInstant AMaintenant) const;
+    bool Immobile(const TConnexion& AConnexion, TInstant AMaintenant) const;
+    bool ReceptionSuivie(const TConnexion& AConnexion) const;
+    void Delester(TInstant AMaintenant, std::vector<TCoupe>& ACoupes);
+    void Couper(TIdent AIdent, TConnexion& AConnexion, std::string ARaison, std::vector<TCoupe>& ACoupes);
+    void MesurerLien(int64_t ARetires, TInstant AMaintenant);
+
+    TReglages FReglages;
+    std::unordered_map<TIdent, TConnexion> FConnexions;
+    // Those the watch looks at: a queue, answers awaited, held, waiting.
+    std::unordered_set<TIdent> FActives;
+    int64_t FTenus = 0;
+    int64_t FAilleurs = 0;
+    int64_t FTotalConnu = -1;
+    bool FDepasse = false;
+    int64_t FAttendues = 0;
+    bool FPleines = false;
+    size_t FInconnues = 0;
+    // Orders at the main server, oldest first.
+    std::deque<TEnVol> FEnVol;
+    int64_t FOctetsEnVol = 0;
+    uint64_t FSequence = 0;
+    // The last answer that retired orders (or the first order after none).
+    TInstant FDernierRetrait = 0;
+    // What the main server read per second, measured while orders waited
+    // for it all along.
+    int64_t FDebitLien = 0;
+    TInstant FDebitDepuis = -1;
+    int64_t FDebitRetires = 0;
+    // Those waiting, and which of their waits to look at again.
+    std::unordered_set<TIdent> FEnAttente;
+    bool FRelireTous = false;
+    // The link was full at its last look.
+    bool FPlein = false;
+    bool Serre() const { return FDepasse || FPleines || FPlein; }
+    std::vector<TIdent> FRelireUns;
+    size_t FVisitees = 0;
+};
+
+} // namespace sorv
