@@ -145,8 +145,13 @@ void TPolitiqueFlux::LibererInconnue(TAttendue& AAttendue)
 
 void TPolitiqueFlux::RetirerAttendue(TConnexion& AConnexion, size_t AIndex)
 {
+    const TAttendue& a = AConnexion.Reponses[AIndex];
     LibererInconnue(AConnexion.Reponses[AIndex]);
-    AjouterAttendues(AConnexion, -AConnexion.Reponses[AIndex].Octets);
+    if (a.Lu >= 0) {
+        AConnexion.OctetsLus -= a.Octets;
+        FAttenduesLues -= a.Octets;
+    }
+    AjouterAttendues(AConnexion, -a.Octets);
     AConnexion.Reponses.erase(AConnexion.Reponses.begin() + std::ptrdiff_t(AIndex));
 }
 
@@ -222,6 +227,10 @@ void TPolitiqueFlux::ReponseRecue(TIdent AIdent, int64_t ATaille, TInstant AMain
         LibererInconnue(a);
     for (TAttendue& a : c->Reponses)
         if (a.Octets < ATaille) {
+            if (a.Lu >= 0) {
+                c->OctetsLus += ATaille - a.Octets;
+                FAttenduesLues += ATaille - a.Octets;
+            }
             AjouterAttendues(*c, ATaille - a.Octets);
             a.Octets = ATaille;
         }
@@ -244,12 +253,17 @@ void TPolitiqueFlux::RetirerEnVol(size_t ANombre, TInstant AMaintenant, bool ARe
             if (TConnexion* c = Trouver(e.Ident))
                 for (TAttendue& a : c->Reponses)
                     if (a.Sequence == e.Sequence && a.Lu < 0) {
-                        // Read: its answer comes now or never.
+                        // Read: its answer comes now or never. It holds no
+                        // one back meanwhile, its client included.
                         a.Lu = AMaintenant;
                         LibererInconnue(a);
+                        c->OctetsLus += a.Octets;
+                        FAttenduesLues += a.Octets;
+                        Reevaluer(e.Ident);
                     }
     }
     MesurerLien(retires, AMaintenant);
+    EvaluerPlafond();
 }
 
 void TPolitiqueFlux::MesurerLien(int64_t ARetires, TInstant AMaintenant)
@@ -280,6 +294,7 @@ void TPolitiqueFlux::LienPerdu(TInstant AMaintenant)
                     if (c->Retenue && c->Tenu.File + c->OctetsReponses <= FReglages.SeuilHaut / 2)
                         c->Retenue = false;
                     Reevaluer(e.Ident);
+                    MettreAJourActive(e.Ident, *c);
                     break;
                 }
     EvaluerPlafond();
@@ -339,9 +354,10 @@ void TPolitiqueFlux::EvaluerPlafond()
 {
     const int64_t plafond = PlafondAttendues();
     const bool avant = FPleines;
-    if (FAttendues > plafond)
+    const int64_t attendues = FAttendues - FAttenduesLues;
+    if (attendues > plafond)
         FPleines = true;
-    else if (FAttendues <= plafond / 4 * 3)
+    else if (attendues <= plafond / 4 * 3)
         FPleines = false;
     if (avant && !FPleines)
         FRelireTous = true;
@@ -355,9 +371,13 @@ TPolitiqueFlux::TAttente TPolitiqueFlux::Cause(const TConnexion& AConnexion) con
         return TAttente::Aucune;
     if (AConnexion.Retenue)
         return TAttente::Marque;
-    if (!AConnexion.ReponseVue && !AConnexion.Reponses.empty())
+    // Its first answer awaited, its order not known read (once read, a main
+    // server answering in order will not answer it later).
+    if (!AConnexion.ReponseVue
+        && std::any_of(AConnexion.Reponses.begin(), AConnexion.Reponses.end(),
+                       [](const TAttendue& a) { return a.Lu < 0; }))
         return TAttente::PremiereReponse;
-    const bool tient = AConnexion.Tenu.File > 0 || AConnexion.OctetsReponses > 0;
+    const bool tient = AConnexion.Tenu.File > 0 || AConnexion.OctetsReponses - AConnexion.OctetsLus > 0;
     // A large frame under way goes on: its room is taken already.
     if (AConnexion.Tenu.Admis > 0)
         return TAttente::Aucune;

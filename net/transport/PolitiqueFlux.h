@@ -22,7 +22,7 @@
 //     that reads its answers is served whatever the others hold).
 //  3. Answers of unknown size: before its first answer a client has one
 //     order awaiting an answer on its way, no more (its answer may be of any
-//     size); and for the whole relay `InconnuesMax` such orders are on
+//     size), until that answer comes or the order is known read; and for the whole relay `InconnuesMax` such orders are on
 //     their way at once (until answered or known read), one while the budget is spent, the answers awaited
 //     are past their cap or the link is full (8). The others are not read
 //     meanwhile: a crowd's first orders do not take every turn ahead of
@@ -32,7 +32,9 @@
 //  4. Answers awaited by all count against `PlafondAttendues` (a quarter
 //     of the budget): past it, clients that await some or hold some are not
 //     read until it falls to three quarters; one that read all it was
-//     answered is.
+//     answered is. An answer whose order is known read (7) counts against
+//     its client's mark until forgotten, but neither against the cap nor
+//     as awaited here, nor in 2.
 //  5. Cut: while the budget is spent, the connections that do not drain are
 //     cut, the largest first, until it is down to three quarters. A
 //     connection drains when its bytes move (`TProgres`): what its peer
@@ -236,6 +238,8 @@ private:
         TTenu Tenu;
         std::deque<TAttendue> Reponses;
         int64_t OctetsReponses = 0;
+        // Of those, their orders known read unanswered.
+        int64_t OctetsLus = 0;
         int64_t ReponseConnue = 0;
         bool ReponseVue = false;
         bool Retenue = false;
@@ -287,6 +291,7 @@ private:
     int64_t FTotalConnu = -1;
     bool FDepasse = false;
     int64_t FAttendues = 0;
+    int64_t FAttenduesLues = 0;
     bool FPleines = false;
     size_t FInconnues = 0;
     // Orders at the main server, oldest first.

@@ -851,13 +851,17 @@ size_t TSimulation::CompterActives() const
         const TClient& c = Clients[i];
         if (c.Ferme)
             continue;
+        // Whether it waits or is held is the policy's to say.
         if (c.File > 0 || c.Attente || c.Bloquee || c.AttendAdmission || c.Admis > 0
-            || (c.PeutAttendre && P.Attendues(c.Id) > 0))
+            || (c.PeutAttendre && P.Attendues(c.Id) > 0) || P.Attente(c.Id) != TPolitique::TAttente::Aucune
+            || P.Retenue(c.Id) || P.Tenu(c.Id).File > 0)
             ++n;
     }
     for (int i : Passifs) {
         const TClient& c = Clients[i];
-        if (!c.Ferme && (c.Attente || c.Bloquee || c.AttendAdmission || c.Admis > 0))
+        if (!c.Ferme
+            && (c.Attente || c.Bloquee || c.AttendAdmission || c.Admis > 0
+                || P.Attente(c.Id) != TPolitique::TAttente::Aucune || P.Retenue(c.Id)))
             ++n;
     }
     return n;
