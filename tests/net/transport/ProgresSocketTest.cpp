@@ -97,5 +97,39 @@ TEST(Progres, UnLecteurLentMaisRegulierNEstPasPrisPourUnQuiSArrete)
     }
 }
 
+// A long pause widens the window only while the queue it was made in lasts:
+// forgotten with it, or after a gap in the notes, the next queue is judged
+// over the base window again.
+TEST(Progres, UnePauseEstOublieeAvecSaFile)
+{
+    const auto apresPause = [] {
+        TProgres p;
+        qint64 t = 0;
+        int64_t v = 0;
+        for (; t <= 2000; t += Periode)
+            p.Noter(t, v += 4096, Base);
+        // Still 4 s, then moving again.
+        for (; t <= 6000; t += Periode)
+            p.Noter(t, v, Base);
+        for (; t <= 7000; t += Periode)
+            p.Noter(t, v += 4096, Base);
+        EXPECT_GE(p.Fenetre(Base, Max), Max);
+        return std::make_pair(p, t);
+    };
+    {
+        SCOPED_TRACE("its queue emptied");
+        auto [p, t] = apresPause();
+        p.Oublier();
+        p.Noter(t + 100, 0, Base);
+        EXPECT_EQ(p.Fenetre(Base, Max), Base);
+    }
+    {
+        SCOPED_TRACE("unwatched for longer than two windows");
+        auto [p, t] = apresPause();
+        p.Noter(t + 3 * Base, 1 << 20, Base);
+        EXPECT_EQ(p.Fenetre(Base, Max), Base);
+    }
+}
+
 } // namespace
 } // namespace sorv
