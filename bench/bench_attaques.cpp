@@ -1633,8 +1633,9 @@ void JugerAccueil(benchmark::State& AState, TScene& AScene, const TFenetre& AFen
     AScene.Rapporter(AState, AConnexions, 512, false);
     const bool memoire = AState.counters["target_met"] != 0.0;
     const int aSonPas = int(AFenetre.Secondes * 1000.0 / PasGentilMs);
-    const int attendus = std::max({AFenetre.Envoyes, aSonPas, 1});
-    const double part = double(AFenetre.RepondusDix) / double(attendus);
+    // A span too short for any order is judged on the worst round trip.
+    const int attendus = std::max(AFenetre.Envoyes, aSonPas);
+    const double part = attendus > 0 ? double(AFenetre.RepondusDix) / double(attendus) : 1.0;
     const bool servi = !AScene.GentilDeconnecte && part >= PartAccueilMin && AScene.PireAllerRetourMs <= AllerRetourMaxMs;
     const int essais = AScene.NouveauxEssais;
     const double partNouveaux = essais > 0 ? double(AScene.NouveauxServis) / double(essais) : 1.0;
