@@ -166,7 +166,7 @@ void TPolitiqueFlux::OrdrePorte(TIdent AIdent, int64_t AOctets, bool AReponse, T
     TConnexion* c = Trouver(AIdent);
     const uint64_t sequence = ++FSequence;
     if (FEnVol.empty()) {
-        FDebitDepuis = AMaintenant;
+        FOccupeDepuis = AMaintenant;
         FDernierRetrait = AMaintenant;
     }
     // Before its first answer, its size is not known: a quarter of the mark.
@@ -268,19 +268,23 @@ void TPolitiqueFlux::RetirerEnVol(size_t ANombre, TInstant AMaintenant, bool ARe
 
 void TPolitiqueFlux::MesurerLien(int64_t ARetires, TInstant AMaintenant)
 {
-    if (FDebitDepuis < 0) {
-        FDebitDepuis = AMaintenant;
-        FDebitRetires = 0;
-        return;
-    }
+    // Its pace counts only the time orders waited for it (a millisecond at
+    // least each time): a main server that answers at once leaves the line
+    // empty between bursts.
     FDebitRetires += ARetires;
-    const TInstant duree = AMaintenant - FDebitDepuis;
-    if (duree < 250)
+    if (FOccupeDepuis >= 0 && (FEnVol.empty() || AMaintenant > FOccupeDepuis)) {
+        FOccupeCumul += std::max<TInstant>(AMaintenant - FOccupeDepuis, 1);
+        FOccupeDepuis = FEnVol.empty() ? -1 : AMaintenant;
+    }
+    if (FEchantillonDepuis < 0)
+        FEchantillonDepuis = AMaintenant;
+    if (FOccupeCumul <= 0 || (FOccupeCumul < 100 && AMaintenant - FEchantillonDepuis < 100))
         return;
-    const int64_t echantillon = FDebitRetires * 1000 / duree;
+    const int64_t echantillon = FDebitRetires * 1000 / FOccupeCumul;
     FDebitLien = FDebitLien > 0 ? (FDebitLien + echantillon) / 2 : echantillon;
     FDebitRetires = 0;
-    FDebitDepuis = FEnVol.empty() ? -1 : AMaintenant;
+    FOccupeCumul = 0;
+    FEchantillonDepuis = AMaintenant;
 }
 
 void TPolitiqueFlux::LienPerdu(TInstant AMaintenant)
@@ -299,7 +303,7 @@ void TPolitiqueFlux::LienPerdu(TInstant AMaintenant)
                 }
     EvaluerPlafond();
     RetirerEnVol(FEnVol.size(), AMaintenant, false);
-    FDebitDepuis = -1;
+    FOccupeCumul = 0;
     FDebitRetires = 0;
     FRelireTous = true;
 }

@@ -300,10 +300,12 @@ private:
     uint64_t FSequence = 0;
     // The last answer that retired orders (or the first order after none).
     TInstant FDernierRetrait = 0;
-    // What the main server read per second, measured while orders waited
-    // for it all along.
+    // What the main server read per second, measured over the time orders
+    // waited for it (since FOccupeDepuis, and FOccupeCumul before).
     int64_t FDebitLien = 0;
-    TInstant FDebitDepuis = -1;
+    TInstant FOccupeDepuis = -1;
+    TInstant FOccupeCumul = 0;
+    TInstant FEchantillonDepuis = -1;
     int64_t FDebitRetires = 0;
     // Those waiting, and which of their waits to look at again.
     std::unordered_set<TIdent> FEnAttente;
