@@ -48,6 +48,15 @@
 //  6. Write time-out: past its mark with a queue its peer acknowledged
 //     nothing of for `DelaiEcriture`, a connection is cut.
 //
+// The bound this keeps on what is held (`Tenus`): the budget, plus the
+// answers awaited under the cap (4) landing once it is spent, at their known
+// sizes; plus `InconnuesMax` answers of any size (one once spent: 3); plus,
+// for each client under its mark that holds or awaits some, one answer
+// larger than it was counted at (1); plus what is read and not processed
+// yet and the frames admitted whole at their header (one largest frame
+// alone whatever the budget holds). Beyond the budget every term is freed
+// by the cuts of 5 once its holders stand still.
+//
 // Service.
 //  7. Nothing left behind holds others: an answer awaited stops counting
 //     when it comes, when its client goes, `DelaiOubli` after the main
