@@ -919,7 +919,8 @@ TEST(CodecParalleleTcp, CutsLeaveTheLinkRoomToReadItsAnswers)
     ASSERT_TRUE(AttendreQue([&] { return lien.reponses.size() == 1; }))
         << Tenus(*serveur.pool) << " " << serveur.s.ConnexionsDelestees();
     EXPECT_EQ(lien.reponses[0], Charge(99, 100 * 1024));
-    EXPECT_LE(Tenus(*serveur.pool), Budget);
+    // The room of those cut comes back as their closes go on.
+    EXPECT_TRUE(AttendreQue([&] { return Tenus(*serveur.pool) <= Budget; })) << Tenus(*serveur.pool);
     EXPECT_LT(serveur.s.ConnexionsDelestees(), Muets);
 }
 
