@@ -1156,11 +1156,13 @@ void TCommunicationTcp::CompterLu(TConnexionTcp& AConnexion, TBufferDynamique& A
         ? 0
         : std::max<int64_t>(ABuffer.Memoire() - AConnexion.Admis, 0)
             + (AConnexion.Socket ? AConnexion.Socket->bytesAvailable() : 0);
-    AConnexion.TrameEnCours = lu > 0 && !ABuffer.EstVide() && TrameInachevee(ABuffer) > 0;
-    const bool trame = AConnexion.TrameEnCours;
+    const bool trame = std::exchange(AConnexion.TrameEnCours,
+                                     lu > 0 && !ABuffer.EstVide() && TrameInachevee(ABuffer) > 0);
     const int64_t avant = std::exchange(AConnexion.LuCompte, lu);
     if (lu == avant) {
-        if (trame != (lu > 0 && !ABuffer.EstVide()))
+        // A frame begun or ended with the same bytes held: its progress is
+        // watched from now, or no more.
+        if (trame != AConnexion.TrameEnCours)
             TenirPolitique(AConnexion);
         return;
     }
