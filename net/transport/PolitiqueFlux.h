@@ -141,8 +141,11 @@ public:
         int64_t Lu = 0;      // read and not processed yet
         int64_t Admis = 0;   // a large frame under way, admitted whole at its header
         int64_t EnVol = 0;   // its frames decoding in the pool
+        // Answers for it on their way to its queue: taken from the link's
+        // frame, decoded, on the pool, being re-encoded.
+        int64_t Sortant = 0;
         bool TrameEnCours = false; // a frame of it has begun and not ended
-        int64_t Total() const { return File + Lu + Admis + EnVol; }
+        int64_t Total() const { return File + Lu + Admis + EnVol + Sortant; }
     };
 
     // Why a connection is not read now.
