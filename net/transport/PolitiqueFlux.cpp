@@ -20,7 +20,8 @@ const TPolitiqueFlux::TConnexion* TPolitiqueFlux::Trouver(TIdent AIdent) const
 void TPolitiqueFlux::MettreAJourActive(TIdent AIdent, const TConnexion& AConnexion)
 {
     const bool active = !AConnexion.Coupee
-        && (AConnexion.Tenu.File > 0 || AConnexion.OctetsReponses > 0 || !AConnexion.Reponses.empty()
+        && (AConnexion.Tenu.File > 0 || AConnexion.Tenu.Sortant > 0 || AConnexion.OctetsReponses > 0
+            || !AConnexion.Reponses.empty()
             || AConnexion.Retenue || AConnexion.Attente != TAttente::Aucune);
     if (active)
         FActives.insert(AIdent);
@@ -65,7 +66,7 @@ void TPolitiqueFlux::Tenir(TIdent AIdent, const TTenu& ATenu, TInstant AMaintena
         c->Reception.Oublier();
     else if (!c->Reception.Surveille())
         c->Reception.Noter(AMaintenant, c->RecusTotal, FenetreDe(*c, false));
-    const int64_t marque = c->Tenu.File + c->OctetsReponses;
+    const int64_t marque = Marque(*c);
     if (FReglages.SeuilHaut > 0) {
         if (!c->Retenue && marque > FReglages.SeuilHaut)
             c->Retenue = true;
@@ -185,7 +186,7 @@ void TPolitiqueFlux::OrdrePorte(TIdent AIdent, int64_t AOctets, bool AReponse, T
     }
     AjouterAttendues(*c, octets);
     // Counted against its mark before it comes.
-    if (!c->Retenue && c->Tenu.File + c->OctetsReponses > FReglages.SeuilHaut)
+    if (!c->Retenue && Marque(*c) > FReglages.SeuilHaut)
         c->Retenue = true;
     MettreAJourActive(AIdent, *c);
     EvaluerPlafond();
@@ -295,7 +296,7 @@ void TPolitiqueFlux::LienPerdu(TInstant AMaintenant)
             for (size_t k = 0; k < c->Reponses.size(); ++k)
                 if (c->Reponses[k].Sequence == e.Sequence) {
                     RetirerAttendue(*c, k);
-                    if (c->Retenue && c->Tenu.File + c->OctetsReponses <= FReglages.SeuilHaut / 2)
+                    if (c->Retenue && Marque(*c) <= FReglages.SeuilHaut / 2)
                         c->Retenue = false;
                     Reevaluer(e.Ident);
                     MettreAJourActive(e.Ident, *c);
@@ -381,7 +382,8 @@ TPolitiqueFlux::TAttente TPolitiqueFlux::Cause(const TConnexion& AConnexion) con
         && std::any_of(AConnexion.Reponses.begin(), AConnexion.Reponses.end(),
                        [](const TAttendue& a) { return a.Lu < 0; }))
         return TAttente::PremiereReponse;
-    const bool tient = AConnexion.Tenu.File > 0 || AConnexion.OctetsReponses - AConnexion.OctetsLus > 0;
+    const bool tient = AConnexion.Tenu.File + AConnexion.Tenu.Sortant > 0
+        || AConnexion.OctetsReponses - AConnexion.OctetsLus > 0;
     // A large frame under way goes on: its room is taken already.
     if (AConnexion.Tenu.Admis > 0)
         return TAttente::Aucune;
@@ -547,7 +549,7 @@ std::vector<TPolitiqueFlux::TCoupe> TPolitiqueFlux::Surveiller(TInstant AMainten
         if (c.Reponses.size() != avant) {
             change = true;
             Reevaluer(i);
-            if (c.Retenue && c.Tenu.File + c.OctetsReponses <= FReglages.SeuilHaut / 2)
+            if (c.Retenue && Marque(c) <= FReglages.SeuilHaut / 2)
                 c.Retenue = false;
         }
         // The queue's reader: its count as last told; a note keeps the
@@ -580,7 +582,7 @@ std::vector<TPolitiqueFlux::TCoupe> TPolitiqueFlux::Surveiller(TInstant AMainten
     for (auto it = FActives.begin(); it != FActives.end();) {
         const TConnexion& c = FConnexions.at(*it);
         if (c.Coupee
-            || !(c.Tenu.File > 0 || c.OctetsReponses > 0 || !c.Reponses.empty() || c.Retenue
+            || !(c.Tenu.File > 0 || c.Tenu.Sortant > 0 || c.OctetsReponses > 0 || !c.Reponses.empty() || c.Retenue
                  || c.Attente != TAttente::Aucune))
             it = FActives.erase(it);
         else

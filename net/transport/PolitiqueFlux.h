@@ -14,12 +14,15 @@
 // one budget. Past it the budget is "spent" until it falls to three
 // quarters (just under the budget the link would have no room to read
 // answers in).
-//  1. Mark: a connection whose queue plus the answers it awaits passes its
-//     mark (`SeuilHaut`) is not read, nor are its frames processed, until
-//     that falls to half. A client that does not read is not read either.
-//  2. Budget spent: a connection holding a queue or awaiting answers is not
-//     read (its orders would add to them); one that holds none is (a client
-//     that reads its answers is served whatever the others hold).
+//  1. Mark: a connection whose queue, answers on their way to it
+//     (`Sortant`) and answers it awaits together pass its mark (`SeuilHaut`)
+//     is not read, nor are its frames processed, until that falls to half.
+//     A client that does not read is not read either; it holds its mark and
+//     one answer larger than it was counted at, no more.
+//  2. Budget spent: a connection holding a queue (answers on their way to it
+//     included) or awaiting answers is not read (its orders would add to
+//     them); one that holds none is (a client that reads its answers is
+//     served whatever the others hold).
 //  3. Answers of unknown size: before its first answer a client has one
 //     order awaiting an answer on its way, no more (its answer may be of any
 //     size), until that answer comes or the order is known read; and for the whole relay `InconnuesMax` such orders are on
@@ -273,6 +276,11 @@ private:
         TInstant Depuis; // when it went
     };
 
+    // What its mark weighs: its queue, its answers on their way, those awaited.
+    static int64_t Marque(const TConnexion& AConnexion)
+    {
+        return AConnexion.Tenu.File + AConnexion.Tenu.Sortant + AConnexion.OctetsReponses;
+    }
     TConnexion* Trouver(TIdent AIdent);
     const TConnexion* Trouver(TIdent AIdent) const;
     void MettreAJourActive(TIdent AIdent, const TConnexion& AConnexion);
