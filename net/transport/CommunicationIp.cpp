@@ -10,6 +10,7 @@
 #include <QAbstractSocket>
 #include <QPointer>
 #include <QTimer>
+#include <QtEndian>
 
 #include <algorithm>
 #include <cerrno>
@@ -272,6 +273,52 @@ void TCommunicationIp::EnvoyerOrdreReseau(const TypeInfosEchange& AInfosEchange,
                    TCodecTrame::ConstruireMessage(0, CM_ENVOYER_OrdreReseau, AInfosEchange, {parametre, entete}));
 }
 
+namespace {
+
+// The parameters of the message whose handler runs now on this thread (the
+// innermost one): an answer carried on from them takes their array.
+thread_local QByteArray* ParametresEnCours = nullptr;
+
+// Below this an answer is copied: a copy costs less than the checks.
+constexpr int64_t TailleReponseReprise = 64 * 1024;
+
+// The message of an answer whose bytes lie at the end of the parameters of
+// the message being handled, behind room for its head: that array becomes
+// the message, its start moved back over the room, its bytes where they
+// are; the handler's pointers into it stay good, as the dispatch keeps a
+// reference until it returns. Empty when the bytes are not there.
+QByteArray ReprendreReponse(const TypeInfosEchange& AInfosEchange, const TypeEnteteReponseOrdreReseau& AEntete,
+                            const char* AReponse, uint32_t ATaille)
+{
+    QByteArray* p = ParametresEnCours;
+    constexpr qsizetype Tete = TailleEnteteMessage + qsizetype(sizeof AEntete);
+    if (!p || ATaille < TailleReponseReprise || !p->isDetached() || AReponse < p->constData() + sizeof AEntete
+        || AReponse + ATaille > p->constData() + p->size())
+        return {};
+    // Room for the message's head before the answer, inside the array.
+    const qsizetype avant = (AReponse - p->constData()) + p->data_ptr().freeSpaceAtBegin();
+    if (avant < Tete)
+        return {};
+    QByteArray m = std::move(*p);
+    m.truncate((AReponse - m.constData()) + qsizetype(ATaille));
+    const qsizetype reste = (AReponse - m.constData()) - qsizetype(sizeof AEntete);
+    if (reste > 0)
+        m.remove(0, reste);
+    // Grows into the room at its start: nothing moves.
+    m.prepend(TailleEnteteMessage, '\0');
+    const QByteArray tete = TCodecTrame::ConstruireMessage(0, CM_REPONDRE_OrdreReseau, AInfosEchange, &AEntete,
+                                                           qsizetype(sizeof AEntete));
+    char* d = m.data();
+    std::memcpy(d, tete.constData(), size_t(Tete));
+    // The size of the parameters ends the head.
+    qToLittleEndian<uint32_t>(uint32_t(sizeof AEntete) + ATaille, d + TailleEnteteMessage - 4);
+    // The dispatch holds the bytes until the handler returns.
+    *p = m;
+    return m;
+}
+
+} // namespace
+
 void TCommunicationIp::RepondreOrdreReseau(const TypeInfosEchange& AInfosEchange, const QString& ANomOrdre,
                                            const void* ABuffer, uint32_t ATailleBuffer)
 {
@@ -279,10 +326,16 @@ void TCommunicationIp::RepondreOrdreReseau(const TypeInfosEchange& AInfosEchange
     TypeEnteteReponseOrdreReseau e;
     e.NomOrdre = ANomOrdre;
     e.Taille = ATailleBuffer;
-    const QByteArray entete(reinterpret_cast<const char*>(&e), sizeof e);
-    const QByteArray reponse(static_cast<const char*>(ABuffer), ATailleBuffer);
-    EnvoyerMessage(AInfosEchange, CM_REPONDRE_OrdreReseau,
-                   TCodecTrame::ConstruireMessage(0, CM_REPONDRE_OrdreReseau, AInfosEchange, {reponse, entete}));
+    const auto* reponse = static_cast<const char*>(ABuffer);
+    // An answer carried on from the message being handled keeps its bytes;
+    // another one is copied once, into its message.
+    QByteArray message = ReprendreReponse(AInfosEchange, e, reponse, ATailleBuffer);
+    if (message.isEmpty())
+        message = TCodecTrame::ConstruireMessage(
+            0, CM_REPONDRE_OrdreReseau, AInfosEchange,
+            {QByteArray::fromRawData(reponse, qsizetype(ATailleBuffer)),
+             QByteArray::fromRawData(reinterpret_cast<const char*>(&e), sizeof e)});
+    EnvoyerMessage(AInfosEchange, CM_REPONDRE_OrdreReseau, message);
 }
 
 void TCommunicationIp::SignalerArretImminent(const TypeInfosEchange& AInfosEchange,
@@ -479,6 +532,12 @@ bool TCommunicationIp::TraiterOrdreReseau(const sockaddr_in& AAdresse, const QSt
     }
     bool resultat = false;
     if (o.TraitementOrdre) {
+        // An answer carried on from these parameters may take their array.
+        QByteArray* const englobants = std::exchange(ParametresEnCours, &AMessage.Parametres);
+        const struct TFin {
+            QByteArray* Englobants;
+            ~TFin() { ParametresEnCours = Englobants; }
+        } fin{englobants};
         try {
             resultat = o.TraitementOrdre(AAdresse, AMessage.InfosEchange, AMessage.OrdreId,
                                          n ? reinterpret_cast<const uint8_t*>(AMessage.Parametres.constData())

@@ -27,12 +27,27 @@ public:
 
     bool Put(const void* ABuf, int64_t ACount);
     bool Put(const QByteArray& A) { return Put(A.constData(), A.size()); }
+    // Appends A's bytes from ADebut on: a large array is kept as a chunk of
+    // its own, shared, not copied (the queue only reads it); a small one is
+    // copied into the last chunk.
+    void Deposer(const QByteArray& A, int64_t ADebut = 0);
     // False, nothing consumed, when fewer than ACount bytes remain. A null
     // ABuf skips the bytes.
     bool Get(void* ABuf, int64_t ACount);
     // The next ACount bytes, writable, when they all lie in the chunk being
     // read; null otherwise. Nothing is consumed.
     char* Contigus(int64_t ACount);
+    // The next ACount bytes as one array, consumed: the chunk itself when
+    // they are all that is left of it (its start moved, nothing copied),
+    // a copy otherwise. False, nothing consumed, when fewer remain. Not
+    // under a mark that is restored afterwards.
+    bool Prendre(int64_t ACount, QByteArray& AOut);
+    // The frame at the front is ATotal bytes long and has not ended: what
+    // is here of it goes into one chunk of its size, and the reads append
+    // to it up to its end, so that its body is handed over whole
+    // (Prendre). Its memory is held from now on: for a frame whose room
+    // is counted already. False when nothing changed.
+    bool PreparerTrame(int64_t ATotal);
 
     void Sauver();
     void Restaurer();
@@ -87,6 +102,8 @@ private:
     // reads do not cost a chunk each.
     void AjouterCopie(const char* ADonnees, int64_t ATaille);
     static int64_t Cout(const TChunk* AChunk);
+    // Room left in the chunk the frame under way is read into (PreparerTrame).
+    int64_t PlaceOuverte();
     void Liberer(TChunk* AChunk);
     void LibererAvant(TChunk* AChunk);
 
@@ -101,8 +118,15 @@ private:
     int64_t FSauveTaille = 0;
     int64_t FMemoire = 0;
     bool FAbandonne = false;
+    // The last chunk is the frame under way's, read into up to its end.
+    bool FOuvert = false;
     int64_t FPlafondTrame = -1;
 };
+
+// Drops a large array off this thread when it holds the last reference:
+// freeing megabytes (munmap) costs the event loop more than its work on
+// them. A small or shared one is dropped here.
+void LibererAuLoin(QByteArray&& A);
 
 // A counted holder of a buffer; copies share it.
 class TRefBufferDynamique {

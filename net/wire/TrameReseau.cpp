@@ -610,8 +610,9 @@ bool TCodecTrame::CouperTrame(TBufferDynamique& ABuffer, int64_t ATailleMin, uin
         ABuffer.Restaurer();
         return false;
     }
-    QByteArray corps(l, Qt::Uninitialized);
-    ABuffer.Get(corps.data(), l);
+    // A body read into a chunk of its own is handed over, not copied.
+    QByteArray corps;
+    ABuffer.Prendre(l, corps);
     ABuffer.ReInitSauvegarde();
     AFormat = entete[1];
     ACorps = std::move(corps);

@@ -40,6 +40,18 @@ inline QByteArray TrameCompressee(const QByteArray& AMessage)
     return Trame(1, ZlibStocke(AMessage));
 }
 
+// The format-1 frame of a message of any size, deflated by plain zlib.
+inline QByteArray TrameZlib(const QByteArray& AMessage)
+{
+    uLongf n = compressBound(uLong(AMessage.size()));
+    QByteArray z(qsizetype(n), Qt::Uninitialized);
+    if (compress2(reinterpret_cast<Bytef*>(z.data()), &n, reinterpret_cast<const Bytef*>(AMessage.constData()),
+                  uLong(AMessage.size()), 1) != Z_OK)
+        return {};
+    z.truncate(qsizetype(n));
+    return Trame(1, z);
+}
+
 // Plain zlib on a whole stream, in 64 KiB pieces, until it ends, fails or
 // has given more than AMax bytes: what it gave, its last answer and words.
 struct SortieZlib {

@@ -2,6 +2,7 @@
 
 #include "core/object/ObjetInterfacable.h"
 #include "net/transport/CommunicationIp.h"
+#include "net/transport/PoolCodec.h"
 
 #include <gtest/gtest.h>
 
@@ -51,6 +52,17 @@ public:
         TaillesHost << n;
         return true;
     }
+    bool Reponse(const sockaddr_in& a, const TypeInfosEchange& i, uint32_t o, const uint8_t* p, uint32_t n)
+    {
+        return TraiterReponseOrdreReseau(a, i, o, p, n);
+    }
+    // With a pool: the messages handed to it.
+    bool EmettreMessageParallele(const TypeInfosEchange&, const QByteArray& AMessage) override
+    {
+        Messages << AMessage;
+        return true;
+    }
+    QList<QByteArray> Messages;
     QList<QByteArray> Trames;
     QList<int32_t> Destinataires;
     QStringList Recus;
@@ -376,6 +388,73 @@ TEST(CommunicationIp, EnvoisDOrdres)
     EXPECT_FALSE(LireReponseOrdreReseau(m[4].Parametres.constData(), uint32_t(m[4].Parametres.size() - 1), r, reponse));
     EXPECT_EQ(m[4].OrdreId, CM_REPONDRE_OrdreReseau);
     EXPECT_EQ(m[4].Parametres.mid(258), Hex("01000000 01"));
+}
+
+// An answer to a carried order as it travels to client AIdent: the message
+// head, the answer's head (name, size), the answer.
+QByteArray MessageReponse(int32_t AIdent, const QString& ANom, const QByteArray& AReponse)
+{
+    TypeEnteteReponseOrdreReseau e;
+    e.NomOrdre = ANom;
+    e.Taille = uint32_t(AReponse.size());
+    QByteArray m = Hex("01 00") + Hex("04 00 07 00"); // version 1, 0, CM_REPONDRE_OrdreReseau
+    QByteArray n(4, '\0');
+    qToLittleEndian<int32_t>(AIdent, n.data());
+    m += n + Hex("02"); // GE_Unique
+    qToLittleEndian<uint32_t>(uint32_t(sizeof e + AReponse.size()), n.data());
+    m += n;
+    return m + QByteArray(reinterpret_cast<const char*>(&e), sizeof e) + AReponse;
+}
+
+// An answer that comes down one transport and goes to a client of another
+// one (the relay's way) is not copied: the message handed to the pool is
+// the array the answer came in, its head written before it. The same bytes
+// carried a second time, or a small answer, are copied; each message is
+// what it should be.
+TEST(CommunicationIp, UneReponsePorteeDuMessageTraiteGardeSesOctets)
+{
+    TTransportTest lien;
+    lien.DefinirOrdreReseau(CM_REPONDRE_OrdreReseau, TypeTraitementOrdre::Methode<&TTransportTest::Reponse>(&lien));
+    ASSERT_TRUE(lien.Activer());
+    TTransportTest ecoute;
+    ecoute.DefinirCodecParallele(std::make_shared<TPoolCodec>(1), 0);
+    ASSERT_TRUE(ecoute.Activer());
+    QList<const uint8_t*> recues;
+    bool deuxClients = false;
+    lien.SetOnReceptionReponseOrdre([&](const TypeInfosEchange&, const QString& nom, const uint8_t* p, uint32_t n) {
+        recues << p;
+        ecoute.RepondreOrdreReseau({7, TypeGenreEchange::GE_Unique}, nom, p, n);
+        if (deuxClients)
+            ecoute.RepondreOrdreReseau({8, TypeGenreEchange::GE_Unique}, nom, p, n);
+    });
+    TypeFormatFluxDonnees flux;
+    const auto recevoir = [&](const QByteArray& AReponse) {
+        // As the main server sends it: for the relay's client 3, with padding.
+        QByteArray trame = MessageReponse(3, QStringLiteral("TOrdreBase"), AReponse) + Hex("0000");
+        qToLittleEndian<uint32_t>(uint32_t(trame.size() - TailleEnteteMessage), trame.data() + 11);
+        auto* b = new TBufferDynamique;
+        b->Put(TrameZlib(trame));
+        lien.TraiterDonneesRecues(*b, Adresse(), QStringLiteral("serveur"),
+                                  [&](TypeFormatFluxDonnees& r) { r = flux; return true; });
+        b->ReleaseRef();
+    };
+    const QByteArray grande = Bruit(256 * 1024, 5);
+    recevoir(grande);
+    ASSERT_EQ(ecoute.Messages.size(), 1);
+    EXPECT_EQ(ecoute.Messages[0], MessageReponse(7, QStringLiteral("TOrdreBase"), grande));
+    EXPECT_EQ(reinterpret_cast<const uint8_t*>(ecoute.Messages[0].constData()) + TailleEnteteMessage
+                  + sizeof(TypeEnteteReponseOrdreReseau),
+              recues[0]);
+    deuxClients = true;
+    recevoir(grande);
+    ASSERT_EQ(ecoute.Messages.size(), 3);
+    EXPECT_EQ(ecoute.Messages[1], MessageReponse(7, QStringLiteral("TOrdreBase"), grande));
+    EXPECT_EQ(ecoute.Messages[2], MessageReponse(8, QStringLiteral("TOrdreBase"), grande));
+    const QByteArray petite = Bruit(1024, 6);
+    recevoir(petite);
+    ASSERT_EQ(ecoute.Messages.size(), 5);
+    EXPECT_EQ(ecoute.Messages[3], MessageReponse(7, QStringLiteral("TOrdreBase"), petite));
+    EXPECT_EQ(ecoute.Messages[4], MessageReponse(8, QStringLiteral("TOrdreBase"), petite));
 }
 
 TEST(CommunicationIp, TraitementPlanifieEtPauseAvantFermeture)

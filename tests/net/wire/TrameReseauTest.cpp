@@ -11,6 +11,9 @@
 #include <cstdio>
 #include <memory>
 
+#include <sys/socket.h>
+#include <unistd.h>
+
 #include "tests/support/MemoireTas.h"
 
 using namespace sorv;
@@ -676,6 +679,106 @@ TEST(BufferDynamique, EcritureSurUneSocketEnOrdre)
     while (recu.size() < 5006 && reception->waitForReadyRead(5000))
         recu += reception->readAll();
     EXPECT_EQ(recu, "defg" + QByteArray(5000, 'x') + "hi");
+}
+
+// A large frame read into one chunk of its size (its start copied in once,
+// the rest appended in place) is cut off whole: its body is that chunk's
+// array, handed over, not a copy; what follows it goes on as usual. Its
+// memory is the frame's from the start.
+TEST(BufferDynamique, UneGrandeTrameLueDansSonMorceauEstRemiseSansCopie)
+{
+    const QByteArray message = TCodecTrame::ConstruireMessage(0, 0x00700001, TypeInfosEchange{}, {Bruit(300 * 1024, 1)});
+    const QByteArray trame = TrameZlib(message);
+    const QByteArray suivante = TrameCompressee(TCodecTrame::ConstruireMessage(0, 0x00700002, TypeInfosEchange{}, {}));
+    auto* b = new TBufferDynamique;
+    b->Put(trame.left(70 * 1024));
+    EXPECT_FALSE(b->PreparerTrame(b->GetSize()));
+    ASSERT_TRUE(b->PreparerTrame(trame.size()));
+    EXPECT_GE(b->Memoire(), trame.size());
+    EXPECT_TRUE(b->Check());
+    // Its reads fill its chunk up to its end, no further.
+    b->Put(trame.mid(70 * 1024, 1000));
+    b->Put(trame.mid(70 * 1024 + 1000) + suivante);
+    EXPECT_EQ(b->GetSize(), trame.size() + suivante.size());
+    b->Sauver();
+    ASSERT_TRUE(b->Get(nullptr, TailleEnteteTrame));
+    const char* const ici = b->Contigus(trame.size() - TailleEnteteTrame);
+    ASSERT_NE(ici, nullptr);
+    b->Restaurer();
+    uint8_t format = 0;
+    QByteArray corps;
+    ASSERT_TRUE(TCodecTrame::CouperTrame(*b, 0, format, corps));
+    EXPECT_EQ(corps.constData(), ici);
+    EXPECT_EQ(corps, trame.mid(TailleEnteteTrame));
+    EXPECT_TRUE(corps.isDetached());
+    EXPECT_TRUE(b->Check());
+    EXPECT_EQ(b->GetSize(), suivante.size());
+    EXPECT_LT(b->Memoire(), 64 * 1024);
+    TCodecTrame codec;
+    TMessageRecu m;
+    QString raison;
+    ASSERT_EQ(codec.DecoderCorpsTrame(format, std::move(corps), TypeFormatFluxDonnees{}, m, raison),
+              TypeExtraction::Message);
+    EXPECT_EQ(m.OrdreId, 0x00700001u);
+    TypeFormatFluxDonnees f;
+    ASSERT_EQ(codec.ExtraireMessage(*b, f, m, raison), TypeExtraction::Message);
+    EXPECT_EQ(m.OrdreId, 0x00700002u);
+    EXPECT_TRUE(b->EstVide());
+    b->ReleaseRef();
+}
+
+// Bytes that are not alone in their chunk, or small, are copied out; the
+// buffer reads on from where they ended.
+TEST(BufferDynamique, PrendreCopieCeQuiNEstPasSeulDansSonMorceau)
+{
+    auto* b = new TBufferDynamique;
+    const QByteArray grand = Bruit(200 * 1024, 3);
+    b->Put("ab", 2);
+    b->Put(grand);
+    b->Put("cd", 2);
+    QByteArray pris;
+    ASSERT_TRUE(b->Prendre(2 + grand.size(), pris));
+    EXPECT_EQ(pris, "ab" + grand);
+    ASSERT_FALSE(b->Prendre(3, pris));
+    ASSERT_TRUE(b->Prendre(2, pris));
+    EXPECT_EQ(pris, "cd");
+    EXPECT_TRUE(b->EstVide());
+    EXPECT_TRUE(b->Check());
+    b->ReleaseRef();
+}
+
+// A large array given to the queue is shared by it, not copied, from the
+// byte asked on when it comes first; small ones and the rest are copied,
+// all leaving in order.
+TEST(BufferDynamique, UnGrandTableauDeposeEstPartageEtPartEnOrdre)
+{
+    int paire[2];
+    ASSERT_EQ(::socketpair(AF_UNIX, SOCK_STREAM | SOCK_NONBLOCK, 0, paire), 0);
+    auto* b = new TBufferDynamique;
+    const QByteArray premier = Bruit(100 * 1024, 1);
+    const QByteArray second = Bruit(100 * 1024, 2);
+    b->Deposer(premier, 1000);
+    b->Deposer("xyz");
+    b->Deposer(second);
+    EXPECT_FALSE(premier.isDetached());
+    EXPECT_FALSE(second.isDetached());
+    EXPECT_EQ(b->GetSize(), premier.size() - 1000 + 3 + second.size());
+    EXPECT_TRUE(b->Check());
+    QByteArray recu;
+    char t[65536];
+    while (!b->EstVide()) {
+        b->EnvoyerDescripteur(paire[0], 1 << 20);
+        for (ssize_t n; (n = ::read(paire[1], t, sizeof t)) > 0;)
+            recu.append(t, n);
+    }
+    EXPECT_EQ(recu, premier.mid(1000) + "xyz" + second);
+    // Sent: the queue holds them no more.
+    EXPECT_TRUE(premier.isDetached());
+    EXPECT_TRUE(second.isDetached());
+    EXPECT_TRUE(b->Check());
+    b->ReleaseRef();
+    ::close(paire[0]);
+    ::close(paire[1]);
 }
 
 
