@@ -146,6 +146,7 @@ void TCommunicationTcp::ReinitialiserConnexion(TConnexionTcp& AConnexion)
         PoolCodec()->CompterReception(-lu);
     AConnexion.Bloquee = false;
     AConnexion.Retenue = false;
+    AConnexion.SortantCompte = 0;
     AConnexion.LectureEnAttente = false;
     AConnexion.Tour = 0;
     AConnexion.RondeServie = ~uint64_t(0);
@@ -830,6 +831,10 @@ bool TCommunicationTcp::TraiterLecture(const QPointer<QTcpSocket>& ASocket, int 
         // A frame that has ended gives its room back before it is processed.
         if (PoolCodec() && buffer.PlafondTrame() < 0)
             AdmettreTrame(*connexion, buffer);
+        // A large frame under way, its room counted whole: the rest of it is
+        // read into one chunk of its size, whose body goes on uncopied.
+        if (connexion->Admise() && connexion->Admis == TrameInachevee(buffer))
+            buffer.PreparerTrame(connexion->Admis);
         TConfierTrame confier;
         if (PoolCodec())
             confier = [this, ASocket, ident, adresse = infos.Adresse, host = infos.Host](
@@ -1242,8 +1247,30 @@ void TCommunicationTcp::TenirPolitique(TConnexionTcp& AConnexion)
     tenu.Lu = AConnexion.LuCompte;
     tenu.Admis = AConnexion.Admis;
     tenu.EnVol = TFilesCodec::OctetsEnVol(AConnexion.Codec);
+    AConnexion.SortantCompte = OctetsSortants(AConnexion);
+    tenu.Sortant = AConnexion.SortantCompte;
     tenu.TrameEnCours = AConnexion.TrameEnCours;
     FPolitique->Tenir(AConnexion.Ident, tenu, MaintenantMs());
+}
+
+int64_t TCommunicationTcp::OctetsSortants(const TConnexionTcp& AConnexion) const
+{
+    if (!AConnexion.Socket)
+        return 0;
+    return FFilesCodec->OctetsEmissionEnFile(AConnexion.Socket) + (AConnexion.LotOuvert ? AConnexion.Lot.size() : 0);
+}
+
+void TCommunicationTcp::CompterSortant(QTcpSocket* ASocket)
+{
+    if (!FluxCompte() || !FPolitique || !ASocket)
+        return;
+    TConnexionTcp* c = Connexion(ASocket);
+    if (!c || OctetsSortants(*c) == c->SortantCompte)
+        return;
+    TenirPolitique(*c);
+    // Past its mark or back under it: held, or read again.
+    if (FPolitique->Retenue(c->Ident) != c->Retenue)
+        ReevaluerFileConnexion(ASocket);
 }
 
 void TCommunicationTcp::AppliquerPolitique()
@@ -1601,8 +1628,10 @@ bool TCommunicationTcp::EmettreMessageParallele(const TypeInfosEchange& AInfosEc
     ChoisirDestinataires(AInfosEchange, destinataires);
     std::erase_if(destinataires, [this](const TDestinataire& d) { return !d.Socket || EmissionCoupee(d.Socket); });
     FFilesCodec->Emettre(destinataires, AMessage);
-    for (const TDestinataire& d : destinataires)
+    for (const TDestinataire& d : destinataires) {
         SuivreEmission(d.Socket);
+        CompterSortant(d.Socket);
+    }
     return true;
 }
 
@@ -1611,8 +1640,10 @@ void TCommunicationTcp::EnvoyerDonnees(QTcpSocket* ASocket, const QByteArray& AD
     if (ASocket && EmissionCoupee(ASocket))
         return;
     // Behind a message still in the pool, the bytes wait their turn.
-    if (FFilesCodec->MettreEnFile(ASocket, ADonnees))
+    if (FFilesCodec->MettreEnFile(ASocket, ADonnees)) {
+        CompterSortant(ASocket);
         return;
+    }
     EcrireDonnees(ASocket, ADonnees);
 }
 
@@ -1622,8 +1653,12 @@ void TCommunicationTcp::EcrireDonnees(QTcpSocket* ASocket, const QByteArray& ADo
         return EcrireDonneesMaintenant(ASocket, ADonnees);
     // Bytes already gathered keep the order: the new ones follow them.
     TConnexionTcp* c = Connexion(ASocket);
+    // A large frame is not gathered, which would copy it: what was gathered
+    // goes first, then it.
+    const bool grande = ADonnees.size() >= TailleTrameNonGroupee;
     if (!c || !c->LotOuvert) {
-        if (!c || !PoolCodec() || !PoolCodec()->Occupe() || ASocket->state() != QAbstractSocket::ConnectedState)
+        if (!c || grande || !PoolCodec() || !PoolCodec()->Occupe()
+            || ASocket->state() != QAbstractSocket::ConnectedState)
             return EcrireDonneesMaintenant(ASocket, ADonnees);
         c->LotOuvert = true;
         c->Lot = PrendreLotLibre();
@@ -1631,9 +1666,16 @@ void TCommunicationTcp::EcrireDonnees(QTcpSocket* ASocket, const QByteArray& ADo
             if (s)
                 ViderLot(s);
         });
+    } else if (grande) {
+        const QPointer<QTcpSocket> s(ASocket);
+        ViderLot(ASocket);
+        if (s)
+            EcrireDonneesMaintenant(ASocket, ADonnees);
+        return;
     }
     c->Lot.append(ADonnees);
     SuivreEmission(ASocket);
+    CompterSortant(ASocket);
     NoterEmission();
 }
 
@@ -1651,11 +1693,11 @@ void TCommunicationTcp::ViderLot(QTcpSocket* ASocket)
     // What the socket does not take now is copied to the queue: the buffer
     // is free again after the call.
     if (!octets.isEmpty())
-        EcrireDonneesMaintenant(ASocket, octets);
+        EcrireDonneesMaintenant(ASocket, octets, true);
     RendreLotLibre(std::move(octets));
 }
 
-void TCommunicationTcp::EcrireDonneesMaintenant(QTcpSocket* ASocket, const QByteArray& ADonnees)
+void TCommunicationTcp::EcrireDonneesMaintenant(QTcpSocket* ASocket, const QByteArray& ADonnees, bool ACopier)
 {
     TInfosConnexion infos;
     if (!ASocket || !GetInfosConnexion(ASocket, FluxEmission, infos)) {
@@ -1675,7 +1717,12 @@ void TCommunicationTcp::EcrireDonneesMaintenant(QTcpSocket* ASocket, const QByte
         ViderFile(ASocket, file);
     }
     if (envoye < total && ASocket->state() == QAbstractSocket::ConnectedState) {
-        file.Put(ADonnees.constData() + envoye, total - envoye);
+        // A large frame's array becomes a chunk of the queue, shared, not
+        // copied; a batch's is copied, its array kept for the next batch.
+        if (ACopier)
+            file.Put(ADonnees.constData() + envoye, total - envoye);
+        else
+            file.Deposer(ADonnees, envoye);
         // Whatever the window took since goes out now; order is kept.
         ViderFile(ASocket, file);
         SuivreFileConnexion(ASocket, file.GetSize());
@@ -1703,6 +1750,7 @@ void TCommunicationTcp::EcrireDonneesMaintenant(QTcpSocket* ASocket, const QByte
     }
     // Also when the socket took it all: what was on its way has arrived.
     SuivreEmission(ASocket);
+    CompterSortant(ASocket);
     NoterEmission();
 }
 
@@ -1876,6 +1924,7 @@ void TCommunicationTcp::CouperEmission(QTcpSocket* ASocket, TBufferDynamique* AF
     FFilesCodec->AbandonnerEmission(ASocket);
     if (TConnexionTcp* c = Connexion(ASocket))
         c->EmissionCoupee = true;
+    CompterSortant(ASocket);
 }
 
 bool TCommunicationTcp::EmissionCoupee(const QTcpSocket* ASocket)

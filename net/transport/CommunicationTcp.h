@@ -406,7 +406,11 @@ private:
     // the frames of a socket gather, and go in one call at the loop's next
     // turn: a system call per frame costs more than the loop's work.
     void EcrireDonnees(QTcpSocket* ASocket, const QByteArray& ADonnees);
-    void EcrireDonneesMaintenant(QTcpSocket* ASocket, const QByteArray& ADonnees);
+    // ACopier: what the socket does not take is copied to the queue, not
+    // shared (a batch, whose array is kept).
+    void EcrireDonneesMaintenant(QTcpSocket* ASocket, const QByteArray& ADonnees, bool ACopier = false);
+    // A frame this large is written at once, not gathered.
+    static constexpr qsizetype TailleTrameNonGroupee = 64 * 1024;
     void ViderLot(QTcpSocket* ASocket);
     // The gathered bytes, taken out of the table; empty when there are none.
     QByteArray PrendreLot(QTcpSocket* ASocket);
@@ -456,6 +460,11 @@ private:
     bool FluxCompte() const;
     // What the connection holds, told to the policy.
     void TenirPolitique(TConnexionTcp& AConnexion);
+    // Its answers on their way to its queue: its messages and bytes in the
+    // pool's slots, the bytes gathered for its next send.
+    int64_t OctetsSortants(const TConnexionTcp& AConnexion) const;
+    // Told to the policy when that changed.
+    void CompterSortant(QTcpSocket* ASocket);
     // The policy's waits that ended, and its link full or not.
     void AppliquerPolitique();
     // The link's queue past its mark (its owner says), or the orders at the

@@ -64,6 +64,8 @@ public:
     // next turn.
     bool LotOuvert = false;
     QByteArray Lot;
+    // Its answers on their way to its queue, as last told to the policy.
+    int64_t SortantCompte = 0;
 
     // Nothing more goes to the socket (a peer that does not read, a
     // message that could not be encoded).

@@ -664,6 +664,82 @@ TEST(CommunicationTcpServeur, UnClientQuiNeLitPasSesReponsesNEstPlusLu)
     EXPECT_FALSE(b.s.LectureRetenue(cote));
 }
 
+// A server whose handler answers each order of 0x00700001 with AReponse,
+// counting the answers it made, on a codec pool of one worker.
+struct BancGrandesReponses {
+    std::shared_ptr<TPoolCodec> pool = std::make_shared<TPoolCodec>(1);
+    BancServeur b{false};
+    QByteArray reponse;
+    int faites = 0;
+    explicit BancGrandesReponses(QByteArray AReponse) : reponse(std::move(AReponse))
+    {
+        b.s.DefinirCodecParallele(pool, 0);
+        // The role's part: each connection is told its ident.
+        b.s.SetSurCommunicationPrete({});
+        b.s.SetSurCommunicationPrete([this](int32_t l, int32_t d) {
+            if (l == 0)
+                b.s.EnvoyerIdentConnexion(d, 0, d, 0, 0);
+        });
+        b.s.DefinirOrdreReseau(0x00700001, QStringLiteral("TEST"), 0, 0xFFFF,
+                               TypeTraitementOrdre::Methode<&BancGrandesReponses::Repondre>(this));
+        EXPECT_TRUE(b.s.Activer());
+    }
+    bool Repondre(const sockaddr_in&, const TypeInfosEchange& i, uint32_t, const uint8_t*, uint32_t)
+    {
+        ++faites;
+        b.s.EnvoyerOrdre(TCommunicationTcpServeur::AuClient(i.IdentConnexion), 0x00700002, {reponse});
+        return true;
+    }
+};
+
+// A client that reads nothing, its orders drawing answers larger than its
+// mark: the answers being encoded on the pool count against it with its
+// queue, so it holds no more than its mark and one answer (the system's
+// buffers aside), however many orders it sent at once. Once it reads, every
+// answer comes, in order.
+TEST(CommunicationTcpServeur, UnClientQuiNeLitPasTientAuPlusSaMarqueEtUneReponse)
+{
+    constexpr int64_t Marque = 4 << 20;
+    constexpr int Taille = 1536 * 1024;
+    // What the system's buffers on the way may take of it, with their overhead.
+    constexpr int64_t Systeme = 512 * 1024;
+    BancGrandesReponses g(Bruit(7, Taille));
+    g.b.s.FSeuilHautEmissionConnexion = Marque;
+    // Nobody is cut here.
+    g.b.s.FDelaiEcriture = 0;
+    g.b.s.FDelaiDrainage = 3600 * 1000;
+    TPairBrut p;
+    ASSERT_TRUE(p.Connecter(g.b.Port()));
+    ASSERT_TRUE(p.AttendreOrdre(CM_ENVOYER_IDENT_CONNEXION));
+    ASSERT_TRUE(AttendreQue([&] { return g.b.Lignes() == 1; }));
+    QTcpSocket* cote = g.b.Ligne(1).SocketClient;
+    ASSERT_NE(cote, nullptr);
+    const int tampon = 32 * 1024;
+    ::setsockopt(int(cote->socketDescriptor()), SOL_SOCKET, SO_SNDBUF, &tampon, sizeof tampon);
+    ::setsockopt(int(p.Socket()->socketDescriptor()), SOL_SOCKET, SO_RCVBUF, &tampon, sizeof tampon);
+    QObject::disconnect(p.Socket(), &QTcpSocket::readyRead, nullptr, nullptr);
+    p.Socket()->setReadBufferSize(4096);
+    // Twenty orders at once, read ahead together.
+    constexpr int Ordres = 20;
+    QByteArray ordres;
+    for (int i = 0; i < Ordres; ++i)
+        ordres += p.Trame(0x00700001, 1, Bruit(i, 100));
+    p.EcrireBrut(ordres);
+    // Held once past its mark, and its answers out of the pool.
+    ASSERT_TRUE(AttendreQue([&] { return g.faites > 0 && g.b.s.LectureRetenue(cote) && !g.pool->Occupe(); }));
+    LaisserTourner(200);
+    EXPECT_LE(g.faites * int64_t(Taille), Marque + Taille + Systeme) << g.faites << " answers made";
+    // It reads: the rest are answered, all in order.
+    QTcpSocket* s = p.Socket();
+    s->setReadBufferSize(0);
+    QObject::connect(s, &QTcpSocket::readyRead, s, [&p] { p.Lire(); });
+    p.Lire();
+    ASSERT_TRUE(p.AttendreOrdre(0x00700002, Ordres)) << g.faites << " " << p.DOrdre(0x00700002).size();
+    EXPECT_EQ(g.faites, Ordres);
+    for (const TMessageRecu& m : p.DOrdre(0x00700002))
+        ASSERT_EQ(m.Parametres, g.reponse);
+}
+
 // Answers a client awaits from elsewhere count against its mark before they
 // come: past it, its orders wait unread; each answer that comes lowers the
 // count, and below half of the mark its orders are read again. Answers that

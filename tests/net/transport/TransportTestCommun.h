@@ -51,16 +51,20 @@ public:
     explicit TPairBrut(QTcpSocket* ASocket = new QTcpSocket) : FSocket(ASocket)
     {
         QObject::connect(FSocket.get(), &QTcpSocket::connected, [this] { FConnecte = true; });
-        QObject::connect(FSocket.get(), &QTcpSocket::readyRead, [this] {
-            FBuffer->Put(FSocket->readAll());
-            TMessageRecu m;
-            QString raison;
-            TypeFormatFluxDonnees f;
-            while (FCodec.ExtraireMessage(*FBuffer, f, m, raison) == TypeExtraction::Message)
-                Recus.append(m);
-        });
+        QObject::connect(FSocket.get(), &QTcpSocket::readyRead, [this] { Lire(); });
     }
     ~TPairBrut() { FBuffer->ReleaseRef(); }
+
+    // What its socket holds, taken into its frames (its ready-read does it).
+    void Lire()
+    {
+        FBuffer->Put(FSocket->readAll());
+        TMessageRecu m;
+        QString raison;
+        TypeFormatFluxDonnees f;
+        while (FCodec.ExtraireMessage(*FBuffer, f, m, raison) == TypeExtraction::Message)
+            Recus.append(m);
+    }
 
     bool Connecter(uint16_t APort)
     {
