@@ -448,6 +448,70 @@ BENCHMARK(BM_Ordres)
     ->Unit(benchmark::kMicrosecond)
     ->UseRealTime();
 
+// CPU time of one thread of a process (the main one: its id is the
+// process's), in microseconds, from /proc/PID/task/TID/schedstat; -1 when
+// it cannot be read.
+int64_t TempsCpuFilUs(qint64 APid, qint64 ATid)
+{
+    QFile f(QStringLiteral("/proc/%1/task/%2/schedstat").arg(APid).arg(ATid));
+    if (APid <= 0 || !f.open(QIODevice::ReadOnly))
+        return -1;
+    bool ok = false;
+    const qint64 ns = f.readAll().split(' ').value(0).toLongLong(&ok);
+    return ok ? ns / 1000 : -1;
+}
+
+// Arg: the answer's size. One client's orders, one at a time, each asking
+// the main server for an answer of that many bytes ("grand:", letters):
+// the relay's event loop's CPU time (its main thread's) per MiB of answers
+// carried, and the whole relay's (its codec workers too).
+void BM_BouclePourUnMio(benchmark::State& AState)
+{
+    const int64_t taille = AState.range(0);
+    TClient* c = ClientDe(RouteRelais);
+    if (!c) {
+        AState.SkipWithError("client not logged in");
+        return;
+    }
+    const QString texte = QStringLiteral("grand:%1:").arg(taille);
+    const qint64 pid = banc->PidRelais();
+    const int64_t boucle = TempsCpuFilUs(pid, pid);
+    const int64_t tout = sorv::bancs::TempsCpuUs(pid);
+    int64_t octets = 0;
+    for (auto _ : AState) {
+        OrdrePossede o = Ordre(c, texte);
+        IPtr<IResultat> r;
+        o->Executer(nullptr, 0, r);
+        if (!r) {
+            AState.SkipWithError("answer missing");
+            return;
+        }
+        octets += taille;
+    }
+    const double mio = double(octets) / double(1 << 20);
+    const int64_t boucleFin = TempsCpuFilUs(pid, pid);
+    const int64_t toutFin = sorv::bancs::TempsCpuUs(pid);
+    if (mio > 0 && boucle >= 0 && boucleFin >= boucle)
+        AState.counters["relay_main_cpu_ms_per_MiB"] = double(boucleFin - boucle) / 1000.0 / mio;
+    if (mio > 0 && tout >= 0 && toutFin >= tout)
+        AState.counters["relay_cpu_ms_per_MiB"] = double(toutFin - tout) / 1000.0 / mio;
+    AState.SetBytesProcessed(octets);
+}
+BENCHMARK(BM_BouclePourUnMio)
+    ->ArgName("answer_bytes")
+    ->Arg(1024)
+    ->Arg(1 << 20)
+    ->MinTime(3.0)
+    ->Unit(benchmark::kMillisecond)
+    ->UseRealTime();
+// Seconds each: a few, not one.
+BENCHMARK(BM_BouclePourUnMio)
+    ->ArgName("answer_bytes")
+    ->Arg(32 << 20)
+    ->Iterations(4)
+    ->Unit(benchmark::kMillisecond)
+    ->UseRealTime();
+
 constexpr int ClientsSimultanes = 32;
 // ClientsSimultanes logged-in clients per route, kept between benchmarks.
 std::map<int, std::vector<std::unique_ptr<TClient>>> groupes;
