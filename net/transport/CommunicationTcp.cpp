@@ -831,10 +831,14 @@ bool TCommunicationTcp::TraiterLecture(const QPointer<QTcpSocket>& ASocket, int 
         // A frame that has ended gives its room back before it is processed.
         if (PoolCodec() && buffer.PlafondTrame() < 0)
             AdmettreTrame(*connexion, buffer);
-        // A large frame under way, its room counted whole: the rest of it is
-        // read into one chunk of its size, whose body goes on uncopied.
-        if (connexion->Admise() && connexion->Admis == TrameInachevee(buffer))
-            buffer.PreparerTrame(connexion->Admis);
+        // A large frame under way, its room counted whole, or one of the
+        // link's (the answers it carries): the rest of it is read into one
+        // chunk of its size, whose body goes on uncopied.
+        if (connexion->Admise() || FSeuilHautEmission > 0) {
+            const int64_t entamee = TrameInachevee(buffer);
+            if (entamee > 0 && (connexion->Admis == entamee || (FSeuilHautEmission > 0 && entamee >= TailleTrameNonGroupee)))
+                buffer.PreparerTrame(entamee);
+        }
         TConfierTrame confier;
         if (PoolCodec())
             confier = [this, ASocket, ident, adresse = infos.Adresse, host = infos.Host](
