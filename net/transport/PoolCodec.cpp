@@ -60,7 +60,8 @@ TPoolCodec::TPoolCodec(int ANombreThreads)
         QObject::connect(FNotificateur.get(), &QSocketNotifier::activated, FNotificateur.get(),
                          [this] { Distribuer(); });
     }
-    const int nombre = std::max(1, ANombreThreads);
+    // The lane last.
+    const int nombre = std::max(1, ANombreThreads) + 1;
     FTravailleurs.reserve(size_t(nombre));
     for (int i = 0; i < nombre; ++i)
         FTravailleurs.push_back(std::make_unique<TTravailleur>());
@@ -193,10 +194,10 @@ int TPoolCodec::NombreThreadsConseille()
     return NombreThreadsPour(CpusUtilisables(masque, CpuMaxDuCgroup()));
 }
 
-void TPoolCodec::Soumettre(TTravail ATravail, TFin AFin)
+void TPoolCodec::Soumettre(TTravail ATravail, TFin AFin, int64_t AOctets)
 {
     // Everything the job needs is allocated here, before it is counted.
-    TJob* job = new TJob{std::move(ATravail), std::move(AFin), nullptr, nullptr};
+    TJob* job = new TJob{std::move(ATravail), std::move(AFin), nullptr, AOctets >= TailleGrosTravail, nullptr};
     ++FEnCours;
     if (FLotsOuverts > 0) {
         (FAttenteTete ? FAttenteQueue->Suivant : FAttenteTete) = job;
@@ -219,26 +220,43 @@ void TPoolCodec::Remettre()
 
 void TPoolCodec::Confier(TJob* AJob)
 {
+    const size_t n = FTravailleurs.size() - 1;
+    TTravailleur* choix = nullptr;
+    if (AJob->Gros) {
+        // Large jobs spread over the workers, the fewest on each.
+        for (size_t i = 0; i < n; ++i) {
+            TTravailleur* t = FTravailleurs[(FProchainGros + i) % n].get();
+            if (!choix || t->GrosEnVol < choix->GrosEnVol
+                || (t->GrosEnVol == choix->GrosEnVol && t->EnVol < choix->EnVol))
+                choix = t;
+        }
+        FProchainGros = (FProchainGros + 1) % n;
+        Pousser(*choix, AJob);
+        return;
+    }
+    // A small job goes behind no large one: to a worker without any, else
+    // to the lane.
+    const auto libre = [](const TTravailleur& t) { return t.GrosEnVol == 0; };
+    if (std::none_of(FTravailleurs.begin(), FTravailleurs.begin() + std::ptrdiff_t(n),
+                     [&](const auto& t) { return libre(*t); })) {
+        Pousser(*FTravailleurs.back(), AJob);
+        return;
+    }
     // The work gathers on the first workers while they keep up: the others
     // sleep, and an awake worker takes a job without a wake-up.
-    TTravailleur* choix = nullptr;
-    for (auto& t : FTravailleurs)
-        if (t->EnVol < ArriereMax && t->Endormi.load(std::memory_order_relaxed) == 0) {
-            choix = t.get();
-            break;
-        }
-    if (!choix)
-        for (auto& t : FTravailleurs)
-            if (t->EnVol == 0) {
-                choix = t.get();
-                break;
-            }
+    for (size_t i = 0; i < n && !choix; ++i) {
+        TTravailleur* t = FTravailleurs[i].get();
+        if (libre(*t) && t->EnVol < ArriereMax && t->Endormi.load(std::memory_order_relaxed) == 0)
+            choix = t;
+    }
+    for (size_t i = 0; i < n && !choix; ++i)
+        if (FTravailleurs[i]->EnVol == 0)
+            choix = FTravailleurs[i].get();
     if (!choix) {
         // All have a backlog: the least loaded, in turn.
-        const size_t n = FTravailleurs.size();
         for (size_t i = 0; i < n; ++i) {
             TTravailleur* t = FTravailleurs[(FProchain + i) % n].get();
-            if (!choix || t->EnVol < choix->EnVol)
+            if (libre(*t) && (!choix || t->EnVol < choix->EnVol))
                 choix = t;
         }
         FProchain = (FProchain + 1) % n;
@@ -249,6 +267,8 @@ void TPoolCodec::Confier(TJob* AJob)
 void TPoolCodec::Pousser(TTravailleur& ATravailleur, TJob* AJob)
 {
     ++ATravailleur.EnVol;
+    if (AJob->Gros)
+        ++ATravailleur.GrosEnVol;
     if (ATravailleur.DebordementTete || !ATravailleur.Entree.Pousser(AJob)) {
         (ATravailleur.DebordementTete ? ATravailleur.DebordementQueue->Suivant : ATravailleur.DebordementTete) = AJob;
         ATravailleur.DebordementQueue = AJob;
@@ -407,6 +427,8 @@ void TPoolCodec::Recolter()
     for (auto& t : FTravailleurs) {
         while (TJob* j = t->Sortie.Prendre()) {
             --t->EnVol;
+            if (j->Gros)
+                --t->GrosEnVol;
             (FAFinirTete ? FAFinirQueue->Suivant : FAFinirTete) = j;
             FAFinirQueue = j;
         }

@@ -13,6 +13,12 @@
 // before it sleeps, and the loop wakes a worker only when the awake ones
 // have a backlog. A wake-up costs tens of microseconds on a virtual
 // machine, more than the work of a frame.
+//
+// Small jobs never wait behind large ones: a job that says it has a large
+// frame's work goes to the worker with the least large work, and a small
+// job to a worker that has none, or, when every worker has some, to a lane
+// of its own (one more thread, for small jobs only). Compressing a large
+// answer takes far longer than a login's frame may wait.
 
 #include "net/wire/TrameReseau.h"
 
@@ -51,12 +57,16 @@ public:
     TPoolCodec(const TPoolCodec&) = delete;
     TPoolCodec& operator=(const TPoolCodec&) = delete;
 
-    int NombreThreads() const { return int(FTravailleurs.size()); }
+    // The workers, the lane of small jobs aside.
+    int NombreThreads() const { return int(FTravailleurs.size()) - 1; }
     // From the main thread. Ends run in the order the loop collects the
     // finished works, several from one wake-up; a nested event loop in one
     // end lets the next ones run. Raises (bad_alloc) only when the job
-    // could not be taken, and then leaves nothing behind.
-    void Soumettre(TTravail ATravail, TFin AFin);
+    // could not be taken, and then leaves nothing behind. AOctets: the
+    // bytes the work goes through (0: a small job).
+    void Soumettre(TTravail ATravail, TFin AFin, int64_t AOctets = 0);
+    // From this many bytes of work a job is large.
+    static constexpr int64_t TailleGrosTravail = 256 << 10;
     // Jobs whose end has not run yet.
     size_t EnCours() const { return FEnCours; }
 
@@ -159,6 +169,8 @@ private:
         // Touched on the main thread only.
         TFin Fin;
         std::exception_ptr Erreur;
+        // The work of a large frame (main thread).
+        bool Gros = false;
         // Jobs waiting on the main thread for room in a ring, or for their
         // end: an intrusive list, so that nothing is allocated once a job
         // is taken and its end cannot be lost on the way.
@@ -205,6 +217,8 @@ private:
         // Main thread only: jobs handed and not yet collected back, and jobs
         // waiting for room in the ring.
         size_t EnVol = 0;
+        // Large jobs among them.
+        size_t GrosEnVol = 0;
         TJob* DebordementTete = nullptr;
         TJob* DebordementQueue = nullptr;
         // A job the worker held when the pool stopped, freed on the main thread.
@@ -229,7 +243,9 @@ private:
     void Remettre();
     static void Liberer(TJob*& ATete);
 
+    // The workers, then the lane of small jobs.
     std::vector<std::unique_ptr<TTravailleur>> FTravailleurs;
+    bool EstVoie(const TTravailleur& ATravailleur) const { return &ATravailleur == FTravailleurs.back().get(); }
     std::atomic<bool> FArret{false};
     std::atomic<int64_t> FAttenteActiveNs{int64_t(AttenteActiveDefautUs) * 1000};
     std::mutex FVerrouPanne;
@@ -238,6 +254,7 @@ private:
     // Main thread only.
     size_t FEnCours = 0;
     size_t FProchain = 0;
+    size_t FProchainGros = 0;
     // Jobs of an open batch, not yet handed over.
     int FLotsOuverts = 0;
     TJob* FAttenteTete = nullptr;

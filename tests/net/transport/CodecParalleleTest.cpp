@@ -414,6 +414,39 @@ TEST(PoolCodec, AJobWhoseWorkFailsEndsOnceWithTheError)
     }
 }
 
+TEST(PoolCodec, ASmallJobEndsWhileLargeOnesHoldEveryWorker)
+{
+    for (int threads : {1, 3}) {
+        SCOPED_TRACE(threads);
+        std::atomic<bool> lacher{false};
+        std::atomic<int> grosEnCours{0};
+        TPoolCodec pool(threads);
+        // One large job per worker, held there, and as many behind them.
+        int grosFinis = 0;
+        for (int i = 0; i < 2 * threads; ++i)
+            pool.Soumettre(
+                [&](TCodecTrame&) {
+                    ++grosEnCours;
+                    while (!lacher)
+                        std::this_thread::yield();
+                },
+                [&grosFinis](std::exception_ptr) { ++grosFinis; }, int64_t(32) << 20);
+        // The large ones spread: every worker has one.
+        const bool repartis = AttendreQue([&] { return grosEnCours == threads; });
+        bool petitFini = false;
+        pool.Soumettre([](TCodecTrame& ACodec) { ACodec.CompresserMessage(Charge(1, 4 << 10)); },
+                       [&petitFini](std::exception_ptr) { petitFini = true; }, 4 << 10);
+        const bool passe = AttendreQue([&] { return petitFini; });
+        const int grosAvant = grosFinis;
+        lacher = true;
+        EXPECT_TRUE(repartis);
+        EXPECT_TRUE(passe);
+        EXPECT_EQ(grosAvant, 0);
+        ASSERT_TRUE(AttendreQue([&] { return grosFinis == 2 * threads; }));
+        EXPECT_EQ(pool.EnCours(), 0u);
+    }
+}
+
 TEST(CouperTrame, TakesOnlyAWholeWellFormedFrameOfTheSizeAsked)
 {
     TCodecTrame codec;
