@@ -259,7 +259,7 @@ void TFilesCodec::Emettre(const std::vector<TDestinationCodec>& ADestinations, c
                 }
                 tache->Finir();
             },
-            fin, octets);
+            fin, octets, tache->Sockets.front().data());
     } catch (...) {
         // Not taken: the slots fail from the loop, as the job's end would.
         const std::exception_ptr erreur = std::current_exception();
@@ -516,7 +516,7 @@ bool TFilesCodec::Confier(QTcpSocket* ASocket, int32_t AIdentConnexion, const so
                 if (vie)
                     Avancer(f);
             },
-            l);
+            l, ASocket);
     }
     return f && !f->Trames.empty();
 }

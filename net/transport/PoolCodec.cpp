@@ -112,6 +112,8 @@ TPoolCodec::~TPoolCodec()
     }
     Liberer(FAttenteTete);
     Liberer(FAFinirTete);
+    for (TTourGros& f : FToursGros)
+        Liberer(f.Tete);
 }
 
 int TPoolCodec::CpusUtilisables(int ACpusMasque, const std::optional<std::string>& ACpuMax)
@@ -194,10 +196,11 @@ int TPoolCodec::NombreThreadsConseille()
     return NombreThreadsPour(CpusUtilisables(masque, CpuMaxDuCgroup()));
 }
 
-void TPoolCodec::Soumettre(TTravail ATravail, TFin AFin, int64_t AOctets)
+void TPoolCodec::Soumettre(TTravail ATravail, TFin AFin, int64_t AOctets, const void* AFlux)
 {
     // Everything the job needs is allocated here, before it is counted.
-    TJob* job = new TJob{std::move(ATravail), std::move(AFin), nullptr, AOctets >= TailleGrosTravail, nullptr};
+    TJob* job = new TJob{std::move(ATravail), std::move(AFin), nullptr, AOctets >= TailleGrosTravail, AOctets,
+                         AFlux, nullptr};
     ++FEnCours;
     if (FLotsOuverts > 0) {
         (FAttenteTete ? FAttenteQueue->Suivant : FAttenteTete) = job;
@@ -223,15 +226,19 @@ void TPoolCodec::Confier(TJob* AJob)
     const size_t n = FTravailleurs.size() - 1;
     TTravailleur* choix = nullptr;
     if (AJob->Gros) {
-        // Large jobs spread over the workers, the fewest on each.
+        // To a worker without a large job, else in its connection's turn.
         for (size_t i = 0; i < n; ++i) {
-            TTravailleur* t = FTravailleurs[(FProchainGros + i) % n].get();
-            if (!choix || t->GrosEnVol < choix->GrosEnVol
-                || (t->GrosEnVol == choix->GrosEnVol && t->EnVol < choix->EnVol))
+            TTravailleur* t = FTravailleurs[i].get();
+            if (t->GrosEnVol == 0 && (!choix || t->EnVol < choix->EnVol))
                 choix = t;
         }
-        FProchainGros = (FProchainGros + 1) % n;
-        Pousser(*choix, AJob);
+        if (choix && FToursGros.empty()) {
+            Pousser(*choix, AJob);
+            return;
+        }
+        MettreEnTour(AJob);
+        if (choix)
+            Pousser(*choix, ProchainGros());
         return;
     }
     // A small job goes behind no large one: to a worker without any, else
@@ -262,6 +269,42 @@ void TPoolCodec::Confier(TJob* AJob)
         FProchain = (FProchain + 1) % n;
     }
     Pousser(*choix, AJob);
+}
+
+void TPoolCodec::MettreEnTour(TJob* AJob)
+{
+    auto it = std::find_if(FToursGros.begin(), FToursGros.end(),
+                           [AJob](const TTourGros& t) { return t.Flux == AJob->Flux; });
+    if (it == FToursGros.end()) {
+        FToursGros.push_back(TTourGros{AJob->Flux, AJob, AJob, 0});
+        return;
+    }
+    it->Queue->Suivant = AJob;
+    it->Queue = AJob;
+}
+
+TPoolCodec::TJob* TPoolCodec::ProchainGros()
+{
+    // The connection in front takes its next job once its due covers it;
+    // else its due grows and it goes to the back. An emptied one leaves
+    // with its due.
+    for (;;) {
+        TTourGros& f = FToursGros.front();
+        if (f.Tete->Octets <= f.Du) {
+            TJob* j = f.Tete;
+            f.Tete = j->Suivant;
+            j->Suivant = nullptr;
+            f.Du -= j->Octets;
+            if (!f.Tete)
+                FToursGros.pop_front();
+            return j;
+        }
+        f.Du += QuantumGros;
+        if (FToursGros.size() > 1) {
+            FToursGros.push_back(f);
+            FToursGros.pop_front();
+        }
+    }
 }
 
 void TPoolCodec::Pousser(TTravailleur& ATravailleur, TJob* AJob)
@@ -432,6 +475,9 @@ void TPoolCodec::Recolter()
             (FAFinirTete ? FAFinirQueue->Suivant : FAFinirTete) = j;
             FAFinirQueue = j;
         }
+        // Its large job done: the next one in turn (not to the lane).
+        if (t->GrosEnVol == 0 && !FToursGros.empty() && t != FTravailleurs.back())
+            Pousser(*t, ProchainGros());
         // Room was made: the jobs waiting for it go in.
         bool pousse = false;
         while (t->DebordementTete && t->Entree.Pousser(t->DebordementTete)) {

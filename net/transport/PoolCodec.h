@@ -14,17 +14,20 @@
 // have a backlog. A wake-up costs tens of microseconds on a virtual
 // machine, more than the work of a frame.
 //
-// Small jobs never wait behind large ones: a job that says it has a large
-// frame's work goes to the worker with the least large work, and a small
-// job to a worker that has none, or, when every worker has some, to a lane
+// Small jobs never wait behind large ones: a small job goes to a worker
+// without a large frame's work, or, when every worker has one, to a lane
 // of its own (one more thread, for small jobs only). Compressing a large
-// answer takes far longer than a login's frame may wait.
+// answer takes far longer than a login's frame may wait. Each worker holds
+// one large job at most; the others wait on the loop, served in turns by
+// bytes between the connections they are for (deficit round robin), so a
+// 1 MiB answer does not wait for every 32 MiB one handed over before it.
 
 #include "net/wire/TrameReseau.h"
 
 #include <array>
 #include <atomic>
 #include <cstdint>
+#include <deque>
 #include <exception>
 #include <functional>
 #include <memory>
@@ -63,10 +66,13 @@ public:
     // finished works, several from one wake-up; a nested event loop in one
     // end lets the next ones run. Raises (bad_alloc) only when the job
     // could not be taken, and then leaves nothing behind. AOctets: the
-    // bytes the work goes through (0: a small job).
-    void Soumettre(TTravail ATravail, TFin AFin, int64_t AOctets = 0);
+    // bytes the work goes through (0: a small job); AFlux: whose work it is
+    // (a connection), for the turns of large jobs.
+    void Soumettre(TTravail ATravail, TFin AFin, int64_t AOctets = 0, const void* AFlux = nullptr);
     // From this many bytes of work a job is large.
     static constexpr int64_t TailleGrosTravail = 256 << 10;
+    // What a connection's turn adds to its due, in bytes of large work.
+    static constexpr int64_t QuantumGros = 1 << 20;
     // Jobs whose end has not run yet.
     size_t EnCours() const { return FEnCours; }
 
@@ -169,8 +175,10 @@ private:
         // Touched on the main thread only.
         TFin Fin;
         std::exception_ptr Erreur;
-        // The work of a large frame (main thread).
+        // The work of a large frame (main thread): its bytes, and whose.
         bool Gros = false;
+        int64_t Octets = 0;
+        const void* Flux = nullptr;
         // Jobs waiting on the main thread for room in a ring, or for their
         // end: an intrusive list, so that nothing is allocated once a job
         // is taken and its end cannot be lost on the way.
@@ -245,7 +253,6 @@ private:
 
     // The workers, then the lane of small jobs.
     std::vector<std::unique_ptr<TTravailleur>> FTravailleurs;
-    bool EstVoie(const TTravailleur& ATravailleur) const { return &ATravailleur == FTravailleurs.back().get(); }
     std::atomic<bool> FArret{false};
     std::atomic<int64_t> FAttenteActiveNs{int64_t(AttenteActiveDefautUs) * 1000};
     std::mutex FVerrouPanne;
@@ -254,7 +261,17 @@ private:
     // Main thread only.
     size_t FEnCours = 0;
     size_t FProchain = 0;
-    size_t FProchainGros = 0;
+    // Large jobs waiting for a worker, a list per connection, the
+    // connections in turn.
+    struct TTourGros {
+        const void* Flux = nullptr;
+        TJob* Tete = nullptr;
+        TJob* Queue = nullptr;
+        int64_t Du = 0;
+    };
+    std::deque<TTourGros> FToursGros;
+    void MettreEnTour(TJob* AJob);
+    TJob* ProchainGros();
     // Jobs of an open batch, not yet handed over.
     int FLotsOuverts = 0;
     TJob* FAttenteTete = nullptr;
