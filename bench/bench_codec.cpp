@@ -8,11 +8,22 @@
 // be checked per size. Last, the floor of one order carried by the relay
 // (OrdreRelaye), which bench_relais's CPU per order is set against.
 #include "bench/BancCommun.h"
+#include "net/transport/FilesCodec.h"
+#include "net/transport/PoolCodec.h"
 #include "net/wire/OrdresReseau.h"
 #include "net/wire/TrameReseau.h"
 #include "tests/net/orders/OrdresEssai.h"
 
 #include <QCoreApplication>
+#include <QElapsedTimer>
+#include <QTcpSocket>
+
+#include <algorithm>
+#include <chrono>
+#include <map>
+#include <memory>
+#include <thread>
+#include <vector>
 
 #include <benchmark/benchmark.h>
 
@@ -466,6 +477,160 @@ void ZlibPetiteMemoireCompression(benchmark::State& state)
     Debit(state);
 }
 
+// Bytes that deflate poorly: an answer of random bytes.
+QByteArray ChargeAleatoire(int64_t ATaille)
+{
+    QByteArray r(ATaille, Qt::Uninitialized);
+    uint64_t g = 88172645463325252ull;
+    for (char& o : r) {
+        g ^= g << 13;
+        g ^= g >> 7;
+        g ^= g << 17;
+        o = char(g >> 24);
+    }
+    return r;
+}
+
+// The codec's whole path for a large message (compress and encipher, then
+// decipher and inflate), text or random: range(0) its size, range(1) 0 for
+// text, 1 for random. "s_par_Mio" is the cost per MiB of the message.
+void CodecGrandeEmission(benchmark::State& state)
+{
+    const QByteArray charge = state.range(1) ? ChargeAleatoire(state.range(0)) : Charge(state.range(0));
+    const QByteArray message = TCodecTrame::ConstruireMessage(0, 0x00070003, KInfos, {charge});
+    const TypeFormatFluxDonnees flux = Flux();
+    TCodecTrame codec;
+    int64_t octets = 0;
+    for (auto _ : state) {
+        const QByteArray o = codec.PreparerTrameEmission(codec.CompresserMessage(message), flux);
+        octets = o.size();
+        benchmark::DoNotOptimize(o.data());
+    }
+    state.counters["trame_octets"] = double(octets);
+    state.counters["s_par_Mio"] = benchmark::Counter(double(state.range(0)) / (1 << 20),
+                                                     benchmark::Counter::kIsIterationInvariantRate
+                                                         | benchmark::Counter::kInvert);
+}
+
+void CodecGrandeReception(benchmark::State& state)
+{
+    const QByteArray charge = state.range(1) ? ChargeAleatoire(state.range(0)) : Charge(state.range(0));
+    const TypeFormatFluxDonnees flux = Flux();
+    TCodecTrame emetteur;
+    const QByteArray trame = emetteur.PreparerTrameEmission(
+        emetteur.CompresserMessage(TCodecTrame::ConstruireMessage(0, 0x00070003, KInfos, {charge})), flux);
+    TCodecTrame codec;
+    TMessageRecu m;
+    QString raison;
+    for (auto _ : state) {
+        uint8_t format = 0;
+        QByteArray corps;
+        const TRefBufferDynamique ref = TRefBufferDynamique::Creer();
+        ref->Put(trame);
+        TCodecTrame::CouperTrame(*ref, 0, format, corps);
+        if (codec.DecoderCorpsTrame(format, std::move(corps), flux, m, raison) != TypeExtraction::Message
+            || m.Parametres.size() != charge.size())
+            state.SkipWithError("codec");
+    }
+    state.counters["s_par_Mio"] = benchmark::Counter(double(state.range(0)) / (1 << 20),
+                                                     benchmark::Counter::kIsIterationInvariantRate
+                                                         | benchmark::Counter::kInvert);
+}
+
+// Deflate alone by level (libdeflate), 32 MiB of text or random bytes:
+// range(0) the level, range(1) the kind; the ratio beside the cost.
+void NiveauDeflate(benchmark::State& state)
+{
+    const QByteArray charge = state.range(1) ? ChargeAleatoire(32 << 20) : Charge(32 << 20);
+    libdeflate_compressor* c = libdeflate_alloc_compressor(int(state.range(0)));
+    QByteArray z(int64_t(libdeflate_zlib_compress_bound(c, size_t(charge.size()))), Qt::Uninitialized);
+    size_t l = 0;
+    for (auto _ : state) {
+        l = libdeflate_zlib_compress(c, charge.constData(), size_t(charge.size()), z.data(), size_t(z.size()));
+        benchmark::DoNotOptimize(z.data());
+    }
+    libdeflate_free_compressor(c);
+    state.counters["ratio"] = double(l) / double(charge.size());
+    state.counters["s_par_Mio"] =
+        benchmark::Counter(32, benchmark::Counter::kIsIterationInvariantRate | benchmark::Counter::kInvert);
+}
+
+// The transport's codec queues in front of a real pool, with a host that
+// only notes when each socket's bytes come out.
+class THoteBanc : public IHoteFilesCodec {
+public:
+    explicit THoteBanc(int AThreads) : FPool(AThreads) {}
+    TPoolCodec* Pool() override { return &FPool; }
+    TEtatFilesCodec* Etat(QTcpSocket* ASocket) override { return &FEtats[ASocket]; }
+    TCodecTrame& CodecLocal() override { return FCodec; }
+    void Planifier(std::function<void()> AAction) override
+    {
+        QMetaObject::invokeMethod(QCoreApplication::instance(), std::move(AAction), Qt::QueuedConnection);
+    }
+    void Ecrire(QTcpSocket* ASocket, const QByteArray&) override { ++FEcrits[ASocket]; }
+    void EcrireAvantFermeture(QTcpSocket*, const QByteArray&) override {}
+    void Fermer(QTcpSocket*) override {}
+    void CouperEmission(QTcpSocket*) override {}
+    void EchecConnexion(QTcpSocket*, const std::exception&) override {}
+    bool ConnexionCourante(QTcpSocket*, int32_t, const TBufferDynamique*, TypeFormatFluxDonnees&) override
+    {
+        return false;
+    }
+    bool TraiterMessage(const sockaddr_in&, const QString&, TMessageRecu&) override { return true; }
+    void SignalerMauvaisFormat(const sockaddr_in&, const QString&, const QString&) override {}
+    void Relire(QTcpSocket*) override {}
+    void LireAvantFermeture(QTcpSocket*) override {}
+
+    TPoolCodec FPool;
+    std::map<QTcpSocket*, TEtatFilesCodec> FEtats;
+    std::map<QTcpSocket*, int> FEcrits;
+    TCodecTrame FCodec;
+};
+
+// A 4 KiB answer's wait for the codec (from its hand-over to its bytes
+// out) while 32 MiB answers of random bytes for other connections are on
+// the pool: range(0) workers, range(1) large answers handed over at once.
+// A 4 KiB answer goes 5 ms after the last one came out, until the large
+// ones are out.
+void AttenteCodecPetiteTrame(benchmark::State& state)
+{
+    const int grosses = int(state.range(1));
+    THoteBanc hote(int(state.range(0)));
+    TFilesCodec files(hote);
+    const QByteArray gros = TCodecTrame::ConstruireMessage(0, 0x00070003, KInfos, {ChargeAleatoire(32 << 20)});
+    const QByteArray petit = TCodecTrame::ConstruireMessage(0, 0x00070003, KInfos, {ChargeAleatoire(4 << 10)});
+    const TypeFormatFluxDonnees flux = Flux();
+    std::vector<std::unique_ptr<QTcpSocket>> autres;
+    for (int i = 0; i < grosses; ++i)
+        autres.push_back(std::make_unique<QTcpSocket>());
+    QTcpSocket client;
+    std::vector<double> attentes;
+    for (auto _ : state) {
+        for (const auto& s : autres)
+            files.Emettre({{s.get(), flux}}, gros);
+        const auto finies = [&] {
+            return std::all_of(autres.begin(), autres.end(),
+                               [&](const auto& s) { return !files.EmissionEnFile(s.get()); });
+        };
+        while (!finies()) {
+            const int avant = hote.FEcrits[&client];
+            QElapsedTimer chrono;
+            chrono.start();
+            files.Emettre({{&client, flux}}, petit);
+            // The loop sleeps between events, as the relay's does.
+            while (hote.FEcrits[&client] == avant)
+                QCoreApplication::processEvents(QEventLoop::WaitForMoreEvents);
+            attentes.push_back(double(chrono.nsecsElapsed()) / 1e6);
+            std::this_thread::sleep_for(std::chrono::milliseconds(5));
+            QCoreApplication::processEvents();
+        }
+    }
+    std::sort(attentes.begin(), attentes.end());
+    state.counters["petites"] = double(attentes.size());
+    state.counters["attente_med_ms"] = attentes.empty() ? 0 : attentes[attentes.size() / 2];
+    state.counters["attente_max_ms"] = attentes.empty() ? 0 : attentes.back();
+}
+
 } // namespace
 
 #define TAILLES ->Arg(300)->Arg(4 << 10)->Arg(64 << 10)->Arg(1 << 20)
@@ -491,6 +656,19 @@ BENCHMARK(ZlibPetiteMemoireCompression) TAILLES_FINES->Arg(3 << 10);
 // Between the sizes above, where the two compressors cross.
 BENCHMARK(LibdeflateCompression)->Arg(3 << 10);
 BENCHMARK(CodecCompression)->Arg(3 << 10);
+// The cost per MiB of large answers, text and random, at the codec's level
+// and, for deflate alone, at others.
+BENCHMARK(CodecGrandeEmission)->ArgsProduct({{1 << 20, 32 << 20}, {0, 1}})->Unit(benchmark::kMillisecond);
+BENCHMARK(CodecGrandeReception)->ArgsProduct({{1 << 20, 32 << 20}, {0, 1}})->Unit(benchmark::kMillisecond);
+BENCHMARK(NiveauDeflate)->ArgsProduct({{1, 3, 6}, {0, 1}})->Unit(benchmark::kMillisecond);
+// One worker and several, beside large answers of other connections.
+BENCHMARK(AttenteCodecPetiteTrame)
+    ->ArgNames({"workers", "large"})
+    ->Args({1, 4})
+    ->Args({4, 8})
+    ->Iterations(2)
+    ->Unit(benchmark::kMillisecond)
+    ->UseRealTime();
 
 int main(int argc, char** argv)
 {

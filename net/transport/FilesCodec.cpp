@@ -237,6 +237,11 @@ void TFilesCodec::Emettre(const std::vector<TDestinationCodec>& ADestinations, c
     if (tache->Cases.empty())
         return;
     tache->Travail.Message = AMessage;
+    // Compressed once, enciphered for each connection that asks for it.
+    int64_t octets = AMessage.size();
+    for (const TypeFormatFluxDonnees& e : tache->Travail.Emissions)
+        if (e.Format == FormatTrameChiffre)
+            octets += AMessage.size();
     const auto fin = [this, vie = FVie.Temoin(), tache](std::exception_ptr AErreur) {
         if (vie && !tache->Rendue)
             Rendre(*tache, AErreur);
@@ -254,7 +259,7 @@ void TFilesCodec::Emettre(const std::vector<TDestinationCodec>& ADestinations, c
                 }
                 tache->Finir();
             },
-            fin);
+            fin, octets, tache->Sockets.front().data());
     } catch (...) {
         // Not taken: the slots fail from the loop, as the job's end would.
         const std::exception_ptr erreur = std::current_exception();
@@ -510,7 +515,8 @@ bool TFilesCodec::Confier(QTcpSocket* ASocket, int32_t AIdentConnexion, const so
                 tache->Preparer(AErreur, vie ? pool : nullptr);
                 if (vie)
                     Avancer(f);
-            });
+            },
+            l, ASocket);
     }
     return f && !f->Trames.empty();
 }

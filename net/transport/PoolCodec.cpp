@@ -60,7 +60,8 @@ TPoolCodec::TPoolCodec(int ANombreThreads)
         QObject::connect(FNotificateur.get(), &QSocketNotifier::activated, FNotificateur.get(),
                          [this] { Distribuer(); });
     }
-    const int nombre = std::max(1, ANombreThreads);
+    // The lane last.
+    const int nombre = std::max(1, ANombreThreads) + 1;
     FTravailleurs.reserve(size_t(nombre));
     for (int i = 0; i < nombre; ++i)
         FTravailleurs.push_back(std::make_unique<TTravailleur>());
@@ -111,6 +112,8 @@ TPoolCodec::~TPoolCodec()
     }
     Liberer(FAttenteTete);
     Liberer(FAFinirTete);
+    for (TTourGros& f : FToursGros)
+        Liberer(f.Tete);
 }
 
 int TPoolCodec::CpusUtilisables(int ACpusMasque, const std::optional<std::string>& ACpuMax)
@@ -193,10 +196,11 @@ int TPoolCodec::NombreThreadsConseille()
     return NombreThreadsPour(CpusUtilisables(masque, CpuMaxDuCgroup()));
 }
 
-void TPoolCodec::Soumettre(TTravail ATravail, TFin AFin)
+void TPoolCodec::Soumettre(TTravail ATravail, TFin AFin, int64_t AOctets, const void* AFlux)
 {
     // Everything the job needs is allocated here, before it is counted.
-    TJob* job = new TJob{std::move(ATravail), std::move(AFin), nullptr, nullptr};
+    TJob* job = new TJob{std::move(ATravail), std::move(AFin), nullptr, AOctets >= TailleGrosTravail, AOctets,
+                         AFlux, nullptr};
     ++FEnCours;
     if (FLotsOuverts > 0) {
         (FAttenteTete ? FAttenteQueue->Suivant : FAttenteTete) = job;
@@ -219,26 +223,47 @@ void TPoolCodec::Remettre()
 
 void TPoolCodec::Confier(TJob* AJob)
 {
+    const size_t n = FTravailleurs.size() - 1;
+    TTravailleur* choix = nullptr;
+    if (AJob->Gros) {
+        // To a worker without a large job, else in its connection's turn.
+        for (size_t i = 0; i < n; ++i) {
+            TTravailleur* t = FTravailleurs[i].get();
+            if (t->GrosEnVol == 0 && (!choix || t->EnVol < choix->EnVol))
+                choix = t;
+        }
+        if (choix && FToursGros.empty()) {
+            Pousser(*choix, AJob);
+            return;
+        }
+        MettreEnTour(AJob);
+        if (choix)
+            Pousser(*choix, ProchainGros());
+        return;
+    }
+    // A small job goes behind no large one: to a worker without any, else
+    // to the lane.
+    const auto libre = [](const TTravailleur& t) { return t.GrosEnVol == 0; };
+    if (std::none_of(FTravailleurs.begin(), FTravailleurs.begin() + std::ptrdiff_t(n),
+                     [&](const auto& t) { return libre(*t); })) {
+        Pousser(*FTravailleurs.back(), AJob);
+        return;
+    }
     // The work gathers on the first workers while they keep up: the others
     // sleep, and an awake worker takes a job without a wake-up.
-    TTravailleur* choix = nullptr;
-    for (auto& t : FTravailleurs)
-        if (t->EnVol < ArriereMax && t->Endormi.load(std::memory_order_relaxed) == 0) {
-            choix = t.get();
-            break;
-        }
-    if (!choix)
-        for (auto& t : FTravailleurs)
-            if (t->EnVol == 0) {
-                choix = t.get();
-                break;
-            }
+    for (size_t i = 0; i < n && !choix; ++i) {
+        TTravailleur* t = FTravailleurs[i].get();
+        if (libre(*t) && t->EnVol < ArriereMax && t->Endormi.load(std::memory_order_relaxed) == 0)
+            choix = t;
+    }
+    for (size_t i = 0; i < n && !choix; ++i)
+        if (FTravailleurs[i]->EnVol == 0)
+            choix = FTravailleurs[i].get();
     if (!choix) {
         // All have a backlog: the least loaded, in turn.
-        const size_t n = FTravailleurs.size();
         for (size_t i = 0; i < n; ++i) {
             TTravailleur* t = FTravailleurs[(FProchain + i) % n].get();
-            if (!choix || t->EnVol < choix->EnVol)
+            if (libre(*t) && (!choix || t->EnVol < choix->EnVol))
                 choix = t;
         }
         FProchain = (FProchain + 1) % n;
@@ -246,9 +271,47 @@ void TPoolCodec::Confier(TJob* AJob)
     Pousser(*choix, AJob);
 }
 
+void TPoolCodec::MettreEnTour(TJob* AJob)
+{
+    auto it = std::find_if(FToursGros.begin(), FToursGros.end(),
+                           [AJob](const TTourGros& t) { return t.Flux == AJob->Flux; });
+    if (it == FToursGros.end()) {
+        FToursGros.push_back(TTourGros{AJob->Flux, AJob, AJob, 0});
+        return;
+    }
+    it->Queue->Suivant = AJob;
+    it->Queue = AJob;
+}
+
+TPoolCodec::TJob* TPoolCodec::ProchainGros()
+{
+    // The connection in front takes its next job once its due covers it;
+    // else its due grows and it goes to the back. An emptied one leaves
+    // with its due.
+    for (;;) {
+        TTourGros& f = FToursGros.front();
+        if (f.Tete->Octets <= f.Du) {
+            TJob* j = f.Tete;
+            f.Tete = j->Suivant;
+            j->Suivant = nullptr;
+            f.Du -= j->Octets;
+            if (!f.Tete)
+                FToursGros.pop_front();
+            return j;
+        }
+        f.Du += QuantumGros;
+        if (FToursGros.size() > 1) {
+            FToursGros.push_back(f);
+            FToursGros.pop_front();
+        }
+    }
+}
+
 void TPoolCodec::Pousser(TTravailleur& ATravailleur, TJob* AJob)
 {
     ++ATravailleur.EnVol;
+    if (AJob->Gros)
+        ++ATravailleur.GrosEnVol;
     if (ATravailleur.DebordementTete || !ATravailleur.Entree.Pousser(AJob)) {
         (ATravailleur.DebordementTete ? ATravailleur.DebordementQueue->Suivant : ATravailleur.DebordementTete) = AJob;
         ATravailleur.DebordementQueue = AJob;
@@ -407,9 +470,14 @@ void TPoolCodec::Recolter()
     for (auto& t : FTravailleurs) {
         while (TJob* j = t->Sortie.Prendre()) {
             --t->EnVol;
+            if (j->Gros)
+                --t->GrosEnVol;
             (FAFinirTete ? FAFinirQueue->Suivant : FAFinirTete) = j;
             FAFinirQueue = j;
         }
+        // Its large job done: the next one in turn (not to the lane).
+        if (t->GrosEnVol == 0 && !FToursGros.empty() && t != FTravailleurs.back())
+            Pousser(*t, ProchainGros());
         // Room was made: the jobs waiting for it go in.
         bool pousse = false;
         while (t->DebordementTete && t->Entree.Pousser(t->DebordementTete)) {

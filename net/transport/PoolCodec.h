@@ -13,12 +13,21 @@
 // before it sleeps, and the loop wakes a worker only when the awake ones
 // have a backlog. A wake-up costs tens of microseconds on a virtual
 // machine, more than the work of a frame.
+//
+// Small jobs never wait behind large ones: a small job goes to a worker
+// without a large frame's work, or, when every worker has one, to a lane
+// of its own (one more thread, for small jobs only). Compressing a large
+// answer takes far longer than a login's frame may wait. Each worker holds
+// one large job at most; the others wait on the loop, served in turns by
+// bytes between the connections they are for (deficit round robin), so a
+// 1 MiB answer does not wait for every 32 MiB one handed over before it.
 
 #include "net/wire/TrameReseau.h"
 
 #include <array>
 #include <atomic>
 #include <cstdint>
+#include <deque>
 #include <exception>
 #include <functional>
 #include <memory>
@@ -51,12 +60,19 @@ public:
     TPoolCodec(const TPoolCodec&) = delete;
     TPoolCodec& operator=(const TPoolCodec&) = delete;
 
-    int NombreThreads() const { return int(FTravailleurs.size()); }
+    // The workers, the lane of small jobs aside.
+    int NombreThreads() const { return int(FTravailleurs.size()) - 1; }
     // From the main thread. Ends run in the order the loop collects the
     // finished works, several from one wake-up; a nested event loop in one
     // end lets the next ones run. Raises (bad_alloc) only when the job
-    // could not be taken, and then leaves nothing behind.
-    void Soumettre(TTravail ATravail, TFin AFin);
+    // could not be taken, and then leaves nothing behind. AOctets: the
+    // bytes the work goes through (0: a small job); AFlux: whose work it is
+    // (a connection), for the turns of large jobs.
+    void Soumettre(TTravail ATravail, TFin AFin, int64_t AOctets = 0, const void* AFlux = nullptr);
+    // From this many bytes of work a job is large.
+    static constexpr int64_t TailleGrosTravail = 256 << 10;
+    // What a connection's turn adds to its due, in bytes of large work.
+    static constexpr int64_t QuantumGros = 1 << 20;
     // Jobs whose end has not run yet.
     size_t EnCours() const { return FEnCours; }
 
@@ -159,6 +175,10 @@ private:
         // Touched on the main thread only.
         TFin Fin;
         std::exception_ptr Erreur;
+        // The work of a large frame (main thread): its bytes, and whose.
+        bool Gros = false;
+        int64_t Octets = 0;
+        const void* Flux = nullptr;
         // Jobs waiting on the main thread for room in a ring, or for their
         // end: an intrusive list, so that nothing is allocated once a job
         // is taken and its end cannot be lost on the way.
@@ -205,6 +225,8 @@ private:
         // Main thread only: jobs handed and not yet collected back, and jobs
         // waiting for room in the ring.
         size_t EnVol = 0;
+        // Large jobs among them.
+        size_t GrosEnVol = 0;
         TJob* DebordementTete = nullptr;
         TJob* DebordementQueue = nullptr;
         // A job the worker held when the pool stopped, freed on the main thread.
@@ -229,6 +251,7 @@ private:
     void Remettre();
     static void Liberer(TJob*& ATete);
 
+    // The workers, then the lane of small jobs.
     std::vector<std::unique_ptr<TTravailleur>> FTravailleurs;
     std::atomic<bool> FArret{false};
     std::atomic<int64_t> FAttenteActiveNs{int64_t(AttenteActiveDefautUs) * 1000};
@@ -238,6 +261,17 @@ private:
     // Main thread only.
     size_t FEnCours = 0;
     size_t FProchain = 0;
+    // Large jobs waiting for a worker, a list per connection, the
+    // connections in turn.
+    struct TTourGros {
+        const void* Flux = nullptr;
+        TJob* Tete = nullptr;
+        TJob* Queue = nullptr;
+        int64_t Du = 0;
+    };
+    std::deque<TTourGros> FToursGros;
+    void MettreEnTour(TJob* AJob);
+    TJob* ProchainGros();
     // Jobs of an open batch, not yet handed over.
     int FLotsOuverts = 0;
     TJob* FAttenteTete = nullptr;

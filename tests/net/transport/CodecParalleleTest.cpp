@@ -414,6 +414,79 @@ TEST(PoolCodec, AJobWhoseWorkFailsEndsOnceWithTheError)
     }
 }
 
+TEST(PoolCodec, ASmallJobEndsWhileLargeOnesHoldEveryWorker)
+{
+    for (int threads : {1, 3}) {
+        SCOPED_TRACE(threads);
+        std::atomic<bool> lacher{false};
+        std::atomic<int> grosEnCours{0};
+        TPoolCodec pool(threads);
+        // One large job per worker, held there, and as many behind them.
+        int grosFinis = 0;
+        for (int i = 0; i < 2 * threads; ++i)
+            pool.Soumettre(
+                [&](TCodecTrame&) {
+                    ++grosEnCours;
+                    while (!lacher)
+                        std::this_thread::yield();
+                },
+                [&grosFinis](std::exception_ptr) { ++grosFinis; }, int64_t(32) << 20);
+        // The large ones spread: every worker has one.
+        const bool repartis = AttendreQue([&] { return grosEnCours == threads; });
+        bool petitFini = false;
+        pool.Soumettre([](TCodecTrame& ACodec) { ACodec.CompresserMessage(Charge(1, 4 << 10)); },
+                       [&petitFini](std::exception_ptr) { petitFini = true; }, 4 << 10);
+        const bool passe = AttendreQue([&] { return petitFini; });
+        const int grosAvant = grosFinis;
+        lacher = true;
+        EXPECT_TRUE(repartis);
+        EXPECT_TRUE(passe);
+        EXPECT_EQ(grosAvant, 0);
+        ASSERT_TRUE(AttendreQue([&] { return grosFinis == 2 * threads; }));
+        EXPECT_EQ(pool.EnCours(), 0u);
+    }
+}
+
+TEST(PoolCodec, LargeJobsWaitingTakeTurnsByBytesBetweenConnections)
+{
+    // One worker held by a large job while others wait: a connection's
+    // 1 MiB job goes before a 32 MiB one handed over earlier by another,
+    // and each connection's jobs keep their order.
+    std::atomic<bool> lacher{false};
+    std::atomic<bool> commence{false};
+    std::mutex verrou;
+    std::vector<std::string> ordre;
+    TPoolCodec pool(1);
+    int fins = 0;
+    const auto soumettre = [&](const std::string& ANom, int64_t AOctets, const void* AFlux) {
+        pool.Soumettre(
+            [&, ANom](TCodecTrame&) {
+                std::lock_guard<std::mutex> v(verrou);
+                ordre.push_back(ANom);
+            },
+            [&fins](std::exception_ptr) { ++fins; }, AOctets, AFlux);
+    };
+    const int a = 0, b = 0, c = 0;
+    pool.Soumettre(
+        [&](TCodecTrame&) {
+            commence = true;
+            while (!lacher)
+                std::this_thread::yield();
+        },
+        [&fins](std::exception_ptr) { ++fins; }, int64_t(32) << 20, &c);
+    ASSERT_TRUE(AttendreQue([&] { return commence.load(); }));
+    soumettre("a1", int64_t(32) << 20, &a);
+    soumettre("a2", int64_t(32) << 20, &a);
+    soumettre("b1", int64_t(1) << 20, &b);
+    soumettre("a3", int64_t(1) << 20, &a);
+    soumettre("b2", int64_t(32) << 20, &b);
+    lacher = true;
+    ASSERT_TRUE(AttendreQue([&] { return fins == 6; }));
+    const std::vector<std::string> attendu{"b1", "a1", "b2", "a2", "a3"};
+    EXPECT_EQ(ordre, attendu);
+    EXPECT_EQ(pool.EnCours(), 0u);
+}
+
 TEST(CouperTrame, TakesOnlyAWholeWellFormedFrameOfTheSizeAsked)
 {
     TCodecTrame codec;

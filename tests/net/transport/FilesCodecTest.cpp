@@ -11,8 +11,12 @@
 
 #include <QtEndian>
 
+#include <zlib.h>
+
 #include <atomic>
 #include <map>
+#include <mutex>
+#include <optional>
 #include <stdexcept>
 #include <thread>
 
@@ -60,6 +64,36 @@ QList<int> NumerosDe(const QByteArray& AOctets)
     }
     EXPECT_TRUE(buffer.EstVide());
     return numeros;
+}
+
+// The same with bytes that deflate poorly: its frame's body is about its size.
+QByteArray MessageAleatoire(int ANumero, int ATaille)
+{
+    QByteArray p(std::max(ATaille, 4), Qt::Uninitialized);
+    uint32_t g = uint32_t(ANumero) * 2654435761u + 1;
+    for (char& o : p) {
+        g = g * 1103515245u + 12345u;
+        o = char(g >> 24);
+    }
+    qToLittleEndian<int32_t>(ANumero, p.data());
+    return TCodecTrame::ConstruireMessage(1, OrdreEssai, TypeInfosEchange{}, p.constData(), p.size());
+}
+
+// A format-1 frame read with plain zlib: its header (1, 1, body length
+// little-endian), then its body inflated; empty when either is wrong.
+QByteArray InflerParZlib(const QByteArray& ATrame, int64_t ATailleMessage)
+{
+    if (ATrame.size() < 6 || ATrame[0] != 1 || ATrame[1] != 1
+        || qFromLittleEndian<int32_t>(ATrame.constData() + 2) != ATrame.size() - 6)
+        return {};
+    QByteArray m(ATailleMessage, Qt::Uninitialized);
+    uLongf l = uLongf(m.size());
+    if (uncompress(reinterpret_cast<Bytef*>(m.data()), &l, reinterpret_cast<const Bytef*>(ATrame.constData() + 6),
+                   uLong(ATrame.size() - 6))
+            != Z_OK
+        || l != uLongf(m.size()))
+        return {};
+    return m;
 }
 
 QByteArray Trame(int ANumero, int ATaille)
@@ -495,3 +529,111 @@ INSTANTIATE_TEST_SUITE_P(FilesCodec, FilesCodecFermeture,
                                            CasFermeture{"AHandlerStopsTheLoop", 2, true, {0, 1, 2, 3}},
                                            CasFermeture{"DroppedByThisSide", -1, false, {}}),
                          [](const auto& AInfo) { return std::string(AInfo.param.Nom); });
+
+// Turns between connections: a small frame never waits behind another
+// connection's large one, and each connection's frames keep their order.
+
+namespace {
+
+// 'G': a frame with a large frame's work, 'p': a small one.
+QByteArray MessageDuMelange(char AGenre, int ANumero)
+{
+    return MessageAleatoire(ANumero, AGenre == 'G' ? int(TPoolCodec::TailleGrosTravail) + 4096 : 4096);
+}
+
+struct CasMelange {
+    const char* Nom;
+    const char* Suite;
+    int Threads;
+};
+
+class FilesCodecMelange : public ::testing::TestWithParam<CasMelange> {};
+
+} // namespace
+
+TEST_P(FilesCodecMelange, EachConnectionKeepsItsOrderWhileSmallFramesPassLargeOnes)
+{
+    const CasMelange& c = GetParam();
+    THoteEssai hote(c.Threads);
+    TFilesCodec files(hote);
+    hote.FFiles = &files;
+    // Sending: the mix to one socket, a small message to another after each.
+    QTcpSocket a, b;
+    QList<int> attenduA, attenduB;
+    int numero = 0;
+    for (const char* g = c.Suite; *g; ++g) {
+        files.Emettre({{&a, Format1()}}, MessageDuMelange(*g, ++numero));
+        attenduA << numero;
+        files.Emettre({{&b, Format1()}}, MessageDuMelange('p', ++numero));
+        attenduB << numero;
+    }
+    ASSERT_TRUE(AttendreQue([&] { return !files.EmissionEnFile(&a) && !files.EmissionEnFile(&b); }));
+    EXPECT_EQ(NumerosDe(hote.FEcrits[&a]), attenduA);
+    EXPECT_EQ(NumerosDe(hote.FEcrits[&b]), attenduB);
+    // Receiving: the mix's frames, read at once.
+    QTcpSocket s;
+    QList<int> attendu;
+    for (const char* g = c.Suite; *g; ++g) {
+        TCodecTrame codec;
+        hote.FBuffer->Put(codec.CompresserMessage(MessageDuMelange(*g, ++numero)));
+        attendu << numero;
+    }
+    EXPECT_TRUE(hote.Confier(&s));
+    ASSERT_TRUE(AttendreQue([&] { return hote.FRecus.size() == attendu.size() && !files.ReceptionEnFile(&s); }));
+    EXPECT_EQ(hote.FRecus, attendu);
+    EXPECT_TRUE(hote.FEchecs.isEmpty());
+}
+
+INSTANTIATE_TEST_SUITE_P(Melanges, FilesCodecMelange,
+                         ::testing::Values(CasMelange{"LargeFirst", "Gppp", 1}, CasMelange{"LargeBetween", "pGpGp", 1},
+                                           CasMelange{"LargesInARow", "GGpp", 1},
+                                           CasMelange{"SeveralWorkers", "pGGpGp", 3}),
+                         [](const auto& AInfo) { return std::string(AInfo.param.Nom); });
+
+TEST(FilesCodec, ASmallFrameIsNotHeldByAnotherConnectionsLargeOneOnASingleWorker)
+{
+    // The worker that takes the first job holds it until the small frame is
+    // out; outlives the pool, whose workers read it until they are joined.
+    struct TRetenue {
+        std::mutex Verrou;
+        std::optional<std::thread::id> Premier;
+        std::atomic<bool> Lache{false};
+    } retenue;
+    THoteEssai hote(1);
+    struct TLacher {
+        TRetenue& R;
+        ~TLacher() { R.Lache = true; }
+    } lacher{retenue};
+    hote.FPool->DefinirPanneEssai([&retenue](bool ACodec) {
+        if (ACodec)
+            return;
+        {
+            std::lock_guard<std::mutex> v(retenue.Verrou);
+            if (!retenue.Premier)
+                retenue.Premier = std::this_thread::get_id();
+            else if (*retenue.Premier != std::this_thread::get_id())
+                return;
+        }
+        while (!retenue.Lache)
+            std::this_thread::yield();
+    });
+    TFilesCodec files(hote);
+    hote.FFiles = &files;
+    QTcpSocket grand, petit;
+    const QByteArray grandMessage = MessageAleatoire(1, 32 << 20);
+    const QByteArray petitMessage = MessageAleatoire(2, 4 << 10);
+    files.Emettre({{&grand, Format1()}}, grandMessage);
+    // The worker has taken it.
+    ASSERT_TRUE(AttendreQue([&] {
+        std::lock_guard<std::mutex> v(retenue.Verrou);
+        return retenue.Premier.has_value();
+    }));
+    files.Emettre({{&petit, Format1()}}, petitMessage);
+    ASSERT_TRUE(AttendreQue([&] { return !hote.FEcrits[&petit].isEmpty(); }));
+    EXPECT_TRUE(files.EmissionEnFile(&grand)) << "the large frame is still on the worker";
+    EXPECT_EQ(InflerParZlib(hote.FEcrits[&petit], petitMessage.size()), petitMessage);
+    retenue.Lache = true;
+    ASSERT_TRUE(AttendreQue([&] { return !files.EmissionEnFile(&grand); }));
+    EXPECT_EQ(InflerParZlib(hote.FEcrits[&grand], grandMessage.size()), grandMessage);
+    EXPECT_TRUE(hote.FEchecs.isEmpty());
+}
