@@ -665,7 +665,8 @@ TEST(CommunicationTcpServeur, UnClientQuiNeLitPasSesReponsesNEstPlusLu)
 }
 
 // A server whose handler answers each order of 0x00700001 with AReponse,
-// counting the answers it made, on a codec pool of one worker.
+// counting the answers it made, on a codec pool of one worker: frames from
+// 8 KiB on are decoded there, and every message goes there while it is busy.
 struct BancGrandesReponses {
     std::shared_ptr<TPoolCodec> pool = std::make_shared<TPoolCodec>(1);
     BancServeur b{false};
@@ -673,7 +674,7 @@ struct BancGrandesReponses {
     int faites = 0;
     explicit BancGrandesReponses(QByteArray AReponse) : reponse(std::move(AReponse))
     {
-        b.s.DefinirCodecParallele(pool, 0);
+        b.s.DefinirCodecParallele(pool, 8192, 0);
         // The role's part: each connection is told its ident.
         b.s.SetSurCommunicationPrete({});
         b.s.SetSurCommunicationPrete([this](int32_t l, int32_t d) {
@@ -738,6 +739,42 @@ TEST(CommunicationTcpServeur, UnClientQuiNeLitPasTientAuPlusSaMarqueEtUneReponse
     EXPECT_EQ(g.faites, Ordres);
     for (const TMessageRecu& m : p.DOrdre(0x00700002))
         ASSERT_EQ(m.Parametres, g.reponse);
+}
+
+// While other connections' large answers wait on a pool of one worker, a
+// newcomer is told its ident and answered its host request at once: its
+// small frames do not wait behind the others' large ones.
+TEST(CommunicationTcpServeur, UnNouveauVenuEstReconnuPendantQueDeGrandesReponsesAttendentLePool)
+{
+    constexpr int Taille = 32 << 20;
+    BancGrandesReponses g(Bruit(9, Taille));
+    // Readers that take every byte as it comes, counted, not decoded: the
+    // loop's time is the server's.
+    // One order each: a reader's answer on the pool holds its next ones.
+    constexpr int Reponses = 6;
+    std::vector<std::unique_ptr<TPairBrut>> lecteurs;
+    int64_t octets = 0;
+    for (int k = 0; k < Reponses; ++k) {
+        lecteurs.push_back(std::make_unique<TPairBrut>());
+        TPairBrut& l = *lecteurs.back();
+        ASSERT_TRUE(l.Connecter(g.b.Port()));
+        ASSERT_TRUE(l.AttendreOrdre(CM_ENVOYER_IDENT_CONNEXION));
+        QTcpSocket* s = l.Socket();
+        QObject::disconnect(s, &QTcpSocket::readyRead, nullptr, nullptr);
+        QObject::connect(s, &QTcpSocket::readyRead, s, [s, &octets] { octets += s->readAll().size(); });
+    }
+    for (int i = 0; i < Reponses; ++i)
+        lecteurs[size_t(i)]->Envoyer(0x00700001, i + 1, Bruit(i, 100));
+    ASSERT_TRUE(AttendreQue([&] { return g.faites == Reponses; }));
+    TPairBrut nouveau;
+    ASSERT_TRUE(nouveau.Connecter(g.b.Port()));
+    ASSERT_TRUE(nouveau.AttendreOrdre(CM_ENVOYER_IDENT_CONNEXION));
+    nouveau.Envoyer(CM_DEMANDER_HOST, Reponses + 1);
+    ASSERT_TRUE(nouveau.AttendreOrdre(CM_ENVOYER_HOST));
+    // Fewer than three whole answers out: at most the one being encoded
+    // when it came, and the one before.
+    EXPECT_LT(octets, 3 * int64_t(Taille)) << octets / Taille << " answers out";
+    ASSERT_TRUE(AttendreQue([&] { return octets >= Reponses * int64_t(Taille); })) << octets;
 }
 
 // Answers a client awaits from elsewhere count against its mark before they
