@@ -836,7 +836,8 @@ bool TCommunicationTcp::TraiterLecture(const QPointer<QTcpSocket>& ASocket, int 
         // chunk of its size, whose body goes on uncopied.
         if (connexion->Admise() || FSeuilHautEmission > 0) {
             const int64_t entamee = TrameInachevee(buffer);
-            if (entamee > 0 && (connexion->Admis == entamee || (FSeuilHautEmission > 0 && entamee >= TailleTrameNonGroupee)))
+            const bool lien = FSeuilHautEmission > 0 && entamee >= TailleTrameNonGroupee;
+            if (entamee > 0 && (connexion->Admis == entamee || lien))
                 buffer.PreparerTrame(entamee);
         }
         TConfierTrame confier;

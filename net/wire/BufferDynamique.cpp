@@ -248,7 +248,8 @@ bool TBufferDynamique::Prendre(int64_t ACount, QByteArray& AOut)
 
 bool TBufferDynamique::PreparerTrame(int64_t ATotal)
 {
-    if (FOuvert || FSauveSrc >= 0 || FTaille <= 0 || ATotal <= FTaille || ATotal > std::numeric_limits<qsizetype>::max() / 2)
+    if (FOuvert || FSauveSrc >= 0 || FTaille <= 0 || ATotal <= FTaille
+        || ATotal > std::numeric_limits<qsizetype>::max() / 2)
         return false;
     // Read already into one chunk that holds only it, with room for the rest.
     if (FPremier == FDernier && FPremier->Donnees.size() - FSrc == FTaille
