@@ -1270,7 +1270,10 @@ void TCommunicationTcp::CompterSortant(QTcpSocket* ASocket)
     if (!FluxCompte() || !FPolitique || !ASocket)
         return;
     TConnexionTcp* c = Connexion(ASocket);
-    if (!c || OctetsSortants(*c) == c->SortantCompte)
+    // Nothing in the pool's slots nor gathered, before as now: the common
+    // case of a small answer written at once.
+    if (!c || (c->SortantCompte == 0 && !c->LotOuvert && !c->Codec.Emission)
+        || OctetsSortants(*c) == c->SortantCompte)
         return;
     TenirPolitique(*c);
     // Past its mark or back under it: held, or read again.
