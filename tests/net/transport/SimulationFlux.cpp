@@ -959,6 +959,9 @@ bool TSimulation::Garder()
     VisitesSignalees = trop;
     int64_t moindreCoupe = -1;
     int64_t precedente = -1;
+    // What is held as each cut comes: cuts stop once it is down to three
+    // quarters.
+    int64_t tenusCoupe = tenusAvant;
     for (const TPolitique::TCoupe& k : coupes) {
         if (k.Ident == 0 || k.Ident > Clients.size()) {
             Echec(TPromesse::Coupe, "a cut of an unknown connection");
@@ -983,8 +986,8 @@ bool TSimulation::Garder()
             && Maintenant - c.ImmobileDepuis >= S.Reglages.DelaiEcriture - 2 * S.Pas;
         if (!delai) {
             // A cut for the budget: while it is spent, the largest first.
-            if (tenusAvant <= S.Reglages.Budget / 4 * 3) {
-                m << " while " << tenusAvant << " are held of a budget of " << S.Reglages.Budget;
+            if (tenusCoupe <= S.Reglages.Budget / 4 * 3) {
+                m << " while " << tenusCoupe << " are held of a budget of " << S.Reglages.Budget;
                 Echec(TPromesse::Coupe, m.str());
             } else if (precedente >= 0 && tenu > precedente + precedente / 8) {
                 m << " after one holding " << precedente << " in the same look";
@@ -993,6 +996,7 @@ bool TSimulation::Garder()
             precedente = tenu;
             moindreCoupe = moindreCoupe < 0 ? tenu : std::min(moindreCoupe, tenu);
         }
+        tenusCoupe -= tenu;
         Fermer(c, "cut");
     }
     // None left standing judged still that holds clearly more than one cut.
