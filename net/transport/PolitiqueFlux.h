@@ -270,6 +270,8 @@ private:
         // Its size unknown (its kind never answered, or its client never),
         // and not known read: it holds one of the slots for such answers.
         bool Inconnue = false;
+        // Of those, sent by a client never answered (the newcomers' slots).
+        bool Nouvelle = false;
         uint64_t Classe = 0;
     };
     struct TConnexion {
@@ -299,6 +301,7 @@ private:
         TInstant Depuis; // when it went
         uint64_t Classe;
         int64_t Lien;
+        bool Sonde; // went past the bound
     };
 
     // What its mark weighs: its queue, its answers on their way, those awaited.
@@ -349,6 +352,7 @@ private:
     int64_t FAttenduesLues = 0;
     bool FPleines = false;
     size_t FInconnues = 0;
+    size_t FInconnuesNouveaux = 0;
     // Orders at the main server, oldest first.
     std::deque<TEnVol> FEnVol;
     int64_t FOctetsEnVol = 0;
@@ -357,6 +361,8 @@ private:
     // and the last probe.
     TInstant FDernierRetrait = 0;
     TInstant FDerniereSonde = 0;
+    // Probes at the main server, unanswered, their clients still here.
+    int FSondes = 0;
     // How long the main server took for an answer lately.
     TInstant FDureeReponse = 0;
     // What the main server read per second, measured over the time orders
