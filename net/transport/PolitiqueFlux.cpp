@@ -257,10 +257,10 @@ void TPolitiqueFlux::Apprendre(uint64_t AClasse, int64_t ATaille)
     FReponseMax = std::max(FReponseMax, ATaille);
     if (AClasse == 0)
         return;
-    // The latest answer, or half the one before when larger: a kind that
-    // answers large now and then stays counted large.
+    // The latest answer, or seven eighths of the one before when larger: a
+    // kind that answers large now and then stays counted large.
     if (const auto it = FClasses.find(AClasse); it != FClasses.end())
-        it->second = std::max(ATaille, it->second / 2);
+        it->second = std::max(ATaille, it->second - it->second / 8);
     else if (FClasses.size() < ClassesMax)
         FClasses.emplace(AClasse, ATaille);
 }
@@ -305,8 +305,8 @@ void TPolitiqueFlux::ReponseRecue(TIdent AIdent, int64_t ATaille, TInstant AMain
         RetirerAttendue(*c, k);
     }
     Apprendre(classe, ATaille);
-    // Its client's too, the same way.
-    c->ReponseConnue = c->ReponseVue ? std::max(ATaille, c->ReponseConnue / 2) : ATaille;
+    // Its client's the same way (what its orders of no kind count at).
+    c->ReponseConnue = c->ReponseVue ? std::max(ATaille, c->ReponseConnue - c->ReponseConnue / 8) : ATaille;
     c->ReponseVue = true;
     // Those still awaited of that kind (or of none) count as unknown no more,
     // and at least as much as the one that came.
