@@ -476,6 +476,28 @@ void TSimulation::Tourner()
     }
 }
 
+// An order carried, with its kind and its client's ident at the main
+// server where the policy takes them.
+template <class TP>
+static void DireOrdre(TP& APolitique, TPolitique::TIdent AIdent, int64_t AOctets, TInstant AMaintenant,
+                      uint64_t AClasse, int64_t ALien)
+{
+    if constexpr (requires { APolitique.OrdrePorte(AIdent, AOctets, true, AMaintenant, AClasse, ALien); })
+        APolitique.OrdrePorte(AIdent, AOctets, true, AMaintenant, AClasse, ALien);
+    else
+        APolitique.OrdrePorte(AIdent, AOctets, true, AMaintenant);
+}
+
+template <class TP>
+static void DireReponseSansClient(TP& APolitique, TPolitique::TIdent AIdent, int64_t ALien, int64_t ATaille,
+                                  TInstant AMaintenant)
+{
+    if constexpr (requires { APolitique.ReponseSansClient(ALien, ATaille, AMaintenant); })
+        APolitique.ReponseSansClient(ALien, ATaille, AMaintenant);
+    else
+        APolitique.ReponseRecue(AIdent, ATaille, AMaintenant);
+}
+
 double TSimulation::TravailOrdre(const TOrdreLien& o) const
 {
     return double(o.Reste) * 1000.0 / double(S.DebitServeur) + S.TempsOrdre
@@ -495,7 +517,7 @@ void TSimulation::Porter(TClient& c, const TGarde& g)
 {
     const uint64_t seq = ++Sequence;
     Total();
-    P.OrdrePorte(c.Id, g.Taille, true, Maintenant);
+    DireOrdre(P, c.Id, g.Taille, Maintenant, g.Classe, int64_t(c.Id));
     const int i = int(&c - Clients.data());
     // The least the rules count its answer at: its own size, the least an
     // answer counts, and its client's last answer or its kind's (a quarter of
@@ -545,6 +567,8 @@ void TSimulation::Porter(TClient& c, const TGarde& g)
         c.EnChemin += g.Reponse;
         ++c.EnCheminNombre;
         if (!o.Inconnue)
+            c.EcartsEnChemin += std::max<int64_t>(0, g.Reponse - compte);
+        if (!o.Inconnue)
             c.PlusGrandEnChemin = std::max(c.PlusGrandEnChemin, g.Reponse - compte);
     }
     // The most it may weigh at the main server: its bytes and the answer it
@@ -579,6 +603,8 @@ void TSimulation::Panne()
             c.EnChemin -= o.Reponse;
             if (--c.EnCheminNombre == 0)
                 c.PlusGrandEnChemin = 0;
+            if (!o.Inconnue)
+                c.EcartsEnChemin -= std::max<int64_t>(0, o.Reponse - o.Compte);
         }
         if (o.Echange < 0)
             return;
@@ -700,7 +726,11 @@ void TSimulation::Arriver(const TOrdreLien& o)
 {
     TClient& c = Clients[o.Client];
     Total();
-    P.ReponseRecue(c.Id, o.Reponse, Maintenant);
+    // An answer for a client gone is told all the same.
+    if (c.Ferme)
+        DireReponseSansClient(P, c.Id, int64_t(c.Id), o.Reponse, Maintenant);
+    else
+        P.ReponseRecue(c.Id, o.Reponse, Maintenant);
     --c.NonRepondus;
     // The order it answers, as far as the relay can tell: its client's
     // earliest one still at the main server, the orders before it read; or,
@@ -734,12 +764,19 @@ void TSimulation::Arriver(const TOrdreLien& o)
     c.EnChemin -= o.Reponse;
     if (--c.EnCheminNombre == 0)
         c.PlusGrandEnChemin = 0;
+    const int64_t ecart = std::max<int64_t>(0, o.Reponse - o.Compte);
+    if (!o.Inconnue)
+        c.EcartsEnChemin -= ecart;
     if (c.Ferme || !c.Ouvert)
         return;
-    // Landed: what it exceeds its count by stays until its queue is empty.
-    if (c.File + c.Sortant == 0)
+    // Landed: what it exceeds its count by stays until it holds none.
+    if (c.File + c.Sortant == 0) {
         c.EcartFile = 0;
+        c.EcartsFile = 0;
+    }
     c.EcartFile = std::max(c.EcartFile, o.Reponse - o.Compte);
+    if (!o.Inconnue)
+        c.EcartsFile += ecart;
     c.Sortant += o.Reponse;
     Pool.push_back({o.Client, o.Reponse, o.Echange});
     Dire(c);
@@ -1117,7 +1154,8 @@ size_t TSimulation::CompterActives() const
 //   + what is read and not carried yet, and frames admitted whole
 //   + the link's own queue.
 // And for each client, its bytes wherever they are (queue, pool, on their
-// way) within its mark and two of its largest answers.
+// way) within its mark, two of its largest answers, and what its answers of
+// known kind exceed their count by.
 void TSimulation::Verifier()
 {
     const int64_t tenus = ModeleTenus;
@@ -1131,13 +1169,16 @@ void TSimulation::Verifier()
             ecarts += std::max<int64_t>({0, c.PlusGrandEnChemin, c.File + c.Sortant > 0 ? c.EcartFile : 0});
             if (S.Reglages.SeuilHaut > 0 && c.Genre != TGenre::Partiel && c.Genre != TGenre::Inactif) {
                 const int64_t sien = c.File + c.Sortant + c.EnChemin;
-                const int64_t limite
-                    = S.Reglages.SeuilHaut + 2 * std::max(c.ReponseMax, S.Reglages.ReponseAttendueMin);
+                // Its mark, one order past it and one answer of unknown size,
+                // and what its answers of known kind exceed their count by.
+                const int64_t limite = S.Reglages.SeuilHaut
+                    + 2 * std::max(c.ReponseMax, S.Reglages.ReponseAttendueMin) + c.EcartsEnChemin
+                    + (c.File + c.Sortant > 0 ? c.EcartsFile : 0);
                 const bool trop = sien > limite;
                 if (trop && !c.SignaleMarque) {
                     std::ostringstream m;
                     m << NomGenre(c.Genre) << " #" << c.Id << " has " << sien << " bytes of answers (queue " << c.File
-                      << ", pool " << c.Sortant << ", on their way " << c.EnChemin << "), past its mark and two of its largest answers ("
+                      << ", pool " << c.Sortant << ", on their way " << c.EnChemin << "), past its mark, two of its largest answers and what they exceed their count by ("
                       << limite << ")" << Etat(c);
                     Echec(TPromesse::Memoire, m.str());
                 }
@@ -1645,11 +1686,10 @@ const std::vector<TEchecConnu>& EchecsConnus()
     static const std::vector<TEchecConnu> connus = {
         {"crowd", "S", "a crowd's identifications wait four at a time as answers of unknown size: no size learnt "
                        "per kind of order"},
-        {"slow readers among non-readers", "M", "answers on the pool do not count against their client's mark"},
         {"amplifying answers", "MS",
-         "M: answers on the pool are not held, and clients holding none are read past the cap, each drawing "
-         "an answer as large as its last; S: the pool codes answers in the order they come, a regular's "
-         "behind 32 MiB ones"},
+         "M: clients holding none are read past the cap (rule 4), each drawing an answer as large as its "
+         "last: six readers of 1-32 MiB answers hold the pool past the bound; S: the pool codes answers in "
+         "the order they come, a regular's behind 32 MiB ones"},
         {"uploaders, slow main server", "SL",
          "the link's bound does not hold while the main server answers slowly: orders taken as read after "
          "DelaiOubli of silence, a probe every 2 DelaiEnVolLien"},

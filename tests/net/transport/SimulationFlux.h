@@ -259,6 +259,10 @@ private:
         // Of the answers landed (on the pool, in its queue) since it last held
         // none, the most one exceeded what it was counted at.
         int64_t EcartFile = 0;
+        // What its answers of known kind exceed their count by, summed: on
+        // their way, and landed since it last held none.
+        int64_t EcartsEnChemin = 0;
+        int64_t EcartsFile = 0;
         // Since when the relay reads it (its frame's sender is judged from then).
         TInstant SuiviDepuis = 0;
         std::deque<uint64_t> MesOrdres;
