@@ -14,21 +14,28 @@
 // one budget. Past it the budget is "spent" until it falls to three
 // quarters (just under the budget the link would have no room to read
 // answers in).
-//  1. Mark: a connection whose queue plus the answers it awaits passes its
-//     mark (`SeuilHaut`) is not read, nor are its frames processed, until
-//     that falls to half. A client that does not read is not read either.
-//  2. Budget spent: a connection holding a queue or awaiting answers is not
-//     read (its orders would add to them); one that holds none is (a client
-//     that reads its answers is served whatever the others hold).
-//  3. Answers of unknown size: before its first answer a client has one
-//     order awaiting an answer on its way, no more (its answer may be of any
-//     size), until that answer comes or the order is known read; and for the whole relay `InconnuesMax` such orders are on
-//     their way at once (until answered or known read), one while the budget is spent, the answers awaited
-//     are past their cap or the link is full (8). The others are not read
-//     meanwhile: a crowd's first orders do not take every turn ahead of
-//     clients already served, and what lands beyond the budget is at most
-//     `InconnuesMax` answers of any size (one once it is spent), besides
-//     what the answers awaited (4) are counted at.
+//  1. Mark: a connection whose queue, answers on their way to it
+//     (`Sortant`) and answers it awaits together pass its mark (`SeuilHaut`)
+//     is not read, nor are its frames processed, until that falls to half.
+//     A client that does not read is not read either; it holds its mark and
+//     one answer larger than it was counted at, no more.
+//  2. Budget spent: a connection holding a queue (answers on their way to it
+//     included) or awaiting answers is not read (its orders would add to
+//     them); one that holds none is (a client that reads its answers is
+//     served whatever the others hold).
+//  3. Answers of unknown size: an answer's size is learnt by the kind of
+//     its order (`OrdrePorte`'s class: an amplifying kind is known after its
+//     first answer) or, for an order of no kind, by its client's last
+//     answer. Unknown, it counts as the largest answer seen (a quarter of
+//     the mark at least), and its client has no other such order on its way
+//     until it is answered or known read. Clients never answered are read
+//     while fewer than `PlacesInconnues` such orders are on their way: as
+//     many as the budget's room takes at that size, one at least and
+//     `InconnuesMax` at most, one while the budget is spent, the answers
+//     awaited are past their cap or the link is full (8). A crowd's first
+//     orders do not take every turn ahead of clients already served, and
+//     the orders sent before an answer of their kind expect no more than
+//     the budget's room.
 //  4. Answers awaited by all count against `PlafondAttendues` (a quarter
 //     of the budget): past it, clients that await some or hold some are not
 //     read until it falls to three quarters; one that read all it was
@@ -60,21 +67,26 @@
 // Service.
 //  7. Nothing left behind holds others: an answer awaited stops counting
 //     when it comes, when its client goes, `DelaiOubli` after the main
-//     server is known to have read its order without answering it (an
-//     answer to a later order: it answers its link in the order it reads
-//     it), and at the latest `DelaiReponseAttendue` after it went.
+//     server is known to have read its order without answering it, and at
+//     the latest `DelaiReponseAttendue` after it went. An order is known
+//     read only on evidence, an answer to a later order of the link (the
+//     main server answers its link in the order it reads it, answers for a
+//     client gone included), never from silence alone.
 //  8. Orders at the main server (carried, not yet known read) are bounded,
-//     each weighed as its bytes and the answer it is counted to draw (7):
-//     past what the main server retires in `DelaiEnVolLien`, at least
-//     `EnVolLienMin` (one order whatever its size), the link is full
-//     (`LienPlein`) and further orders wait in the relay, where the
-//     transport gives turns; so a newcomer's order is behind at most a
-//     quarter second of the main server's reading, not behind what waits in
-//     its buffers. When no answer has come for `DelaiOubli`, the orders
-//     that went that long ago stop counting (orders it ignores, a main
-//     server that stopped: their answers' count is forgotten as in 7); and
-//     when neither an answer nor an order went for twice `DelaiEnVolLien`,
-//     one more order goes (a probe: ignored orders do not shut the link).
+//     each weighed as its bytes and the answer it is counted to draw (3):
+//     past what the main server retires in `DelaiEnVolLien` at the pace
+//     measured over the time orders waited for it, at least `EnVolLienMin`
+//     (one order whatever its size), the link is full (`LienPlein`) and
+//     further orders wait in the relay, where the transport gives turns; so
+//     a newcomer's order is behind at most a quarter second of the main
+//     server's work and one order, not behind what waits in its buffers.
+//     The orders of a client gone weigh nothing (they may never be worked
+//     on) and keep their place; those kept `DelaiReponseAttendue` let go; a
+//     lost or remade link (`LienPerdu`) lets all go. When nothing came back
+//     for the probe's delay (twice the time the main server took for an
+//     answer lately, twice `DelaiEnVolLien` at least) since the last answer
+//     or probe, one more order goes: ignored orders do not shut the link,
+//     and a main server that answers, however slowly, is not probed.
 //     An answer names its client, not its order: it is taken for the
 //     client's oldest, so an order skipped before an answered one stops
 //     counting one `DelaiOubli` later than in 7 at most.
@@ -84,10 +96,11 @@
 //     came to wait.
 //
 // Cost.
-// 10. The watch (`Surveiller`) looks at the connections that hold queued
-//     or awaited bytes, or wait, not at all of them; a frame's progress is
-//     noted on its reads (`Recus`), and a queue's from what the transport
-//     reports acknowledged (or, without the system's counts, written).
+// 10. The watch (`Surveiller`) walks the connections that hold queued or
+//     awaited bytes, or wait, once; the cuts (5) those holding anything,
+//     not all of them (`Visitees` counts both); a frame's progress is noted
+//     on its reads (`Recus`), and a queue's from what the transport reports
+//     acknowledged (or, without the system's counts, written).
 
 #include "net/transport/ProgresSocket.h"
 
@@ -183,10 +196,16 @@ public:
     // only while it is read.
     void Bloquer(TIdent AIdent, bool ABloquee, TInstant AMaintenant);
     // An order of it carried up the link (AOctets long), which asks for an
-    // answer or not.
-    void OrdrePorte(TIdent AIdent, int64_t AOctets, bool AReponse, TInstant AMaintenant);
+    // answer or not; AClasse names its kind (0: none), whose answers are
+    // learnt from those seen, and ALien its client at the main server, by
+    // which an answer for it is told once its client is gone.
+    void OrdrePorte(TIdent AIdent, int64_t AOctets, bool AReponse, TInstant AMaintenant, uint64_t AClasse = 0,
+                    int64_t ALien = 0);
     // An answer for it came down the link (ATaille bytes).
     void ReponseRecue(TIdent AIdent, int64_t ATaille, TInstant AMaintenant);
+    // An answer for a client gone, by its ident at the main server: the
+    // orders before it were read all the same.
+    void ReponseSansClient(int64_t ALien, int64_t ATaille, TInstant AMaintenant);
     // The link made again or lost: what was at the main server is gone.
     void LienPerdu(TInstant AMaintenant);
 
@@ -228,8 +247,14 @@ public:
     // Why it waits now (Aucune: it does not).
     TAttente Attente(TIdent AIdent) const;
     size_t Connexions() const { return FConnexions.size(); }
-    // Connections the last Surveiller looked at.
+    // Connections the last Surveiller walked, Delester's included.
     size_t Visitees() const { return FVisitees; }
+    // What an answer of that kind of order is counted at (-1: none seen yet),
+    // and what an answer of unknown size is.
+    int64_t TailleClasse(uint64_t AClasse) const;
+    int64_t PoidsInconnue() const;
+    // Orders of never answered clients on their way at once now.
+    size_t PlacesInconnues() const;
     // Since when the queue's / frame's bytes last moved, 0 when not watched.
     TInstant ImmobileEmission(TIdent AIdent, TInstant AMaintenant) const;
     TInstant ImmobileReception(TIdent AIdent, TInstant AMaintenant) const;
@@ -242,9 +267,10 @@ private:
         TInstant Depuis;
         uint64_t Sequence;
         TInstant Lu = -1; // known read by the main server, unanswered
-        // Its client never answered, and not known read: it holds one of the
-        // slots for answers of unknown size.
+        // Its size unknown (its kind never answered, or its client never),
+        // and not known read: it holds one of the slots for such answers.
         bool Inconnue = false;
+        uint64_t Classe = 0;
     };
     struct TConnexion {
         TTenu Tenu;
@@ -271,8 +297,15 @@ private:
         bool Reponse;
         uint64_t Sequence;
         TInstant Depuis; // when it went
+        uint64_t Classe;
+        int64_t Lien;
     };
 
+    // What its mark weighs: its queue, its answers on their way, those awaited.
+    static int64_t Marque(const TConnexion& AConnexion)
+    {
+        return AConnexion.Tenu.File + AConnexion.Tenu.Sortant + AConnexion.OctetsReponses;
+    }
     TConnexion* Trouver(TIdent AIdent);
     const TConnexion* Trouver(TIdent AIdent) const;
     void MettreAJourActive(TIdent AIdent, const TConnexion& AConnexion);
@@ -284,6 +317,9 @@ private:
     void LibererInconnue(TAttendue& AAttendue);
     void OublierAttendues(TConnexion& AConnexion);
     void RetirerEnVol(size_t ANombre, TInstant AMaintenant, bool AReponse);
+    void Apprendre(uint64_t AClasse, int64_t ATaille);
+    TInstant DelaiSonde() const;
+    void MettreAJourTenant(TIdent AIdent, const TConnexion& AConnexion);
     void Reevaluer(TIdent AIdent);
     TInstant FenetreDe(const TConnexion& AConnexion, bool AEmission) const;
     bool EmissionLente(const TConnexion& AConnexion, TInstant AMaintenant) const;
@@ -298,6 +334,13 @@ private:
     std::unordered_map<TIdent, TConnexion> FConnexions;
     // Those the watch looks at: a queue, answers awaited, held, waiting.
     std::unordered_set<TIdent> FActives;
+    // Those holding anything (what the cuts look at).
+    std::unordered_set<TIdent> FTenants;
+    // An answer's size by the kind of its order, as learnt; a bounded table
+    // (a kind past it stays unknown), and the largest answer seen.
+    std::unordered_map<uint64_t, int64_t> FClasses;
+    static constexpr size_t ClassesMax = 1024;
+    int64_t FReponseMax = 0;
     int64_t FTenus = 0;
     int64_t FAilleurs = 0;
     int64_t FTotalConnu = -1;
@@ -310,14 +353,18 @@ private:
     std::deque<TEnVol> FEnVol;
     int64_t FOctetsEnVol = 0;
     uint64_t FSequence = 0;
-    // The last answer that retired orders (or the first order after none).
+    // The last answer that retired orders (or the first order after none),
+    // and the last probe.
     TInstant FDernierRetrait = 0;
+    TInstant FDerniereSonde = 0;
+    // How long the main server took for an answer lately.
+    TInstant FDureeReponse = 0;
     // What the main server read per second, measured over the time orders
-    // waited for it (since FOccupeDepuis, and FOccupeCumul before).
+    // waited for it (since FOccupeDepuis, and FOccupeCumul before, in which
+    // it retired FDebitRetires).
     int64_t FDebitLien = 0;
     TInstant FOccupeDepuis = -1;
     TInstant FOccupeCumul = 0;
-    TInstant FEchantillonDepuis = -1;
     int64_t FDebitRetires = 0;
     // Those waiting, and which of their waits to look at again.
     std::unordered_set<TIdent> FEnAttente;
