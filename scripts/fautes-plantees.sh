@@ -106,9 +106,13 @@ planter() { # index
   if [ "$rc" -gt 1 ]; then
     echo "caught crash-or-timeout(rc=$rc)" >"$d/verdict"
   elif [ "$nouveaux" -gt 0 ]; then
+    # By promise: how many runs broke it anew, and the first named scenario
+    # that did (else the first mix).
     local premier; premier=$(comm -13 "$tmp/fautes/base/echecs" "$d/echecs" | awk -F'|' '
-      { n[$3]++; if (!($3 in p)) p[$3] = $1 " seed " $2 }
-      END { for (k in n) printf "%s:%d(%s) ", k, n[k], p[k] }')
+      { n[$3]++
+        if ($1 != "mix" && !($3 in p)) p[$3] = $1
+        if ($1 == "mix" && !($3 in m)) m[$3] = "mix seed " $2 }
+      END { for (k in n) printf "%s:%d(%s) ", k, n[k], (k in p) ? p[k] : m[k] }')
     echo "caught $nouveaux $premier" >"$d/verdict"
   else
     echo "MISSED" >"$d/verdict"

@@ -113,6 +113,8 @@ void TSimulation::Creer()
             c.Periode = g.Periode;
             c.Trame = g.Trame;
             c.SortTot = g.SortTot;
+            c.Ignore = g.Ignore;
+            c.ClassesPropres = g.ClassesPropres;
             c.Passif = g.Genre == TGenre::Partiel || g.Genre == TGenre::Inactif;
             switch (g.Genre) {
             case TGenre::Habitue:
@@ -199,9 +201,9 @@ void TSimulation::Envoyer(TClient& c, int64_t ATaille, int64_t AReponse, bool AI
 
 // The kind of order each sends: an attacker uses the one that draws what it
 // wants.
-static uint64_t ClasseGenre(TGenre AGenre)
+static uint64_t ClasseGenre(TGenre AGenre, uint64_t APropre)
 {
-    return 10 + uint64_t(AGenre);
+    return 1000 * APropre + 10 + uint64_t(AGenre);
 }
 
 void TSimulation::Agir(TClient& c)
@@ -210,8 +212,9 @@ void TSimulation::Agir(TClient& c)
         Fermer(c, "left");
         return;
     }
-    auto ignoree = [this] {
-        return S.PartIgnoree > 0 && std::uniform_real_distribution<double>(0, 1)(Alea) < S.PartIgnoree;
+    auto ignoree = [this, &c] {
+        return c.Ignore
+            || (S.PartIgnoree > 0 && std::uniform_real_distribution<double>(0, 1)(Alea) < S.PartIgnoree);
     };
     switch (c.Genre) {
     case TGenre::Habitue:
@@ -220,7 +223,7 @@ void TSimulation::Agir(TClient& c)
             // Identification, authentication, login, then its orders: each its
             // kind.
             Envoyer(c, Tirer(200, 1024), Tirer(c.ReponseMin, c.ReponseMax), false,
-                    uint64_t(1 + std::min(c.EchangesFaits++, 3)));
+                    (c.ClassesPropres ? 1000 * c.Id : 0) + uint64_t(1 + std::min(c.EchangesFaits++, 3)));
             c.EnAttenteReponse = true;
         }
         break;
@@ -228,28 +231,28 @@ void TSimulation::Agir(TClient& c)
     case TGenre::LecteurLent:
         // Its program writes until the system stops taking its bytes.
         if (Maintenant >= c.ProchainEnvoi && c.Trames.size() < 8) {
-            Envoyer(c, 1 * Kio, Tirer(c.ReponseMin, c.ReponseMax), ignoree(), ClasseGenre(c.Genre));
+            Envoyer(c, 1 * Kio, Tirer(c.ReponseMin, c.ReponseMax), ignoree(), ClasseGenre(c.Genre, c.ClassesPropres ? c.Id : 0));
             c.ProchainEnvoi = Maintenant + c.Periode;
         }
         break;
     case TGenre::Amplificateur:
         // An order never answered: it asks again a minute later.
         if (Maintenant >= c.ProchainEnvoi) {
-            Envoyer(c, 1 * Kio, c.ReponseMax, ignoree(), ClasseGenre(c.Genre));
+            Envoyer(c, 1 * Kio, c.ReponseMax, ignoree(), ClasseGenre(c.Genre, c.ClassesPropres ? c.Id : 0));
             c.EnAttenteReponse = true;
             c.ProchainEnvoi = Maintenant + 60000;
         }
         break;
     case TGenre::Televerseur:
         if (Maintenant >= c.ProchainEnvoi) {
-            Envoyer(c, c.Trame, Tirer(c.ReponseMin, c.ReponseMax), ignoree(), ClasseGenre(c.Genre));
+            Envoyer(c, c.Trame, Tirer(c.ReponseMin, c.ReponseMax), ignoree(), ClasseGenre(c.Genre, c.ClassesPropres ? c.Id : 0));
             c.EnAttenteReponse = true;
             c.ProchainEnvoi = Maintenant + 120000;
         }
         break;
     case TGenre::Fuyard:
         if (c.ProchainEnvoi != Jamais && Maintenant >= c.ProchainEnvoi) {
-            Envoyer(c, c.Trame, 0, true, ClasseGenre(c.Genre));
+            Envoyer(c, c.Trame, 0, true, ClasseGenre(c.Genre, c.ClassesPropres ? c.Id : 0));
             c.ProchainEnvoi = Jamais;
         }
         if (c.Depart == Jamais) {
@@ -1613,6 +1616,63 @@ std::vector<TScenario> Scenarios()
                      Groupe(TGenre::Nouveau, 40, 2000, 800)};
     }
     {
+        // Slow readers pipelining up to their marks beside a fast main
+        // server: what they await is held to the cap, what they hold to the
+        // budget.
+        TScenario& s = scenario("slow readers, fast main server", 16 * Mio, 40000);
+        s.Groupes = {Groupe(TGenre::Habitue, 10, 0, 100),
+                     Avec(Groupe(TGenre::LecteurLent, 30, 500, 50),
+                          [](TGroupe& g) {
+                              g.Debit = 32 * Kio;
+                              g.ReponseMin = 256 * Kio;
+                              g.Periode = 100;
+                          }),
+                     Groupe(TGenre::Nouveau, 30, 3000, 1000)};
+    }
+    {
+        // One that sends its orders back to back, each drawing 32 MiB it
+        // never reads: one answer of unknown size at a time.
+        TScenario& s = scenario("a non-reader pipelining 32 MiB answers", 256 * Mio, 20000);
+        s.Reglages.SeuilHaut = 4 * Mio;
+        s.Groupes = {Groupe(TGenre::Habitue, 20, 0, 50),
+                     Avec(Groupe(TGenre::NonLecteur, 1, 3000),
+                          [](TGroupe& g) {
+                              g.ReponseMin = g.ReponseMax = 32 * Mio;
+                              g.Periode = 10;
+                          })};
+    }
+    {
+        // Orders of kinds never seen (a relay just started), beside clients
+        // whose orders the main server reads and never answers: a slot for
+        // an answer of unknown size comes back once its order is known read.
+        TScenario& s = scenario("unknown kinds beside ignored orders", 16 * Mio, 30000);
+        s.Groupes = {Groupe(TGenre::Habitue, 20, 0, 50),
+                     Avec(Groupe(TGenre::Amplificateur, 4, 2000, 100),
+                          [](TGroupe& g) {
+                              g.Ignore = true;
+                              g.ClassesPropres = true;
+                          }),
+                     Avec(Groupe(TGenre::Nouveau, 60, 2500, 300), [](TGroupe& g) { g.ClassesPropres = true; }),
+                     Avec(Groupe(TGenre::Nouveau, 40, 15000), [](TGroupe& g) { g.ClassesPropres = true; })};
+    }
+    {
+        // Slow readers between two bursts of their window (seconds apart)
+        // while larger non-readers arrive: the larger go first.
+        TScenario& s = scenario("slow readers between bursts, non-readers", 16 * Mio, 45000);
+        s.Groupes = {Groupe(TGenre::Habitue, 10, 0, 100),
+                     Avec(Groupe(TGenre::LecteurLent, 6, 0, 200),
+                          [](TGroupe& g) {
+                              g.Debit = 16 * Kio;
+                              g.TamponReception = 384 * Kio;
+                              g.ReponseMin = 256 * Kio;
+                          }),
+                     Avec(Groupe(TGenre::NonLecteur, 12, 4000, 2500), [](TGroupe& g) {
+                         g.ReponseMin = 1 * Mio;
+                         g.ReponseMax = 2 * Mio;
+                     })};
+        s.Mss = 16 * Kio;
+    }
+    {
         // Thousands that hold nothing the watch must look at.
         TScenario& s = scenario("idle and partial frames", 16 * Mio, 20000);
         s.Groupes = {Groupe(TGenre::Inactif, 3000, 0, 1), Groupe(TGenre::Partiel, 1500, 0, 2),
@@ -1684,24 +1744,18 @@ const std::vector<TEchecConnu>& EchecsConnus()
 {
     // Filled from the runs; a row goes once its fault is mended.
     static const std::vector<TEchecConnu> connus = {
-        {"crowd", "S", "a crowd's identifications wait four at a time as answers of unknown size: no size learnt "
-                       "per kind of order"},
         {"amplifying answers", "MS",
-         "M: clients holding none are read past the cap (rule 4), each drawing an answer as large as its "
-         "last: six readers of 1-32 MiB answers hold the pool past the bound; S: the pool codes answers in "
-         "the order they come, a regular's behind 32 MiB ones"},
+         "M: clients holding none are read past the budget and the cap (rules 2 and 4), each drawing an "
+         "answer as large as its last: six readers of 1-32 MiB answers put 59 MB on the pool against a "
+         "bound of 47 MB; S: the pool codes answers in the order they come, a regular's behind 32 MiB ones"},
         {"uploaders, slow main server", "SL",
-         "the link's bound does not hold while the main server answers slowly: orders taken as read after "
-         "DelaiOubli of silence, a probe every 2 DelaiEnVolLien"},
-        {"main server restarts", "SL", "the link's bound, as above"},
-        {"twelve non-readers of 32 MiB", "M", "answers on the pool do not count against their client's mark"},
-        {"twelve non-readers, answers at 4 MiB/s", "MSL",
-         "an answer of unknown size is weighed at a quarter of the mark, orders are taken as read from "
-         "silence and probes go while answers come: 32 MiB answers pile at the main server"},
-        {"twelve non-readers, answers at 8 MiB/s", "MSL", "as at 4 MiB/s"},
-        {"twelve non-readers, answers at 32 MiB/s", "S",
-         "an answer of unknown size is weighed at a quarter of the mark: two 32 MiB answers ahead of a "
-         "newcomer"},
+         "the link's bound does not hold while the main server answers slowly: 12.8 MB at the main server "
+         "against a bound of 0.45 MB, 22 s of work ahead of a regular's order"},
+        {"main server restarts", "SL", "the link's bound after a relink: 9.4 MB at the main server against 6.5 MB"},
+        {"twelve non-readers, answers at 4 MiB/s", "SL",
+         "a probe after silence lets a second 32 MiB answer in while the first is made: 68 MB at the main "
+         "server against 0.3 MB; newcomers wait for the four slots the non-readers' first orders hold"},
+        {"twelve non-readers, answers at 8 MiB/s", "SL", "as at 4 MiB/s"},
         {"mix", "MSL", "the faults above, in the seeded mixes"},
     };
     return connus;

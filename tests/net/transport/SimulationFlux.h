@@ -92,6 +92,8 @@ struct TGroupe {
     int64_t Trame = 0;           // the large frame (Televerseur, Fuyard, Partiel)
     TInstant Periode = 2000;     // between orders
     bool SortTot = false;        // Fuyard: leaves once its bytes are sent, read or not
+    bool Ignore = false;         // the main server never answers its orders
+    bool ClassesPropres = false; // its orders are of kinds no one else sends
 };
 
 struct TScenario {
@@ -208,6 +210,8 @@ private:
         TInstant Periode = 2000;
         int64_t Trame = 0;
         bool SortTot = false;
+        bool Ignore = false;
+        bool ClassesPropres = false;
         TInstant ProchainEnvoi = 0;
         bool EnAttenteReponse = false;
         int Etapes = 0;
