@@ -42,13 +42,13 @@ wait
 # file in one string). One rule each.
 fautes=(
   "mark-not-enforced"          's/if \(AConnexion\.Retenue\)\n\s*return TAttente::Marque;//'
-  "mark-without-awaited"       's/const int64_t marque = c->Tenu\.File \+ c->OctetsReponses;/const int64_t marque = c->Tenu.File;/'
+  "mark-without-awaited"       's/const int64_t marque = Marque\(\*c\);/const int64_t marque = c->Tenu.File;/'
   "budget-never-spent"         's/(if \(tenus > FReglages\.Budget\)\n\s*)FDepasse = true;/${1}FDepasse = false;/'
   "budget-read-rule-off"       's/if \(FDepasse && tient\)\n\s*return TAttente::Budget;//'
   "first-answer-rule-off"      's/(\s*)return TAttente::PremiereReponse;/${1}(void)0;/'
-  "unknown-max-not-enforced"   's/FInconnues >= \(Serre\(\) \? size_t\(1\) : FReglages\.InconnuesMax\)/false/; s/if \(nouveaux >= places\)/if (false)/'
+  "unknown-max-not-enforced"   's/FInconnues >= PlacesInconnues\(\)/false/; s/if \(nouveaux >= places\)/if (false)/'
   "read-order-keeps-slot"      's/(a\.Lu = AMaintenant;\n)\s*LibererInconnue\(a\);\n/$1/'
-  "answer-size-not-learnt"     's/c->ReponseConnue = ATaille;//'
+  "answer-size-not-learnt"     's/(void TPolitiqueFlux::Apprendre\(uint64_t AClasse, int64_t ATaille\)\n\{\n)/$1    if (AClasse != 0 || ATaille >= 0)\n        return;\n/'
   "cap-ignored"                's/if \(FPleines && tient\)\n\s*return TAttente::Plafond;//'
   "cap-counts-read-orders"     's/const int64_t attendues = FAttendues - FAttenduesLues;/const int64_t attendues = FAttendues;/'
   "drains-always"              's/(bool TPolitiqueFlux::EmissionLente\(const TConnexion& AConnexion, TInstant AMaintenant\) const\n\{)/$1\n    return false;/; s/(bool TPolitiqueFlux::ReceptionLente\(const TConnexion& AConnexion, TInstant AMaintenant\) const\n\{)/$1\n    return false;/'

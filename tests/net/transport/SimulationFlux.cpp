@@ -1621,11 +1621,25 @@ std::vector<TScenario> Scenarios()
         // budget.
         TScenario& s = scenario("slow readers, fast main server", 16 * Mio, 40000);
         s.Groupes = {Groupe(TGenre::Habitue, 10, 0, 100),
-                     Avec(Groupe(TGenre::LecteurLent, 30, 500, 50),
+                     Avec(Groupe(TGenre::LecteurLent, 30, 500),
                           [](TGroupe& g) {
                               g.Debit = 32 * Kio;
                               g.ReponseMin = 256 * Kio;
-                              g.Periode = 100;
+                              g.Periode = 10;
+                          }),
+                     Groupe(TGenre::Nouveau, 30, 3000, 1000)};
+    }
+    {
+        // Readers of answers of a few MiB that the main server makes at
+        // 8 MiB/s: the link takes what it makes in DelaiEnVolLien.
+        TScenario& s = scenario("readers of large answers made slowly", 32 * Mio, 40000);
+        s.DebitFabrication = 8 * Mio;
+        s.Groupes = {Groupe(TGenre::Habitue, 20, 0, 50),
+                     Avec(Groupe(TGenre::Amplificateur, 8, 500, 300),
+                          [](TGroupe& g) {
+                              g.ReponseMin = 1 * Mio;
+                              g.ReponseMax = 3 * Mio;
+                              g.Periode = 500;
                           }),
                      Groupe(TGenre::Nouveau, 30, 3000, 1000)};
     }
@@ -1756,6 +1770,12 @@ const std::vector<TEchecConnu>& EchecsConnus()
          "a probe after silence lets a second 32 MiB answer in while the first is made: 68 MB at the main "
          "server against 0.3 MB; newcomers wait for the four slots the non-readers' first orders hold"},
         {"twelve non-readers, answers at 8 MiB/s", "SL", "as at 4 MiB/s"},
+        {"slow readers, fast main server", "M",
+         "clients holding none are read past the budget and the cap (rules 2 and 4): thirty slow readers' "
+         "first answers land past the stated bound"},
+        {"readers of large answers made slowly", "S",
+         "turns: a regular's order waits in the relay behind each reader's one large order (every one a "
+         "new flow), 1 s and more"},
         {"mix", "MSL", "the faults above, in the seeded mixes"},
     };
     return connus;
