@@ -195,6 +195,7 @@ void TSimulation::Envoyer(TClient& c, int64_t ATaille, int64_t AReponse, bool AI
     // The main server's own work on it: reading it, making its answer.
     Echanges.back().Travail = double(ATaille) * 1000.0 / double(S.DebitServeur) + S.TempsOrdre
         + (AIgnoree ? 0.0 : double(AReponse) * 1000.0 / double(S.DebitFabrication));
+    Echanges.back().PanneAuEnvoi = TempsPanne;
     c.Trames.push_back({ATaille, 0, 0, AReponse, AIgnoree, e, AClasse});
     c.EchangeCourant = e;
 }
@@ -657,8 +658,10 @@ void TSimulation::Serveur()
         ++ProchainRedemarrage;
         Panne();
     }
-    if (LienBas)
+    if (LienBas) {
+        TempsPanne += S.Pas;
         return;
+    }
     auto remplir = [this] {
         while (!FileLien.empty() && (OctetsTamponLien < TamponServeur || TamponLien.empty())) {
             OctetsTamponLien += FileLien.front().Taille;
@@ -878,8 +881,10 @@ void TSimulation::Terminer(TClient& c, int AEchange)
     if (Servi(c.Genre) && !e.Perdu) {
         const TInstant total = Maintenant - e.Envoi;
         // The relay's share: all of it but the main server's own work on
-        // this order (reading it, making its answer).
-        const TInstant relais = total - TInstant(e.Travail + e.UnOrdre);
+        // this order (reading it, making its answer), the one order let in
+        // ahead of it whatever its size, and the time the main server was
+        // down.
+        const TInstant relais = total - TInstant(e.Travail + e.UnOrdre) - (TempsPanne - e.PanneAuEnvoi);
         ++R.Echanges;
         R.ServiceMaxTotal = std::max(R.ServiceMaxTotal, total);
         R.ServiceMaxRelais = std::max(R.ServiceMaxRelais, relais);
@@ -1326,7 +1331,8 @@ void TSimulation::VerifierCoupes()
         }
 }
 
-// A good client's exchange not answered yet counts as well.
+// A good client's exchange not answered yet counts as well. The time the
+// main server was down is not the relay's.
 void TSimulation::VerifierAttentes()
 {
     for (int i : Vivants) {
@@ -1336,7 +1342,7 @@ void TSimulation::VerifierAttentes()
         TEchange& e = Echanges[c.EchangeCourant];
         if (e.Perdu || e.Signale)
             continue;
-        const TInstant relais = Maintenant - e.Envoi - TInstant(e.Travail + e.UnOrdre);
+        const TInstant relais = Maintenant - e.Envoi - TInstant(e.Travail + e.UnOrdre) - (TempsPanne - e.PanneAuEnvoi);
         if (relais > ServiceMax) {
             e.Signale = true;
             R.ServiceMaxRelais = std::max(R.ServiceMaxRelais, relais);

@@ -294,6 +294,7 @@ private:
         TInstant Emise = -1;
         double Travail = 0; // the main server's own work on it (ms)
         double UnOrdre = 0; // the largest order's work ahead of it when it was read or carried
+        TInstant PanneAuEnvoi = 0;
         bool Perdu = false;
         bool Signale = false;
     };
@@ -414,6 +415,7 @@ private:
     bool LienBas = false;
     TInstant FinPanne = 0;
     size_t ProchainRedemarrage = 0;
+    TInstant TempsPanne = 0; // the main server down, cumulated
     uint64_t Sequence = 0;
     // The last answer's size by kind of order, and the largest of all.
     std::unordered_map<uint64_t, int64_t> Classes;
