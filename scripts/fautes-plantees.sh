@@ -42,13 +42,13 @@ wait
 # file in one string). One rule each.
 fautes=(
   "mark-not-enforced"          's/if \(AConnexion\.Retenue\)\n\s*return TAttente::Marque;//'
-  "mark-without-awaited"       's/const int64_t marque = c->Tenu\.File \+ c->OctetsReponses;/const int64_t marque = c->Tenu.File;/'
+  "mark-without-awaited"       's/const int64_t marque = Marque\(\*c\);/const int64_t marque = c->Tenu.File;/'
   "budget-never-spent"         's/(if \(tenus > FReglages\.Budget\)\n\s*)FDepasse = true;/${1}FDepasse = false;/'
   "budget-read-rule-off"       's/if \(FDepasse && tient\)\n\s*return TAttente::Budget;//'
   "first-answer-rule-off"      's/(\s*)return TAttente::PremiereReponse;/${1}(void)0;/'
-  "unknown-max-not-enforced"   's/FInconnues >= \(Serre\(\) \? size_t\(1\) : FReglages\.InconnuesMax\)/false/; s/if \(nouveaux >= places\)/if (false)/'
+  "unknown-max-not-enforced"   's/FInconnues >= PlacesInconnues\(\)/false/; s/if \(nouveaux >= places\)/if (false)/'
   "read-order-keeps-slot"      's/(a\.Lu = AMaintenant;\n)\s*LibererInconnue\(a\);\n/$1/'
-  "answer-size-not-learnt"     's/c->ReponseConnue = ATaille;//'
+  "answer-size-not-learnt"     's/(void TPolitiqueFlux::Apprendre\(uint64_t AClasse, int64_t ATaille\)\n\{\n)/$1    if (AClasse != 0 || ATaille >= 0)\n        return;\n/'
   "cap-ignored"                's/if \(FPleines && tient\)\n\s*return TAttente::Plafond;//'
   "cap-counts-read-orders"     's/const int64_t attendues = FAttendues - FAttenduesLues;/const int64_t attendues = FAttendues;/'
   "drains-always"              's/(bool TPolitiqueFlux::EmissionLente\(const TConnexion& AConnexion, TInstant AMaintenant\) const\n\{)/$1\n    return false;/; s/(bool TPolitiqueFlux::ReceptionLente\(const TConnexion& AConnexion, TInstant AMaintenant\) const\n\{)/$1\n    return false;/'
@@ -106,9 +106,13 @@ planter() { # index
   if [ "$rc" -gt 1 ]; then
     echo "caught crash-or-timeout(rc=$rc)" >"$d/verdict"
   elif [ "$nouveaux" -gt 0 ]; then
+    # By promise: how many runs broke it anew, and the first named scenario
+    # that did (else the first mix).
     local premier; premier=$(comm -13 "$tmp/fautes/base/echecs" "$d/echecs" | awk -F'|' '
-      { n[$3]++; if (!($3 in p)) p[$3] = $1 " seed " $2 }
-      END { for (k in n) printf "%s:%d(%s) ", k, n[k], p[k] }')
+      { n[$3]++
+        if ($1 != "mix" && !($3 in p)) p[$3] = $1
+        if ($1 == "mix" && !($3 in m)) m[$3] = "mix seed " $2 }
+      END { for (k in n) printf "%s:%d(%s) ", k, n[k], (k in p) ? p[k] : m[k] }')
     echo "caught $nouveaux $premier" >"$d/verdict"
   else
     echo "MISSED" >"$d/verdict"

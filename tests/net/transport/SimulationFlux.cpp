@@ -113,6 +113,8 @@ void TSimulation::Creer()
             c.Periode = g.Periode;
             c.Trame = g.Trame;
             c.SortTot = g.SortTot;
+            c.Ignore = g.Ignore;
+            c.ClassesPropres = g.ClassesPropres;
             c.Passif = g.Genre == TGenre::Partiel || g.Genre == TGenre::Inactif;
             switch (g.Genre) {
             case TGenre::Habitue:
@@ -193,15 +195,16 @@ void TSimulation::Envoyer(TClient& c, int64_t ATaille, int64_t AReponse, bool AI
     // The main server's own work on it: reading it, making its answer.
     Echanges.back().Travail = double(ATaille) * 1000.0 / double(S.DebitServeur) + S.TempsOrdre
         + (AIgnoree ? 0.0 : double(AReponse) * 1000.0 / double(S.DebitFabrication));
+    Echanges.back().PanneAuEnvoi = TempsPanne;
     c.Trames.push_back({ATaille, 0, 0, AReponse, AIgnoree, e, AClasse});
     c.EchangeCourant = e;
 }
 
 // The kind of order each sends: an attacker uses the one that draws what it
 // wants.
-static uint64_t ClasseGenre(TGenre AGenre)
+static uint64_t ClasseGenre(TGenre AGenre, uint64_t APropre)
 {
-    return 10 + uint64_t(AGenre);
+    return 1000 * APropre + 10 + uint64_t(AGenre);
 }
 
 void TSimulation::Agir(TClient& c)
@@ -210,8 +213,9 @@ void TSimulation::Agir(TClient& c)
         Fermer(c, "left");
         return;
     }
-    auto ignoree = [this] {
-        return S.PartIgnoree > 0 && std::uniform_real_distribution<double>(0, 1)(Alea) < S.PartIgnoree;
+    auto ignoree = [this, &c] {
+        return c.Ignore
+            || (S.PartIgnoree > 0 && std::uniform_real_distribution<double>(0, 1)(Alea) < S.PartIgnoree);
     };
     switch (c.Genre) {
     case TGenre::Habitue:
@@ -220,7 +224,7 @@ void TSimulation::Agir(TClient& c)
             // Identification, authentication, login, then its orders: each its
             // kind.
             Envoyer(c, Tirer(200, 1024), Tirer(c.ReponseMin, c.ReponseMax), false,
-                    uint64_t(1 + std::min(c.EchangesFaits++, 3)));
+                    (c.ClassesPropres ? 1000 * c.Id : 0) + uint64_t(1 + std::min(c.EchangesFaits++, 3)));
             c.EnAttenteReponse = true;
         }
         break;
@@ -228,28 +232,28 @@ void TSimulation::Agir(TClient& c)
     case TGenre::LecteurLent:
         // Its program writes until the system stops taking its bytes.
         if (Maintenant >= c.ProchainEnvoi && c.Trames.size() < 8) {
-            Envoyer(c, 1 * Kio, Tirer(c.ReponseMin, c.ReponseMax), ignoree(), ClasseGenre(c.Genre));
+            Envoyer(c, 1 * Kio, Tirer(c.ReponseMin, c.ReponseMax), ignoree(), ClasseGenre(c.Genre, c.ClassesPropres ? c.Id : 0));
             c.ProchainEnvoi = Maintenant + c.Periode;
         }
         break;
     case TGenre::Amplificateur:
         // An order never answered: it asks again a minute later.
         if (Maintenant >= c.ProchainEnvoi) {
-            Envoyer(c, 1 * Kio, c.ReponseMax, ignoree(), ClasseGenre(c.Genre));
+            Envoyer(c, 1 * Kio, c.ReponseMax, ignoree(), ClasseGenre(c.Genre, c.ClassesPropres ? c.Id : 0));
             c.EnAttenteReponse = true;
             c.ProchainEnvoi = Maintenant + 60000;
         }
         break;
     case TGenre::Televerseur:
         if (Maintenant >= c.ProchainEnvoi) {
-            Envoyer(c, c.Trame, Tirer(c.ReponseMin, c.ReponseMax), ignoree(), ClasseGenre(c.Genre));
+            Envoyer(c, c.Trame, Tirer(c.ReponseMin, c.ReponseMax), ignoree(), ClasseGenre(c.Genre, c.ClassesPropres ? c.Id : 0));
             c.EnAttenteReponse = true;
             c.ProchainEnvoi = Maintenant + 120000;
         }
         break;
     case TGenre::Fuyard:
         if (c.ProchainEnvoi != Jamais && Maintenant >= c.ProchainEnvoi) {
-            Envoyer(c, c.Trame, 0, true, ClasseGenre(c.Genre));
+            Envoyer(c, c.Trame, 0, true, ClasseGenre(c.Genre, c.ClassesPropres ? c.Id : 0));
             c.ProchainEnvoi = Jamais;
         }
         if (c.Depart == Jamais) {
@@ -476,6 +480,28 @@ void TSimulation::Tourner()
     }
 }
 
+// An order carried, with its kind and its client's ident at the main
+// server where the policy takes them.
+template <class TP>
+static void DireOrdre(TP& APolitique, TPolitique::TIdent AIdent, int64_t AOctets, TInstant AMaintenant,
+                      uint64_t AClasse, int64_t ALien)
+{
+    if constexpr (requires { APolitique.OrdrePorte(AIdent, AOctets, true, AMaintenant, AClasse, ALien); })
+        APolitique.OrdrePorte(AIdent, AOctets, true, AMaintenant, AClasse, ALien);
+    else
+        APolitique.OrdrePorte(AIdent, AOctets, true, AMaintenant);
+}
+
+template <class TP>
+static void DireReponseSansClient(TP& APolitique, TPolitique::TIdent AIdent, int64_t ALien, int64_t ATaille,
+                                  TInstant AMaintenant)
+{
+    if constexpr (requires { APolitique.ReponseSansClient(ALien, ATaille, AMaintenant); })
+        APolitique.ReponseSansClient(ALien, ATaille, AMaintenant);
+    else
+        APolitique.ReponseRecue(AIdent, ATaille, AMaintenant);
+}
+
 double TSimulation::TravailOrdre(const TOrdreLien& o) const
 {
     return double(o.Reste) * 1000.0 / double(S.DebitServeur) + S.TempsOrdre
@@ -495,7 +521,7 @@ void TSimulation::Porter(TClient& c, const TGarde& g)
 {
     const uint64_t seq = ++Sequence;
     Total();
-    P.OrdrePorte(c.Id, g.Taille, true, Maintenant);
+    DireOrdre(P, c.Id, g.Taille, Maintenant, g.Classe, int64_t(c.Id));
     const int i = int(&c - Clients.data());
     // The least the rules count its answer at: its own size, the least an
     // answer counts, and its client's last answer or its kind's (a quarter of
@@ -545,6 +571,8 @@ void TSimulation::Porter(TClient& c, const TGarde& g)
         c.EnChemin += g.Reponse;
         ++c.EnCheminNombre;
         if (!o.Inconnue)
+            c.EcartsEnChemin += std::max<int64_t>(0, g.Reponse - compte);
+        if (!o.Inconnue)
             c.PlusGrandEnChemin = std::max(c.PlusGrandEnChemin, g.Reponse - compte);
     }
     // The most it may weigh at the main server: its bytes and the answer it
@@ -579,6 +607,8 @@ void TSimulation::Panne()
             c.EnChemin -= o.Reponse;
             if (--c.EnCheminNombre == 0)
                 c.PlusGrandEnChemin = 0;
+            if (!o.Inconnue)
+                c.EcartsEnChemin -= std::max<int64_t>(0, o.Reponse - o.Compte);
         }
         if (o.Echange < 0)
             return;
@@ -628,8 +658,10 @@ void TSimulation::Serveur()
         ++ProchainRedemarrage;
         Panne();
     }
-    if (LienBas)
+    if (LienBas) {
+        TempsPanne += S.Pas;
         return;
+    }
     auto remplir = [this] {
         while (!FileLien.empty() && (OctetsTamponLien < TamponServeur || TamponLien.empty())) {
             OctetsTamponLien += FileLien.front().Taille;
@@ -700,7 +732,11 @@ void TSimulation::Arriver(const TOrdreLien& o)
 {
     TClient& c = Clients[o.Client];
     Total();
-    P.ReponseRecue(c.Id, o.Reponse, Maintenant);
+    // An answer for a client gone is told all the same.
+    if (c.Ferme)
+        DireReponseSansClient(P, c.Id, int64_t(c.Id), o.Reponse, Maintenant);
+    else
+        P.ReponseRecue(c.Id, o.Reponse, Maintenant);
     --c.NonRepondus;
     // The order it answers, as far as the relay can tell: its client's
     // earliest one still at the main server, the orders before it read; or,
@@ -734,12 +770,19 @@ void TSimulation::Arriver(const TOrdreLien& o)
     c.EnChemin -= o.Reponse;
     if (--c.EnCheminNombre == 0)
         c.PlusGrandEnChemin = 0;
+    const int64_t ecart = std::max<int64_t>(0, o.Reponse - o.Compte);
+    if (!o.Inconnue)
+        c.EcartsEnChemin -= ecart;
     if (c.Ferme || !c.Ouvert)
         return;
-    // Landed: what it exceeds its count by stays until its queue is empty.
-    if (c.File + c.Sortant == 0)
+    // Landed: what it exceeds its count by stays until it holds none.
+    if (c.File + c.Sortant == 0) {
         c.EcartFile = 0;
+        c.EcartsFile = 0;
+    }
     c.EcartFile = std::max(c.EcartFile, o.Reponse - o.Compte);
+    if (!o.Inconnue)
+        c.EcartsFile += ecart;
     c.Sortant += o.Reponse;
     Pool.push_back({o.Client, o.Reponse, o.Echange});
     Dire(c);
@@ -838,8 +881,10 @@ void TSimulation::Terminer(TClient& c, int AEchange)
     if (Servi(c.Genre) && !e.Perdu) {
         const TInstant total = Maintenant - e.Envoi;
         // The relay's share: all of it but the main server's own work on
-        // this order (reading it, making its answer).
-        const TInstant relais = total - TInstant(e.Travail + e.UnOrdre);
+        // this order (reading it, making its answer), the one order let in
+        // ahead of it whatever its size, and the time the main server was
+        // down.
+        const TInstant relais = total - TInstant(e.Travail + e.UnOrdre) - (TempsPanne - e.PanneAuEnvoi);
         ++R.Echanges;
         R.ServiceMaxTotal = std::max(R.ServiceMaxTotal, total);
         R.ServiceMaxRelais = std::max(R.ServiceMaxRelais, relais);
@@ -1117,7 +1162,8 @@ size_t TSimulation::CompterActives() const
 //   + what is read and not carried yet, and frames admitted whole
 //   + the link's own queue.
 // And for each client, its bytes wherever they are (queue, pool, on their
-// way) within its mark and two of its largest answers.
+// way) within its mark, two of its largest answers, and what its answers of
+// known kind exceed their count by.
 void TSimulation::Verifier()
 {
     const int64_t tenus = ModeleTenus;
@@ -1131,13 +1177,16 @@ void TSimulation::Verifier()
             ecarts += std::max<int64_t>({0, c.PlusGrandEnChemin, c.File + c.Sortant > 0 ? c.EcartFile : 0});
             if (S.Reglages.SeuilHaut > 0 && c.Genre != TGenre::Partiel && c.Genre != TGenre::Inactif) {
                 const int64_t sien = c.File + c.Sortant + c.EnChemin;
-                const int64_t limite
-                    = S.Reglages.SeuilHaut + 2 * std::max(c.ReponseMax, S.Reglages.ReponseAttendueMin);
+                // Its mark, one order past it and one answer of unknown size,
+                // and what its answers of known kind exceed their count by.
+                const int64_t limite = S.Reglages.SeuilHaut
+                    + 2 * std::max(c.ReponseMax, S.Reglages.ReponseAttendueMin) + c.EcartsEnChemin
+                    + (c.File + c.Sortant > 0 ? c.EcartsFile : 0);
                 const bool trop = sien > limite;
                 if (trop && !c.SignaleMarque) {
                     std::ostringstream m;
                     m << NomGenre(c.Genre) << " #" << c.Id << " has " << sien << " bytes of answers (queue " << c.File
-                      << ", pool " << c.Sortant << ", on their way " << c.EnChemin << "), past its mark and two of its largest answers ("
+                      << ", pool " << c.Sortant << ", on their way " << c.EnChemin << "), past its mark, two of its largest answers and what they exceed their count by ("
                       << limite << ")" << Etat(c);
                     Echec(TPromesse::Memoire, m.str());
                 }
@@ -1282,7 +1331,8 @@ void TSimulation::VerifierCoupes()
         }
 }
 
-// A good client's exchange not answered yet counts as well.
+// A good client's exchange not answered yet counts as well. The time the
+// main server was down is not the relay's.
 void TSimulation::VerifierAttentes()
 {
     for (int i : Vivants) {
@@ -1292,7 +1342,7 @@ void TSimulation::VerifierAttentes()
         TEchange& e = Echanges[c.EchangeCourant];
         if (e.Perdu || e.Signale)
             continue;
-        const TInstant relais = Maintenant - e.Envoi - TInstant(e.Travail + e.UnOrdre);
+        const TInstant relais = Maintenant - e.Envoi - TInstant(e.Travail + e.UnOrdre) - (TempsPanne - e.PanneAuEnvoi);
         if (relais > ServiceMax) {
             e.Signale = true;
             R.ServiceMaxRelais = std::max(R.ServiceMaxRelais, relais);
@@ -1572,6 +1622,77 @@ std::vector<TScenario> Scenarios()
                      Groupe(TGenre::Nouveau, 40, 2000, 800)};
     }
     {
+        // Slow readers pipelining up to their marks beside a fast main
+        // server: what they await is held to the cap, what they hold to the
+        // budget.
+        TScenario& s = scenario("slow readers, fast main server", 16 * Mio, 40000);
+        s.Groupes = {Groupe(TGenre::Habitue, 10, 0, 100),
+                     Avec(Groupe(TGenre::LecteurLent, 30, 500),
+                          [](TGroupe& g) {
+                              g.Debit = 32 * Kio;
+                              g.ReponseMin = 256 * Kio;
+                              g.Periode = 10;
+                          }),
+                     Groupe(TGenre::Nouveau, 30, 3000, 1000)};
+    }
+    {
+        // Readers of answers of a few MiB that the main server makes at
+        // 8 MiB/s: the link takes what it makes in DelaiEnVolLien.
+        TScenario& s = scenario("readers of large answers made slowly", 32 * Mio, 40000);
+        s.DebitFabrication = 8 * Mio;
+        s.Groupes = {Groupe(TGenre::Habitue, 20, 0, 50),
+                     Avec(Groupe(TGenre::Amplificateur, 8, 500, 300),
+                          [](TGroupe& g) {
+                              g.ReponseMin = 1 * Mio;
+                              g.ReponseMax = 3 * Mio;
+                              g.Periode = 500;
+                          }),
+                     Groupe(TGenre::Nouveau, 30, 3000, 1000)};
+    }
+    {
+        // One that sends its orders back to back, each drawing 32 MiB it
+        // never reads: one answer of unknown size at a time.
+        TScenario& s = scenario("a non-reader pipelining 32 MiB answers", 256 * Mio, 20000);
+        s.Reglages.SeuilHaut = 4 * Mio;
+        s.Groupes = {Groupe(TGenre::Habitue, 20, 0, 50),
+                     Avec(Groupe(TGenre::NonLecteur, 1, 3000),
+                          [](TGroupe& g) {
+                              g.ReponseMin = g.ReponseMax = 32 * Mio;
+                              g.Periode = 10;
+                          })};
+    }
+    {
+        // Orders of kinds never seen (a relay just started), beside clients
+        // whose orders the main server reads and never answers: a slot for
+        // an answer of unknown size comes back once its order is known read.
+        TScenario& s = scenario("unknown kinds beside ignored orders", 16 * Mio, 30000);
+        s.Groupes = {Groupe(TGenre::Habitue, 20, 0, 50),
+                     Avec(Groupe(TGenre::Amplificateur, 4, 2000, 100),
+                          [](TGroupe& g) {
+                              g.Ignore = true;
+                              g.ClassesPropres = true;
+                          }),
+                     Avec(Groupe(TGenre::Nouveau, 60, 2500, 300), [](TGroupe& g) { g.ClassesPropres = true; }),
+                     Avec(Groupe(TGenre::Nouveau, 40, 15000), [](TGroupe& g) { g.ClassesPropres = true; })};
+    }
+    {
+        // Slow readers between two bursts of their window (seconds apart)
+        // while larger non-readers arrive: the larger go first.
+        TScenario& s = scenario("slow readers between bursts, non-readers", 16 * Mio, 45000);
+        s.Groupes = {Groupe(TGenre::Habitue, 10, 0, 100),
+                     Avec(Groupe(TGenre::LecteurLent, 6, 0, 200),
+                          [](TGroupe& g) {
+                              g.Debit = 16 * Kio;
+                              g.TamponReception = 384 * Kio;
+                              g.ReponseMin = 256 * Kio;
+                          }),
+                     Avec(Groupe(TGenre::NonLecteur, 12, 4000, 2500), [](TGroupe& g) {
+                         g.ReponseMin = 1 * Mio;
+                         g.ReponseMax = 2 * Mio;
+                     })};
+        s.Mss = 16 * Kio;
+    }
+    {
         // Thousands that hold nothing the watch must look at.
         TScenario& s = scenario("idle and partial frames", 16 * Mio, 20000);
         s.Groupes = {Groupe(TGenre::Inactif, 3000, 0, 1), Groupe(TGenre::Partiel, 1500, 0, 2),
@@ -1643,25 +1764,24 @@ const std::vector<TEchecConnu>& EchecsConnus()
 {
     // Filled from the runs; a row goes once its fault is mended.
     static const std::vector<TEchecConnu> connus = {
-        {"crowd", "S", "a crowd's identifications wait four at a time as answers of unknown size: no size learnt "
-                       "per kind of order"},
-        {"slow readers among non-readers", "M", "answers on the pool do not count against their client's mark"},
         {"amplifying answers", "MS",
-         "M: answers on the pool are not held, and clients holding none are read past the cap, each drawing "
-         "an answer as large as its last; S: the pool codes answers in the order they come, a regular's "
-         "behind 32 MiB ones"},
+         "M: clients holding none are read past the budget and the cap (rules 2 and 4), each drawing an "
+         "answer as large as its last: six readers of 1-32 MiB answers put 59 MB on the pool against a "
+         "bound of 47 MB; S: the pool codes answers in the order they come, a regular's behind 32 MiB ones"},
         {"uploaders, slow main server", "SL",
-         "the link's bound does not hold while the main server answers slowly: orders taken as read after "
-         "DelaiOubli of silence, a probe every 2 DelaiEnVolLien"},
-        {"main server restarts", "SL", "the link's bound, as above"},
-        {"twelve non-readers of 32 MiB", "M", "answers on the pool do not count against their client's mark"},
-        {"twelve non-readers, answers at 4 MiB/s", "MSL",
-         "an answer of unknown size is weighed at a quarter of the mark, orders are taken as read from "
-         "silence and probes go while answers come: 32 MiB answers pile at the main server"},
-        {"twelve non-readers, answers at 8 MiB/s", "MSL", "as at 4 MiB/s"},
-        {"twelve non-readers, answers at 32 MiB/s", "S",
-         "an answer of unknown size is weighed at a quarter of the mark: two 32 MiB answers ahead of a "
-         "newcomer"},
+         "the link's bound does not hold while the main server answers slowly: 12.8 MB at the main server "
+         "against a bound of 0.45 MB, 22 s of work ahead of a regular's order"},
+        {"main server restarts", "SL", "the link's bound after a relink: 9.4 MB at the main server against 6.5 MB"},
+        {"twelve non-readers, answers at 4 MiB/s", "SL",
+         "a probe after silence lets a second 32 MiB answer in while the first is made: 68 MB at the main "
+         "server against 0.3 MB; newcomers wait for the four slots the non-readers' first orders hold"},
+        {"twelve non-readers, answers at 8 MiB/s", "SL", "as at 4 MiB/s"},
+        {"slow readers, fast main server", "M",
+         "clients holding none are read past the budget and the cap (rules 2 and 4): thirty slow readers' "
+         "first answers land past the stated bound"},
+        {"readers of large answers made slowly", "S",
+         "turns: a regular's order waits in the relay behind each reader's one large order (every one a "
+         "new flow), 1 s and more"},
         {"mix", "MSL", "the faults above, in the seeded mixes"},
     };
     return connus;

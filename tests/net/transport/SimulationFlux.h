@@ -92,6 +92,8 @@ struct TGroupe {
     int64_t Trame = 0;           // the large frame (Televerseur, Fuyard, Partiel)
     TInstant Periode = 2000;     // between orders
     bool SortTot = false;        // Fuyard: leaves once its bytes are sent, read or not
+    bool Ignore = false;         // the main server never answers its orders
+    bool ClassesPropres = false; // its orders are of kinds no one else sends
 };
 
 struct TScenario {
@@ -208,6 +210,8 @@ private:
         TInstant Periode = 2000;
         int64_t Trame = 0;
         bool SortTot = false;
+        bool Ignore = false;
+        bool ClassesPropres = false;
         TInstant ProchainEnvoi = 0;
         bool EnAttenteReponse = false;
         int Etapes = 0;
@@ -259,6 +263,10 @@ private:
         // Of the answers landed (on the pool, in its queue) since it last held
         // none, the most one exceeded what it was counted at.
         int64_t EcartFile = 0;
+        // What its answers of known kind exceed their count by, summed: on
+        // their way, and landed since it last held none.
+        int64_t EcartsEnChemin = 0;
+        int64_t EcartsFile = 0;
         // Since when the relay reads it (its frame's sender is judged from then).
         TInstant SuiviDepuis = 0;
         std::deque<uint64_t> MesOrdres;
@@ -286,6 +294,7 @@ private:
         TInstant Emise = -1;
         double Travail = 0; // the main server's own work on it (ms)
         double UnOrdre = 0; // the largest order's work ahead of it when it was read or carried
+        TInstant PanneAuEnvoi = 0;
         bool Perdu = false;
         bool Signale = false;
     };
@@ -406,6 +415,7 @@ private:
     bool LienBas = false;
     TInstant FinPanne = 0;
     size_t ProchainRedemarrage = 0;
+    TInstant TempsPanne = 0; // the main server down, cumulated
     uint64_t Sequence = 0;
     // The last answer's size by kind of order, and the largest of all.
     std::unordered_map<uint64_t, int64_t> Classes;
