@@ -29,20 +29,40 @@ void TPolitiqueFlux::MettreAJourActive(TIdent AIdent, const TConnexion& AConnexi
         FActives.erase(AIdent);
 }
 
+void TPolitiqueFlux::MettreAJourTenant(TIdent AIdent, const TConnexion& AConnexion)
+{
+    if (!AConnexion.Coupee && AConnexion.Tenu.Total() > 0)
+        FTenants.insert(AIdent);
+    else
+        FTenants.erase(AIdent);
+}
+
 void TPolitiqueFlux::Ouvrir(TIdent AIdent, TInstant)
 {
     FConnexions.try_emplace(AIdent);
 }
 
-void TPolitiqueFlux::Fermer(TIdent AIdent, TInstant AMaintenant)
+void TPolitiqueFlux::Fermer(TIdent AIdent, TInstant)
 {
     TConnexion* c = Trouver(AIdent);
     if (!c)
         return;
     FTenus -= c->Tenu.Total();
     OublierAttendues(*c);
+    // Its orders at the main server may never be worked on now: they weigh
+    // nothing, and keep their place (an answer to one still tells what was
+    // read before it).
+    for (TEnVol& e : FEnVol)
+        if (e.Ident == AIdent) {
+            FOctetsEnVol -= e.Octets;
+            e.Octets = 0;
+            e.Duree = 0;
+            if (std::exchange(e.Sonde, false))
+                --FSondes;
+        }
     FConnexions.erase(AIdent);
     FActives.erase(AIdent);
+    FTenants.erase(AIdent);
     FEnAttente.erase(AIdent);
     EvaluerBudget();
     EvaluerPlafond();
@@ -56,6 +76,7 @@ void TPolitiqueFlux::Tenir(TIdent AIdent, const TTenu& ATenu, TInstant AMaintena
     const bool fileAvant = c->Tenu.File > 0;
     FTenus += ATenu.Total() - c->Tenu.Total();
     c->Tenu = ATenu;
+    MettreAJourTenant(AIdent, *c);
     // A queue that starts to fill is watched from now; one that emptied
     // says nothing more of its reader (its pauses go with it).
     if (!fileAvant && ATenu.File > 0)
@@ -140,6 +161,8 @@ void TPolitiqueFlux::LibererInconnue(TAttendue& AAttendue)
     // Its slot for an answer of unknown size is free.
     if (!std::exchange(AAttendue.Inconnue, false))
         return;
+    if (std::exchange(AAttendue.Nouvelle, false) && FInconnuesNouveaux > 0)
+        --FInconnuesNouveaux;
     if (FInconnues > 0 && --FInconnues < FReglages.InconnuesMax)
         FRelireTous = true;
 }
@@ -162,7 +185,8 @@ void TPolitiqueFlux::OublierAttendues(TConnexion& AConnexion)
         RetirerAttendue(AConnexion, 0);
 }
 
-void TPolitiqueFlux::OrdrePorte(TIdent AIdent, int64_t AOctets, bool AReponse, TInstant AMaintenant)
+void TPolitiqueFlux::OrdrePorte(TIdent AIdent, int64_t AOctets, bool AReponse, TInstant AMaintenant,
+                                uint64_t AClasse, int64_t ALien)
 {
     TConnexion* c = Trouver(AIdent);
     const uint64_t sequence = ++FSequence;
@@ -170,19 +194,49 @@ void TPolitiqueFlux::OrdrePorte(TIdent AIdent, int64_t AOctets, bool AReponse, T
         FOccupeDepuis = AMaintenant;
         FDernierRetrait = AMaintenant;
     }
-    // Before its first answer, its size is not known: a quarter of the mark.
+    // Past the bound it goes as a probe: the next waits its own delay, twice
+    // as long while this one is at the main server unanswered.
+    const bool sonde = AuDelaDeLaBorne();
+    if (sonde) {
+        FDerniereSonde = AMaintenant;
+        ++FSondes;
+    }
+    // Its answer's size: its kind's as learnt; without a kind, its client's
+    // last; else unknown, counted as the largest seen (a quarter of the mark
+    // at least).
     const bool attendue = c && AReponse && FReglages.SeuilHaut > 0;
-    const int64_t estimee = !attendue ? 0 : c->ReponseVue ? c->ReponseConnue : FReglages.SeuilHaut / 4;
+    int64_t estimee = 0;
+    bool inconnue = false;
+    if (attendue) {
+        if (const int64_t connue = TailleClasse(AClasse); AClasse != 0 && connue >= 0) {
+            estimee = connue;
+        } else if (AClasse == 0 && c->ReponseVue) {
+            estimee = c->ReponseConnue;
+        } else {
+            estimee = PoidsInconnue();
+            inconnue = true;
+        }
+    }
     const int64_t octets = !attendue ? 0 : std::max({AOctets, FReglages.ReponseAttendueMin, estimee});
     // The main server's work for it: reading the order, and making its answer.
-    FEnVol.push_back({AIdent, std::max<int64_t>(AOctets, 1) + octets, AReponse, sequence, AMaintenant});
+    FEnVol.push_back(
+        {AIdent, std::max<int64_t>(AOctets, 1) + octets, AReponse, sequence, AMaintenant, AClasse, ALien, sonde});
     FOctetsEnVol += FEnVol.back().Octets;
+    // Its time at the main server: its kind's as learnt, else the longest
+    // an answer took.
+    const auto duree = FDureesClasses.find(AClasse);
+    FEnVol.back().Duree = std::max<TInstant>(duree != FDureesClasses.end() ? duree->second : FDureeMax, 1);
     if (!attendue)
         return;
     c->Reponses.push_back({octets, AMaintenant, sequence});
-    if (!c->ReponseVue) {
+    c->Reponses.back().Classe = AClasse;
+    if (inconnue) {
         c->Reponses.back().Inconnue = true;
         ++FInconnues;
+        if (!c->ReponseVue) {
+            c->Reponses.back().Nouvelle = true;
+            ++FInconnuesNouveaux;
+        }
     }
     AjouterAttendues(*c, octets);
     // Counted against its mark before it comes.
@@ -190,6 +244,30 @@ void TPolitiqueFlux::OrdrePorte(TIdent AIdent, int64_t AOctets, bool AReponse, T
         c->Retenue = true;
     MettreAJourActive(AIdent, *c);
     EvaluerPlafond();
+}
+
+int64_t TPolitiqueFlux::TailleClasse(uint64_t AClasse) const
+{
+    const auto it = FClasses.find(AClasse);
+    return it == FClasses.end() ? -1 : it->second;
+}
+
+int64_t TPolitiqueFlux::PoidsInconnue() const
+{
+    return std::max(FReglages.SeuilHaut / 4, FReponseMax);
+}
+
+void TPolitiqueFlux::Apprendre(uint64_t AClasse, int64_t ATaille)
+{
+    FReponseMax = std::max(FReponseMax, ATaille);
+    if (AClasse == 0)
+        return;
+    // The latest answer, or seven eighths of the one before when larger: a
+    // kind that answers large now and then stays counted large.
+    if (const auto it = FClasses.find(AClasse); it != FClasses.end())
+        it->second = std::max(ATaille, it->second - it->second / 8);
+    else if (FClasses.size() < ClassesMax)
+        FClasses.emplace(AClasse, ATaille);
 }
 
 void TPolitiqueFlux::ReponseRecue(TIdent AIdent, int64_t ATaille, TInstant AMaintenant)
@@ -202,32 +280,51 @@ void TPolitiqueFlux::ReponseRecue(TIdent AIdent, int64_t ATaille, TInstant AMain
     for (; tete < FEnVol.size() && !trouvee; ++tete)
         trouvee = FEnVol[tete].Ident == AIdent;
     uint64_t sequence = 0;
+    uint64_t classe = 0;
     if (trouvee) {
         --tete;
         sequence = FEnVol[tete].Sequence;
+        classe = FEnVol[tete].Classe;
+        // The main server's time for it: since it went, or since the answer
+        // before (the latest ones weigh most).
+        const TInstant duree = AMaintenant - std::max(FDernierRetrait, FEnVol[tete].Depuis);
+        FDureeReponse = std::max(duree, FDureeReponse - FDureeReponse / 4);
+        FDureeMax = std::max(FDureeMax, duree);
+        if (const auto it = FDureesClasses.find(classe); it != FDureesClasses.end())
+            it->second = std::max(duree, it->second - it->second / 8);
+        else if (FDureesClasses.size() < ClassesMax)
+            FDureesClasses.emplace(classe, duree);
         RetirerEnVol(tete + 1, AMaintenant, true);
         FDernierRetrait = AMaintenant;
     }
     TConnexion* c = Trouver(AIdent);
-    if (!c)
+    if (!c) {
+        Apprendre(classe, ATaille);
         return;
+    }
     // The answer of that order (an earlier one may have been skipped), else
     // its oldest.
     size_t k = 0;
     while (k < c->Reponses.size() && c->Reponses[k].Sequence != sequence)
         ++k;
-    if (k < c->Reponses.size())
+    if (k == c->Reponses.size() && !c->Reponses.empty())
+        k = 0;
+    if (k < c->Reponses.size()) {
+        if (!trouvee)
+            classe = c->Reponses[k].Classe;
         RetirerAttendue(*c, k);
-    else if (!c->Reponses.empty())
-        RetirerAttendue(*c, 0);
+    }
+    Apprendre(classe, ATaille);
+    // Its client's the same way (what its orders of no kind count at).
+    c->ReponseConnue = c->ReponseVue ? std::max(ATaille, c->ReponseConnue - c->ReponseConnue / 8) : ATaille;
     c->ReponseVue = true;
-    c->ReponseConnue = ATaille;
-    // Those still awaited count as unknown no more, and at least as much as
-    // the one that came.
+    // Those still awaited of that kind (or of none) count as unknown no more,
+    // and at least as much as the one that came.
     for (TAttendue& a : c->Reponses)
-        LibererInconnue(a);
+        if (a.Classe == 0 || a.Classe == classe)
+            LibererInconnue(a);
     for (TAttendue& a : c->Reponses)
-        if (a.Octets < ATaille) {
+        if ((a.Classe == 0 || a.Classe == classe) && a.Octets < ATaille) {
             if (a.Lu >= 0) {
                 c->OctetsLus += ATaille - a.Octets;
                 FAttenduesLues += ATaille - a.Octets;
@@ -235,9 +332,22 @@ void TPolitiqueFlux::ReponseRecue(TIdent AIdent, int64_t ATaille, TInstant AMain
             AjouterAttendues(*c, ATaille - a.Octets);
             a.Octets = ATaille;
         }
+    if (!c->Retenue && Marque(*c) > FReglages.SeuilHaut)
+        c->Retenue = true;
     MettreAJourActive(AIdent, *c);
     EvaluerPlafond();
     Reevaluer(AIdent);
+}
+
+void TPolitiqueFlux::ReponseSansClient(int64_t ALien, int64_t ATaille, TInstant AMaintenant)
+{
+    if (ALien == 0)
+        return;
+    for (const TEnVol& e : FEnVol)
+        if (e.Lien == ALien) {
+            ReponseRecue(e.Ident, ATaille, AMaintenant);
+            return;
+        }
 }
 
 void TPolitiqueFlux::RetirerEnVol(size_t ANombre, TInstant AMaintenant, bool AReponse)
@@ -247,6 +357,8 @@ void TPolitiqueFlux::RetirerEnVol(size_t ANombre, TInstant AMaintenant, bool ARe
         const TEnVol e = FEnVol.front();
         FEnVol.pop_front();
         FOctetsEnVol -= e.Octets;
+        if (e.Sonde)
+            --FSondes;
         retires += e.Octets;
         // Read, not answered (yet): its answer is forgotten a while later.
         const bool derniere = i + 1 == ANombre && AReponse;
@@ -271,21 +383,20 @@ void TPolitiqueFlux::MesurerLien(int64_t ARetires, TInstant AMaintenant)
 {
     // Its pace counts only the time orders waited for it (a millisecond at
     // least each time): a main server that answers at once leaves the line
-    // empty between bursts.
+    // empty between bursts. Weighed by that time, the last seconds most: a
+    // burst of small orders retired at once says little beside an order it
+    // read for seconds.
     FDebitRetires += ARetires;
     if (FOccupeDepuis >= 0 && (FEnVol.empty() || AMaintenant > FOccupeDepuis)) {
         FOccupeCumul += std::max<TInstant>(AMaintenant - FOccupeDepuis, 1);
         FOccupeDepuis = FEnVol.empty() ? -1 : AMaintenant;
     }
-    if (FEchantillonDepuis < 0)
-        FEchantillonDepuis = AMaintenant;
-    if (FOccupeCumul <= 0 || (FOccupeCumul < 100 && AMaintenant - FEchantillonDepuis < 100))
-        return;
-    const int64_t echantillon = FDebitRetires * 1000 / FOccupeCumul;
-    FDebitLien = FDebitLien > 0 ? (FDebitLien + echantillon) / 2 : echantillon;
-    FDebitRetires = 0;
-    FOccupeCumul = 0;
-    FEchantillonDepuis = AMaintenant;
+    while (FOccupeCumul > 4000) {
+        FOccupeCumul /= 2;
+        FDebitRetires /= 2;
+    }
+    if (FOccupeCumul >= 100)
+        FDebitLien = FDebitRetires * 1000 / FOccupeCumul;
 }
 
 void TPolitiqueFlux::LienPerdu(TInstant AMaintenant)
@@ -309,29 +420,44 @@ void TPolitiqueFlux::LienPerdu(TInstant AMaintenant)
     FRelireTous = true;
 }
 
+bool TPolitiqueFlux::AuDelaDeLaBorne() const
+{
+    return FEnVol.size() > 1 && FOctetsEnVol > BorneEnVolLien();
+}
+
 int64_t TPolitiqueFlux::BorneEnVolLien() const
 {
     return std::max<int64_t>(FReglages.EnVolLienMin, FDebitLien * FReglages.DelaiEnVolLien / 1000);
 }
 
+TPolitiqueFlux::TInstant TPolitiqueFlux::DelaiSonde() const
+{
+    // Twice the longest the orders at the main server take by their kinds,
+    // or an answer took lately, twice DelaiEnVolLien at least: one that
+    // makes large answers slowly is left to make them.
+    TInstant plusLongue = 0;
+    for (const TEnVol& e : FEnVol)
+        plusLongue = std::max(plusLongue, e.Duree);
+    TInstant delai = std::max({2 * FReglages.DelaiEnVolLien, 2 * FDureeReponse, 2 * plusLongue});
+    delai <<= std::min(FSondes, 16);
+    return std::min(delai, FReglages.DelaiReponseAttendue);
+}
+
 bool TPolitiqueFlux::LienPlein(TInstant AMaintenant)
 {
-    // No answer for long: those that went that long ago are taken as read
-    // (orders the main server ignores, or a main server that stopped); one
-    // that answers, however slowly, retires them in order.
-    if (!FEnVol.empty() && AMaintenant - FDernierRetrait >= FReglages.DelaiOubli) {
-        size_t n = 0;
-        while (n < FEnVol.size() && AMaintenant - FEnVol[n].Depuis >= FReglages.DelaiOubli)
-            ++n;
-        if (n > 0)
-            RetirerEnVol(n, AMaintenant, false);
-    }
-    // Neither an answer nor an order for twice DelaiEnVolLien: one more goes
-    // (a probe), so orders it ignores do not shut the link until forgotten;
-    // a main server that answers, however slowly, is never probed.
+    // An order is taken as read only once a later one is answered; those
+    // kept for the longest an answer is awaited let go.
+    size_t n = 0;
+    while (n < FEnVol.size() && AMaintenant - FEnVol[n].Depuis >= FReglages.DelaiReponseAttendue)
+        ++n;
+    if (n > 0)
+        RetirerEnVol(n, AMaintenant, false);
+    // Nothing came back for the probe's delay: one more order goes (orders
+    // it ignores do not shut the link); a main server that answers, however
+    // slowly, is not probed, and one probe waits for the next delay.
     const bool sonde = !FEnVol.empty()
-        && AMaintenant - std::max(FDernierRetrait, FEnVol.back().Depuis) >= 2 * FReglages.DelaiEnVolLien;
-    const bool plein = FEnVol.size() > 1 && FOctetsEnVol > BorneEnVolLien() && !sonde;
+        && AMaintenant - std::max(FDernierRetrait, FDerniereSonde) >= DelaiSonde();
+    const bool plein = AuDelaDeLaBorne() && !sonde;
     if (FPlein && !plein)
         FRelireTous = true;
     FPlein = plein;
@@ -378,9 +504,8 @@ TPolitiqueFlux::TAttente TPolitiqueFlux::Cause(const TConnexion& AConnexion) con
         return TAttente::Marque;
     // Its first answer awaited, its order not known read (once read, a main
     // server answering in order will not answer it later).
-    if (!AConnexion.ReponseVue
-        && std::any_of(AConnexion.Reponses.begin(), AConnexion.Reponses.end(),
-                       [](const TAttendue& a) { return a.Lu < 0; }))
+    if (std::any_of(AConnexion.Reponses.begin(), AConnexion.Reponses.end(),
+                    [](const TAttendue& a) { return a.Inconnue; }))
         return TAttente::PremiereReponse;
     const bool tient = AConnexion.Tenu.File + AConnexion.Tenu.Sortant > 0
         || AConnexion.OctetsReponses - AConnexion.OctetsLus > 0;
@@ -394,7 +519,7 @@ TPolitiqueFlux::TAttente TPolitiqueFlux::Cause(const TConnexion& AConnexion) con
     // Answers of unknown size: a few at a time for the whole relay, one once
     // the budget, the cap or the link is full (a crowd's first orders would
     // take every turn ahead of those whose answers are known).
-    if (!AConnexion.ReponseVue && FInconnues >= (Serre() ? size_t(1) : FReglages.InconnuesMax))
+    if (!AConnexion.ReponseVue && FInconnuesNouveaux >= PlacesInconnues())
         return TAttente::Nouveau;
     return TAttente::Aucune;
 }
@@ -462,8 +587,8 @@ std::vector<TPolitiqueFlux::TIdent> TPolitiqueFlux::PrendreRelectures(TInstant)
     });
     // Never answered: as many as there are slots for answers of unknown size
     // (one once something is full); the others wait for theirs.
-    const size_t places = Serre() ? 1 : FReglages.InconnuesMax;
-    size_t nouveaux = FInconnues;
+    const size_t places = PlacesInconnues();
+    size_t nouveaux = FInconnuesNouveaux;
     for (const TFin& f : fins) {
         TConnexion& c = FConnexions.at(f.Ident);
         if (f.Nouveau) {
@@ -481,6 +606,18 @@ std::vector<TPolitiqueFlux::TIdent> TPolitiqueFlux::PrendreRelectures(TInstant)
     for (const TIdent i : relire)
         MettreAJourActive(i, FConnexions.at(i));
     return relire;
+}
+
+size_t TPolitiqueFlux::PlacesInconnues() const
+{
+    // As many as the budget's room takes at the largest answer seen, one at
+    // least; one once the budget or the cap is full. (A full link does not
+    // count here: the orders read wait in the relay, newcomers first.)
+    if (FDepasse || FPleines)
+        return 1;
+    const int64_t place = FReglages.Budget - Tenus() - (FAttendues - FAttenduesLues);
+    const int64_t poids = std::max<int64_t>(PoidsInconnue(), 1);
+    return size_t(std::clamp<int64_t>(place / poids, 1, int64_t(std::max<size_t>(FReglages.InconnuesMax, 1))));
 }
 
 TPolitiqueFlux::TInstant TPolitiqueFlux::FenetreDe(const TConnexion& AConnexion, bool AEmission) const
@@ -531,9 +668,14 @@ std::vector<TPolitiqueFlux::TCoupe> TPolitiqueFlux::Surveiller(TInstant AMainten
     FVisitees = 0;
     std::vector<TIdent> lents;
     bool change = false;
-    for (const TIdent i : FActives) {
+    for (auto it = FActives.begin(); it != FActives.end();) {
         ++FVisitees;
+        const TIdent i = *it;
         TConnexion& c = FConnexions.at(i);
+        if (c.Coupee) {
+            it = FActives.erase(it);
+            continue;
+        }
         const size_t avant = c.Reponses.size();
         // Answers forgotten: their order known read without an answer for a
         // while, or awaited for the longest time.
@@ -561,6 +703,12 @@ std::vector<TPolitiqueFlux::TCoupe> TPolitiqueFlux::Surveiller(TInstant AMainten
         if (FReglages.DelaiEcriture > 0 && c.Retenue && c.Tenu.File > 0
             && c.Emission.Immobile(AMaintenant) >= FReglages.DelaiEcriture)
             lents.push_back(i);
+        // The watch's own clean-up: those that hold and wait for nothing.
+        if (!(c.Tenu.File > 0 || c.Tenu.Sortant > 0 || c.OctetsReponses > 0 || !c.Reponses.empty() || c.Retenue
+              || c.Attente != TAttente::Aucune))
+            it = FActives.erase(it);
+        else
+            ++it;
     }
     for (const TIdent i : lents)
         if (TConnexion* c = Trouver(i); c && !c->Coupee)
@@ -578,16 +726,6 @@ std::vector<TPolitiqueFlux::TCoupe> TPolitiqueFlux::Surveiller(TInstant AMainten
     // At each look every wait is looked at again: none is left for an
     // event that did not come.
     FRelireTous = true;
-    // The watch's own clean-up: those that hold and wait for nothing.
-    for (auto it = FActives.begin(); it != FActives.end();) {
-        const TConnexion& c = FConnexions.at(*it);
-        if (c.Coupee
-            || !(c.Tenu.File > 0 || c.Tenu.Sortant > 0 || c.OctetsReponses > 0 || !c.Reponses.empty() || c.Retenue
-                 || c.Attente != TAttente::Aucune))
-            it = FActives.erase(it);
-        else
-            ++it;
-    }
     return coupes;
 }
 
@@ -600,10 +738,10 @@ void TPolitiqueFlux::Delester(TInstant AMaintenant, std::vector<TCoupe>& ACoupes
     };
     std::vector<TCandidat> candidats;
     // While the budget is spent every connection that holds something is
-    // looked at: a frame's sender holds no queue.
-    for (auto& [i, c] : FConnexions) {
-        if (c.Coupee || c.Tenu.Total() <= 0)
-            continue;
+    // looked at (a frame's sender holds no queue), and only those.
+    for (const TIdent i : FTenants) {
+        ++FVisitees;
+        TConnexion& c = FConnexions.at(i);
         if (ReceptionSuivie(c))
             c.Reception.Noter(AMaintenant, c.RecusTotal, FenetreDe(c, false));
         const bool lente = EmissionLente(c, AMaintenant) || ReceptionLente(c, AMaintenant);
@@ -655,6 +793,7 @@ void TPolitiqueFlux::Couper(TIdent AIdent, TConnexion& AConnexion, std::string A
     if (FTotalConnu >= 0)
         FTotalConnu = std::max<int64_t>(FTotalConnu - tenu, 0);
     AConnexion.Tenu = {};
+    FTenants.erase(AIdent);
     const int64_t attendues = AConnexion.OctetsReponses;
     OublierAttendues(AConnexion);
     FActives.erase(AIdent);

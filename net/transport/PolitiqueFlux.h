@@ -23,15 +23,20 @@
 //     included) or awaiting answers is not read (its orders would add to
 //     them); one that holds none is (a client that reads its answers is
 //     served whatever the others hold).
-//  3. Answers of unknown size: before its first answer a client has one
-//     order awaiting an answer on its way, no more (its answer may be of any
-//     size), until that answer comes or the order is known read; and for the whole relay `InconnuesMax` such orders are on
-//     their way at once (until answered or known read), one while the budget is spent, the answers awaited
-//     are past their cap or the link is full (8). The others are not read
-//     meanwhile: a crowd's first orders do not take every turn ahead of
-//     clients already served, and what lands beyond the budget is at most
-//     `InconnuesMax` answers of any size (one once it is spent), besides
-//     what the answers awaited (4) are counted at.
+//  3. Answers of unknown size: an answer's size is learnt by the kind of
+//     its order (`OrdrePorte`'s class: an amplifying kind is known after its
+//     first answer) or, for an order of no kind, by its client's answers:
+//     the latest, or seven eighths of the one before when larger. Unknown, it counts as the largest answer seen (a quarter of
+//     the mark at least), and its client has no other such order on its way
+//     until it is answered or known read. Clients never answered are read
+//     while fewer than `PlacesInconnues` of their such orders are on their
+//     way: as many as the budget's room takes at that size, one at least
+//     and `InconnuesMax` at most, one while the budget is spent or the
+//     answers awaited are past their cap (a full link does not count: what
+//     is read waits in the relay, newcomers first). A crowd's first orders
+//     do not take every turn ahead of clients already served, and the
+//     orders sent before an answer of their kind expect no more than the
+//     budget's room.
 //  4. Answers awaited by all count against `PlafondAttendues` (a quarter
 //     of the budget): past it, clients that await some or hold some are not
 //     read until it falls to three quarters; one that read all it was
@@ -53,7 +58,9 @@
 //
 // The bound this keeps on what is held (`Tenus`): the budget, plus the
 // answers awaited under the cap (4) landing once it is spent, at their known
-// sizes; plus `InconnuesMax` answers of any size (one once spent: 3); plus,
+// sizes; plus answers of unknown size (3): `InconnuesMax` of newcomers (one
+// once spent), and one per client for an order of a kind never answered,
+// each counted at the largest answer seen until it comes; plus,
 // for each client under its mark that holds or awaits some, one answer
 // larger than it was counted at (1); plus what is read and not processed
 // yet and the frames admitted whole at their header (one largest frame
@@ -63,21 +70,28 @@
 // Service.
 //  7. Nothing left behind holds others: an answer awaited stops counting
 //     when it comes, when its client goes, `DelaiOubli` after the main
-//     server is known to have read its order without answering it (an
-//     answer to a later order: it answers its link in the order it reads
-//     it), and at the latest `DelaiReponseAttendue` after it went.
+//     server is known to have read its order without answering it, and at
+//     the latest `DelaiReponseAttendue` after it went. An order is known
+//     read only on evidence, an answer to a later order of the link (the
+//     main server answers its link in the order it reads it, answers for a
+//     client gone included), never from silence alone.
 //  8. Orders at the main server (carried, not yet known read) are bounded,
-//     each weighed as its bytes and the answer it is counted to draw (7):
-//     past what the main server retires in `DelaiEnVolLien`, at least
-//     `EnVolLienMin` (one order whatever its size), the link is full
-//     (`LienPlein`) and further orders wait in the relay, where the
-//     transport gives turns; so a newcomer's order is behind at most a
-//     quarter second of the main server's reading, not behind what waits in
-//     its buffers. When no answer has come for `DelaiOubli`, the orders
-//     that went that long ago stop counting (orders it ignores, a main
-//     server that stopped: their answers' count is forgotten as in 7); and
-//     when neither an answer nor an order went for twice `DelaiEnVolLien`,
-//     one more order goes (a probe: ignored orders do not shut the link).
+//     each weighed as its bytes and the answer it is counted to draw (3):
+//     past what the main server retires in `DelaiEnVolLien` at the pace
+//     measured over the time orders waited for it, at least `EnVolLienMin`
+//     (one order whatever its size), the link is full (`LienPlein`) and
+//     further orders wait in the relay, where the transport gives turns; so
+//     a newcomer's order is behind at most a quarter second of the main
+//     server's work and one order, not behind what waits in its buffers.
+//     The orders of a client gone weigh nothing (they may never be worked
+//     on) and keep their place; those kept `DelaiReponseAttendue` let go; a
+//     lost or remade link (`LienPerdu`) lets all go. When nothing came back
+//     for the probe's delay since the last answer or probe, one more order
+//     goes: ignored orders do not shut the link, and a main server that
+//     answers, however slowly, is not probed. The delay: twice the longest
+//     the orders at the main server take as learnt by kind (a kind never
+//     answered: the longest any took) or an answer took lately, twice
+//     `DelaiEnVolLien` at least, and twice as long per probe unanswered.
 //     An answer names its client, not its order: it is taken for the
 //     client's oldest, so an order skipped before an answered one stops
 //     counting one `DelaiOubli` later than in 7 at most.
@@ -87,10 +101,11 @@
 //     came to wait.
 //
 // Cost.
-// 10. The watch (`Surveiller`) looks at the connections that hold queued
-//     or awaited bytes, or wait, not at all of them; a frame's progress is
-//     noted on its reads (`Recus`), and a queue's from what the transport
-//     reports acknowledged (or, without the system's counts, written).
+// 10. The watch (`Surveiller`) walks the connections that hold queued or
+//     awaited bytes, or wait, once; the cuts (5) those holding anything,
+//     not all of them (`Visitees` counts both); a frame's progress is noted
+//     on its reads (`Recus`), and a queue's from what the transport reports
+//     acknowledged (or, without the system's counts, written).
 
 #include "net/transport/ProgresSocket.h"
 
@@ -186,10 +201,16 @@ public:
     // only while it is read.
     void Bloquer(TIdent AIdent, bool ABloquee, TInstant AMaintenant);
     // An order of it carried up the link (AOctets long), which asks for an
-    // answer or not.
-    void OrdrePorte(TIdent AIdent, int64_t AOctets, bool AReponse, TInstant AMaintenant);
+    // answer or not; AClasse names its kind (0: none), whose answers are
+    // learnt from those seen, and ALien its client at the main server, by
+    // which an answer for it is told once its client is gone.
+    void OrdrePorte(TIdent AIdent, int64_t AOctets, bool AReponse, TInstant AMaintenant, uint64_t AClasse = 0,
+                    int64_t ALien = 0);
     // An answer for it came down the link (ATaille bytes).
     void ReponseRecue(TIdent AIdent, int64_t ATaille, TInstant AMaintenant);
+    // An answer for a client gone, by its ident at the main server: the
+    // orders before it were read all the same.
+    void ReponseSansClient(int64_t ALien, int64_t ATaille, TInstant AMaintenant);
     // The link made again or lost: what was at the main server is gone.
     void LienPerdu(TInstant AMaintenant);
 
@@ -231,8 +252,14 @@ public:
     // Why it waits now (Aucune: it does not).
     TAttente Attente(TIdent AIdent) const;
     size_t Connexions() const { return FConnexions.size(); }
-    // Connections the last Surveiller looked at.
+    // Connections the last Surveiller walked, Delester's included.
     size_t Visitees() const { return FVisitees; }
+    // What an answer of that kind of order is counted at (-1: none seen yet),
+    // and what an answer of unknown size is.
+    int64_t TailleClasse(uint64_t AClasse) const;
+    int64_t PoidsInconnue() const;
+    // Orders of never answered clients on their way at once now.
+    size_t PlacesInconnues() const;
     // Since when the queue's / frame's bytes last moved, 0 when not watched.
     TInstant ImmobileEmission(TIdent AIdent, TInstant AMaintenant) const;
     TInstant ImmobileReception(TIdent AIdent, TInstant AMaintenant) const;
@@ -245,9 +272,12 @@ private:
         TInstant Depuis;
         uint64_t Sequence;
         TInstant Lu = -1; // known read by the main server, unanswered
-        // Its client never answered, and not known read: it holds one of the
-        // slots for answers of unknown size.
+        // Its size unknown (its kind never answered, or its client never),
+        // and not known read: it holds one of the slots for such answers.
         bool Inconnue = false;
+        // Of those, sent by a client never answered (the newcomers' slots).
+        bool Nouvelle = false;
+        uint64_t Classe = 0;
     };
     struct TConnexion {
         TTenu Tenu;
@@ -274,6 +304,11 @@ private:
         bool Reponse;
         uint64_t Sequence;
         TInstant Depuis; // when it went
+        uint64_t Classe;
+        int64_t Lien;
+        bool Sonde; // went past the bound
+        // The main server's time for it, as learnt of its kind.
+        TInstant Duree = 0;
     };
 
     // What its mark weighs: its queue, its answers on their way, those awaited.
@@ -292,6 +327,11 @@ private:
     void LibererInconnue(TAttendue& AAttendue);
     void OublierAttendues(TConnexion& AConnexion);
     void RetirerEnVol(size_t ANombre, TInstant AMaintenant, bool AReponse);
+    void Apprendre(uint64_t AClasse, int64_t ATaille);
+    TInstant DelaiSonde() const;
+    // Past what the main server retires in DelaiEnVolLien (8).
+    bool AuDelaDeLaBorne() const;
+    void MettreAJourTenant(TIdent AIdent, const TConnexion& AConnexion);
     void Reevaluer(TIdent AIdent);
     TInstant FenetreDe(const TConnexion& AConnexion, bool AEmission) const;
     bool EmissionLente(const TConnexion& AConnexion, TInstant AMaintenant) const;
@@ -306,6 +346,16 @@ private:
     std::unordered_map<TIdent, TConnexion> FConnexions;
     // Those the watch looks at: a queue, answers awaited, held, waiting.
     std::unordered_set<TIdent> FActives;
+    // Those holding anything (what the cuts look at).
+    std::unordered_set<TIdent> FTenants;
+    // An answer's size by the kind of its order, as learnt; a bounded table
+    // (a kind past it stays unknown), and the largest answer seen.
+    std::unordered_map<uint64_t, int64_t> FClasses;
+    // The main server's time for an order, by kind (0: those of none), and
+    // the longest of all (what an order of a kind never answered counts).
+    std::unordered_map<uint64_t, TInstant> FDureesClasses;
+    static constexpr size_t ClassesMax = 1024;
+    int64_t FReponseMax = 0;
     int64_t FTenus = 0;
     int64_t FAilleurs = 0;
     int64_t FTotalConnu = -1;
@@ -314,18 +364,26 @@ private:
     int64_t FAttenduesLues = 0;
     bool FPleines = false;
     size_t FInconnues = 0;
+    size_t FInconnuesNouveaux = 0;
     // Orders at the main server, oldest first.
     std::deque<TEnVol> FEnVol;
     int64_t FOctetsEnVol = 0;
     uint64_t FSequence = 0;
-    // The last answer that retired orders (or the first order after none).
+    // The last answer that retired orders (or the first order after none),
+    // and the last probe.
     TInstant FDernierRetrait = 0;
+    TInstant FDerniereSonde = 0;
+    // Probes at the main server, unanswered, their clients still here.
+    int FSondes = 0;
+    // How long the main server took for an answer lately, and at most.
+    TInstant FDureeReponse = 0;
+    TInstant FDureeMax = 0;
     // What the main server read per second, measured over the time orders
-    // waited for it (since FOccupeDepuis, and FOccupeCumul before).
+    // waited for it (since FOccupeDepuis, and FOccupeCumul before, in which
+    // it retired FDebitRetires).
     int64_t FDebitLien = 0;
     TInstant FOccupeDepuis = -1;
     TInstant FOccupeCumul = 0;
-    TInstant FEchantillonDepuis = -1;
     int64_t FDebitRetires = 0;
     // Those waiting, and which of their waits to look at again.
     std::unordered_set<TIdent> FEnAttente;

@@ -1,10 +1,15 @@
 #pragma once
 // A deterministic model of the relay, its clients and its main server on a
-// virtual clock, driving TPolitiqueFlux as the transport would apply it
+// virtual clock, driving TPolitiqueFlux as the transport applies it
 // (FoundationDB's simulation testing). No thread, socket or event loop: one
-// seeded generator, steps of a few ms. Each step checks the policy's
-// promises against what the model knows, never against the policy's own
-// sums.
+// seeded generator, steps of a few ms. The work is charged where it is done:
+// the main server reads an order, then makes its answer by its size; the
+// answer comes down the link at its rate, is decoded and coded again for its
+// client on the pool's one worker. Each step checks the policy's promises
+// against what the model knows, never against the policy's own sums.
+//
+// Built into the test program and, alone with the policy, into
+// simulation_flux (SimulationFluxMain.cpp), which runs the table in seconds.
 
 #include "net/transport/PolitiqueFlux.h"
 
@@ -15,6 +20,7 @@
 #include <limits>
 #include <random>
 #include <string>
+#include <unordered_map>
 #include <vector>
 
 namespace sorv::simulation {
@@ -34,7 +40,20 @@ constexpr int64_t SeuilAdmission = 1 * Mio;   // frames admitted whole at their 
 constexpr int64_t LectureAvance = 4 * Mio;    // read-ahead of small frames
 constexpr int64_t Quantum = 16 * Kio;         // one turn: a frame, and small ones within this
 constexpr int64_t TamponMontant = 256 * Kio;  // client's send buffer plus the relay's receive buffer
-constexpr int64_t TamponServeur = 4 * Mio;    // the main server's receive buffer (acknowledges at once)
+// The main server's receive buffer, auto-tuned to several MiB (it
+// acknowledges at once what it takes).
+constexpr int64_t TamponServeur = 6 * Mio;
+// A reader's receive window once auto-tuned.
+constexpr int64_t TamponAutoRegle = 6 * Mio;
+
+// The relay's codec per byte, from bench_codec on this machine (Release,
+// 1 MiB text-like message, CPU time, 8 cores shared): deciphering and
+// inflating an answer off the link (CodecReception, 1028 MiB/s), deflating
+// and enciphering it for its client (CodecEmission, 76 MiB/s). Answers are coded on the pool, whose one
+// worker is what the relay sizes it to on two CPUs; orders on the loop.
+constexpr int64_t DebitInflation = 1028 * Mio;
+constexpr int64_t DebitCodage = 76 * Mio;
+constexpr int TravailleursPool = 1;
 
 // The promises.
 constexpr TInstant ServiceMax = 1000;
@@ -73,6 +92,8 @@ struct TGroupe {
     int64_t Trame = 0;           // the large frame (Televerseur, Fuyard, Partiel)
     TInstant Periode = 2000;     // between orders
     bool SortTot = false;        // Fuyard: leaves once its bytes are sent, read or not
+    bool Ignore = false;         // the main server never answers its orders
+    bool ClassesPropres = false; // its orders are of kinds no one else sends
 };
 
 struct TScenario {
@@ -81,9 +102,11 @@ struct TScenario {
     TInstant Duree = 30000;
     TInstant Pas = 10; // the clock's step
     TPolitique::TReglages Reglages;
-    int64_t DebitServeur = 64 * Mio;  // bytes the main server reads a second
-    double TempsOrdre = 1;            // ms it takes per order once read
-    double PartIgnoree = 0;           // share of the other clients' orders it never answers
+    int64_t DebitServeur = 64 * Mio;      // bytes of orders the main server reads a second
+    double TempsOrdre = 1;                // ms it takes per order once read
+    int64_t DebitFabrication = 512 * Mio; // bytes of answers it makes a second, one after another
+    int64_t DebitDescente = 1024 * Mio;   // the link's downstream
+    double PartIgnoree = 0;               // share of the other clients' orders it never answers
     std::vector<TInstant> Redemarrages;
     TInstant DureePanne = 500;
     int Mss = 1448;
@@ -93,29 +116,54 @@ struct TScenario {
 // For the test's names and failure messages.
 void PrintTo(const TScenario& AScenario, std::ostream* AFlux);
 
-enum class TPromesse : uint8_t { Memoire, Service, Oubli, Coupe, Cout, Compte };
+// M memory, S service, L the link's bound, X cuts, V visits (cost),
+// F forgetting.
+enum class TPromesse : uint8_t { Memoire, Service, Lien, Coupe, Cout, Oubli };
 constexpr size_t NombrePromesses = 6;
+constexpr char LettresPromesses[] = "MSLXVF";
 
 struct TResultat {
     std::string Nom;
     uint64_t Graine = 0;
     int64_t Budget = 0;
-    int64_t ExcesMax = 0;            // Tenus() over the budget
+    int64_t ExcesMax = 0;            // held over the budget
     int64_t MargeMin = std::numeric_limits<int64_t>::max(); // least room left under the stated bound
-    TInstant ServiceMaxRelais = 0;   // worst good exchange, the main server's own time taken out
+    TInstant ServiceMaxRelais = 0;   // worst good exchange, the main server's own work on it taken out
     TInstant ServiceMaxTotal = 0;    // the same, all of it
-    TInstant DevantMax = 0;          // worst reading time already at the main server ahead of a good order
+    TInstant DevantMax = 0;          // worst main server's work ahead of a good order, beyond one order
+    TInstant RetardCoupe = 0;        // worst stillness past its window over the budget, uncut
     TInstant OubliMax = 0;           // longest awaited answers kept counting past DelaiOubli once let go
     int Echanges = 0;
     int CoupesMobiles = 0;
     int Coupes = 0;
     size_t VisiteesMax = 0;
-    size_t ActivesAuMax = 0;         // active connections when the most were visited
-    size_t ActivesMax = 0;
+    size_t ActivesAuMax = 0;         // connections holding something when the most were visited
     size_t Connexions = 0;
     int Echecs = 0;
     std::array<int, NombrePromesses> Rompues{};
+    // The first breaches of each promise, told.
+    std::vector<std::string> Messages;
 };
+
+// The scenario table, and the seeded mixes.
+std::vector<TScenario> Scenarios();
+TScenario Melange(uint64_t AGraine);
+
+// Scenarios that fail for a fault of the policy still open: the promises
+// they break, and the fault. A breach of another promise is a failure.
+struct TEchecConnu {
+    const char* Scenario; // "mix" for the seeded mixes
+    const char* Promesses;
+    const char* Faute;
+};
+const std::vector<TEchecConnu>& EchecsConnus();
+// The promises of its breaches not marked as known (their letters).
+std::string Rompues(const TResultat& r);
+std::string NonConnues(const TResultat& r);
+// One row of the table, and its header and legend.
+std::string Ligne(const TResultat& r, const std::string& ANom);
+std::string EnTete();
+std::string Legende();
 
 class TSimulation {
 public:
@@ -130,12 +178,15 @@ private:
         int64_t Reponse;
         bool Ignoree;
         int Echange;
+        uint64_t Classe = 0;
     };
     struct TGarde {
         int64_t Taille;
         int64_t Reponse;
         bool Ignoree;
         int Echange;
+        TInstant Pret; // decoded and coded for the link by the loop
+        uint64_t Classe;
     };
     struct TFin {
         int64_t Fin;
@@ -159,10 +210,13 @@ private:
         TInstant Periode = 2000;
         int64_t Trame = 0;
         bool SortTot = false;
+        bool Ignore = false;
+        bool ClassesPropres = false;
         TInstant ProchainEnvoi = 0;
         bool EnAttenteReponse = false;
         int Etapes = 0;
         int EchangeCourant = -1;
+        int EchangesFaits = 0;
         double ResteLecture = 0;
         double ResteEnvoi = 0;
         // Its bytes on their way up: frames sent in part or whole.
@@ -176,6 +230,7 @@ private:
         int64_t Admis = 0;
         bool AttendAdmission = false;
         int64_t File = 0;
+        int64_t Sortant = 0; // its answers on the pool
         int64_t Acquittes = 0;
         TInstant DernierAcquitte = -1000;
         bool Attente = false;
@@ -195,9 +250,35 @@ private:
         TInstant RetardDepuis = -1;
         TInstant TropDepuis = -1;  // none of its orders awaited, yet the policy counts some
         int64_t PlusGrandeRecue = 0;
+        // The size of its last answer come (what the rules count its next at),
+        // and whether one came.
+        int64_t DerniereRecue = 0;
+        bool Repondu = false;
+        // Its answers on their way (at the main server, down the link): bytes,
+        // how many, and the most one of known size exceeds what it was
+        // counted at.
+        int64_t EnChemin = 0;
+        int EnCheminNombre = 0;
+        int64_t PlusGrandEnChemin = 0;
+        // Of the answers landed (on the pool, in its queue) since it last held
+        // none, the most one exceeded what it was counted at.
+        int64_t EcartFile = 0;
+        // What its answers of known kind exceed their count by, summed: on
+        // their way, and landed since it last held none.
+        int64_t EcartsEnChemin = 0;
+        int64_t EcartsFile = 0;
+        // Since when the relay reads it (its frame's sender is judged from then).
+        TInstant SuiviDepuis = 0;
         std::deque<uint64_t> MesOrdres;
         bool PeutAttendre = false;
         bool SignaleOubli = false;
+        bool SignaleMarque = false;
+        // Its queue's reader as the model sees it: since when nothing was
+        // acknowledged, and its longest pause between two moves while the
+        // queue waited (its window is twice that).
+        TInstant ImmobileDepuis = -1;
+        TInstant PauseMax = 0;
+        bool SignaleRetard = false;
         // The client's receive buffer and what its program read.
         int64_t DansTampon = 0;
         int64_t Fenetre = 0;
@@ -211,8 +292,9 @@ private:
         TInstant Pret = -1;
         TInstant Porte = -1;
         TInstant Emise = -1;
-        int64_t OccupeAuEnvoi = 0;
-        int64_t OccupeAuPorte = 0;
+        double Travail = 0; // the main server's own work on it (ms)
+        double UnOrdre = 0; // the largest order's work ahead of it when it was read or carried
+        TInstant PanneAuEnvoi = 0;
         bool Perdu = false;
         bool Signale = false;
     };
@@ -224,6 +306,19 @@ private:
         bool Ignoree;
         int Echange;
         uint64_t Sequence;
+        int64_t Compte;    // the least the rules count its answer at
+        bool Inconnue;     // its client, or its kind of order, never answered yet
+        uint64_t Classe;
+    };
+    struct TDescente {
+        TOrdreLien Ordre;
+        double Reste; // bytes of its answer still on the link
+    };
+    struct TCodage {
+        int Client;
+        int64_t Taille;
+        int Echange;
+        double Fin = -1;
     };
     // The reference's record of each order carried, by its sequence. The
     // main server answers in the order it reads, and an answer names only
@@ -250,19 +345,22 @@ private:
     void Creer();
     void Arrivees();
     void Agir(TClient& c);
-    void Envoyer(TClient& c, int64_t ATaille, int64_t AReponse, bool AIgnoree);
+    void Envoyer(TClient& c, int64_t ATaille, int64_t AReponse, bool AIgnoree, uint64_t AClasse);
     void Monter(TClient& c);
     void Servir(TClient& c);
     void LireOctets(TClient& c);
     bool Admissible(int64_t ATaille) const;
     void Bloquer(TClient& c, bool ABloquee);
     void Dire(TClient& c);
+    void Total();
     void Tourner();
     void Porter(TClient& c, const TGarde& g);
     void Serveur();
-    void Emettre(const TOrdreLien& o);
+    void Descendre();
+    void Arriver(const TOrdreLien& o);
+    void Coder();
     void Panne();
-    void Descendre(TClient& c);
+    void Livrer(TClient& c);
     void Terminer(TClient& c, int AEchange);
     void Fermer(TClient& c, const char* APourquoi);
     bool Garder();
@@ -271,9 +369,14 @@ private:
     void Lacher(uint64_t ASequence);
     void Repondre(uint64_t ASequence);
     void Verifier();
+    void VerifierCoupes();
     void VerifierAttentes();
     size_t CompterActives() const;
     void TenirLien();
+    double TravailOrdre(const TOrdreLien& o) const;
+    double PlusGrosDevant() const;
+    TInstant FenetreModele(const TClient& c) const;
+    bool Immobile(const TClient& c, TInstant ADepuis, TInstant& AEcheance) const;
 
     TScenario S;
     TPolitique P;
@@ -292,6 +395,8 @@ private:
     int64_t ModeleTenus = 0;
     int64_t ModeleLuAdmis = 0;
     int AdmisesRelais = 0;
+    // The loop's own work: orders decoded and coded for the link, in turn.
+    double BoucleLibre = 0;
     // The link and the main server.
     std::deque<TOrdreLien> FileLien;
     int64_t OctetsFileLien = 0;
@@ -302,18 +407,27 @@ private:
     TOrdreLien Courant{};
     double FinTraitement = 0;
     double Curseur = 0;
+    std::deque<TDescente> Descentes;
+    double CurseurDescente = 0;
+    // The pool: answers decoded and coded again, one worker.
+    std::deque<TCodage> Pool;
+    double CurseurPool = 0;
     bool LienBas = false;
     TInstant FinPanne = 0;
     size_t ProchainRedemarrage = 0;
-    int64_t Occupe = 0; // ms the main server was busy, cumulated
+    TInstant TempsPanne = 0; // the main server down, cumulated
     uint64_t Sequence = 0;
+    // The last answer's size by kind of order, and the largest of all.
+    std::unordered_map<uint64_t, int64_t> Classes;
+    int64_t PlusGrandeVue = 0;
     std::vector<TSuivi> Suivis;        // by sequence, from 1
     std::deque<uint64_t> Ligne;        // orders at the main server as the reference counts them
     std::deque<TSursis> Sursis;        // awaited answers let go, forgotten at DelaiOubli and the watch's grace
     std::deque<TSursis> SursisStricts; // the same at DelaiOubli itself, for the report
     int64_t SommeLigne = 0;
-    TInstant DerniereReponse = -Jamais;
-    bool CompteSignale = false;
+    // The budget spent as the model counts it (past it, until three quarters).
+    bool Depasse = false;
+    TInstant DepasseDepuis = -1;
     bool MemoireSignalee = false;
     bool EnVolSignale = false;
     bool VisitesSignalees = false;

@@ -1,0 +1,1852 @@
+// The model of SimulationFlux.h: the relay's transport as it drives the flow
+// policy, its clients, the link and the main server, and the checks of the
+// policy's promises against what the model knows.
+#include "tests/net/transport/SimulationFlux.h"
+
+#include <algorithm>
+#include <cctype>
+#include <cmath>
+#include <cstdio>
+#include <cstring>
+#include <ostream>
+#include <sstream>
+
+namespace sorv::simulation {
+
+void PrintTo(const TScenario& AScenario, std::ostream* AFlux)
+{
+    *AFlux << AScenario.Nom << " (seed " << AScenario.Graine << ")";
+}
+
+const char* NomGenre(TGenre AGenre)
+{
+    switch (AGenre) {
+    case TGenre::Habitue: return "regular";
+    case TGenre::Nouveau: return "newcomer";
+    case TGenre::NonLecteur: return "non-reader";
+    case TGenre::LecteurLent: return "slow reader";
+    case TGenre::Amplificateur: return "amplifier";
+    case TGenre::Televerseur: return "uploader";
+    case TGenre::Fuyard: return "leaver";
+    case TGenre::Partiel: return "partial frame";
+    case TGenre::Inactif: return "idle";
+    }
+    return "?";
+}
+
+TSimulation::TSimulation(const TScenario& AScenario) : S(AScenario), P(AScenario.Reglages), Alea(AScenario.Graine)
+{
+    R.Nom = S.Nom;
+    R.Graine = S.Graine;
+    R.Budget = S.Reglages.Budget;
+}
+
+std::string TSimulation::Decrire() const
+{
+    std::ostringstream m;
+    m << "run: " << S.Duree << " ms by " << S.Pas << ", budget " << S.Reglages.Budget / Mio << " MiB, mark "
+      << S.Reglages.SeuilHaut / Mio << " MiB, main server reads " << S.DebitServeur / Kio << " KiB/s, "
+      << S.TempsOrdre << " ms an order, makes " << S.DebitFabrication / Kio << " KiB/s of answers, link down "
+      << S.DebitDescente / Kio << " KiB/s, ignores " << S.PartIgnoree << ", segments " << S.Mss;
+    if (!S.Redemarrages.empty()) {
+        m << ", restarts (" << S.DureePanne << " ms) at";
+        for (TInstant t : S.Redemarrages)
+            m << " " << t;
+    }
+    for (const TGroupe& g : S.Groupes)
+        m << "; " << g.Nombre << " " << NomGenre(g.Genre) << " from " << g.Debut << " every " << g.Ecart;
+    return m.str();
+}
+
+static const char* NomAttente(TPolitique::TAttente AAttente)
+{
+    static const char* const noms[] = {"none", "cut", "mark", "first answer", "budget", "cap", "newcomer"};
+    return size_t(AAttente) < std::size(noms) ? noms[size_t(AAttente)] : "?";
+}
+
+std::string TSimulation::Etat(const TClient& c) const
+{
+    std::ostringstream m;
+    const TPolitique::TTenu t = P.Tenu(c.Id);
+    m << "; policy: waits (" << NomAttente(P.Attente(c.Id)) << ")" << ", its queue " << t.File << ", read " << t.Lu
+      << ", awaited " << P.Attendues(c.Id) << ", all awaited " << P.Attendues() << " of " << P.PlafondAttendues()
+      << (P.AttenduesPleines() ? " (full)" : "") << ", held " << P.Tenus() << " of " << S.Reglages.Budget
+      << (P.BudgetDepasse() ? " (spent)" : "") << ", at the main server " << P.EnVolLien() << " of "
+      << P.BorneEnVolLien() << ", unknown " << P.InconnuesEnVol() << "; model: held " << ModeleTenus
+      << ", main server " << (LienBas ? "down" : (EnTraitement || !TamponLien.empty()) ? "busy" : "idle")
+      << ", orders kept " << Nouveaux.size() + Anciens.size() << " clients";
+    return m.str();
+}
+
+void TSimulation::Echec(TPromesse APromesse, const std::string& AQuoi)
+{
+    // The first two of each promise tell the story; the rest would drown it.
+    ++R.Echecs;
+    if (++R.Rompues[size_t(APromesse)] <= 2) {
+        std::ostringstream m;
+        m << "[" << S.Nom << " seed " << S.Graine << " t=" << Maintenant << " ms] " << LettresPromesses[size_t(APromesse)]
+          << ": " << AQuoi;
+        if (R.Messages.empty())
+            m << "\n  " << Decrire();
+        R.Messages.push_back(m.str());
+    }
+}
+
+int64_t TSimulation::Tirer(int64_t AMin, int64_t AMax)
+{
+    if (AMax <= AMin)
+        return AMin;
+    return std::uniform_int_distribution<int64_t>(AMin, AMax)(Alea);
+}
+
+void TSimulation::Creer()
+{
+    for (const TGroupe& g : S.Groupes) {
+        for (int i = 0; i < g.Nombre; ++i) {
+            TClient c;
+            c.Id = Clients.size() + 1;
+            c.Genre = g.Genre;
+            c.Arrivee = g.Debut + i * g.Ecart;
+            c.ReponseMin = g.ReponseMin;
+            c.ReponseMax = g.ReponseMax;
+            c.TamponReception = g.TamponReception;
+            c.Periode = g.Periode;
+            c.Trame = g.Trame;
+            c.SortTot = g.SortTot;
+            c.Ignore = g.Ignore;
+            c.ClassesPropres = g.ClassesPropres;
+            c.Passif = g.Genre == TGenre::Partiel || g.Genre == TGenre::Inactif;
+            switch (g.Genre) {
+            case TGenre::Habitue:
+                c.ProchainEnvoi = c.Arrivee;
+                c.Etapes = 1 << 30;
+                break;
+            case TGenre::Nouveau:
+                c.ProchainEnvoi = c.Arrivee;
+                c.Etapes = int(Tirer(3, 4));
+                break;
+            case TGenre::NonLecteur:
+                c.DebitLecture = 0;
+                c.ProchainEnvoi = c.Arrivee;
+                break;
+            case TGenre::LecteurLent:
+                c.DebitLecture = g.Debit;
+                c.ProchainEnvoi = c.Arrivee;
+                break;
+            case TGenre::Amplificateur:
+                // One size each: what it draws is known once it was answered.
+                c.ReponseMin = c.ReponseMax = Tirer(g.ReponseMin, g.ReponseMax);
+                c.ProchainEnvoi = c.Arrivee;
+                break;
+            case TGenre::Televerseur:
+            case TGenre::Fuyard:
+                c.DebitEnvoi = g.Debit > 0 ? g.Debit : -1;
+                c.ProchainEnvoi = c.Arrivee;
+                break;
+            case TGenre::Partiel:
+            case TGenre::Inactif:
+                break;
+            }
+            // A reader's window grows as it reads (the system tunes it); one
+            // that reads nothing keeps the one it started with.
+            if (c.DebitLecture < 0)
+                c.TamponReception = std::max(c.TamponReception, TamponAutoRegle);
+            c.Fenetre = c.TamponReception;
+            c.PlusGrandeReponse = (g.Genre == TGenre::Fuyard || c.Passif) ? 0 : c.ReponseMax;
+            Clients.push_back(std::move(c));
+        }
+    }
+    for (size_t i = 0; i < Clients.size(); ++i)
+        AOuvrir.push_back(int(i));
+    std::stable_sort(AOuvrir.begin(), AOuvrir.end(),
+                     [this](int a, int b) { return Clients[a].Arrivee < Clients[b].Arrivee; });
+}
+
+void TSimulation::Arrivees()
+{
+    while (ProchaineArrivee < AOuvrir.size() && Clients[AOuvrir[ProchaineArrivee]].Arrivee <= Maintenant) {
+        const int i = AOuvrir[ProchaineArrivee++];
+        TClient& c = Clients[i];
+        c.Ouvert = true;
+        c.SuiviDepuis = Maintenant;
+        P.Ouvrir(c.Id, Maintenant);
+        ++R.Connexions;
+        if (c.Passif) {
+            Passifs.push_back(i);
+            if (c.Genre == TGenre::Partiel) {
+                // A small frame cut short, or the head of a large one.
+                const bool grande = c.Trame >= SeuilAdmission;
+                const int64_t taille = grande ? c.Trame : 1 * Kio;
+                const int64_t part = grande ? Tirer(16 * Kio, 128 * Kio) : Tirer(8, 900);
+                c.Trames.push_back({taille, part, 0, 0, true, -1});
+                c.Envoyes = part;
+                Servir(c);
+            }
+        } else {
+            Vivants.push_back(i);
+        }
+    }
+}
+
+void TSimulation::Envoyer(TClient& c, int64_t ATaille, int64_t AReponse, bool AIgnoree, uint64_t AClasse)
+{
+    const int e = int(Echanges.size());
+    Echanges.push_back({int(&c - Clients.data()), Maintenant});
+    // The main server's own work on it: reading it, making its answer.
+    Echanges.back().Travail = double(ATaille) * 1000.0 / double(S.DebitServeur) + S.TempsOrdre
+        + (AIgnoree ? 0.0 : double(AReponse) * 1000.0 / double(S.DebitFabrication));
+    Echanges.back().PanneAuEnvoi = TempsPanne;
+    c.Trames.push_back({ATaille, 0, 0, AReponse, AIgnoree, e, AClasse});
+    c.EchangeCourant = e;
+}
+
+// The kind of order each sends: an attacker uses the one that draws what it
+// wants.
+static uint64_t ClasseGenre(TGenre AGenre, uint64_t APropre)
+{
+    return 1000 * APropre + 10 + uint64_t(AGenre);
+}
+
+void TSimulation::Agir(TClient& c)
+{
+    if (Maintenant >= c.Depart) {
+        Fermer(c, "left");
+        return;
+    }
+    auto ignoree = [this, &c] {
+        return c.Ignore
+            || (S.PartIgnoree > 0 && std::uniform_real_distribution<double>(0, 1)(Alea) < S.PartIgnoree);
+    };
+    switch (c.Genre) {
+    case TGenre::Habitue:
+    case TGenre::Nouveau:
+        if (!c.EnAttenteReponse && c.Etapes > 0 && Maintenant >= c.ProchainEnvoi) {
+            // Identification, authentication, login, then its orders: each its
+            // kind.
+            Envoyer(c, Tirer(200, 1024), Tirer(c.ReponseMin, c.ReponseMax), false,
+                    (c.ClassesPropres ? 1000 * c.Id : 0) + uint64_t(1 + std::min(c.EchangesFaits++, 3)));
+            c.EnAttenteReponse = true;
+        }
+        break;
+    case TGenre::NonLecteur:
+    case TGenre::LecteurLent:
+        // Its program writes until the system stops taking its bytes.
+        if (Maintenant >= c.ProchainEnvoi && c.Trames.size() < 8) {
+            Envoyer(c, 1 * Kio, Tirer(c.ReponseMin, c.ReponseMax), ignoree(), ClasseGenre(c.Genre, c.ClassesPropres ? c.Id : 0));
+            c.ProchainEnvoi = Maintenant + c.Periode;
+        }
+        break;
+    case TGenre::Amplificateur:
+        // An order never answered: it asks again a minute later.
+        if (Maintenant >= c.ProchainEnvoi) {
+            Envoyer(c, 1 * Kio, c.ReponseMax, ignoree(), ClasseGenre(c.Genre, c.ClassesPropres ? c.Id : 0));
+            c.EnAttenteReponse = true;
+            c.ProchainEnvoi = Maintenant + 60000;
+        }
+        break;
+    case TGenre::Televerseur:
+        if (Maintenant >= c.ProchainEnvoi) {
+            Envoyer(c, c.Trame, Tirer(c.ReponseMin, c.ReponseMax), ignoree(), ClasseGenre(c.Genre, c.ClassesPropres ? c.Id : 0));
+            c.EnAttenteReponse = true;
+            c.ProchainEnvoi = Maintenant + 120000;
+        }
+        break;
+    case TGenre::Fuyard:
+        if (c.ProchainEnvoi != Jamais && Maintenant >= c.ProchainEnvoi) {
+            Envoyer(c, c.Trame, 0, true, ClasseGenre(c.Genre, c.ClassesPropres ? c.Id : 0));
+            c.ProchainEnvoi = Jamais;
+        }
+        if (c.Depart == Jamais) {
+            if (c.SortTot && c.Envoyes >= c.Trame)
+                c.Depart = Maintenant + Tirer(0, 200);
+            else if (c.DernierPorte >= 0)
+                c.Depart = c.DernierPorte + Tirer(0, 1500);
+        }
+        break;
+    case TGenre::Partiel:
+    case TGenre::Inactif:
+        break;
+    }
+    Monter(c);
+    Livrer(c);
+}
+
+// The client's bytes into the system's buffers, at its rate, as they take them.
+void TSimulation::Monter(TClient& c)
+{
+    if (c.Trames.empty() || c.Trames.back().Envoye == c.Trames.back().Taille)
+        return;
+    int64_t place = TamponMontant - (c.Envoyes - c.LusRelais);
+    if (c.DebitEnvoi > 0) {
+        c.ResteEnvoi += double(c.DebitEnvoi) * S.Pas / 1000.0;
+        place = std::min<int64_t>(place, int64_t(c.ResteEnvoi));
+    }
+    int64_t envoyes = 0;
+    for (TTrame& t : c.Trames) {
+        if (place <= 0)
+            break;
+        if (t.Envoye == t.Taille)
+            continue;
+        const int64_t n = std::min(place, t.Taille - t.Envoye);
+        t.Envoye += n;
+        place -= n;
+        envoyes += n;
+    }
+    c.Envoyes += envoyes;
+    if (c.DebitEnvoi > 0)
+        c.ResteEnvoi = std::min(c.ResteEnvoi - double(envoyes), double(c.DebitEnvoi) * S.Pas / 1000.0);
+}
+
+bool TSimulation::Admissible(int64_t ATaille) const
+{
+    // The transport admits a large frame against the room left, or alone.
+    return ModeleTenus + ATaille <= S.Reglages.Budget || AdmisesRelais == 0;
+}
+
+void TSimulation::Bloquer(TClient& c, bool ABloquee)
+{
+    if (c.Bloquee == ABloquee)
+        return;
+    c.Bloquee = ABloquee;
+    if (!ABloquee)
+        c.SuiviDepuis = Maintenant;
+    P.Bloquer(c.Id, ABloquee, Maintenant);
+}
+
+// The total as the transport gives it before each decision (its pool's
+// count of every byte held): the model's own.
+void TSimulation::Total()
+{
+    P.DefinirTotal(ModeleTenus);
+}
+
+void TSimulation::Dire(TClient& c)
+{
+    TPolitique::TTenu t;
+    t.File = c.File;
+    t.Lu = c.OctetsGardes + c.PartielLu;
+    t.Admis = c.Admis;
+    t.Sortant = c.Sortant;
+    t.TrameEnCours = c.PartielLu > 0 || c.Admis > 0;
+    // Told when it changes.
+    if (c.Dit && t.File == c.DitTenu.File && t.Lu == c.DitTenu.Lu && t.Admis == c.DitTenu.Admis
+        && t.Sortant == c.DitTenu.Sortant && t.TrameEnCours == c.DitTenu.TrameEnCours)
+        return;
+    // A queue's change goes through the policy's total first, as the
+    // transport's does (the count as it was, then what it holds).
+    if (c.Dit && t.File != c.DitTenu.File)
+        Total();
+    c.Dit = true;
+    c.DitTenu = t;
+    const int64_t total = t.Total();
+    ModeleTenus += total - c.DitTotal;
+    ModeleLuAdmis += t.Lu + t.Admis - c.DitLuAdmis;
+    c.DitTotal = total;
+    c.DitLuAdmis = t.Lu + t.Admis;
+    P.Tenir(c.Id, t, Maintenant);
+}
+
+void TSimulation::TenirLien()
+{
+    // The link's queue is the relay's too, in its pool's count.
+    if (OctetsFileLien != DitAilleurs) {
+        ModeleTenus += OctetsFileLien - DitAilleurs;
+        DitAilleurs = OctetsFileLien;
+    }
+}
+
+// A read, as the transport does it: only when the policy says so.
+void TSimulation::Servir(TClient& c)
+{
+    if (!c.Ouvert || c.Ferme || c.AttendAdmission)
+        return;
+    Total();
+    if (P.Lire(c.Id, Maintenant) != TPolitique::TAttente::Aucune) {
+        c.Attente = true;
+        Bloquer(c, true);
+        return;
+    }
+    c.Attente = false;
+    Bloquer(c, false);
+    LireOctets(c);
+    if (!c.Gardes.empty() && !c.DansTour) {
+        c.DansTour = true;
+        Nouveaux.push_back(int(&c - Clients.data()));
+    }
+}
+
+void TSimulation::LireOctets(TClient& c)
+{
+    int64_t lus = 0;
+    while (!c.Trames.empty()) {
+        TTrame& h = c.Trames.front();
+        const int64_t dispo = h.Envoye - h.Lu;
+        if (dispo <= 0)
+            break;
+        if (h.Lu == 0 && h.Taille >= SeuilAdmission && c.Admis == 0) {
+            if (!Admissible(h.Taille)) {
+                c.AttendAdmission = true;
+                Bloquer(c, true);
+                EnAdmission.push_back(int(&c - Clients.data()));
+                break;
+            }
+            c.Admis = h.Taille;
+            ++AdmisesRelais;
+        }
+        int64_t prendre = dispo;
+        if (c.Admis == 0) {
+            const int64_t place = LectureAvance - (c.OctetsGardes + c.PartielLu);
+            if (place <= 0)
+                break;
+            prendre = std::min(dispo, place);
+            c.PartielLu += prendre;
+        }
+        h.Lu += prendre;
+        lus += prendre;
+        if (h.Lu < h.Taille)
+            continue;
+        if (c.Admis > 0) {
+            c.Admis = 0;
+            --AdmisesRelais;
+        } else {
+            c.PartielLu -= h.Taille;
+        }
+        // The loop decodes it and codes it for the link, one frame after
+        // another.
+        BoucleLibre = std::max(BoucleLibre, double(Maintenant))
+            + double(h.Taille) * 1000.0 / double(DebitInflation) + double(h.Taille) * 1000.0 / double(DebitCodage);
+        c.Gardes.push_back({h.Taille, h.Reponse, h.Ignoree, h.Echange, TInstant(std::ceil(BoucleLibre)), h.Classe});
+        c.OctetsGardes += h.Taille;
+        if (h.Echange >= 0) {
+            // The one order the bound lets in ahead of it, whatever its size.
+            Echanges[h.Echange].Pret = Maintenant;
+            Echanges[h.Echange].UnOrdre = PlusGrosDevant();
+        }
+        c.Trames.pop_front();
+    }
+    if (lus > 0) {
+        c.LusRelais += lus;
+        P.Recus(c.Id, c.LusRelais, Maintenant);
+    }
+    Dire(c);
+}
+
+// Orders up the link in turns while it has room, those come to wait afresh
+// first (fq_codel's new flows), a turn worth a frame and the small ones
+// behind it within a quantum.
+void TSimulation::Tourner()
+{
+    size_t reportes = 0;
+    while (!LienBas && Nouveaux.size() + Anciens.size() > reportes) {
+        if (P.LienPlein(Maintenant))
+            return;
+        std::deque<int>& tours = Nouveaux.empty() ? Anciens : Nouveaux;
+        const int i = tours.front();
+        tours.pop_front();
+        TClient& c = Clients[i];
+        if (c.Ferme || c.Gardes.empty() || c.Attente) {
+            c.DansTour = false;
+            continue;
+        }
+        // Still on the loop: its turn comes again.
+        if (c.Gardes.front().Pret > Maintenant) {
+            Anciens.push_back(i);
+            ++reportes;
+            continue;
+        }
+        int64_t quantum = Quantum;
+        bool premier = true;
+        while (!c.Gardes.empty() && c.Gardes.front().Pret <= Maintenant) {
+            if (!premier && (c.Gardes.front().Taille > quantum || P.LienPlein(Maintenant)))
+                break;
+            Total();
+            if (P.Lire(c.Id, Maintenant) != TPolitique::TAttente::Aucune) {
+                c.Attente = true;
+                Bloquer(c, true);
+                break;
+            }
+            const TGarde g = c.Gardes.front();
+            c.Gardes.pop_front();
+            c.OctetsGardes -= g.Taille;
+            Porter(c, g);
+            quantum -= g.Taille;
+            premier = false;
+        }
+        Dire(c);
+        if (!c.Attente && !c.Gardes.empty())
+            Anciens.push_back(i);
+        else
+            c.DansTour = false;
+    }
+}
+
+// An order carried, with its kind and its client's ident at the main
+// server where the policy takes them.
+template <class TP>
+static void DireOrdre(TP& APolitique, TPolitique::TIdent AIdent, int64_t AOctets, TInstant AMaintenant,
+                      uint64_t AClasse, int64_t ALien)
+{
+    if constexpr (requires { APolitique.OrdrePorte(AIdent, AOctets, true, AMaintenant, AClasse, ALien); })
+        APolitique.OrdrePorte(AIdent, AOctets, true, AMaintenant, AClasse, ALien);
+    else
+        APolitique.OrdrePorte(AIdent, AOctets, true, AMaintenant);
+}
+
+template <class TP>
+static void DireReponseSansClient(TP& APolitique, TPolitique::TIdent AIdent, int64_t ALien, int64_t ATaille,
+                                  TInstant AMaintenant)
+{
+    if constexpr (requires { APolitique.ReponseSansClient(ALien, ATaille, AMaintenant); })
+        APolitique.ReponseSansClient(ALien, ATaille, AMaintenant);
+    else
+        APolitique.ReponseRecue(AIdent, ATaille, AMaintenant);
+}
+
+double TSimulation::TravailOrdre(const TOrdreLien& o) const
+{
+    return double(o.Reste) * 1000.0 / double(S.DebitServeur) + S.TempsOrdre
+        + (o.Ignoree ? 0.0 : double(o.Reponse) * 1000.0 / double(S.DebitFabrication));
+}
+
+double TSimulation::PlusGrosDevant() const
+{
+    double plusGros = EnTraitement ? std::max(0.0, FinTraitement - double(Maintenant)) : 0.0;
+    for (const std::deque<TOrdreLien>* f : {&TamponLien, &FileLien})
+        for (const TOrdreLien& x : *f)
+            plusGros = std::max(plusGros, TravailOrdre(x));
+    return plusGros;
+}
+
+void TSimulation::Porter(TClient& c, const TGarde& g)
+{
+    const uint64_t seq = ++Sequence;
+    Total();
+    DireOrdre(P, c.Id, g.Taille, Maintenant, g.Classe, int64_t(c.Id));
+    const int i = int(&c - Clients.data());
+    // The least the rules count its answer at: its own size, the least an
+    // answer counts, and its client's last answer or its kind's (a quarter of
+    // the mark before either is known).
+    const auto classe = Classes.find(g.Classe);
+    const int64_t parClient = c.Repondu ? c.DerniereRecue : S.Reglages.SeuilHaut / 4;
+    const int64_t parClasse = classe != Classes.end() ? classe->second : S.Reglages.SeuilHaut / 4;
+    const int64_t compte = std::max({g.Taille, S.Reglages.ReponseAttendueMin, std::min(parClient, parClasse)});
+    const TOrdreLien o{i, g.Taille, g.Taille, g.Reponse, g.Ignoree, g.Echange, seq, compte,
+                       !c.Repondu || classe == Classes.end(), g.Classe};
+    if (g.Echange >= 0 && Servi(c.Genre) && !LienBas) {
+        // The main server's work ahead of it (reading, making answers), beyond
+        // the one order the bound lets in whatever its size.
+        double devant = 0, plusGros = 0;
+        if (EnTraitement) {
+            const double reste = std::max(0.0, FinTraitement - double(Maintenant));
+            devant += reste;
+            plusGros = reste;
+        }
+        for (const std::deque<TOrdreLien>* f : {&TamponLien, &FileLien})
+            for (const TOrdreLien& x : *f) {
+                const double t = TravailOrdre(x);
+                devant += t;
+                plusGros = std::max(plusGros, t);
+            }
+        Echanges[g.Echange].UnOrdre = std::max(Echanges[g.Echange].UnOrdre, plusGros);
+        const TInstant au_dela = TInstant(devant - plusGros);
+        R.DevantMax = std::max(R.DevantMax, au_dela);
+        // What it retires in DelaiEnVolLien: its measure may be off by half;
+        // and at least EnVolLienMin of orders at its reading rate.
+        const TInstant permis = std::max<TInstant>(2 * S.Reglages.DelaiEnVolLien,
+                                                   S.Reglages.EnVolLienMin * 1000 / S.DebitServeur)
+            + 2 * S.Pas;
+        if (au_dela > permis) {
+            std::ostringstream m;
+            m << NomGenre(c.Genre) << " #" << c.Id << "'s order carried behind " << TInstant(devant)
+              << " ms of the main server's work, " << au_dela << " ms beyond its largest order (at most " << permis
+              << ")" << Etat(c);
+            Echec(TPromesse::Lien, m.str());
+        }
+    }
+    FileLien.push_back(o);
+    OctetsFileLien += g.Taille;
+    TenirLien();
+    c.DernierPorte = Maintenant;
+    if (!g.Ignoree) {
+        c.EnChemin += g.Reponse;
+        ++c.EnCheminNombre;
+        if (!o.Inconnue)
+            c.EcartsEnChemin += std::max<int64_t>(0, g.Reponse - compte);
+        if (!o.Inconnue)
+            c.PlusGrandEnChemin = std::max(c.PlusGrandEnChemin, g.Reponse - compte);
+    }
+    // The most it may weigh at the main server: its bytes and the answer it
+    // is counted to draw, at most the largest of its own size, the least an
+    // answer counts, a quarter of the mark (an unknown size) and the largest
+    // answer seen so far.
+    const int64_t reponse = std::max({g.Taille, S.Reglages.ReponseAttendueMin, S.Reglages.SeuilHaut / 4,
+                                      PlusGrandeVue});
+    Suivis.push_back({i, g.Taille + reponse, Maintenant});
+    Ligne.push_back(seq);
+    SommeLigne += g.Taille + reponse;
+    c.MesOrdres.push_back(seq);
+    ++c.NonRepondus;
+    ++c.Attendus;
+    ++c.AttendusStricts;
+    c.PeutAttendre = true;
+    if (g.Echange >= 0) {
+        TEchange& e = Echanges[g.Echange];
+        e.Porte = Maintenant;
+    }
+}
+
+void TSimulation::Panne()
+{
+    // The main server restarts: what it had, and what was on its way, is gone.
+    LienBas = true;
+    FinPanne = Maintenant + S.DureePanne;
+    P.LienPerdu(Maintenant);
+    auto perdre = [this](const TOrdreLien& o) {
+        TClient& c = Clients[o.Client];
+        if (!o.Ignoree) {
+            c.EnChemin -= o.Reponse;
+            if (--c.EnCheminNombre == 0)
+                c.PlusGrandEnChemin = 0;
+            if (!o.Inconnue)
+                c.EcartsEnChemin -= std::max<int64_t>(0, o.Reponse - o.Compte);
+        }
+        if (o.Echange < 0)
+            return;
+        TEchange& e = Echanges[o.Echange];
+        e.Perdu = true;
+        if (c.EchangeCourant == o.Echange && !c.Ferme) {
+            // Told by the relay that its order is lost, it asks again.
+            c.EnAttenteReponse = false;
+            c.ProchainEnvoi = Maintenant;
+        }
+    };
+    for (const TOrdreLien& o : FileLien)
+        perdre(o);
+    for (const TOrdreLien& o : TamponLien)
+        perdre(o);
+    for (const TDescente& d : Descentes)
+        perdre(d.Ordre);
+    if (EnTraitement)
+        perdre(Courant);
+    FileLien.clear();
+    TamponLien.clear();
+    Descentes.clear();
+    OctetsFileLien = 0;
+    OctetsTamponLien = 0;
+    EnTraitement = false;
+    TenirLien();
+    // Their answers will not come: awaited no more once DelaiOubli has
+    // passed, as for orders let go.
+    for (uint64_t q : Ligne) {
+        Lacher(q);
+        --Clients[Suivis[q - 1].Client].NonRepondus;
+    }
+    Ligne.clear();
+    SommeLigne = 0;
+}
+
+// The main server reads the orders in its buffer in order at its rate, makes
+// each answer by its size, one after another, and sends it down the link.
+void TSimulation::Serveur()
+{
+    if (LienBas && Maintenant >= FinPanne) {
+        LienBas = false;
+        // The link made again.
+        P.LienPerdu(Maintenant);
+    }
+    if (!LienBas && ProchainRedemarrage < S.Redemarrages.size() && Maintenant >= S.Redemarrages[ProchainRedemarrage]) {
+        ++ProchainRedemarrage;
+        Panne();
+    }
+    if (LienBas) {
+        TempsPanne += S.Pas;
+        return;
+    }
+    auto remplir = [this] {
+        while (!FileLien.empty() && (OctetsTamponLien < TamponServeur || TamponLien.empty())) {
+            OctetsTamponLien += FileLien.front().Taille;
+            OctetsFileLien -= FileLien.front().Taille;
+            TamponLien.push_back(FileLien.front());
+            FileLien.pop_front();
+        }
+        TenirLien();
+    };
+    remplir();
+    // It reads and works in continuous time within the step, in order.
+    const double fin = double(Maintenant + S.Pas);
+    Curseur = std::max(Curseur, double(Maintenant));
+    while (Curseur < fin) {
+        if (EnTraitement) {
+            if (FinTraitement > fin)
+                break;
+            Curseur = std::max(Curseur, FinTraitement);
+            EnTraitement = false;
+            if (!Courant.Ignoree)
+                Descentes.push_back({Courant, double(Courant.Reponse)});
+            continue;
+        }
+        if (TamponLien.empty())
+            break;
+        TOrdreLien& o = TamponLien.front();
+        const double temps = double(o.Reste) * 1000.0 / double(S.DebitServeur);
+        if (Curseur + temps > fin) {
+            const int64_t lu = std::min<int64_t>(o.Reste, int64_t((fin - Curseur) * double(S.DebitServeur) / 1000.0));
+            o.Reste -= lu;
+            Curseur = fin;
+            break;
+        }
+        Curseur += temps;
+        Courant = o;
+        Courant.Reste = 0;
+        OctetsTamponLien -= o.Taille;
+        TamponLien.pop_front();
+        EnTraitement = true;
+        FinTraitement = Curseur + TravailOrdre(Courant);
+        remplir();
+    }
+}
+
+// Answers down the link at its rate, in the order they were made.
+void TSimulation::Descendre()
+{
+    const double fin = double(Maintenant + S.Pas);
+    CurseurDescente = std::max(CurseurDescente, double(Maintenant));
+    while (!Descentes.empty() && CurseurDescente < fin) {
+        TDescente& d = Descentes.front();
+        const double temps = d.Reste * 1000.0 / double(S.DebitDescente);
+        if (CurseurDescente + temps > fin) {
+            d.Reste -= (fin - CurseurDescente) * double(S.DebitDescente) / 1000.0;
+            CurseurDescente = fin;
+            break;
+        }
+        CurseurDescente += temps;
+        const TOrdreLien o = d.Ordre;
+        Descentes.pop_front();
+        Arriver(o);
+    }
+}
+
+// An answer taken from the link: the policy is told (its client gone or
+// not), and it goes to the pool to be coded for its client.
+void TSimulation::Arriver(const TOrdreLien& o)
+{
+    TClient& c = Clients[o.Client];
+    Total();
+    // An answer for a client gone is told all the same.
+    if (c.Ferme)
+        DireReponseSansClient(P, c.Id, int64_t(c.Id), o.Reponse, Maintenant);
+    else
+        P.ReponseRecue(c.Id, o.Reponse, Maintenant);
+    --c.NonRepondus;
+    // The order it answers, as far as the relay can tell: its client's
+    // earliest one still at the main server, the orders before it read; or,
+    // all let go already, the earliest it still awaits.
+    size_t k = 0;
+    while (k < Ligne.size() && Suivis[Ligne[k] - 1].Client != o.Client)
+        ++k;
+    if (k < Ligne.size()) {
+        for (size_t j = 0; j < k; ++j) {
+            SommeLigne -= Suivis[Ligne[j] - 1].Poids;
+            Lacher(Ligne[j]);
+        }
+        const uint64_t q = Ligne[k];
+        SommeLigne -= Suivis[q - 1].Poids;
+        Ligne.erase(Ligne.begin(), Ligne.begin() + std::ptrdiff_t(k + 1));
+        Repondre(q);
+    } else {
+        while (!c.MesOrdres.empty()
+               && (Suivis[c.MesOrdres.front() - 1].Repondu || Suivis[c.MesOrdres.front() - 1].Oublie))
+            c.MesOrdres.pop_front();
+        if (!c.MesOrdres.empty())
+            Repondre(c.MesOrdres.front());
+    }
+    c.PlusGrandeRecue = std::max(c.PlusGrandeRecue, o.Reponse);
+    c.DerniereRecue = o.Reponse;
+    c.Repondu = true;
+    Classes[o.Classe] = o.Reponse;
+    PlusGrandeVue = std::max(PlusGrandeVue, o.Reponse);
+    if (o.Echange >= 0)
+        Echanges[o.Echange].Emise = Maintenant;
+    c.EnChemin -= o.Reponse;
+    if (--c.EnCheminNombre == 0)
+        c.PlusGrandEnChemin = 0;
+    const int64_t ecart = std::max<int64_t>(0, o.Reponse - o.Compte);
+    if (!o.Inconnue)
+        c.EcartsEnChemin -= ecart;
+    if (c.Ferme || !c.Ouvert)
+        return;
+    // Landed: what it exceeds its count by stays until it holds none.
+    if (c.File + c.Sortant == 0) {
+        c.EcartFile = 0;
+        c.EcartsFile = 0;
+    }
+    c.EcartFile = std::max(c.EcartFile, o.Reponse - o.Compte);
+    if (!o.Inconnue)
+        c.EcartsFile += ecart;
+    c.Sortant += o.Reponse;
+    Pool.push_back({o.Client, o.Reponse, o.Echange});
+    Dire(c);
+}
+
+// The pool's worker: each answer deciphered and inflated, then deflated and
+// enciphered for its client, and queued to it.
+void TSimulation::Coder()
+{
+    const double fin = double(Maintenant + S.Pas);
+    CurseurPool = std::max(CurseurPool, double(Maintenant));
+    while (!Pool.empty()) {
+        TCodage& k = Pool.front();
+        if (k.Fin < 0)
+            k.Fin = CurseurPool + double(k.Taille) * 1000.0 / double(DebitInflation)
+                + double(k.Taille) * 1000.0 / double(DebitCodage);
+        if (k.Fin > fin) {
+            CurseurPool = fin;
+            break;
+        }
+        CurseurPool = k.Fin;
+        const TCodage fait = k;
+        Pool.pop_front();
+        TClient& c = Clients[fait.Client];
+        if (c.Ferme)
+            continue;
+        c.Sortant -= fait.Taille;
+        c.File += fait.Taille;
+        c.TotalReponses += fait.Taille;
+        c.Fins.push_back({c.TotalReponses, fait.Echange});
+        Dire(c);
+    }
+}
+
+// From the relay's queue into the client's receive buffer, which
+// acknowledges what it takes; its program reads at its rate; the window
+// opens again once a good part of the buffer is free (a slow reader moves
+// in bursts).
+void TSimulation::Livrer(TClient& c)
+{
+    if (c.File == 0 && c.DansTampon == 0)
+        return;
+    const bool fileAvant = c.File > 0;
+    if (fileAvant) {
+        const int64_t n = std::min(c.File, c.Fenetre);
+        c.File -= n;
+        c.Fenetre -= n;
+        c.DansTampon += n;
+        c.Acquittes += n;
+        // Its reader as the model sees it.
+        if (n > 0) {
+            if (c.ImmobileDepuis >= 0)
+                c.PauseMax = std::max(c.PauseMax, Maintenant - c.ImmobileDepuis);
+            c.ImmobileDepuis = c.File > 0 ? Maintenant : -1;
+            if (c.File == 0)
+                c.PauseMax = 0;
+        } else if (c.ImmobileDepuis < 0) {
+            c.ImmobileDepuis = Maintenant;
+        }
+        // The transport looks at the system's count while a queue waits: at
+        // once when it moved, every 50 ms when it did not.
+        if (n > 0 || Maintenant - c.DernierAcquitte >= 50) {
+            c.DernierAcquitte = Maintenant;
+            P.Acquittes(c.Id, c.Acquittes, S.Mss, Maintenant);
+        }
+        if (n > 0)
+            Dire(c);
+    }
+    int64_t lire = 0;
+    if (c.DebitLecture < 0) {
+        lire = c.DansTampon;
+    } else if (c.DebitLecture > 0) {
+        c.ResteLecture += double(c.DebitLecture) * S.Pas / 1000.0;
+        lire = std::min<int64_t>(c.DansTampon, int64_t(c.ResteLecture));
+        c.ResteLecture = std::min(c.ResteLecture - double(lire), double(c.DebitLecture) * S.Pas / 1000.0);
+    }
+    if (lire > 0) {
+        c.DansTampon -= lire;
+        c.LuApp += lire;
+        const int64_t libre = c.TamponReception - c.DansTampon;
+        if (libre - c.Fenetre >= std::min<int64_t>(c.TamponReception / 2, 2 * S.Mss))
+            c.Fenetre = libre;
+        while (!c.Fins.empty() && c.Fins.front().Fin <= c.LuApp) {
+            const int e = c.Fins.front().Echange;
+            c.Fins.pop_front();
+            Terminer(c, e);
+        }
+    }
+}
+
+void TSimulation::Terminer(TClient& c, int AEchange)
+{
+    if (AEchange < 0)
+        return;
+    TEchange& e = Echanges[AEchange];
+    if (Servi(c.Genre) && !e.Perdu) {
+        const TInstant total = Maintenant - e.Envoi;
+        // The relay's share: all of it but the main server's own work on
+        // this order (reading it, making its answer), the one order let in
+        // ahead of it whatever its size, and the time the main server was
+        // down.
+        const TInstant relais = total - TInstant(e.Travail + e.UnOrdre) - (TempsPanne - e.PanneAuEnvoi);
+        ++R.Echanges;
+        R.ServiceMaxTotal = std::max(R.ServiceMaxTotal, total);
+        R.ServiceMaxRelais = std::max(R.ServiceMaxRelais, relais);
+        if (relais > ServiceMax && !e.Signale) {
+            std::ostringstream m;
+            m << NomGenre(c.Genre) << " #" << c.Id << " answered in " << total << " ms, " << relais
+              << " ms of it the relay's (its own work " << TInstant(e.Travail) << ", one order ahead "
+              << TInstant(e.UnOrdre) << "; sent " << e.Envoi << ", read " << e.Pret << ", carried " << e.Porte
+              << ", answered " << e.Emise << ")" << Etat(c);
+            Echec(TPromesse::Service, m.str());
+        }
+    }
+    if (AEchange != c.EchangeCourant)
+        return;
+    c.EnAttenteReponse = false;
+    switch (c.Genre) {
+    case TGenre::Habitue:
+        c.ProchainEnvoi = std::max(Maintenant, e.Envoi + c.Periode + Tirer(-c.Periode / 4, c.Periode / 4));
+        break;
+    case TGenre::Nouveau:
+        if (--c.Etapes == 0 && Tirer(0, 1) == 0)
+            c.Depart = Maintenant + Tirer(0, 2000);
+        c.ProchainEnvoi = Maintenant;
+        break;
+    case TGenre::Amplificateur:
+        c.ProchainEnvoi = Maintenant + Tirer(0, c.Periode);
+        break;
+    case TGenre::Televerseur:
+        c.ProchainEnvoi = Maintenant + c.Periode;
+        break;
+    default:
+        break;
+    }
+}
+
+void TSimulation::Fermer(TClient& c, const char* APourquoi)
+{
+    if (c.Ferme)
+        return;
+    const int64_t sienne = P.Attendues(c.Id);
+    const int64_t toutes = P.Attendues();
+    P.Fermer(c.Id, Maintenant);
+    c.Ferme = true;
+    ModeleTenus -= c.DitTotal;
+    ModeleLuAdmis -= c.DitLuAdmis;
+    c.DitTotal = c.DitLuAdmis = 0;
+    // Its answers on the pool are dropped with it.
+    c.Sortant = 0;
+    if (c.Admis > 0)
+        --AdmisesRelais;
+    VivantsAReduire = true;
+    if (P.Attendues(c.Id) != 0 || P.Attendues() > toutes - sienne) {
+        std::ostringstream m;
+        m << NomGenre(c.Genre) << " #" << c.Id << " " << APourquoi << ": its awaited answers still count (its own "
+          << P.Attendues(c.Id) << ", all " << toutes << " -> " << P.Attendues() << ", its share was " << sienne << ")";
+        Echec(TPromesse::Oubli, m.str());
+    }
+}
+
+TInstant TSimulation::FenetreModele(const TClient& c) const
+{
+    if (S.Reglages.Fenetre > 0)
+        return S.Reglages.Fenetre;
+    // Five segments at 32 KiB/s (a second at least), or twice the longest
+    // pause its reader made between two moves while its queue waited.
+    const TInstant base = std::clamp<TInstant>(int64_t(S.Mss) * 5 * 1000 / (32 * Kio), 1000, S.Reglages.FenetreMax);
+    return std::clamp<TInstant>(2 * c.PauseMax, base, std::max(base, S.Reglages.FenetreMax));
+}
+
+// It does not drain, as the model sees it: its queue's reader took nothing
+// for DelaiDrainage at least, or it sends part of a frame and nothing more.
+// AEcheance: when the rules judge it so at the latest once the budget is
+// spent (since ADepuis): a window and a quarter from then or from its last
+// move (the window's marks are a quarter apart, and the system's count is
+// looked at every 50 ms).
+bool TSimulation::Immobile(const TClient& c, TInstant ADepuis, TInstant& AEcheance) const
+{
+    if (c.File > 0 && c.ImmobileDepuis >= 0 && Maintenant - c.ImmobileDepuis >= S.Reglages.DelaiDrainage) {
+        const TInstant f = FenetreModele(c);
+        AEcheance = std::max(ADepuis, c.ImmobileDepuis) + f + f / 4 + 50;
+        return true;
+    }
+    if (c.Genre == TGenre::Partiel && !c.Bloquee && (c.PartielLu > 0 || c.Admis > 0)
+        && Maintenant - c.SuiviDepuis >= S.Reglages.DelaiDrainage) {
+        const TInstant f = S.Reglages.Fenetre > 0 ? S.Reglages.Fenetre : 1000;
+        AEcheance = std::max(ADepuis, c.SuiviDepuis) + f + f / 4 + 50;
+        return true;
+    }
+    return false;
+}
+
+bool TSimulation::Garder()
+{
+    if (Maintenant < ProchaineGarde)
+        return false;
+    while (ProchaineGarde <= Maintenant)
+        ProchaineGarde += PeriodeGarde;
+    if (!P.Actif())
+        return false;
+    const size_t actives = CompterActives();
+    const int64_t tenusAvant = ModeleTenus;
+    Total();
+    const std::vector<TPolitique::TCoupe> coupes = P.Surveiller(Maintenant);
+    if (P.Visitees() > R.VisiteesMax) {
+        R.VisiteesMax = P.Visitees();
+        R.ActivesAuMax = actives;
+    }
+    // Its work is for those that hold something: the watch's walk, and
+    // Delester's while the budget is spent.
+    const bool trop = P.Visitees() > 2 * actives + 8;
+    if (trop && !VisitesSignalees) {
+        std::ostringstream m;
+        m << "the watch looked at " << P.Visitees() << " connections, " << actives << " of "
+          << Vivants.size() + Passifs.size() << " hold, await, are held or wait";
+        Echec(TPromesse::Cout, m.str());
+    }
+    VisitesSignalees = trop;
+    int64_t moindreCoupe = -1;
+    int64_t precedente = -1;
+    // What is held as each cut comes: cuts stop once it is down to three
+    // quarters.
+    int64_t tenusCoupe = tenusAvant;
+    for (const TPolitique::TCoupe& k : coupes) {
+        if (k.Ident == 0 || k.Ident > Clients.size()) {
+            Echec(TPromesse::Coupe, "a cut of an unknown connection");
+            continue;
+        }
+        TClient& c = Clients[k.Ident - 1];
+        if (c.Ferme) {
+            Echec(TPromesse::Coupe, "a cut of a connection already closed");
+            continue;
+        }
+        ++R.Coupes;
+        const int64_t tenu = c.DitTotal;
+        std::ostringstream m;
+        m << NomGenre(c.Genre) << " #" << c.Id << " holding " << tenu << " cut (" << k.Raison << ")";
+        if (Mobile(c.Genre)) {
+            ++R.CoupesMobiles;
+            m << " though it moves: queue " << c.File << ", acknowledged " << c.Acquittes << ", read from it "
+              << c.LusRelais << ", held " << tenusAvant << " of " << S.Reglages.Budget;
+            Echec(TPromesse::Coupe, m.str());
+        }
+        const bool delai = S.Reglages.DelaiEcriture > 0 && c.File > 0 && c.ImmobileDepuis >= 0
+            && Maintenant - c.ImmobileDepuis >= S.Reglages.DelaiEcriture - 2 * S.Pas;
+        if (!delai) {
+            // A cut for the budget: while it is spent, the largest first.
+            if (tenusCoupe <= S.Reglages.Budget / 4 * 3) {
+                m << " while " << tenusCoupe << " are held of a budget of " << S.Reglages.Budget;
+                Echec(TPromesse::Coupe, m.str());
+            } else if (precedente >= 0 && tenu > precedente + precedente / 8) {
+                m << " after one holding " << precedente << " in the same look";
+                Echec(TPromesse::Coupe, m.str());
+            }
+            precedente = tenu;
+            moindreCoupe = moindreCoupe < 0 ? tenu : std::min(moindreCoupe, tenu);
+        }
+        tenusCoupe -= tenu;
+        Fermer(c, "cut");
+    }
+    // None left standing judged still that holds clearly more than one cut.
+    if (moindreCoupe >= 0) {
+        for (const std::vector<int>* l : {&Vivants, &Passifs})
+            for (int i : *l) {
+                const TClient& c = Clients[i];
+                TInstant echeance = 0;
+                if (c.Ferme || !Immobile(c, DepasseDepuis, echeance) || Maintenant < echeance + 2 * PeriodeGarde + 2 * S.Pas
+                    || c.DitTotal <= moindreCoupe + moindreCoupe / 8)
+                    continue;
+                std::ostringstream m;
+                m << "a connection holding " << moindreCoupe << " cut for the budget while " << NomGenre(c.Genre)
+                  << " #" << c.Id << " holding " << c.DitTotal << " stands still since "
+                  << (c.File > 0 ? c.ImmobileDepuis : c.SuiviDepuis) << ", uncut" << Etat(c);
+                Echec(TPromesse::Coupe, m.str());
+                break;
+            }
+    }
+    return true;
+}
+
+void TSimulation::Relire()
+{
+    for (TPolitique::TIdent id : P.PrendreRelectures(Maintenant)) {
+        if (id == 0 || id > Clients.size())
+            continue;
+        TClient& c = Clients[id - 1];
+        if (c.Ferme)
+            continue;
+        c.Attente = false;
+        Servir(c);
+    }
+    Tourner();
+}
+
+void TSimulation::Lacher(uint64_t ASequence)
+{
+    TSuivi& f = Suivis[ASequence - 1];
+    if (f.Lache || f.Repondu)
+        return;
+    f.Lache = true;
+    Sursis.push_back({Maintenant + S.Reglages.DelaiOubli + PeriodeGarde + 2 * S.Pas, ASequence});
+    SursisStricts.push_back({Maintenant + S.Reglages.DelaiOubli, ASequence});
+}
+
+void TSimulation::Repondre(uint64_t ASequence)
+{
+    TSuivi& f = Suivis[ASequence - 1];
+    if (f.Repondu)
+        return;
+    f.Repondu = true;
+    TClient& c = Clients[f.Client];
+    if (!f.Oublie)
+        --c.Attendus;
+    if (!f.OublieStrict)
+        --c.AttendusStricts;
+}
+
+// The reference: an order stops counting at the main server when its answer
+// comes or a later one's does (it was read), or when the link is lost;
+// never from silence alone. Its client's awaited answer goes with its
+// answer, or DelaiOubli after the order was known read or lost (Sursis),
+// plus the watch's period and a step for the policy to see it.
+// DelaiReponseAttendue is longer than any run.
+void TSimulation::Avancer()
+{
+    while (!Sursis.empty() && Sursis.front().Echeance <= Maintenant) {
+        TSuivi& f = Suivis[Sursis.front().Sequence - 1];
+        if (!f.Repondu && !f.Oublie) {
+            f.Oublie = true;
+            --Clients[f.Client].Attendus;
+        }
+        Sursis.pop_front();
+    }
+    while (!SursisStricts.empty() && SursisStricts.front().Echeance <= Maintenant) {
+        TSuivi& f = Suivis[SursisStricts.front().Sequence - 1];
+        if (!f.Repondu && !f.OublieStrict) {
+            f.OublieStrict = true;
+            --Clients[f.Client].AttendusStricts;
+        }
+        SursisStricts.pop_front();
+    }
+}
+
+size_t TSimulation::CompterActives() const
+{
+    size_t n = 0;
+    for (int i : Vivants) {
+        const TClient& c = Clients[i];
+        if (c.Ferme)
+            continue;
+        // Whether it waits or is held is the policy's to say.
+        if (c.File > 0 || c.Sortant > 0 || c.Attente || c.Bloquee || c.AttendAdmission || c.Admis > 0
+            || c.PartielLu > 0 || c.OctetsGardes > 0 || (c.PeutAttendre && P.Attendues(c.Id) > 0)
+            || P.Attente(c.Id) != TPolitique::TAttente::Aucune || P.Retenue(c.Id) || P.Tenu(c.Id).File > 0)
+            ++n;
+    }
+    for (int i : Passifs) {
+        const TClient& c = Clients[i];
+        if (!c.Ferme
+            && (c.Attente || c.Bloquee || c.AttendAdmission || c.Admis > 0 || c.PartielLu > 0
+                || P.Attente(c.Id) != TPolitique::TAttente::Aucune || P.Retenue(c.Id)))
+            ++n;
+    }
+    return n;
+}
+
+// The bound on what the relay holds, from the header's rules, each term from
+// what the model knows:
+//   the budget
+//   + a quarter of it: answers awaited under the cap (rule 4) landing once
+//     it is spent, at their known sizes, and the one order past the cap
+//   + InconnuesMax answers of unknown size on their way (rule 3), each as
+//     large as the largest of them
+//   + for each client, the most one of its answers exceeds what it was
+//     counted at (its last answer's size: rule 1), if it does
+//   + what is read and not carried yet, and frames admitted whole
+//   + the link's own queue.
+// And for each client, its bytes wherever they are (queue, pool, on their
+// way) within its mark, two of its largest answers, and what its answers of
+// known kind exceed their count by.
+void TSimulation::Verifier()
+{
+    const int64_t tenus = ModeleTenus;
+    const int64_t budget = S.Reglages.Budget;
+    int64_t ecarts = 0;
+    for (const std::vector<int>* l : {&Vivants, &Passifs})
+        for (int i : *l) {
+            TClient& c = Clients[i];
+            if (c.Ferme)
+                continue;
+            ecarts += std::max<int64_t>({0, c.PlusGrandEnChemin, c.File + c.Sortant > 0 ? c.EcartFile : 0});
+            if (S.Reglages.SeuilHaut > 0 && c.Genre != TGenre::Partiel && c.Genre != TGenre::Inactif) {
+                const int64_t sien = c.File + c.Sortant + c.EnChemin;
+                // Its mark, one order past it and one answer of unknown size,
+                // and what its answers of known kind exceed their count by.
+                const int64_t limite = S.Reglages.SeuilHaut
+                    + 2 * std::max(c.ReponseMax, S.Reglages.ReponseAttendueMin) + c.EcartsEnChemin
+                    + (c.File + c.Sortant > 0 ? c.EcartsFile : 0);
+                const bool trop = sien > limite;
+                if (trop && !c.SignaleMarque) {
+                    std::ostringstream m;
+                    m << NomGenre(c.Genre) << " #" << c.Id << " has " << sien << " bytes of answers (queue " << c.File
+                      << ", pool " << c.Sortant << ", on their way " << c.EnChemin << "), past its mark, two of its largest answers and what they exceed their count by ("
+                      << limite << ")" << Etat(c);
+                    Echec(TPromesse::Memoire, m.str());
+                }
+                c.SignaleMarque = trop;
+            }
+        }
+    int64_t inconnue = 0, plusGrande = 0;
+    auto voir = [&](const TOrdreLien& o) {
+        if (o.Ignoree)
+            return;
+        plusGrande = std::max(plusGrande, o.Reponse);
+        if (o.Inconnue)
+            inconnue = std::max(inconnue, o.Reponse);
+    };
+    for (const TOrdreLien& o : FileLien)
+        voir(o);
+    for (const TOrdreLien& o : TamponLien)
+        voir(o);
+    for (const TDescente& d : Descentes)
+        voir(d.Ordre);
+    if (EnTraitement)
+        voir(Courant);
+    const int64_t borne = budget + budget / 4 + plusGrande + int64_t(S.Reglages.InconnuesMax) * inconnue + ecarts
+        + ModeleLuAdmis + OctetsFileLien;
+    R.ExcesMax = std::max(R.ExcesMax, tenus - budget);
+    R.MargeMin = std::min(R.MargeMin, borne - tenus);
+    if (tenus > borne && !MemoireSignalee) {
+        std::ostringstream m;
+        m << "holds " << tenus << " bytes, past the bound " << borne << " (budget " << budget << ", largest answer "
+          << plusGrande << ", of unknown size " << inconnue << ", answers past their count " << ecarts
+          << ", read and admitted " << ModeleLuAdmis << ", the link's queue " << OctetsFileLien << ")";
+        Echec(TPromesse::Memoire, m.str());
+    }
+    MemoireSignalee = tenus > borne;
+    // One-sided: never more at the main server than the reference lets be.
+    if (P.EnVolLien() > SommeLigne && !EnVolSignale) {
+        std::ostringstream m;
+        m << "EnVolLien() " << P.EnVolLien() << " where the orders still at the main server weigh at most "
+          << SommeLigne;
+        Echec(TPromesse::Oubli, m.str());
+    }
+    EnVolSignale = P.EnVolLien() > SommeLigne;
+    for (int i : Vivants) {
+        TClient& c = Clients[i];
+        if (c.Ferme)
+            continue;
+        // Once seen at zero with none awaited, only an order carried makes
+        // it count again.
+        const int64_t attendues = c.PeutAttendre ? P.Attendues(c.Id) : 0;
+        if (c.Attendus == 0 && attendues == 0)
+            c.PeutAttendre = false;
+        // How long its awaited answers outlived DelaiOubli, for the report.
+        if (c.AttendusStricts == 0 && attendues > 0) {
+            if (c.RetardDepuis < 0)
+                c.RetardDepuis = Maintenant;
+            R.OubliMax = std::max(R.OubliMax, Maintenant - c.RetardDepuis);
+        } else {
+            c.RetardDepuis = -1;
+        }
+        // An answer names its client, not its order: one that comes for a
+        // later order is taken for the oldest, and a skipped order's count
+        // goes once its place in the line is passed, a DelaiOubli later.
+        if (c.Attendus == 0 && c.PeutAttendre) {
+            if (c.TropDepuis < 0)
+                c.TropDepuis = Maintenant;
+        } else {
+            c.TropDepuis = -1;
+        }
+        const bool enTrop = c.TropDepuis >= 0
+            && Maintenant - c.TropDepuis > 2 * S.Reglages.DelaiOubli + PeriodeGarde + 2 * S.Pas;
+        if (enTrop && !c.SignaleOubli) {
+            std::ostringstream m;
+            m << NomGenre(c.Genre) << " #" << c.Id << ": " << P.Attendues(c.Id)
+              << " bytes still awaited, none of its orders is still awaited" << Etat(c);
+            Echec(TPromesse::Oubli, m.str());
+        }
+        c.SignaleOubli = enTrop;
+    }
+}
+
+// Over the budget, a connection that does not drain is cut within its
+// window once the budget is spent (a larger one still may go first); past
+// its mark, one whose reader took nothing for DelaiEcriture is cut.
+void TSimulation::VerifierCoupes()
+{
+    const int64_t budget = S.Reglages.Budget;
+    if (ModeleTenus > budget) {
+        if (!Depasse)
+            DepasseDepuis = Maintenant;
+        Depasse = true;
+    } else if (ModeleTenus <= budget / 4 * 3) {
+        Depasse = false;
+    }
+    // A look, and one more: the policy's total is the transport's, told
+    // before its decisions, not at every change.
+    const TInstant grace = 2 * PeriodeGarde + 2 * S.Pas;
+    if (Depasse && ModeleTenus > budget) {
+        struct TImmobile {
+            int64_t Tenu;
+            TInstant Echeance;
+            int Client;
+        };
+        std::vector<TImmobile> immobiles;
+        for (const std::vector<int>* l : {&Vivants, &Passifs})
+            for (int i : *l) {
+                const TClient& c = Clients[i];
+                TInstant echeance = 0;
+                if (!c.Ferme && Immobile(c, DepasseDepuis, echeance))
+                    immobiles.push_back({c.DitTotal, echeance, i});
+            }
+        std::sort(immobiles.begin(), immobiles.end(),
+                  [](const TImmobile& a, const TImmobile& b) { return a.Tenu > b.Tenu; });
+        TInstant echeance = 0;
+        for (const TImmobile& x : immobiles) {
+            echeance = std::max(echeance, x.Echeance);
+            const TInstant retard = Maintenant - (echeance + grace);
+            if (retard <= 0)
+                continue;
+            R.RetardCoupe = std::max(R.RetardCoupe, retard);
+            TClient& c = Clients[x.Client];
+            if (!c.SignaleRetard) {
+                c.SignaleRetard = true;
+                std::ostringstream m;
+                m << "over the budget since " << DepasseDepuis << " (" << ModeleTenus << " held), "
+                  << NomGenre(c.Genre) << " #" << c.Id << " holding " << x.Tenu << " stands still, uncut "
+                  << retard << " ms past its window" << Etat(c);
+                Echec(TPromesse::Coupe, m.str());
+            }
+        }
+    }
+    if (S.Reglages.DelaiEcriture > 0 && S.Reglages.SeuilHaut > 0)
+        for (int i : Vivants) {
+            TClient& c = Clients[i];
+            if (c.Ferme || c.SignaleRetard || c.File <= S.Reglages.SeuilHaut || c.ImmobileDepuis < 0
+                || Maintenant - c.ImmobileDepuis <= S.Reglages.DelaiEcriture + 50 + grace)
+                continue;
+            c.SignaleRetard = true;
+            std::ostringstream m;
+            m << NomGenre(c.Genre) << " #" << c.Id << " past its mark, its queue of " << c.File
+              << " untouched since " << c.ImmobileDepuis << ", uncut" << Etat(c);
+            Echec(TPromesse::Coupe, m.str());
+        }
+}
+
+// A good client's exchange not answered yet counts as well. The time the
+// main server was down is not the relay's.
+void TSimulation::VerifierAttentes()
+{
+    for (int i : Vivants) {
+        TClient& c = Clients[i];
+        if (c.Ferme || !Servi(c.Genre) || !c.EnAttenteReponse || c.EchangeCourant < 0)
+            continue;
+        TEchange& e = Echanges[c.EchangeCourant];
+        if (e.Perdu || e.Signale)
+            continue;
+        const TInstant relais = Maintenant - e.Envoi - TInstant(e.Travail + e.UnOrdre) - (TempsPanne - e.PanneAuEnvoi);
+        if (relais > ServiceMax) {
+            e.Signale = true;
+            R.ServiceMaxRelais = std::max(R.ServiceMaxRelais, relais);
+            std::ostringstream m;
+            m << NomGenre(c.Genre) << " #" << c.Id << " still unanswered after " << Maintenant - e.Envoi << " ms, "
+              << relais << " ms of it the relay's (read " << e.Pret << ", carried " << e.Porte << ", answered "
+              << e.Emise << ")" << Etat(c);
+            Echec(TPromesse::Service, m.str());
+        }
+    }
+}
+
+TResultat TSimulation::Executer()
+{
+    Creer();
+    for (Maintenant = 0; Maintenant <= S.Duree; Maintenant += S.Pas) {
+        Arrivees();
+        Serveur();
+        Descendre();
+        Coder();
+        Relire();
+        for (size_t k = 0; k < Vivants.size(); ++k) {
+            TClient& c = Clients[Vivants[k]];
+            if (c.Ferme)
+                continue;
+            Agir(c);
+            if (!c.Ferme && !c.Attente && !c.AttendAdmission && c.Envoyes > c.LusRelais)
+                Servir(c);
+        }
+        if (!EnAdmission.empty()) {
+            std::vector<int> attente;
+            attente.swap(EnAdmission);
+            for (int i : attente) {
+                TClient& c = Clients[i];
+                if (c.Ferme || !c.AttendAdmission)
+                    continue;
+                if (Admissible(c.Trames.front().Taille)) {
+                    c.AttendAdmission = false;
+                    Bloquer(c, false);
+                    Servir(c);
+                } else {
+                    EnAdmission.push_back(i);
+                }
+            }
+        }
+        Tourner();
+        if (Garder())
+            Relire();
+        if (VivantsAReduire) {
+            VivantsAReduire = false;
+            std::erase_if(Vivants, [this](int i) { return Clients[i].Ferme; });
+            std::erase_if(Passifs, [this](int i) { return Clients[i].Ferme; });
+        }
+        Avancer();
+        Verifier();
+        VerifierCoupes();
+        if (Maintenant >= ProchainControle) {
+            ProchainControle += 1000;
+            VerifierAttentes();
+        }
+    }
+    return R;
+}
+namespace {
+
+TPolitique::TReglages Reglages(int64_t ABudget)
+{
+    TPolitique::TReglages r;
+    r.Budget = ABudget;
+    r.SeuilHaut = 2 * Mio;
+    r.ReponseAttendueMin = 64 * Kio;
+    r.DebitDrainageMin = 8 * Kio;
+    r.DelaiDrainage = 250;
+    r.Fenetre = 0;
+    r.FenetreMax = 8000;
+    r.DelaiEcriture = 30000;
+    r.DelaiReponseAttendue = 300000;
+    r.DelaiOubli = 2000;
+    r.DelaiEnVolLien = 250;
+    r.EnVolLienMin = 256 * Kio;
+    return r;
+}
+
+TGroupe Groupe(TGenre AGenre, int ANombre, TInstant ADebut, TInstant AEcart = 0)
+{
+    TGroupe g;
+    g.Genre = AGenre;
+    g.Nombre = ANombre;
+    g.Debut = ADebut;
+    g.Ecart = AEcart;
+    switch (AGenre) {
+    case TGenre::NonLecteur:
+        g.ReponseMin = 256 * Kio;
+        g.ReponseMax = 1 * Mio;
+        g.Periode = 200;
+        g.TamponReception = 64 * Kio;
+        break;
+    case TGenre::LecteurLent:
+        g.Debit = 16 * Kio;
+        g.ReponseMin = 128 * Kio;
+        g.ReponseMax = 512 * Kio;
+        g.Periode = 500;
+        g.TamponReception = 128 * Kio;
+        break;
+    case TGenre::Amplificateur:
+        g.ReponseMin = 1 * Mio;
+        g.ReponseMax = 32 * Mio;
+        g.TamponReception = 2 * Mio;
+        g.Periode = 3000;
+        break;
+    case TGenre::Televerseur:
+        g.Debit = 512 * Kio;
+        g.Trame = 4 * Mio;
+        g.ReponseMin = g.ReponseMax = 1 * Kio;
+        g.Periode = 2000;
+        break;
+    case TGenre::Fuyard:
+        g.Debit = 8 * Mio;
+        g.Trame = 4 * Mio;
+        break;
+    case TGenre::Nouveau:
+        g.ReponseMin = 256;
+        g.ReponseMax = 4 * Kio;
+        break;
+    default:
+        break;
+    }
+    return g;
+}
+
+TGroupe Avec(TGroupe g, void (*AModifier)(TGroupe&))
+{
+    AModifier(g);
+    return g;
+}
+
+} // namespace
+
+std::vector<TScenario> Scenarios()
+{
+    std::vector<TScenario> t;
+    auto scenario = [&t](const char* ANom, int64_t ABudget, TInstant ADuree) -> TScenario& {
+        TScenario s;
+        s.Nom = ANom;
+        s.Graine = 1000 + t.size();
+        s.Duree = ADuree;
+        s.Reglages = Reglages(ABudget);
+        t.push_back(s);
+        return t.back();
+    };
+    {
+        TScenario& s = scenario("regulars", 16 * Mio, 30000);
+        s.Groupes = {Groupe(TGenre::Habitue, 100, 0, 20)};
+    }
+    {
+        // A crowd while the budget is spent by non-readers.
+        TScenario& s = scenario("crowd", 16 * Mio, 30000);
+        s.Groupes = {Groupe(TGenre::Habitue, 20, 0, 50), Groupe(TGenre::NonLecteur, 16, 1000, 200),
+                     Groupe(TGenre::Nouveau, 300, 8000)};
+    }
+    {
+        TScenario& s = scenario("non-readers one after another", 16 * Mio, 60000);
+        s.Groupes = {Groupe(TGenre::Habitue, 30, 0, 30), Groupe(TGenre::NonLecteur, 50, 500, 1000),
+                     Groupe(TGenre::Nouveau, 60, 2000, 900)};
+    }
+    {
+        TScenario& s = scenario("slow readers among non-readers", 16 * Mio, 60000);
+        s.Groupes = {Groupe(TGenre::Habitue, 20, 0, 50),
+                     Avec(Groupe(TGenre::LecteurLent, 3, 0, 300), [](TGroupe& g) { g.Debit = 16 * Kio; }),
+                     Avec(Groupe(TGenre::LecteurLent, 3, 100, 300), [](TGroupe& g) { g.Debit = 32 * Kio; }),
+                     Avec(Groupe(TGenre::LecteurLent, 3, 200, 300), [](TGroupe& g) { g.Debit = 64 * Kio; }),
+                     Groupe(TGenre::NonLecteur, 20, 3000, 1500), Groupe(TGenre::Nouveau, 30, 5000, 1500)};
+    }
+    {
+        // Segments of 16 KiB: the slow readers' window opens in bursts.
+        TScenario& s = scenario("slow readers, large segments", 16 * Mio, 60000);
+        s.Mss = 16 * Kio;
+        s.Groupes = {Groupe(TGenre::Habitue, 10, 0, 50),
+                     Avec(Groupe(TGenre::LecteurLent, 4, 0, 300), [](TGroupe& g) { g.Debit = 16 * Kio; }),
+                     Avec(Groupe(TGenre::LecteurLent, 4, 100, 300),
+                          [](TGroupe& g) {
+                              g.Debit = 32 * Kio;
+                              g.TamponReception = 512 * Kio;
+                          }),
+                     Groupe(TGenre::NonLecteur, 20, 2000, 1000)};
+    }
+    {
+        TScenario& s = scenario("amplifying answers", 32 * Mio, 45000);
+        s.Groupes = {Groupe(TGenre::Habitue, 30, 0, 30), Groupe(TGenre::Amplificateur, 6, 500, 700),
+                     Groupe(TGenre::Nouveau, 40, 3000, 700), Groupe(TGenre::Nouveau, 100, 20000)};
+    }
+    {
+        TScenario& s = scenario("uploaders, slow main server", 16 * Mio, 45000);
+        s.DebitServeur = 256 * Kio;
+        s.TempsOrdre = 2;
+        s.Groupes = {Groupe(TGenre::Habitue, 20, 0, 50),
+                     Avec(Groupe(TGenre::Televerseur, 6, 500, 1000),
+                          [](TGroupe& g) {
+                              g.Debit = 256 * Kio;
+                              g.Trame = 3 * Mio;
+                          }),
+                     Groupe(TGenre::Nouveau, 40, 2000, 900)};
+    }
+    {
+        TScenario& s = scenario("uploaders among non-readers", 16 * Mio, 45000);
+        s.Groupes = {Groupe(TGenre::Habitue, 20, 0, 50),
+                     Avec(Groupe(TGenre::Televerseur, 4, 0, 500), [](TGroupe& g) { g.Debit = 32 * Kio; }),
+                     Avec(Groupe(TGenre::Televerseur, 4, 200, 500), [](TGroupe& g) { g.Debit = 1 * Mio; }),
+                     Groupe(TGenre::NonLecteur, 20, 1000, 700)};
+    }
+    {
+        // They come in pairs: two orders that are never answered, back to back.
+        TScenario& s = scenario("leavers of unanswered orders", 16 * Mio, 40000);
+        s.Groupes = {Groupe(TGenre::Habitue, 30, 0, 30), Groupe(TGenre::Fuyard, 10, 1000, 3000),
+                     Groupe(TGenre::Fuyard, 10, 1010, 3000),
+                     Avec(Groupe(TGenre::Fuyard, 10, 1700, 2000), [](TGroupe& g) { g.SortTot = true; }),
+                     Groupe(TGenre::Nouveau, 40, 2000, 800)};
+    }
+    {
+        // Two orders a second apart that a quiet main server never answers:
+        // each stops counting DelaiOubli after it went.
+        TScenario& s = scenario("two ignored orders, quiet server", 16 * Mio, 12000);
+        s.Groupes = {Avec(Groupe(TGenre::Fuyard, 2, 1000, 1000), [](TGroupe& g) { g.Trame = 64 * Kio; }),
+                     Groupe(TGenre::Inactif, 1, 0)};
+    }
+    {
+        TScenario& s = scenario("main server ignores orders", 16 * Mio, 40000);
+        s.PartIgnoree = 0.2;
+        s.DebitServeur = 1 * Mio;
+        s.Groupes = {Groupe(TGenre::Habitue, 30, 0, 30),
+                     Avec(Groupe(TGenre::LecteurLent, 4, 0, 300), [](TGroupe& g) { g.Debit = 64 * Kio; }),
+                     Groupe(TGenre::NonLecteur, 10, 1000, 2000), Groupe(TGenre::Amplificateur, 3, 500, 1000),
+                     Groupe(TGenre::Nouveau, 40, 2000, 800)};
+    }
+    {
+        TScenario& s = scenario("main server restarts", 16 * Mio, 40000);
+        s.DebitServeur = 1 * Mio;
+        s.Redemarrages = {7000, 15000, 15800, 26000};
+        s.DureePanne = 700;
+        s.Groupes = {Groupe(TGenre::Habitue, 40, 0, 30), Groupe(TGenre::NonLecteur, 10, 1000, 1500),
+                     Groupe(TGenre::Fuyard, 8, 2000, 3000), Groupe(TGenre::Nouveau, 50, 2000, 600),
+                     Groupe(TGenre::Televerseur, 2, 3000, 5000)};
+    }
+    {
+        // One non-reader past its mark, the budget far: its write time-out.
+        TScenario& s = scenario("a non-reader under the budget", 256 * Mio, 45000);
+        s.Groupes = {Groupe(TGenre::Habitue, 5, 0, 100),
+                     Avec(Groupe(TGenre::NonLecteur, 1, 1000), [](TGroupe& g) { g.ReponseMin = g.ReponseMax = 1 * Mio; })};
+    }
+    // Twelve clients that never read their 32 MiB answers, one every 2 s,
+    // beside a regular and newcomers (identification, login, an order), on
+    // the relay's defaults; the main server makes its answers at once, or
+    // at 4, 8 and 32 MiB/s one after another.
+    for (const int64_t fabrication : {int64_t(0), 4 * Mio, 8 * Mio, 32 * Mio}) {
+        const std::string nom = fabrication == 0
+            ? std::string("twelve non-readers of 32 MiB")
+            : "twelve non-readers, answers at " + std::to_string(fabrication / Mio) + " MiB/s";
+        TScenario& s = scenario(nom.c_str(), 256 * Mio, 40000);
+        s.Reglages.SeuilHaut = 4 * Mio;
+        if (fabrication > 0)
+            s.DebitFabrication = fabrication;
+        s.Groupes = {Groupe(TGenre::Habitue, 2, 0, 500),
+                     Avec(Groupe(TGenre::NonLecteur, 12, 1000, 2000),
+                          [](TGroupe& g) { g.ReponseMin = g.ReponseMax = 32 * Mio; }),
+                     Groupe(TGenre::Nouveau, 18, 1500, 2000)};
+    }
+    {
+        // Clients that read their 32 MiB answers at once, beside newcomers.
+        TScenario& s = scenario("readers of 32 MiB beside newcomers", 256 * Mio, 40000);
+        s.Reglages.SeuilHaut = 4 * Mio;
+        s.Groupes = {Groupe(TGenre::Habitue, 5, 0, 100),
+                     Avec(Groupe(TGenre::Amplificateur, 2, 500, 1500),
+                          [](TGroupe& g) {
+                              g.ReponseMin = g.ReponseMax = 32 * Mio;
+                              g.Periode = 4000;
+                          }),
+                     Groupe(TGenre::Nouveau, 40, 2000, 800)};
+    }
+    {
+        // Slow readers pipelining up to their marks beside a fast main
+        // server: what they await is held to the cap, what they hold to the
+        // budget.
+        TScenario& s = scenario("slow readers, fast main server", 16 * Mio, 40000);
+        s.Groupes = {Groupe(TGenre::Habitue, 10, 0, 100),
+                     Avec(Groupe(TGenre::LecteurLent, 30, 500),
+                          [](TGroupe& g) {
+                              g.Debit = 32 * Kio;
+                              g.ReponseMin = 256 * Kio;
+                              g.Periode = 10;
+                          }),
+                     Groupe(TGenre::Nouveau, 30, 3000, 1000)};
+    }
+    {
+        // Readers of answers of a few MiB that the main server makes at
+        // 8 MiB/s: the link takes what it makes in DelaiEnVolLien.
+        TScenario& s = scenario("readers of large answers made slowly", 32 * Mio, 40000);
+        s.DebitFabrication = 8 * Mio;
+        s.Groupes = {Groupe(TGenre::Habitue, 20, 0, 50),
+                     Avec(Groupe(TGenre::Amplificateur, 8, 500, 300),
+                          [](TGroupe& g) {
+                              g.ReponseMin = 1 * Mio;
+                              g.ReponseMax = 3 * Mio;
+                              g.Periode = 500;
+                          }),
+                     Groupe(TGenre::Nouveau, 30, 3000, 1000)};
+    }
+    {
+        // One that sends its orders back to back, each drawing 32 MiB it
+        // never reads: one answer of unknown size at a time.
+        TScenario& s = scenario("a non-reader pipelining 32 MiB answers", 256 * Mio, 20000);
+        s.Reglages.SeuilHaut = 4 * Mio;
+        s.Groupes = {Groupe(TGenre::Habitue, 20, 0, 50),
+                     Avec(Groupe(TGenre::NonLecteur, 1, 3000),
+                          [](TGroupe& g) {
+                              g.ReponseMin = g.ReponseMax = 32 * Mio;
+                              g.Periode = 10;
+                          })};
+    }
+    {
+        // Orders of kinds never seen (a relay just started), beside clients
+        // whose orders the main server reads and never answers: a slot for
+        // an answer of unknown size comes back once its order is known read.
+        TScenario& s = scenario("unknown kinds beside ignored orders", 16 * Mio, 30000);
+        s.Groupes = {Groupe(TGenre::Habitue, 20, 0, 50),
+                     Avec(Groupe(TGenre::Amplificateur, 4, 2000, 100),
+                          [](TGroupe& g) {
+                              g.Ignore = true;
+                              g.ClassesPropres = true;
+                          }),
+                     Avec(Groupe(TGenre::Nouveau, 60, 2500, 300), [](TGroupe& g) { g.ClassesPropres = true; }),
+                     Avec(Groupe(TGenre::Nouveau, 40, 15000), [](TGroupe& g) { g.ClassesPropres = true; })};
+    }
+    {
+        // Slow readers between two bursts of their window (seconds apart)
+        // while larger non-readers arrive: the larger go first.
+        TScenario& s = scenario("slow readers between bursts, non-readers", 16 * Mio, 45000);
+        s.Groupes = {Groupe(TGenre::Habitue, 10, 0, 100),
+                     Avec(Groupe(TGenre::LecteurLent, 6, 0, 200),
+                          [](TGroupe& g) {
+                              g.Debit = 16 * Kio;
+                              g.TamponReception = 384 * Kio;
+                              g.ReponseMin = 256 * Kio;
+                          }),
+                     Avec(Groupe(TGenre::NonLecteur, 12, 4000, 2500), [](TGroupe& g) {
+                         g.ReponseMin = 1 * Mio;
+                         g.ReponseMax = 2 * Mio;
+                     })};
+        s.Mss = 16 * Kio;
+    }
+    {
+        // Thousands that hold nothing the watch must look at.
+        TScenario& s = scenario("idle and partial frames", 16 * Mio, 20000);
+        s.Groupes = {Groupe(TGenre::Inactif, 3000, 0, 1), Groupe(TGenre::Partiel, 1500, 0, 2),
+                     Avec(Groupe(TGenre::Partiel, 6, 500, 500), [](TGroupe& g) { g.Trame = 2 * Mio; }),
+                     Groupe(TGenre::Habitue, 20, 0, 50), Groupe(TGenre::NonLecteur, 12, 2000, 1000),
+                     Groupe(TGenre::Nouveau, 20, 4000, 500)};
+    }
+    return t;
+}
+
+TScenario Melange(uint64_t AGraine)
+{
+    std::mt19937_64 a(AGraine * 0x9E3779B97F4A7C15ULL + 7);
+    auto tirer = [&a](int64_t AMin, int64_t AMax) { return std::uniform_int_distribution<int64_t>(AMin, AMax)(a); };
+    TScenario s;
+    s.Nom = "mix";
+    s.Graine = AGraine;
+    s.Duree = tirer(20, 40) * 1000;
+    const int64_t budgets[] = {16 * Mio, 24 * Mio, 32 * Mio};
+    s.Reglages = Reglages(budgets[tirer(0, 2)]);
+    const int64_t debits[] = {256 * Kio, 1 * Mio, 4 * Mio, 16 * Mio, 64 * Mio};
+    s.DebitServeur = debits[tirer(0, 4)];
+    s.TempsOrdre = double(tirer(0, 40)) / 10.0;
+    const int64_t fabrications[] = {512 * Mio, 512 * Mio, 32 * Mio, 8 * Mio};
+    s.DebitFabrication = fabrications[tirer(0, 3)];
+    const double ignorees[] = {0, 0, 0.02, 0.1};
+    s.PartIgnoree = ignorees[tirer(0, 3)];
+    s.Mss = tirer(0, 2) == 0 ? 16 * Kio : 1448;
+    if (tirer(0, 4) == 0) {
+        for (int k = int(tirer(1, 2)); k > 0; --k)
+            s.Redemarrages.push_back(tirer(3000, s.Duree - 3000));
+        std::sort(s.Redemarrages.begin(), s.Redemarrages.end());
+        s.DureePanne = tirer(100, 1500);
+    }
+    const TInstant d = s.Duree;
+    auto ajouter = [&](TGenre g, int64_t nMax, int64_t ecartMax, auto&& modifier) {
+        const int n = int(tirer(0, nMax));
+        if (n == 0)
+            return;
+        TGroupe gr = Groupe(g, n, tirer(0, d / 2), tirer(0, ecartMax));
+        modifier(gr);
+        s.Groupes.push_back(gr);
+    };
+    auto rien = [](TGroupe&) {};
+    ajouter(TGenre::Habitue, 5, 300, rien);
+    ajouter(TGenre::Nouveau, 5, 3000, rien);
+    ajouter(TGenre::Nouveau, 25, 0, rien); // a crowd
+    ajouter(TGenre::NonLecteur, 4, 3000, [&](TGroupe& g) {
+        g.TamponReception = int64_t(64 * Kio) << tirer(0, 6);
+        g.ReponseMax = int64_t(256 * Kio) << tirer(0, 3);
+    });
+    ajouter(TGenre::LecteurLent, 2, 1000, [&](TGroupe& g) {
+        g.Debit = int64_t(16 * Kio) << tirer(0, 2);
+        g.TamponReception = int64_t(64 * Kio) << tirer(0, 2);
+    });
+    ajouter(TGenre::Amplificateur, 2, 3000, [&](TGroupe& g) { g.TamponReception = int64_t(1 * Mio) << tirer(0, 2); });
+    ajouter(TGenre::Televerseur, 2, 3000, [&](TGroupe& g) {
+        g.Debit = int64_t(64 * Kio) << tirer(0, 4);
+        g.Trame = tirer(2, 6) * Mio;
+    });
+    ajouter(TGenre::Fuyard, 2, 3000, [&](TGroupe& g) { g.SortTot = tirer(0, 1) == 1; });
+    ajouter(TGenre::Partiel, 10, 100, [&](TGroupe& g) { g.Trame = tirer(0, 4) == 0 ? 2 * Mio : 0; });
+    ajouter(TGenre::Inactif, 30, 20, rien);
+    return s;
+}
+
+
+const std::vector<TEchecConnu>& EchecsConnus()
+{
+    // Filled from the runs; a row goes once its fault is mended.
+    static const std::vector<TEchecConnu> connus = {
+        {"amplifying answers", "MS",
+         "M: clients holding none are read past the budget and the cap (rules 2 and 4), each drawing an "
+         "answer as large as its last: six readers of 1-32 MiB answers put 59 MB on the pool against a "
+         "bound of 47 MB; S: the pool codes answers in the order they come, a regular's behind 32 MiB ones"},
+        {"uploaders, slow main server", "SL",
+         "the link's bound does not hold while the main server answers slowly: 12.8 MB at the main server "
+         "against a bound of 0.45 MB, 22 s of work ahead of a regular's order"},
+        {"main server restarts", "SL", "the link's bound after a relink: 9.4 MB at the main server against 6.5 MB"},
+        {"twelve non-readers, answers at 4 MiB/s", "SL",
+         "a probe after silence lets a second 32 MiB answer in while the first is made: 68 MB at the main "
+         "server against 0.3 MB; newcomers wait for the four slots the non-readers' first orders hold"},
+        {"twelve non-readers, answers at 8 MiB/s", "SL", "as at 4 MiB/s"},
+        {"slow readers, fast main server", "M",
+         "clients holding none are read past the budget and the cap (rules 2 and 4): thirty slow readers' "
+         "first answers land past the stated bound"},
+        {"readers of large answers made slowly", "S",
+         "turns: a regular's order waits in the relay behind each reader's one large order (every one a "
+         "new flow), 1 s and more"},
+        {"mix", "MSL", "the faults above, in the seeded mixes"},
+    };
+    return connus;
+}
+
+std::string Rompues(const TResultat& r)
+{
+    std::string l;
+    for (size_t k = 0; k < NombrePromesses; ++k)
+        if (r.Rompues[k])
+            l += LettresPromesses[k];
+    return l;
+}
+
+std::string NonConnues(const TResultat& r)
+{
+    const std::string nom = r.Nom.rfind("mix", 0) == 0 ? std::string("mix") : r.Nom;
+    std::string connues;
+    for (const TEchecConnu& e : EchecsConnus())
+        if (nom == e.Scenario)
+            connues += e.Promesses;
+    std::string l;
+    for (char p : Rompues(r))
+        if (connues.find(p) == std::string::npos)
+            l += p;
+    return l;
+}
+
+std::string EnTete()
+{
+    char b[320];
+    std::snprintf(b, sizeof b, "%-38s %8s %8s %7s %7s %7s %6s %5s %5s %9s %13s %6s", "scenario", "excess", "room",
+                  "relay", "total", "ahead", "uncut", "late", "exch", "cut mv/all", "visit/active", "conns");
+    return b;
+}
+
+std::string Ligne(const TResultat& r, const std::string& ANom)
+{
+    const std::string rompues = Rompues(r);
+    const std::string nouvelles = NonConnues(r);
+    std::string etat = rompues.empty() ? "ok" : "FAILED " + rompues;
+    if (!rompues.empty() && nouvelles.empty())
+        etat += " (known)";
+    char b[400];
+    std::snprintf(b, sizeof b, "%-38s %8.2f %8.1f %7lld %7lld %7lld %6lld %5lld %5d %4d/%-4d %6zu/%-6zu %6zu %s",
+                  ANom.c_str(), double(r.ExcesMax) / double(Mio), double(r.MargeMin) / double(Mio),
+                  (long long)r.ServiceMaxRelais, (long long)r.ServiceMaxTotal, (long long)r.DevantMax,
+                  (long long)r.RetardCoupe, (long long)r.OubliMax, r.Echanges, r.CoupesMobiles, r.Coupes,
+                  r.VisiteesMax, r.ActivesAuMax, r.Connexions, etat.c_str());
+    return b;
+}
+
+std::string Legende()
+{
+    return "excess: worst held over the budget (MiB); room: least left under the stated bound;\n"
+           "relay/total: worst good exchange, the main server's own work on it and the one order let in\n"
+           "ahead of it taken out / all of it (ms);\n"
+           "ahead: worst main server's work ahead of a good order when carried, beyond its largest order;\n"
+           "uncut: worst stillness over the budget past its window and a look, uncut;\n"
+           "late: longest a client's awaited answers kept counting past DelaiOubli after its\n"
+           "orders were known read or lost;\n"
+           "cut: clients moving >= 16 KiB/s cut / all cuts; visit/active: most connections a watch\n"
+           "walked / those holding something then;\n"
+           "failed: M memory, S service, L the link's bound, X cuts, V visits, F forgetting;\n"
+           "(known): only the breaches marked for a fault still open.\n";
+}
+
+} // namespace sorv::simulation
