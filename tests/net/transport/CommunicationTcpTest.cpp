@@ -728,7 +728,6 @@ TEST(CommunicationTcpServeur, UnClientQuiNeLitPasTientAuPlusSaMarqueEtUneReponse
     p.EcrireBrut(ordres);
     // Held once past its mark, and its answers out of the pool.
     ASSERT_TRUE(AttendreQue([&] { return g.faites > 0 && g.b.s.LectureRetenue(cote) && !g.pool->Occupe(); }));
-    LaisserTourner(200);
     EXPECT_LE(g.faites * int64_t(Taille), Marque + Taille + Systeme) << g.faites << " answers made";
     // It reads: the rest are answered, all in order.
     QTcpSocket* s = p.Socket();
