@@ -1154,7 +1154,8 @@ size_t TSimulation::CompterActives() const
 // what the model knows:
 //   the budget
 //   + a quarter of it: answers awaited under the cap (rule 4) landing once
-//     it is spent, at their known sizes, and the one order past the cap
+//     it is spent, at their known sizes, and the one answer past the cap
+//     (on its way, or landed and held)
 //   + InconnuesMax answers of unknown size on their way (rule 3), each as
 //     large as the largest of them
 //   + for each client, the most one of its answers exceeds what it was
@@ -1169,11 +1170,14 @@ void TSimulation::Verifier()
     const int64_t tenus = ModeleTenus;
     const int64_t budget = S.Reglages.Budget;
     int64_t ecarts = 0;
+    // The one answer past the cap, on its way or landed.
+    int64_t plusGrande = 0;
     for (const std::vector<int>* l : {&Vivants, &Passifs})
         for (int i : *l) {
             TClient& c = Clients[i];
             if (c.Ferme)
                 continue;
+            plusGrande = std::max(plusGrande, std::min(c.File + c.Sortant, c.PlusGrandeRecue));
             ecarts += std::max<int64_t>({0, c.PlusGrandEnChemin, c.File + c.Sortant > 0 ? c.EcartFile : 0});
             if (S.Reglages.SeuilHaut > 0 && c.Genre != TGenre::Partiel && c.Genre != TGenre::Inactif) {
                 const int64_t sien = c.File + c.Sortant + c.EnChemin;
@@ -1193,7 +1197,7 @@ void TSimulation::Verifier()
                 c.SignaleMarque = trop;
             }
         }
-    int64_t inconnue = 0, plusGrande = 0;
+    int64_t inconnue = 0;
     auto voir = [&](const TOrdreLien& o) {
         if (o.Ignoree)
             return;
@@ -1217,7 +1221,18 @@ void TSimulation::Verifier()
         std::ostringstream m;
         m << "holds " << tenus << " bytes, past the bound " << borne << " (budget " << budget << ", largest answer "
           << plusGrande << ", of unknown size " << inconnue << ", answers past their count " << ecarts
-          << ", read and admitted " << ModeleLuAdmis << ", the link's queue " << OctetsFileLien << ")";
+          << ", read and admitted " << ModeleLuAdmis << ", the link's queue " << OctetsFileLien << "); largest:";
+        std::vector<std::pair<int64_t, int>> gros;
+        for (const std::vector<int>* l : {&Vivants, &Passifs})
+            for (int i : *l)
+                if (!Clients[i].Ferme && Clients[i].DitTotal > 0)
+                    gros.push_back({Clients[i].DitTotal, i});
+        std::sort(gros.rbegin(), gros.rend());
+        for (size_t k = 0; k < std::min<size_t>(3, gros.size()); ++k) {
+            const TClient& c = Clients[gros[k].second];
+            m << " " << NomGenre(c.Genre) << " #" << c.Id << " " << c.DitTotal << " (queue " << c.File << ", pool "
+              << c.Sortant << ", still since " << (c.File > 0 ? c.ImmobileDepuis : -1) << ")";
+        }
         Echec(TPromesse::Memoire, m.str());
     }
     MemoireSignalee = tenus > borne;
@@ -1776,9 +1791,6 @@ const std::vector<TEchecConnu>& EchecsConnus()
          "a probe after silence lets a second 32 MiB answer in while the first is made: 68 MB at the main "
          "server against 0.3 MB; newcomers wait for the four slots the non-readers' first orders hold"},
         {"twelve non-readers, answers at 8 MiB/s", "SL", "as at 4 MiB/s"},
-        {"slow readers, fast main server", "M",
-         "clients holding none are read past the budget and the cap (rules 2 and 4): thirty slow readers' "
-         "first answers land past the stated bound"},
         {"readers of large answers made slowly", "S",
          "turns: a regular's order waits in the relay behind each reader's one large order (every one a "
          "new flow), 1 s and more"},
