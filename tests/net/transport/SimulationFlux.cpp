@@ -984,10 +984,12 @@ bool TSimulation::Garder()
         ProchaineGarde += PeriodeGarde;
     if (!P.Actif())
         return false;
-    const size_t actives = CompterActives();
     const int64_t tenusAvant = ModeleTenus;
     Total();
     const std::vector<TPolitique::TCoupe> coupes = P.Surveiller(Maintenant);
+    // Those holding something, as they were at the look (the cuts are not
+    // applied yet): counted only when the look walked more than a few.
+    const size_t actives = P.Visitees() > 8 ? CompterActives() : 0;
     if (P.Visitees() > R.VisiteesMax) {
         R.VisiteesMax = P.Visitees();
         R.ActivesAuMax = actives;
@@ -1172,31 +1174,34 @@ void TSimulation::Verifier()
     int64_t ecarts = 0;
     // The one answer past the cap, on its way or landed.
     int64_t plusGrande = 0;
-    for (const std::vector<int>* l : {&Vivants, &Passifs})
-        for (int i : *l) {
-            TClient& c = Clients[i];
-            if (c.Ferme)
-                continue;
-            plusGrande = std::max(plusGrande, std::min(c.File + c.Sortant, c.PlusGrandeRecue));
-            ecarts += std::max<int64_t>({0, c.PlusGrandEnChemin, c.File + c.Sortant > 0 ? c.EcartFile : 0});
-            if (S.Reglages.SeuilHaut > 0 && c.Genre != TGenre::Partiel && c.Genre != TGenre::Inactif) {
-                const int64_t sien = c.File + c.Sortant + c.EnChemin;
-                // Its mark, one order past it and one answer of unknown size,
-                // and what its answers of known kind exceed their count by.
-                const int64_t limite = S.Reglages.SeuilHaut
-                    + 2 * std::max(c.ReponseMax, S.Reglages.ReponseAttendueMin) + c.EcartsEnChemin
-                    + (c.File + c.Sortant > 0 ? c.EcartsFile : 0);
-                const bool trop = sien > limite;
-                if (trop && !c.SignaleMarque) {
-                    std::ostringstream m;
-                    m << NomGenre(c.Genre) << " #" << c.Id << " has " << sien << " bytes of answers (queue " << c.File
-                      << ", pool " << c.Sortant << ", on their way " << c.EnChemin << "), past its mark, two of its largest answers and what they exceed their count by ("
-                      << limite << ")" << Etat(c);
-                    Echec(TPromesse::Memoire, m.str());
-                }
-                c.SignaleMarque = trop;
-            }
+    // Only the living hold answers (a partial frame or an idle one none).
+    for (int i : Vivants) {
+        TClient& c = Clients[i];
+        if (c.Ferme)
+            continue;
+        VerifierOubli(c);
+        const int64_t sien = c.File + c.Sortant + c.EnChemin;
+        if (sien == 0 && !c.SignaleMarque)
+            continue;
+        plusGrande = std::max(plusGrande, std::min(c.File + c.Sortant, c.PlusGrandeRecue));
+        ecarts += std::max<int64_t>({0, c.PlusGrandEnChemin, c.File + c.Sortant > 0 ? c.EcartFile : 0});
+        if (S.Reglages.SeuilHaut <= 0)
+            continue;
+        // Its mark, one order past it and one answer of unknown size, and
+        // what its answers of known kind exceed their count by.
+        const int64_t limite = S.Reglages.SeuilHaut + 2 * std::max(c.ReponseMax, S.Reglages.ReponseAttendueMin)
+            + c.EcartsEnChemin + (c.File + c.Sortant > 0 ? c.EcartsFile : 0);
+        const bool trop = sien > limite;
+        if (trop && !c.SignaleMarque) {
+            std::ostringstream m;
+            m << NomGenre(c.Genre) << " #" << c.Id << " has " << sien << " bytes of answers (queue " << c.File
+              << ", pool " << c.Sortant << ", on their way " << c.EnChemin
+              << "), past its mark, two of its largest answers and what they exceed their count by (" << limite
+              << ")" << Etat(c);
+            Echec(TPromesse::Memoire, m.str());
         }
+        c.SignaleMarque = trop;
+    }
     int64_t inconnue = 0;
     auto voir = [&](const TOrdreLien& o) {
         if (o.Ignoree)
@@ -1244,42 +1249,44 @@ void TSimulation::Verifier()
         Echec(TPromesse::Oubli, m.str());
     }
     EnVolSignale = P.EnVolLien() > SommeLigne;
-    for (int i : Vivants) {
-        TClient& c = Clients[i];
-        if (c.Ferme)
-            continue;
-        // Once seen at zero with none awaited, only an order carried makes
-        // it count again.
-        const int64_t attendues = c.PeutAttendre ? P.Attendues(c.Id) : 0;
-        if (c.Attendus == 0 && attendues == 0)
-            c.PeutAttendre = false;
-        // How long its awaited answers outlived DelaiOubli, for the report.
-        if (c.AttendusStricts == 0 && attendues > 0) {
-            if (c.RetardDepuis < 0)
-                c.RetardDepuis = Maintenant;
-            R.OubliMax = std::max(R.OubliMax, Maintenant - c.RetardDepuis);
-        } else {
-            c.RetardDepuis = -1;
-        }
-        // An answer names its client, not its order: one that comes for a
-        // later order is taken for the oldest, and a skipped order's count
-        // goes once its place in the line is passed, a DelaiOubli later.
-        if (c.Attendus == 0 && c.PeutAttendre) {
-            if (c.TropDepuis < 0)
-                c.TropDepuis = Maintenant;
-        } else {
-            c.TropDepuis = -1;
-        }
-        const bool enTrop = c.TropDepuis >= 0
-            && Maintenant - c.TropDepuis > 2 * S.Reglages.DelaiOubli + PeriodeGarde + 2 * S.Pas;
-        if (enTrop && !c.SignaleOubli) {
-            std::ostringstream m;
-            m << NomGenre(c.Genre) << " #" << c.Id << ": " << P.Attendues(c.Id)
-              << " bytes still awaited, none of its orders is still awaited" << Etat(c);
-            Echec(TPromesse::Oubli, m.str());
-        }
-        c.SignaleOubli = enTrop;
+}
+
+// Its awaited answers, as the policy counts them, against the reference's.
+void TSimulation::VerifierOubli(TClient& c)
+{
+    if (!c.PeutAttendre && c.RetardDepuis < 0 && c.TropDepuis < 0 && !c.SignaleOubli)
+        return;
+    // Once seen at zero with none awaited, only an order carried makes
+    // it count again.
+    const int64_t attendues = c.PeutAttendre ? P.Attendues(c.Id) : 0;
+    if (c.Attendus == 0 && attendues == 0)
+        c.PeutAttendre = false;
+    // How long its awaited answers outlived DelaiOubli, for the report.
+    if (c.AttendusStricts == 0 && attendues > 0) {
+        if (c.RetardDepuis < 0)
+            c.RetardDepuis = Maintenant;
+        R.OubliMax = std::max(R.OubliMax, Maintenant - c.RetardDepuis);
+    } else {
+        c.RetardDepuis = -1;
     }
+    // An answer names its client, not its order: one that comes for a
+    // later order is taken for the oldest, and a skipped order's count
+    // goes once its place in the line is passed, a DelaiOubli later.
+    if (c.Attendus == 0 && c.PeutAttendre) {
+        if (c.TropDepuis < 0)
+            c.TropDepuis = Maintenant;
+    } else {
+        c.TropDepuis = -1;
+    }
+    const bool enTrop = c.TropDepuis >= 0
+        && Maintenant - c.TropDepuis > 2 * S.Reglages.DelaiOubli + PeriodeGarde + 2 * S.Pas;
+    if (enTrop && !c.SignaleOubli) {
+        std::ostringstream m;
+        m << NomGenre(c.Genre) << " #" << c.Id << ": " << P.Attendues(c.Id)
+          << " bytes still awaited, none of its orders is still awaited" << Etat(c);
+        Echec(TPromesse::Oubli, m.str());
+    }
+    c.SignaleOubli = enTrop;
 }
 
 // Over the budget, a connection that does not drain is cut within its

@@ -369,6 +369,7 @@ private:
     void Lacher(uint64_t ASequence);
     void Repondre(uint64_t ASequence);
     void Verifier();
+    void VerifierOubli(TClient& c);
     void VerifierCoupes();
     void VerifierAttentes();
     size_t CompterActives() const;
