@@ -3,7 +3,26 @@
 #include "net/handshake/IdentificationServeur.h"
 #include "net/orders/EchangeOrdresReseau.h"
 
+#include <functional>
+
 namespace sorv {
+
+namespace {
+
+// The kind of an order for the flow policy, which learns its answers' size
+// by it: a carried order by its name, an exchange of the relay by its number.
+uint64_t ClasseOrdre(const QString& ANomOrdre)
+{
+    const std::u16string_view nom(reinterpret_cast<const char16_t*>(ANomOrdre.utf16()), size_t(ANomOrdre.size()));
+    return std::hash<std::u16string_view>{}(nom) | (uint64_t(1) << 63);
+}
+
+uint64_t ClasseOrdre(uint32_t AOrdreId)
+{
+    return uint64_t(AOrdreId) + 1;
+}
+
+} // namespace
 
 SORV_DEFINIR_CLASSE(TKorServeurRelais, TKorServeur, nullptr, nullptr)
 SORV_DEFINIR_CLASSE(TKorClientRelais, TKorClient, nullptr, nullptr)
@@ -152,7 +171,7 @@ bool TKorServeurRelais::RetransmettreOrdre(const TypeInfosEchange& AInfosEchange
     // not read its answers is held before they arrive; and the order waits
     // at the main server until it is known read.
     GetCommunicationTcpServeur()->NoterOrdrePorte(AInfosEchange.IdentConnexion, AParametre.size(),
-                                                  RequeteAttendReponse(AParametre));
+                                                  RequeteAttendReponse(AParametre), ClasseOrdre(ANomOrdre));
     return true;
 }
 
@@ -171,6 +190,14 @@ void TKorServeurRelais::Monter(uint32_t AOrdreId, int32_t AIdentLocal, const uin
         return;
     FPartenaire->CommunicationTcp()->EnvoyerOrdreRecord({identServeur, TypeGenreEchange::GE_Unique}, AOrdreId,
                                                         AParametre, ATaille);
+    // A newcomer's exchange goes through the flow policy like any order.
+    GetCommunicationTcpServeur()->NoterOrdrePorte(AIdentLocal, ATaille, true, ClasseOrdre(AOrdreId));
+}
+
+void TKorServeurRelais::NoterLienPerdu()
+{
+    if (GetTcpActif())
+        GetCommunicationTcpServeur()->LienPerdu();
 }
 
 bool TKorServeurRelais::TraiterDemandeIdentification(const sockaddr_in&, const TypeInfosEchange& AInfosEchange,
@@ -199,6 +226,8 @@ bool TKorServeurRelais::TraiterDemandeLogin(const sockaddr_in&, const TypeInfosE
         // The main server sees the relay's own profile, not the client's.
         FPartenaire->SetIdentProfilServeur(GetIdentProfilServeur());
         FPartenaire->DemanderLogin(identServeur, demande.Statut);
+        GetCommunicationTcpServeur()->NoterOrdrePorte(AInfosEchange.IdentConnexion, ATaille, true,
+                                                      ClasseOrdre(uint32_t(CM_DEMANDER_LOGIN)));
     }
     return true;
 }
@@ -338,9 +367,21 @@ void TKorClientRelais::SurCommunicationPrete(int32_t AIdentLocal, int32_t AIdent
     TKorClient::SurCommunicationPrete(AIdentLocal, AIdentDirect);
 }
 
+void TKorClientRelais::SurConnexion(TCommunicationTcp* ASender, int32_t AIdentConnexion,
+                                    int32_t AIdentConnexionServeur)
+{
+    // A link made again: nothing of before is at the main server.
+    if (FPartenaire)
+        FPartenaire->NoterLienPerdu();
+    TKorClient::SurConnexion(ASender, AIdentConnexion, AIdentConnexionServeur);
+}
+
 void TKorClientRelais::SurDeconnexion(TCommunicationTcp* ASender, int32_t AIdentConnexion,
                                       int32_t AIdentConnexionServeur)
 {
+    // What was at the main server is gone with the link.
+    if (FPartenaire)
+        FPartenaire->NoterLienPerdu();
     if (EcouteActive()) {
         TContexteDesactivation c;
         c.FMotif = TypeModeDeconnexionApplicatif::MDA_ArretFonctionServeur;
@@ -357,6 +398,8 @@ void TKorClientRelais::SurDeconnexionApplicatif(TCommunicationTcp* ASender, int3
     if (!vivant)
         return;
     if (AIdentConnexion == 0 || AIdentConnexion == GetIdentConnexionDirecte()) {
+        if (FPartenaire)
+            FPartenaire->NoterLienPerdu();
         CommunicationTcp()->Desactiver(TypeModeDeconnexionApplicatif::MDA_Aucun, true);
         if (vivant && FPartenaire) {
             TContexteDesactivation c;
@@ -382,7 +425,23 @@ void TKorClientRelais::ReceptionReponseOrdreTcp(const TypeInfosEchange& AInfosEc
         TCommunicationTcpServeur* ecoute = FPartenaire->GetCommunicationTcpServeur();
         ecoute->RepondreOrdreReseau(TCommunicationTcpServeur::AuClient(local), ANomOrdre, AParametre, ATaille);
         ecoute->NoterReponseRecue(local, ATaille);
+    } else {
+        NoterReponse(AInfosEchange.IdentConnexion, ATaille);
     }
+}
+
+void TKorClientRelais::NoterReponse(int32_t AIdentServeur, uint32_t ATaille)
+{
+    if (!EcouteActive())
+        return;
+    TCommunicationTcpServeur* ecoute = FPartenaire->GetCommunicationTcpServeur();
+    // Answered, the orders before it were read; its client gone, the policy
+    // is told by the ident the main server gave it.
+    const int32_t local = IdentConnexionCorrespondante(AIdentServeur);
+    if (local != 0)
+        ecoute->NoterReponseRecue(local, ATaille);
+    else
+        ecoute->NoterReponseSansClient(AIdentServeur, ATaille);
 }
 
 void TKorClientRelais::RetransmettreOrdre(const TypeInfosEchange& AInfosEchange, const QString& ANomOrdre,
@@ -423,6 +482,7 @@ void TKorClientRelais::RetransmettreReponse(uint32_t AOrdreId, int32_t AIdentSer
 {
     if (!FPartenaire)
         return;
+    NoterReponse(AIdentServeur, ATaille);
     TCommunicationTcpServeur* ecoute = FPartenaire->GetCommunicationTcpServeur();
     Cardinal n = 0;
     TypeClientIP c;

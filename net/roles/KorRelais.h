@@ -58,6 +58,8 @@ private:
     friend class TKorClientRelais;
     // Sends a request of a carried client up, with its main-server ident.
     void Monter(uint32_t AOrdreId, int32_t AIdentLocal, const uint8_t* AParametre, uint32_t ATaille);
+    // The listener's flow policy is told of what the link does.
+    void NoterLienPerdu();
     TKorClientRelais* FPartenaire = nullptr;
 };
 
@@ -75,6 +77,7 @@ public:
     int32_t IdentConnexionCorrespondante(int32_t AIdentServeur) const;
 
 protected:
+    void SurConnexion(TCommunicationTcp* ASender, int32_t AIdentConnexion, int32_t AIdentConnexionServeur) override;
     void SurDeconnexion(TCommunicationTcp* ASender, int32_t AIdentConnexion, int32_t AIdentConnexionServeur) override;
     void SurDeconnexionApplicatif(TCommunicationTcp* ASender, int32_t AIdentConnexion,
                                   TypeModeDeconnexionApplicatif ACause, double AParam) override;
@@ -100,6 +103,9 @@ private:
     friend void LierRelais(TKorServeurRelais&, TKorClientRelais&);
     friend class TKorServeurRelais;
     bool EcouteActive() const { return FPartenaire && FPartenaire->GetTcpActif(); }
+    // An answer from the main server for one of its carried clients, told to
+    // the listener's flow policy (its client gone or not).
+    void NoterReponse(int32_t AIdentServeur, uint32_t ATaille);
     TKorServeurRelais* FPartenaire = nullptr;
 };
 

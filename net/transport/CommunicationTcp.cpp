@@ -1422,14 +1422,15 @@ void TCommunicationTcp::SuivreFileConnexion(QTcpSocket* ASocket, int64_t ATaille
 }
 
 
-void TCommunicationTcp::OrdrePorte(QTcpSocket* ASocket, int64_t AOctets, bool AReponse)
+void TCommunicationTcp::OrdrePorte(QTcpSocket* ASocket, int64_t AOctets, bool AReponse, uint64_t AClasse,
+                                   int64_t ALien)
 {
     if (FSeuilHautEmissionConnexion <= 0 || !ASocket)
         return;
     TConnexionTcp* c = Connexion(ASocket);
     if (!c)
         return;
-    Politique().OrdrePorte(c->Ident, AOctets, AReponse, MaintenantMs());
+    Politique().OrdrePorte(c->Ident, AOctets, AReponse, MaintenantMs(), AClasse, ALien);
     DemarrerSurveillance();
     ReevaluerFileConnexion(ASocket);
 }
@@ -1441,6 +1442,22 @@ void TCommunicationTcp::ReponseArrivee(QTcpSocket* ASocket, int64_t ATaille)
         return;
     Politique().ReponseRecue(c->Ident, ATaille, MaintenantMs());
     ReevaluerFileConnexion(ASocket);
+}
+
+void TCommunicationTcp::ReponseSansClient(int64_t ALien, int64_t ATaille)
+{
+    if (!FPolitique || FSeuilHautEmissionConnexion <= 0)
+        return;
+    Politique().ReponseSansClient(ALien, ATaille, MaintenantMs());
+    AppliquerPolitique();
+}
+
+void TCommunicationTcp::LienPerdu()
+{
+    if (!FPolitique || FSeuilHautEmissionConnexion <= 0)
+        return;
+    Politique().LienPerdu(MaintenantMs());
+    AppliquerPolitique();
 }
 
 int64_t TCommunicationTcp::OctetsReponsesAttendues(const QTcpSocket* ASocket) const

@@ -178,8 +178,13 @@ class TCommunicationTcp : public TCommunicationIp {
     // An order of this connection carried up the link (AOctets long), which
     // asks for an answer or not: the policy (PolitiqueFlux.h) counts the
     // answer against the connection's mark before it comes, and the order
-    // at the main server until it is known read.
-    void OrdrePorte(QTcpSocket* ASocket, int64_t AOctets, bool AReponse);
+    // at the main server until it is known read. AClasse names its kind (0:
+    // none), ALien its client's ident at the main server.
+    void OrdrePorte(QTcpSocket* ASocket, int64_t AOctets, bool AReponse, uint64_t AClasse = 0, int64_t ALien = 0);
+    // An answer for a client gone, by its ident at the main server; the link
+    // lost or made again: the policy's count of what was at the main server.
+    void ReponseSansClient(int64_t ALien, int64_t ATaille);
+    void LienPerdu();
     void AttendreReponse(QTcpSocket* ASocket, int64_t AOctets) { OrdrePorte(ASocket, AOctets, true); }
     // An answer for it came down the link, ATaille bytes.
     void ReponseArrivee(QTcpSocket* ASocket, int64_t ATaille = 0);

@@ -456,20 +456,25 @@ bool TCommunicationTcpServeur::TrouverClientConnecte(int32_t AIdent, Cardinal& A
     return FTableClientConnecte && FTableClientConnecte->TrouverDIdent(AIdent, ANumero, AClient);
 }
 
-void TCommunicationTcpServeur::NoterOrdrePorte(int32_t AIdentConnexion, int64_t AOctets, bool AReponse)
+void TCommunicationTcpServeur::NoterOrdrePorte(int32_t AIdentConnexion, int64_t AOctets, bool AReponse,
+                                               uint64_t AClasse)
 {
     Cardinal n = 0;
     TypeClientIP c;
     if (TrouverClientConnecte(AIdentConnexion, n, c) && c.SocketClient)
-        OrdrePorte(c.SocketClient, AOctets, AReponse);
+        OrdrePorte(c.SocketClient, AOctets, AReponse, AClasse, c.IdentConnexionServeur);
 }
 
 void TCommunicationTcpServeur::NoterReponseRecue(int32_t AIdentConnexion, int64_t AOctets)
 {
     Cardinal n = 0;
     TypeClientIP c;
-    if (TrouverClientConnecte(AIdentConnexion, n, c) && c.SocketClient)
+    if (!TrouverClientConnecte(AIdentConnexion, n, c))
+        return;
+    if (c.SocketClient)
         ReponseArrivee(c.SocketClient, AOctets);
+    else
+        ReponseSansClient(c.IdentConnexionServeur, AOctets);
 }
 
 bool TCommunicationTcpServeur::TrouverParentClientConnecte(int32_t AIdent, Cardinal& ANumero,

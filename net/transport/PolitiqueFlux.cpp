@@ -56,6 +56,8 @@ void TPolitiqueFlux::Fermer(TIdent AIdent, TInstant)
         if (e.Ident == AIdent) {
             FOctetsEnVol -= e.Octets;
             e.Octets = 0;
+            if (std::exchange(e.Sonde, false))
+                --FSondes;
         }
     FConnexions.erase(AIdent);
     FActives.erase(AIdent);
@@ -158,6 +160,8 @@ void TPolitiqueFlux::LibererInconnue(TAttendue& AAttendue)
     // Its slot for an answer of unknown size is free.
     if (!std::exchange(AAttendue.Inconnue, false))
         return;
+    if (std::exchange(AAttendue.Nouvelle, false) && FInconnuesNouveaux > 0)
+        --FInconnuesNouveaux;
     if (FInconnues > 0 && --FInconnues < FReglages.InconnuesMax)
         FRelireTous = true;
 }
@@ -188,9 +192,13 @@ void TPolitiqueFlux::OrdrePorte(TIdent AIdent, int64_t AOctets, bool AReponse, T
     if (FEnVol.empty()) {
         FOccupeDepuis = AMaintenant;
         FDernierRetrait = AMaintenant;
-    } else if (FEnVol.size() > 1 && FOctetsEnVol > BorneEnVolLien()) {
-        // Past the bound it went as a probe: the next waits its own delay.
+    }
+    // Past the bound it goes as a probe: the next waits its own delay, twice
+    // as long while this one is at the main server unanswered.
+    const bool sonde = FEnVol.size() > 1 && FOctetsEnVol > BorneEnVolLien();
+    if (sonde) {
         FDerniereSonde = AMaintenant;
+        ++FSondes;
     }
     // Its answer's size: its kind's as learnt; without a kind, its client's
     // last; else unknown, counted as the largest seen (a quarter of the mark
@@ -210,7 +218,8 @@ void TPolitiqueFlux::OrdrePorte(TIdent AIdent, int64_t AOctets, bool AReponse, T
     }
     const int64_t octets = !attendue ? 0 : std::max({AOctets, FReglages.ReponseAttendueMin, estimee});
     // The main server's work for it: reading the order, and making its answer.
-    FEnVol.push_back({AIdent, std::max<int64_t>(AOctets, 1) + octets, AReponse, sequence, AMaintenant, AClasse, ALien});
+    FEnVol.push_back(
+        {AIdent, std::max<int64_t>(AOctets, 1) + octets, AReponse, sequence, AMaintenant, AClasse, ALien, sonde});
     FOctetsEnVol += FEnVol.back().Octets;
     if (!attendue)
         return;
@@ -219,6 +228,10 @@ void TPolitiqueFlux::OrdrePorte(TIdent AIdent, int64_t AOctets, bool AReponse, T
     if (inconnue) {
         c->Reponses.back().Inconnue = true;
         ++FInconnues;
+        if (!c->ReponseVue) {
+            c->Reponses.back().Nouvelle = true;
+            ++FInconnuesNouveaux;
+        }
     }
     AjouterAttendues(*c, octets);
     // Counted against its mark before it comes.
@@ -244,10 +257,10 @@ void TPolitiqueFlux::Apprendre(uint64_t AClasse, int64_t ATaille)
     FReponseMax = std::max(FReponseMax, ATaille);
     if (AClasse == 0)
         return;
-    // The latest answer, or half the one before when larger: a kind that
-    // answers large now and then stays counted large.
+    // The latest answer, or seven eighths of the one before when larger: a
+    // kind that answers large now and then stays counted large.
     if (const auto it = FClasses.find(AClasse); it != FClasses.end())
-        it->second = std::max(ATaille, it->second / 2);
+        it->second = std::max(ATaille, it->second - it->second / 8);
     else if (FClasses.size() < ClassesMax)
         FClasses.emplace(AClasse, ATaille);
 }
@@ -292,8 +305,8 @@ void TPolitiqueFlux::ReponseRecue(TIdent AIdent, int64_t ATaille, TInstant AMain
         RetirerAttendue(*c, k);
     }
     Apprendre(classe, ATaille);
-    // Its client's too, the same way.
-    c->ReponseConnue = c->ReponseVue ? std::max(ATaille, c->ReponseConnue / 2) : ATaille;
+    // Its client's the same way (what its orders of no kind count at).
+    c->ReponseConnue = c->ReponseVue ? std::max(ATaille, c->ReponseConnue - c->ReponseConnue / 8) : ATaille;
     c->ReponseVue = true;
     // Those still awaited of that kind (or of none) count as unknown no more,
     // and at least as much as the one that came.
@@ -334,6 +347,8 @@ void TPolitiqueFlux::RetirerEnVol(size_t ANombre, TInstant AMaintenant, bool ARe
         const TEnVol e = FEnVol.front();
         FEnVol.pop_front();
         FOctetsEnVol -= e.Octets;
+        if (e.Sonde)
+            --FSondes;
         retires += e.Octets;
         // Read, not answered (yet): its answer is forgotten a while later.
         const bool derniere = i + 1 == ANombre && AReponse;
@@ -406,7 +421,8 @@ TPolitiqueFlux::TInstant TPolitiqueFlux::DelaiSonde() const
     // Twice the time the main server took for an answer lately, twice
     // DelaiEnVolLien at least: one that makes large answers slowly is left
     // to make them.
-    const TInstant delai = std::max(2 * FReglages.DelaiEnVolLien, 2 * FDureeReponse);
+    TInstant delai = std::max(2 * FReglages.DelaiEnVolLien, 2 * FDureeReponse);
+    delai <<= std::min(FSondes, 16);
     return std::min(delai, FReglages.DelaiReponseAttendue);
 }
 
@@ -486,7 +502,7 @@ TPolitiqueFlux::TAttente TPolitiqueFlux::Cause(const TConnexion& AConnexion) con
     // Answers of unknown size: a few at a time for the whole relay, one once
     // the budget, the cap or the link is full (a crowd's first orders would
     // take every turn ahead of those whose answers are known).
-    if (!AConnexion.ReponseVue && FInconnues >= PlacesInconnues())
+    if (!AConnexion.ReponseVue && FInconnuesNouveaux >= PlacesInconnues())
         return TAttente::Nouveau;
     return TAttente::Aucune;
 }
@@ -555,7 +571,7 @@ std::vector<TPolitiqueFlux::TIdent> TPolitiqueFlux::PrendreRelectures(TInstant)
     // Never answered: as many as there are slots for answers of unknown size
     // (one once something is full); the others wait for theirs.
     const size_t places = PlacesInconnues();
-    size_t nouveaux = FInconnues;
+    size_t nouveaux = FInconnuesNouveaux;
     for (const TFin& f : fins) {
         TConnexion& c = FConnexions.at(f.Ident);
         if (f.Nouveau) {
@@ -578,8 +594,9 @@ std::vector<TPolitiqueFlux::TIdent> TPolitiqueFlux::PrendreRelectures(TInstant)
 size_t TPolitiqueFlux::PlacesInconnues() const
 {
     // As many as the budget's room takes at the largest answer seen, one at
-    // least; one once something is full.
-    if (Serre())
+    // least; one once the budget or the cap is full. (A full link does not
+    // count here: the orders read wait in the relay, newcomers first.)
+    if (FDepasse || FPleines)
         return 1;
     const int64_t place = FReglages.Budget - Tenus() - (FAttendues - FAttenduesLues);
     const int64_t poids = std::max<int64_t>(PoidsInconnue(), 1);

@@ -25,17 +25,18 @@
 //     served whatever the others hold).
 //  3. Answers of unknown size: an answer's size is learnt by the kind of
 //     its order (`OrdrePorte`'s class: an amplifying kind is known after its
-//     first answer) or, for an order of no kind, by its client's last
-//     answer. Unknown, it counts as the largest answer seen (a quarter of
+//     first answer) or, for an order of no kind, by its client's answers:
+//     the latest, or seven eighths of the one before when larger. Unknown, it counts as the largest answer seen (a quarter of
 //     the mark at least), and its client has no other such order on its way
 //     until it is answered or known read. Clients never answered are read
-//     while fewer than `PlacesInconnues` such orders are on their way: as
-//     many as the budget's room takes at that size, one at least and
-//     `InconnuesMax` at most, one while the budget is spent, the answers
-//     awaited are past their cap or the link is full (8). A crowd's first
-//     orders do not take every turn ahead of clients already served, and
-//     the orders sent before an answer of their kind expect no more than
-//     the budget's room.
+//     while fewer than `PlacesInconnues` of their such orders are on their
+//     way: as many as the budget's room takes at that size, one at least
+//     and `InconnuesMax` at most, one while the budget is spent or the
+//     answers awaited are past their cap (a full link does not count: what
+//     is read waits in the relay, newcomers first). A crowd's first orders
+//     do not take every turn ahead of clients already served, and the
+//     orders sent before an answer of their kind expect no more than the
+//     budget's room.
 //  4. Answers awaited by all count against `PlafondAttendues` (a quarter
 //     of the budget): past it, clients that await some or hold some are not
 //     read until it falls to three quarters; one that read all it was
@@ -57,7 +58,9 @@
 //
 // The bound this keeps on what is held (`Tenus`): the budget, plus the
 // answers awaited under the cap (4) landing once it is spent, at their known
-// sizes; plus `InconnuesMax` answers of any size (one once spent: 3); plus,
+// sizes; plus answers of unknown size (3): `InconnuesMax` of newcomers (one
+// once spent), and one per client for an order of a kind never answered,
+// each counted at the largest answer seen until it comes; plus,
 // for each client under its mark that holds or awaits some, one answer
 // larger than it was counted at (1); plus what is read and not processed
 // yet and the frames admitted whole at their header (one largest frame
@@ -270,6 +273,8 @@ private:
         // Its size unknown (its kind never answered, or its client never),
         // and not known read: it holds one of the slots for such answers.
         bool Inconnue = false;
+        // Of those, sent by a client never answered (the newcomers' slots).
+        bool Nouvelle = false;
         uint64_t Classe = 0;
     };
     struct TConnexion {
@@ -299,6 +304,7 @@ private:
         TInstant Depuis; // when it went
         uint64_t Classe;
         int64_t Lien;
+        bool Sonde; // went past the bound
     };
 
     // What its mark weighs: its queue, its answers on their way, those awaited.
@@ -349,6 +355,7 @@ private:
     int64_t FAttenduesLues = 0;
     bool FPleines = false;
     size_t FInconnues = 0;
+    size_t FInconnuesNouveaux = 0;
     // Orders at the main server, oldest first.
     std::deque<TEnVol> FEnVol;
     int64_t FOctetsEnVol = 0;
@@ -357,6 +364,8 @@ private:
     // and the last probe.
     TInstant FDernierRetrait = 0;
     TInstant FDerniereSonde = 0;
+    // Probes at the main server, unanswered, their clients still here.
+    int FSondes = 0;
     // How long the main server took for an answer lately.
     TInstant FDureeReponse = 0;
     // What the main server read per second, measured over the time orders

@@ -1,0 +1,123 @@
+// The flow policy's rules on the link and the watch's cost, each on the
+// smallest case that shows it; the simulation beside it checks the promises
+// over whole scenarios.
+
+#include "net/transport/PolitiqueFlux.h"
+
+#include <gtest/gtest.h>
+
+namespace sorv {
+namespace {
+
+constexpr int64_t Kio = 1024;
+constexpr int64_t Mio = 1024 * Kio;
+constexpr uint64_t Classe = 7;
+
+class PolitiqueFlux : public ::testing::Test {
+protected:
+    TPolitiqueFlux P;
+    void Ouvrir(std::initializer_list<TPolitiqueFlux::TIdent> AIdents)
+    {
+        for (const auto i : AIdents)
+            P.Ouvrir(i, 0);
+    }
+};
+
+// Silence alone says nothing: an order counts until an answer to a later
+// one shows the main server read it, and is let go DelaiOubli after that.
+TEST_F(PolitiqueFlux, AnOrderIsKnownReadOnlyByALaterAnswer)
+{
+    Ouvrir({1, 2});
+    P.OrdrePorte(1, Kio, true, 0, Classe);
+    P.OrdrePorte(2, Kio, true, 10, Classe);
+    const int64_t enVol = P.EnVolLien();
+    P.LienPlein(5000);
+    P.Surveiller(5000);
+    EXPECT_EQ(P.EnVolLien(), enVol);
+    EXPECT_GT(P.Attendues(1), 0);
+
+    P.ReponseRecue(2, 100 * Kio, 5100);
+    EXPECT_EQ(P.EnVolLien(), 0);
+    P.Surveiller(5100 + P.Reglages().DelaiOubli);
+    EXPECT_EQ(P.Attendues(1), 0);
+}
+
+// A main server that takes 3 s per answer is not probed every half second:
+// one more order goes only after twice that without anything back.
+TEST_F(PolitiqueFlux, ASlowAnswerIsNotProbedBeforeTwiceItsTime)
+{
+    Ouvrir({1, 2, 3});
+    P.OrdrePorte(1, Kio, true, 0, Classe);
+    P.ReponseRecue(1, 8 * Mio, 3000);
+    P.OrdrePorte(2, Kio, true, 3000, Classe);
+    P.OrdrePorte(3, Kio, true, 3000, Classe);
+    EXPECT_TRUE(P.LienPlein(3700));
+    EXPECT_TRUE(P.LienPlein(8900));
+    EXPECT_FALSE(P.LienPlein(9000));
+    // The probe goes: the next waits twice as long while it is unanswered.
+    P.OrdrePorte(1, Kio, true, 9000, Classe);
+    EXPECT_TRUE(P.LienPlein(9000 + 6000));
+}
+
+// An amplifying kind is known after its first answer: a newcomer's order of
+// that kind counts at that size, holds its mark, and is no unknown answer.
+TEST_F(PolitiqueFlux, AnAnswersSizeIsLearntByItsKind)
+{
+    Ouvrir({1, 2});
+    P.OrdrePorte(1, Kio, true, 0, Classe);
+    EXPECT_EQ(P.InconnuesEnVol(), 1u);
+    P.ReponseRecue(1, 32 * Mio, 100);
+    EXPECT_EQ(P.TailleClasse(Classe), 32 * Mio);
+
+    P.OrdrePorte(2, Kio, true, 200, Classe);
+    EXPECT_EQ(P.Attendues(2), 32 * Mio);
+    EXPECT_TRUE(P.Retenue(2));
+    EXPECT_EQ(P.InconnuesEnVol(), 0u);
+    EXPECT_NE(P.Lire(2, 200), TPolitiqueFlux::TAttente::Aucune);
+}
+
+// A client gone: its orders at the main server weigh nothing, and an answer
+// for it still shows what was read before it.
+TEST_F(PolitiqueFlux, AnAnswerForAClientGoneRetiresTheOrdersBeforeIt)
+{
+    Ouvrir({1, 2});
+    P.OrdrePorte(2, Kio, true, 0, Classe, 20);
+    const int64_t avant = P.EnVolLien();
+    P.OrdrePorte(1, Kio, true, 10, Classe, 10);
+    P.Fermer(1, 20);
+    EXPECT_EQ(P.EnVolLien(), avant);
+    P.ReponseSansClient(10, 100 * Kio, 30);
+    EXPECT_EQ(P.EnVolLien(), 0);
+}
+
+// Answers on their way to a client's queue count against its mark.
+TEST_F(PolitiqueFlux, AnswersOnTheirWayHoldTheMark)
+{
+    Ouvrir({1});
+    TPolitiqueFlux::TTenu tenu;
+    tenu.Sortant = P.Reglages().SeuilHaut + 1;
+    P.Tenir(1, tenu, 0);
+    EXPECT_TRUE(P.Retenue(1));
+    EXPECT_EQ(P.Lire(1, 0), TPolitiqueFlux::TAttente::Marque);
+}
+
+// The cuts walk those holding something, and count them: two frames under
+// way among a thousand idle connections.
+TEST_F(PolitiqueFlux, TheCutsWalkOnlyThoseHoldingSomething)
+{
+    P.Reglages().Budget = 4 * Mio;
+    for (TPolitiqueFlux::TIdent i = 1; i <= 1000; ++i)
+        P.Ouvrir(i, 0);
+    TPolitiqueFlux::TTenu tenu;
+    tenu.Admis = 3 * Mio;
+    tenu.TrameEnCours = true;
+    P.Tenir(1, tenu, 0);
+    P.Tenir(2, tenu, 0);
+    ASSERT_TRUE(P.BudgetDepasse());
+    P.Surveiller(10);
+    EXPECT_GE(P.Visitees(), 2u);
+    EXPECT_LE(P.Visitees(), 4u);
+}
+
+} // namespace
+} // namespace sorv
