@@ -1790,14 +1790,16 @@ const std::vector<TEchecConnu>& EchecsConnus()
          "M: clients holding none are read past the budget and the cap (rules 2 and 4), each drawing an "
          "answer as large as its last: six readers of 1-32 MiB answers put 59 MB on the pool against a "
          "bound of 47 MB; S: the pool codes answers in the order they come, a regular's behind 32 MiB ones"},
-        {"uploaders, slow main server", "SL",
-         "the link's bound does not hold while the main server answers slowly: 12.8 MB at the main server "
-         "against a bound of 0.45 MB, 22 s of work ahead of a regular's order"},
-        {"main server restarts", "SL", "the link's bound after a relink: 9.4 MB at the main server against 6.5 MB"},
-        {"twelve non-readers, answers at 4 MiB/s", "SL",
-         "a probe after silence lets a second 32 MiB answer in while the first is made: 68 MB at the main "
-         "server against 0.3 MB; newcomers wait for the four slots the non-readers' first orders hold"},
-        {"twelve non-readers, answers at 8 MiB/s", "SL", "as at 4 MiB/s"},
+        {"uploaders, slow main server", "S",
+         "newcomers wait for the one slot of unknown size while the budget is nearly spent and 3 MiB "
+         "uploads are read at 256 KiB/s"},
+        {"main server restarts", "SL",
+         "after a relink, 9.5 s of work ahead of a regular's order: the orders weigh bytes, and the pace "
+         "is measured in bytes over kinds whose work per byte differs a thousandfold"},
+        {"twelve non-readers, answers at 4 MiB/s", "S",
+         "a newcomer waiting for the link since 3.5 s is carried after a second non-reader's 32 MiB order "
+         "(8 s of work): the wait is the relay's"},
+        {"twelve non-readers, answers at 8 MiB/s", "S", "as at 4 MiB/s"},
         {"readers of large answers made slowly", "S",
          "turns: a regular's order waits in the relay behind each reader's one large order (every one a "
          "new flow), 1 s and more"},
