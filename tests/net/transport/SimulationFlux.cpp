@@ -988,8 +988,9 @@ bool TSimulation::Garder()
     Total();
     const std::vector<TPolitique::TCoupe> coupes = P.Surveiller(Maintenant);
     // Those holding something, as they were at the look (the cuts are not
-    // applied yet): counted only when the look walked more than a few.
-    const size_t actives = P.Visitees() > 8 ? CompterActives() : 0;
+    // applied yet): counted only when the look walked more than a few, or
+    // more than ever.
+    const size_t actives = P.Visitees() > 8 || P.Visitees() > R.VisiteesMax ? CompterActives() : 0;
     if (P.Visitees() > R.VisiteesMax) {
         R.VisiteesMax = P.Visitees();
         R.ActivesAuMax = actives;
