@@ -1832,6 +1832,17 @@ std::string NonConnues(const TResultat& r)
     return l;
 }
 
+std::string Superflues(const std::string& ANom, const std::string& ARompues)
+{
+    std::string l;
+    for (const TEchecConnu& e : EchecsConnus())
+        if (ANom == e.Scenario)
+            for (const char* p = e.Promesses; *p; ++p)
+                if (ARompues.find(*p) == std::string::npos && l.find(*p) == std::string::npos)
+                    l += *p;
+    return l;
+}
+
 std::string EnTete()
 {
     char b[320];

@@ -160,6 +160,9 @@ const std::vector<TEchecConnu>& EchecsConnus();
 // The promises of its breaches not marked as known (their letters).
 std::string Rompues(const TResultat& r);
 std::string NonConnues(const TResultat& r);
+// The promises marked as known failures of a scenario ("mix" for the mixes)
+// that its runs (their breaches: ARompues) no longer break: marks to remove.
+std::string Superflues(const std::string& ANom, const std::string& ARompues);
 // One row of the table, and its header and legend.
 std::string Ligne(const TResultat& r, const std::string& ANom);
 std::string EnTete();
