@@ -49,11 +49,11 @@ constexpr int64_t TamponAutoRegle = 6 * Mio;
 // The relay's codec per byte, from bench_codec on this machine (Release,
 // 1 MiB text-like message, CPU time, 8 cores shared): deciphering and
 // inflating an answer off the link (CodecReception, 1028 MiB/s), deflating
-// and enciphering it for its client (CodecEmission, 76 MiB/s). Answers are coded on the pool, whose one
-// worker is what the relay sizes it to on two CPUs; orders on the loop.
+// and enciphering it for its client (CodecEmission, 76 MiB/s). Answers are
+// coded on the pool one after another, on its one worker (what the relay
+// sizes it to on two CPUs); orders on the loop.
 constexpr int64_t DebitInflation = 1028 * Mio;
 constexpr int64_t DebitCodage = 76 * Mio;
-constexpr int TravailleursPool = 1;
 
 // The promises.
 constexpr TInstant ServiceMax = 1000;
