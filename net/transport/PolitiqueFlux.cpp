@@ -56,6 +56,7 @@ void TPolitiqueFlux::Fermer(TIdent AIdent, TInstant)
         if (e.Ident == AIdent) {
             FOctetsEnVol -= e.Octets;
             e.Octets = 0;
+            e.Duree = 0;
             if (std::exchange(e.Sonde, false))
                 --FSondes;
         }
@@ -195,7 +196,7 @@ void TPolitiqueFlux::OrdrePorte(TIdent AIdent, int64_t AOctets, bool AReponse, T
     }
     // Past the bound it goes as a probe: the next waits its own delay, twice
     // as long while this one is at the main server unanswered.
-    const bool sonde = FEnVol.size() > 1 && FOctetsEnVol > BorneEnVolLien();
+    const bool sonde = AuDelaDeLaBorne();
     if (sonde) {
         FDerniereSonde = AMaintenant;
         ++FSondes;
@@ -221,6 +222,10 @@ void TPolitiqueFlux::OrdrePorte(TIdent AIdent, int64_t AOctets, bool AReponse, T
     FEnVol.push_back(
         {AIdent, std::max<int64_t>(AOctets, 1) + octets, AReponse, sequence, AMaintenant, AClasse, ALien, sonde});
     FOctetsEnVol += FEnVol.back().Octets;
+    // Its time at the main server: its kind's as learnt, else the longest
+    // an answer took.
+    const auto duree = FDureesClasses.find(AClasse);
+    FEnVol.back().Duree = std::max<TInstant>(duree != FDureesClasses.end() ? duree->second : FDureeMax, 1);
     if (!attendue)
         return;
     c->Reponses.push_back({octets, AMaintenant, sequence});
@@ -284,6 +289,11 @@ void TPolitiqueFlux::ReponseRecue(TIdent AIdent, int64_t ATaille, TInstant AMain
         // before (the latest ones weigh most).
         const TInstant duree = AMaintenant - std::max(FDernierRetrait, FEnVol[tete].Depuis);
         FDureeReponse = std::max(duree, FDureeReponse - FDureeReponse / 4);
+        FDureeMax = std::max(FDureeMax, duree);
+        if (const auto it = FDureesClasses.find(classe); it != FDureesClasses.end())
+            it->second = std::max(duree, it->second - it->second / 8);
+        else if (FDureesClasses.size() < ClassesMax)
+            FDureesClasses.emplace(classe, duree);
         RetirerEnVol(tete + 1, AMaintenant, true);
         FDernierRetrait = AMaintenant;
     }
@@ -405,10 +415,14 @@ void TPolitiqueFlux::LienPerdu(TInstant AMaintenant)
                 }
     EvaluerPlafond();
     RetirerEnVol(FEnVol.size(), AMaintenant, false);
-    FDureeReponse = 0;
     FOccupeCumul = 0;
     FDebitRetires = 0;
     FRelireTous = true;
+}
+
+bool TPolitiqueFlux::AuDelaDeLaBorne() const
+{
+    return FEnVol.size() > 1 && FOctetsEnVol > BorneEnVolLien();
 }
 
 int64_t TPolitiqueFlux::BorneEnVolLien() const
@@ -418,10 +432,13 @@ int64_t TPolitiqueFlux::BorneEnVolLien() const
 
 TPolitiqueFlux::TInstant TPolitiqueFlux::DelaiSonde() const
 {
-    // Twice the time the main server took for an answer lately, twice
-    // DelaiEnVolLien at least: one that makes large answers slowly is left
-    // to make them.
-    TInstant delai = std::max(2 * FReglages.DelaiEnVolLien, 2 * FDureeReponse);
+    // Twice the longest the orders at the main server take by their kinds,
+    // or an answer took lately, twice DelaiEnVolLien at least: one that
+    // makes large answers slowly is left to make them.
+    TInstant plusLongue = 0;
+    for (const TEnVol& e : FEnVol)
+        plusLongue = std::max(plusLongue, e.Duree);
+    TInstant delai = std::max({2 * FReglages.DelaiEnVolLien, 2 * FDureeReponse, 2 * plusLongue});
     delai <<= std::min(FSondes, 16);
     return std::min(delai, FReglages.DelaiReponseAttendue);
 }
@@ -440,7 +457,7 @@ bool TPolitiqueFlux::LienPlein(TInstant AMaintenant)
     // slowly, is not probed, and one probe waits for the next delay.
     const bool sonde = !FEnVol.empty()
         && AMaintenant - std::max(FDernierRetrait, FDerniereSonde) >= DelaiSonde();
-    const bool plein = FEnVol.size() > 1 && FOctetsEnVol > BorneEnVolLien() && !sonde;
+    const bool plein = AuDelaDeLaBorne() && !sonde;
     if (FPlein && !plein)
         FRelireTous = true;
     FPlein = plein;

@@ -86,10 +86,12 @@
 //     The orders of a client gone weigh nothing (they may never be worked
 //     on) and keep their place; those kept `DelaiReponseAttendue` let go; a
 //     lost or remade link (`LienPerdu`) lets all go. When nothing came back
-//     for the probe's delay (twice the time the main server took for an
-//     answer lately, twice `DelaiEnVolLien` at least) since the last answer
-//     or probe, one more order goes: ignored orders do not shut the link,
-//     and a main server that answers, however slowly, is not probed.
+//     for the probe's delay since the last answer or probe, one more order
+//     goes: ignored orders do not shut the link, and a main server that
+//     answers, however slowly, is not probed. The delay: twice the longest
+//     the orders at the main server take as learnt by kind (a kind never
+//     answered: the longest any took) or an answer took lately, twice
+//     `DelaiEnVolLien` at least, and twice as long per probe unanswered.
 //     An answer names its client, not its order: it is taken for the
 //     client's oldest, so an order skipped before an answered one stops
 //     counting one `DelaiOubli` later than in 7 at most.
@@ -305,6 +307,8 @@ private:
         uint64_t Classe;
         int64_t Lien;
         bool Sonde; // went past the bound
+        // The main server's time for it, as learnt of its kind.
+        TInstant Duree = 0;
     };
 
     // What its mark weighs: its queue, its answers on their way, those awaited.
@@ -325,6 +329,8 @@ private:
     void RetirerEnVol(size_t ANombre, TInstant AMaintenant, bool AReponse);
     void Apprendre(uint64_t AClasse, int64_t ATaille);
     TInstant DelaiSonde() const;
+    // Past what the main server retires in DelaiEnVolLien (8).
+    bool AuDelaDeLaBorne() const;
     void MettreAJourTenant(TIdent AIdent, const TConnexion& AConnexion);
     void Reevaluer(TIdent AIdent);
     TInstant FenetreDe(const TConnexion& AConnexion, bool AEmission) const;
@@ -345,6 +351,9 @@ private:
     // An answer's size by the kind of its order, as learnt; a bounded table
     // (a kind past it stays unknown), and the largest answer seen.
     std::unordered_map<uint64_t, int64_t> FClasses;
+    // The main server's time for an order, by kind (0: those of none), and
+    // the longest of all (what an order of a kind never answered counts).
+    std::unordered_map<uint64_t, TInstant> FDureesClasses;
     static constexpr size_t ClassesMax = 1024;
     int64_t FReponseMax = 0;
     int64_t FTenus = 0;
@@ -366,8 +375,9 @@ private:
     TInstant FDerniereSonde = 0;
     // Probes at the main server, unanswered, their clients still here.
     int FSondes = 0;
-    // How long the main server took for an answer lately.
+    // How long the main server took for an answer lately, and at most.
     TInstant FDureeReponse = 0;
+    TInstant FDureeMax = 0;
     // What the main server read per second, measured over the time orders
     // waited for it (since FOccupeDepuis, and FOccupeCumul before, in which
     // it retired FDebitRetires).
