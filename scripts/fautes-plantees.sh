@@ -113,7 +113,12 @@ planter() { # index
         if ($1 != "mix" && !($3 in p)) p[$3] = $1
         if ($1 == "mix" && !($3 in m)) m[$3] = "mix seed " $2 }
       END { for (k in n) printf "%s:%d(%s) ", k, n[k], (k in p) ? p[k] : m[k] }')
-    echo "caught $nouveaux $premier" >"$d/verdict"
+    # A named scenario tells which rule; a mix alone may be chance.
+    if comm -13 "$tmp/fautes/base/echecs" "$d/echecs" | grep -qv '^mix|'; then
+      echo "caught $nouveaux $premier" >"$d/verdict"
+    else
+      echo "caught-by-mixes-only $nouveaux $premier" >"$d/verdict"
+    fi
   else
     echo "MISSED" >"$d/verdict"
   fi
@@ -137,12 +142,17 @@ echo "Planted faults in PolitiqueFlux.cpp, simulation_flux run on the named scen
 echo "Baseline (the policy as it is): $(wc -l <"$tmp/fautes/base/echecs") scenario|seed|promise breaches."
 printf '%-30s %s\n' "fault" "verdict: new breaches (promise:count(first scenario/seed))"
 manquees=0
+melanges=0
 for i in "${indices[@]}"; do
   nom=${fautes[$i]}
   v=$(cat "$tmp/fautes/$nom/verdict")
   printf '%-30s %s\n' "$nom" "$v"
-  case "$v" in caught*) ;; *) manquees=$((manquees + 1)) ;; esac
+  case "$v" in
+    caught-by-mixes-only*) melanges=$((melanges + 1)) ;;
+    caught*) ;;
+    *) manquees=$((manquees + 1)) ;;
+  esac
 done
 echo "letters: M memory, S service, L link bound, X cuts, V visits, F forgetting"
-echo "$((${#indices[@]} - manquees)) of ${#indices[@]} caught"
+echo "$((${#indices[@]} - manquees)) of ${#indices[@]} caught, $melanges of them by seeded mixes only"
 [ "$manquees" -eq 0 ]
