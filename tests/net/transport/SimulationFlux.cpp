@@ -34,6 +34,46 @@ const char* NomGenre(TGenre AGenre)
     return "?";
 }
 
+// An order carried, with its kind, its client's ident at the main
+// server, and whether it is an exchange of its arrival (identification,
+// authentication, login), where the policy takes them.
+template <class TP>
+static void DireOrdre(TP& APolitique, TPolitique::TIdent AIdent, int64_t AOctets, TInstant AMaintenant,
+                      uint64_t AClasse, int64_t ALien, bool AAccueil)
+{
+    if constexpr (requires { APolitique.OrdrePorte(AIdent, AOctets, true, AMaintenant, AClasse, ALien, AAccueil); })
+        APolitique.OrdrePorte(AIdent, AOctets, true, AMaintenant, AClasse, ALien, AAccueil);
+    else if constexpr (requires { APolitique.OrdrePorte(AIdent, AOctets, true, AMaintenant, AClasse, ALien); })
+        APolitique.OrdrePorte(AIdent, AOctets, true, AMaintenant, AClasse, ALien);
+    else
+        APolitique.OrdrePorte(AIdent, AOctets, true, AMaintenant);
+}
+
+// Logged in, as the relay tells once the main server grants a login.
+template <class TP>
+static void DireLogue(TP& APolitique, TPolitique::TIdent AIdent)
+{
+    if constexpr (requires { APolitique.Loguer(AIdent); })
+        APolitique.Loguer(AIdent);
+}
+
+// The kinds of a good client's arrival: identification, authentication,
+// login (then its orders, kind 4).
+static bool Accueil(TGenre AGenre, uint64_t AClasse)
+{
+    return Servi(AGenre) && AClasse % 1000 >= 1 && AClasse % 1000 <= 3;
+}
+
+template <class TP>
+static void DireReponseSansClient(TP& APolitique, TPolitique::TIdent AIdent, int64_t ALien, int64_t ATaille,
+                                  TInstant AMaintenant)
+{
+    if constexpr (requires { APolitique.ReponseSansClient(ALien, ATaille, AMaintenant); })
+        APolitique.ReponseSansClient(ALien, ATaille, AMaintenant);
+    else
+        APolitique.ReponseRecue(AIdent, ATaille, AMaintenant);
+}
+
 TSimulation::TSimulation(const TScenario& AScenario) : S(AScenario), P(AScenario.Reglages), Alea(AScenario.Graine)
 {
     R.Nom = S.Nom;
@@ -184,6 +224,10 @@ void TSimulation::Arrivees()
             }
         } else {
             Vivants.push_back(i);
+            // The others logged in before their first order (their arrival's
+            // exchanges are not modelled).
+            if (!Servi(c.Genre))
+                DireLogue(P, c.Id);
         }
     }
 }
@@ -480,28 +524,6 @@ void TSimulation::Tourner()
     }
 }
 
-// An order carried, with its kind and its client's ident at the main
-// server where the policy takes them.
-template <class TP>
-static void DireOrdre(TP& APolitique, TPolitique::TIdent AIdent, int64_t AOctets, TInstant AMaintenant,
-                      uint64_t AClasse, int64_t ALien)
-{
-    if constexpr (requires { APolitique.OrdrePorte(AIdent, AOctets, true, AMaintenant, AClasse, ALien); })
-        APolitique.OrdrePorte(AIdent, AOctets, true, AMaintenant, AClasse, ALien);
-    else
-        APolitique.OrdrePorte(AIdent, AOctets, true, AMaintenant);
-}
-
-template <class TP>
-static void DireReponseSansClient(TP& APolitique, TPolitique::TIdent AIdent, int64_t ALien, int64_t ATaille,
-                                  TInstant AMaintenant)
-{
-    if constexpr (requires { APolitique.ReponseSansClient(ALien, ATaille, AMaintenant); })
-        APolitique.ReponseSansClient(ALien, ATaille, AMaintenant);
-    else
-        APolitique.ReponseRecue(AIdent, ATaille, AMaintenant);
-}
-
 double TSimulation::TravailOrdre(const TOrdreLien& o) const
 {
     return double(o.Reste) * 1000.0 / double(S.DebitServeur) + S.TempsOrdre
@@ -521,7 +543,7 @@ void TSimulation::Porter(TClient& c, const TGarde& g)
 {
     const uint64_t seq = ++Sequence;
     Total();
-    DireOrdre(P, c.Id, g.Taille, Maintenant, g.Classe, int64_t(c.Id));
+    DireOrdre(P, c.Id, g.Taille, Maintenant, g.Classe, int64_t(c.Id), Accueil(c.Genre, g.Classe));
     const int i = int(&c - Clients.data());
     // The least the rules count its answer at: its own size, the least an
     // answer counts, and its client's last answer or its kind's (a quarter of
@@ -760,6 +782,9 @@ void TSimulation::Arriver(const TOrdreLien& o)
         if (!c.MesOrdres.empty())
             Repondre(c.MesOrdres.front());
     }
+    // The login granted.
+    if (!c.Ferme && Accueil(c.Genre, o.Classe) && o.Classe % 1000 == 3)
+        DireLogue(P, c.Id);
     c.PlusGrandeRecue = std::max(c.PlusGrandeRecue, o.Reponse);
     c.DerniereRecue = o.Reponse;
     c.Repondu = true;
@@ -1787,10 +1812,10 @@ const std::vector<TEchecConnu>& EchecsConnus()
 {
     // Filled from the runs; a row goes once its fault is mended.
     static const std::vector<TEchecConnu> connus = {
-        {"amplifying answers", "MS",
-         "M: clients holding none are read past the budget and the cap (rules 2 and 4), each drawing an "
+        {"amplifying answers", "M",
+         "clients holding none are read past the budget and the cap (rules 2 and 4), each drawing an "
          "answer as large as its last: six readers of 1-32 MiB answers put 59 MB on the pool against a "
-         "bound of 47 MB; S: the pool codes answers in the order they come, a regular's behind 32 MiB ones"},
+         "bound of 47 MB"},
         {"uploaders, slow main server", "S",
          "newcomers wait for the one slot of unknown size while the budget is nearly spent and 3 MiB "
          "uploads are read at 256 KiB/s"},
