@@ -46,7 +46,7 @@ fautes=(
   "budget-never-spent"         's/(if \(tenus > FReglages\.Budget\)\n\s*)FDepasse = true;/${1}FDepasse = false;/'
   "budget-read-rule-off"       's/if \(FDepasse && tient\)\n\s*return TAttente::Budget;//'
   "first-answer-rule-off"      's/(\s*)return TAttente::PremiereReponse;/${1}(void)0;/'
-  "unknown-max-not-enforced"   's/FInconnues >= PlacesInconnues\(\)/false/; s/if \(nouveaux >= places\)/if (false)/'
+  "unknown-max-not-enforced"   's/FInconnues(Nouveaux)? >= PlacesInconnues\(\)/false/; s/if \(nouveaux >= places\)/if (false)/'
   "read-order-keeps-slot"      's/(a\.Lu = AMaintenant;\n)\s*LibererInconnue\(a\);\n(\s*LibererNouvelle\(a\);\n)?/$1/'
   "answer-size-not-learnt"     's/(void TPolitiqueFlux::Apprendre\(uint64_t AClasse, int64_t ATaille\)\n\{\n)/$1    if (AClasse != 0 || ATaille >= 0)\n        return;\n/'
   "cap-ignored"                's/if \(FPleines && tient\)\n\s*return TAttente::Plafond;//'
