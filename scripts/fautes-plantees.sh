@@ -46,8 +46,8 @@ fautes=(
   "budget-never-spent"         's/(if \(tenus > FReglages\.Budget\)\n\s*)FDepasse = true;/${1}FDepasse = false;/'
   "budget-read-rule-off"       's/if \(FDepasse && tient\)\n\s*return TAttente::Budget;//'
   "first-answer-rule-off"      's/(\s*)return TAttente::PremiereReponse;/${1}(void)0;/'
-  "unknown-max-not-enforced"   's/FInconnues >= PlacesInconnues\(\)/false/; s/if \(nouveaux >= places\)/if (false)/'
-  "read-order-keeps-slot"      's/(a\.Lu = AMaintenant;\n)\s*LibererInconnue\(a\);\n/$1/'
+  "unknown-max-not-enforced"   's/FInconnues(Nouveaux)? >= PlacesInconnues\(\)/false/; s/if \(nouveaux >= places\)/if (false)/'
+  "read-order-keeps-slot"      's/(a\.Lu = AMaintenant;\n)\s*LibererInconnue\(a\);\n(\s*LibererNouvelle\(a\);\n)?/$1/'
   "answer-size-not-learnt"     's/(void TPolitiqueFlux::Apprendre\(uint64_t AClasse, int64_t ATaille\)\n\{\n)/$1    if (AClasse != 0 || ATaille >= 0)\n        return;\n/'
   "cap-ignored"                's/if \(FPleines && tient\)\n\s*return TAttente::Plafond;//'
   "cap-counts-read-orders"     's/const int64_t attendues = FAttendues - FAttenduesLues;/const int64_t attendues = FAttendues;/'
@@ -113,7 +113,12 @@ planter() { # index
         if ($1 != "mix" && !($3 in p)) p[$3] = $1
         if ($1 == "mix" && !($3 in m)) m[$3] = "mix seed " $2 }
       END { for (k in n) printf "%s:%d(%s) ", k, n[k], (k in p) ? p[k] : m[k] }')
-    echo "caught $nouveaux $premier" >"$d/verdict"
+    # A named scenario tells which rule; a mix alone may be chance.
+    if comm -13 "$tmp/fautes/base/echecs" "$d/echecs" | grep -qv '^mix|'; then
+      echo "caught $nouveaux $premier" >"$d/verdict"
+    else
+      echo "caught-by-mixes-only $nouveaux $premier" >"$d/verdict"
+    fi
   else
     echo "MISSED" >"$d/verdict"
   fi
@@ -137,12 +142,17 @@ echo "Planted faults in PolitiqueFlux.cpp, simulation_flux run on the named scen
 echo "Baseline (the policy as it is): $(wc -l <"$tmp/fautes/base/echecs") scenario|seed|promise breaches."
 printf '%-30s %s\n' "fault" "verdict: new breaches (promise:count(first scenario/seed))"
 manquees=0
+melanges=0
 for i in "${indices[@]}"; do
   nom=${fautes[$i]}
   v=$(cat "$tmp/fautes/$nom/verdict")
   printf '%-30s %s\n' "$nom" "$v"
-  case "$v" in caught*) ;; *) manquees=$((manquees + 1)) ;; esac
+  case "$v" in
+    caught-by-mixes-only*) melanges=$((melanges + 1)) ;;
+    caught*) ;;
+    *) manquees=$((manquees + 1)) ;;
+  esac
 done
 echo "letters: M memory, S service, L link bound, X cuts, V visits, F forgetting"
-echo "$((${#indices[@]} - manquees)) of ${#indices[@]} caught"
+echo "$((${#indices[@]} - manquees)) of ${#indices[@]} caught, $melanges of them by seeded mixes only"
 [ "$manquees" -eq 0 ]

@@ -191,7 +191,7 @@ void TKorServeurRelais::Monter(uint32_t AOrdreId, int32_t AIdentLocal, const uin
     FPartenaire->CommunicationTcp()->EnvoyerOrdreRecord({identServeur, TypeGenreEchange::GE_Unique}, AOrdreId,
                                                         AParametre, ATaille);
     // A newcomer's exchange goes through the flow policy like any order.
-    GetCommunicationTcpServeur()->NoterOrdrePorte(AIdentLocal, ATaille, true, ClasseOrdre(AOrdreId));
+    GetCommunicationTcpServeur()->NoterOrdrePorte(AIdentLocal, ATaille, true, ClasseOrdre(AOrdreId), true);
 }
 
 void TKorServeurRelais::NoterLienPerdu()
@@ -227,7 +227,7 @@ bool TKorServeurRelais::TraiterDemandeLogin(const sockaddr_in&, const TypeInfosE
         FPartenaire->SetIdentProfilServeur(GetIdentProfilServeur());
         FPartenaire->DemanderLogin(identServeur, demande.Statut);
         GetCommunicationTcpServeur()->NoterOrdrePorte(AInfosEchange.IdentConnexion, ATaille, true,
-                                                      ClasseOrdre(uint32_t(CM_DEMANDER_LOGIN)));
+                                                      ClasseOrdre(uint32_t(CM_DEMANDER_LOGIN)), true);
     }
     return true;
 }
@@ -549,6 +549,8 @@ void TKorClientRelais::RetransmettreReponse(uint32_t AOrdreId, int32_t AIdentSer
         FPartenaire->RepondreLogin(c.IdentConnexion, r.Statut, r.Resultat);
         c.Statut = r.Statut;
         ecoute->ModifierClientConnecteAvecNotifications(n, c, EstStatutAccorde(r.Statut));
+        if (EstStatutAccorde(r.Statut))
+            ecoute->NoterLogue(c.IdentConnexion);
     }
 }
 

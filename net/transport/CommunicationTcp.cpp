@@ -1458,14 +1458,14 @@ void TCommunicationTcp::SuivreFileConnexion(QTcpSocket* ASocket, int64_t ATaille
 
 
 void TCommunicationTcp::OrdrePorte(QTcpSocket* ASocket, int64_t AOctets, bool AReponse, uint64_t AClasse,
-                                   int64_t ALien)
+                                   int64_t ALien, bool AAccueil)
 {
     if (FSeuilHautEmissionConnexion <= 0 || !ASocket)
         return;
     TConnexionTcp* c = Connexion(ASocket);
     if (!c)
         return;
-    Politique().OrdrePorte(c->Ident, AOctets, AReponse, MaintenantMs(), AClasse, ALien);
+    Politique().OrdrePorte(c->Ident, AOctets, AReponse, MaintenantMs(), AClasse, ALien, AAccueil);
     DemarrerSurveillance();
     ReevaluerFileConnexion(ASocket);
 }
@@ -1485,6 +1485,13 @@ void TCommunicationTcp::ReponseSansClient(int64_t ALien, int64_t ATaille)
         return;
     Politique().ReponseSansClient(ALien, ATaille, MaintenantMs());
     AppliquerPolitique();
+}
+
+void TCommunicationTcp::Loguer(QTcpSocket* ASocket)
+{
+    const TConnexionTcp* c = Connexion(ASocket);
+    if (c && FPolitique && FSeuilHautEmissionConnexion > 0)
+        Politique().Loguer(c->Ident);
 }
 
 void TCommunicationTcp::LienPerdu()

@@ -179,12 +179,16 @@ class TCommunicationTcp : public TCommunicationIp {
     // asks for an answer or not: the policy (PolitiqueFlux.h) counts the
     // answer against the connection's mark before it comes, and the order
     // at the main server until it is known read. AClasse names its kind (0:
-    // none), ALien its client's ident at the main server.
-    void OrdrePorte(QTcpSocket* ASocket, int64_t AOctets, bool AReponse, uint64_t AClasse = 0, int64_t ALien = 0);
+    // none), ALien its client's ident at the main server; AAccueil: an
+    // exchange of its arrival (identification, authentication, login).
+    void OrdrePorte(QTcpSocket* ASocket, int64_t AOctets, bool AReponse, uint64_t AClasse = 0, int64_t ALien = 0,
+                    bool AAccueil = false);
     // An answer for a client gone, by its ident at the main server; the link
     // lost or made again: the policy's count of what was at the main server.
     void ReponseSansClient(int64_t ALien, int64_t ATaille);
     void LienPerdu();
+    // Logged in: its next orders are its own (the policy's newcomers).
+    void Loguer(QTcpSocket* ASocket);
     void AttendreReponse(QTcpSocket* ASocket, int64_t AOctets) { OrdrePorte(ASocket, AOctets, true); }
     // An answer for it came down the link, ATaille bytes.
     void ReponseArrivee(QTcpSocket* ASocket, int64_t ATaille = 0);

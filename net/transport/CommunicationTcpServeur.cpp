@@ -457,12 +457,12 @@ bool TCommunicationTcpServeur::TrouverClientConnecte(int32_t AIdent, Cardinal& A
 }
 
 void TCommunicationTcpServeur::NoterOrdrePorte(int32_t AIdentConnexion, int64_t AOctets, bool AReponse,
-                                               uint64_t AClasse)
+                                               uint64_t AClasse, bool AAccueil)
 {
     Cardinal n = 0;
     TypeClientIP c;
     if (TrouverClientConnecte(AIdentConnexion, n, c) && c.SocketClient)
-        OrdrePorte(c.SocketClient, AOctets, AReponse, AClasse, c.IdentConnexionServeur);
+        OrdrePorte(c.SocketClient, AOctets, AReponse, AClasse, c.IdentConnexionServeur, AAccueil);
 }
 
 void TCommunicationTcpServeur::NoterReponseRecue(int32_t AIdentConnexion, int64_t AOctets)
@@ -475,6 +475,14 @@ void TCommunicationTcpServeur::NoterReponseRecue(int32_t AIdentConnexion, int64_
         ReponseArrivee(c.SocketClient, AOctets);
     else
         ReponseSansClient(c.IdentConnexionServeur, AOctets);
+}
+
+void TCommunicationTcpServeur::NoterLogue(int32_t AIdentConnexion)
+{
+    Cardinal n = 0;
+    TypeClientIP c;
+    if (TrouverClientConnecte(AIdentConnexion, n, c) && c.SocketClient)
+        Loguer(c.SocketClient);
 }
 
 bool TCommunicationTcpServeur::TrouverParentClientConnecte(int32_t AIdent, Cardinal& ANumero,

@@ -96,12 +96,14 @@ class TCommunicationTcpServeur : public TCommunicationTcp {
     void AjouterClientAContacter(const TypeDefClientAContacter& AClient);
     // An order of client AIdentConnexion of AOctets carried up the link,
     // whose answer comes back to it or not (OrdrePorte), of kind AClasse (0:
-    // none), and an answer's arrival (its size); one for a client gone, by
-    // its ident at the main server.
-    void NoterOrdrePorte(int32_t AIdentConnexion, int64_t AOctets, bool AReponse, uint64_t AClasse = 0);
+    // none), an exchange of its arrival or not, and an answer's arrival (its
+    // size); one for a client gone, by its ident at the main server.
+    void NoterOrdrePorte(int32_t AIdentConnexion, int64_t AOctets, bool AReponse, uint64_t AClasse = 0,
+                         bool AAccueil = false);
     void NoterReponseAttendue(int32_t AIdentConnexion, int64_t AOctets) { NoterOrdrePorte(AIdentConnexion, AOctets, true); }
     void NoterReponseRecue(int32_t AIdentConnexion, int64_t AOctets = 0);
     void NoterReponseSansClient(int32_t AIdentConnexionServeur, int64_t AOctets) { ReponseSansClient(AIdentConnexionServeur, AOctets); }
+    void NoterLogue(int32_t AIdentConnexion);
 
     // Orders sent by the server.
     void EnvoyerIdentConnexion(int32_t AIdentConnexion, int32_t AIdentLocal, int32_t AIdentFinal,

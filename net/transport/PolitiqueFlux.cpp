@@ -159,18 +159,24 @@ void TPolitiqueFlux::AjouterAttendues(TConnexion& AConnexion, int64_t ADelta)
 void TPolitiqueFlux::LibererInconnue(TAttendue& AAttendue)
 {
     // Its slot for an answer of unknown size is free.
-    if (!std::exchange(AAttendue.Inconnue, false))
-        return;
-    if (std::exchange(AAttendue.Nouvelle, false) && FInconnuesNouveaux > 0)
-        --FInconnuesNouveaux;
-    if (FInconnues > 0 && --FInconnues < FReglages.InconnuesMax)
+    if (std::exchange(AAttendue.Inconnue, false) && FInconnues > 0 && --FInconnues < FReglages.InconnuesMax)
         FRelireTous = true;
+}
+
+void TPolitiqueFlux::LibererNouvelle(TAttendue& AAttendue)
+{
+    // Its newcomer's slot is free.
+    if (std::exchange(AAttendue.Nouvelle, false) && FInconnuesNouveaux > 0) {
+        --FInconnuesNouveaux;
+        FRelireTous = true;
+    }
 }
 
 void TPolitiqueFlux::RetirerAttendue(TConnexion& AConnexion, size_t AIndex)
 {
     const TAttendue& a = AConnexion.Reponses[AIndex];
     LibererInconnue(AConnexion.Reponses[AIndex]);
+    LibererNouvelle(AConnexion.Reponses[AIndex]);
     if (a.Lu >= 0) {
         AConnexion.OctetsLus -= a.Octets;
         FAttenduesLues -= a.Octets;
@@ -186,7 +192,7 @@ void TPolitiqueFlux::OublierAttendues(TConnexion& AConnexion)
 }
 
 void TPolitiqueFlux::OrdrePorte(TIdent AIdent, int64_t AOctets, bool AReponse, TInstant AMaintenant,
-                                uint64_t AClasse, int64_t ALien)
+                                uint64_t AClasse, int64_t ALien, bool AAccueil)
 {
     TConnexion* c = Trouver(AIdent);
     const uint64_t sequence = ++FSequence;
@@ -201,17 +207,20 @@ void TPolitiqueFlux::OrdrePorte(TIdent AIdent, int64_t AOctets, bool AReponse, T
         FDerniereSonde = AMaintenant;
         ++FSondes;
     }
-    // Its answer's size: its kind's as learnt; without a kind, its client's
-    // last; else unknown, counted as the largest seen (a quarter of the mark
-    // at least).
+    // Its answer's size: its kind's as learnt (its client's own if larger);
+    // of no kind, its client's; unknown before its kind's first answer, or
+    // of no kind its client's, counted as the largest seen (a quarter of the
+    // mark at least). A client's first orders (not those of its arrival)
+    // take a newcomer's slot whatever their kind: its parameters may draw
+    // any size.
     const bool attendue = c && AReponse && FReglages.SeuilHaut > 0;
     int64_t estimee = 0;
     bool inconnue = false;
     if (attendue) {
-        if (const int64_t connue = TailleClasse(AClasse); AClasse != 0 && connue >= 0) {
-            estimee = connue;
-        } else if (AClasse == 0 && c->ReponseVue) {
-            estimee = c->ReponseConnue;
+        const int64_t connue = AClasse != 0 ? TailleClasse(AClasse) : -1;
+        const int64_t duClient = c->ReponseVue && !AAccueil ? c->ReponseConnue : -1;
+        if (AClasse != 0 ? connue >= 0 : duClient >= 0) {
+            estimee = std::max(connue, duClient);
         } else {
             estimee = PoidsInconnue();
             inconnue = true;
@@ -220,7 +229,8 @@ void TPolitiqueFlux::OrdrePorte(TIdent AIdent, int64_t AOctets, bool AReponse, T
     const int64_t octets = !attendue ? 0 : std::max({AOctets, FReglages.ReponseAttendueMin, estimee});
     // The main server's work for it: reading the order, and making its answer.
     FEnVol.push_back(
-        {AIdent, std::max<int64_t>(AOctets, 1) + octets, AReponse, sequence, AMaintenant, AClasse, ALien, sonde});
+        {AIdent, std::max<int64_t>(AOctets, 1) + octets, AReponse, sequence, AMaintenant, AClasse, ALien, sonde,
+         AAccueil});
     FOctetsEnVol += FEnVol.back().Octets;
     // Its time at the main server: its kind's as learnt, else the longest
     // an answer took.
@@ -230,13 +240,14 @@ void TPolitiqueFlux::OrdrePorte(TIdent AIdent, int64_t AOctets, bool AReponse, T
         return;
     c->Reponses.push_back({octets, AMaintenant, sequence});
     c->Reponses.back().Classe = AClasse;
+    c->Reponses.back().Accueil = AAccueil;
     if (inconnue) {
         c->Reponses.back().Inconnue = true;
         ++FInconnues;
-        if (!c->ReponseVue) {
-            c->Reponses.back().Nouvelle = true;
-            ++FInconnuesNouveaux;
-        }
+    }
+    if (!c->ReponseVue && !AAccueil) {
+        c->Reponses.back().Nouvelle = true;
+        ++FInconnuesNouveaux;
     }
     AjouterAttendues(*c, octets);
     // Counted against its mark before it comes.
@@ -281,10 +292,12 @@ void TPolitiqueFlux::ReponseRecue(TIdent AIdent, int64_t ATaille, TInstant AMain
         trouvee = FEnVol[tete].Ident == AIdent;
     uint64_t sequence = 0;
     uint64_t classe = 0;
+    bool accueil = false;
     if (trouvee) {
         --tete;
         sequence = FEnVol[tete].Sequence;
         classe = FEnVol[tete].Classe;
+        accueil = FEnVol[tete].Accueil;
         // The main server's time for it: since it went, or since the answer
         // before (the latest ones weigh most).
         const TInstant duree = AMaintenant - std::max(FDernierRetrait, FEnVol[tete].Depuis);
@@ -310,21 +323,38 @@ void TPolitiqueFlux::ReponseRecue(TIdent AIdent, int64_t ATaille, TInstant AMain
     if (k == c->Reponses.size() && !c->Reponses.empty())
         k = 0;
     if (k < c->Reponses.size()) {
-        if (!trouvee)
+        if (!trouvee) {
             classe = c->Reponses[k].Classe;
+            accueil = c->Reponses[k].Accueil;
+        }
         RetirerAttendue(*c, k);
     }
     Apprendre(classe, ATaille);
-    // Its client's the same way (what its orders of no kind count at).
+    if (c->Retenue && Marque(*c) <= FReglages.SeuilHaut / 2)
+        c->Retenue = false;
+    if (accueil) {
+        // Its kind is known now, its client not.
+        for (TAttendue& a : c->Reponses)
+            if (a.Accueil && a.Classe == classe)
+                LibererInconnue(a);
+        MettreAJourActive(AIdent, *c);
+        EvaluerPlafond();
+        Reevaluer(AIdent);
+        return;
+    }
+    // Its client's the same way (what its orders count at, at least).
     c->ReponseConnue = c->ReponseVue ? std::max(ATaille, c->ReponseConnue - c->ReponseConnue / 8) : ATaille;
     c->ReponseVue = true;
-    // Those still awaited of that kind (or of none) count as unknown no more,
-    // and at least as much as the one that came.
-    for (TAttendue& a : c->Reponses)
-        if (a.Classe == 0 || a.Classe == classe)
+    // Those still awaited whose kind is known (or of none, or of that kind)
+    // count as unknown no more, those of its kind (or of none) at least as
+    // much as the one that came.
+    for (TAttendue& a : c->Reponses) {
+        LibererNouvelle(a);
+        if (!a.Accueil && (a.Classe == 0 || a.Classe == classe))
             LibererInconnue(a);
+    }
     for (TAttendue& a : c->Reponses)
-        if ((a.Classe == 0 || a.Classe == classe) && a.Octets < ATaille) {
+        if (!a.Accueil && (a.Classe == 0 || a.Classe == classe) && a.Octets < ATaille) {
             if (a.Lu >= 0) {
                 c->OctetsLus += ATaille - a.Octets;
                 FAttenduesLues += ATaille - a.Octets;
@@ -337,6 +367,12 @@ void TPolitiqueFlux::ReponseRecue(TIdent AIdent, int64_t ATaille, TInstant AMain
     MettreAJourActive(AIdent, *c);
     EvaluerPlafond();
     Reevaluer(AIdent);
+}
+
+void TPolitiqueFlux::Loguer(TIdent AIdent)
+{
+    if (TConnexion* c = Trouver(AIdent))
+        c->Logue = true;
 }
 
 void TPolitiqueFlux::ReponseSansClient(int64_t ALien, int64_t ATaille, TInstant AMaintenant)
@@ -370,6 +406,7 @@ void TPolitiqueFlux::RetirerEnVol(size_t ANombre, TInstant AMaintenant, bool ARe
                         // one back meanwhile, its client included.
                         a.Lu = AMaintenant;
                         LibererInconnue(a);
+                        LibererNouvelle(a);
                         c->OctetsLus += a.Octets;
                         FAttenduesLues += a.Octets;
                         Reevaluer(e.Ident);
@@ -505,7 +542,7 @@ TPolitiqueFlux::TAttente TPolitiqueFlux::Cause(const TConnexion& AConnexion) con
     // Its first answer awaited, its order not known read (once read, a main
     // server answering in order will not answer it later).
     if (std::any_of(AConnexion.Reponses.begin(), AConnexion.Reponses.end(),
-                    [](const TAttendue& a) { return a.Inconnue; }))
+                    [](const TAttendue& a) { return a.Inconnue || a.Nouvelle; }))
         return TAttente::PremiereReponse;
     const bool tient = AConnexion.Tenu.File + AConnexion.Tenu.Sortant > 0
         || AConnexion.OctetsReponses - AConnexion.OctetsLus > 0;
@@ -519,7 +556,7 @@ TPolitiqueFlux::TAttente TPolitiqueFlux::Cause(const TConnexion& AConnexion) con
     // Answers of unknown size: a few at a time for the whole relay, one once
     // the budget, the cap or the link is full (a crowd's first orders would
     // take every turn ahead of those whose answers are known).
-    if (!AConnexion.ReponseVue && FInconnuesNouveaux >= PlacesInconnues())
+    if (AConnexion.Logue && !AConnexion.ReponseVue && FInconnuesNouveaux >= PlacesInconnues())
         return TAttente::Nouveau;
     return TAttente::Aucune;
 }
@@ -554,6 +591,7 @@ std::vector<TPolitiqueFlux::TIdent> TPolitiqueFlux::PrendreRelectures(TInstant)
     struct TFin {
         TIdent Ident;
         bool Nouveau;
+        bool Place; // waits for a newcomer's slot
         TInstant Depuis;
     };
     std::vector<TFin> fins;
@@ -561,7 +599,7 @@ std::vector<TPolitiqueFlux::TIdent> TPolitiqueFlux::PrendreRelectures(TInstant)
         const TConnexion* c = Trouver(i);
         if (!c || c->Attente == TAttente::Aucune || c->Attente == TAttente::Coupee || Cause(*c) != TAttente::Aucune)
             return;
-        fins.push_back({i, !c->ReponseVue, c->AttenteDepuis});
+        fins.push_back({i, !c->ReponseVue, c->Logue && !c->ReponseVue, c->AttenteDepuis});
     };
     // Something that holds everyone back changed: every wait is looked at;
     // else only those of the connections whose own part changed.
@@ -591,7 +629,7 @@ std::vector<TPolitiqueFlux::TIdent> TPolitiqueFlux::PrendreRelectures(TInstant)
     size_t nouveaux = FInconnuesNouveaux;
     for (const TFin& f : fins) {
         TConnexion& c = FConnexions.at(f.Ident);
-        if (f.Nouveau) {
+        if (f.Place) {
             if (nouveaux >= places)
                 continue;
             ++nouveaux;
@@ -611,9 +649,9 @@ std::vector<TPolitiqueFlux::TIdent> TPolitiqueFlux::PrendreRelectures(TInstant)
 size_t TPolitiqueFlux::PlacesInconnues() const
 {
     // As many as the budget's room takes at the largest answer seen, one at
-    // least; one once the budget or the cap is full. (A full link does not
-    // count here: the orders read wait in the relay, newcomers first.)
-    if (FDepasse || FPleines)
+    // least; one once the budget is spent. (A full link does not count here:
+    // the orders read wait in the relay, newcomers first.)
+    if (FDepasse)
         return 1;
     const int64_t place = FReglages.Budget - Tenus() - (FAttendues - FAttenduesLues);
     const int64_t poids = std::max<int64_t>(PoidsInconnue(), 1);

@@ -26,17 +26,20 @@
 //  3. Answers of unknown size: an answer's size is learnt by the kind of
 //     its order (`OrdrePorte`'s class: an amplifying kind is known after its
 //     first answer) or, for an order of no kind, by its client's answers:
-//     the latest, or seven eighths of the one before when larger. Unknown, it counts as the largest answer seen (a quarter of
-//     the mark at least), and its client has no other such order on its way
-//     until it is answered or known read. Clients never answered are read
-//     while fewer than `PlacesInconnues` of their such orders are on their
-//     way: as many as the budget's room takes at that size, one at least
-//     and `InconnuesMax` at most, one while the budget is spent or the
-//     answers awaited are past their cap (a full link does not count: what
-//     is read waits in the relay, newcomers first). A crowd's first orders
-//     do not take every turn ahead of clients already served, and the
-//     orders sent before an answer of their kind expect no more than the
-//     budget's room.
+//     the latest, or seven eighths of the one before when larger. Unknown,
+//     it counts as the largest answer seen (a quarter of the mark at least),
+//     and its client has no other such order on its way until it is
+//     answered or known read. A client's own orders before its first
+//     answer (its arrival's exchanges apart: identification,
+//     authentication, login) take a newcomer's slot whatever their kind
+//     (parameters may draw any size), one at a time; logged in (`Loguer`)
+//     and never answered, it is read while fewer than `PlacesInconnues`
+//     such orders are on their way: as many as the budget's room takes at
+//     the largest answer seen, one at least and `InconnuesMax` at most, one
+//     while the budget is spent (a full link does not count: what is read
+//     waits in the relay, newcomers first). A crowd's first orders do not
+//     take every turn ahead of clients already served, and the orders sent
+//     before an answer expect no more than the budget's room.
 //  4. Answers awaited by all count against `PlafondAttendues` (a quarter
 //     of the budget): past it, clients that await some or hold some are not
 //     read until it falls to three quarters; one that read all it was
@@ -203,14 +206,19 @@ public:
     // An order of it carried up the link (AOctets long), which asks for an
     // answer or not; AClasse names its kind (0: none), whose answers are
     // learnt from those seen, and ALien its client at the main server, by
-    // which an answer for it is told once its client is gone.
+    // which an answer for it is told once its client is gone. AAccueil: an
+    // exchange of its arrival (identification, authentication, login),
+    // whose answer tells nothing of what its orders draw.
     void OrdrePorte(TIdent AIdent, int64_t AOctets, bool AReponse, TInstant AMaintenant, uint64_t AClasse = 0,
-                    int64_t ALien = 0);
+                    int64_t ALien = 0, bool AAccueil = false);
     // An answer for it came down the link (ATaille bytes).
     void ReponseRecue(TIdent AIdent, int64_t ATaille, TInstant AMaintenant);
     // An answer for a client gone, by its ident at the main server: the
     // orders before it were read all the same.
     void ReponseSansClient(int64_t ALien, int64_t ATaille, TInstant AMaintenant);
+    // Logged in: its next orders are its own, and before its first answer
+    // it waits for a newcomer's slot (3).
+    void Loguer(TIdent AIdent);
     // The link made again or lost: what was at the main server is gone.
     void LienPerdu(TInstant AMaintenant);
 
@@ -278,6 +286,7 @@ private:
         // Of those, sent by a client never answered (the newcomers' slots).
         bool Nouvelle = false;
         uint64_t Classe = 0;
+        bool Accueil = false;
     };
     struct TConnexion {
         TTenu Tenu;
@@ -287,6 +296,7 @@ private:
         int64_t OctetsLus = 0;
         int64_t ReponseConnue = 0;
         bool ReponseVue = false;
+        bool Logue = false;
         bool Retenue = false;
         bool Coupee = false;
         bool Bloquee = false;
@@ -307,6 +317,7 @@ private:
         uint64_t Classe;
         int64_t Lien;
         bool Sonde; // went past the bound
+        bool Accueil;
         // The main server's time for it, as learnt of its kind.
         TInstant Duree = 0;
     };
@@ -325,6 +336,7 @@ private:
     void AjouterAttendues(TConnexion& AConnexion, int64_t ADelta);
     void RetirerAttendue(TConnexion& AConnexion, size_t AIndex);
     void LibererInconnue(TAttendue& AAttendue);
+    void LibererNouvelle(TAttendue& AAttendue);
     void OublierAttendues(TConnexion& AConnexion);
     void RetirerEnVol(size_t ANombre, TInstant AMaintenant, bool AReponse);
     void Apprendre(uint64_t AClasse, int64_t ATaille);

@@ -852,9 +852,9 @@ TEST(CodecParalleleTcp, AWellBehavedClientIsServedWhileNonReadersFillTheBudget)
     EXPECT_TRUE(serveur.rapports.isEmpty()) << serveur.rapports.join(u'\n').toStdString();
 }
 
-// Newcomers (never answered yet) wait while the budget is spent and an
-// answer of unknown size is on its way: one such answer at a time for the
-// whole relay. Once it has come they are read, though the budget is still
+// Newcomers (logged in, never answered yet) wait while the budget is spent
+// and an answer of unknown size is on its way: one such answer at a time for
+// the whole relay. Once it has come they are read, though the budget is still
 // spent by non-readers that are not cut yet: a crowd of newcomers does not
 // wait for the attack to end.
 TEST(CodecParalleleTcp, NewcomersHeldByTheAwaitedAnswersAreReadOnceTheyCome)
@@ -877,6 +877,7 @@ TEST(CodecParalleleTcp, NewcomersHeldByTheAwaitedAnswersAreReadOnceTheyCome)
     for (int i = 0; i < Nouveaux; ++i) {
         nouveaux.push_back(std::make_unique<ClientEcho>(serveur.Port(), nullptr));
         ASSERT_TRUE(nouveaux.back()->Connecter());
+        serveur.s.NoterLogue(nouveaux.back()->c.IdentConnexionDirecte());
     }
     // The main server owes a large answer: past the cap (a quarter of the
     // budget at most). They come to wait one after the other.

@@ -59,21 +59,31 @@ TEST_F(PolitiqueFlux, ASlowAnswerIsNotProbedBeforeTwiceItsTime)
     EXPECT_TRUE(P.LienPlein(9000 + 6000));
 }
 
-// An amplifying kind is known after its first answer: a newcomer's order of
-// that kind counts at that size, holds its mark, and is no unknown answer.
+// An amplifying kind is known after its first answer: an order of that kind
+// counts at that size and holds its mark. An exchange of a client's arrival
+// says nothing of what its orders draw: its first order still waits for its
+// answer before the next is read.
 TEST_F(PolitiqueFlux, AnAnswersSizeIsLearntByItsKind)
 {
-    Ouvrir({1, 2});
+    Ouvrir({1, 2, 3});
     P.OrdrePorte(1, Kio, true, 0, Classe);
     EXPECT_EQ(P.InconnuesEnVol(), 1u);
     P.ReponseRecue(1, 32 * Mio, 100);
     EXPECT_EQ(P.TailleClasse(Classe), 32 * Mio);
 
-    P.OrdrePorte(2, Kio, true, 200, Classe);
+    P.OrdrePorte(2, Kio, true, 200, Classe + 1);
+    P.ReponseRecue(2, Kio, 300);
+    P.OrdrePorte(2, Kio, true, 400, Classe);
     EXPECT_EQ(P.Attendues(2), 32 * Mio);
     EXPECT_TRUE(P.Retenue(2));
     EXPECT_EQ(P.InconnuesEnVol(), 0u);
-    EXPECT_NE(P.Lire(2, 200), TPolitiqueFlux::TAttente::Aucune);
+    EXPECT_NE(P.Lire(2, 400), TPolitiqueFlux::TAttente::Aucune);
+
+    P.OrdrePorte(3, Kio, true, 500, Classe + 2, 0, true);
+    P.ReponseRecue(3, Kio, 600);
+    EXPECT_EQ(P.Lire(3, 600), TPolitiqueFlux::TAttente::Aucune);
+    P.OrdrePorte(3, Kio, true, 700, Classe + 1);
+    EXPECT_EQ(P.Lire(3, 700), TPolitiqueFlux::TAttente::PremiereReponse);
 }
 
 // A client gone: its orders at the main server weigh nothing, and an answer

@@ -34,6 +34,46 @@ const char* NomGenre(TGenre AGenre)
     return "?";
 }
 
+// An order carried, with its kind, its client's ident at the main
+// server, and whether it is an exchange of its arrival (identification,
+// authentication, login), where the policy takes them.
+template <class TP>
+static void DireOrdre(TP& APolitique, TPolitique::TIdent AIdent, int64_t AOctets, TInstant AMaintenant,
+                      uint64_t AClasse, int64_t ALien, bool AAccueil)
+{
+    if constexpr (requires { APolitique.OrdrePorte(AIdent, AOctets, true, AMaintenant, AClasse, ALien, AAccueil); })
+        APolitique.OrdrePorte(AIdent, AOctets, true, AMaintenant, AClasse, ALien, AAccueil);
+    else if constexpr (requires { APolitique.OrdrePorte(AIdent, AOctets, true, AMaintenant, AClasse, ALien); })
+        APolitique.OrdrePorte(AIdent, AOctets, true, AMaintenant, AClasse, ALien);
+    else
+        APolitique.OrdrePorte(AIdent, AOctets, true, AMaintenant);
+}
+
+// Logged in, as the relay tells once the main server grants a login.
+template <class TP>
+static void DireLogue(TP& APolitique, TPolitique::TIdent AIdent)
+{
+    if constexpr (requires { APolitique.Loguer(AIdent); })
+        APolitique.Loguer(AIdent);
+}
+
+// The kinds of a good client's arrival: identification, authentication,
+// login (then its orders, kind 4).
+static bool Accueil(TGenre AGenre, uint64_t AClasse)
+{
+    return Servi(AGenre) && AClasse % 1000 >= 1 && AClasse % 1000 <= 3;
+}
+
+template <class TP>
+static void DireReponseSansClient(TP& APolitique, TPolitique::TIdent AIdent, int64_t ALien, int64_t ATaille,
+                                  TInstant AMaintenant)
+{
+    if constexpr (requires { APolitique.ReponseSansClient(ALien, ATaille, AMaintenant); })
+        APolitique.ReponseSansClient(ALien, ATaille, AMaintenant);
+    else
+        APolitique.ReponseRecue(AIdent, ATaille, AMaintenant);
+}
+
 TSimulation::TSimulation(const TScenario& AScenario) : S(AScenario), P(AScenario.Reglages), Alea(AScenario.Graine)
 {
     R.Nom = S.Nom;
@@ -184,6 +224,10 @@ void TSimulation::Arrivees()
             }
         } else {
             Vivants.push_back(i);
+            // The others logged in before their first order (their arrival's
+            // exchanges are not modelled).
+            if (!Servi(c.Genre))
+                DireLogue(P, c.Id);
         }
     }
 }
@@ -480,28 +524,6 @@ void TSimulation::Tourner()
     }
 }
 
-// An order carried, with its kind and its client's ident at the main
-// server where the policy takes them.
-template <class TP>
-static void DireOrdre(TP& APolitique, TPolitique::TIdent AIdent, int64_t AOctets, TInstant AMaintenant,
-                      uint64_t AClasse, int64_t ALien)
-{
-    if constexpr (requires { APolitique.OrdrePorte(AIdent, AOctets, true, AMaintenant, AClasse, ALien); })
-        APolitique.OrdrePorte(AIdent, AOctets, true, AMaintenant, AClasse, ALien);
-    else
-        APolitique.OrdrePorte(AIdent, AOctets, true, AMaintenant);
-}
-
-template <class TP>
-static void DireReponseSansClient(TP& APolitique, TPolitique::TIdent AIdent, int64_t ALien, int64_t ATaille,
-                                  TInstant AMaintenant)
-{
-    if constexpr (requires { APolitique.ReponseSansClient(ALien, ATaille, AMaintenant); })
-        APolitique.ReponseSansClient(ALien, ATaille, AMaintenant);
-    else
-        APolitique.ReponseRecue(AIdent, ATaille, AMaintenant);
-}
-
 double TSimulation::TravailOrdre(const TOrdreLien& o) const
 {
     return double(o.Reste) * 1000.0 / double(S.DebitServeur) + S.TempsOrdre
@@ -521,7 +543,7 @@ void TSimulation::Porter(TClient& c, const TGarde& g)
 {
     const uint64_t seq = ++Sequence;
     Total();
-    DireOrdre(P, c.Id, g.Taille, Maintenant, g.Classe, int64_t(c.Id));
+    DireOrdre(P, c.Id, g.Taille, Maintenant, g.Classe, int64_t(c.Id), Accueil(c.Genre, g.Classe));
     const int i = int(&c - Clients.data());
     // The least the rules count its answer at: its own size, the least an
     // answer counts, and its client's last answer or its kind's (a quarter of
@@ -760,6 +782,9 @@ void TSimulation::Arriver(const TOrdreLien& o)
         if (!c.MesOrdres.empty())
             Repondre(c.MesOrdres.front());
     }
+    // The login granted.
+    if (!c.Ferme && Accueil(c.Genre, o.Classe) && o.Classe % 1000 == 3)
+        DireLogue(P, c.Id);
     c.PlusGrandeRecue = std::max(c.PlusGrandeRecue, o.Reponse);
     c.DerniereRecue = o.Reponse;
     c.Repondu = true;
@@ -984,10 +1009,13 @@ bool TSimulation::Garder()
         ProchaineGarde += PeriodeGarde;
     if (!P.Actif())
         return false;
-    const size_t actives = CompterActives();
     const int64_t tenusAvant = ModeleTenus;
     Total();
     const std::vector<TPolitique::TCoupe> coupes = P.Surveiller(Maintenant);
+    // Those holding something, as they were at the look (the cuts are not
+    // applied yet): counted only when the look walked more than a few, or
+    // more than ever.
+    const size_t actives = P.Visitees() > 8 || P.Visitees() > R.VisiteesMax ? CompterActives() : 0;
     if (P.Visitees() > R.VisiteesMax) {
         R.VisiteesMax = P.Visitees();
         R.ActivesAuMax = actives;
@@ -1154,7 +1182,8 @@ size_t TSimulation::CompterActives() const
 // what the model knows:
 //   the budget
 //   + a quarter of it: answers awaited under the cap (rule 4) landing once
-//     it is spent, at their known sizes, and the one order past the cap
+//     it is spent, at their known sizes, and the one answer past the cap
+//     (on its way, or landed and held)
 //   + InconnuesMax answers of unknown size on their way (rule 3), each as
 //     large as the largest of them
 //   + for each client, the most one of its answers exceeds what it was
@@ -1169,31 +1198,37 @@ void TSimulation::Verifier()
     const int64_t tenus = ModeleTenus;
     const int64_t budget = S.Reglages.Budget;
     int64_t ecarts = 0;
-    for (const std::vector<int>* l : {&Vivants, &Passifs})
-        for (int i : *l) {
-            TClient& c = Clients[i];
-            if (c.Ferme)
-                continue;
-            ecarts += std::max<int64_t>({0, c.PlusGrandEnChemin, c.File + c.Sortant > 0 ? c.EcartFile : 0});
-            if (S.Reglages.SeuilHaut > 0 && c.Genre != TGenre::Partiel && c.Genre != TGenre::Inactif) {
-                const int64_t sien = c.File + c.Sortant + c.EnChemin;
-                // Its mark, one order past it and one answer of unknown size,
-                // and what its answers of known kind exceed their count by.
-                const int64_t limite = S.Reglages.SeuilHaut
-                    + 2 * std::max(c.ReponseMax, S.Reglages.ReponseAttendueMin) + c.EcartsEnChemin
-                    + (c.File + c.Sortant > 0 ? c.EcartsFile : 0);
-                const bool trop = sien > limite;
-                if (trop && !c.SignaleMarque) {
-                    std::ostringstream m;
-                    m << NomGenre(c.Genre) << " #" << c.Id << " has " << sien << " bytes of answers (queue " << c.File
-                      << ", pool " << c.Sortant << ", on their way " << c.EnChemin << "), past its mark, two of its largest answers and what they exceed their count by ("
-                      << limite << ")" << Etat(c);
-                    Echec(TPromesse::Memoire, m.str());
-                }
-                c.SignaleMarque = trop;
-            }
+    // The one answer past the cap, on its way or landed.
+    int64_t plusGrande = 0;
+    // Only the living hold answers (a partial frame or an idle one none).
+    for (int i : Vivants) {
+        TClient& c = Clients[i];
+        if (c.Ferme)
+            continue;
+        VerifierOubli(c);
+        const int64_t sien = c.File + c.Sortant + c.EnChemin;
+        if (sien == 0 && !c.SignaleMarque)
+            continue;
+        plusGrande = std::max(plusGrande, std::min(c.File + c.Sortant, c.PlusGrandeRecue));
+        ecarts += std::max<int64_t>({0, c.PlusGrandEnChemin, c.File + c.Sortant > 0 ? c.EcartFile : 0});
+        if (S.Reglages.SeuilHaut <= 0)
+            continue;
+        // Its mark, one order past it and one answer of unknown size, and
+        // what its answers of known kind exceed their count by.
+        const int64_t limite = S.Reglages.SeuilHaut + 2 * std::max(c.ReponseMax, S.Reglages.ReponseAttendueMin)
+            + c.EcartsEnChemin + (c.File + c.Sortant > 0 ? c.EcartsFile : 0);
+        const bool trop = sien > limite;
+        if (trop && !c.SignaleMarque) {
+            std::ostringstream m;
+            m << NomGenre(c.Genre) << " #" << c.Id << " has " << sien << " bytes of answers (queue " << c.File
+              << ", pool " << c.Sortant << ", on their way " << c.EnChemin
+              << "), past its mark, two of its largest answers and what they exceed their count by (" << limite
+              << ")" << Etat(c);
+            Echec(TPromesse::Memoire, m.str());
         }
-    int64_t inconnue = 0, plusGrande = 0;
+        c.SignaleMarque = trop;
+    }
+    int64_t inconnue = 0;
     auto voir = [&](const TOrdreLien& o) {
         if (o.Ignoree)
             return;
@@ -1217,7 +1252,18 @@ void TSimulation::Verifier()
         std::ostringstream m;
         m << "holds " << tenus << " bytes, past the bound " << borne << " (budget " << budget << ", largest answer "
           << plusGrande << ", of unknown size " << inconnue << ", answers past their count " << ecarts
-          << ", read and admitted " << ModeleLuAdmis << ", the link's queue " << OctetsFileLien << ")";
+          << ", read and admitted " << ModeleLuAdmis << ", the link's queue " << OctetsFileLien << "); largest:";
+        std::vector<std::pair<int64_t, int>> gros;
+        for (const std::vector<int>* l : {&Vivants, &Passifs})
+            for (int i : *l)
+                if (!Clients[i].Ferme && Clients[i].DitTotal > 0)
+                    gros.push_back({Clients[i].DitTotal, i});
+        std::sort(gros.rbegin(), gros.rend());
+        for (size_t k = 0; k < std::min<size_t>(3, gros.size()); ++k) {
+            const TClient& c = Clients[gros[k].second];
+            m << " " << NomGenre(c.Genre) << " #" << c.Id << " " << c.DitTotal << " (queue " << c.File << ", pool "
+              << c.Sortant << ", still since " << (c.File > 0 ? c.ImmobileDepuis : -1) << ")";
+        }
         Echec(TPromesse::Memoire, m.str());
     }
     MemoireSignalee = tenus > borne;
@@ -1229,42 +1275,44 @@ void TSimulation::Verifier()
         Echec(TPromesse::Oubli, m.str());
     }
     EnVolSignale = P.EnVolLien() > SommeLigne;
-    for (int i : Vivants) {
-        TClient& c = Clients[i];
-        if (c.Ferme)
-            continue;
-        // Once seen at zero with none awaited, only an order carried makes
-        // it count again.
-        const int64_t attendues = c.PeutAttendre ? P.Attendues(c.Id) : 0;
-        if (c.Attendus == 0 && attendues == 0)
-            c.PeutAttendre = false;
-        // How long its awaited answers outlived DelaiOubli, for the report.
-        if (c.AttendusStricts == 0 && attendues > 0) {
-            if (c.RetardDepuis < 0)
-                c.RetardDepuis = Maintenant;
-            R.OubliMax = std::max(R.OubliMax, Maintenant - c.RetardDepuis);
-        } else {
-            c.RetardDepuis = -1;
-        }
-        // An answer names its client, not its order: one that comes for a
-        // later order is taken for the oldest, and a skipped order's count
-        // goes once its place in the line is passed, a DelaiOubli later.
-        if (c.Attendus == 0 && c.PeutAttendre) {
-            if (c.TropDepuis < 0)
-                c.TropDepuis = Maintenant;
-        } else {
-            c.TropDepuis = -1;
-        }
-        const bool enTrop = c.TropDepuis >= 0
-            && Maintenant - c.TropDepuis > 2 * S.Reglages.DelaiOubli + PeriodeGarde + 2 * S.Pas;
-        if (enTrop && !c.SignaleOubli) {
-            std::ostringstream m;
-            m << NomGenre(c.Genre) << " #" << c.Id << ": " << P.Attendues(c.Id)
-              << " bytes still awaited, none of its orders is still awaited" << Etat(c);
-            Echec(TPromesse::Oubli, m.str());
-        }
-        c.SignaleOubli = enTrop;
+}
+
+// Its awaited answers, as the policy counts them, against the reference's.
+void TSimulation::VerifierOubli(TClient& c)
+{
+    if (!c.PeutAttendre && c.RetardDepuis < 0 && c.TropDepuis < 0 && !c.SignaleOubli)
+        return;
+    // Once seen at zero with none awaited, only an order carried makes
+    // it count again.
+    const int64_t attendues = c.PeutAttendre ? P.Attendues(c.Id) : 0;
+    if (c.Attendus == 0 && attendues == 0)
+        c.PeutAttendre = false;
+    // How long its awaited answers outlived DelaiOubli, for the report.
+    if (c.AttendusStricts == 0 && attendues > 0) {
+        if (c.RetardDepuis < 0)
+            c.RetardDepuis = Maintenant;
+        R.OubliMax = std::max(R.OubliMax, Maintenant - c.RetardDepuis);
+    } else {
+        c.RetardDepuis = -1;
     }
+    // An answer names its client, not its order: one that comes for a
+    // later order is taken for the oldest, and a skipped order's count
+    // goes once its place in the line is passed, a DelaiOubli later.
+    if (c.Attendus == 0 && c.PeutAttendre) {
+        if (c.TropDepuis < 0)
+            c.TropDepuis = Maintenant;
+    } else {
+        c.TropDepuis = -1;
+    }
+    const bool enTrop = c.TropDepuis >= 0
+        && Maintenant - c.TropDepuis > 2 * S.Reglages.DelaiOubli + PeriodeGarde + 2 * S.Pas;
+    if (enTrop && !c.SignaleOubli) {
+        std::ostringstream m;
+        m << NomGenre(c.Genre) << " #" << c.Id << ": " << P.Attendues(c.Id)
+          << " bytes still awaited, none of its orders is still awaited" << Etat(c);
+        Echec(TPromesse::Oubli, m.str());
+    }
+    c.SignaleOubli = enTrop;
 }
 
 // Over the budget, a connection that does not drain is cut within its
@@ -1764,21 +1812,20 @@ const std::vector<TEchecConnu>& EchecsConnus()
 {
     // Filled from the runs; a row goes once its fault is mended.
     static const std::vector<TEchecConnu> connus = {
-        {"amplifying answers", "MS",
-         "M: clients holding none are read past the budget and the cap (rules 2 and 4), each drawing an "
+        {"amplifying answers", "M",
+         "clients holding none are read past the budget and the cap (rules 2 and 4), each drawing an "
          "answer as large as its last: six readers of 1-32 MiB answers put 59 MB on the pool against a "
-         "bound of 47 MB; S: the pool codes answers in the order they come, a regular's behind 32 MiB ones"},
-        {"uploaders, slow main server", "SL",
-         "the link's bound does not hold while the main server answers slowly: 12.8 MB at the main server "
-         "against a bound of 0.45 MB, 22 s of work ahead of a regular's order"},
-        {"main server restarts", "SL", "the link's bound after a relink: 9.4 MB at the main server against 6.5 MB"},
-        {"twelve non-readers, answers at 4 MiB/s", "SL",
-         "a probe after silence lets a second 32 MiB answer in while the first is made: 68 MB at the main "
-         "server against 0.3 MB; newcomers wait for the four slots the non-readers' first orders hold"},
-        {"twelve non-readers, answers at 8 MiB/s", "SL", "as at 4 MiB/s"},
-        {"slow readers, fast main server", "M",
-         "clients holding none are read past the budget and the cap (rules 2 and 4): thirty slow readers' "
-         "first answers land past the stated bound"},
+         "bound of 47 MB"},
+        {"uploaders, slow main server", "S",
+         "newcomers wait for the one slot of unknown size while the budget is nearly spent and 3 MiB "
+         "uploads are read at 256 KiB/s"},
+        {"main server restarts", "SL",
+         "after a relink, 9.5 s of work ahead of a regular's order: the orders weigh bytes, and the pace "
+         "is measured in bytes over kinds whose work per byte differs a thousandfold"},
+        {"twelve non-readers, answers at 4 MiB/s", "S",
+         "a newcomer waiting for the link since 3.5 s is carried after a second non-reader's 32 MiB order "
+         "(8 s of work): the wait is the relay's"},
+        {"twelve non-readers, answers at 8 MiB/s", "S", "as at 4 MiB/s"},
         {"readers of large answers made slowly", "S",
          "turns: a regular's order waits in the relay behind each reader's one large order (every one a "
          "new flow), 1 s and more"},
@@ -1807,6 +1854,17 @@ std::string NonConnues(const TResultat& r)
     for (char p : Rompues(r))
         if (connues.find(p) == std::string::npos)
             l += p;
+    return l;
+}
+
+std::string Superflues(const std::string& ANom, const std::string& ARompues)
+{
+    std::string l;
+    for (const TEchecConnu& e : EchecsConnus())
+        if (ANom == e.Scenario)
+            for (const char* p = e.Promesses; *p; ++p)
+                if (ARompues.find(*p) == std::string::npos && l.find(*p) == std::string::npos)
+                    l += *p;
     return l;
 }
 

@@ -49,11 +49,11 @@ constexpr int64_t TamponAutoRegle = 6 * Mio;
 // The relay's codec per byte, from bench_codec on this machine (Release,
 // 1 MiB text-like message, CPU time, 8 cores shared): deciphering and
 // inflating an answer off the link (CodecReception, 1028 MiB/s), deflating
-// and enciphering it for its client (CodecEmission, 76 MiB/s). Answers are coded on the pool, whose one
-// worker is what the relay sizes it to on two CPUs; orders on the loop.
+// and enciphering it for its client (CodecEmission, 76 MiB/s). Answers are
+// coded on the pool one after another, on its one worker (what the relay
+// sizes it to on two CPUs); orders on the loop.
 constexpr int64_t DebitInflation = 1028 * Mio;
 constexpr int64_t DebitCodage = 76 * Mio;
-constexpr int TravailleursPool = 1;
 
 // The promises.
 constexpr TInstant ServiceMax = 1000;
@@ -160,6 +160,9 @@ const std::vector<TEchecConnu>& EchecsConnus();
 // The promises of its breaches not marked as known (their letters).
 std::string Rompues(const TResultat& r);
 std::string NonConnues(const TResultat& r);
+// The promises marked as known failures of a scenario ("mix" for the mixes)
+// that its runs (their breaches: ARompues) no longer break: marks to remove.
+std::string Superflues(const std::string& ANom, const std::string& ARompues);
 // One row of the table, and its header and legend.
 std::string Ligne(const TResultat& r, const std::string& ANom);
 std::string EnTete();
@@ -369,6 +372,7 @@ private:
     void Lacher(uint64_t ASequence);
     void Repondre(uint64_t ASequence);
     void Verifier();
+    void VerifierOubli(TClient& c);
     void VerifierCoupes();
     void VerifierAttentes();
     size_t CompterActives() const;

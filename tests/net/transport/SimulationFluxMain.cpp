@@ -44,6 +44,7 @@ int main(int argc, char** argv)
         for (uint64_t g = premiere; g < premiere + graines; ++g)
             runs.push_back(Melange(g));
     int echecs = 0;
+    std::string melanges;
     if (!brut)
         std::printf("%s\n", EnTete().c_str());
     for (const TScenario& s : runs) {
@@ -59,12 +60,18 @@ int main(int argc, char** argv)
             continue;
         }
         const bool melange = s.Nom == "mix";
+        if (melange)
+            melanges += rompues;
+        else if (const std::string l = Superflues(s.Nom, rompues); !l.empty() && !brut)
+            std::printf("  now keeps %s: remove its mark in EchecsConnus()\n", l.c_str());
         if (!melange || !rompues.empty())
             std::printf("%s\n", Ligne(r, melange ? "mix " + std::to_string(s.Graine) : s.Nom).c_str());
         if (!nouvelles.empty() || (strict && !rompues.empty()))
             for (const std::string& m : r.Messages)
                 std::printf("  %s\n", m.c_str());
     }
+    if (const std::string l = Superflues("mix", melanges); !l.empty() && !brut && graines >= 200)
+        std::printf("the mixes now keep %s: remove its mark in EchecsConnus()\n", l.c_str());
     if (!brut)
         std::printf("%s%zu runs (%llu mixes from seed %llu), %d failed\n", Legende().c_str(), runs.size(),
                     (unsigned long long)graines, (unsigned long long)premiere, echecs);

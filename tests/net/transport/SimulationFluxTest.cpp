@@ -60,6 +60,8 @@ TEST_P(SimulationFluxScenario, KeepsItsPromises)
     Lignes().push_back(Ligne(r, r.Nom));
     Juger(r);
     EXPECT_EQ(NonConnues(r), "");
+    if (const std::string l = Superflues(r.Nom, Rompues(r)); !l.empty())
+        std::printf("\"%s\" now keeps %s: remove its mark in EchecsConnus()\n", s.Nom.c_str(), l.c_str());
 }
 
 INSTANTIATE_TEST_SUITE_P(SimulationFlux, SimulationFluxScenario, ::testing::ValuesIn(Scenarios()),
@@ -85,10 +87,12 @@ TEST(SimulationFluxMix, SeededMixesKeepThePromises)
     pire.Nom = "mixes";
     std::vector<uint64_t> echouees;
     std::array<std::vector<uint64_t>, NombrePromesses> parPromesse;
+    std::string toutes;
     uint64_t pireService = 0, pireExces = 0;
     for (uint64_t g = premiere; g < premiere + nombre; ++g) {
         TSimulation sim(Melange(g));
         const TResultat r = sim.Executer();
+        toutes += Rompues(r);
         if (!NonConnues(r).empty()) {
             echouees.push_back(g);
             if (echouees.size() <= 3)
@@ -136,6 +140,8 @@ TEST(SimulationFluxMix, SeededMixesKeepThePromises)
         for (uint64_t g : parPromesse[k])
             liste += " " + std::to_string(g);
     }
+    if (const std::string l = Superflues("mix", toutes); !l.empty() && nombre >= 200)
+        std::printf("the mixes now keep %s: remove its mark in EchecsConnus()\n", l.c_str());
     EXPECT_TRUE(echouees.empty()) << "failing seeds (replay with SORV_SIM_GRAINE=<seed>):" << liste;
 }
 
