@@ -702,10 +702,13 @@ TEST_P(CodecParallele, PipelinedOrdersOfMixedSizesOnSeveralConnectionsComeBackIn
 
 TEST(CodecParalleleTcp, ASmallExchangeGoesOnWhileAnotherConnectionsLargeFrameHoldsTheOnlyWorker)
 {
-    BancEcho serveur(1, 0);
-    // The worker's thread, from a job it takes while it has no large one.
+    // Read by the pool's workers until they are joined: outlive it.
     std::mutex verrou;
     std::optional<std::thread::id> ouvrier;
+    std::atomic<bool> tenir{false};
+    std::atomic<int> tenus{0};
+    BancEcho serveur(1, 0);
+    // The worker's thread, from a job it takes while it has no large one.
     bool connu = false;
     serveur.pool->Soumettre(
         [&](TCodecTrame&) {
@@ -714,9 +717,7 @@ TEST(CodecParalleleTcp, ASmallExchangeGoesOnWhileAnotherConnectionsLargeFrameHol
         },
         [&connu](std::exception_ptr) { connu = true; });
     ASSERT_TRUE(AttendreQue([&] { return connu; }));
-    // Jobs on the worker wait while it is held; outlives the pool.
-    std::atomic<bool> tenir{false};
-    std::atomic<int> tenus{0};
+    // Jobs on the worker wait while it is held.
     struct TLacher {
         std::atomic<bool>& Tenir;
         ~TLacher() { Tenir = false; }
