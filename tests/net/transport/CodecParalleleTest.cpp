@@ -444,6 +444,7 @@ TEST(PoolCodec, ASmallJobEndsWhileLargeOnesHoldEveryWorker)
         EXPECT_EQ(grosAvant, 0);
         ASSERT_TRUE(AttendreQue([&] { return grosFinis == 2 * threads; }));
         EXPECT_EQ(pool.EnCours(), 0u);
+        EXPECT_EQ(pool.GrosEnCours(), 0u);
     }
 }
 
@@ -740,9 +741,7 @@ TEST(CodecParalleleTcp, ASmallExchangeGoesOnWhileAnotherConnectionsLargeFrameHol
     const QByteArray grandeCharge = Charge(1, int(TPoolCodec::TailleGrosTravail) * 4);
     grand.Envoyer(grandeCharge);
     // Its frame is on the pool, for the worker, which is held.
-    ASSERT_TRUE(AttendreQue([&] {
-        return serveur.pool->OctetsReception() >= grandeCharge.size() && tenus >= 1;
-    }));
+    ASSERT_TRUE(AttendreQue([&] { return serveur.pool->GrosEnCours() == 1 && tenus >= 1; }));
     petit.Envoyer(Charge(2, 4 << 10));
     ASSERT_TRUE(AttendreQue([&] { return petit.reponses.size() == 1; }));
     EXPECT_EQ(petit.reponses[0], Charge(2, 4 << 10));
