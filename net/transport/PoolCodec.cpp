@@ -112,8 +112,11 @@ TPoolCodec::~TPoolCodec()
     }
     Liberer(FAttenteTete);
     Liberer(FAFinirTete);
-    for (TTourGros& f : FToursGros)
-        Liberer(f.Tete);
+    while (FTourTete) {
+        TJob* f = FTourTete;
+        FTourTete = f->TourSuivant;
+        Liberer(f);
+    }
 }
 
 int TPoolCodec::CpusUtilisables(int ACpusMasque, const std::optional<std::string>& ACpuMax)
@@ -200,8 +203,10 @@ void TPoolCodec::Soumettre(TTravail ATravail, TFin AFin, int64_t AOctets, const 
 {
     // Everything the job needs is allocated here, before it is counted.
     TJob* job = new TJob{std::move(ATravail), std::move(AFin), nullptr, AOctets >= TailleGrosTravail, AOctets,
-                         AFlux, nullptr};
+                         AFlux, nullptr, nullptr, 0, nullptr};
     ++FEnCours;
+    if (job->Gros)
+        ++FGrosEnCours;
     if (FLotsOuverts > 0) {
         (FAttenteTete ? FAttenteQueue->Suivant : FAttenteTete) = job;
         FAttenteQueue = job;
@@ -232,7 +237,7 @@ void TPoolCodec::Confier(TJob* AJob)
             if (t->GrosEnVol == 0 && (!choix || t->EnVol < choix->EnVol))
                 choix = t;
         }
-        if (choix && FToursGros.empty()) {
+        if (choix && !FTourTete) {
             Pousser(*choix, AJob);
             return;
         }
@@ -273,14 +278,15 @@ void TPoolCodec::Confier(TJob* AJob)
 
 void TPoolCodec::MettreEnTour(TJob* AJob)
 {
-    auto it = std::find_if(FToursGros.begin(), FToursGros.end(),
-                           [AJob](const TTourGros& t) { return t.Flux == AJob->Flux; });
-    if (it == FToursGros.end()) {
-        FToursGros.push_back(TTourGros{AJob->Flux, AJob, AJob, 0});
-        return;
-    }
-    it->Queue->Suivant = AJob;
-    it->Queue = AJob;
+    for (TJob* f = FTourTete; f; f = f->TourSuivant)
+        if (f->Flux == AJob->Flux) {
+            f->FluxQueue->Suivant = AJob;
+            f->FluxQueue = AJob;
+            return;
+        }
+    AJob->FluxQueue = AJob;
+    (FTourTete ? FTourQueue->TourSuivant : FTourTete) = AJob;
+    FTourQueue = AJob;
 }
 
 TPoolCodec::TJob* TPoolCodec::ProchainGros()
@@ -289,20 +295,30 @@ TPoolCodec::TJob* TPoolCodec::ProchainGros()
     // else its due grows and it goes to the back. An emptied one leaves
     // with its due.
     for (;;) {
-        TTourGros& f = FToursGros.front();
-        if (f.Tete->Octets <= f.Du) {
-            TJob* j = f.Tete;
-            f.Tete = j->Suivant;
-            j->Suivant = nullptr;
-            f.Du -= j->Octets;
-            if (!f.Tete)
-                FToursGros.pop_front();
-            return j;
+        TJob* f = FTourTete;
+        if (f->Octets <= f->Du) {
+            // The connection's next job stands for it from now on.
+            if (TJob* suite = f->Suivant) {
+                suite->Du = f->Du - f->Octets;
+                suite->FluxQueue = f->FluxQueue;
+                suite->TourSuivant = f->TourSuivant;
+                FTourTete = suite;
+                if (FTourQueue == f)
+                    FTourQueue = suite;
+            } else {
+                FTourTete = f->TourSuivant;
+                if (!FTourTete)
+                    FTourQueue = nullptr;
+            }
+            f->Suivant = f->TourSuivant = f->FluxQueue = nullptr;
+            return f;
         }
-        f.Du += QuantumGros;
-        if (FToursGros.size() > 1) {
-            FToursGros.push_back(f);
-            FToursGros.pop_front();
+        f->Du += QuantumGros;
+        if (f != FTourQueue) {
+            FTourTete = f->TourSuivant;
+            f->TourSuivant = nullptr;
+            FTourQueue->TourSuivant = f;
+            FTourQueue = f;
         }
     }
 }
@@ -476,7 +492,7 @@ void TPoolCodec::Recolter()
             FAFinirQueue = j;
         }
         // Its large job done: the next one in turn (not to the lane).
-        if (t->GrosEnVol == 0 && !FToursGros.empty() && t != FTravailleurs.back())
+        if (t->GrosEnVol == 0 && FTourTete && t != FTravailleurs.back())
             Pousser(*t, ProchainGros());
         // Room was made: the jobs waiting for it go in.
         bool pousse = false;
@@ -525,6 +541,8 @@ void TPoolCodec::Distribuer()
             FAFinirQueue = nullptr;
         const TFin fin = std::move(job->Fin);
         const std::exception_ptr erreur = job->Erreur;
+        if (job->Gros)
+            --FGrosEnCours;
         delete job;
         --FEnCours;
         FDerniereFin = MaintenantNs();

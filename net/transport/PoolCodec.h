@@ -27,7 +27,6 @@
 #include <array>
 #include <atomic>
 #include <cstdint>
-#include <deque>
 #include <exception>
 #include <functional>
 #include <memory>
@@ -73,8 +72,9 @@ public:
     static constexpr int64_t TailleGrosTravail = 256 << 10;
     // What a connection's turn adds to its due, in bytes of large work.
     static constexpr int64_t QuantumGros = 1 << 20;
-    // Jobs whose end has not run yet.
+    // Jobs whose end has not run yet; large ones among them.
     size_t EnCours() const { return FEnCours; }
+    size_t GrosEnCours() const { return FGrosEnCours; }
 
     // Jobs submitted while it lives (main thread) are handed to the workers
     // together when it goes: at most one wake-up for a read's frames.
@@ -179,6 +179,12 @@ private:
         bool Gros = false;
         int64_t Octets = 0;
         const void* Flux = nullptr;
+        // A large job first of its connection's waiting ones stands for the
+        // connection in the turns: the next connection, its last job, its
+        // due.
+        TJob* TourSuivant = nullptr;
+        TJob* FluxQueue = nullptr;
+        int64_t Du = 0;
         // Jobs waiting on the main thread for room in a ring, or for their
         // end: an intrusive list, so that nothing is allocated once a job
         // is taken and its end cannot be lost on the way.
@@ -260,16 +266,13 @@ private:
     std::atomic<bool> FPanneDefinie{false};
     // Main thread only.
     size_t FEnCours = 0;
+    size_t FGrosEnCours = 0;
     size_t FProchain = 0;
-    // Large jobs waiting for a worker, a list per connection, the
-    // connections in turn.
-    struct TTourGros {
-        const void* Flux = nullptr;
-        TJob* Tete = nullptr;
-        TJob* Queue = nullptr;
-        int64_t Du = 0;
-    };
-    std::deque<TTourGros> FToursGros;
+    // Large jobs waiting for a worker, a list per connection (through
+    // Suivant), the connections in turn (through their first job's
+    // TourSuivant): nothing allocated.
+    TJob* FTourTete = nullptr;
+    TJob* FTourQueue = nullptr;
     void MettreEnTour(TJob* AJob);
     TJob* ProchainGros();
     // Jobs of an open batch, not yet handed over.

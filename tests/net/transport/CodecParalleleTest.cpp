@@ -444,6 +444,7 @@ TEST(PoolCodec, ASmallJobEndsWhileLargeOnesHoldEveryWorker)
         EXPECT_EQ(grosAvant, 0);
         ASSERT_TRUE(AttendreQue([&] { return grosFinis == 2 * threads; }));
         EXPECT_EQ(pool.EnCours(), 0u);
+        EXPECT_EQ(pool.GrosEnCours(), 0u);
     }
 }
 
@@ -697,6 +698,57 @@ TEST_P(CodecParallele, PipelinedOrdersOfMixedSizesOnSeveralConnectionsComeBackIn
             ASSERT_EQ(Numero(r), i * 10 + int(k)) << "connection " << k << " answer " << i;
             ASSERT_EQ(r, Charge(i * 10 + int(k), TailleDe(i + int(k))));
         }
+    EXPECT_TRUE(serveur.rapports.isEmpty()) << serveur.rapports.join(u'\n').toStdString();
+}
+
+TEST(CodecParalleleTcp, ASmallExchangeGoesOnWhileAnotherConnectionsLargeFrameHoldsTheOnlyWorker)
+{
+    // Read by the pool's workers until they are joined: outlive it.
+    std::mutex verrou;
+    std::optional<std::thread::id> ouvrier;
+    std::atomic<bool> tenir{false};
+    std::atomic<int> tenus{0};
+    BancEcho serveur(1, 0);
+    // The worker's thread, from a job it takes while it has no large one.
+    bool connu = false;
+    serveur.pool->Soumettre(
+        [&](TCodecTrame&) {
+            std::lock_guard<std::mutex> v(verrou);
+            ouvrier = std::this_thread::get_id();
+        },
+        [&connu](std::exception_ptr) { connu = true; });
+    ASSERT_TRUE(AttendreQue([&] { return connu; }));
+    // Jobs on the worker wait while it is held.
+    struct TLacher {
+        std::atomic<bool>& Tenir;
+        ~TLacher() { Tenir = false; }
+    } lacher{tenir};
+    serveur.pool->DefinirPanneEssai([&](bool ACodec) {
+        {
+            std::lock_guard<std::mutex> v(verrou);
+            if (ACodec || std::this_thread::get_id() != *ouvrier || !tenir)
+                return;
+        }
+        ++tenus;
+        while (tenir)
+            std::this_thread::yield();
+    });
+    ClientEcho grand(serveur.Port(), nullptr), petit(serveur.Port(), nullptr);
+    ASSERT_TRUE(grand.Connecter());
+    ASSERT_TRUE(petit.Connecter());
+    ASSERT_TRUE(AttendreQue([&] { return serveur.Lignes() == 2 && serveur.pool->EnCours() == 0; }));
+    tenir = true;
+    const QByteArray grandeCharge = Charge(1, int(TPoolCodec::TailleGrosTravail) * 4);
+    grand.Envoyer(grandeCharge);
+    // Its frame is on the pool, for the worker, which is held.
+    ASSERT_TRUE(AttendreQue([&] { return serveur.pool->GrosEnCours() == 1 && tenus >= 1; }));
+    petit.Envoyer(Charge(2, 4 << 10));
+    ASSERT_TRUE(AttendreQue([&] { return petit.reponses.size() == 1; }));
+    EXPECT_EQ(petit.reponses[0], Charge(2, 4 << 10));
+    EXPECT_EQ(serveur.recus, 1) << "the large order is still on the worker";
+    tenir = false;
+    ASSERT_TRUE(AttendreQue([&] { return grand.reponses.size() == 1; }));
+    EXPECT_EQ(grand.reponses[0], grandeCharge);
     EXPECT_TRUE(serveur.rapports.isEmpty()) << serveur.rapports.join(u'\n').toStdString();
 }
 
