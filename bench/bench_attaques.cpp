@@ -21,7 +21,9 @@
 // --relinked-large-answers=4,10 --flood-slow-server=50,10,1,4194304
 // --large-answers-many=20,10 --slow-readers=4,20,16 --unanswered=3
 // --staggered=10,500,1024 --large-answers-staggered=4,1000,4096,10
-// --partial-prelogin=1000,8192,61440,10,2. SORV_BANC_RELAIS names another
+// --partial-prelogin=1000,8192,61440,10,2 --large-unread=3,1000,4096,8
+// --large-read=2,8,4096,0 --flood-slower-server=20,8,1,524288.
+// SORV_BANC_RELAIS names another
 // build's relay program to measure.
 #include "bench/BancCommun.h"
 #include "bench/BancRelais.h"
