@@ -173,7 +173,7 @@ struct TReglages {
     int LuesKio = 32768;
     int LuesEnVol = 0;
     int PlusLentClients = 500;
-    int PlusLentSecondes = 45;
+    int PlusLentSecondes = 30;
     int PlusLentReponses = 1;
     int PlusLentDebit = 512 * 1024;
     int EntameesConnexions = 15000;
