@@ -1093,9 +1093,10 @@ int AttaqueEchelonnee(uint16_t APort, int AClients, int AIntervalleMs, int ATail
 // Logged-in clients that behave but download: each sends 1 KiB orders
 // asking for ATailleReponse bytes ("grand:", "hasard:" with AHasard), with
 // at most AEnVol of them unanswered (0: as fast as the relay takes them),
-// and reads everything that comes, for ASecondes from the parent's start.
-// Their sockets are read here, outside the transport. Says "FIN <bytes
-// sent> <bytes read> <answers read> <clients cut>".
+// and reads everything that comes, for ASecondes from the parent's start
+// (then sends no more but reads on until told to end). Their sockets are
+// read here, outside the transport. Says "FIN <bytes sent> <bytes read>
+// <answers read> <clients cut>".
 int AttaqueLectrice(uint16_t APort, int AClients, int ATailleReponse, bool AHasard, int AEnVol, int ASecondes,
                     int APremier)
 {
@@ -1166,7 +1167,23 @@ int AttaqueLectrice(uint16_t APort, int AClients, int ATailleReponse, bool AHasa
     }
     Dire("FIN " + QByteArray::number(qlonglong(envoyes)) + ' ' + QByteArray::number(qlonglong(lus)) + ' '
          + QByteArray::number(reponses) + ' ' + QByteArray::number(coupes));
-    AttendreFin();
+    // Still reading what comes until the end: a client that behaves.
+    while (!FinDemandee()) {
+        std::vector<pollfd> p;
+        for (size_t i = 0; i < fds.size(); ++i)
+            if (lecteurs[i].Ouvert)
+                p.push_back({fds[i], POLLIN, 0});
+        p.push_back({STDIN_FILENO, POLLIN, 0});
+        ::poll(p.data(), nfds_t(p.size()), 100);
+        for (size_t i = 0; i < fds.size(); ++i)
+            while (lecteurs[i].Ouvert) {
+                const ssize_t n = ::recv(fds[i], tampon.data(), tampon.size(), 0);
+                if (n > 0)
+                    continue;
+                lecteurs[i].Ouvert = n < 0 && (errno == EAGAIN || errno == EWOULDBLOCK || errno == EINTR);
+                break;
+            }
+    }
     return 0;
 }
 
