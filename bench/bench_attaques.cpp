@@ -21,7 +21,9 @@
 // --relinked-large-answers=4,10 --flood-slow-server=50,10,1,4194304
 // --large-answers-many=20,10 --slow-readers=4,20,16 --unanswered=3
 // --staggered=10,500,1024 --large-answers-staggered=4,1000,4096,10
-// --partial-prelogin=1000,8192,61440,10,2. SORV_BANC_RELAIS names another
+// --partial-prelogin=1000,8192,61440,10,2 --large-unread=3,1000,4096,8
+// --large-read=2,8,4096,0 --flood-slower-server=20,8,1,524288.
+// SORV_BANC_RELAIS names another
 // build's relay program to measure.
 #include "bench/BancCommun.h"
 #include "bench/BancRelais.h"
@@ -37,6 +39,7 @@
 #include <QDirIterator>
 #include <QElapsedTimer>
 #include <QProcess>
+#include <QRegularExpression>
 #include <QTemporaryDir>
 #include <QtEndian>
 
@@ -154,6 +157,25 @@ struct TReglages {
     int GrandesEchelonneesIntervalleMs = 2000;
     int GrandesEchelonneesKio = 32768;
     int GrandesEchelonneesSecondes = 60;
+    // Large answers beside a newcomer every 2 s: never read, arriving one
+    // at a time (--large-unread, the main server's rate of making them in
+    // --large-unread-make), or read by clients that download
+    // (--large-read, the answers in flight per client last, 0: unbounded);
+    // the flood of non-readers beside a main server reading slower still
+    // (--flood-slower-server).
+    int NonLuesClients = 12;
+    int NonLuesIntervalleMs = 2000;
+    int NonLuesKio = 32768;
+    int NonLuesSecondes = 40;
+    int NonLuesFabrication = 8 * 1024 * 1024;
+    int LuesClients = 4;
+    int LuesSecondes = 40;
+    int LuesKio = 32768;
+    int LuesEnVol = 0;
+    int PlusLentClients = 500;
+    int PlusLentSecondes = 30;
+    int PlusLentReponses = 1;
+    int PlusLentDebit = 512 * 1024;
     int EntameesConnexions = 15000;
     int EntameesOctets = 8192;
     int EntameesAnnonce = 61440;
@@ -188,6 +210,9 @@ constexpr int ReponseAccueilMs = 10000;
 // every 6 s.
 constexpr int VagueNouveauxMs = 6000;
 constexpr int NouveauxParVague = 3;
+// The newcomers beside large answers are waited for this long: their
+// slowest exchange is known past the 10 s they are judged on.
+constexpr int AttenteNouveauLongueMs = 30000;
 // The order the main server never answers.
 constexpr int64_t TailleOrdreMuet = 4 * Mio;
 
@@ -633,10 +658,12 @@ bool ConnecterLogues(uint16_t APort, int AClients, int APremier, std::vector<std
     return true;
 }
 
-// The text of a 1 KiB test order asking for an answer of ATaille bytes.
-QString TexteGrand(int64_t ATaille)
+// The text of a 1 KiB test order asking for an answer of ATaille bytes:
+// letters, or with AHasard bytes drawn at random, which deflate hardly at
+// all.
+QString TexteGrand(int64_t ATaille, bool AHasard = false)
 {
-    const QString texte = QStringLiteral("grand:%1:").arg(ATaille);
+    const QString texte = QStringLiteral("%1:%2:").arg(AHasard ? u"hasard" : u"grand").arg(ATaille);
     return texte + sorv::bancs::Texte(int(1024 - texte.size()));
 }
 
@@ -971,7 +998,8 @@ int DescripteurDepuis(uint16_t APort, in_addr_t ASource)
 
 // Non-readers arriving one at a time: every AIntervalleMs from the parent's
 // start a client connects and logs in (AClients in all), then sends 1 KiB
-// orders each asking the main server for ATailleReponse bytes ("grand:"),
+// orders each asking the main server for ATailleReponse bytes ("grand:", or
+// "hasard:" with AHasard),
 // as fast as the relay takes them, and reads nothing, until ASecondes from
 // the start. The logins need this process's event loop, which would read
 // the earlier clients' answers: once logged in, a client is written through
@@ -979,7 +1007,7 @@ int DescripteurDepuis(uint16_t APort, in_addr_t ASource)
 // turned into a local socket on which nothing ever comes. Says "FIN <bytes
 // sent> <clients logged in>".
 int AttaqueEchelonnee(uint16_t APort, int AClients, int AIntervalleMs, int ATailleReponse, int ASecondes,
-                      int APremier)
+                      bool AHasard, int APremier)
 {
     Dire("PRET 0 0");
     if (!AttendreDepart())
@@ -1000,7 +1028,7 @@ int AttaqueEchelonnee(uint16_t APort, int AClients, int AIntervalleMs, int ATail
     std::vector<std::unique_ptr<TClient>> logues;
     std::vector<TArrivant> arrivants;
     std::vector<TNonLecteur> nonLecteurs;
-    const QString texte = TexteGrand(ATailleReponse);
+    const QString texte = TexteGrand(ATailleReponse, AHasard);
     int arrives = 0;
     int64_t total = 0;
     QElapsedTimer t;
@@ -1059,6 +1087,103 @@ int AttaqueEchelonnee(uint16_t APort, int AClients, int AIntervalleMs, int ATail
         INT_MAX);
     Dire("FIN " + QByteArray::number(qlonglong(total)) + ' ' + QByteArray::number(qlonglong(nonLecteurs.size())));
     AttendreFin();
+    return 0;
+}
+
+// Logged-in clients that behave but download: each sends 1 KiB orders
+// asking for ATailleReponse bytes ("grand:", "hasard:" with AHasard), with
+// at most AEnVol of them unanswered (0: as fast as the relay takes them),
+// and reads everything that comes, for ASecondes from the parent's start
+// (then sends no more but reads on until told to end). Their sockets are
+// read here, outside the transport. Says "FIN <bytes sent> <bytes read>
+// <answers read> <clients cut>".
+int AttaqueLectrice(uint16_t APort, int AClients, int ATailleReponse, bool AHasard, int AEnVol, int ASecondes,
+                    int APremier)
+{
+    std::vector<std::unique_ptr<TClient>> clients;
+    std::vector<int> fds;
+    if (!ConnecterLogues(APort, AClients, APremier, clients, &fds))
+        return 1;
+    struct TLecteur {
+        QByteArray Trame;
+        qsizetype Envoye = 0;
+        int64_t Ordres = 0;
+        TCompteTrames Compte;
+        bool Ouvert = true;
+    };
+    std::vector<TLecteur> lecteurs(fds.size());
+    for (size_t i = 0; i < fds.size(); ++i) {
+        lecteurs[i].Trame = TrameOrdre(*clients[i], TexteGrand(ATailleReponse, AHasard), true);
+        if (lecteurs[i].Trame.isEmpty())
+            return 1;
+        ::fcntl(fds[i], F_SETFL, ::fcntl(fds[i], F_GETFL) | O_NONBLOCK);
+    }
+    Dire("PRET " + QByteArray::number(AClients) + " 0");
+    if (!AttendreDepart())
+        return 0;
+    std::vector<char> tampon(1 << 20);
+    int64_t envoyes = 0;
+    int64_t lus = 0;
+    QElapsedTimer t;
+    t.start();
+    while (!FinDemandee() && t.elapsed() < int64_t(ASecondes) * 1000) {
+        std::vector<pollfd> p;
+        for (size_t i = 0; i < fds.size(); ++i) {
+            TLecteur& l = lecteurs[i];
+            // A frame begun goes out whole; a new one only within the window.
+            const bool ecrire = l.Ouvert && (l.Envoye > 0 || AEnVol <= 0 || l.Ordres - l.Compte.Grandes < AEnVol);
+            p.push_back({fds[i], short(l.Ouvert ? POLLIN | (ecrire ? POLLOUT : 0) : 0), 0});
+        }
+        ::poll(p.data(), nfds_t(p.size()), 100);
+        for (size_t i = 0; i < fds.size(); ++i) {
+            TLecteur& l = lecteurs[i];
+            if (p[i].revents & (POLLIN | POLLHUP | POLLERR))
+                for (;;) {
+                    const ssize_t n = ::recv(fds[i], tampon.data(), tampon.size(), 0);
+                    if (n > 0) {
+                        lus += n;
+                        l.Compte.Recevoir(tampon.data(), n);
+                        continue;
+                    }
+                    l.Ouvert = l.Ouvert && n < 0 && (errno == EAGAIN || errno == EWOULDBLOCK || errno == EINTR);
+                    break;
+                }
+            if (l.Ouvert && (p[i].revents & POLLOUT)) {
+                const qsizetype avant = l.Envoye;
+                l.Ouvert = Ecrire(fds[i], l.Trame, l.Envoye);
+                envoyes += l.Envoye - avant;
+                if (l.Envoye == l.Trame.size()) {
+                    l.Envoye = 0;
+                    ++l.Ordres;
+                }
+            }
+        }
+    }
+    int reponses = 0;
+    int coupes = 0;
+    for (const TLecteur& l : lecteurs) {
+        reponses += l.Compte.Grandes;
+        coupes += l.Ouvert ? 0 : 1;
+    }
+    Dire("FIN " + QByteArray::number(qlonglong(envoyes)) + ' ' + QByteArray::number(qlonglong(lus)) + ' '
+         + QByteArray::number(reponses) + ' ' + QByteArray::number(coupes));
+    // Still reading what comes until the end: a client that behaves.
+    while (!FinDemandee()) {
+        std::vector<pollfd> p;
+        for (size_t i = 0; i < fds.size(); ++i)
+            if (lecteurs[i].Ouvert)
+                p.push_back({fds[i], POLLIN, 0});
+        p.push_back({STDIN_FILENO, POLLIN, 0});
+        ::poll(p.data(), nfds_t(p.size()), 100);
+        for (size_t i = 0; i < fds.size(); ++i)
+            while (lecteurs[i].Ouvert) {
+                const ssize_t n = ::recv(fds[i], tampon.data(), tampon.size(), 0);
+                if (n > 0)
+                    continue;
+                lecteurs[i].Ouvert = n < 0 && (errno == EAGAIN || errno == EWOULDBLOCK || errno == EINTR);
+                break;
+            }
+    }
     return 0;
 }
 
@@ -1143,12 +1268,14 @@ public:
 
     // Newcomers during what follows, AParVague together every AMs (0:
     // none), each timed from its connection to its login's answer or, with
-    // AOrdre, to the answer of the one order it then sends; 10 s at most.
-    void Nouveaux(int AMs, int AParVague = 1, bool AOrdre = false)
+    // AOrdre, to the answer of the one order it then sends; served within
+    // 10 s, waited for AAttenteMs at most (so that a later answer is timed).
+    void Nouveaux(int AMs, int AParVague = 1, bool AOrdre = false, int AAttenteMs = ReponseAccueilMs)
     {
         FNouveauxMs = AMs;
         FNouveauxParVague = AParVague;
         FNouveauOrdre = AOrdre;
+        FNouveauAttenteMs = AAttenteMs;
         FProchainNouveau.start();
     }
     // ANombre newcomers now.
@@ -1187,7 +1314,7 @@ public:
             p->start(QCoreApplication::applicationFilePath(), {QStringLiteral("--attaquant=") + args.join(u',')});
             FAttaquants.push_back(std::move(p));
             FAuDepart.push_back(std::strcmp(AGenre, "inondation") == 0 || std::strcmp(AGenre, "lent") == 0
-                                || std::strcmp(AGenre, "echelonnes") == 0);
+                                || std::strcmp(AGenre, "echelonnes") == 0 || std::strcmp(AGenre, "lecteurs") == 0);
         }
         const bool prets = AttendreLigne(
             "PRET", ADelaiMs,
@@ -1342,18 +1469,27 @@ public:
                 n.Identifie = true;
                 PireIdentNouveauMs = std::max(PireIdentNouveauMs, n.Depuis.elapsed());
             }
+            if (!n.LoginVu && p->Repondu) {
+                n.LoginVu = true;
+                PireLoginNouveauMs = std::max(PireLoginNouveauMs, n.Depuis.elapsed());
+            }
             const bool logue = p->Repondu && p->Statut == TypeStatutConnection::AutoriseModif;
             if (logue && FNouveauOrdre && !n.Ordre)
                 n.Ordre = EnvoyerOrdre(*p);
             const bool servi = logue && (!FNouveauOrdre || p->Role->Echange().NombreOrdresEnAttente() == 0);
             // A refused login ends it at once.
-            if (!servi && !(p->Repondu && !logue) && n.Depuis.elapsed() < ReponseAccueilMs) {
+            if (!servi && !(p->Repondu && !logue) && n.Depuis.elapsed() < FNouveauAttenteMs) {
                 ++i;
                 continue;
             }
             // Served between two looks past 10 s: late, not served.
             NouveauxServis += servi && n.Depuis.elapsed() <= ReponseAccueilMs ? 1 : 0;
             PireNouveauMs = std::max(PireNouveauMs, n.Depuis.elapsed());
+            // A wait that never ended counts for as long as it lasted.
+            if (!n.Identifie)
+                PireIdentNouveauMs = std::max(PireIdentNouveauMs, n.Depuis.elapsed());
+            if (!n.LoginVu)
+                PireLoginNouveauMs = std::max(PireLoginNouveauMs, n.Depuis.elapsed());
             i = FNouveaux.erase(i);
         }
         if (FNouveauxMs <= 0 || FProchainNouveau.elapsed() < FNouveauxMs)
@@ -1373,6 +1509,26 @@ public:
                 n += int(QString::fromUtf8(f.readAll()).split(u'\n').filter(ATexte).size());
         }
         return n;
+    }
+
+    // The largest count of bytes the relay's journal says a connection held
+    // when it was cut or closed, and the number of such lines in ANombre.
+    int64_t PlusGrandeCoupe(int& ANombre) const
+    {
+        static const QRegularExpression coupe(QStringLiteral("(coupée|fermée) : (\\d+) octets"));
+        int64_t plus = 0;
+        ANombre = 0;
+        QDirIterator i(FDossier.path(), {QStringLiteral("Journal*.log")}, QDir::Files, QDirIterator::Subdirectories);
+        while (i.hasNext()) {
+            QFile f(i.next());
+            if (!f.open(QIODevice::ReadOnly))
+                continue;
+            for (auto m = coupe.globalMatch(QString::fromUtf8(f.readAll())); m.hasNext();) {
+                plus = std::max<int64_t>(plus, m.next().captured(2).toLongLong());
+                ++ANombre;
+            }
+        }
+        return plus;
     }
 
     // The link logged in again other than on purpose: it was cut.
@@ -1402,6 +1558,9 @@ public:
         AState.counters["good_orders"] = double(OrdresServis);
         AState.counters["good_worst_rtt_ms"] = double(PireAllerRetourMs);
         AState.counters["good_disconnected"] = GentilDeconnecte ? 1 : 0;
+        int coupes = 0;
+        AState.counters["largest_cut_MiB"] = double(PlusGrandeCoupe(coupes)) / double(Mio);
+        AState.counters["cuts"] = coupes;
         const bool atteinte = !Plafonne && mesure <= ACibleMio;
         AState.counters["target_met"] = atteinte ? 1 : 0;
         char texte[160];
@@ -1428,6 +1587,9 @@ public:
     int NouveauxServis = 0;
     qint64 PireNouveauMs = 0;
     qint64 PireIdentNouveauMs = 0;
+    // From the connection to the login's answer (identification,
+    // authentication and login, the relay answering the first).
+    qint64 PireLoginNouveauMs = 0;
 
 private:
     // A newcomer and its one order, which holds its interlocutor (destroyed
@@ -1436,6 +1598,7 @@ private:
         std::unique_ptr<TClient> Client;
         OrdrePossede Ordre;
         bool Identifie = false;
+        bool LoginVu = false;
         QElapsedTimer Depuis;
     };
 
@@ -1476,6 +1639,7 @@ private:
     int FNouveauxMs = 0;
     int FNouveauxParVague = 1;
     bool FNouveauOrdre = false;
+    int FNouveauAttenteMs = ReponseAccueilMs;
     QElapsedTimer FProchainNouveau;
     std::vector<std::unique_ptr<TNouveau>> FNouveaux;
     int FPremierLibre = 0;
@@ -1651,6 +1815,7 @@ void JugerAccueil(benchmark::State& AState, TScene& AScene, const TFenetre& AFen
     AState.counters["newcomers_answered"] = AScene.NouveauxServis;
     AState.counters["newcomer_worst_s"] = double(AScene.PireNouveauMs) / 1000.0;
     AState.counters["newcomer_ident_worst_s"] = double(AScene.PireIdentNouveauMs) / 1000.0;
+    AState.counters["newcomer_login_worst_s"] = double(AScene.PireLoginNouveauMs) / 1000.0;
     AState.counters["target_met"] = atteinte ? 1 : 0;
     char nouveauxTexte[120] = "";
     if (essais > 0)
@@ -1697,6 +1862,7 @@ void MesurerInondation(benchmark::State& AState, TScene& AScene, int AClients, i
         AState.counters["newcomers_logged_in"] = AScene.NouveauxServis;
         AState.counters["newcomer_worst_s"] = double(AScene.PireNouveauMs) / 1000.0;
         AState.counters["newcomer_ident_worst_s"] = double(AScene.PireIdentNouveauMs) / 1000.0;
+        AState.counters["newcomer_login_worst_s"] = double(AScene.PireLoginNouveauMs) / 1000.0;
         char texte[120];
         std::snprintf(texte, sizeof texte, "newcomers logged in %d of %d (worst %.1f s), ", AScene.NouveauxServis,
                       AScene.NouveauxEssais, double(AScene.PireNouveauMs) / 1000.0);
@@ -1893,6 +2059,56 @@ void BM_SansReponse(benchmark::State& AState)
     }
 }
 
+// Non-readers arriving one every AIntervalleMs (AClients in all), each
+// logging in, then sending 1 KiB orders that ask the main server for AKio
+// KiB (answer asked; letters, or with AHasard bytes drawn at random) as
+// fast as the relay takes them, and reading nothing, until ASecondes from
+// the first arrival; AVague newcomers together every AVagueMs (none with
+// AVague 0), each sending one order once logged in and waited for
+// AAttenteMs at most; with ADebitReponses, the main server makes its
+// answers at that many bytes a second. Everyone who behaves judged.
+void MesurerEchelonnes(benchmark::State& AState, int AClients, int AIntervalleMs, int64_t AKio, int ASecondes,
+                       int AVague, int AVagueMs, int AAttenteMs, bool AHasard, int64_t ADebitReponses)
+{
+    TScene s;
+    TVariables pair;
+    if (ADebitReponses > 0)
+        pair.push_back({QStringLiteral("SORV_PAIR_DEBIT_REPONSES"), QString::number(ADebitReponses)});
+    if (!Demarree(s, AState, 0, pair))
+        return;
+    // One process: its logins come one at a time, on time.
+    if (!s.Attaquer("echelonnes", AClients, {AIntervalleMs, int(AKio * 1024), ASecondes, AHasard ? 1 : 0}, 60000,
+                    AClients, false)) {
+        AState.SkipWithError("the staggered clients' process did not start");
+        return;
+    }
+    const size_t depuis = s.Attaquants() - 1;
+    TFenetre fenetre(s);
+    s.Nouveaux(AVague > 0 ? AVagueMs : 0, AVague, true, AAttenteMs);
+    s.Partir();
+    int logues = 0;
+    int64_t octets = 0;
+    s.AttendreLigne(
+        "FIN", (ASecondes + 30) * 1000,
+        [&](const QList<QByteArray>& AMots) {
+            octets = AMots.value(1).toLongLong();
+            logues = AMots.value(2).toInt();
+        },
+        depuis);
+    fenetre.Fermer(s);
+    s.Nouveaux(0, AVague, true, AAttenteMs);
+    s.Tourner(AAttenteMs + 2000, [&s] { return !s.NouveauEnCours(); });
+    // A few more seconds: what waits drains or is cut.
+    s.Tourner(5000);
+    s.Octets = octets;
+    AState.counters["nonreaders_logged_in"] = logues;
+    char texte[200];
+    std::snprintf(texte, sizeof texte, "%d of %d non-readers logged in, one every %.1f s, answers of %lld KiB%s, ",
+                  logues, AClients, double(AIntervalleMs) / 1000.0, qlonglong(AKio),
+                  AHasard ? " drawn at random" : "");
+    JugerAccueil(AState, s, fenetre, AClients, texte);
+}
+
 // Non-readers arriving one every Arg(1) ms (Arg(0) in all), each logging
 // in, then sending 1 KiB orders that ask the main server for Arg(2) KiB
 // (answer asked) as fast as the relay takes them, and reading nothing,
@@ -1901,43 +2117,74 @@ void BM_SansReponse(benchmark::State& AState)
 // behaves judged.
 void BM_Echelonnes(benchmark::State& AState)
 {
-    const int clients = int(AState.range(0));
-    const int secondes = int(AState.range(3));
-    const int vague = int(AState.range(4));
+    for (auto _ : AState)
+        MesurerEchelonnes(AState, int(AState.range(0)), int(AState.range(1)), AState.range(2), int(AState.range(3)),
+                          int(AState.range(4)), VagueNouveauxMs, ReponseAccueilMs, false, 0);
+}
+
+// Large answers never read: Arg(0) non-readers arriving one every Arg(1)
+// ms, each answer Arg(2) KiB, until Arg(3) s from the first arrival, the
+// answers drawn at random when Arg(4) is 1, made by the main server at
+// Arg(5) bytes a second (0: at once); beside them a newcomer every 2 s
+// (connection, identification, login, one order), each waited for 30 s so
+// that its slowest exchange is known past the 10 s it is judged on.
+void BM_GrandesNonLues(benchmark::State& AState)
+{
+    for (auto _ : AState)
+        MesurerEchelonnes(AState, int(AState.range(0)), int(AState.range(1)), AState.range(2), int(AState.range(3)), 1,
+                          PasGentilMs, AttenteNouveauLongueMs, AState.range(4) != 0, AState.range(5));
+}
+
+// Large answers read: Arg(0) logged-in clients sending 1 KiB orders that
+// ask for Arg(2) KiB each (drawn at random when Arg(3) is 1), at most
+// Arg(4) unanswered at a time (0: as fast as the relay takes them), reading
+// all they get, for Arg(1) s; a newcomer every 2 s beside them as above.
+// Everyone who behaves judged, the readers' own rate given beside.
+void BM_GrandesLues(benchmark::State& AState)
+{
+    const int lecteurs = int(AState.range(0));
+    const int secondes = int(AState.range(1));
     for (auto _ : AState) {
         TScene s;
         if (!Demarree(s, AState))
             return;
-        // One process: its logins come one at a time, on time.
-        if (!s.Attaquer("echelonnes", clients, {int(AState.range(1)), int(AState.range(2)) * 1024, secondes}, 60000,
-                        clients, false)) {
-            AState.SkipWithError("the staggered clients' process did not start");
+        if (!s.Attaquer("lecteurs", lecteurs,
+                        {int(AState.range(2)) * 1024, int(AState.range(3)), int(AState.range(4)), secondes}, 120000,
+                        lecteurs, false)) {
+            AState.SkipWithError("the readers did not log in");
             return;
         }
         const size_t depuis = s.Attaquants() - 1;
         TFenetre fenetre(s);
-        s.Nouveaux(vague > 0 ? VagueNouveauxMs : 0, vague, true);
-        s.Partir();
-        int logues = 0;
-        int64_t octets = 0;
+        s.Nouveaux(PasGentilMs, 1, true, AttenteNouveauLongueMs);
+        s.Partir(depuis);
+        int64_t envoyes = 0;
+        int64_t lus = 0;
+        int reponses = 0;
+        int coupes = 0;
         s.AttendreLigne(
             "FIN", (secondes + 30) * 1000,
             [&](const QList<QByteArray>& AMots) {
-                octets = AMots.value(1).toLongLong();
-                logues = AMots.value(2).toInt();
+                envoyes = AMots.value(1).toLongLong();
+                lus = AMots.value(2).toLongLong();
+                reponses = AMots.value(3).toInt();
+                coupes = AMots.value(4).toInt();
             },
             depuis);
         fenetre.Fermer(s);
-        s.Nouveaux(0);
-        s.Tourner(ReponseAccueilMs + 2000, [&s] { return !s.NouveauEnCours(); });
-        // A few more seconds: what waits drains or is cut.
-        s.Tourner(5000);
-        s.Octets = octets;
-        AState.counters["nonreaders_logged_in"] = logues;
-        char texte[160];
-        std::snprintf(texte, sizeof texte, "%d of %d non-readers logged in, one every %.1f s, answers of %lld KiB, ",
-                      logues, clients, double(AState.range(1)) / 1000.0, qlonglong(AState.range(2)));
-        JugerAccueil(AState, s, fenetre, clients, texte);
+        s.Nouveaux(0, 1, true, AttenteNouveauLongueMs);
+        s.Tourner(AttenteNouveauLongueMs + 2000, [&s] { return !s.NouveauEnCours(); });
+        s.Tourner(2000);
+        s.Octets = envoyes + lus;
+        const double debit = double(lus) / 1e6 / std::max(1.0, fenetre.Secondes);
+        AState.counters["readers_MB_per_s"] = debit;
+        AState.counters["readers_answers"] = reponses;
+        AState.counters["readers_cut"] = coupes;
+        char texte[200];
+        std::snprintf(texte, sizeof texte, "%d readers of %lld KiB answers%s: %d answers, %.1f MB/s in all, %d cut, ",
+                      lecteurs, qlonglong(AState.range(2)), AState.range(3) ? " drawn at random" : "", reponses, debit,
+                      coupes);
+        JugerAccueil(AState, s, fenetre, lecteurs, texte, coupes == 0);
     }
 }
 
@@ -2227,7 +2474,11 @@ int Attaquant(const char* AArguments)
     if (genre == "muet")
         return AttaqueMuette(port, a.value(3).toLongLong(), a.value(4).toInt());
     if (genre == "echelonnes")
-        return AttaqueEchelonnee(port, n, a.value(3).toInt(), a.value(4).toInt(), a.value(5).toInt(), a.value(6).toInt());
+        return AttaqueEchelonnee(port, n, a.value(3).toInt(), a.value(4).toInt(), a.value(5).toInt(),
+                                 a.value(6).toInt() != 0, a.value(7).toInt());
+    if (genre == "lecteurs")
+        return AttaqueLectrice(port, n, a.value(3).toInt(), a.value(4).toInt() != 0, a.value(5).toInt(),
+                               a.value(6).toInt(), a.value(7).toInt());
     if (genre == "inactives")
         return AttaqueInactives(port, n, a.value(3).toInt());
     if (genre == "inondation")
@@ -2292,6 +2543,12 @@ int main(int argc, char** argv)
             && !Option(argv[i], "--partial-prelogin",
                        {&r.EntameesConnexions, &r.EntameesOctets, &r.EntameesAnnonce, &r.EntameesSecondes,
                         &r.EntameesInondeurs})
+            && !Option(argv[i], "--large-unread",
+                       {&r.NonLuesClients, &r.NonLuesIntervalleMs, &r.NonLuesKio, &r.NonLuesSecondes})
+            && !Option(argv[i], "--large-unread-make", {&r.NonLuesFabrication})
+            && !Option(argv[i], "--large-read", {&r.LuesClients, &r.LuesSecondes, &r.LuesKio, &r.LuesEnVol})
+            && !Option(argv[i], "--flood-slower-server",
+                       {&r.PlusLentClients, &r.PlusLentSecondes, &r.PlusLentReponses, &r.PlusLentDebit})
             && !Option(argv[i], "--rss-ceiling-mib", {&plafond}))
             argv[j++] = argv[i];
     }
@@ -2352,6 +2609,16 @@ int main(int argc, char** argv)
     enregistrer("BM_TramesEntamees", BM_TramesEntamees,
                 {r.EntameesConnexions, r.EntameesOctets, r.EntameesAnnonce, r.EntameesSecondes, r.EntameesInondeurs},
                 {"connections", "bytes", "announced", "s", "flooders"});
+    const std::vector<std::string> nonLues{"clients", "interval_ms", "answer_KiB", "s", "random", "make_B_per_s"};
+    for (const auto& [hasard, fabrication] : {std::pair{1, 0}, std::pair{0, 0}, std::pair{1, r.NonLuesFabrication}})
+        enregistrer("BM_GrandesNonLues", BM_GrandesNonLues,
+                    {r.NonLuesClients, r.NonLuesIntervalleMs, r.NonLuesKio, r.NonLuesSecondes, hasard, fabrication},
+                    nonLues);
+    enregistrer("BM_GrandesLues", BM_GrandesLues, {r.LuesClients, r.LuesSecondes, r.LuesKio, 1, r.LuesEnVol},
+                {"clients", "s", "answer_KiB", "random", "in_flight"});
+    enregistrer("BM_InondationServeurLent", BM_InondationServeurLent,
+                {r.PlusLentClients, r.PlusLentSecondes, r.PlusLentReponses, r.PlusLentDebit},
+                {"clients", "s", "answers", "read_B_per_s"});
     benchmark::Initialize(&argc, argv);
     benchmark::RunSpecifiedBenchmarks();
     benchmark::Shutdown();

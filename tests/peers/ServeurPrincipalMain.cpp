@@ -40,9 +40,17 @@
 // A test order whose text starts "grand:N:" (N bytes, the rest of the text
 // any padding) is answered with an error result whose message is N
 // letters: a small order with a large answer, as a base or a file
-// download is. One whose text starts "muet:" is processed but never
+// download is; "hasard:N:" the same with N bytes of characters drawn at
+// random, which deflate hardly at all (a packed file). One whose text
+// starts "muet:" is processed but never
 // answered, as by a main server that drops it: its answer flag is cleared
 // before the exchange reads it, so nothing goes back, not even an error.
+// With SORV_PAIR_DEBIT_REPONSES=B (bytes a second), the test orders'
+// answers are made one after another at that rate, as by a main server
+// that builds large answers: an order waits for the answers made before
+// it, then for its own ("grand:" and "hasard:" ones by their size, the
+// others take no time); at most 64 MiB of orders wait, those beyond are
+// refused on its error output and never answered.
 // With SORV_PAIR_FIN_APRES_ECHO=1, the connection an "echo:" order came
 // through is closed right behind its answer (its queue sent first), and
 // "FIN" is printed once it has closed.
@@ -84,6 +92,7 @@
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <deque>
 #include <list>
 #include <memory>
 #include <random>
@@ -114,49 +123,158 @@ const QString& Lettres(qsizetype ATaille)
     return *faites.insert(ATaille, s);
 }
 
-// A test order whose text starts "muet:": the position of its request's
-// answer flag, -1 for any other order. Only the first bytes after the flag
-// are looked at (the text's header and start), every length checked first:
-// the bytes come from the network, and a large order costs no copy.
-qsizetype DrapeauOrdreMuet(const QString& ANomOrdre, const QByteArray& AParametre)
+// ATaille bytes of characters drawn with a fixed seed so that each byte of
+// their UTF-8 is about as likely as any other: two thirds ASCII, a third of
+// two bytes, which deflate hardly at all. Made once per size.
+const QString& Hasard(qsizetype ATaille)
 {
+    static QHash<qsizetype, QString> faits;
+    auto i = faits.find(ATaille);
+    if (i != faits.end())
+        return *i;
+    std::mt19937 g{uint32_t(ATaille) ^ 0x5EEDu};
+    std::uniform_int_distribution<int> genre(0, 2);
+    std::uniform_int_distribution<int> ascii(0x01, 0x7F);
+    std::uniform_int_distribution<int> deux(0x80, 0x7FF);
+    QString s;
+    s.reserve(ATaille);
+    for (qsizetype octets = 0; octets < ATaille;) {
+        const bool large = genre(g) == 0 && ATaille - octets >= 2;
+        s.append(QChar(char16_t(large ? deux(g) : ascii(g))));
+        octets += large ? 2 : 1;
+    }
+    return *faits.insert(ATaille, s);
+}
+
+// The first bytes of a test order's text, and the position of its
+// request's answer flag; empty for any other order. Only the first bytes
+// after the flag are looked at (the text's header and start), every length
+// checked first: the bytes come from the network, and a large order costs
+// no copy.
+QByteArrayView DebutTexteEssai(const QString& ANomOrdre, const QByteArray& AParametre, qsizetype& ADrapeau)
+{
+    ADrapeau = -1;
     if (ANomOrdre.compare(TOrdreEssai::Classe().NomQ(), Qt::CaseInsensitive) != 0)
-        return -1;
+        return {};
     // As RequeteAttendReponse reads it: the class name's length, its bytes,
     // then the flag.
     if (AParametre.size() < 4)
-        return -1;
+        return {};
     const int64_t longueur = std::max<int64_t>(qFromLittleEndian<int32_t>(AParametre.constData()), 0);
     if (4 + longueur >= AParametre.size())
-        return -1;
-    const qsizetype drapeau = qsizetype(4 + longueur);
-    const QByteArrayView suite = QByteArrayView(AParametre).sliced(drapeau + 1).first(
-        std::min<qsizetype>(64, AParametre.size() - drapeau - 1));
-    return suite.contains(QByteArrayView("muet:")) ? drapeau : -1;
+        return {};
+    ADrapeau = qsizetype(4 + longueur);
+    return QByteArrayView(AParametre).sliced(ADrapeau + 1).first(std::min<qsizetype>(64, AParametre.size() - ADrapeau - 1));
+}
+
+// The size of the answer a "grand:N:" or "hasard:N:" text asks for, 0 for
+// any other.
+qint64 TailleDemandee(QByteArrayView ADebut)
+{
+    for (const QByteArrayView genre : {QByteArrayView("grand:"), QByteArrayView("hasard:")}) {
+        const qsizetype i = ADebut.indexOf(genre);
+        if (i < 0)
+            continue;
+        qint64 n = 0;
+        for (qsizetype k = i + genre.size(); k < ADebut.size() && ADebut[k] >= '0' && ADebut[k] <= '9' && n < (1LL << 40);
+             ++k)
+            n = n * 10 + (ADebut[k] - '0');
+        return n;
+    }
+    return 0;
 }
 
 // The peer's server role: a "muet:" order goes on with its answer flag
-// cleared, everything else as received.
+// cleared, everything else as received; with ADebitReponses, the test
+// orders wait their turn to be made.
 class TRolePair : public TKorServeur {
 public:
-    TRolePair() : TKorServeur(nullptr, nullptr) {}
+    explicit TRolePair(qint64 ADebitReponses = 0) : TKorServeur(nullptr, nullptr), FDebit(ADebitReponses)
+    {
+        FHorloge.start();
+        FTic.setSingleShot(true);
+        QObject::connect(&FTic, &QTimer::timeout, [this] { Fabriquer(); });
+    }
 
 protected:
     void ExecuterOrdreReseauTcp(const sockaddr_in& AAdresse, const TypeInfosEchange& AInfosEchange,
                                 const QString& ANomOrdre, uint32_t AAutorisationsSpeciales,
                                 int32_t AIdentifiantInterlocuteur, const QByteArray& AParametre) override
     {
-        const qsizetype drapeau = DrapeauOrdreMuet(ANomOrdre, AParametre);
-        if (drapeau < 0) {
-            TKorServeur::ExecuterOrdreReseauTcp(AAdresse, AInfosEchange, ANomOrdre, AAutorisationsSpeciales,
-                                                AIdentifiantInterlocuteur, AParametre);
+        qsizetype drapeau = -1;
+        const QByteArrayView debut = DebutTexteEssai(ANomOrdre, AParametre, drapeau);
+        if (FDebit <= 0 || drapeau < 0) {
+            Executer({AAdresse, AInfosEchange, ANomOrdre, AAutorisationsSpeciales, AIdentifiantInterlocuteur,
+                      AParametre, 0});
             return;
         }
-        QByteArray sansReponse = AParametre;
-        sansReponse[drapeau] = 0;
-        TKorServeur::ExecuterOrdreReseauTcp(AAdresse, AInfosEchange, ANomOrdre, AAutorisationsSpeciales,
-                                            AIdentifiantInterlocuteur, sansReponse);
+        if (FEnAttente + AParametre.size() > AttenteMax) {
+            std::fprintf(stderr, "refus ordre de %d : %lld octets d'ordres attendent déjà leur réponse\n",
+                         int(AInfosEchange.IdentConnexion), qlonglong(FEnAttente));
+            return;
+        }
+        // Made after the answers before it, its own time by its size.
+        const qint64 maintenant = FHorloge.nsecsElapsed();
+        FPret = std::max(FPret, maintenant) + qint64(double(TailleDemandee(debut)) * 1e9 / double(FDebit));
+        FFile.push_back({AAdresse, AInfosEchange, ANomOrdre, AAutorisationsSpeciales, AIdentifiantInterlocuteur,
+                         AParametre, FPret});
+        FEnAttente += AParametre.size();
+        if (FFile.size() == 1)
+            Armer();
     }
+
+private:
+    struct TOrdreRecu {
+        sockaddr_in Adresse;
+        TypeInfosEchange InfosEchange;
+        QString NomOrdre;
+        uint32_t AutorisationsSpeciales;
+        int32_t IdentifiantInterlocuteur;
+        QByteArray Parametre;
+        // When its answer is made, on FHorloge.
+        qint64 PretNs;
+    };
+    static constexpr qint64 AttenteMax = 64 * 1024 * 1024;
+
+    void Armer()
+    {
+        const qint64 reste = FFile.front().PretNs - FHorloge.nsecsElapsed();
+        FTic.start(int(std::max<qint64>(0, (reste + 999999) / 1000000)));
+    }
+    void Fabriquer()
+    {
+        while (!FFile.empty() && FFile.front().PretNs <= FHorloge.nsecsElapsed()) {
+            const TOrdreRecu o = std::move(FFile.front());
+            FFile.pop_front();
+            FEnAttente -= o.Parametre.size();
+            Executer(o);
+        }
+        if (!FFile.empty())
+            Armer();
+    }
+    void Executer(const TOrdreRecu& AOrdre)
+    {
+        qsizetype drapeau = -1;
+        const QByteArrayView debut = DebutTexteEssai(AOrdre.NomOrdre, AOrdre.Parametre, drapeau);
+        if (drapeau < 0 || !debut.contains(QByteArrayView("muet:"))) {
+            TKorServeur::ExecuterOrdreReseauTcp(AOrdre.Adresse, AOrdre.InfosEchange, AOrdre.NomOrdre,
+                                                AOrdre.AutorisationsSpeciales, AOrdre.IdentifiantInterlocuteur,
+                                                AOrdre.Parametre);
+            return;
+        }
+        QByteArray sansReponse = AOrdre.Parametre;
+        sansReponse[drapeau] = 0;
+        TKorServeur::ExecuterOrdreReseauTcp(AOrdre.Adresse, AOrdre.InfosEchange, AOrdre.NomOrdre,
+                                            AOrdre.AutorisationsSpeciales, AOrdre.IdentifiantInterlocuteur,
+                                            sansReponse);
+    }
+
+    qint64 FDebit;
+    QElapsedTimer FHorloge;
+    QTimer FTic;
+    std::deque<TOrdreRecu> FFile;
+    qint64 FEnAttente = 0;
+    qint64 FPret = 0;
 };
 
 // Takes the published port and hands each connection on to the server's
@@ -367,7 +485,8 @@ int main(int argc, char** argv)
     // Read slowly: the server behind the forwarder, on loopback.
     const qint64 debit = qEnvironmentVariable("SORV_PAIR_DEBIT_LECTURE").toLongLong();
     TServeurPrincipal serveur(debit > 0 ? QStringLiteral("127.0.0.1") : ecoute,
-                              QString::number(debit > 0 ? 0 : port), std::make_unique<TRolePair>());
+                              QString::number(debit > 0 ? 0 : port),
+                              std::make_unique<TRolePair>(qEnvironmentVariable("SORV_PAIR_DEBIT_REPONSES").toLongLong()));
     // Its logins are decided on its own users base.
     serveur.Role->SetTrouverUtilisateur(nullptr);
     if (!serveur.Actif) {
@@ -414,10 +533,11 @@ int main(int argc, char** argv)
                     });
             }
             // A large answer to a small order: its result replaced.
-            if (texte.startsWith(QLatin1String("grand:"))) {
+            const bool hasard = texte.startsWith(QLatin1String("hasard:"));
+            if (hasard || texte.startsWith(QLatin1String("grand:"))) {
                 const qsizetype taille = texte.section(u':', 1, 1).toLongLong();
                 if (taille > 0 && taille <= 256 * 1024 * 1024)
-                    e->SetResultatTraiter(NouvelleErreur(Lettres(taille)).get());
+                    e->SetResultatTraiter(NouvelleErreur(hasard ? Hasard(taille) : Lettres(taille)).get());
             }
             // The answer is sent when this returns: the close goes behind it.
             Cardinal n = 0;
