@@ -58,19 +58,6 @@ TypeFormatFluxDonnees FluxFormat(uint8_t AFormat, const char* ACle = "")
     return f;
 }
 
-// Bytes that deflate poorly, numbered in their first four bytes.
-QByteArray Charge(int ANumero, int ATaille)
-{
-    QByteArray b(std::max(ATaille, 4), Qt::Uninitialized);
-    uint32_t g = uint32_t(ANumero) * 2654435761u + 1;
-    for (char& o : b) {
-        g = g * 1103515245u + 12345u;
-        o = char(g >> 24);
-    }
-    qToLittleEndian<int32_t>(ANumero, b.data());
-    return b;
-}
-
 int Numero(const QByteArray& AParametres)
 {
     return AParametres.size() >= 4 ? qFromLittleEndian<int32_t>(AParametres.constData()) : -1;

@@ -69,13 +69,7 @@ QList<int> NumerosDe(const QByteArray& AOctets)
 // The same with bytes that deflate poorly: its frame's body is about its size.
 QByteArray MessageAleatoire(int ANumero, int ATaille)
 {
-    QByteArray p(std::max(ATaille, 4), Qt::Uninitialized);
-    uint32_t g = uint32_t(ANumero) * 2654435761u + 1;
-    for (char& o : p) {
-        g = g * 1103515245u + 12345u;
-        o = char(g >> 24);
-    }
-    qToLittleEndian<int32_t>(ANumero, p.data());
+    const QByteArray p = Charge(ANumero, ATaille);
     return TCodecTrame::ConstruireMessage(1, OrdreEssai, TypeInfosEchange{}, p.constData(), p.size());
 }
 

@@ -12,7 +12,9 @@
 #include <QHostAddress>
 #include <QTcpServer>
 #include <QTcpSocket>
+#include <QtEndian>
 
+#include <algorithm>
 #include <functional>
 #include <memory>
 
@@ -43,6 +45,19 @@ inline bool AttendreQue(const std::function<bool()>& ACondition, int AMs = essai
 inline void LaisserTourner(int AMs)
 {
     AttendreQue([] { return false; }, AMs);
+}
+
+// Bytes that deflate poorly, numbered in their first four bytes.
+inline QByteArray Charge(int ANumero, int ATaille)
+{
+    QByteArray b(std::max(ATaille, 4), Qt::Uninitialized);
+    uint32_t g = uint32_t(ANumero) * 2654435761u + 1;
+    for (char& o : b) {
+        g = g * 1103515245u + 12345u;
+        o = char(g >> 24);
+    }
+    qToLittleEndian<int32_t>(ANumero, b.data());
+    return b;
 }
 
 // One end of a connection that reads and writes frames by hand.
