@@ -1073,6 +1073,8 @@ bool TSimulation::Garder()
     }
     VisitesSignalees = trop;
     int64_t moindreCoupe = -1;
+    // Of those, the least cut for its queue.
+    int64_t moindreFile = -1;
     int64_t precedente = -1;
     // What is held as each cut comes: cuts stop once it is down to three
     // quarters.
@@ -1110,6 +1112,8 @@ bool TSimulation::Garder()
             }
             precedente = tenu;
             moindreCoupe = moindreCoupe < 0 ? tenu : std::min(moindreCoupe, tenu);
+            if (c.File > 0)
+                moindreFile = moindreFile < 0 ? tenu : std::min(moindreFile, tenu);
         }
         tenusCoupe -= tenu;
         Fermer(c, "cut");
@@ -1127,6 +1131,28 @@ bool TSimulation::Garder()
                 m << "a connection holding " << moindreCoupe << " cut for the budget while " << NomGenre(c.Genre)
                   << " #" << c.Id << " holding " << c.DitTotal << " stands still since "
                   << (c.File > 0 ? c.ImmobileDepuis : c.SuiviDepuis) << ", uncut" << Etat(c);
+                Echec(TPromesse::Coupe, m.str());
+                break;
+            }
+    }
+    // A queue is cut only once every connection holding clearly more that
+    // stood still (for the policy to see it so: DelaiDrainage and the
+    // system's count, a look into the spent budget) is gone: judged or
+    // not, the larger go first.
+    if (moindreFile >= 0) {
+        for (const std::vector<int>* l : {&Vivants, &Passifs})
+            for (int i : *l) {
+                const TClient& c = Clients[i];
+                TInstant echeance = 0;
+                if (c.Ferme || c.DitTotal <= moindreFile + moindreFile / 8 || !Immobile(c, DepasseDepuis, echeance))
+                    continue;
+                const TInstant immobile = c.File > 0 ? c.ImmobileDepuis : c.SuiviDepuis;
+                if (Maintenant < std::max(immobile + S.Reglages.DelaiDrainage + 50, DepasseDepuis + PeriodeGarde)
+                                     + 2 * S.Pas)
+                    continue;
+                std::ostringstream m;
+                m << "a queue holding " << moindreFile << " cut for the budget while " << NomGenre(c.Genre) << " #"
+                  << c.Id << " holding " << c.DitTotal << " stands still since " << immobile << ", uncut" << Etat(c);
                 Echec(TPromesse::Coupe, m.str());
                 break;
             }
@@ -1899,6 +1925,19 @@ std::vector<TScenario> Scenarios()
                               g.TamponReception = 256 * Kio;
                           }),
                      Avec(Groupe(TGenre::Amplificateur, 2, 2000, 500), [](TGroupe& g) { g.Ignore = true; })};
+    }
+    {
+        // A crowd logs in at once, each first order waiting for a slot of
+        // unknown size; newcomers come after it: the latest to wait go
+        // first, not behind the crowd's first orders.
+        TScenario& s = scenario("newcomers after a crowd's first orders", 16 * Mio, 12000);
+        s.Groupes = {Groupe(TGenre::Habitue, 5, 0, 100),
+                     Avec(Groupe(TGenre::Amplificateur, 800, 2000),
+                          [](TGroupe& g) {
+                              g.ReponseMin = g.ReponseMax = 64 * Kio;
+                              g.TamponReception = 256 * Kio;
+                          }),
+                     Groupe(TGenre::Nouveau, 20, 2100, 100)};
     }
     return t;
 }
