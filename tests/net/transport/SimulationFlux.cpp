@@ -1514,9 +1514,10 @@ void TSimulation::VerifierSansCause()
         return;
     const int64_t reponse = std::max({r.ReponseAttendueMin, r.SeuilHaut / 4, PlusGrandeVue});
     const int64_t ouverts = OctetsOuvertsTous + int64_t(OuvertsTous) * reponse;
-    // The budget and the cap are let go at three quarters.
+    // The budget and the cap (a quarter of the budget, at least) are let
+    // go at three quarters.
     const bool budget = ModeleTenus > r.Budget / 4 * 3;
-    const bool plafond = ouverts > P.PlafondAttendues() / 4 * 3;
+    const bool plafond = ouverts > r.Budget / 4 / 4 * 3;
     // Newcomers' slots: as many as the room takes at an unknown answer's
     // weight, one at least, one once the budget is spent.
     const int64_t inconnue = std::max<int64_t>({r.SeuilHaut / 4, PlusGrandeVue, 1});
