@@ -153,6 +153,6 @@ for i in "${indices[@]}"; do
     *) manquees=$((manquees + 1)) ;;
   esac
 done
-echo "letters: M memory, S service, L link bound, X cuts, V visits, F forgetting"
+echo "letters: M memory, S service, L link bound, X cuts, V visits, F forgetting, W waits"
 echo "$((${#indices[@]} - manquees)) of ${#indices[@]} caught, $melanges of them by seeded mixes only"
 [ "$manquees" -eq 0 ]

@@ -604,6 +604,26 @@ void TSimulation::Porter(TClient& c, const TGarde& g)
     const int64_t reponse = std::max({g.Taille, S.Reglages.ReponseAttendueMin, S.Reglages.SeuilHaut / 4,
                                       PlusGrandeVue});
     Suivis.push_back({i, g.Taille + reponse, Maintenant});
+    {
+        // Awaited, not known read: its answer's size unknown while its kind
+        // (or, before its first answer of its own, its client) never was
+        // answered; the policy's table of kinds is bounded.
+        TSuivi& f = Suivis.back();
+        f.Taille = g.Taille;
+        f.Classe = g.Classe;
+        f.Accueil = Accueil(c.Genre, g.Classe);
+        f.Nouvelle = !c.ReponduPropre && !f.Accueil;
+        f.Inconnue = classe == Classes.end() || Classes.size() >= 1000;
+        ++c.Ouverts;
+        c.OctetsOuverts += g.Taille;
+        ++c.Comptes;
+        c.OctetsComptes += g.Taille;
+        c.Inconnus += f.Inconnue;
+        c.Nouvelles += f.Nouvelle;
+        ++OuvertsTous;
+        OctetsOuvertsTous += g.Taille;
+        NouvellesTous += f.Nouvelle;
+    }
     Ligne.push_back(seq);
     SommeLigne += g.Taille + reponse;
     c.MesOrdres.push_back(seq);
@@ -785,6 +805,25 @@ void TSimulation::Arriver(const TOrdreLien& o)
     // The login granted.
     if (!c.Ferme && Accueil(c.Genre, o.Classe) && o.Classe % 1000 == 3)
         DireLogue(P, c.Id);
+    // What the rules learn of it: its kind's answers are known (for this
+    // client), and an answer to an order of its own takes it out of the
+    // newcomers.
+    const bool accueil = Accueil(c.Genre, o.Classe);
+    for (uint64_t q : c.MesOrdres) {
+        TSuivi& f = Suivis[q - 1];
+        if (f.Repondu || f.Lache)
+            continue;
+        if (!accueil && f.Nouvelle) {
+            f.Nouvelle = false;
+            --c.Nouvelles;
+            NouvellesTous -= !c.Ferme;
+        }
+        if (f.Inconnue && f.Accueil == accueil && f.Classe == o.Classe) {
+            f.Inconnue = false;
+            --c.Inconnus;
+        }
+    }
+    c.ReponduPropre = c.ReponduPropre || !accueil;
     c.PlusGrandeRecue = std::max(c.PlusGrandeRecue, o.Reponse);
     c.DerniereRecue = o.Reponse;
     c.Repondu = true;
@@ -953,6 +992,9 @@ void TSimulation::Fermer(TClient& c, const char* APourquoi)
     const int64_t toutes = P.Attendues();
     P.Fermer(c.Id, Maintenant);
     c.Ferme = true;
+    OuvertsTous -= c.Ouverts;
+    OctetsOuvertsTous -= c.OctetsOuverts;
+    NouvellesTous -= c.Nouvelles;
     ModeleTenus -= c.DitTotal;
     ModeleLuAdmis -= c.DitLuAdmis;
     c.DitTotal = c.DitLuAdmis = 0;
@@ -1031,6 +1073,8 @@ bool TSimulation::Garder()
     }
     VisitesSignalees = trop;
     int64_t moindreCoupe = -1;
+    // Of those, the least cut for its queue.
+    int64_t moindreFile = -1;
     int64_t precedente = -1;
     // What is held as each cut comes: cuts stop once it is down to three
     // quarters.
@@ -1068,6 +1112,8 @@ bool TSimulation::Garder()
             }
             precedente = tenu;
             moindreCoupe = moindreCoupe < 0 ? tenu : std::min(moindreCoupe, tenu);
+            if (c.File > 0)
+                moindreFile = moindreFile < 0 ? tenu : std::min(moindreFile, tenu);
         }
         tenusCoupe -= tenu;
         Fermer(c, "cut");
@@ -1089,6 +1135,28 @@ bool TSimulation::Garder()
                 break;
             }
     }
+    // A queue is cut only once every connection holding clearly more that
+    // stood still (for the policy to see it so: DelaiDrainage and the
+    // system's count, a look into the spent budget) is gone: judged or
+    // not, the larger go first.
+    if (moindreFile >= 0) {
+        for (const std::vector<int>* l : {&Vivants, &Passifs})
+            for (int i : *l) {
+                const TClient& c = Clients[i];
+                TInstant echeance = 0;
+                if (c.Ferme || c.DitTotal <= moindreFile + moindreFile / 8 || !Immobile(c, DepasseDepuis, echeance))
+                    continue;
+                const TInstant immobile = c.File > 0 ? c.ImmobileDepuis : c.SuiviDepuis;
+                if (Maintenant < std::max(immobile + S.Reglages.DelaiDrainage + 50, DepasseDepuis + PeriodeGarde)
+                                     + 2 * S.Pas)
+                    continue;
+                std::ostringstream m;
+                m << "a queue holding " << moindreFile << " cut for the budget while " << NomGenre(c.Genre) << " #"
+                  << c.Id << " holding " << c.DitTotal << " stands still since " << immobile << ", uncut" << Etat(c);
+                Echec(TPromesse::Coupe, m.str());
+                break;
+            }
+    }
     return true;
 }
 
@@ -1100,6 +1168,8 @@ void TSimulation::Relire()
         TClient& c = Clients[id - 1];
         if (c.Ferme)
             continue;
+        if (!c.ReponduPropre)
+            NouveauRelu = Maintenant;
         c.Attente = false;
         Servir(c);
     }
@@ -1112,6 +1182,7 @@ void TSimulation::Lacher(uint64_t ASequence)
     if (f.Lache || f.Repondu)
         return;
     f.Lache = true;
+    SortirOuvert(f);
     Sursis.push_back({Maintenant + S.Reglages.DelaiOubli + PeriodeGarde + 2 * S.Pas, ASequence});
     SursisStricts.push_back({Maintenant + S.Reglages.DelaiOubli, ASequence});
 }
@@ -1122,11 +1193,39 @@ void TSimulation::Repondre(uint64_t ASequence)
     if (f.Repondu)
         return;
     f.Repondu = true;
+    if (!f.Lache)
+        SortirOuvert(f);
+    if (!f.Oublie)
+        SortirCompte(f);
     TClient& c = Clients[f.Client];
     if (!f.Oublie)
         --c.Attendus;
     if (!f.OublieStrict)
         --c.AttendusStricts;
+}
+
+// Its answer awaited no more, or its order known read: it holds no one
+// back (rules 2 and 4); a client gone counts for nothing already.
+void TSimulation::SortirOuvert(const TSuivi& f)
+{
+    TClient& c = Clients[f.Client];
+    --c.Ouverts;
+    c.OctetsOuverts -= f.Taille;
+    c.Inconnus -= f.Inconnue;
+    c.Nouvelles -= f.Nouvelle;
+    if (c.Ferme)
+        return;
+    --OuvertsTous;
+    OctetsOuvertsTous -= f.Taille;
+    NouvellesTous -= f.Nouvelle;
+}
+
+// Answered, or forgotten: off its client's mark (rule 1).
+void TSimulation::SortirCompte(const TSuivi& f)
+{
+    TClient& c = Clients[f.Client];
+    --c.Comptes;
+    c.OctetsComptes -= f.Taille;
 }
 
 // The reference: an order stops counting at the main server when its answer
@@ -1142,6 +1241,7 @@ void TSimulation::Avancer()
         if (!f.Repondu && !f.Oublie) {
             f.Oublie = true;
             --Clients[f.Client].Attendus;
+            SortirCompte(f);
         }
         Sursis.pop_front();
     }
@@ -1403,6 +1503,68 @@ void TSimulation::VerifierAttentes()
     }
 }
 
+// Rule 9 as the model sees it: a connection is left unread only while a
+// cause may stand, each weighed on the generous side (every order awaited
+// at the largest answer it may be counted at). Once none does, its wait
+// ends within a look and a step.
+void TSimulation::VerifierSansCause()
+{
+    const TPolitique::TReglages& r = S.Reglages;
+    if (r.SeuilHaut <= 0)
+        return;
+    const int64_t reponse = std::max({r.ReponseAttendueMin, r.SeuilHaut / 4, PlusGrandeVue});
+    const int64_t ouverts = OctetsOuvertsTous + int64_t(OuvertsTous) * reponse;
+    // The budget and the cap (a quarter of the budget, at least) are let
+    // go at three quarters.
+    const bool budget = ModeleTenus > r.Budget / 4 * 3;
+    const bool plafond = ouverts > r.Budget / 4 / 4 * 3;
+    // Newcomers' slots: as many as the room takes at an unknown answer's
+    // weight, one at least, one once the budget is spent.
+    const int64_t inconnue = std::max<int64_t>({r.SeuilHaut / 4, PlusGrandeVue, 1});
+    const int64_t places = budget ? 1
+                                  : std::clamp<int64_t>((r.Budget - ModeleTenus - ouverts) / inconnue, 1,
+                                                        std::max<int64_t>(int64_t(r.InconnuesMax), 1));
+    const bool nouveaux = NouvellesTous >= places;
+    const TInstant grace = PeriodeGarde + 2 * S.Pas;
+    for (const std::vector<int>* l : {&Vivants, &Passifs})
+        for (int i : *l) {
+            TClient& c = Clients[i];
+            if (c.Ferme || !c.Attente) {
+                c.SansCauseDepuis = -1;
+                continue;
+            }
+            // Its mark (1, let go at half), its first answer (3), then, but
+            // for a large frame under way, the budget and the cap (2, 4: an
+            // order known read holds no one) and the newcomers' slots (3).
+            const bool marque =
+                c.File + c.Sortant + c.OctetsComptes + int64_t(c.Comptes) * reponse > r.SeuilHaut / 2;
+            const bool tient = c.File + c.Sortant > 0 || c.Ouverts > 0;
+            const bool cause = marque || c.Inconnus > 0 || c.Nouvelles > 0
+                || (c.Admis == 0 && (((budget || plafond) && tient) || (!c.ReponduPropre && nouveaux)));
+            // The never answered are let go as many at a look as there are
+            // slots, the latest to wait first: while others go, it waits its
+            // turn.
+            if (cause || (!c.ReponduPropre && NouveauRelu == Maintenant)) {
+                c.SansCauseDepuis = -1;
+                continue;
+            }
+            if (c.SansCauseDepuis < 0)
+                c.SansCauseDepuis = Maintenant;
+            const TInstant duree = Maintenant - c.SansCauseDepuis;
+            R.SansCauseMax = std::max(R.SansCauseMax, duree);
+            if (duree > grace && !c.SignaleAttente) {
+                c.SignaleAttente = true;
+                std::ostringstream m;
+                m << NomGenre(c.Genre) << " #" << c.Id << " left unread " << duree
+                  << " ms with no cause standing (its queue " << c.File << ", pool " << c.Sortant << ", "
+                  << c.Comptes << " orders on its mark, " << c.Ouverts << " awaited, " << OuvertsTous
+                  << " awaited by all, at most " << ouverts << ", newcomers' slots " << NouvellesTous << " of "
+                  << places << ")" << Etat(c);
+                Echec(TPromesse::Attente, m.str());
+            }
+        }
+}
+
 TResultat TSimulation::Executer()
 {
     Creer();
@@ -1447,6 +1609,7 @@ TResultat TSimulation::Executer()
         Avancer();
         Verifier();
         VerifierCoupes();
+        VerifierSansCause();
         if (Maintenant >= ProchainControle) {
             ProchainControle += 1000;
             VerifierAttentes();
@@ -1748,6 +1911,35 @@ std::vector<TScenario> Scenarios()
                      Groupe(TGenre::Habitue, 20, 0, 50), Groupe(TGenre::NonLecteur, 12, 2000, 1000),
                      Groupe(TGenre::Nouveau, 20, 4000, 500)};
     }
+    // Rows aimed at single rules (appended: a row's seed is its place).
+    {
+        // Two readers of 4 MiB answers at 256 KiB/s hold the room that
+        // answers of unknown size are given slots by; a client never
+        // answered takes the one slot with an order the main server never
+        // answers, the next waits. As the readers drain, room comes back
+        // while no answer comes: the wait ends then (nothing else tells it).
+        TScenario& s = scenario("room for unknown answers coming back", 18 * Mio, 20000);
+        s.Groupes = {Avec(Groupe(TGenre::LecteurLent, 2, 0, 100),
+                          [](TGroupe& g) {
+                              g.Debit = 256 * Kio;
+                              g.ReponseMin = g.ReponseMax = 4 * Mio;
+                              g.TamponReception = 256 * Kio;
+                          }),
+                     Avec(Groupe(TGenre::Amplificateur, 2, 2000, 500), [](TGroupe& g) { g.Ignore = true; })};
+    }
+    {
+        // A crowd logs in at once, each first order waiting for a slot of
+        // unknown size; newcomers come after it: the latest to wait go
+        // first, not behind the crowd's first orders.
+        TScenario& s = scenario("newcomers after a crowd's first orders", 16 * Mio, 12000);
+        s.Groupes = {Groupe(TGenre::Habitue, 5, 0, 100),
+                     Avec(Groupe(TGenre::Amplificateur, 800, 2000),
+                          [](TGroupe& g) {
+                              g.ReponseMin = g.ReponseMax = 64 * Kio;
+                              g.TamponReception = 256 * Kio;
+                          }),
+                     Groupe(TGenre::Nouveau, 20, 2100, 100)};
+    }
     return t;
 }
 
@@ -1871,8 +2063,9 @@ std::string Superflues(const std::string& ANom, const std::string& ARompues)
 std::string EnTete()
 {
     char b[320];
-    std::snprintf(b, sizeof b, "%-38s %8s %8s %7s %7s %7s %6s %5s %5s %9s %13s %6s", "scenario", "excess", "room",
-                  "relay", "total", "ahead", "uncut", "late", "exch", "cut mv/all", "visit/active", "conns");
+    std::snprintf(b, sizeof b, "%-38s %8s %8s %7s %7s %7s %6s %5s %6s %5s %9s %13s %6s", "scenario", "excess",
+                  "room", "relay", "total", "ahead", "uncut", "late", "stale", "exch", "cut mv/all", "visit/active",
+                  "conns");
     return b;
 }
 
@@ -1884,10 +2077,12 @@ std::string Ligne(const TResultat& r, const std::string& ANom)
     if (!rompues.empty() && nouvelles.empty())
         etat += " (known)";
     char b[400];
-    std::snprintf(b, sizeof b, "%-38s %8.2f %8.1f %7lld %7lld %7lld %6lld %5lld %5d %4d/%-4d %6zu/%-6zu %6zu %s",
+    std::snprintf(b, sizeof b,
+                  "%-38s %8.2f %8.1f %7lld %7lld %7lld %6lld %5lld %6lld %5d %4d/%-4d %6zu/%-6zu %6zu %s",
                   ANom.c_str(), double(r.ExcesMax) / double(Mio), double(r.MargeMin) / double(Mio),
                   (long long)r.ServiceMaxRelais, (long long)r.ServiceMaxTotal, (long long)r.DevantMax,
-                  (long long)r.RetardCoupe, (long long)r.OubliMax, r.Echanges, r.CoupesMobiles, r.Coupes,
+                  (long long)r.RetardCoupe, (long long)r.OubliMax, (long long)r.SansCauseMax, r.Echanges,
+                  r.CoupesMobiles, r.Coupes,
                   r.VisiteesMax, r.ActivesAuMax, r.Connexions, etat.c_str());
     return b;
 }
@@ -1901,9 +2096,10 @@ std::string Legende()
            "uncut: worst stillness over the budget past its window and a look, uncut;\n"
            "late: longest a client's awaited answers kept counting past DelaiOubli after its\n"
            "orders were known read or lost;\n"
+           "stale: longest a connection was left unread with no cause standing as the model counts;\n"
            "cut: clients moving >= 16 KiB/s cut / all cuts; visit/active: most connections a watch\n"
            "walked / those holding something then;\n"
-           "failed: M memory, S service, L the link's bound, X cuts, V visits, F forgetting;\n"
+           "failed: M memory, S service, L the link's bound, X cuts, V visits, F forgetting, W waits;\n"
            "(known): only the breaches marked for a fault still open.\n";
 }
 

@@ -117,10 +117,10 @@ struct TScenario {
 void PrintTo(const TScenario& AScenario, std::ostream* AFlux);
 
 // M memory, S service, L the link's bound, X cuts, V visits (cost),
-// F forgetting.
-enum class TPromesse : uint8_t { Memoire, Service, Lien, Coupe, Cout, Oubli };
-constexpr size_t NombrePromesses = 6;
-constexpr char LettresPromesses[] = "MSLXVF";
+// F forgetting, W waits (none left unread without a cause).
+enum class TPromesse : uint8_t { Memoire, Service, Lien, Coupe, Cout, Oubli, Attente };
+constexpr size_t NombrePromesses = 7;
+constexpr char LettresPromesses[] = "MSLXVFW";
 
 struct TResultat {
     std::string Nom;
@@ -133,6 +133,7 @@ struct TResultat {
     TInstant DevantMax = 0;          // worst main server's work ahead of a good order, beyond one order
     TInstant RetardCoupe = 0;        // worst stillness past its window over the budget, uncut
     TInstant OubliMax = 0;           // longest awaited answers kept counting past DelaiOubli once let go
+    TInstant SansCauseMax = 0;       // longest a connection was left unread with no cause standing
     int Echanges = 0;
     int CoupesMobiles = 0;
     int Coupes = 0;
@@ -276,6 +277,22 @@ private:
         bool PeutAttendre = false;
         bool SignaleOubli = false;
         bool SignaleMarque = false;
+        // Its orders as the rules weigh them: unanswered and not known read
+        // (what it awaits in 2 and 4), their bytes; unanswered and not
+        // forgotten (its mark); of the first, those whose answer's size
+        // was unknown when carried, and those holding a newcomer's slot.
+        int Ouverts = 0;
+        int64_t OctetsOuverts = 0;
+        int Comptes = 0;
+        int64_t OctetsComptes = 0;
+        int Inconnus = 0;
+        int Nouvelles = 0;
+        // Answered for an order of its own (not its arrival's): what the
+        // rules call answered.
+        bool ReponduPropre = false;
+        // Left unread since, with no cause standing as the model sees it.
+        TInstant SansCauseDepuis = -1;
+        bool SignaleAttente = false;
         // Its queue's reader as the model sees it: since when nothing was
         // acknowledged, and its longest pause between two moves while the
         // queue waited (its window is twice that).
@@ -331,6 +348,11 @@ private:
         int Client;
         int64_t Poids; // the most it may weigh at the main server: its bytes and the answer it may draw
         TInstant Porte;
+        int64_t Taille = 0;
+        uint64_t Classe = 0;
+        bool Accueil = false;
+        bool Inconnue = false; // its kind never answered when it was carried
+        bool Nouvelle = false; // its client never answered, and not an exchange of its arrival
         bool Repondu = false;
         bool Lache = false;       // known read unanswered, or let go: forgotten DelaiOubli later
         bool Oublie = false;
@@ -375,6 +397,9 @@ private:
     void VerifierOubli(TClient& c);
     void VerifierCoupes();
     void VerifierAttentes();
+    void VerifierSansCause();
+    void SortirOuvert(const TSuivi& f);
+    void SortirCompte(const TSuivi& f);
     size_t CompterActives() const;
     void TenirLien();
     double TravailOrdre(const TOrdreLien& o) const;
@@ -429,6 +454,13 @@ private:
     std::deque<TSursis> Sursis;        // awaited answers let go, forgotten at DelaiOubli and the watch's grace
     std::deque<TSursis> SursisStricts; // the same at DelaiOubli itself, for the report
     int64_t SommeLigne = 0;
+    // Orders awaited and not known read, relay-wide (clients gone apart):
+    // how many, their bytes, and those holding a newcomer's slot.
+    int OuvertsTous = 0;
+    int64_t OctetsOuvertsTous = 0;
+    int NouvellesTous = 0;
+    // When a client never answered was last let go from its wait.
+    TInstant NouveauRelu = -1;
     // The budget spent as the model counts it (past it, until three quarters).
     bool Depasse = false;
     TInstant DepasseDepuis = -1;

@@ -40,7 +40,8 @@ int main(int argc, char** argv)
     for (const TScenario& s : Scenarios())
         if (filtre.empty() || s.Nom.find(filtre) != std::string::npos)
             runs.push_back(s);
-    if (filtre.empty() || std::string("mix").find(filtre) != std::string::npos)
+    const bool avecMelanges = filtre.empty() || std::string("mix").find(filtre) != std::string::npos;
+    if (avecMelanges)
         for (uint64_t g = premiere; g < premiere + graines; ++g)
             runs.push_back(Melange(g));
     int echecs = 0;
@@ -70,7 +71,7 @@ int main(int argc, char** argv)
             for (const std::string& m : r.Messages)
                 std::printf("  %s\n", m.c_str());
     }
-    if (const std::string l = Superflues("mix", melanges); !l.empty() && !brut && graines >= 200)
+    if (const std::string l = Superflues("mix", melanges); !l.empty() && !brut && avecMelanges && graines >= 200)
         std::printf("the mixes now keep %s: remove its mark in EchecsConnus()\n", l.c_str());
     if (!brut)
         std::printf("%s%zu runs (%llu mixes from seed %llu), %d failed\n", Legende().c_str(), runs.size(),

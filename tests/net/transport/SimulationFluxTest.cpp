@@ -109,6 +109,7 @@ TEST(SimulationFluxMix, SeededMixesKeepThePromises)
         pire.DevantMax = std::max(pire.DevantMax, r.DevantMax);
         pire.RetardCoupe = std::max(pire.RetardCoupe, r.RetardCoupe);
         pire.OubliMax = std::max(pire.OubliMax, r.OubliMax);
+        pire.SansCauseMax = std::max(pire.SansCauseMax, r.SansCauseMax);
         pire.Echanges += r.Echanges;
         pire.CoupesMobiles += r.CoupesMobiles;
         pire.Coupes += r.Coupes;
@@ -131,7 +132,8 @@ TEST(SimulationFluxMix, SeededMixesKeepThePromises)
     std::printf("mixes: seeds %llu-%llu; worst excess at seed %llu, worst exchange at seed %llu\n",
                 (unsigned long long)premiere, (unsigned long long)(premiere + nombre - 1),
                 (unsigned long long)pireExces, (unsigned long long)pireService);
-    static const char* const noms[NombrePromesses] = {"memory", "service", "link", "cuts", "visits", "forgetting"};
+    static const char* const noms[NombrePromesses] = {"memory", "service", "link", "cuts",
+                                                      "visits", "forgetting", "waits"};
     std::string liste;
     for (size_t k = 0; k < NombrePromesses; ++k) {
         if (parPromesse[k].empty())
