@@ -49,9 +49,9 @@
 //  4. Answers awaited by all count against `PlafondAttendues` (a quarter
 //     of the budget): past it, clients that await some or hold some are not
 //     read until it falls to three quarters; one that read all it was
-//     answered is (within 2's room). An answer whose order is known read (7) counts against
-//     its client's mark until forgotten, but neither against the cap nor
-//     as awaited here, nor in 2.
+//     answered is (within 2's room). An answer whose order is known read
+//     (7) counts against its client's mark until forgotten, but neither
+//     against the cap nor as awaited here, nor in 2.
 //  5. Cut: while the budget is spent, the connections that do not drain are
 //     cut, the largest first, until it is down to three quarters. A
 //     connection drains when its bytes move (`TProgres`): what its peer
