@@ -1818,7 +1818,8 @@ const std::vector<TEchecConnu>& EchecsConnus()
         {"uploaders, slow main server", "S",
          "turns: a second 3 MiB upload (12 s of the main server's reading) is carried as soon as the "
          "link is under its bound, ahead of the small orders read while the first was at the main "
-         "server; they wait behind both"},
+         "server; they wait behind both. Beneath it, with the budget nearly spent by the uploads, "
+         "newcomers wait for the one slot of unknown size held by a newcomer behind an upload"},
         {"main server restarts", "SL",
          "after a relink, 9.5 s of work ahead of a regular's order: the orders weigh bytes, and the pace "
          "is measured in bytes over kinds whose work per byte differs a thousandfold"},
