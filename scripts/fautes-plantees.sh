@@ -66,6 +66,7 @@ fautes=(
   "waits-reversed"             's/return a\.Nouveau \? a\.Depuis > b\.Depuis : a\.Depuis < b\.Depuis;/return a.Nouveau ? a.Depuis < b.Depuis : a.Depuis > b.Depuis;/'
   "newcomers-last"             's/if \(a\.Nouveau != b\.Nouveau\)\n(\s*)return a\.Nouveau;/if (a.Nouveau != b.Nouveau)\n${1}return !a.Nouveau;/'
   "waits-not-looked-again"     's/(\/\/ event that did not come\.\n)\s*FRelireTous = true;\n/$1/'
+  "large-answer-without-room" 's/if \(!Tient\(AConnexion, 0\)\)\n\s*return TAttente::Budget;//'
   "watch-walks-everyone"       's/(void TPolitiqueFlux::MettreAJourActive\(TIdent AIdent, const TConnexion& AConnexion\)\n\{\n)/$1    FActives.insert(AIdent);\n    if (AIdent != 0)\n        return;\n/'
 )
 

@@ -245,6 +245,8 @@ void TPolitiqueFlux::OrdrePorte(TIdent AIdent, int64_t AOctets, bool AReponse, T
         c->Reponses.back().Inconnue = true;
         ++FInconnues;
     }
+    if (!AAccueil && !inconnue)
+        c->Prevue = octets;
     if (!c->ReponseVue && !AAccueil) {
         c->Reponses.back().Nouvelle = true;
         ++FInconnuesNouveaux;
@@ -255,6 +257,30 @@ void TPolitiqueFlux::OrdrePorte(TIdent AIdent, int64_t AOctets, bool AReponse, T
         c->Retenue = true;
     MettreAJourActive(AIdent, *c);
     EvaluerPlafond();
+}
+
+int64_t TPolitiqueFlux::Prevue(const TConnexion& AConnexion) const
+{
+    // Its own answers known, what its next is counted at: the latest of its
+    // as learnt, or what its last order was counted at when larger (its
+    // kind's). Never answered, the newcomers' slots bound it instead.
+    if (!AConnexion.ReponseVue)
+        return 0;
+    return std::max(AConnexion.ReponseConnue, AConnexion.Prevue);
+}
+
+bool TPolitiqueFlux::Tient(const TConnexion& AConnexion, int64_t ADejaPris) const
+{
+    // Answers counted at the least an answer counts are served whatever the
+    // others hold (the cap's quarter takes them); a larger one must fit under
+    // the budget and the cap with all that is held and awaited, one larger
+    // than the budget counted as the budget (it goes once the relay is
+    // nearly empty, never behind an endless line).
+    const int64_t prevue = Prevue(AConnexion);
+    if (FReglages.SeuilHaut <= 0 || prevue <= FReglages.ReponseAttendueMin)
+        return true;
+    const int64_t place = FReglages.Budget + PlafondAttendues() - Tenus() - (FAttendues - FAttenduesLues) - ADejaPris;
+    return std::min(prevue, FReglages.Budget) <= place;
 }
 
 int64_t TPolitiqueFlux::TailleClasse(uint64_t AClasse) const
@@ -553,6 +579,10 @@ TPolitiqueFlux::TAttente TPolitiqueFlux::Cause(const TConnexion& AConnexion) con
         return TAttente::Budget;
     if (FPleines && tient)
         return TAttente::Plafond;
+    // The answer it is expected to draw has no room: it waits, not those
+    // whose answers fit (it would hold them all back once landed).
+    if (!Tient(AConnexion, 0))
+        return TAttente::Budget;
     // Answers of unknown size: a few at a time for the whole relay, one once
     // the budget, the cap or the link is full (a crowd's first orders would
     // take every turn ahead of those whose answers are known).
@@ -627,13 +657,20 @@ std::vector<TPolitiqueFlux::TIdent> TPolitiqueFlux::PrendreRelectures(TInstant)
     // (one once something is full); the others wait for theirs.
     const size_t places = PlacesInconnues();
     size_t nouveaux = FInconnuesNouveaux;
+    // Large answers released together share one room: the first to wait
+    // takes it, the others wait on.
+    int64_t pris = 0;
     for (const TFin& f : fins) {
         TConnexion& c = FConnexions.at(f.Ident);
+        if (!Tient(c, pris))
+            continue;
         if (f.Place) {
             if (nouveaux >= places)
                 continue;
             ++nouveaux;
         }
+        if (const int64_t prevue = Prevue(c); prevue > FReglages.ReponseAttendueMin)
+            pris += std::min(prevue, FReglages.Budget);
         c.Attente = TAttente::Aucune;
         FEnAttente.erase(f.Ident);
         relire.push_back(f.Ident);

@@ -22,7 +22,13 @@
 //  2. Budget spent: a connection holding a queue (answers on their way to it
 //     included) or awaiting answers is not read (its orders would add to
 //     them); one that holds none is (a client that reads its answers is
-//     served whatever the others hold).
+//     served whatever the others hold). Room: a client expected to draw an
+//     answer larger than the least an answer counts (its last, as counted:
+//     3) is read only while that answer fits under the budget and the cap
+//     with all that is held and awaited (one larger than the budget counts
+//     as the budget, so it goes once the relay is nearly empty): the one
+//     whose answer has no room waits, not the others. Those waiting for room
+//     are read again the first to wait first, as many as the room takes.
 //  3. Answers of unknown size: an answer's size is learnt by the kind of
 //     its order (`OrdrePorte`'s class: an amplifying kind is known after its
 //     first answer) or, for an order of no kind, by its client's answers:
@@ -43,9 +49,9 @@
 //  4. Answers awaited by all count against `PlafondAttendues` (a quarter
 //     of the budget): past it, clients that await some or hold some are not
 //     read until it falls to three quarters; one that read all it was
-//     answered is. An answer whose order is known read (7) counts against
-//     its client's mark until forgotten, but neither against the cap nor
-//     as awaited here, nor in 2.
+//     answered is (within 2's room). An answer whose order is known read
+//     (7) counts against its client's mark until forgotten, but neither
+//     against the cap nor as awaited here, nor in 2.
 //  5. Cut: while the budget is spent, the connections that do not drain are
 //     cut, the largest first, until it is down to three quarters. A
 //     connection drains when its bytes move (`TProgres`): what its peer
@@ -61,7 +67,8 @@
 //
 // The bound this keeps on what is held (`Tenus`): the budget, plus the
 // answers awaited under the cap (4) landing once it is spent, at their known
-// sizes; plus answers of unknown size (3): `InconnuesMax` of newcomers (one
+// sizes (a large one only with room, 2: one answer's excess over the budget
+// at most); plus answers of unknown size (3): `InconnuesMax` of newcomers (one
 // once spent), and one per client for an order of a kind never answered,
 // each counted at the largest answer seen until it comes; plus,
 // for each client under its mark that holds or awaits some, one answer
@@ -295,6 +302,8 @@ private:
         // Of those, their orders known read unanswered.
         int64_t OctetsLus = 0;
         int64_t ReponseConnue = 0;
+        // What its last own order's answer was counted at.
+        int64_t Prevue = 0;
         bool ReponseVue = false;
         bool Logue = false;
         bool Retenue = false;
@@ -333,6 +342,10 @@ private:
     void EvaluerBudget();
     void EvaluerPlafond();
     TAttente Cause(const TConnexion& AConnexion) const;
+    // The answer its next order is expected to draw (0: unknown).
+    int64_t Prevue(const TConnexion& AConnexion) const;
+    // Whether that answer has room, ADejaPris taken by others already.
+    bool Tient(const TConnexion& AConnexion, int64_t ADejaPris) const;
     void AjouterAttendues(TConnexion& AConnexion, int64_t ADelta);
     void RetirerAttendue(TConnexion& AConnexion, size_t AIndex);
     void LibererInconnue(TAttendue& AAttendue);

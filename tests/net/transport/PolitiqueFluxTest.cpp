@@ -111,6 +111,81 @@ TEST_F(PolitiqueFlux, AnswersOnTheirWayHoldTheMark)
     EXPECT_EQ(P.Lire(1, 0), TPolitiqueFlux::TAttente::Marque);
 }
 
+// A client that read all it was answered is read whatever the others hold,
+// unless the answer it is expected to draw (its last) has no room under the
+// budget and the cap (32 + 8 MiB) with all that is held and awaited; one
+// larger than the budget counts as the budget. Held by another: a queue;
+// awaited: another's order of a kind known at that size.
+TEST_F(PolitiqueFlux, ALargeAnswerWithoutRoomIsTheOneThatWaits)
+{
+    using A = TPolitiqueFlux::TAttente;
+    struct TCas {
+        const char* Nom;
+        int64_t Sienne;  // its last answer
+        int64_t Tenus;   // held by another
+        int64_t Attendu; // awaited by another
+        A Attendue;
+    };
+    const TCas cas[] = {
+        {"small, the budget spent", 16 * Kio, 40 * Mio, 0, A::Aucune},
+        {"large, room left", 20 * Mio, 5 * Mio, 0, A::Aucune},
+        {"large, no room", 20 * Mio, 25 * Mio, 0, A::Budget},
+        {"large, the room awaited", 20 * Mio, 0, 25 * Mio, A::Budget},
+        {"past the budget, nearly empty", 64 * Mio, 4 * Mio, 0, A::Aucune},
+        {"past the budget, not empty", 64 * Mio, 12 * Mio, 0, A::Budget},
+    };
+    for (const TCas& c : cas) {
+        SCOPED_TRACE(c.Nom);
+        TPolitiqueFlux p;
+        p.Reglages().Budget = 32 * Mio;
+        for (TPolitiqueFlux::TIdent i = 1; i <= 3; ++i)
+            p.Ouvrir(i, 0);
+        p.OrdrePorte(1, Kio, true, 0, Classe);
+        p.ReponseRecue(1, c.Sienne, 10);
+        if (c.Tenus > 0) {
+            TPolitiqueFlux::TTenu tenu;
+            tenu.File = c.Tenus;
+            p.Tenir(2, tenu, 20);
+        }
+        if (c.Attendu > 0) {
+            p.OrdrePorte(3, Kio, true, 20, Classe + 1);
+            p.ReponseRecue(3, c.Attendu, 30);
+            p.OrdrePorte(3, Kio, true, 40, Classe + 1);
+            ASSERT_EQ(p.Attendues(3), c.Attendu);
+        }
+        EXPECT_EQ(p.Lire(1, 50), c.Attendue);
+    }
+}
+
+// Two waiting for room enough for one: the first to wait is read again, the
+// other waits on until that answer is gone.
+TEST_F(PolitiqueFlux, RoomForOneLargeAnswerReleasesOne)
+{
+    P.Reglages().Budget = 32 * Mio;
+    Ouvrir({1, 2, 3});
+    for (const TPolitiqueFlux::TIdent i : {1, 3}) {
+        P.OrdrePorte(i, Kio, true, 0, Classe);
+        P.ReponseRecue(i, 20 * Mio, 10);
+    }
+    TPolitiqueFlux::TTenu tenu;
+    tenu.File = 25 * Mio;
+    P.Tenir(2, tenu, 20);
+    ASSERT_EQ(P.Lire(3, 30), TPolitiqueFlux::TAttente::Budget);
+    ASSERT_EQ(P.Lire(1, 40), TPolitiqueFlux::TAttente::Budget);
+
+    tenu.File = 5 * Mio;
+    P.Tenir(2, tenu, 50);
+    P.Surveiller(60);
+    EXPECT_EQ(P.PrendreRelectures(60), std::vector<TPolitiqueFlux::TIdent>{3});
+    P.OrdrePorte(3, Kio, true, 70, Classe);
+    P.Surveiller(120);
+    EXPECT_TRUE(P.PrendreRelectures(120).empty());
+
+    P.ReponseRecue(3, 20 * Mio, 200);
+    P.Surveiller(250);
+    EXPECT_EQ(P.PrendreRelectures(250), std::vector<TPolitiqueFlux::TIdent>{1});
+}
+
 // The cuts walk those holding something, and count them: two frames under
 // way among a thousand idle connections.
 TEST_F(PolitiqueFlux, TheCutsWalkOnlyThoseHoldingSomething)

@@ -240,6 +240,9 @@ void TSimulation::Envoyer(TClient& c, int64_t ATaille, int64_t AReponse, bool AI
     Echanges.back().Travail = double(ATaille) * 1000.0 / double(S.DebitServeur) + S.TempsOrdre
         + (AIgnoree ? 0.0 : double(AReponse) * 1000.0 / double(S.DebitFabrication));
     Echanges.back().PanneAuEnvoi = TempsPanne;
+    // Already at the main server when it was sent, the one order ahead of it
+    // whatever the relay does (it may not be read before that is worked on).
+    Echanges.back().UnOrdre = PlusGrosDevant();
     c.Trames.push_back({ATaille, 0, 0, AReponse, AIgnoree, e, AClasse});
     c.EchangeCourant = e;
 }
@@ -464,7 +467,7 @@ void TSimulation::LireOctets(TClient& c)
         if (h.Echange >= 0) {
             // The one order the bound lets in ahead of it, whatever its size.
             Echanges[h.Echange].Pret = Maintenant;
-            Echanges[h.Echange].UnOrdre = PlusGrosDevant();
+            Echanges[h.Echange].UnOrdre = std::max(Echanges[h.Echange].UnOrdre, PlusGrosDevant());
         }
         c.Trames.pop_front();
     }
@@ -2004,13 +2007,11 @@ const std::vector<TEchecConnu>& EchecsConnus()
 {
     // Filled from the runs; a row goes once its fault is mended.
     static const std::vector<TEchecConnu> connus = {
-        {"amplifying answers", "M",
-         "clients holding none are read past the budget and the cap (rules 2 and 4), each drawing an "
-         "answer as large as its last: six readers of 1-32 MiB answers put 59 MB on the pool against a "
-         "bound of 47 MB"},
         {"uploaders, slow main server", "S",
-         "newcomers wait for the one slot of unknown size while the budget is nearly spent and 3 MiB "
-         "uploads are read at 256 KiB/s"},
+         "turns: a second 3 MiB upload (12 s of the main server's reading) is carried as soon as the "
+         "link is under its bound, ahead of the small orders read while the first was at the main "
+         "server; they wait behind both. Beneath it, with the budget nearly spent by the uploads, "
+         "newcomers wait for the one slot of unknown size held by a newcomer behind an upload"},
         {"main server restarts", "SL",
          "after a relink, 9.5 s of work ahead of a regular's order: the orders weigh bytes, and the pace "
          "is measured in bytes over kinds whose work per byte differs a thousandfold"},
@@ -2021,7 +2022,7 @@ const std::vector<TEchecConnu>& EchecsConnus()
         {"readers of large answers made slowly", "S",
          "turns: a regular's order waits in the relay behind each reader's one large order (every one a "
          "new flow), 1 s and more"},
-        {"mix", "MSL", "the faults above, in the seeded mixes"},
+        {"mix", "SL", "the faults above, in the seeded mixes"},
     };
     return connus;
 }
