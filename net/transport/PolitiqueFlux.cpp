@@ -246,7 +246,7 @@ void TPolitiqueFlux::OrdrePorte(TIdent AIdent, int64_t AOctets, bool AReponse, T
         ++FInconnues;
     }
     if (!AAccueil && !inconnue)
-        c->Prevue = octets;
+        c->Prevue = estimee;
     if (!c->ReponseVue && !AAccueil) {
         c->Reponses.back().Nouvelle = true;
         ++FInconnuesNouveaux;

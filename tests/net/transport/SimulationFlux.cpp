@@ -1528,6 +1528,28 @@ void TSimulation::VerifierSansCause()
                                   : std::clamp<int64_t>((r.Budget - ModeleTenus - ouverts) / inconnue, 1,
                                                         std::max<int64_t>(int64_t(r.InconnuesMax), 1));
     const bool nouveaux = NouvellesTous >= places;
+    // Room for a large answer (2): one answered whose next may draw more
+    // than the least an answer counts waits while the budget and the cap,
+    // less all held and awaited, leave no room for it (the budget at most);
+    // those waiting for room share it. Its next is counted, generously, at
+    // the largest its kind may draw (a kind is shared by the clients of one
+    // behaviour).
+    std::unordered_map<int, int64_t> parGenre;
+    for (const TClient& c : Clients)
+        if (!c.ClassesPropres)
+            parGenre[int(c.Genre)] = std::max(parGenre[int(c.Genre)], c.ReponseMax);
+    const auto grande = [&](const TClient& c) {
+        if (!c.ReponduPropre)
+            return int64_t(0);
+        const int64_t classe = c.ClassesPropres ? c.ReponseMax : parGenre[int(c.Genre)];
+        return std::min(std::max({c.ReponseMax, c.PlusGrandeRecue, classe}), r.Budget);
+    };
+    const int64_t place = r.Budget + r.Budget / 4 - ModeleTenus - ouverts;
+    int64_t enPlace = 0;
+    for (const std::vector<int>* l : {&Vivants, &Passifs})
+        for (int i : *l)
+            if (const TClient& c = Clients[i]; !c.Ferme && c.Attente && grande(c) > r.ReponseAttendueMin)
+                enPlace += grande(c);
     const TInstant grace = PeriodeGarde + 2 * S.Pas;
     for (const std::vector<int>* l : {&Vivants, &Passifs})
         for (int i : *l) {
@@ -1542,8 +1564,10 @@ void TSimulation::VerifierSansCause()
             const bool marque =
                 c.File + c.Sortant + c.OctetsComptes + int64_t(c.Comptes) * reponse > r.SeuilHaut / 2;
             const bool tient = c.File + c.Sortant > 0 || c.Ouverts > 0;
+            const bool sansPlace = grande(c) > r.ReponseAttendueMin && place < enPlace;
             const bool cause = marque || c.Inconnus > 0 || c.Nouvelles > 0
-                || (c.Admis == 0 && (((budget || plafond) && tient) || (!c.ReponduPropre && nouveaux)));
+                || (c.Admis == 0
+                    && (((budget || plafond) && tient) || (!c.ReponduPropre && nouveaux) || sansPlace));
             // The never answered are let go as many at a look as there are
             // slots, the latest to wait first: while others go, it waits its
             // turn.
