@@ -362,6 +362,21 @@ void TSimulation::Bloquer(TClient& c, bool ABloquee)
 void TSimulation::Total()
 {
     P.DefinirTotal(ModeleTenus);
+    SuivreBudget();
+}
+
+// The budget spent as the model counts it, at each total the policy is told
+// as at each step's end: a dip to three quarters within a step ends it.
+void TSimulation::SuivreBudget()
+{
+    const int64_t budget = S.Reglages.Budget;
+    if (ModeleTenus > budget) {
+        if (!Depasse)
+            DepasseDepuis = Maintenant;
+        Depasse = true;
+    } else if (ModeleTenus <= budget / 4 * 3) {
+        Depasse = false;
+    }
 }
 
 void TSimulation::Dire(TClient& c)
@@ -500,6 +515,7 @@ void TSimulation::Tourner()
         }
         int64_t quantum = Quantum;
         bool premier = true;
+        bool attendLien = false;
         while (!c.Gardes.empty() && c.Gardes.front().Pret <= Maintenant) {
             if (!premier && (c.Gardes.front().Taille > quantum || P.LienPlein(Maintenant)))
                 break;
@@ -507,6 +523,15 @@ void TSimulation::Tourner()
             if (P.Lire(c.Id, Maintenant) != TPolitique::TAttente::Aucune) {
                 c.Attente = true;
                 Bloquer(c, true);
+                break;
+            }
+            // Its order does not fit at the main server: it waits in the
+            // relay, out of the round, while smaller ones go. As the
+            // transport asks: as its client is foreseen, else by its kind
+            // once decoded.
+            if (!P.Tiendrait(c.Id, c.Gardes.front().Taille, 0, Maintenant)
+                && !P.PeutMonter(c.Id, c.Gardes.front().Taille, c.Gardes.front().Classe, Maintenant)) {
+                attendLien = true;
                 break;
             }
             const TGarde g = c.Gardes.front();
@@ -517,7 +542,7 @@ void TSimulation::Tourner()
             premier = false;
         }
         Dire(c);
-        if (!c.Attente && !c.Gardes.empty())
+        if (!c.Attente && !attendLien && !c.Gardes.empty())
             Anciens.push_back(i);
         else
             c.DansTour = false;
@@ -1321,13 +1346,7 @@ void TSimulation::VerifierOubli(TClient& c)
 void TSimulation::VerifierCoupes()
 {
     const int64_t budget = S.Reglages.Budget;
-    if (ModeleTenus > budget) {
-        if (!Depasse)
-            DepasseDepuis = Maintenant;
-        Depasse = true;
-    } else if (ModeleTenus <= budget / 4 * 3) {
-        Depasse = false;
-    }
+    SuivreBudget();
     // A look, and one more: the policy's total is the transport's, told
     // before its decisions, not at every change.
     const TInstant grace = 2 * PeriodeGarde + 2 * S.Pas;
@@ -1816,19 +1835,13 @@ const std::vector<TEchecConnu>& EchecsConnus()
          "clients holding none are read past the budget and the cap (rules 2 and 4), each drawing an "
          "answer as large as its last: six readers of 1-32 MiB answers put 59 MB on the pool against a "
          "bound of 47 MB"},
-        {"uploaders, slow main server", "S",
-         "newcomers wait for the one slot of unknown size while the budget is nearly spent and 3 MiB "
-         "uploads are read at 256 KiB/s"},
-        {"main server restarts", "SL",
-         "after a relink, 9.5 s of work ahead of a regular's order: the orders weigh bytes, and the pace "
-         "is measured in bytes over kinds whose work per byte differs a thousandfold"},
-        {"twelve non-readers, answers at 4 MiB/s", "S",
-         "a newcomer waiting for the link since 3.5 s is carried after a second non-reader's 32 MiB order "
-         "(8 s of work): the wait is the relay's"},
-        {"twelve non-readers, answers at 8 MiB/s", "S", "as at 4 MiB/s"},
-        {"readers of large answers made slowly", "S",
-         "turns: a regular's order waits in the relay behind each reader's one large order (every one a "
-         "new flow), 1 s and more"},
+        {"main server restarts", "S",
+         "after a relink, a leaver's 4 MiB upload (4 s of reading) goes first and the regulars' orders "
+         "beyond it fill the quarter second, each counted at the 8 ms its kind took to come back (the "
+         "model's 10 ms steps): the others wait in the relay for the upload, 1.3 s and more"},
+        {"twelve non-readers, answers at 8 MiB/s", "S",
+         "a newcomer waits for the one newcomer's slot the budget's room allows at 32 MiB answers "
+         "(rule 3), held by a newcomer whose small order is behind a 32 MiB one at the main server"},
         {"mix", "MSL", "the faults above, in the seeded mixes"},
     };
     return connus;
