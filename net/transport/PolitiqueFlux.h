@@ -78,18 +78,20 @@
 //     read only on evidence, an answer to a later order of the link (the
 //     main server answers its link in the order it reads it, answers for a
 //     client gone included), never from silence alone.
-//  8. Orders at the main server (carried, not yet known read) are bounded,
-//     each weighed as its bytes and the answer it is counted to draw (3):
-//     beyond the largest of them (one order whatever its size), no more
-//     than the main server retires in `DelaiEnVolLien` at the pace measured
-//     over the time orders waited for it, at least `EnVolLienMin`. The
-//     question is asked for each order at its turn (`PeutMonter`), its
-//     weight foreseen by its kind or its client (an arrival's exchange is
-//     small; a client or kind never answered counts large): one that does
-//     not fit waits in the relay while smaller ones go, and the link is full
+//  8. Orders at the main server (carried, not yet known read) are bounded
+//     in its time: each weighs what an order of its kind took as learnt
+//     (from its answer's coming, less the round trip, when it was the
+//     oldest there; the latest, or half the one before when longer), one
+//     of a kind or client never answered counts as the largest (never two
+//     together); beyond the largest of them (one order whatever its size),
+//     no more than `DelaiEnVolLien`. The question is asked for each order at
+//     its turn (`PeutMonter`), by its client as foreseen or else by its kind
+//     once decoded (an arrival's exchange is small): one that does not fit
+//     waits in the relay while smaller ones go, and the link is full
 //     (`LienPlein`) only when not even the smallest fits. So a newcomer's
 //     order is behind at most a quarter second of the main server's work
-//     and one order, not behind what waits in its buffers.
+//     and one order, not behind what waits in its buffers. (Its bytes and
+//     the answer it is counted to draw are still counted, `EnVolLien`.)
 //     The orders of a client gone keep their place and their weight (the
 //     main server may work on them all the same) until known read; those
 //     kept `DelaiReponseAttendue` let go; a lost or remade link
@@ -107,9 +109,11 @@
 //  9. Waits end as soon as their cause does (`PrendreRelectures`): the
 //     never answered first, the latest to wait first (a newcomer is not
 //     behind a crowd's first orders), then the others in the order they
-//     came to wait; then those whose order waits for the link (8), in the
-//     order they came to wait, as many as fit, each looked at again at every
-//     retirement and every look of the watch.
+//     came to wait; then those whose order waits for the link (8), as many
+//     as fit: the small first, then those of unknown weight, then the
+//     large, each in the order they came to wait (a large one asking meanwhile
+//     does not pass them), looked at again at every retirement and every
+//     look of the watch.
 //
 // Cost.
 // 10. The watch (`Surveiller`) walks the connections that hold queued or
