@@ -328,12 +328,16 @@ void TPolitiqueFlux::ReponseRecue(TIdent AIdent, int64_t ATaille, TInstant AMain
             FAllerRetour += derive;
             FAllerRetourVu = AMaintenant;
         }
-        // Learnt of its kind only when it was the oldest there: behind
-        // orders read unanswered, the time is theirs as much as its own.
-        // The main server's own: one that went after the answer before took
-        // the trip too. The latest, or half the one before when longer:
-        // answers that come together say little of each one's time.
-        if (tete == 0) {
+        // Learnt of its kind only when it was the oldest there and its
+        // client's only one: behind orders read unanswered the time is
+        // theirs as much as its own, and an answer names its client, not
+        // which of its orders. The main server's own: one that went after
+        // the answer before took the trip too. The latest, or half the one
+        // before when longer: answers that come together say little of each
+        // one's time.
+        const bool seule = std::none_of(FEnVol.begin() + 1, FEnVol.end(),
+                                        [&](const TEnVol& e) { return e.Ident == AIdent; });
+        if (tete == 0 && seule) {
             const TInstant travail = FEnVol[tete].Depuis >= FDernierRetrait
                 ? std::max<TInstant>(duree - FAllerRetour, 1)
                 : std::max<TInstant>(duree, 1);
