@@ -22,6 +22,31 @@ uint64_t ClasseOrdre(uint32_t AOrdreId)
     return uint64_t(AOrdreId) + 1;
 }
 
+// A client's message that goes up to the main server, and its kind, as
+// RetransmettreOrdre and Monter will tell it once it is carried.
+bool ClasseMessage(const TMessageRecu& AMessage, uint64_t& AClasse)
+{
+    switch (AMessage.OrdreId) {
+    case CM_ENVOYER_OrdreReseau: {
+        TypeEnteteEnvoiOrdreReseau entete;
+        const uint8_t* ordre = nullptr;
+        if (AMessage.Parametres.isEmpty()
+            || !LireEnvoiOrdreReseau(AMessage.Parametres.constData(), uint32_t(AMessage.Parametres.size()), entete,
+                                     ordre))
+            return false;
+        AClasse = ClasseOrdre(QString(entete.NomOrdre.Get()));
+        return true;
+    }
+    case CM_DEMANDER_IDENTIFICATION:
+    case CM_DEMANDER_AUTHENTIFICATION:
+    case CM_DEMANDER_LOGIN:
+        AClasse = ClasseOrdre(AMessage.OrdreId);
+        return true;
+    default:
+        return false;
+    }
+}
+
 } // namespace
 
 SORV_DEFINIR_CLASSE(TKorServeurRelais, TKorServeur, nullptr, nullptr)
@@ -38,6 +63,7 @@ void LierRelais(TKorServeurRelais& AServeur, TKorClientRelais& AClient)
     TCommunicationTcpClient* lien = AClient.GetCommunicationTcpClient();
     lien->FSeuilHautEmission = TKorClientRelais::SeuilHautEmissionLien;
     lien->FTailleMaxFileEmission = TailleMaxTrame + 4 * TKorClientRelais::SeuilHautEmissionLien;
+    AServeur.GetCommunicationTcpServeur()->SetClasseMessage(ClasseMessage);
     lien->SetSurSaturationEmission(nullptr);
     lien->SetSurSaturationEmission([&AClient](TCommunicationTcp*, bool ASaturee) {
         if (TKorServeurRelais* serveur = AClient.Partenaire())

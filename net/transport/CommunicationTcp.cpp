@@ -227,14 +227,21 @@ public:
     {
         FTransport.SignalerMauvaisFormat(AAdresse, AHost, ARaison);
     }
-    bool Retenue(QTcpSocket* ASocket, int64_t AOctets) override
+    bool Retenue(QTcpSocket* ASocket, int64_t AOctets, const TMessageRecu* AMessage) override
     {
         TConnexionTcp* c = FTransport.Connexion(ASocket);
         if (!c || !FTransport.FActif || FTransport.FVidange)
             return false;
         if (FTransport.RetenueFlux(*c) || FTransport.PolitiqueRetient(*c))
             return true;
-        // Orders go up only while the link has room, in turns.
+        // Orders go up only while the link has room for this one (its kind
+        // known from its message), in turns.
+        uint64_t classe = 0;
+        const bool monte =
+            !AMessage || !FTransport.FClasseMessage || FTransport.FClasseMessage(*AMessage, classe);
+        c->ClasseVoulue = false;
+        if (monte && !FTransport.PeutMonter(*c, AOctets, classe))
+            return true;
         return !FTransport.PrendreTour(*c, true, AOctets);
     }
     void Relire(QTcpSocket* ASocket) override
@@ -802,6 +809,10 @@ bool TCommunicationTcp::TraiterLecture(const QPointer<QTcpSocket>& ASocket, int 
         // crowd's first orders are not ahead of those already served).
         if (!FVidange && !tenue && !PrendreTour(*connexion, false))
             place = 0;
+        // Its next order does not fit at the main server yet: its frame
+        // waits in the buffer, the rest in the system, until it is given back.
+        if (!FVidange && FPolitique && FluxCompte() && FPolitique->AttendLien(connexion->Ident))
+            place = 0;
         // A peer that does not read its answers: read again once they drain.
         if (RetenueFlux(*connexion) && !FVidange)
             place = 0;
@@ -846,8 +857,10 @@ bool TCommunicationTcp::TraiterLecture(const QPointer<QTcpSocket>& ASocket, int 
                           TBufferDynamique& b, const TypeFormatFluxDonnees& r) {
                 // In turns, a frame is decoded ahead for its turn only: the
                 // others' would hold the budget the link reads its answers in.
-                return ASocket
-                    && FFilesCodec->Confier(ASocket, ident, adresse, host, b, r, TailleMinCodecParallele(),
+                const TConnexionTcp* c = ASocket ? Connexion(ASocket) : nullptr;
+                return c
+                    && FFilesCodec->Confier(ASocket, ident, adresse, host, b, r,
+                                            c->ClasseVoulue ? 0 : TailleMinCodecParallele(),
                                             FTailleMaxReception - b.Memoire(),
                                             ToursEnCours() && !FVidange ? 1 : TFilesCodec::TramesEnVolMax);
             };
@@ -871,12 +884,28 @@ bool TCommunicationTcp::TraiterLecture(const QPointer<QTcpSocket>& ASocket, int 
                     return false;
                 }
                 // In turns: a whole frame processed here takes its turn; one
-                // for the pool takes it when its message comes.
-                if (!FVidange && ToursEnCours()) {
+                // for the pool takes it when its message comes. So with the
+                // link's bound: a frame processed here is asked for now.
+                if (!FVidange) {
                     const int64_t l = TCodecTrame::TailleCorpsTrame(b);
-                    const bool ici = l >= 0 && !enVol
+                    bool ici = l >= 0 && !enVol
                         && (!PoolCodec() || b.PlafondTrame() >= 0 || l < TailleMinCodecParallele());
-                    if (!PrendreTour(*ref, ici, l))
+                    // Its kind is not known before it is decoded: as its
+                    // client is foreseen it fits, or it is decoded in the
+                    // pool and asked for there by its kind (a frame before
+                    // login stays here, and its client is small).
+                    ref->ClasseVoulue = false;
+                    if (ici && FPolitique && FluxCompte()
+                        && !Politique().Tiendrait(ref->Ident, l, 0, MaintenantMs())) {
+                        if (b.PlafondTrame() >= 0 || !PoolCodec()) {
+                            if (!PeutMonter(*ref, l, 0))
+                                return false;
+                        } else {
+                            ref->ClasseVoulue = true;
+                            ici = false;
+                        }
+                    }
+                    if (ToursEnCours() && !PrendreTour(*ref, ici, l))
                         return false;
                 }
                 r = courant.Flux;
@@ -1045,6 +1074,23 @@ bool TCommunicationTcp::PrendreTour(TConnexionTcp& AConnexion, bool AConsommer, 
         return true;
     }
     AttendreTour(AConnexion);
+    return false;
+}
+
+bool TCommunicationTcp::PeutMonter(TConnexionTcp& AConnexion, int64_t AOctets, uint64_t AClasse)
+{
+    if (!FPolitique || !FluxCompte() || !FActif || FVidange)
+        return true;
+    // As its client is foreseen (an arrival's exchange small, its last
+    // answers), or else by its kind (0: not known).
+    const qint64 maintenant = MaintenantMs();
+    TPolitiqueFlux& politique = Politique();
+    if (politique.Tiendrait(AConnexion.Ident, AOctets, 0, maintenant)
+        || politique.PeutMonter(AConnexion.Ident, AOctets, AClasse, maintenant))
+        return true;
+    AConnexion.Bloquer(true);
+    FPolitique->Bloquer(AConnexion.Ident, true, MaintenantMs());
+    DemarrerSurveillance();
     return false;
 }
 

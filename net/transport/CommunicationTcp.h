@@ -123,6 +123,11 @@ class TCommunicationTcp : public TCommunicationIp {
         FSurSaturationEmission.Installer(std::move(AHandler));
     }
     bool EmissionSaturee() const { return FEmissionSaturee; }
+    // Whether a client's decoded message goes up to the main server, and
+    // its order's kind (the flow policy's link bound asks it at the
+    // message's turn); without it, every message is foreseen by its client.
+    using TClasseMessage = std::function<bool(const TMessageRecu& AMessage, uint64_t& AClasse)>;
+    void SetClasseMessage(TClasseMessage AClasse) { FClasseMessage = std::move(AClasse); }
     // The link to the peer is lost (its socket closed or failed): fired at
     // once, once what was received has been handed over, before the close
     // itself is acted on; what waits for an answer over it ends then.
@@ -401,6 +406,7 @@ private:
     TCrochet<void(TCommunicationTcp*, QAbstractSocket*, TypeErreurEvenement, int32_t&)> FSurErreurSocket;
     TCrochet<void(TCommunicationTcp*, bool)> FOnTraitementLongChange;
     TCrochet<void(TCommunicationTcp*, const TMessageRecu&)> FOnReceptionMessageAttente;
+    TClasseMessage FClasseMessage;
 
     // Reads what the socket holds and processes the frames. With a
     // descriptor, reads it directly (the loop's direct read) and answers
@@ -491,6 +497,10 @@ private:
     bool PrendreTour(TConnexionTcp& AConnexion, bool AConsommer, int64_t AOctets = 0);
     static constexpr int64_t QuantumTour = 16 * 1024;
     void AttendreTour(TConnexionTcp& AConnexion);
+    // True when the connection's next frame (AOctets) fits at the main
+    // server beside the orders there (the policy's bound); otherwise it
+    // waits in the relay, unread, until the policy gives it back.
+    bool PeutMonter(TConnexionTcp& AConnexion, int64_t AOctets, uint64_t AClasse);
     void PlanifierTours();
     // One round: each connection waiting gets one turn (QuantumTour bytes, one
     // frame at least), while the link has room.

@@ -56,6 +56,10 @@ public:
     // had since), and since which fill of the link that turn holds.
     uint64_t RondeServie = ~uint64_t(0);
     uint64_t GenerationTour = 0;
+    // Its next frame does not fit at the main server as its client is
+    // foreseen: decoded in the pool, where its order's kind is known before
+    // the link is asked again.
+    bool ClasseVoulue = false;
 
     // Its queue's bytes (and its socket's unsent ones) counted in the budget.
     int64_t FileComptee = 0;

@@ -667,7 +667,10 @@ void TFilesCodec::Avancer(const TRefReception& AFile)
         if (!f->Trames.front()->Prete)
             return;
         // Held: its next read goes on with them. A close goes on.
-        if (!f->EnFermeture && FHote.Retenue(socket, int64_t(f->Trames.front()->Corps.size())))
+        if (const TReception& r = *f->Trames.front();
+            !f->EnFermeture
+            && FHote.Retenue(socket, int64_t(r.Corps.size()),
+                             r.Resultat == TypeExtraction::Message && !r.Refaire ? &r.Message : nullptr))
             return;
         const std::shared_ptr<TReception> t = std::move(f->Trames.front());
         f->Trames.pop_front();

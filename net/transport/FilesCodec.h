@@ -64,8 +64,9 @@ public:
     virtual void SignalerMauvaisFormat(const sockaddr_in& AAdresse, const QString& AHost, const QString& ARaison) = 0;
     // The connection's frames wait (its peer does not read its answers, or
     // what they feed is full): processed once it is read again. AOctets:
-    // the size of the frame that would go next.
-    virtual bool Retenue(QTcpSocket*, int64_t /*AOctets*/) { return false; }
+    // the size of the frame that would go next, AMessage its message once
+    // decoded (null otherwise).
+    virtual bool Retenue(QTcpSocket*, int64_t /*AOctets*/, const TMessageRecu* /*AMessage*/) { return false; }
     // Room was made: the socket is read again from the loop.
     virtual void Relire(QTcpSocket* ASocket) = 0;
     // A connection closing has handed its frames in the pool over: what is

@@ -1,6 +1,7 @@
 #include "net/transport/PolitiqueFlux.h"
 
 #include <algorithm>
+#include <tuple>
 #include <utility>
 
 namespace sorv {
@@ -49,21 +50,17 @@ void TPolitiqueFlux::Fermer(TIdent AIdent, TInstant)
         return;
     FTenus -= c->Tenu.Total();
     OublierAttendues(*c);
-    // Its orders at the main server may never be worked on now: they weigh
-    // nothing, and keep their place (an answer to one still tells what was
-    // read before it).
+    // Its orders at the main server keep their place and their weight: the
+    // main server may work on them all the same, and an answer to a later
+    // one (or to one of them) tells they were read. They are probes no more.
     for (TEnVol& e : FEnVol)
-        if (e.Ident == AIdent) {
-            FOctetsEnVol -= e.Octets;
-            e.Octets = 0;
-            e.Duree = 0;
-            if (std::exchange(e.Sonde, false))
-                --FSondes;
-        }
+        if (e.Ident == AIdent && std::exchange(e.Sonde, false))
+            --FSondes;
     FConnexions.erase(AIdent);
     FActives.erase(AIdent);
     FTenants.erase(AIdent);
     FEnAttente.erase(AIdent);
+    FAttenteLien.erase(AIdent);
     EvaluerBudget();
     EvaluerPlafond();
 }
@@ -200,13 +197,8 @@ void TPolitiqueFlux::OrdrePorte(TIdent AIdent, int64_t AOctets, bool AReponse, T
         FOccupeDepuis = AMaintenant;
         FDernierRetrait = AMaintenant;
     }
-    // Past the bound it goes as a probe: the next waits its own delay, twice
-    // as long while this one is at the main server unanswered.
-    const bool sonde = AuDelaDeLaBorne();
-    if (sonde) {
-        FDerniereSonde = AMaintenant;
-        ++FSondes;
-    }
+    // It went: it waits for the link no more.
+    FAttenteLien.erase(AIdent);
     // Its answer's size: its kind's as learnt (its client's own if larger);
     // of no kind, its client's; unknown before its kind's first answer, or
     // of no kind its client's, counted as the largest seen (a quarter of the
@@ -227,15 +219,33 @@ void TPolitiqueFlux::OrdrePorte(TIdent AIdent, int64_t AOctets, bool AReponse, T
         }
     }
     const int64_t octets = !attendue ? 0 : std::max({AOctets, FReglages.ReponseAttendueMin, estimee});
+    // At the main server an exchange of an arrival is small whatever slot
+    // its answer takes; another of unknown answer counts as the largest.
+    const int64_t corps = std::max<int64_t>(AOctets, 1);
+    const bool inconnueLien = inconnue && !AAccueil;
+    const int64_t poids = corps
+        + (inconnue && AAccueil ? std::max(AOctets, FReglages.ReponseAttendueMin) : octets);
+    // Past the bound it goes as a probe: the next waits its own delay, twice
+    // as long while this one is at the main server unanswered.
+    const auto connue = FDureesClasses.find(AClasse);
+    const bool sonde = !FEnVol.empty()
+        && !Tient(Charge(), {poids, connue != FDureesClasses.end() ? std::max<TInstant>(connue->second, 1) : 1,
+                             inconnueLien || (connue == FDureesClasses.end() && !AAccueil)});
+    if (sonde) {
+        FDerniereSonde = AMaintenant;
+        ++FSondes;
+    }
     // The main server's work for it: reading the order, and making its answer.
-    FEnVol.push_back(
-        {AIdent, std::max<int64_t>(AOctets, 1) + octets, AReponse, sequence, AMaintenant, AClasse, ALien, sonde,
-         AAccueil});
+    FEnVol.push_back({AIdent, poids, AReponse, sequence, AMaintenant, AClasse, ALien, sonde, AAccueil});
+    FEnVol.back().Inconnue = inconnueLien;
+    FEnVol.back().Corps = corps;
     FOctetsEnVol += FEnVol.back().Octets;
-    // Its time at the main server: its kind's as learnt, else the longest
-    // an answer took.
+    // Its time at the main server: its kind's as learnt; an arrival's
+    // exchange is short; else not known (the longest an answer took, for
+    // the probe's delay), and it counts as the largest.
     const auto duree = FDureesClasses.find(AClasse);
-    FEnVol.back().Duree = std::max<TInstant>(duree != FDureesClasses.end() ? duree->second : FDureeMax, 1);
+    FEnVol.back().Duree = std::max<TInstant>(duree != FDureesClasses.end() ? duree->second : AAccueil ? 1 : FDureeMax, 1);
+    FEnVol.back().DureeInconnue = duree == FDureesClasses.end() && !AAccueil;
     if (!attendue)
         return;
     c->Reponses.push_back({octets, AMaintenant, sequence});
@@ -329,10 +339,44 @@ void TPolitiqueFlux::ReponseRecue(TIdent AIdent, int64_t ATaille, TInstant AMain
         const TInstant duree = AMaintenant - std::max(FDernierRetrait, FEnVol[tete].Depuis);
         FDureeReponse = std::max(duree, FDureeReponse - FDureeReponse / 4);
         FDureeMax = std::max(FDureeMax, duree);
-        if (const auto it = FDureesClasses.find(classe); it != FDureesClasses.end())
-            it->second = std::max(duree, it->second - it->second / 8);
-        else if (FDureesClasses.size() < ClassesMax)
-            FDureesClasses.emplace(classe, duree);
+        // The round trip: the least an answer took since its order went,
+        // from none, creeping up a few milliseconds a second should the
+        // network slow (a first answer that took seconds says nothing of
+        // it, nor do answers that waited behind others).
+        const TInstant allerRetour = AMaintenant - FEnVol[tete].Depuis;
+        if (FAllerRetourVu < 0)
+            FAllerRetourVu = AMaintenant;
+        const TInstant derive = (AMaintenant - FAllerRetourVu) / 250;
+        if (allerRetour <= FAllerRetour + derive) {
+            FAllerRetour = allerRetour;
+            FAllerRetourVu = AMaintenant;
+        } else if (derive > 0) {
+            FAllerRetour += derive;
+            FAllerRetourVu = AMaintenant;
+        }
+        // Learnt of its kind only when it was the oldest there and its
+        // client's only one: behind orders read unanswered the time is
+        // theirs as much as its own, and an answer names its client, not
+        // which of its orders. The main server's own: one that went after
+        // the answer before took the trip too. The latest, or half the one
+        // before when longer: answers that come together say little of each
+        // one's time.
+        const bool seule = std::none_of(FEnVol.begin() + 1, FEnVol.end(),
+                                        [&](const TEnVol& e) { return e.Ident == AIdent; });
+        if (tete == 0 && seule) {
+            const TInstant travail = FEnVol[tete].Depuis >= FDernierRetrait
+                ? std::max<TInstant>(duree - FAllerRetour, 1)
+                : std::max<TInstant>(duree, 1);
+            if (const auto it = FDureesClasses.find(classe); it != FDureesClasses.end())
+                it->second = std::max(travail, it->second / 2);
+            else if (FDureesClasses.size() < ClassesMax)
+                FDureesClasses.emplace(classe, travail);
+            if (TConnexion* c = Trouver(AIdent); c && !accueil)
+                c->DureeConnue = travail;
+        }
+        // Its weight known now, it is retired at it (the pace counts what
+        // the main server did), and so are the others of its kind.
+        Repeser(AIdent, classe, accueil, ATaille);
         RetirerEnVol(tete + 1, AMaintenant, true);
         FDernierRetrait = AMaintenant;
     }
@@ -395,6 +439,31 @@ void TPolitiqueFlux::ReponseRecue(TIdent AIdent, int64_t ATaille, TInstant AMain
     Reevaluer(AIdent);
 }
 
+void TPolitiqueFlux::Repeser(TIdent AIdent, uint64_t AClasse, bool AAccueil, int64_t ATaille)
+{
+    // Their time known now: the orders of that kind at the main server take
+    // it.
+    if (const auto d = FDureesClasses.find(AClasse); d != FDureesClasses.end())
+        for (TEnVol& e : FEnVol)
+            if (e.DureeInconnue && e.Octets > 0 && e.Classe == AClasse) {
+                e.Duree = std::max<TInstant>(d->second, 1);
+                e.DureeInconnue = false;
+                FRelireLien = true;
+            }
+    // Their answer's size known now: the orders of that kind at the main
+    // server (of no kind, that client's) weigh it, not the largest.
+    if (AAccueil)
+        return;
+    for (TEnVol& e : FEnVol)
+        if (e.Inconnue && e.Octets > 0 && (AClasse != 0 ? e.Classe == AClasse : e.Classe == 0 && e.Ident == AIdent)) {
+            const int64_t poids = e.Corps + std::max({e.Corps, FReglages.ReponseAttendueMin, ATaille});
+            FOctetsEnVol += poids - e.Octets;
+            e.Octets = poids;
+            e.Inconnue = false;
+            FRelireLien = true;
+        }
+}
+
 void TPolitiqueFlux::Loguer(TIdent AIdent)
 {
     if (TConnexion* c = Trouver(AIdent))
@@ -438,6 +507,9 @@ void TPolitiqueFlux::RetirerEnVol(size_t ANombre, TInstant AMaintenant, bool ARe
                         Reevaluer(e.Ident);
                     }
     }
+    // Room at the main server: the orders waiting for it are looked at again.
+    if (ANombre > 0)
+        FRelireLien = true;
     MesurerLien(retires, AMaintenant);
     EvaluerPlafond();
 }
@@ -483,9 +555,135 @@ void TPolitiqueFlux::LienPerdu(TInstant AMaintenant)
     FRelireTous = true;
 }
 
-bool TPolitiqueFlux::AuDelaDeLaBorne() const
+TPolitiqueFlux::TCharge TPolitiqueFlux::Charge() const
 {
-    return FEnVol.size() > 1 && FOctetsEnVol > BorneEnVolLien();
+    TCharge charge;
+    for (const TEnVol& e : FEnVol)
+        if (e.Octets > 0)
+            Ajouter(charge, {e.Octets, e.Duree, e.Inconnue || e.DureeInconnue});
+    return charge;
+}
+
+void TPolitiqueFlux::Ajouter(TCharge& ACharge, const TPoids& APoids)
+{
+    if (APoids.Inconnu) {
+        ++ACharge.Inconnues;
+    } else {
+        ACharge.Somme += APoids.Octets;
+        ACharge.PlusGros = std::max(ACharge.PlusGros, APoids.Octets);
+        ACharge.Temps += APoids.Duree;
+        ACharge.PlusLong = std::max(ACharge.PlusLong, APoids.Duree);
+    }
+}
+
+bool TPolitiqueFlux::Tient(const TCharge& ACharge, const TPoids& APoids) const
+{
+    // One order whatever its size, and beyond it the bound, in bytes at the
+    // pace measured and in the main server's time as learnt by kind (its
+    // work per byte differs by kind). Two of unknown weight never: either
+    // may be the largest.
+    const int inconnues = ACharge.Inconnues + (APoids.Inconnu ? 1 : 0);
+    if (inconnues >= 2)
+        return false;
+    const TInstant delai = FReglages.DelaiEnVolLien;
+    if (inconnues == 1)
+        return APoids.Inconnu ? ACharge.Temps <= delai : ACharge.Temps + APoids.Duree <= delai;
+    return ACharge.Temps + APoids.Duree - std::max(ACharge.PlusLong, APoids.Duree) <= delai;
+}
+
+bool TPolitiqueFlux::Petit(const TPoids& APoids) const
+{
+    return !APoids.Inconnu && APoids.Duree <= FReglages.DelaiEnVolLien;
+}
+
+int TPolitiqueFlux::Rang(const TPoids& APoids) const
+{
+    return Petit(APoids) ? 0 : APoids.Inconnu ? 1 : 2;
+}
+
+bool TPolitiqueFlux::Devance(TIdent AIdent, int ARang, TInstant ADepuis, TInstant AMaintenant) const
+{
+    // Another waits before it: of a smaller rank, or of its rank and
+    // waiting longer; one given back its turn holds it a short while only
+    // (it may never come to take it).
+    for (const auto& [i, a] : FAttenteLien) {
+        if (i == AIdent || (a.Rendue && AMaintenant - a.RendueA > FReglages.DelaiEnVolLien))
+            continue;
+        const int rang = Rang(Prevoir(i, a.Octets, a.Classe));
+        if (rang < ARang || (rang == ARang && std::tie(a.Depuis, i) < std::tie(ADepuis, AIdent)))
+            return true;
+    }
+    return false;
+}
+
+int64_t TPolitiqueFlux::PoidsPrevu(TIdent AIdent, int64_t AOctets, uint64_t AClasse, bool* AInconnue) const
+{
+    const TPoids p = Prevoir(AIdent, AOctets, AClasse);
+    if (AInconnue)
+        *AInconnue = p.Inconnu;
+    return p.Octets;
+}
+
+TPolitiqueFlux::TPoids TPolitiqueFlux::Prevoir(TIdent AIdent, int64_t AOctets, uint64_t AClasse) const
+{
+    // As OrdrePorte will count it: its kind's answer as learnt (its client's
+    // if larger), of no kind its client's; never answered, the largest seen,
+    // but for an exchange of its arrival (a few hundred bytes).
+    const TConnexion* c = Trouver(AIdent);
+    const int64_t corps = std::max<int64_t>(AOctets, 1);
+    int64_t estimee = FReglages.ReponseAttendueMin;
+    bool inconnue = false;
+    // Its time: its kind's as learnt, of no kind known yet its client's
+    // last; an arrival's exchange is short.
+    TInstant duree = 1;
+    if (c && FReglages.SeuilHaut > 0) {
+        const bool accueil = !c->Logue;
+        if (const auto d = FDureesClasses.find(AClasse); AClasse != 0 && d != FDureesClasses.end())
+            duree = std::max<TInstant>(d->second, 1);
+        else if (AClasse == 0 && c->DureeConnue >= 0 && !accueil)
+            duree = std::max<TInstant>(c->DureeConnue, 1);
+        else if (!accueil)
+            inconnue = true;
+        const int64_t connue = AClasse != 0 ? TailleClasse(AClasse) : -1;
+        const int64_t duClient = c->ReponseVue && !accueil ? c->ReponseConnue : -1;
+        if (AClasse != 0 ? connue >= 0 : duClient >= 0) {
+            estimee = std::max(connue, duClient);
+        } else if (!accueil) {
+            estimee = PoidsInconnue();
+            inconnue = true;
+        }
+    }
+    return {corps + std::max({AOctets, FReglages.ReponseAttendueMin, estimee}), duree, inconnue};
+}
+
+bool TPolitiqueFlux::Tiendrait(TIdent AIdent, int64_t AOctets, uint64_t AClasse, TInstant AMaintenant) const
+{
+    if (!Trouver(AIdent))
+        return true;
+    const TPoids poids = Prevoir(AIdent, AOctets, AClasse);
+    const bool petit = Petit(poids);
+    // A large one goes in its place among those waiting for the link. A
+    // small one goes whenever it fits; past the bound, one as the probe.
+    const auto it = FAttenteLien.find(AIdent);
+    if (!petit && Devance(AIdent, Rang(poids), it == FAttenteLien.end() ? AMaintenant : it->second.Depuis, AMaintenant))
+        return false;
+    return Tient(Charge(), poids) || (petit && SondeDue(AMaintenant));
+}
+
+bool TPolitiqueFlux::PeutMonter(TIdent AIdent, int64_t AOctets, uint64_t AClasse, TInstant AMaintenant)
+{
+    if (Tiendrait(AIdent, AOctets, AClasse, AMaintenant)) {
+        FAttenteLien.erase(AIdent);
+        return true;
+    }
+    // It waits, its place kept from its first refusal.
+    auto [it, nouvelle] = FAttenteLien.try_emplace(AIdent, TAttenteLien{AOctets, AClasse, AMaintenant});
+    if (!nouvelle) {
+        it->second.Octets = AOctets;
+        it->second.Classe = AClasse;
+        it->second.Rendue = false;
+    }
+    return false;
 }
 
 int64_t TPolitiqueFlux::BorneEnVolLien() const
@@ -506,6 +704,11 @@ TPolitiqueFlux::TInstant TPolitiqueFlux::DelaiSonde() const
     return std::min(delai, FReglages.DelaiReponseAttendue);
 }
 
+bool TPolitiqueFlux::SondeDue(TInstant AMaintenant) const
+{
+    return !FEnVol.empty() && AMaintenant - std::max(FDernierRetrait, FDerniereSonde) >= DelaiSonde();
+}
+
 bool TPolitiqueFlux::LienPlein(TInstant AMaintenant)
 {
     // An order is taken as read only once a later one is answered; those
@@ -515,12 +718,11 @@ bool TPolitiqueFlux::LienPlein(TInstant AMaintenant)
         ++n;
     if (n > 0)
         RetirerEnVol(n, AMaintenant, false);
-    // Nothing came back for the probe's delay: one more order goes (orders
-    // it ignores do not shut the link); a main server that answers, however
-    // slowly, is not probed, and one probe waits for the next delay.
-    const bool sonde = !FEnVol.empty()
-        && AMaintenant - std::max(FDernierRetrait, FDerniereSonde) >= DelaiSonde();
-    const bool plein = AuDelaDeLaBorne() && !sonde;
+    // Nothing came back for the probe's delay: one more small order goes
+    // (orders it ignores do not shut the link); a main server that answers,
+    // however slowly, is not probed, and one probe waits for the next delay.
+    // Full: not even the smallest order fits beside the largest.
+    const bool plein = !Tient(Charge(), {1 + FReglages.ReponseAttendueMin, 1, false}) && !SondeDue(AMaintenant);
     if (FPlein && !plein)
         FRelireTous = true;
     FPlein = plein;
@@ -615,9 +817,11 @@ void TPolitiqueFlux::Reevaluer(TIdent AIdent)
         FRelireUns.push_back(AIdent);
 }
 
-std::vector<TPolitiqueFlux::TIdent> TPolitiqueFlux::PrendreRelectures(TInstant)
+std::vector<TPolitiqueFlux::TIdent> TPolitiqueFlux::PrendreRelectures(TInstant AMaintenant)
 {
     std::vector<TIdent> relire;
+    const bool lien = FRelireTous || FRelireLien;
+    FRelireLien = false;
     struct TFin {
         TIdent Ident;
         bool Nouveau;
@@ -680,7 +884,53 @@ std::vector<TPolitiqueFlux::TIdent> TPolitiqueFlux::PrendreRelectures(TInstant)
         FRelireTous = true;
     for (const TIdent i : relire)
         MettreAJourActive(i, FConnexions.at(i));
+    if (lien && !FAttenteLien.empty())
+        RelireLien(AMaintenant, relire);
     return relire;
+}
+
+void TPolitiqueFlux::RelireLien(TInstant AMaintenant, std::vector<TIdent>& ARelire)
+{
+    // Those whose order waits for the link, as many as fit together (a
+    // probe's room for one known small): the small first, then those of
+    // unknown weight (most likely small, and learnt once answered), then
+    // the large; each in the order they came to wait.
+    struct TCandidat {
+        int Rang;
+        TInstant Depuis;
+        TIdent Ident;
+        TPoids Poids;
+    };
+    std::vector<TCandidat> ordre;
+    ordre.reserve(FAttenteLien.size());
+    for (auto it = FAttenteLien.begin(); it != FAttenteLien.end();) {
+        const TConnexion* c = Trouver(it->first);
+        if (!c || c->Coupee) {
+            it = FAttenteLien.erase(it);
+            continue;
+        }
+        const TPoids poids = Prevoir(it->first, it->second.Octets, it->second.Classe);
+        ordre.push_back({Rang(poids), it->second.Depuis, it->first, poids});
+        ++it;
+    }
+    std::sort(ordre.begin(), ordre.end(), [](const TCandidat& a, const TCandidat& b) {
+        return std::tie(a.Rang, a.Depuis, a.Ident) < std::tie(b.Rang, b.Depuis, b.Ident);
+    });
+    TCharge charge = Charge();
+    bool sonde = SondeDue(AMaintenant);
+    for (const TCandidat& k : ordre) {
+        const bool tient = Tient(charge, k.Poids);
+        if (!tient && !(sonde && k.Rang == 0))
+            continue;
+        if (!tient)
+            sonde = false;
+        Ajouter(charge, k.Poids);
+        TAttenteLien& a = FAttenteLien.at(k.Ident);
+        a.Rendue = true;
+        a.RendueA = AMaintenant;
+        if (std::find(ARelire.begin(), ARelire.end(), k.Ident) == ARelire.end())
+            ARelire.push_back(k.Ident);
+    }
 }
 
 size_t TPolitiqueFlux::PlacesInconnues() const
@@ -873,6 +1123,7 @@ void TPolitiqueFlux::Couper(TIdent AIdent, TConnexion& AConnexion, std::string A
     OublierAttendues(AConnexion);
     FActives.erase(AIdent);
     FEnAttente.erase(AIdent);
+    FAttenteLien.erase(AIdent);
     EvaluerBudget();
     EvaluerPlafond();
     ACoupes.push_back({AIdent, std::move(ARaison), attendues});

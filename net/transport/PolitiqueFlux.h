@@ -85,30 +85,42 @@
 //     read only on evidence, an answer to a later order of the link (the
 //     main server answers its link in the order it reads it, answers for a
 //     client gone included), never from silence alone.
-//  8. Orders at the main server (carried, not yet known read) are bounded,
-//     each weighed as its bytes and the answer it is counted to draw (3):
-//     past what the main server retires in `DelaiEnVolLien` at the pace
-//     measured over the time orders waited for it, at least `EnVolLienMin`
-//     (one order whatever its size), the link is full (`LienPlein`) and
-//     further orders wait in the relay, where the transport gives turns; so
-//     a newcomer's order is behind at most a quarter second of the main
-//     server's work and one order, not behind what waits in its buffers.
-//     The orders of a client gone weigh nothing (they may never be worked
-//     on) and keep their place; those kept `DelaiReponseAttendue` let go; a
-//     lost or remade link (`LienPerdu`) lets all go. When nothing came back
+//  8. Orders at the main server (carried, not yet known read) are bounded
+//     in its time: each weighs what an order of its kind took as learnt
+//     (from its answer's coming, less the round trip, when it was the
+//     oldest there; the latest, or half the one before when longer), one
+//     of a kind or client never answered counts as the largest (never two
+//     together); beyond the largest of them (one order whatever its size),
+//     no more than `DelaiEnVolLien`. The question is asked for each order at
+//     its turn (`PeutMonter`), by its client as foreseen or else by its kind
+//     once decoded (an arrival's exchange is small): one that does not fit
+//     waits in the relay while smaller ones go, and the link is full
+//     (`LienPlein`) only when not even the smallest fits. So a newcomer's
+//     order is behind at most a quarter second of the main server's work
+//     and one order, not behind what waits in its buffers. (Its bytes and
+//     the answer it is counted to draw are still counted, `EnVolLien`.)
+//     The orders of a client gone keep their place and their weight (the
+//     main server may work on them all the same) until known read; those
+//     kept `DelaiReponseAttendue` let go; a lost or remade link
+//     (`LienPerdu`) lets all go. When nothing came back
 //     for the probe's delay since the last answer or probe, one more order
-//     goes: ignored orders do not shut the link, and a main server that
-//     answers, however slowly, is not probed. The delay: twice the longest
-//     the orders at the main server take as learnt by kind (a kind never
-//     answered: the longest any took) or an answer took lately, twice
-//     `DelaiEnVolLien` at least, and twice as long per probe unanswered.
+//     goes if it is known small: ignored orders do not shut the link, and a
+//     main server that answers, however slowly, is not probed. The delay:
+//     twice the longest the orders at the main server take as learnt by kind
+//     (a kind never answered: the longest any took) or an answer took
+//     lately, twice `DelaiEnVolLien` at least, and twice as long per probe
+//     unanswered.
 //     An answer names its client, not its order: it is taken for the
 //     client's oldest, so an order skipped before an answered one stops
 //     counting one `DelaiOubli` later than in 7 at most.
 //  9. Waits end as soon as their cause does (`PrendreRelectures`): the
 //     never answered first, the latest to wait first (a newcomer is not
 //     behind a crowd's first orders), then the others in the order they
-//     came to wait.
+//     came to wait; then those whose order waits for the link (8), as many
+//     as fit: the small first, then those of unknown weight, then the
+//     large, each in the order they came to wait (a large one asking meanwhile
+//     does not pass them), looked at again at every retirement and every
+//     look of the watch.
 //
 // Cost.
 // 10. The watch (`Surveiller`) walks the connections that hold queued or
@@ -233,8 +245,24 @@ public:
     // Whether it may be read and its frames processed now; if not, why, and
     // it is noted as waiting (its wait ends through PrendreRelectures).
     TAttente Lire(TIdent AIdent, TInstant AMaintenant);
-    // Orders at the main server past their bound: further ones wait.
+    // Orders at the main server past their bound: not even the smallest
+    // order fits.
     bool LienPlein(TInstant AMaintenant);
+    // Whether its next order (AOctets long, of kind AClasse: 0 when not
+    // known yet) may go up now (8); if not, it is noted as waiting for the
+    // link, and PrendreRelectures gives it back once it fits.
+    bool PeutMonter(TIdent AIdent, int64_t AOctets, uint64_t AClasse, TInstant AMaintenant);
+    // The same question, nothing noted.
+    bool Tiendrait(TIdent AIdent, int64_t AOctets, uint64_t AClasse, TInstant AMaintenant) const;
+    // What that order weighs at the main server, as foreseen, and whether
+    // its answer's size is unknown (it then counts as the largest).
+    int64_t PoidsPrevu(TIdent AIdent, int64_t AOctets, uint64_t AClasse, bool* AInconnue = nullptr) const;
+    // Waiting for the link, its turn not given back yet.
+    bool AttendLien(TIdent AIdent) const
+    {
+        const auto it = FAttenteLien.find(AIdent);
+        return it != FAttenteLien.end() && !it->second.Rendue;
+    }
     // The watch: awaited answers forgotten, write time-outs, the cuts while
     // the budget is spent. Returns the cuts, largest first; the transport
     // cuts them (and tells Fermer).
@@ -249,7 +277,10 @@ public:
     std::vector<TIdent> FilesSuivies() const;
     // Whether the watch has something to look at (else the transport may
     // stop its timer).
-    bool Actif() const { return !FActives.empty() || !FEnAttente.empty() || FDepasse || !FEnVol.empty(); }
+    bool Actif() const
+    {
+        return !FActives.empty() || !FEnAttente.empty() || FDepasse || !FEnVol.empty() || !FAttenteLien.empty();
+    }
 
     // ---- State, for the transport's journal and the checks
     int64_t Tenus() const { return FTotalConnu >= 0 ? FTotalConnu : FTenus + FAilleurs; }
@@ -272,6 +303,13 @@ public:
     // What an answer of that kind of order is counted at (-1: none seen yet),
     // and what an answer of unknown size is.
     int64_t TailleClasse(uint64_t AClasse) const;
+    // The main server's time for an order of that kind, as learnt (-1: not
+    // yet).
+    TInstant DureeClasse(uint64_t AClasse) const
+    {
+        const auto it = FDureesClasses.find(AClasse);
+        return it == FDureesClasses.end() ? -1 : it->second;
+    }
     int64_t PoidsInconnue() const;
     // Orders of never answered clients on their way at once now.
     size_t PlacesInconnues() const;
@@ -305,6 +343,8 @@ private:
         // What its last own order's answer was counted at.
         int64_t Prevue = 0;
         bool ReponseVue = false;
+        // The main server's time for its last order answered (-1: none).
+        TInstant DureeConnue = -1;
         bool Logue = false;
         bool Retenue = false;
         bool Coupee = false;
@@ -329,7 +369,39 @@ private:
         bool Accueil;
         // The main server's time for it, as learnt of its kind.
         TInstant Duree = 0;
+        // Its answer's size not known when it went (its kind or its client
+        // never answered): it counts as the largest until it is.
+        bool Inconnue = false;
+        bool DureeInconnue = false;
+        int64_t Corps = 0;
     };
+    // What is at the main server, as the bound (8) weighs it: the orders of
+    // known weight, the largest of them, those of unknown weight.
+    struct TCharge {
+        int64_t Somme = 0;
+        int64_t PlusGros = 0;
+        TInstant Temps = 0;
+        TInstant PlusLong = 0;
+        int Inconnues = 0;
+    };
+    // An order's weight: its bytes and its answer's, its time at the main
+    // server, and whether either is unknown (it then counts as the largest).
+    struct TPoids {
+        int64_t Octets;
+        TInstant Duree;
+        bool Inconnu;
+    };
+    TCharge Charge() const;
+    // Whether an order of that weight fits beside that load: beyond the
+    // largest (one of unknown weight is the largest), the bound.
+    bool Tient(const TCharge& ACharge, const TPoids& APoids) const;
+    static void Ajouter(TCharge& ACharge, const TPoids& APoids);
+    // Known small (0), unknown (1), known large (2): the order in which
+    // those waiting for the link go.
+    bool Petit(const TPoids& APoids) const;
+    int Rang(const TPoids& APoids) const;
+    bool Devance(TIdent AIdent, int ARang, TInstant ADepuis, TInstant AMaintenant) const;
+    TPoids Prevoir(TIdent AIdent, int64_t AOctets, uint64_t AClasse) const;
 
     // What its mark weighs: its queue, its answers on their way, those awaited.
     static int64_t Marque(const TConnexion& AConnexion)
@@ -354,9 +426,10 @@ private:
     void RetirerEnVol(size_t ANombre, TInstant AMaintenant, bool AReponse);
     void Apprendre(uint64_t AClasse, int64_t ATaille);
     TInstant DelaiSonde() const;
-    // Past what the main server retires in DelaiEnVolLien (8).
-    bool AuDelaDeLaBorne() const;
+    bool SondeDue(TInstant AMaintenant) const;
     void MettreAJourTenant(TIdent AIdent, const TConnexion& AConnexion);
+    void RelireLien(TInstant AMaintenant, std::vector<TIdent>& ARelire);
+    void Repeser(TIdent AIdent, uint64_t AClasse, bool AAccueil, int64_t ATaille);
     void Reevaluer(TIdent AIdent);
     TInstant FenetreDe(const TConnexion& AConnexion, bool AEmission) const;
     bool EmissionLente(const TConnexion& AConnexion, TInstant AMaintenant) const;
@@ -403,6 +476,10 @@ private:
     // How long the main server took for an answer lately, and at most.
     TInstant FDureeReponse = 0;
     TInstant FDureeMax = 0;
+    // The least an answer took since its order went, lately: the round
+    // trip, not the main server's work.
+    TInstant FAllerRetour = 0;
+    TInstant FAllerRetourVu = -1;
     // What the main server read per second, measured over the time orders
     // waited for it (since FOccupeDepuis, and FOccupeCumul before, in which
     // it retired FDebitRetires).
@@ -415,6 +492,18 @@ private:
     bool FRelireTous = false;
     // The link was full at its last look.
     bool FPlein = false;
+    // Those whose next order waits for the link (8): its bytes, its kind,
+    // since when.
+    struct TAttenteLien {
+        int64_t Octets;
+        uint64_t Classe;
+        TInstant Depuis;
+        // Its turn given back: it goes when it asks, if it still fits.
+        bool Rendue = false;
+        TInstant RendueA = 0;
+    };
+    std::unordered_map<TIdent, TAttenteLien> FAttenteLien;
+    bool FRelireLien = false;
     bool Serre() const { return FDepasse || FPleines || FPlein; }
     std::vector<TIdent> FRelireUns;
     size_t FVisitees = 0;

@@ -860,6 +860,72 @@ TEST(CommunicationTcpServeur, LesReponsesAttenduesRetiennentLeClientAvantDArrive
     }
 }
 
+// Beside a long order at the main server, another long one waits in the
+// relay while a client's short order goes up past it; the long one goes once
+// the first is answered. Its kind is the role's to tell from its message (on
+// the loop, before it is decoded, its client's last order stands for it).
+TEST(CommunicationTcpServeur, UnOrdreCourtPasseUnLongQuiAttendLeLien)
+{
+    constexpr uint8_t Long = 7;
+    constexpr uint8_t Court = 3;
+    for (const bool avecPool : {false, true}) {
+        SCOPED_TRACE(avecPool ? "pool" : "boucle");
+        BancServeur b(false);
+        const auto pool = avecPool ? std::make_shared<TPoolCodec>(2) : nullptr;
+        if (pool)
+            b.s.DefinirCodecParallele(pool, 8192, 0);
+        b.s.FSeuilHautEmissionConnexion = 64 << 20;
+        // The role's part: each order carried up, of the kind its first byte
+        // says.
+        struct TPortes {
+            TCommunicationTcpServeur* s;
+            std::vector<std::pair<int32_t, uint8_t>> ordres;
+            bool Porter(const sockaddr_in&, const TypeInfosEchange& i, uint32_t, const uint8_t* p, uint32_t n)
+            {
+                ordres.push_back({i.IdentConnexion, p[0]});
+                s->NoterOrdrePorte(i.IdentConnexion, n, true, p[0]);
+                return true;
+            }
+        } portes{&b.s, {}};
+        b.s.DefinirOrdreReseau(0x00700001, QStringLiteral("TEST"), 1, 0xFFFF,
+                               TypeTraitementOrdre::Methode<&TPortes::Porter>(&portes));
+        b.s.SetClasseMessage([](const TMessageRecu& m, uint64_t& k) {
+            if (m.OrdreId != 0x00700001 || m.Parametres.isEmpty())
+                return false;
+            k = uint8_t(m.Parametres[0]);
+            return true;
+        });
+        ASSERT_TRUE(b.s.Activer());
+        auto p1 = b.NouveauPair();
+        auto p2 = b.NouveauPair();
+        for (const int32_t i : {1, 2}) {
+            b.Connecter(i, TypeGenreProcess::GP_Client);
+            b.s.NoterLogue(i);
+        }
+        const auto ordre = [](uint8_t AClasse) { return QByteArray(1, char(AClasse)) + Bruit(AClasse, 200); };
+        using TOrdres = std::vector<std::pair<int32_t, uint8_t>>;
+        // The kinds learnt: a long one answered after 400 ms, a short one at once.
+        p1->Envoyer(0x00700001, 1, ordre(Long));
+        ASSERT_TRUE(AttendreQue([&] { return portes.ordres.size() == 1; }));
+        AttendreQue([] { return false; }, 400);
+        b.s.NoterReponseRecue(1, 1024);
+        p2->Envoyer(0x00700001, 2, ordre(Court));
+        ASSERT_TRUE(AttendreQue([&] { return portes.ordres.size() == 2; }));
+        b.s.NoterReponseRecue(2, 1024);
+
+        p1->EcrireBrut(p1->Trame(0x00700001, 1, ordre(Long)) + p1->Trame(0x00700001, 1, ordre(Long)));
+        ASSERT_TRUE(AttendreQue([&] { return portes.ordres.size() == 3; }));
+        p2->Envoyer(0x00700001, 2, ordre(Court));
+        EXPECT_TRUE(AttendreQue([&] { return portes.ordres.size() == 4; }));
+        AttendreQue([] { return false; }, 100);
+        EXPECT_EQ(portes.ordres, (TOrdres{{1, Long}, {2, Court}, {1, Long}, {2, Court}}));
+
+        b.s.NoterReponseRecue(1, 1024);
+        EXPECT_TRUE(AttendreQue([&] { return portes.ordres.size() == 5; }));
+        EXPECT_EQ(portes.ordres.back(), (std::pair<int32_t, uint8_t>{1, Long}));
+    }
+}
+
 // Each rule the transport applies holds once it is turned off and on again
 // (the relay's link lost and made again, listening stopped and started) as
 // at its first start: a client held at its mark, frames held while the link

@@ -6,6 +6,8 @@
 
 #include <gtest/gtest.h>
 
+#include <vector>
+
 namespace sorv {
 namespace {
 
@@ -43,20 +45,31 @@ TEST_F(PolitiqueFlux, AnOrderIsKnownReadOnlyByALaterAnswer)
 }
 
 // A main server that takes 3 s per answer is not probed every half second:
-// one more order goes only after twice that without anything back.
+// with one such order at it and two of 125 ms beyond (the bound is full),
+// one more small order goes only after twice that without anything back.
 TEST_F(PolitiqueFlux, ASlowAnswerIsNotProbedBeforeTwiceItsTime)
 {
-    Ouvrir({1, 2, 3});
-    P.OrdrePorte(1, Kio, true, 0, Classe);
-    P.ReponseRecue(1, 8 * Mio, 3000);
-    P.OrdrePorte(2, Kio, true, 3000, Classe);
-    P.OrdrePorte(3, Kio, true, 3000, Classe);
-    EXPECT_TRUE(P.LienPlein(3700));
-    EXPECT_TRUE(P.LienPlein(8900));
-    EXPECT_FALSE(P.LienPlein(9000));
+    constexpr uint64_t Court = Classe + 1;
+    Ouvrir({1, 2, 3, 4});
+    for (const auto i : {1, 2, 3, 4})
+        P.Loguer(i);
+    P.OrdrePorte(1, Kio, true, 100, Court);
+    P.ReponseRecue(1, Kio, 225);
+    P.OrdrePorte(1, Kio, true, 1000, Classe);
+    P.ReponseRecue(1, 8 * Mio, 4000);
+    P.OrdrePorte(2, Kio, true, 4000, Classe);
+    ASSERT_TRUE(P.PeutMonter(3, Kio, Court, 4000));
+    P.OrdrePorte(3, Kio, true, 4000, Court);
+    ASSERT_TRUE(P.PeutMonter(4, Kio, Court, 4000));
+    P.OrdrePorte(4, Kio, true, 4000, Court);
+    EXPECT_TRUE(P.LienPlein(4700));
+    EXPECT_TRUE(P.LienPlein(9900));
+    EXPECT_FALSE(P.LienPlein(10000));
     // The probe goes: the next waits twice as long while it is unanswered.
-    P.OrdrePorte(1, Kio, true, 9000, Classe);
-    EXPECT_TRUE(P.LienPlein(9000 + 6000));
+    EXPECT_TRUE(P.PeutMonter(1, Kio, Court, 10000));
+    P.OrdrePorte(1, Kio, true, 10000, Court);
+    EXPECT_TRUE(P.LienPlein(10000 + 11900));
+    EXPECT_FALSE(P.LienPlein(10000 + 12000));
 }
 
 // An amplifying kind is known after its first answer: an order of that kind
@@ -86,14 +99,15 @@ TEST_F(PolitiqueFlux, AnAnswersSizeIsLearntByItsKind)
     EXPECT_EQ(P.Lire(3, 700), TPolitiqueFlux::TAttente::PremiereReponse);
 }
 
-// A client gone: its orders at the main server weigh nothing, and an answer
-// for it still shows what was read before it.
+// A client gone: its orders at the main server keep their weight (it may
+// work on them all the same), and an answer for it still shows what was
+// read before it.
 TEST_F(PolitiqueFlux, AnAnswerForAClientGoneRetiresTheOrdersBeforeIt)
 {
     Ouvrir({1, 2});
     P.OrdrePorte(2, Kio, true, 0, Classe, 20);
-    const int64_t avant = P.EnVolLien();
     P.OrdrePorte(1, Kio, true, 10, Classe, 10);
+    const int64_t avant = P.EnVolLien();
     P.Fermer(1, 20);
     EXPECT_EQ(P.EnVolLien(), avant);
     P.ReponseSansClient(10, 100 * Kio, 30);
@@ -203,6 +217,132 @@ TEST_F(PolitiqueFlux, TheCutsWalkOnlyThoseHoldingSomething)
     EXPECT_GE(P.Visitees(), 2u);
     EXPECT_LE(P.Visitees(), 4u);
 }
+
+// The link's bound asked for each order at its turn: beyond the largest
+// order at the main server (one whose answer or time is unknown counts as
+// the largest), no more than DelaiEnVolLien of its work as learnt by kind;
+// an arrival's exchange is small.
+namespace lien {
+
+constexpr uint64_t Petit = 1;   // answered in 1 KiB, at once
+constexpr uint64_t Moyen = 2;   // 100 ms of the main server's work
+constexpr uint64_t Grand = 3;   // 32 MiB, 4 s of it
+constexpr uint64_t Inconnu = 4; // never answered
+constexpr TPolitiqueFlux::TIdent Appris = 99;
+
+// A policy that learnt Petit, Moyen and Grand by one order each, the link
+// empty again at 10 s; clients 1 to 40 logged in, 50 not.
+void Apprendre(TPolitiqueFlux& P)
+{
+    P.Ouvrir(Appris, 0);
+    P.Loguer(Appris);
+    for (TPolitiqueFlux::TIdent i = 1; i <= 40; ++i) {
+        P.Ouvrir(i, 0);
+        P.Loguer(i);
+    }
+    P.Ouvrir(50, 0);
+    P.OrdrePorte(Appris, Kio, true, 0, Petit);
+    P.ReponseRecue(Appris, Kio, 2);
+    P.OrdrePorte(Appris, Kio, true, 1000, Moyen);
+    P.ReponseRecue(Appris, 8 * Kio, 1102);
+    P.OrdrePorte(Appris, Kio, true, 2000, Grand);
+    P.ReponseRecue(Appris, 32 * Mio, 6000);
+}
+
+TEST(PolitiqueFluxLien, AnOrderGoesUpOnlyIfItFitsBesideThoseAtTheMainServer)
+{
+    struct TCas {
+        const char* Quoi;
+        std::vector<uint64_t> EnVol; // one order of each, from clients 10, 11...
+        TPolitiqueFlux::TIdent Client;
+        uint64_t Classe;
+        bool Monte;
+    };
+    const TCas cas[] = {
+        {"the link empty, one of unknown weight", {}, 1, Inconnu, true},
+        {"a small one beside a large one", {Grand}, 1, Petit, true},
+        {"a second large one", {Grand}, 1, Grand, false},
+        {"one of unknown weight beside a large one", {Grand}, 1, Inconnu, false},
+        {"a small one beside one of unknown weight", {Inconnu}, 1, Petit, true},
+        {"two of unknown weight", {Inconnu}, 1, Inconnu, false},
+        {"a large one beside one of unknown weight", {Inconnu}, 1, Grand, false},
+        {"an arrival's exchange beside a large one", {Grand}, 50, Inconnu, true},
+        {"within the bound beyond the largest", {Grand, Moyen}, 1, Moyen, true},
+        {"past the bound beyond the largest", {Grand, Moyen, Moyen}, 1, Moyen, false},
+        {"past it in time whatever the bytes", {Moyen, Moyen, Moyen, Moyen}, 1, Petit, false},
+    };
+    for (const TCas& c : cas) {
+        TPolitiqueFlux P;
+        Apprendre(P);
+        TPolitiqueFlux::TIdent i = 10;
+        for (const uint64_t k : c.EnVol)
+            P.OrdrePorte(i++, Kio, true, 10000, k);
+        EXPECT_EQ(P.PeutMonter(c.Client, Kio, c.Classe, 10000), c.Monte) << c.Quoi;
+        EXPECT_EQ(P.AttendLien(c.Client), !c.Monte) << c.Quoi;
+    }
+}
+
+// Nothing came back for the probe's delay: one more order goes, if it is
+// known small; one of unknown weight still waits.
+TEST(PolitiqueFluxLien, TheProbeIsForASmallOrderOnly)
+{
+    TPolitiqueFlux P;
+    Apprendre(P);
+    P.OrdrePorte(10, Kio, true, 10000, Grand);
+    P.OrdrePorte(11, Kio, true, 10000, Inconnu);
+    EXPECT_TRUE(P.LienPlein(10000));
+    EXPECT_FALSE(P.PeutMonter(1, Kio, Petit, 10100));
+    const TPolitiqueFlux::TInstant apres = 10000 + 3 * 4000 * 2;
+    EXPECT_FALSE(P.LienPlein(apres));
+    EXPECT_FALSE(P.PeutMonter(2, Kio, Inconnu, apres));
+    EXPECT_TRUE(P.PeutMonter(1, Kio, Petit, apres));
+}
+
+// Those that wait for the link are given back their turn once it has room,
+// as many as fit: the small first, then those of unknown weight, then the
+// large; a large one that asks meanwhile does not pass one given back.
+TEST(PolitiqueFluxLien, ThoseWaitingAreGivenBackTheirTurnAsTheLinkEmpties)
+{
+    TPolitiqueFlux P;
+    Apprendre(P);
+    P.OrdrePorte(10, Kio, true, 10000, Grand);
+    ASSERT_FALSE(P.PeutMonter(1, Kio, Grand, 10010));
+    ASSERT_FALSE(P.PeutMonter(2, Kio, Inconnu, 10020));
+    P.PrendreRelectures(10030);
+    P.Surveiller(10030);
+    EXPECT_TRUE(P.PrendreRelectures(10030).empty());
+
+    P.ReponseRecue(10, 32 * Mio, 14000);
+    EXPECT_EQ(P.PrendreRelectures(14000), std::vector<TPolitiqueFlux::TIdent>{2});
+    EXPECT_FALSE(P.PeutMonter(3, Kio, Grand, 14000));
+    EXPECT_TRUE(P.PeutMonter(2, Kio, Inconnu, 14005));
+    P.OrdrePorte(2, Kio, true, 14005, Inconnu);
+    EXPECT_FALSE(P.AttendLien(2));
+
+    // Its answer: the link empty, the large ones in the order they came.
+    P.ReponseRecue(2, Kio, 14020);
+    EXPECT_EQ(P.PrendreRelectures(14020), std::vector<TPolitiqueFlux::TIdent>{1});
+    EXPECT_FALSE(P.PeutMonter(3, Kio, Grand, 14025));
+    EXPECT_TRUE(P.PeutMonter(1, Kio, Grand, 14030));
+}
+
+// A client gone leaves no wait behind; a link lost lets all go, and those
+// that waited for it are given back their turn.
+TEST(PolitiqueFluxLien, NoWaitOutlivesItsCause)
+{
+    TPolitiqueFlux P;
+    Apprendre(P);
+    P.OrdrePorte(10, Kio, true, 10000, Grand);
+    ASSERT_FALSE(P.PeutMonter(1, Kio, Grand, 10010));
+    ASSERT_FALSE(P.PeutMonter(2, Kio, Grand, 10010));
+    P.Fermer(2, 10020);
+    EXPECT_FALSE(P.AttendLien(2));
+    P.LienPerdu(10030);
+    EXPECT_EQ(P.PrendreRelectures(10030), std::vector<TPolitiqueFlux::TIdent>{1});
+    EXPECT_TRUE(P.PeutMonter(1, Kio, Grand, 10040));
+}
+
+} // namespace lien
 
 } // namespace
 } // namespace sorv

@@ -365,6 +365,21 @@ void TSimulation::Bloquer(TClient& c, bool ABloquee)
 void TSimulation::Total()
 {
     P.DefinirTotal(ModeleTenus);
+    SuivreBudget();
+}
+
+// The budget spent as the model counts it, at each total the policy is told
+// as at each step's end: a dip to three quarters within a step ends it.
+void TSimulation::SuivreBudget()
+{
+    const int64_t budget = S.Reglages.Budget;
+    if (ModeleTenus > budget) {
+        if (!Depasse)
+            DepasseDepuis = Maintenant;
+        Depasse = true;
+    } else if (ModeleTenus <= budget / 4 * 3) {
+        Depasse = false;
+    }
 }
 
 void TSimulation::Dire(TClient& c)
@@ -503,6 +518,7 @@ void TSimulation::Tourner()
         }
         int64_t quantum = Quantum;
         bool premier = true;
+        bool attendLien = false;
         while (!c.Gardes.empty() && c.Gardes.front().Pret <= Maintenant) {
             if (!premier && (c.Gardes.front().Taille > quantum || P.LienPlein(Maintenant)))
                 break;
@@ -510,6 +526,15 @@ void TSimulation::Tourner()
             if (P.Lire(c.Id, Maintenant) != TPolitique::TAttente::Aucune) {
                 c.Attente = true;
                 Bloquer(c, true);
+                break;
+            }
+            // Its order does not fit at the main server: it waits in the
+            // relay, out of the round, while smaller ones go. As the
+            // transport asks: as its client is foreseen, else by its kind
+            // once decoded.
+            if (!P.Tiendrait(c.Id, c.Gardes.front().Taille, 0, Maintenant)
+                && !P.PeutMonter(c.Id, c.Gardes.front().Taille, c.Gardes.front().Classe, Maintenant)) {
+                attendLien = true;
                 break;
             }
             const TGarde g = c.Gardes.front();
@@ -520,7 +545,7 @@ void TSimulation::Tourner()
             premier = false;
         }
         Dire(c);
-        if (!c.Attente && !c.Gardes.empty())
+        if (!c.Attente && !attendLien && !c.Gardes.empty())
             Anciens.push_back(i);
         else
             c.DansTour = false;
@@ -1424,13 +1449,7 @@ void TSimulation::VerifierOubli(TClient& c)
 void TSimulation::VerifierCoupes()
 {
     const int64_t budget = S.Reglages.Budget;
-    if (ModeleTenus > budget) {
-        if (!Depasse)
-            DepasseDepuis = Maintenant;
-        Depasse = true;
-    } else if (ModeleTenus <= budget / 4 * 3) {
-        Depasse = false;
-    }
+    SuivreBudget();
     // A look, and one more: the policy's total is the transport's, told
     // before its decisions, not at every change.
     const TInstant grace = 2 * PeriodeGarde + 2 * S.Pas;
@@ -2031,21 +2050,17 @@ const std::vector<TEchecConnu>& EchecsConnus()
 {
     // Filled from the runs; a row goes once its fault is mended.
     static const std::vector<TEchecConnu> connus = {
-        {"uploaders, slow main server", "S",
-         "turns: a second 3 MiB upload (12 s of the main server's reading) is carried as soon as the "
-         "link is under its bound, ahead of the small orders read while the first was at the main "
-         "server; they wait behind both. Beneath it, with the budget nearly spent by the uploads, "
-         "newcomers wait for the one slot of unknown size held by a newcomer behind an upload"},
-        {"main server restarts", "SL",
-         "after a relink, 9.5 s of work ahead of a regular's order: the orders weigh bytes, and the pace "
-         "is measured in bytes over kinds whose work per byte differs a thousandfold"},
-        {"twelve non-readers, answers at 4 MiB/s", "S",
-         "a newcomer waiting for the link since 3.5 s is carried after a second non-reader's 32 MiB order "
-         "(8 s of work): the wait is the relay's"},
-        {"twelve non-readers, answers at 8 MiB/s", "S", "as at 4 MiB/s"},
-        {"readers of large answers made slowly", "S",
-         "turns: a regular's order waits in the relay behind each reader's one large order (every one a "
-         "new flow), 1 s and more"},
+        {"main server restarts", "S",
+         "after a relink, a leaver's 4 MiB upload (4 s of reading) goes first and the regulars' orders "
+         "beyond it fill the quarter second, each counted at the 8 ms its kind took to come back (the "
+         "model's 10 ms steps): the others wait in the relay for the upload, 1.3 s and more"},
+        {"twelve non-readers, answers at 8 MiB/s", "S",
+         "a newcomer waits for the one newcomer's slot the budget's room allows at 32 MiB answers "
+         "(rule 3), held by a newcomer whose small order is behind a 32 MiB one at the main server"},
+        {"newcomers after a crowd's first orders", "S",
+         "the crowd's first orders are read at once and wait for the link holding no newcomer's slot "
+         "(a slot is taken when an order is carried): the newcomers behind them wait for a slot until "
+         "every one of the crowd has gone up"},
         {"mix", "SL", "the faults above, in the seeded mixes"},
     };
     return connus;

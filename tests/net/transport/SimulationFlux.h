@@ -378,6 +378,7 @@ private:
     void Bloquer(TClient& c, bool ABloquee);
     void Dire(TClient& c);
     void Total();
+    void SuivreBudget();
     void Tourner();
     void Porter(TClient& c, const TGarde& g);
     void Serveur();
