@@ -60,7 +60,7 @@ void TPolitiqueFlux::Fermer(TIdent AIdent, TInstant)
     FActives.erase(AIdent);
     FTenants.erase(AIdent);
     FEnAttente.erase(AIdent);
-    FAttenteLien.erase(AIdent);
+    OterAttenteLien(AIdent);
     EvaluerBudget();
     EvaluerPlafond();
 }
@@ -198,7 +198,7 @@ void TPolitiqueFlux::OrdrePorte(TIdent AIdent, int64_t AOctets, bool AReponse, T
         FDernierRetrait = AMaintenant;
     }
     // It went: it waits for the link no more.
-    FAttenteLien.erase(AIdent);
+    OterAttenteLien(AIdent);
     // Its answer's size: its kind's as learnt (its client's own if larger);
     // of no kind, its client's; unknown before its kind's first answer, or
     // of no kind its client's, counted as the largest seen (a quarter of the
@@ -609,6 +609,9 @@ bool TPolitiqueFlux::Devance(TIdent AIdent, int ARang, TInstant ADepuis, TInstan
     for (const auto& [i, a] : FAttenteLien) {
         if (i == AIdent || (a.Rendue && AMaintenant - a.RendueA > FReglages.DelaiEnVolLien))
             continue;
+        // Not read for a cause of its own, it cannot take its turn.
+        if (const TConnexion* c = Trouver(i); c && c->Attente != TAttente::Aucune)
+            continue;
         const int rang = Rang(Prevoir(i, a.Octets, a.Classe));
         if (rang < ARang || (rang == ARang && std::tie(a.Depuis, i) < std::tie(ADepuis, AIdent)))
             return true;
@@ -670,10 +673,28 @@ bool TPolitiqueFlux::Tiendrait(TIdent AIdent, int64_t AOctets, uint64_t AClasse,
     return Tient(Charge(), poids) || (petit && SondeDue(AMaintenant));
 }
 
+void TPolitiqueFlux::OterAttenteLien(TIdent AIdent)
+{
+    const auto it = FAttenteLien.find(AIdent);
+    if (it == FAttenteLien.end())
+        return;
+    TConnexion* c = Trouver(AIdent);
+    if (it->second.Nouveau && FNouveauxLien > 0) {
+        --FNouveauxLien;
+        // Gone or cut, its slot goes to those waiting for one (carried, its
+        // order takes one of its own).
+        if (!c || c->Coupee)
+            FRelireTous = true;
+    }
+    if (c)
+        c->NouveauLien = false;
+    FAttenteLien.erase(it);
+}
+
 bool TPolitiqueFlux::PeutMonter(TIdent AIdent, int64_t AOctets, uint64_t AClasse, TInstant AMaintenant)
 {
     if (Tiendrait(AIdent, AOctets, AClasse, AMaintenant)) {
-        FAttenteLien.erase(AIdent);
+        OterAttenteLien(AIdent);
         return true;
     }
     // It waits, its place kept from its first refusal.
@@ -683,7 +704,28 @@ bool TPolitiqueFlux::PeutMonter(TIdent AIdent, int64_t AOctets, uint64_t AClasse
         it->second.Classe = AClasse;
         it->second.Rendue = false;
     }
+    // A client never answered waiting here holds a newcomer's slot, as its
+    // order will once carried: a crowd read at once does not all wait here,
+    // ahead of the newcomers that came after it. (One known large waits
+    // behind the small and unknown ones anyway.)
+    if (TConnexion* c = Trouver(AIdent); c && !it->second.Nouveau && c->Logue && !c->ReponseVue
+                                        && Rang(Prevoir(AIdent, AOctets, AClasse)) <= 1)
+        TenirPlaceLien(it->second, *c, true);
     return false;
+}
+
+void TPolitiqueFlux::TenirPlaceLien(TAttenteLien& AAttente, TConnexion& AConnexion, bool ATenir)
+{
+    if (AAttente.Nouveau == ATenir)
+        return;
+    AAttente.Nouveau = ATenir;
+    AConnexion.NouveauLien = ATenir;
+    if (ATenir) {
+        ++FNouveauxLien;
+    } else if (FNouveauxLien > 0) {
+        --FNouveauxLien;
+        FRelireTous = true;
+    }
 }
 
 int64_t TPolitiqueFlux::BorneEnVolLien() const
@@ -788,7 +830,8 @@ TPolitiqueFlux::TAttente TPolitiqueFlux::Cause(const TConnexion& AConnexion) con
     // Answers of unknown size: a few at a time for the whole relay, one once
     // the budget, the cap or the link is full (a crowd's first orders would
     // take every turn ahead of those whose answers are known).
-    if (AConnexion.Logue && !AConnexion.ReponseVue && FInconnuesNouveaux >= PlacesInconnues())
+    if (AConnexion.Logue && !AConnexion.ReponseVue
+        && FInconnuesNouveaux + FNouveauxLien - (AConnexion.NouveauLien ? 1 : 0) >= PlacesInconnues())
         return TAttente::Nouveau;
     return TAttente::Aucune;
 }
@@ -860,7 +903,7 @@ std::vector<TPolitiqueFlux::TIdent> TPolitiqueFlux::PrendreRelectures(TInstant A
     // Never answered: as many as there are slots for answers of unknown size
     // (one once something is full); the others wait for theirs.
     const size_t places = PlacesInconnues();
-    size_t nouveaux = FInconnuesNouveaux;
+    size_t nouveaux = FInconnuesNouveaux + FNouveauxLien;
     // Large answers released together share one room: the first to wait
     // takes it, the others wait on.
     int64_t pris = 0;
@@ -905,7 +948,14 @@ void TPolitiqueFlux::RelireLien(TInstant AMaintenant, std::vector<TIdent>& AReli
     ordre.reserve(FAttenteLien.size());
     for (auto it = FAttenteLien.begin(); it != FAttenteLien.end();) {
         const TConnexion* c = Trouver(it->first);
+        if (c && !c->Coupee && c->Attente != TAttente::Aucune) {
+            // Not read for a cause of its own: it asks again once read.
+            ++it;
+            continue;
+        }
         if (!c || c->Coupee) {
+            if (it->second.Nouveau && FNouveauxLien > 0)
+                --FNouveauxLien;
             it = FAttenteLien.erase(it);
             continue;
         }
@@ -928,6 +978,10 @@ void TPolitiqueFlux::RelireLien(TInstant AMaintenant, std::vector<TIdent>& AReli
         TAttenteLien& a = FAttenteLien.at(k.Ident);
         a.Rendue = true;
         a.RendueA = AMaintenant;
+        // Its turn given back, it may never come to take it: its slot goes
+        // back (it takes one again if it waits anew, or when carried).
+        if (TConnexion* c = Trouver(k.Ident))
+            TenirPlaceLien(a, *c, false);
         if (std::find(ARelire.begin(), ARelire.end(), k.Ident) == ARelire.end())
             ARelire.push_back(k.Ident);
     }
@@ -991,6 +1045,10 @@ std::vector<TPolitiqueFlux::TCoupe> TPolitiqueFlux::Surveiller(TInstant AMainten
 {
     std::vector<TCoupe> coupes;
     FVisitees = 0;
+    // A turn given back and never taken holds the others a short while
+    // only: nothing else may come to end their wait.
+    if (!FAttenteLien.empty())
+        FRelireLien = true;
     std::vector<TIdent> lents;
     bool change = false;
     for (auto it = FActives.begin(); it != FActives.end();) {
@@ -1123,7 +1181,7 @@ void TPolitiqueFlux::Couper(TIdent AIdent, TConnexion& AConnexion, std::string A
     OublierAttendues(AConnexion);
     FActives.erase(AIdent);
     FEnAttente.erase(AIdent);
-    FAttenteLien.erase(AIdent);
+    OterAttenteLien(AIdent);
     EvaluerBudget();
     EvaluerPlafond();
     ACoupes.push_back({AIdent, std::move(ARaison), attendues});

@@ -40,7 +40,9 @@
 //     authentication, login) take a newcomer's slot whatever their kind
 //     (parameters may draw any size), one at a time; logged in (`Loguer`)
 //     and never answered, it is read while fewer than `PlacesInconnues`
-//     such orders are on their way: as many as the budget's room takes at
+//     such orders are on their way or wait for the link (but for one known
+//     large, behind the others there anyway): as many as the budget's room
+//     takes at
 //     the largest answer seen, one at least and `InconnuesMax` at most, one
 //     while the budget is spent (a full link does not count: what is read
 //     waits in the relay, newcomers first). A crowd's first orders do not
@@ -120,7 +122,8 @@
 //     as fit: the small first, then those of unknown weight, then the
 //     large, each in the order they came to wait (a large one asking meanwhile
 //     does not pass them), looked at again at every retirement and every
-//     look of the watch.
+//     look of the watch; one not read for a cause of its own is passed over
+//     (its turn, given back, would hold the others for nothing).
 //
 // Cost.
 // 10. The watch (`Surveiller`) walks the connections that hold queued or
@@ -346,6 +349,8 @@ private:
         // The main server's time for its last order answered (-1: none).
         TInstant DureeConnue = -1;
         bool Logue = false;
+        // Never answered, its order waiting for the link (a newcomer's slot).
+        bool NouveauLien = false;
         bool Retenue = false;
         bool Coupee = false;
         bool Bloquee = false;
@@ -501,8 +506,14 @@ private:
         // Its turn given back: it goes when it asks, if it still fits.
         bool Rendue = false;
         TInstant RendueA = 0;
+        // Its client never answered: it holds a newcomer's slot (3).
+        bool Nouveau = false;
     };
     std::unordered_map<TIdent, TAttenteLien> FAttenteLien;
+    // Of those, clients never answered.
+    size_t FNouveauxLien = 0;
+    void OterAttenteLien(TIdent AIdent);
+    void TenirPlaceLien(TAttenteLien& AAttente, TConnexion& AConnexion, bool ATenir);
     bool FRelireLien = false;
     bool Serre() const { return FDepasse || FPleines || FPlein; }
     std::vector<TIdent> FRelireUns;

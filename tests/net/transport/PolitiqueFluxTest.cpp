@@ -6,6 +6,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <vector>
 
 namespace sorv {
@@ -340,6 +341,48 @@ TEST(PolitiqueFluxLien, NoWaitOutlivesItsCause)
     P.LienPerdu(10030);
     EXPECT_EQ(P.PrendreRelectures(10030), std::vector<TPolitiqueFlux::TIdent>{1});
     EXPECT_TRUE(P.PeutMonter(1, Kio, Grand, 10040));
+}
+
+// A client never answered whose order waits for the link holds a
+// newcomer's slot, as its order will once carried: a crowd read at once does
+// not all wait there ahead of the newcomers after it. Gone, its slot goes
+// to them.
+TEST(PolitiqueFluxLien, AnOrderWaitingForTheLinkHoldsItsNewcomersSlot)
+{
+    TPolitiqueFlux P;
+    Apprendre(P);
+    // Client 10's first order takes one of the four slots, three waiting
+    // for the link the others.
+    P.OrdrePorte(10, Kio, true, 10000, Grand);
+    ASSERT_EQ(P.PlacesInconnues(), 4u);
+    for (TPolitiqueFlux::TIdent i = 1; i <= 3; ++i)
+        ASSERT_FALSE(P.PeutMonter(i, Kio, Inconnu, 10010));
+    EXPECT_EQ(P.Lire(5, 10020), TPolitiqueFlux::TAttente::Nouveau);
+    // One of them reads on: its own slot does not hold it.
+    EXPECT_EQ(P.Lire(1, 10020), TPolitiqueFlux::TAttente::Aucune);
+    P.Fermer(2, 10030);
+    EXPECT_EQ(P.PrendreRelectures(10030), std::vector<TPolitiqueFlux::TIdent>{5});
+}
+
+// A turn given back to a client that is then not read for a cause of its
+// own (its mark) holds the others back no longer: the next look gives theirs.
+TEST(PolitiqueFluxLien, ATurnItCannotTakeHoldsNoOne)
+{
+    TPolitiqueFlux P;
+    Apprendre(P);
+    P.OrdrePorte(10, Kio, true, 10000, Grand);
+    ASSERT_FALSE(P.PeutMonter(1, Kio, Grand, 10010));
+    ASSERT_FALSE(P.PeutMonter(2, Kio, Grand, 10020));
+    P.ReponseRecue(10, 32 * Mio, 14000);
+    ASSERT_EQ(P.PrendreRelectures(14000), std::vector<TPolitiqueFlux::TIdent>{1});
+    TPolitiqueFlux::TTenu plein;
+    plein.File = 8 * Mio;
+    P.Tenir(1, plein, 14010);
+    ASSERT_EQ(P.Lire(1, 14010), TPolitiqueFlux::TAttente::Marque);
+    P.Surveiller(14020);
+    const std::vector<TPolitiqueFlux::TIdent> relire = P.PrendreRelectures(14020);
+    EXPECT_NE(std::find(relire.begin(), relire.end(), 2u), relire.end());
+    EXPECT_TRUE(P.PeutMonter(2, Kio, Grand, 14030));
 }
 
 } // namespace lien

@@ -226,8 +226,10 @@ void TSimulation::Arrivees()
             Vivants.push_back(i);
             // The others logged in before their first order (their arrival's
             // exchanges are not modelled).
-            if (!Servi(c.Genre))
+            if (!Servi(c.Genre)) {
                 DireLogue(P, c.Id);
+                c.Logue = true;
+            }
         }
     }
 }
@@ -831,8 +833,10 @@ void TSimulation::Arriver(const TOrdreLien& o)
             Repondre(c.MesOrdres.front());
     }
     // The login granted.
-    if (!c.Ferme && Accueil(c.Genre, o.Classe) && o.Classe % 1000 == 3)
+    if (!c.Ferme && Accueil(c.Genre, o.Classe) && o.Classe % 1000 == 3) {
         DireLogue(P, c.Id);
+        c.Logue = true;
+    }
     // What the rules learn of it: its kind's answers are known (for this
     // client), and an answer to an order of its own takes it out of the
     // newcomers.
@@ -1546,7 +1550,14 @@ void TSimulation::VerifierSansCause()
     const int64_t places = budget ? 1
                                   : std::clamp<int64_t>((r.Budget - ModeleTenus - ouverts) / inconnue, 1,
                                                         std::max<int64_t>(int64_t(r.InconnuesMax), 1));
-    const bool nouveaux = NouvellesTous >= places;
+    // A client never answered whose order waits in the relay for the link
+    // may hold a slot too (counted generously: any such order ready).
+    int64_t enRelais = 0;
+    for (const std::vector<int>* l : {&Vivants, &Passifs})
+        for (int i : *l)
+            if (const TClient& c = Clients[i]; !c.Ferme && c.Logue && !c.ReponduPropre && !c.Gardes.empty())
+                ++enRelais;
+    const bool nouveaux = NouvellesTous + enRelais >= places;
     // Room for a large answer (2): one answered whose next may draw more
     // than the least an answer counts waits while the budget and the cap,
     // less all held and awaited, leave no room for it (the budget at most);
@@ -2057,10 +2068,6 @@ const std::vector<TEchecConnu>& EchecsConnus()
         {"twelve non-readers, answers at 8 MiB/s", "S",
          "a newcomer waits for the one newcomer's slot the budget's room allows at 32 MiB answers "
          "(rule 3), held by a newcomer whose small order is behind a 32 MiB one at the main server"},
-        {"newcomers after a crowd's first orders", "S",
-         "the crowd's first orders are read at once and wait for the link holding no newcomer's slot "
-         "(a slot is taken when an order is carried): the newcomers behind them wait for a slot until "
-         "every one of the crowd has gone up"},
         {"mix", "SL", "the faults above, in the seeded mixes"},
     };
     return connus;

@@ -204,6 +204,7 @@ private:
         bool Ouvert = false;
         bool Ferme = false;
         bool Passif = false;
+        bool Logue = false;
         // Behaviour.
         int64_t DebitLecture = -1; // -1: at once
         int64_t DebitEnvoi = -1;
