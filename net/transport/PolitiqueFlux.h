@@ -42,9 +42,8 @@
 //     and never answered, it is read while fewer than `PlacesInconnues`
 //     such orders are on their way or wait for the link (but for one known
 //     large, behind the others there anyway): as many as the budget's room
-//     takes at
-//     the largest answer seen, one at least and `InconnuesMax` at most, one
-//     while the budget is spent (a full link does not count: what is read
+//     takes at the largest answer seen, one at least and `InconnuesMax` at
+//     most, one while the budget is spent (a full link does not count: what is read
 //     waits in the relay, newcomers first). A crowd's first orders do not
 //     take every turn ahead of clients already served, and the orders sent
 //     before an answer expect no more than the budget's room.
