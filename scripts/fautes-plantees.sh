@@ -68,6 +68,8 @@ fautes=(
   "waits-not-looked-again"     's/(\/\/ event that did not come\.\n)\s*FRelireTous = true;\n/$1/'
   "large-answer-without-room" 's/if \(!Tient\(AConnexion, 0\)\)\n\s*return TAttente::Budget;//'
   "watch-walks-everyone"       's/(void TPolitiqueFlux::MettreAJourActive\(TIdent AIdent, const TConnexion& AConnexion\)\n\{\n)/$1    FActives.insert(AIdent);\n    if (AIdent != 0)\n        return;\n/'
+  "link-turns-never-given-back" 's/(void TPolitiqueFlux::RelireLien\(TInstant AMaintenant, std::vector<TIdent>& ARelire\)\n\{)/$1\n    if (AMaintenant >= 0)\n        return;/'
+  "link-wait-holds-no-slot"    's/c && !it->second\.Nouveau && c->Logue/false && c && !it->second.Nouveau \&\& c->Logue/'
 )
 
 construire() { # dir
