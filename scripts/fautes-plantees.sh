@@ -70,6 +70,7 @@ fautes=(
   "watch-walks-everyone"       's/(void TPolitiqueFlux::MettreAJourActive\(TIdent AIdent, const TConnexion& AConnexion\)\n\{\n)/$1    FActives.insert(AIdent);\n    if (AIdent != 0)\n        return;\n/'
   "link-turns-never-given-back" 's/(void TPolitiqueFlux::RelireLien\(TInstant AMaintenant, std::vector<TIdent>& ARelire\)\n\{)/$1\n    if (AMaintenant >= 0)\n        return;/'
   "link-wait-holds-no-slot"    's/c && !it->second\.Nouveau && c->Logue/false && c && !it->second.Nouveau \&\& c->Logue/'
+  "no-room-for-newcomers"      's/else if \(presses && /else if (false \&\& presses \&\& /'
 )
 
 construire() { # dir

@@ -1055,6 +1055,7 @@ std::vector<TPolitiqueFlux::TCoupe> TPolitiqueFlux::Surveiller(TInstant AMainten
         FRelireLien = true;
     std::vector<TIdent> lents;
     bool change = false;
+    bool presses = false;
     for (auto it = FActives.begin(); it != FActives.end();) {
         ++FVisitees;
         const TIdent i = *it;
@@ -1063,6 +1064,8 @@ std::vector<TPolitiqueFlux::TCoupe> TPolitiqueFlux::Surveiller(TInstant AMainten
             it = FActives.erase(it);
             continue;
         }
+        if (c.Attente == TAttente::Nouveau && AMaintenant - c.AttenteDepuis >= FReglages.DelaiDrainage)
+            presses = true;
         const size_t avant = c.Reponses.size();
         // Answers forgotten: their order known read without an answer for a
         // while, or awaited for the longest time.
@@ -1109,14 +1112,19 @@ std::vector<TPolitiqueFlux::TCoupe> TPolitiqueFlux::Surveiller(TInstant AMainten
         EvaluerPlafond();
     EvaluerBudget();
     if (FDepasse)
-        Delester(AMaintenant, coupes);
+        Delester(AMaintenant, coupes, false);
+    // A newcomer kept waiting for lack of room (3): those that do not drain
+    // make room for it, the largest first, as for the budget (the others
+    // are not made to wait for them).
+    else if (presses && PlacesInconnues() < FReglages.InconnuesMax)
+        Delester(AMaintenant, coupes, true);
     // At each look every wait is looked at again: none is left for an
     // event that did not come.
     FRelireTous = true;
     return coupes;
 }
 
-void TPolitiqueFlux::Delester(TInstant AMaintenant, std::vector<TCoupe>& ACoupes)
+void TPolitiqueFlux::Delester(TInstant AMaintenant, std::vector<TCoupe>& ACoupes, bool APourNouveaux)
 {
     struct TCandidat {
         int64_t Tenu;
@@ -1146,7 +1154,11 @@ void TPolitiqueFlux::Delester(TInstant AMaintenant, std::vector<TCoupe>& ACoupes
     // waits for it.
     int64_t plusGrandImmobile = -1;
     for (const TCandidat& candidat : candidats) {
-        if (!FDepasse)
+        if (APourNouveaux ? PlacesInconnues() > FInconnuesNouveaux + FNouveauxLien : !FDepasse)
+            break;
+        // Room is made only by those past their mark: a few bytes each
+        // would not make it.
+        if (APourNouveaux && candidat.Tenu <= FReglages.SeuilHaut)
             break;
         if (!candidat.Lente) {
             if (plusGrandImmobile < 0)
@@ -1160,9 +1172,13 @@ void TPolitiqueFlux::Delester(TInstant AMaintenant, std::vector<TCoupe>& ACoupes
         if (emission && plusGrandImmobile > candidat.Tenu + candidat.Tenu / 8)
             continue;
         const TProgres& p = emission ? c->Emission : c->Reception;
+        const std::string pourquoi = APourNouveaux
+            ? "place manquante pour les clients nouveaux (" + std::to_string(Tenus()) + " octets tenus sur "
+                + std::to_string(FReglages.Budget) + ")"
+            : "budget de " + std::to_string(FReglages.Budget) + " octets dépassé (" + std::to_string(Tenus())
+                + " tenus)";
         Couper(candidat.Ident, *c,
-               "budget de " + std::to_string(FReglages.Budget) + " octets dépassé (" + std::to_string(Tenus())
-                   + " tenus), la connexion ne se vide pas (" + (emission ? "sa file" : "sa trame")
+               pourquoi + ", la connexion ne se vide pas (" + (emission ? "sa file" : "sa trame")
                    + ", immobile depuis " + std::to_string(p.Immobile(AMaintenant)) + " ms, moins de "
                    + std::to_string(FReglages.DebitDrainageMin) + " octets/s sur "
                    + std::to_string(FenetreDe(*c, emission)) + " ms)",

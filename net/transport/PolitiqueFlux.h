@@ -62,7 +62,11 @@
 //     cut while a connection holding clearly more (an eighth more) stands
 //     still and is not judged yet: the larger go first, and a slow reader
 //     between two bursts is reached only once they are gone. Equals do not
-//     hold each other back.
+//     hold each other back. Room for newcomers: while a client never
+//     answered has waited `DelaiDrainage` for a slot (3) and the room gives
+//     fewer than `InconnuesMax`, those past their mark that do not drain are
+//     cut the same way, until a slot is free: the offenders make room, the
+//     newcomers are not made to wait for them.
 //  6. Write time-out: past its mark with a queue its peer acknowledged
 //     nothing of for `DelaiEcriture`, a connection is cut.
 //
@@ -442,7 +446,7 @@ private:
     bool ReceptionLente(const TConnexion& AConnexion, TInstant AMaintenant) const;
     bool Immobile(const TConnexion& AConnexion, TInstant AMaintenant) const;
     bool ReceptionSuivie(const TConnexion& AConnexion) const;
-    void Delester(TInstant AMaintenant, std::vector<TCoupe>& ACoupes);
+    void Delester(TInstant AMaintenant, std::vector<TCoupe>& ACoupes, bool APourNouveaux);
     void Couper(TIdent AIdent, TConnexion& AConnexion, std::string ARaison, std::vector<TCoupe>& ACoupes);
     void MesurerLien(int64_t ARetires, TInstant AMaintenant);
 

@@ -401,6 +401,34 @@ TEST(PolitiqueFluxLien, AClientsForecastKeepsItsLongOrdersOfLate)
     EXPECT_TRUE(P.Tiendrait(1, Kio, Petit, 16010));
 }
 
+// A newcomer kept waiting for a slot the room does not give, the budget not
+// spent: the one past its mark that reads nothing is cut to make room, a
+// reader holding as much past its mark that drains is not.
+TEST(PolitiqueFluxLien, ANonReaderIsCutToMakeRoomForANewcomer)
+{
+    TPolitiqueFlux::TReglages r;
+    r.Budget = 64 * Mio;
+    TPolitiqueFlux P(r);
+    Apprendre(P);
+    TPolitiqueFlux::TTenu tenu;
+    tenu.File = 20 * Mio;
+    P.Tenir(1, tenu, 10000);
+    P.Tenir(2, tenu, 10000);
+    P.OrdrePorte(3, Kio, true, 10000, Inconnu);
+    ASSERT_EQ(P.Lire(4, 10000), TPolitiqueFlux::TAttente::Nouveau);
+    ASSERT_FALSE(P.BudgetDepasse());
+    std::vector<TPolitiqueFlux::TCoupe> coupes;
+    for (TPolitiqueFlux::TInstant t = 10100; t <= 14000; t += 100) {
+        P.Acquittes(1, 0, 1448, t);
+        P.Acquittes(2, (t - 10000) * 64, 1448, t);
+        for (TPolitiqueFlux::TCoupe& k : P.Surveiller(t))
+            coupes.push_back(std::move(k));
+    }
+    ASSERT_EQ(coupes.size(), 1u);
+    EXPECT_EQ(coupes[0].Ident, 1u);
+    EXPECT_NE(coupes[0].Raison.find("clients nouveaux"), std::string::npos) << coupes[0].Raison;
+}
+
 } // namespace lien
 
 } // namespace

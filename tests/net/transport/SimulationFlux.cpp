@@ -1111,6 +1111,22 @@ bool TSimulation::Garder()
     // What is held as each cut comes: cuts stop once it is down to three
     // quarters.
     int64_t tenusCoupe = tenusAvant;
+    // Room for newcomers: one never answered waits unread while the room
+    // (awaited answers counted generously) takes fewer answers of unknown
+    // size than may go at once; the same cuts then make room for it.
+    bool pression = false;
+    if (!coupes.empty()) {
+        const TPolitique::TReglages& r = S.Reglages;
+        const int64_t inconnue = std::max<int64_t>({r.SeuilHaut / 4, PlusGrandeVue, 1});
+        const int64_t ouverts = OctetsOuvertsTous + int64_t(OuvertsTous) * std::max(r.ReponseAttendueMin, inconnue);
+        bool attend = false;
+        for (const std::vector<int>* l : {&Vivants, &Passifs})
+            for (int i : *l)
+                if (const TClient& c = Clients[i]; !c.Ferme && c.Logue && !c.ReponduPropre && c.Attente)
+                    attend = true;
+        pression = attend
+            && r.Budget - tenusAvant - ouverts < int64_t(std::max<size_t>(r.InconnuesMax, 1)) * inconnue;
+    }
     for (const TPolitique::TCoupe& k : coupes) {
         if (k.Ident == 0 || k.Ident > Clients.size()) {
             Echec(TPromesse::Coupe, "a cut of an unknown connection");
@@ -1134,8 +1150,9 @@ bool TSimulation::Garder()
         const bool delai = S.Reglages.DelaiEcriture > 0 && c.File > 0 && c.ImmobileDepuis >= 0
             && Maintenant - c.ImmobileDepuis >= S.Reglages.DelaiEcriture - 2 * S.Pas;
         if (!delai) {
-            // A cut for the budget: while it is spent, the largest first.
-            if (tenusCoupe <= S.Reglages.Budget / 4 * 3) {
+            // A cut for the budget: while it is spent (or the room wanted
+            // for a newcomer), the largest first.
+            if (tenusCoupe <= S.Reglages.Budget / 4 * 3 && !pression) {
                 m << " while " << tenusCoupe << " are held of a budget of " << S.Reglages.Budget;
                 Echec(TPromesse::Coupe, m.str());
             } else if (precedente >= 0 && tenu > precedente + precedente / 8) {
@@ -2065,9 +2082,6 @@ const std::vector<TEchecConnu>& EchecsConnus()
          "after a relink, a leaver's 4 MiB upload (4 s of reading) goes first and the regulars' orders "
          "beyond it fill the quarter second, each counted at the 8 ms its kind took to come back (the "
          "model's 10 ms steps): the others wait in the relay for the upload, 1.3 s and more"},
-        {"twelve non-readers, answers at 8 MiB/s", "S",
-         "a newcomer waits for the one newcomer's slot the budget's room allows at 32 MiB answers "
-         "(rule 3), held by a newcomer whose small order is behind a 32 MiB one at the main server"},
         {"mix", "SL", "the faults above, in the seeded mixes"},
     };
     return connus;
