@@ -54,7 +54,7 @@ fautes=(
   "drains-always"              's/(bool TPolitiqueFlux::EmissionLente\(const TConnexion& AConnexion, TInstant AMaintenant\) const\n\{)/$1\n    return false;/; s/(bool TPolitiqueFlux::ReceptionLente\(const TConnexion& AConnexion, TInstant AMaintenant\) const\n\{)/$1\n    return false;/'
   "frame-senders-never-cut"    's/const bool lente = EmissionLente\(c, AMaintenant\) \|\| ReceptionLente\(c, AMaintenant\);/const bool lente = EmissionLente(c, AMaintenant);/'
   "cuts-smallest-first"        's/if \(a\.Tenu != b\.Tenu\)\n(\s*)return a\.Tenu > b\.Tenu;/if (a.Tenu != b.Tenu)\n${1}return a.Tenu < b.Tenu;/'
-  "cuts-past-three-quarters"   's/if \(!FDepasse\)\n\s*break;//'
+  "cuts-past-three-quarters"   's/if \(APourNouveaux \? PlacesInconnues\(\) > FInconnuesNouveaux \+ FNouveauxLien : !FDepasse\)\n\s*break;//'
   "slow-readers-not-spared"    's/if \(emission && plusGrandImmobile > candidat\.Tenu \+ candidat\.Tenu \/ 8\)\n\s*continue;//'
   "write-timeout-off"          's/if \(FReglages\.DelaiEcriture > 0 && c\.Retenue/if (false && c.Retenue/'
   "read-answers-never-forgotten" 's/\(a\.Lu >= 0 && AMaintenant - a\.Lu >= FReglages\.DelaiOubli\)/(false)/'
