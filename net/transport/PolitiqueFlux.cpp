@@ -371,12 +371,8 @@ void TPolitiqueFlux::ReponseRecue(TIdent AIdent, int64_t ATaille, TInstant AMain
                 it->second = std::max(travail, it->second / 2);
             else if (FDureesClasses.size() < ClassesMax)
                 FDureesClasses.emplace(classe, travail);
-            // Its client's, as its answers' sizes: the latest, or seven
-            // eighths of the one before when longer. Its next order is
-            // let through on that forecast before its kind is known: one
-            // that alternates short and long orders is still forecast long.
             if (TConnexion* c = Trouver(AIdent); c && !accueil)
-                c->DureeConnue = c->DureeConnue >= 0 ? std::max(travail, c->DureeConnue - c->DureeConnue / 8) : travail;
+                c->DureeConnue = travail;
         }
         // Its weight known now, it is retired at it (the pace counts what
         // the main server did), and so are the others of its kind.

@@ -97,10 +97,8 @@
 //     of a kind or client never answered counts as the largest (never two
 //     together); beyond the largest of them (one order whatever its size),
 //     no more than `DelaiEnVolLien`. The question is asked for each order at
-//     its turn (`PeutMonter`), by its client as foreseen (its latest time,
-//     or seven eighths of the one before when longer: alternating short and
-//     long orders keeps it long) or else by its kind once decoded (an
-//     arrival's exchange is small): one that does not fit
+//     its turn (`PeutMonter`), by its client as foreseen or else by its kind
+//     once decoded (an arrival's exchange is small): one that does not fit
 //     waits in the relay while smaller ones go, and the link is full
 //     (`LienPlein`) only when not even the smallest fits. So a newcomer's
 //     order is behind at most a quarter second of the main server's work

@@ -385,22 +385,6 @@ TEST(PolitiqueFluxLien, ATurnItCannotTakeHoldsNoOne)
     EXPECT_TRUE(P.PeutMonter(2, Kio, Grand, 14030));
 }
 
-// Before its kind is known an order is let through on its client's
-// forecast: a short order answered after a long one leaves it long, so that
-// one alternating short and long orders does not slip its long ones in.
-TEST(PolitiqueFluxLien, AClientsForecastKeepsItsLongOrdersOfLate)
-{
-    TPolitiqueFlux P;
-    Apprendre(P);
-    P.OrdrePorte(1, Kio, true, 10000, Grand);
-    P.ReponseRecue(1, 32 * Mio, 14000);
-    P.OrdrePorte(1, Kio, true, 15000, Petit);
-    P.ReponseRecue(1, Kio, 15002);
-    P.OrdrePorte(10, Kio, true, 16000, Grand);
-    EXPECT_FALSE(P.Tiendrait(1, Kio, 0, 16010));
-    EXPECT_TRUE(P.Tiendrait(1, Kio, Petit, 16010));
-}
-
 // A newcomer kept waiting for a slot the room does not give, the budget not
 // spent: the one past its mark that reads nothing is cut to make room, a
 // reader holding as much past its mark that drains is not.
