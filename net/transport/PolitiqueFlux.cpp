@@ -255,8 +255,6 @@ void TPolitiqueFlux::OrdrePorte(TIdent AIdent, int64_t AOctets, bool AReponse, T
         c->Reponses.back().Inconnue = true;
         ++FInconnues;
     }
-    if (!AAccueil && !inconnue)
-        c->Prevue = estimee;
     if (!c->ReponseVue && !AAccueil) {
         c->Reponses.back().Nouvelle = true;
         ++FInconnuesNouveaux;
@@ -271,12 +269,13 @@ void TPolitiqueFlux::OrdrePorte(TIdent AIdent, int64_t AOctets, bool AReponse, T
 
 int64_t TPolitiqueFlux::Prevue(const TConnexion& AConnexion) const
 {
-    // Its own answers known, what its next is counted at: the latest of its
-    // as learnt, or what its last order was counted at when larger (its
-    // kind's). Never answered, the newcomers' slots bound it instead.
+    // By its own answers (the latest, or seven eighths of the one before
+    // when larger), not its kind's: a client sharing a kind with a
+    // downloader is not made to wait for room it never takes. Never
+    // answered, the newcomers' slots bound it instead.
     if (!AConnexion.ReponseVue)
         return 0;
-    return std::max(AConnexion.ReponseConnue, AConnexion.Prevue);
+    return AConnexion.ReponseConnue;
 }
 
 bool TPolitiqueFlux::Tient(const TConnexion& AConnexion, int64_t ADejaPris) const

@@ -23,8 +23,8 @@
 //     included) or awaiting answers is not read (its orders would add to
 //     them); one that holds none is (a client that reads its answers is
 //     served whatever the others hold). Room: a client expected to draw an
-//     answer larger than the least an answer counts (its last, as counted:
-//     3) is read only while that answer fits under the budget and the cap
+//     answer larger than the least an answer counts (by its own answers, 3,
+//     not its kind's) is read only while that answer fits under the budget and the cap
 //     with all that is held and awaited (one larger than the budget counts
 //     as the budget, so it goes once the relay is nearly empty): the one
 //     whose answer has no room waits, not the others. Those waiting for room
@@ -346,8 +346,6 @@ private:
         // Of those, their orders known read unanswered.
         int64_t OctetsLus = 0;
         int64_t ReponseConnue = 0;
-        // What its last own order's answer was counted at.
-        int64_t Prevue = 0;
         bool ReponseVue = false;
         // The main server's time for its last order answered (-1: none).
         TInstant DureeConnue = -1;

@@ -140,6 +140,7 @@ TEST_F(PolitiqueFlux, ALargeAnswerWithoutRoomIsTheOneThatWaits)
         int64_t Tenus;   // held by another
         int64_t Attendu; // awaited by another
         A Attendue;
+        int64_t Classe = 0; // another's answer of its kind
     };
     const TCas cas[] = {
         {"small, the budget spent", 16 * Kio, 40 * Mio, 0, A::Aucune},
@@ -148,6 +149,8 @@ TEST_F(PolitiqueFlux, ALargeAnswerWithoutRoomIsTheOneThatWaits)
         {"large, the room awaited", 20 * Mio, 0, 25 * Mio, A::Budget},
         {"past the budget, nearly empty", 64 * Mio, 4 * Mio, 0, A::Aucune},
         {"past the budget, not empty", 64 * Mio, 12 * Mio, 0, A::Budget},
+        // A kind shared with a downloader: its own answers tell.
+        {"small, its kind large for another", 16 * Kio, 25 * Mio, 0, A::Aucune, 20 * Mio},
     };
     for (const TCas& c : cas) {
         SCOPED_TRACE(c.Nom);
@@ -157,6 +160,10 @@ TEST_F(PolitiqueFlux, ALargeAnswerWithoutRoomIsTheOneThatWaits)
             p.Ouvrir(i, 0);
         p.OrdrePorte(1, Kio, true, 0, Classe);
         p.ReponseRecue(1, c.Sienne, 10);
+        if (c.Classe > 0) {
+            p.OrdrePorte(3, Kio, true, 12, Classe);
+            p.ReponseRecue(3, c.Classe, 14);
+        }
         if (c.Tenus > 0) {
             TPolitiqueFlux::TTenu tenu;
             tenu.File = c.Tenus;
