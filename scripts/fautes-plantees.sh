@@ -71,6 +71,7 @@ fautes=(
   "link-turns-never-given-back" 's/(void TPolitiqueFlux::RelireLien\(TInstant AMaintenant, std::vector<TIdent>& ARelire\)\n\{)/$1\n    if (AMaintenant >= 0)\n        return;/'
   "link-wait-holds-no-slot"    's/c && !it->second\.Nouveau && c->Logue/false && c && !it->second.Nouveau \&\& c->Logue/'
   "no-room-for-newcomers"      's/else if \(presses && /else if (false \&\& presses \&\& /'
+  "room-by-largest-answer"     's/^    return AConnexion\.ReponseConnue;$/    return std::max(AConnexion.ReponseConnue, FReponseMax);/m'
 )
 
 construire() { # dir

@@ -155,6 +155,7 @@ void TSimulation::Creer()
             c.SortTot = g.SortTot;
             c.Ignore = g.Ignore;
             c.ClassesPropres = g.ClassesPropres;
+            c.ClasseHabitues = g.ClasseHabitues;
             c.Passif = g.Genre == TGenre::Partiel || g.Genre == TGenre::Inactif;
             switch (g.Genre) {
             case TGenre::Habitue:
@@ -251,9 +252,13 @@ void TSimulation::Envoyer(TClient& c, int64_t ATaille, int64_t AReponse, bool AI
 
 // The kind of order each sends: an attacker uses the one that draws what it
 // wants.
-static uint64_t ClasseGenre(TGenre AGenre, uint64_t APropre)
+// The kind of its orders past its arrival: the regulars' (their fourth
+// exchange on), or its behaviour's, its own if no one else sends it.
+uint64_t TSimulation::ClasseOrdre(const TClient& c)
 {
-    return 1000 * APropre + 10 + uint64_t(AGenre);
+    if (c.ClasseHabitues)
+        return 4;
+    return 1000 * (c.ClassesPropres ? c.Id : 0) + 10 + uint64_t(c.Genre);
 }
 
 void TSimulation::Agir(TClient& c)
@@ -281,28 +286,28 @@ void TSimulation::Agir(TClient& c)
     case TGenre::LecteurLent:
         // Its program writes until the system stops taking its bytes.
         if (Maintenant >= c.ProchainEnvoi && c.Trames.size() < 8) {
-            Envoyer(c, 1 * Kio, Tirer(c.ReponseMin, c.ReponseMax), ignoree(), ClasseGenre(c.Genre, c.ClassesPropres ? c.Id : 0));
+            Envoyer(c, 1 * Kio, Tirer(c.ReponseMin, c.ReponseMax), ignoree(), ClasseOrdre(c));
             c.ProchainEnvoi = Maintenant + c.Periode;
         }
         break;
     case TGenre::Amplificateur:
         // An order never answered: it asks again a minute later.
         if (Maintenant >= c.ProchainEnvoi) {
-            Envoyer(c, 1 * Kio, c.ReponseMax, ignoree(), ClasseGenre(c.Genre, c.ClassesPropres ? c.Id : 0));
+            Envoyer(c, 1 * Kio, c.ReponseMax, ignoree(), ClasseOrdre(c));
             c.EnAttenteReponse = true;
             c.ProchainEnvoi = Maintenant + 60000;
         }
         break;
     case TGenre::Televerseur:
         if (Maintenant >= c.ProchainEnvoi) {
-            Envoyer(c, c.Trame, Tirer(c.ReponseMin, c.ReponseMax), ignoree(), ClasseGenre(c.Genre, c.ClassesPropres ? c.Id : 0));
+            Envoyer(c, c.Trame, Tirer(c.ReponseMin, c.ReponseMax), ignoree(), ClasseOrdre(c));
             c.EnAttenteReponse = true;
             c.ProchainEnvoi = Maintenant + 120000;
         }
         break;
     case TGenre::Fuyard:
         if (c.ProchainEnvoi != Jamais && Maintenant >= c.ProchainEnvoi) {
-            Envoyer(c, c.Trame, 0, true, ClasseGenre(c.Genre, c.ClassesPropres ? c.Id : 0));
+            Envoyer(c, c.Trame, 0, true, ClasseOrdre(c));
             c.ProchainEnvoi = Jamais;
         }
         if (c.Depart == Jamais) {
@@ -2013,6 +2018,22 @@ std::vector<TScenario> Scenarios()
                               g.TamponReception = 256 * Kio;
                           }),
                      Groupe(TGenre::Nouveau, 20, 2100, 100)};
+    }
+    {
+        // Downloaders of large answers whose orders are of the regulars'
+        // kind, slow readers holding the room: the regulars' own answers
+        // are small, and they are served, not held for room.
+        TScenario& s = scenario("regulars sharing their kind with downloaders", 32 * Mio, 30000);
+        s.Groupes = {Groupe(TGenre::Habitue, 20, 0, 100),
+                     Avec(Groupe(TGenre::Amplificateur, 4, 1000, 500),
+                          [](TGroupe& g) {
+                              g.ReponseMin = g.ReponseMax = 12 * Mio;
+                              g.ClasseHabitues = true;
+                          }),
+                     Avec(Groupe(TGenre::LecteurLent, 3, 500, 300), [](TGroupe& g) {
+                         g.Debit = 32 * Kio;
+                         g.ReponseMin = g.ReponseMax = 4 * Mio;
+                     })};
     }
     return t;
 }

@@ -94,6 +94,7 @@ struct TGroupe {
     bool SortTot = false;        // Fuyard: leaves once its bytes are sent, read or not
     bool Ignore = false;         // the main server never answers its orders
     bool ClassesPropres = false; // its orders are of kinds no one else sends
+    bool ClasseHabitues = false; // its orders are of the regulars' kind
 };
 
 struct TScenario {
@@ -217,6 +218,7 @@ private:
         bool SortTot = false;
         bool Ignore = false;
         bool ClassesPropres = false;
+        bool ClasseHabitues = false;
         TInstant ProchainEnvoi = 0;
         bool EnAttenteReponse = false;
         int Etapes = 0;
@@ -371,6 +373,7 @@ private:
     void Creer();
     void Arrivees();
     void Agir(TClient& c);
+    static uint64_t ClasseOrdre(const TClient& c);
     void Envoyer(TClient& c, int64_t ATaille, int64_t AReponse, bool AIgnoree, uint64_t AClasse);
     void Monter(TClient& c);
     void Servir(TClient& c);
