@@ -194,58 +194,36 @@ void TPolitiqueFlux::OrdrePorte(TIdent AIdent, int64_t AOctets, bool AReponse, T
     TConnexion* c = Trouver(AIdent);
     const uint64_t sequence = ++FSequence;
     if (FEnVol.empty()) {
-        FOccupeDepuis = AMaintenant;
+        FAppris.Occuper(AMaintenant);
         FDernierRetrait = AMaintenant;
     }
     // It went: it waits for the link no more.
     OterAttenteLien(AIdent);
-    // Its answer's size: its kind's as learnt (its client's own if larger);
-    // of no kind, its client's; unknown before its kind's first answer, or
-    // of no kind its client's, counted as the largest seen (a quarter of the
-    // mark at least). A client's first orders (not those of its arrival)
-    // take a newcomer's slot whatever their kind: its parameters may draw
-    // any size.
+    // Its answer's size and its time as learnt (S5, T4): unknown, its
+    // answer counts as the largest seen. A client's first orders (not those
+    // of its arrival) take a newcomer's slot whatever their kind: its
+    // parameters may draw any size.
     const bool attendue = c && AReponse && FReglages.SeuilHaut > 0;
-    int64_t estimee = 0;
-    bool inconnue = false;
-    if (attendue) {
-        const int64_t connue = AClasse != 0 ? TailleClasse(AClasse) : -1;
-        const int64_t duClient = c->ReponseVue && !AAccueil ? c->ReponseConnue : -1;
-        if (AClasse != 0 ? connue >= 0 : duClient >= 0) {
-            estimee = std::max(connue, duClient);
-        } else {
-            estimee = PoidsInconnue();
-            inconnue = true;
-        }
-    }
-    const int64_t octets = !attendue ? 0 : std::max({AOctets, FReglages.ReponseAttendueMin, estimee});
-    // At the main server an exchange of an arrival is small whatever slot
-    // its answer takes; another of unknown answer counts as the largest.
+    const TApprentissageFlux::TPrevision prevision
+        = FAppris.Compter(attendue ? c : nullptr, AOctets, AClasse, AAccueil, ReglagesAppris());
+    const int64_t octets = prevision.Reponse;
+    const bool inconnue = prevision.ReponseInconnue;
     const int64_t corps = std::max<int64_t>(AOctets, 1);
-    const bool inconnueLien = inconnue && !AAccueil;
-    const int64_t poids = corps
-        + (inconnue && AAccueil ? std::max(AOctets, FReglages.ReponseAttendueMin) : octets);
+    const int64_t poids = prevision.Poids;
     // Past the bound it goes as a probe: the next waits its own delay, twice
     // as long while this one is at the main server unanswered.
-    const auto connue = FDureesClasses.find(AClasse);
-    const bool sonde = !FEnVol.empty()
-        && !Tient(Charge(), {poids, connue != FDureesClasses.end() ? std::max<TInstant>(connue->second, 1) : 1,
-                             inconnueLien || (connue == FDureesClasses.end() && !AAccueil)});
+    const bool sonde = !FEnVol.empty() && !Tient(Charge(), {poids, prevision.Duree, prevision.Inconnu});
     if (sonde) {
         FDerniereSonde = AMaintenant;
         ++FSondes;
     }
     // The main server's work for it: reading the order, and making its answer.
     FEnVol.push_back({AIdent, poids, AReponse, sequence, AMaintenant, AClasse, ALien, sonde, AAccueil});
-    FEnVol.back().Inconnue = inconnueLien;
+    FEnVol.back().Inconnue = inconnue && !AAccueil;
     FEnVol.back().Corps = corps;
     FOctetsEnVol += FEnVol.back().Octets;
-    // Its time at the main server: its kind's as learnt; an arrival's
-    // exchange is short; else not known (the longest an answer took, for
-    // the probe's delay), and it counts as the largest.
-    const auto duree = FDureesClasses.find(AClasse);
-    FEnVol.back().Duree = std::max<TInstant>(duree != FDureesClasses.end() ? duree->second : AAccueil ? 1 : FDureeMax, 1);
-    FEnVol.back().DureeInconnue = duree == FDureesClasses.end() && !AAccueil;
+    FEnVol.back().Duree = prevision.Duree;
+    FEnVol.back().DureeInconnue = prevision.DureeInconnue;
     if (!attendue)
         return;
     c->Reponses.push_back({octets, AMaintenant, sequence});
@@ -269,13 +247,7 @@ void TPolitiqueFlux::OrdrePorte(TIdent AIdent, int64_t AOctets, bool AReponse, T
 
 int64_t TPolitiqueFlux::Prevue(const TConnexion& AConnexion) const
 {
-    // By its own answers (the latest, or seven eighths of the one before
-    // when larger), not its kind's: a client sharing a kind with a
-    // downloader is not made to wait for room it never takes. Never
-    // answered, the newcomers' slots bound it instead.
-    if (!AConnexion.ReponseVue)
-        return 0;
-    return AConnexion.ReponseConnue;
+    return TApprentissageFlux::Prevue(AConnexion);
 }
 
 bool TPolitiqueFlux::Tient(const TConnexion& AConnexion, int64_t ADejaPris) const
@@ -294,26 +266,17 @@ bool TPolitiqueFlux::Tient(const TConnexion& AConnexion, int64_t ADejaPris) cons
 
 int64_t TPolitiqueFlux::TailleClasse(uint64_t AClasse) const
 {
-    const auto it = FClasses.find(AClasse);
-    return it == FClasses.end() ? -1 : it->second;
+    return FAppris.TailleClasse(AClasse);
 }
 
 int64_t TPolitiqueFlux::PoidsInconnue() const
 {
-    return std::max(FReglages.SeuilHaut / 4, FReponseMax);
+    return FAppris.PoidsInconnue(ReglagesAppris());
 }
 
 void TPolitiqueFlux::Apprendre(uint64_t AClasse, int64_t ATaille)
 {
-    FReponseMax = std::max(FReponseMax, ATaille);
-    if (AClasse == 0)
-        return;
-    // The latest answer, or seven eighths of the one before when larger: a
-    // kind that answers large now and then stays counted large.
-    if (const auto it = FClasses.find(AClasse); it != FClasses.end())
-        it->second = std::max(ATaille, it->second - it->second / 8);
-    else if (FClasses.size() < ClassesMax)
-        FClasses.emplace(AClasse, ATaille);
+    FAppris.Apprendre(AClasse, ATaille);
 }
 
 void TPolitiqueFlux::ReponseRecue(TIdent AIdent, int64_t ATaille, TInstant AMaintenant)
@@ -333,46 +296,12 @@ void TPolitiqueFlux::ReponseRecue(TIdent AIdent, int64_t ATaille, TInstant AMain
         sequence = FEnVol[tete].Sequence;
         classe = FEnVol[tete].Classe;
         accueil = FEnVol[tete].Accueil;
-        // The main server's time for it: since it went, or since the answer
-        // before (the latest ones weigh most).
-        const TInstant duree = AMaintenant - std::max(FDernierRetrait, FEnVol[tete].Depuis);
-        FDureeReponse = std::max(duree, FDureeReponse - FDureeReponse / 4);
-        FDureeMax = std::max(FDureeMax, duree);
-        // The round trip: the least an answer took since its order went,
-        // from none, creeping up a few milliseconds a second should the
-        // network slow (a first answer that took seconds says nothing of
-        // it, nor do answers that waited behind others).
-        const TInstant allerRetour = AMaintenant - FEnVol[tete].Depuis;
-        if (FAllerRetourVu < 0)
-            FAllerRetourVu = AMaintenant;
-        const TInstant derive = (AMaintenant - FAllerRetourVu) / 250;
-        if (allerRetour <= FAllerRetour + derive) {
-            FAllerRetour = allerRetour;
-            FAllerRetourVu = AMaintenant;
-        } else if (derive > 0) {
-            FAllerRetour += derive;
-            FAllerRetourVu = AMaintenant;
-        }
-        // Learnt of its kind only when it was the oldest there and its
-        // client's only one: behind orders read unanswered the time is
-        // theirs as much as its own, and an answer names its client, not
-        // which of its orders. The main server's own: one that went after
-        // the answer before took the trip too. The latest, or half the one
-        // before when longer: answers that come together say little of each
-        // one's time.
-        const bool seule = std::none_of(FEnVol.begin() + 1, FEnVol.end(),
-                                        [&](const TEnVol& e) { return e.Ident == AIdent; });
-        if (tete == 0 && seule) {
-            const TInstant travail = FEnVol[tete].Depuis >= FDernierRetrait
-                ? std::max<TInstant>(duree - FAllerRetour, 1)
-                : std::max<TInstant>(duree, 1);
-            if (const auto it = FDureesClasses.find(classe); it != FDureesClasses.end())
-                it->second = std::max(travail, it->second / 2);
-            else if (FDureesClasses.size() < ClassesMax)
-                FDureesClasses.emplace(classe, travail);
-            if (TConnexion* c = Trouver(AIdent); c && !accueil)
-                c->DureeConnue = travail;
-        }
+        // The main server's time for it (T1-T3): learnt of its kind only
+        // when it was the oldest there and its client's only one.
+        const size_t autres = size_t(std::count_if(FEnVol.begin() + std::ptrdiff_t(tete) + 1, FEnVol.end(),
+                                                   [&](const TEnVol& e) { return e.Ident == AIdent; }));
+        FAppris.ApprendreDuree(Trouver(AIdent), classe, accueil, FEnVol[tete].Depuis, FDernierRetrait, tete == 0,
+                               autres, AMaintenant);
         // Its weight known now, it is retired at it (the pace counts what
         // the main server did), and so are the others of its kind.
         Repeser(AIdent, classe, accueil, ATaille);
@@ -411,25 +340,24 @@ void TPolitiqueFlux::ReponseRecue(TIdent AIdent, int64_t ATaille, TInstant AMain
         Reevaluer(AIdent);
         return;
     }
-    // Its client's the same way (what its orders count at, at least).
-    c->ReponseConnue = c->ReponseVue ? std::max(ATaille, c->ReponseConnue - c->ReponseConnue / 8) : ATaille;
-    c->ReponseVue = true;
-    // Those still awaited whose kind is known (or of none, or of that kind)
-    // count as unknown no more, those of its kind (or of none) at least as
-    // much as the one that came.
+    // Its client's the same way (S4).
+    FAppris.ApprendreClient(*c, ATaille);
+    // Those still awaited of its kind (or of none) count as unknown no
+    // more, and at least as much as the one that came (S6).
     for (TAttendue& a : c->Reponses) {
         LibererNouvelle(a);
-        if (!a.Accueil && (a.Classe == 0 || a.Classe == classe))
+        if (TApprentissageFlux::Eclaire(a.Classe, a.Accueil, classe))
             LibererInconnue(a);
     }
     for (TAttendue& a : c->Reponses)
-        if (!a.Accueil && (a.Classe == 0 || a.Classe == classe) && a.Octets < ATaille) {
+        if (const int64_t relevee = TApprentissageFlux::Relevee(a.Octets, a.Classe, a.Accueil, classe, ATaille);
+            relevee != a.Octets) {
             if (a.Lu >= 0) {
-                c->OctetsLus += ATaille - a.Octets;
-                FAttenduesLues += ATaille - a.Octets;
+                c->OctetsLus += relevee - a.Octets;
+                FAttenduesLues += relevee - a.Octets;
             }
-            AjouterAttendues(*c, ATaille - a.Octets);
-            a.Octets = ATaille;
+            AjouterAttendues(*c, relevee - a.Octets);
+            a.Octets = relevee;
         }
     if (!c->Retenue && Marque(*c) > FReglages.SeuilHaut)
         c->Retenue = true;
@@ -442,10 +370,10 @@ void TPolitiqueFlux::Repeser(TIdent AIdent, uint64_t AClasse, bool AAccueil, int
 {
     // Their time known now: the orders of that kind at the main server take
     // it.
-    if (const auto d = FDureesClasses.find(AClasse); d != FDureesClasses.end())
+    if (const TInstant d = FAppris.DureeClasse(AClasse); d >= 0)
         for (TEnVol& e : FEnVol)
             if (e.DureeInconnue && e.Octets > 0 && e.Classe == AClasse) {
-                e.Duree = std::max<TInstant>(d->second, 1);
+                e.Duree = std::max<TInstant>(d, 1);
                 e.DureeInconnue = false;
                 FRelireLien = true;
             }
@@ -515,22 +443,7 @@ void TPolitiqueFlux::RetirerEnVol(size_t ANombre, TInstant AMaintenant, bool ARe
 
 void TPolitiqueFlux::MesurerLien(int64_t ARetires, TInstant AMaintenant)
 {
-    // Its pace counts only the time orders waited for it (a millisecond at
-    // least each time): a main server that answers at once leaves the line
-    // empty between bursts. Weighed by that time, the last seconds most: a
-    // burst of small orders retired at once says little beside an order it
-    // read for seconds.
-    FDebitRetires += ARetires;
-    if (FOccupeDepuis >= 0 && (FEnVol.empty() || AMaintenant > FOccupeDepuis)) {
-        FOccupeCumul += std::max<TInstant>(AMaintenant - FOccupeDepuis, 1);
-        FOccupeDepuis = FEnVol.empty() ? -1 : AMaintenant;
-    }
-    while (FOccupeCumul > 4000) {
-        FOccupeCumul /= 2;
-        FDebitRetires /= 2;
-    }
-    if (FOccupeCumul >= 100)
-        FDebitLien = FDebitRetires * 1000 / FOccupeCumul;
+    FAppris.MesurerLien(ARetires, FEnVol.empty(), AMaintenant);
 }
 
 void TPolitiqueFlux::LienPerdu(TInstant AMaintenant)
@@ -549,8 +462,7 @@ void TPolitiqueFlux::LienPerdu(TInstant AMaintenant)
                 }
     EvaluerPlafond();
     RetirerEnVol(FEnVol.size(), AMaintenant, false);
-    FOccupeCumul = 0;
-    FDebitRetires = 0;
+    FAppris.LienPerdu();
     FRelireTous = true;
 }
 
@@ -592,7 +504,7 @@ bool TPolitiqueFlux::Tient(const TCharge& ACharge, const TPoids& APoids) const
 
 bool TPolitiqueFlux::Petit(const TPoids& APoids) const
 {
-    return !APoids.Inconnu && APoids.Duree <= FReglages.DelaiEnVolLien;
+    return TApprentissageFlux::Petit(APoids.Inconnu, APoids.Duree, ReglagesAppris());
 }
 
 int TPolitiqueFlux::Rang(const TPoids& APoids) const
@@ -631,31 +543,12 @@ TPolitiqueFlux::TPoids TPolitiqueFlux::Prevoir(TIdent AIdent, int64_t AOctets, u
     // As OrdrePorte will count it: its kind's answer as learnt (its client's
     // if larger), of no kind its client's; never answered, the largest seen,
     // but for an exchange of its arrival (a few hundred bytes).
+    // Not logged in yet: an exchange of its arrival.
     const TConnexion* c = Trouver(AIdent);
-    const int64_t corps = std::max<int64_t>(AOctets, 1);
-    int64_t estimee = FReglages.ReponseAttendueMin;
-    bool inconnue = false;
-    // Its time: its kind's as learnt, of no kind known yet its client's
-    // last; an arrival's exchange is short.
-    TInstant duree = 1;
-    if (c && FReglages.SeuilHaut > 0) {
-        const bool accueil = !c->Logue;
-        if (const auto d = FDureesClasses.find(AClasse); AClasse != 0 && d != FDureesClasses.end())
-            duree = std::max<TInstant>(d->second, 1);
-        else if (AClasse == 0 && c->DureeConnue >= 0 && !accueil)
-            duree = std::max<TInstant>(c->DureeConnue, 1);
-        else if (!accueil)
-            inconnue = true;
-        const int64_t connue = AClasse != 0 ? TailleClasse(AClasse) : -1;
-        const int64_t duClient = c->ReponseVue && !accueil ? c->ReponseConnue : -1;
-        if (AClasse != 0 ? connue >= 0 : duClient >= 0) {
-            estimee = std::max(connue, duClient);
-        } else if (!accueil) {
-            estimee = PoidsInconnue();
-            inconnue = true;
-        }
-    }
-    return {corps + std::max({AOctets, FReglages.ReponseAttendueMin, estimee}), duree, inconnue};
+    const bool compte = c && FReglages.SeuilHaut > 0;
+    const TApprentissageFlux::TPrevision p
+        = FAppris.Prevoir(compte ? c : nullptr, AOctets, AClasse, compte && !c->Logue, ReglagesAppris());
+    return {p.Poids, p.Duree, p.Inconnu};
 }
 
 bool TPolitiqueFlux::Tiendrait(TIdent AIdent, int64_t AOctets, uint64_t AClasse, TInstant AMaintenant) const
@@ -729,20 +622,16 @@ void TPolitiqueFlux::TenirPlaceLien(TAttenteLien& AAttente, TConnexion& AConnexi
 
 int64_t TPolitiqueFlux::BorneEnVolLien() const
 {
-    return std::max<int64_t>(FReglages.EnVolLienMin, FDebitLien * FReglages.DelaiEnVolLien / 1000);
+    return std::max<int64_t>(FReglages.EnVolLienMin, FAppris.Debit() * FReglages.DelaiEnVolLien / 1000);
 }
 
 TPolitiqueFlux::TInstant TPolitiqueFlux::DelaiSonde() const
 {
-    // Twice the longest the orders at the main server take by their kinds,
-    // or an answer took lately, twice DelaiEnVolLien at least: one that
-    // makes large answers slowly is left to make them.
+    // T6: the longest the orders at the main server take by their kinds.
     TInstant plusLongue = 0;
     for (const TEnVol& e : FEnVol)
         plusLongue = std::max(plusLongue, e.Duree);
-    TInstant delai = std::max({2 * FReglages.DelaiEnVolLien, 2 * FDureeReponse, 2 * plusLongue});
-    delai <<= std::min(FSondes, 16);
-    return std::min(delai, FReglages.DelaiReponseAttendue);
+    return FAppris.DelaiSonde(plusLongue, FSondes, ReglagesAppris());
 }
 
 bool TPolitiqueFlux::SondeDue(TInstant AMaintenant) const

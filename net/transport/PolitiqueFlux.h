@@ -6,6 +6,10 @@
 // opened or closed, a tick) and a clock it does not read itself; it makes
 // no system call and knows no socket. The transport measures and applies;
 // the simulation in tests/net/transport drives it on a virtual clock.
+// What it learns of the main server (answers' sizes by kind and by client,
+// what an unknown one counts as, the main server's times by kind, the
+// probe's delay, its pace) is a unit of its own, ApprentissageFlux.h, whose
+// rules (S1-S7, T1-T7) the rules below rely on.
 //
 // The rules, each beside the promise it keeps:
 //
@@ -135,6 +139,7 @@
 //     on its reads (`Recus`), and a queue's from what the transport reports
 //     acknowledged (or, without the system's counts, written).
 
+#include "net/transport/ApprentissageFlux.h"
 #include "net/transport/ProgresSocket.h"
 
 #include <cstdint>
@@ -311,11 +316,7 @@ public:
     int64_t TailleClasse(uint64_t AClasse) const;
     // The main server's time for an order of that kind, as learnt (-1: not
     // yet).
-    TInstant DureeClasse(uint64_t AClasse) const
-    {
-        const auto it = FDureesClasses.find(AClasse);
-        return it == FDureesClasses.end() ? -1 : it->second;
-    }
+    TInstant DureeClasse(uint64_t AClasse) const { return FAppris.DureeClasse(AClasse); }
     int64_t PoidsInconnue() const;
     // Orders of never answered clients on their way at once now.
     size_t PlacesInconnues() const;
@@ -339,16 +340,14 @@ private:
         uint64_t Classe = 0;
         bool Accueil = false;
     };
-    struct TConnexion {
+    // What is learnt of its client (its answers' size, its time) is the
+    // learning unit's.
+    struct TConnexion : TApprentissageFlux::TClient {
         TTenu Tenu;
         std::deque<TAttendue> Reponses;
         int64_t OctetsReponses = 0;
         // Of those, their orders known read unanswered.
         int64_t OctetsLus = 0;
-        int64_t ReponseConnue = 0;
-        bool ReponseVue = false;
-        // The main server's time for its last order answered (-1: none).
-        TInstant DureeConnue = -1;
         bool Logue = false;
         // Never answered, its order waiting for the link (a newcomer's slot).
         bool NouveauLien = false;
@@ -452,14 +451,13 @@ private:
     std::unordered_set<TIdent> FActives;
     // Those holding anything (what the cuts look at).
     std::unordered_set<TIdent> FTenants;
-    // An answer's size by the kind of its order, as learnt; a bounded table
-    // (a kind past it stays unknown), and the largest answer seen.
-    std::unordered_map<uint64_t, int64_t> FClasses;
-    // The main server's time for an order, by kind (0: those of none), and
-    // the longest of all (what an order of a kind never answered counts).
-    std::unordered_map<uint64_t, TInstant> FDureesClasses;
-    static constexpr size_t ClassesMax = 1024;
-    int64_t FReponseMax = 0;
+    // What it learns of the main server, and its settings for it.
+    TApprentissageFlux FAppris;
+    TApprentissageFlux::TReglages ReglagesAppris() const
+    {
+        return {FReglages.SeuilHaut, FReglages.ReponseAttendueMin, FReglages.DelaiEnVolLien,
+                FReglages.DelaiReponseAttendue};
+    }
     int64_t FTenus = 0;
     int64_t FAilleurs = 0;
     int64_t FTotalConnu = -1;
@@ -479,20 +477,6 @@ private:
     TInstant FDerniereSonde = 0;
     // Probes at the main server, unanswered, their clients still here.
     int FSondes = 0;
-    // How long the main server took for an answer lately, and at most.
-    TInstant FDureeReponse = 0;
-    TInstant FDureeMax = 0;
-    // The least an answer took since its order went, lately: the round
-    // trip, not the main server's work.
-    TInstant FAllerRetour = 0;
-    TInstant FAllerRetourVu = -1;
-    // What the main server read per second, measured over the time orders
-    // waited for it (since FOccupeDepuis, and FOccupeCumul before, in which
-    // it retired FDebitRetires).
-    int64_t FDebitLien = 0;
-    TInstant FOccupeDepuis = -1;
-    TInstant FOccupeCumul = 0;
-    int64_t FDebitRetires = 0;
     // Those waiting, and which of their waits to look at again.
     std::unordered_set<TIdent> FEnAttente;
     bool FRelireTous = false;
