@@ -38,8 +38,9 @@
 //      when that came later (answers that came together). The recent time
 //      is the latest, or three quarters of the one before when longer; the
 //      longest ever is kept.
-//  T2. The round trip: the least an answer took since its order went,
-//      creeping up by a millisecond every 250 ms should the network slow.
+//  T2. The round trip: from none, the least an answer took since its
+//      order went, creeping up by a millisecond every 250 ms since it was
+//      last set should the network slow.
 //  T3. A kind's time is learnt only from an answer whose order was the
 //      oldest at the main server and its client's only one there: behind
 //      others, or beside the client's other orders (an answer names its
