@@ -7,6 +7,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <string>
 #include <vector>
 
 namespace sorv {
@@ -226,6 +227,104 @@ TEST_F(PolitiqueFlux, TheCutsWalkOnlyThoseHoldingSomething)
     EXPECT_LE(P.Visitees(), 4u);
 }
 
+// While the budget is spent a connection holding a queue, answers on their
+// way to it or awaiting answers is not read; one holding none is.
+TEST_F(PolitiqueFlux, TheSpentBudgetHoldsThoseWhoHoldOrAwait)
+{
+    using A = TPolitiqueFlux::TAttente;
+    struct TCas {
+        const char* Nom;
+        int64_t File;
+        int64_t Sortant;
+        bool Attend;
+        int64_t Autre; // another's queue: 40 MiB spends the 32 MiB budget
+        A Attendue;
+    };
+    const TCas cas[] = {
+        {"holds nothing", 0, 0, false, 40 * Mio, A::Aucune},
+        {"a queue", 100 * Kio, 0, false, 40 * Mio, A::Budget},
+        {"answers on their way", 0, 100 * Kio, false, 40 * Mio, A::Budget},
+        {"an answer awaited", 0, 0, true, 40 * Mio, A::Budget},
+        {"answers on their way, the budget not spent", 0, 100 * Kio, false, 10 * Mio, A::Aucune},
+    };
+    for (const TCas& c : cas) {
+        SCOPED_TRACE(c.Nom);
+        TPolitiqueFlux p;
+        p.Reglages().Budget = 32 * Mio;
+        p.Ouvrir(1, 0);
+        p.Ouvrir(2, 0);
+        p.OrdrePorte(1, Kio, true, 0, Classe);
+        p.ReponseRecue(1, 16 * Kio, 10);
+        if (c.Attend)
+            p.OrdrePorte(1, Kio, true, 20, Classe);
+        TPolitiqueFlux::TTenu tenu;
+        tenu.File = c.File;
+        tenu.Sortant = c.Sortant;
+        p.Tenir(1, tenu, 20);
+        TPolitiqueFlux::TTenu autre;
+        autre.File = c.Autre;
+        p.Tenir(2, autre, 20);
+        EXPECT_EQ(p.Lire(1, 30), c.Attendue);
+    }
+}
+
+// While the budget is spent one newcomer's order of unknown answer is on its
+// way at a time, whatever room the figures show (it is spent until it falls
+// to three quarters).
+TEST_F(PolitiqueFlux, OneNewcomersSlotWhileTheBudgetIsSpent)
+{
+    P.Reglages().Budget = 64 * Mio;
+    Ouvrir({1, 2, 3});
+    P.Loguer(2);
+    P.Loguer(3);
+    TPolitiqueFlux::TTenu tenu;
+    tenu.File = 70 * Mio;
+    P.Tenir(1, tenu, 0);
+    tenu.File = 60 * Mio;
+    P.Tenir(1, tenu, 10);
+    ASSERT_TRUE(P.BudgetDepasse());
+    EXPECT_EQ(P.PlacesInconnues(), 1u);
+    P.OrdrePorte(2, Kio, true, 20, Classe);
+    EXPECT_EQ(P.Lire(3, 30), TPolitiqueFlux::TAttente::Nouveau);
+    tenu.File = 40 * Mio;
+    P.Tenir(1, tenu, 40);
+    ASSERT_FALSE(P.BudgetDepasse());
+    EXPECT_EQ(P.PlacesInconnues(), 4u);
+    EXPECT_EQ(P.Lire(3, 50), TPolitiqueFlux::TAttente::Aucune);
+}
+
+// Past its mark with nothing acknowledged for DelaiEcriture (30 s): cut; a
+// queue under its mark that stands as long is not (the budget has room).
+TEST_F(PolitiqueFlux, TheWriteTimeOutIsForThosePastTheirMark)
+{
+    struct TCas {
+        const char* Nom;
+        int64_t File;
+        TPolitiqueFlux::TInstant Coupee; // -1: never
+    };
+    const TCas cas[] = {
+        {"under its mark", Mio, -1},
+        {"past its mark", 8 * Mio, 30000},
+    };
+    for (const TCas& c : cas) {
+        SCOPED_TRACE(c.Nom);
+        TPolitiqueFlux p;
+        p.Ouvrir(1, 0);
+        TPolitiqueFlux::TTenu tenu;
+        tenu.File = c.File;
+        p.Tenir(1, tenu, 0);
+        TPolitiqueFlux::TInstant coupee = -1;
+        for (TPolitiqueFlux::TInstant t = 1000; t <= 61000 && coupee < 0; t += 1000) {
+            p.Acquittes(1, 0, 1448, t);
+            for (const TPolitiqueFlux::TCoupe& k : p.Surveiller(t)) {
+                coupee = t;
+                EXPECT_NE(k.Raison.find("délai d'écriture"), std::string::npos) << k.Raison;
+            }
+        }
+        EXPECT_EQ(coupee, c.Coupee);
+    }
+}
+
 // The link's bound asked for each order at its turn: beyond the largest
 // order at the main server (one whose answer or time is unknown counts as
 // the largest), no more than DelaiEnVolLien of its work as learnt by kind;
@@ -418,6 +517,51 @@ TEST(PolitiqueFluxLien, ANonReaderIsCutToMakeRoomForANewcomer)
     ASSERT_EQ(coupes.size(), 1u);
     EXPECT_EQ(coupes[0].Ident, 1u);
     EXPECT_NE(coupes[0].Raison.find("clients nouveaux"), std::string::npos) << coupes[0].Raison;
+}
+
+// Room for newcomers is made only by those past their mark, and only once a
+// newcomer has waited DelaiDrainage (250 ms) for a slot: a non-reader still
+// since 1 s and a reader of 20 MiB draining, a newcomer waiting from 10 s,
+// the watch every 100 ms.
+TEST(PolitiqueFluxLien, RoomForNewcomersIsMadeByThosePastTheirMarkOnceTheyWaited)
+{
+    struct TCas {
+        const char* Nom;
+        int64_t NonLecteur;
+        TPolitiqueFlux::TInstant Coupee; // -1: never
+    };
+    const TCas cas[] = {
+        {"past its mark", 20 * Mio, 10300},
+        {"under its mark", 3 * Mio, -1},
+    };
+    for (const TCas& c : cas) {
+        SCOPED_TRACE(c.Nom);
+        TPolitiqueFlux::TReglages r;
+        r.Budget = 64 * Mio;
+        TPolitiqueFlux P(r);
+        Apprendre(P);
+        TPolitiqueFlux::TTenu tenu;
+        tenu.File = c.NonLecteur;
+        P.Tenir(1, tenu, 1000);
+        tenu.File = 20 * Mio;
+        P.Tenir(2, tenu, 1000);
+        TPolitiqueFlux::TInstant coupee = -1;
+        for (TPolitiqueFlux::TInstant t = 1100; t <= 14000; t += 100) {
+            if (t == 10000) {
+                P.OrdrePorte(3, Kio, true, t, Inconnu);
+                ASSERT_EQ(P.Lire(4, t), TPolitiqueFlux::TAttente::Nouveau);
+            }
+            P.Acquittes(1, 0, 1448, t);
+            P.Acquittes(2, (t - 1000) * 64, 1448, t);
+            for (const TPolitiqueFlux::TCoupe& k : P.Surveiller(t)) {
+                EXPECT_EQ(k.Ident, 1u);
+                if (coupee < 0)
+                    coupee = t;
+            }
+        }
+        ASSERT_FALSE(P.BudgetDepasse());
+        EXPECT_EQ(coupee, c.Coupee);
+    }
 }
 
 } // namespace lien
