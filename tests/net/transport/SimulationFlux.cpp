@@ -7,6 +7,7 @@
 #include <cctype>
 #include <cmath>
 #include <cstdio>
+#include <cstdlib>
 #include <cstring>
 #include <ostream>
 #include <sstream>
@@ -2095,17 +2096,53 @@ TScenario Melange(uint64_t AGraine)
 }
 
 
-const std::vector<TEchecConnu>& EchecsConnus()
+const std::vector<TMarque>& Marques()
 {
-    // Filled from the runs; a row goes once its fault is mended.
-    static const std::vector<TEchecConnu> connus = {
-        {"main server restarts", "S",
-         "after a relink, a leaver's 4 MiB upload (4 s of reading) goes first and the regulars' orders "
-         "beyond it fill the quarter second, each counted at the 8 ms its kind took to come back (the "
-         "model's 10 ms steps): the others wait in the relay for the upload, 1.3 s and more"},
-        {"mix", "SL", "the faults above, in the seeded mixes"},
+    static const std::vector<TMarque> aucune;
+    if (const char* v = std::getenv("SORV_SIMULATION_SANS_MARQUES"); v && *v && std::strcmp(v, "0") != 0)
+        return aucune;
+    // Today's figures; a mark goes once its fault is mended, and is lowered
+    // when a change brings its figure down.
+    static const char* const relance =
+        "after a relink, a leaver's 4 MiB upload (4 s of reading) goes first and the regulars' orders "
+        "beyond it fill the quarter second, each counted at the 8 ms its kind took to come back (the "
+        "model's 10 ms steps): the others wait in the relay for the upload, 1.3 s and more";
+    static const char* const melange = "as above, or behind the link's turns, in a seeded mix";
+    static const std::vector<TMarque> marques = {
+        {"main server restarts", 0, 'S', 21949, 18, relance},
+        // The mixes (simulation_flux --relever --graines 200 | grep mix):
+        {"mix", 9, 'S', 1987, 1, melange},
+        {"mix", 12, 'S', 4262, 2, melange},
+        {"mix", 65, 'S', 13789, 8, melange},
+        {"mix", 84, 'S', 4321, 6, melange},
+        {"mix", 109, 'S', 10707, 1, melange},
+        {"mix", 128, 'S', 1053, 1, melange},
+        {"mix", 133, 'S', 1609, 2, melange},
+        {"mix", 146, 'S', 4145, 2, melange},
+        {"mix", 170, 'S', 3020, 1, melange},
+        {"mix", 197, 'S', 4293, 1, melange},
+        {"mix", 200, 'S', 1144, 1, melange},
+        {"mix", 200, 'L', 1129, 1, melange},
     };
-    return connus;
+    (void)melange;
+    return marques;
+}
+
+int64_t Chiffre(const TResultat& r, char APromesse)
+{
+    const char* p = std::strchr(LettresPromesses, APromesse);
+    if (!p || !*p)
+        return 0;
+    switch (APromesse) {
+    case 'S': return r.ServiceMaxRelais;
+    case 'L': return r.DevantMax;
+    default: return r.Rompues[size_t(p - LettresPromesses)];
+    }
+}
+
+int64_t Tolere(char APromesse, int64_t AChiffre)
+{
+    return APromesse == 'S' || APromesse == 'L' ? AChiffre + AChiffre / 10 + 20 : AChiffre;
 }
 
 std::string Rompues(const TResultat& r)
@@ -2117,29 +2154,85 @@ std::string Rompues(const TResultat& r)
     return l;
 }
 
-std::string NonConnues(const TResultat& r)
+static bool Couvre(const TMarque& m, const TResultat& r)
 {
-    const std::string nom = r.Nom.rfind("mix", 0) == 0 ? std::string("mix") : r.Nom;
-    std::string connues;
-    for (const TEchecConnu& e : EchecsConnus())
-        if (nom == e.Scenario)
-            connues += e.Promesses;
+    const bool melange = r.Nom == "mix";
+    return r.Nom == m.Scenario && (!melange || r.Graine == m.Graine);
+}
+
+std::string NonConnues(const TResultat& r, const std::vector<TMarque>& AMarques, std::string* AMotifs)
+{
     std::string l;
-    for (char p : Rompues(r))
-        if (connues.find(p) == std::string::npos)
-            l += p;
+    for (size_t k = 0; k < NombrePromesses; ++k) {
+        if (!r.Rompues[k])
+            continue;
+        const char p = LettresPromesses[k];
+        const TMarque* marque = nullptr;
+        for (const TMarque& m : AMarques)
+            if (m.Promesse == p && Couvre(m, r))
+                marque = &m;
+        std::ostringstream motif;
+        if (!marque) {
+            motif << p << " broken, not marked";
+        } else if (Chiffre(r, p) > Tolere(p, marque->Chiffre)) {
+            motif << p << " reaches " << Chiffre(r, p) << ", past its mark " << marque->Chiffre << " (at most "
+                  << Tolere(p, marque->Chiffre) << ")";
+        } else if (r.Rompues[k] > marque->Breches) {
+            motif << p << " broken " << r.Rompues[k] << " times, past its mark's " << marque->Breches;
+        } else {
+            continue;
+        }
+        l += p;
+        if (AMotifs)
+            *AMotifs += (AMotifs->empty() ? "" : "; ") + motif.str();
+    }
     return l;
 }
 
-std::string Superflues(const std::string& ANom, const std::string& ARompues)
+std::string Superflues(const TResultat& r, const std::vector<TMarque>& AMarques)
 {
     std::string l;
-    for (const TEchecConnu& e : EchecsConnus())
-        if (ANom == e.Scenario)
-            for (const char* p = e.Promesses; *p; ++p)
-                if (ARompues.find(*p) == std::string::npos && l.find(*p) == std::string::npos)
-                    l += *p;
+    for (const TMarque& m : AMarques) {
+        if (!Couvre(m, r))
+            continue;
+        const char* p = std::strchr(LettresPromesses, m.Promesse);
+        const int rompue = p && *p ? r.Rompues[size_t(p - LettresPromesses)] : 0;
+        std::ostringstream d;
+        if (rompue == 0)
+            d << m.Promesse << " kept: remove its mark";
+        else if (Chiffre(r, m.Promesse) < m.Chiffre - m.Chiffre / 4 || rompue < m.Breches)
+            d << m.Promesse << " now " << Chiffre(r, m.Promesse) << " in " << rompue << " (marked " << m.Chiffre
+              << " in " << m.Breches << "): lower its mark";
+        else
+            continue;
+        l += (l.empty() ? "" : "; ") + d.str();
+    }
     return l;
+}
+
+std::string Relever(const TResultat& r)
+{
+    std::ostringstream l;
+    const bool melange = r.Nom == "mix";
+    for (size_t k = 0; k < NombrePromesses; ++k)
+        if (r.Rompues[k])
+            l << "        {\"" << r.Nom << "\", " << (melange ? r.Graine : 0) << ", '" << LettresPromesses[k] << "', "
+              << Chiffre(r, LettresPromesses[k]) << ", " << r.Rompues[k] << ", "
+              << (melange ? "melange" : "\"?\"") << "},\n";
+    return l.str();
+}
+
+std::string DecrireMarque(const TMarque& m)
+{
+    std::ostringstream d;
+    d << m.Scenario;
+    if (std::strcmp(m.Scenario, "mix") == 0)
+        d << " " << m.Graine;
+    d << ": " << m.Promesse << " ";
+    if (m.Promesse == 'S' || m.Promesse == 'L')
+        d << m.Chiffre << " ms (at most " << Tolere(m.Promesse, m.Chiffre) << "), ";
+    d << m.Breches << " breaches; " << m.Faute;
+    return d.str();
 }
 
 std::string EnTete()
@@ -2157,7 +2250,7 @@ std::string Ligne(const TResultat& r, const std::string& ANom)
     const std::string nouvelles = NonConnues(r);
     std::string etat = rompues.empty() ? "ok" : "FAILED " + rompues;
     if (!rompues.empty() && nouvelles.empty())
-        etat += " (known)";
+        etat += " (marked)";
     char b[400];
     std::snprintf(b, sizeof b,
                   "%-38s %8.2f %8.1f %7lld %7lld %7lld %6lld %5lld %6lld %5d %4d/%-4d %6zu/%-6zu %6zu %s",
@@ -2182,7 +2275,7 @@ std::string Legende()
            "cut: clients moving >= 16 KiB/s cut / all cuts; visit/active: most connections a watch\n"
            "walked / those holding something then;\n"
            "failed: M memory, S service, L the link's bound, X cuts, V visits, F forgetting, W waits;\n"
-           "(known): only the breaches marked for a fault still open.\n";
+           "(marked): only breaches marked for a fault still open, within their figures (--marques).\n";
 }
 
 } // namespace sorv::simulation

@@ -151,20 +151,41 @@ struct TResultat {
 std::vector<TScenario> Scenarios();
 TScenario Melange(uint64_t AGraine);
 
-// Scenarios that fail for a fault of the policy still open: the promises
-// they break, and the fault. A breach of another promise is a failure.
-struct TEchecConnu {
-    const char* Scenario; // "mix" for the seeded mixes
-    const char* Promesses;
+// A failure kept open: a row, or a mix by its seed, the promise it breaks,
+// the figure it reaches today and how many breaches it counts. A run of it
+// past its figure (the worst time for S and L, with a tenth and 20 ms to
+// spare; the breaches for the others, exact), past its breaches, breaking
+// a promise not marked, or a seed not marked breaking any, fails.
+// SORV_SIMULATION_SANS_MARQUES=1 takes every mark away.
+struct TMarque {
+    const char* Scenario; // a row's name, or "mix"
+    uint64_t Graine;      // a mix's seed; 0 for a row
+    char Promesse;        // its letter in LettresPromesses
+    int64_t Chiffre;      // worst ms (S, L), else the breaches
+    int Breches;          // breaches of that promise in the run
     const char* Faute;
 };
-const std::vector<TEchecConnu>& EchecsConnus();
-// The promises of its breaches not marked as known (their letters).
+const std::vector<TMarque>& Marques();
+// The figure a promise is marked by in a run: its worst time (S, L) or
+// its breaches; and the most a mark of that figure lets through.
+int64_t Chiffre(const TResultat& r, char APromesse);
+int64_t Tolere(char APromesse, int64_t AChiffre);
+// The promises a run breaks (their letters).
 std::string Rompues(const TResultat& r);
-std::string NonConnues(const TResultat& r);
-// The promises marked as known failures of a scenario ("mix" for the mixes)
-// that its runs (their breaches: ARompues) no longer break: marks to remove.
-std::string Superflues(const std::string& ANom, const std::string& ARompues);
+// Those of its breaches no mark covers, or past their mark's figure (their
+// letters; AMotifs, if given, says why each).
+std::string NonConnues(const TResultat& r, const std::vector<TMarque>& AMarques, std::string* AMotifs = nullptr);
+inline std::string NonConnues(const TResultat& r, std::string* AMotifs = nullptr)
+{
+    return NonConnues(r, Marques(), AMotifs);
+}
+// The marks of a run that it no longer reaches (its figure a quarter
+// lower, or the promise kept): what to lower or remove.
+std::string Superflues(const TResultat& r, const std::vector<TMarque>& AMarques);
+// A run's breaches as marks of today's figures, one C++ line each.
+std::string Relever(const TResultat& r);
+// A mark as the table prints it.
+std::string DecrireMarque(const TMarque& m);
 // One row of the table, and its header and legend.
 std::string Ligne(const TResultat& r, const std::string& ANom);
 std::string EnTete();
