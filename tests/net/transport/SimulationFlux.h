@@ -46,14 +46,43 @@ constexpr int64_t TamponServeur = 6 * Mio;
 // A reader's receive window once auto-tuned.
 constexpr int64_t TamponAutoRegle = 6 * Mio;
 
-// The relay's codec per byte, from bench_codec on this machine (Release,
-// 1 MiB text-like message, CPU time, 8 cores shared): deciphering and
-// inflating an answer off the link (CodecReception, 1028 MiB/s), deflating
-// and enciphering it for its client (CodecEmission, 76 MiB/s). Answers are
-// coded on the pool one after another, on its one worker (what the relay
-// sizes it to on two CPUs); orders on the loop.
-constexpr int64_t DebitInflation = 1028 * Mio;
-constexpr int64_t DebitCodage = 76 * Mio;
+// The relay's codec per MiB of a message, by direction, size and content,
+// from bench_codec (Release, taskset -c 4,5, the machine shared with other
+// builds; CodecGrandeReception and CodecGrandeEmission at 1 and 32 MiB,
+// text and random bytes, ms per MiB of the message): deciphering and
+// inflating a frame (reception), deflating and enciphering it (emission).
+// Between 1 and 32 MiB by the size's logarithm; under 1 MiB at the 1 MiB
+// figure. Answers are coded on the pool, orders on the loop.
+struct TCoutCodec {
+    double Mio1;  // ms per MiB at 1 MiB
+    double Mio32; // at 32 MiB
+};
+constexpr TCoutCodec ReceptionTexte{1.0, 1.7};
+constexpr TCoutCodec ReceptionHasard{1.8, 4.0};
+constexpr TCoutCodec EmissionTexte{12.8, 13.1};
+constexpr TCoutCodec EmissionHasard{14.0, 15.2};
+// Its time in ms for a message of ATaille bytes.
+double CoutCodec(bool AEmission, bool AHasard, int64_t ATaille);
+
+// The pool as the relay sizes it on two CPUs: one worker for large jobs
+// (from 256 KiB: a frame off the link deciphered and inflated, an answer
+// deflated and enciphered for its client), and a lane of its own for small
+// ones, which never wait behind a large one. The large jobs wait their
+// turn between the connections they are for, the link being one of them,
+// by deficit round robin in bytes (1 MiB a turn), as PoolCodec does; each
+// connection's frames are handed on in their order, so a small answer on
+// the link behind a large one waits for its decoding.
+constexpr int64_t TailleGrosTravail = 256 * Kio;
+constexpr int64_t QuantumGros = 1 * Mio;
+
+// The loop's own work on a large answer, per MiB (a rough measure on this
+// machine, memcpy into warm and fresh buffers, taskset -c 4,5, loaded):
+// reading it off the link and writing it to its client, a copy each
+// (0.3-0.55 ms per MiB warm), and freeing its buffers (munmap of a
+// 32 MiB buffer: 8-40 ms, 0.25-1.2 ms per MiB). The loop hands the pool's
+// work on only once it has done what came before.
+constexpr double CopieBoucle = 0.5;   // ms per MiB copied
+constexpr double LiberationBoucle = 0.5; // ms per MiB freed
 
 // The promises.
 constexpr TInstant ServiceMax = 1000;
@@ -95,6 +124,9 @@ struct TGroupe {
     bool Ignore = false;         // the main server never answers its orders
     bool ClassesPropres = false; // its orders are of kinds no one else sends
     bool ClasseHabitues = false; // its orders are of the regulars' kind
+    bool Hasard = false;         // its answers are random bytes (else text)
+    int64_t Ordre = 1 * Kio;     // its orders' size (NonLecteur, LecteurLent)
+    int Etapes = 0;              // a newcomer's exchanges, arrival's included; 0: 3 or 4
 };
 
 struct TScenario {
@@ -218,6 +250,13 @@ private:
         int64_t Fin;
         int Echange;
     };
+    // An answer coded for its client on the pool.
+    struct TCodage {
+        int64_t Taille;
+        int Echange;
+        uint64_t Numero;
+        bool Fait = false;
+    };
     struct TClient {
         TPolitique::TIdent Id = 0;
         TGenre Genre = TGenre::Inactif;
@@ -240,6 +279,8 @@ private:
         bool Ignore = false;
         bool ClassesPropres = false;
         bool ClasseHabitues = false;
+        bool Hasard = false;
+        int64_t Ordre = 1 * Kio;
         TInstant ProchainEnvoi = 0;
         bool EnAttenteReponse = false;
         int Etapes = 0;
@@ -329,6 +370,8 @@ private:
         int64_t LuApp = 0;
         int64_t TotalReponses = 0;
         std::deque<TFin> Fins;
+        // Its answers on the pool, handed on in their order.
+        std::deque<TCodage> Codages;
     };
     struct TEchange {
         int Client;
@@ -358,11 +401,24 @@ private:
         TOrdreLien Ordre;
         double Reste; // bytes of its answer still on the link
     };
-    struct TCodage {
-        int Client;
-        int64_t Taille;
-        int Echange;
-        double Fin = -1;
+    // A frame off the link on the pool, handed on in the link's order.
+    struct TDecodage {
+        TOrdreLien Ordre;
+        uint64_t Numero;
+        bool Fait = false;
+    };
+    // A job of the pool: for the link (Flux 0) or a client (its index + 1).
+    struct TJob {
+        int Flux;
+        int64_t Octets;
+        double Cout;
+        double Depot;
+        uint64_t Numero;
+    };
+    struct TTour {
+        int Flux;
+        std::deque<TJob> Jobs;
+        int64_t Du = 0;
     };
     // The reference's record of each order carried, by its sequence. The
     // main server answers in the order it reads, and an answer names only
@@ -410,6 +466,12 @@ private:
     void Descendre();
     void Arriver(const TOrdreLien& o);
     void Coder();
+    void Confier(const TJob& AJob, double AInstant);
+    void Commencer(const TJob& AJob, double AInstant);
+    void ProchainGros(double AInstant);
+    void Achever(const TJob& AJob);
+    void Remettre();
+    void Recevoir(const TOrdreLien& o);
     void Panne();
     void Livrer(TClient& c);
     void Terminer(TClient& c, int AEchange);
@@ -464,9 +526,19 @@ private:
     double Curseur = 0;
     std::deque<TDescente> Descentes;
     double CurseurDescente = 0;
-    // The pool: answers decoded and coded again, one worker.
-    std::deque<TCodage> Pool;
-    double CurseurPool = 0;
+    // The pool: its lane of small jobs, its worker's large job and the
+    // turns of those waiting; the link's frames on it, in order.
+    std::deque<TJob> Voie;
+    double CurseurVoie = 0;
+    bool GrosEnCours = false;
+    TJob Gros{};
+    double FinGros = 0;
+    std::deque<TTour> Tours;
+    std::deque<TDecodage> Decodages;
+    int64_t OctetsDecodages = 0;
+    int64_t DitDecodages = 0;
+    uint64_t NumeroJob = 0;
+    double Instant = 0; // the pool's time within a step
     bool LienBas = false;
     TInstant FinPanne = 0;
     size_t ProchainRedemarrage = 0;
