@@ -7,6 +7,7 @@
 #include <cctype>
 #include <cmath>
 #include <cstdio>
+#include <cstdlib>
 #include <cstring>
 #include <ostream>
 #include <sstream>
@@ -32,6 +33,15 @@ const char* NomGenre(TGenre AGenre)
     case TGenre::Inactif: return "idle";
     }
     return "?";
+}
+
+double CoutCodec(bool AEmission, bool AHasard, int64_t ATaille)
+{
+    const TCoutCodec& c = AEmission ? (AHasard ? EmissionHasard : EmissionTexte)
+                                    : (AHasard ? ReceptionHasard : ReceptionTexte);
+    const double mio = double(ATaille) / double(Mio);
+    const double part = std::clamp(std::log2(std::max(mio, 1.0)) / 5.0, 0.0, 1.0);
+    return mio * (c.Mio1 + (c.Mio32 - c.Mio1) * part);
 }
 
 // An order carried, with its kind, its client's ident at the main
@@ -156,6 +166,8 @@ void TSimulation::Creer()
             c.Ignore = g.Ignore;
             c.ClassesPropres = g.ClassesPropres;
             c.ClasseHabitues = g.ClasseHabitues;
+            c.Hasard = g.Hasard;
+            c.Ordre = g.Ordre;
             c.Passif = g.Genre == TGenre::Partiel || g.Genre == TGenre::Inactif;
             switch (g.Genre) {
             case TGenre::Habitue:
@@ -164,14 +176,15 @@ void TSimulation::Creer()
                 break;
             case TGenre::Nouveau:
                 c.ProchainEnvoi = c.Arrivee;
-                c.Etapes = int(Tirer(3, 4));
+                c.Etapes = g.Etapes > 0 ? g.Etapes : int(Tirer(3, 4));
                 break;
             case TGenre::NonLecteur:
                 c.DebitLecture = 0;
                 c.ProchainEnvoi = c.Arrivee;
                 break;
             case TGenre::LecteurLent:
-                c.DebitLecture = g.Debit;
+                // A negative rate: it reads at once.
+                c.DebitLecture = g.Debit < 0 ? -1 : g.Debit;
                 c.ProchainEnvoi = c.Arrivee;
                 break;
             case TGenre::Amplificateur:
@@ -286,7 +299,7 @@ void TSimulation::Agir(TClient& c)
     case TGenre::LecteurLent:
         // Its program writes until the system stops taking its bytes.
         if (Maintenant >= c.ProchainEnvoi && c.Trames.size() < 8) {
-            Envoyer(c, 1 * Kio, Tirer(c.ReponseMin, c.ReponseMax), ignoree(), ClasseOrdre(c));
+            Envoyer(c, c.Ordre, Tirer(c.ReponseMin, c.ReponseMax), ignoree(), ClasseOrdre(c));
             c.ProchainEnvoi = Maintenant + c.Periode;
         }
         break;
@@ -418,9 +431,10 @@ void TSimulation::Dire(TClient& c)
 void TSimulation::TenirLien()
 {
     // The link's queue is the relay's too, in its pool's count.
-    if (OctetsFileLien != DitAilleurs) {
-        ModeleTenus += OctetsFileLien - DitAilleurs;
-        DitAilleurs = OctetsFileLien;
+    // So are the frames off the link not handed on yet.
+    if (OctetsFileLien + OctetsDecodages != DitAilleurs) {
+        ModeleTenus += OctetsFileLien + OctetsDecodages - DitAilleurs;
+        DitAilleurs = OctetsFileLien + OctetsDecodages;
     }
 }
 
@@ -436,6 +450,17 @@ void TSimulation::Servir(TClient& c)
         return;
     }
     c.Attente = false;
+    // Its next order does not fit at the main server, or its frames read
+    // wait for their turn to the link: the rest waits in the system, and it
+    // is read again at its turn, as the transport does.
+    if (P.AttendLien(c.Id) || !c.Gardes.empty()) {
+        Bloquer(c, true);
+        if (!c.Gardes.empty() && !c.DansTour) {
+            c.DansTour = true;
+            Nouveaux.push_back(int(&c - Clients.data()));
+        }
+        return;
+    }
     Bloquer(c, false);
     LireOctets(c);
     if (!c.Gardes.empty() && !c.DansTour) {
@@ -482,8 +507,8 @@ void TSimulation::LireOctets(TClient& c)
         }
         // The loop decodes it and codes it for the link, one frame after
         // another.
-        BoucleLibre = std::max(BoucleLibre, double(Maintenant))
-            + double(h.Taille) * 1000.0 / double(DebitInflation) + double(h.Taille) * 1000.0 / double(DebitCodage);
+        BoucleLibre = std::max(BoucleLibre, double(Maintenant)) + CoutCodec(false, false, h.Taille)
+            + CoutCodec(true, false, h.Taille);
         c.Gardes.push_back({h.Taille, h.Reponse, h.Ignoree, h.Echange, TInstant(std::ceil(BoucleLibre)), h.Classe});
         c.OctetsGardes += h.Taille;
         if (h.Echange >= 0) {
@@ -581,11 +606,13 @@ void TSimulation::Porter(TClient& c, const TGarde& g)
     DireOrdre(P, c.Id, g.Taille, Maintenant, g.Classe, int64_t(c.Id), Accueil(c.Genre, g.Classe));
     const int i = int(&c - Clients.data());
     // The least the rules count its answer at: its own size, the least an
-    // answer counts, and its client's last answer or its kind's (a quarter of
-    // the mark before either is known).
+    // answer counts, and its client's last answer or its kind's (before
+    // either is known, the largest answer seen, a quarter of the mark at
+    // least).
     const auto classe = Classes.find(g.Classe);
-    const int64_t parClient = c.Repondu ? c.DerniereRecue : S.Reglages.SeuilHaut / 4;
-    const int64_t parClasse = classe != Classes.end() ? classe->second : S.Reglages.SeuilHaut / 4;
+    const int64_t inconnue = std::max(S.Reglages.SeuilHaut / 4, PlusGrandeVue);
+    const int64_t parClient = c.Repondu ? c.DerniereRecue : inconnue;
+    const int64_t parClasse = classe != Classes.end() ? classe->second : inconnue;
     const int64_t compte = std::max({g.Taille, S.Reglages.ReponseAttendueMin, std::min(parClient, parClasse)});
     const TOrdreLien o{i, g.Taille, g.Taille, g.Reponse, g.Ignoree, g.Echange, seq, compte,
                        !c.Repondu || classe == Classes.end(), g.Classe};
@@ -703,6 +730,12 @@ void TSimulation::Panne()
         perdre(o);
     for (const TDescente& d : Descentes)
         perdre(d.Ordre);
+    // The frames of the link lost not handed on yet go with it (their
+    // jobs run all the same).
+    for (const TDecodage& d : Decodages)
+        perdre(d.Ordre);
+    Decodages.clear();
+    OctetsDecodages = 0;
     if (EnTraitement)
         perdre(Courant);
     FileLien.clear();
@@ -799,8 +832,21 @@ void TSimulation::Descendre()
         CurseurDescente += temps;
         const TOrdreLien o = d.Ordre;
         Descentes.pop_front();
-        Arriver(o);
+        Recevoir(o);
     }
+}
+
+// A frame off the link: the loop reads it (a copy), the pool deciphers and
+// inflates it, in the link's order; it is the relay's to hold meanwhile.
+void TSimulation::Recevoir(const TOrdreLien& o)
+{
+    BoucleLibre = std::max(BoucleLibre, double(Maintenant)) + double(o.Reponse) / double(Mio) * CopieBoucle;
+    const uint64_t n = ++NumeroJob;
+    Decodages.push_back({o, n});
+    OctetsDecodages += o.Reponse;
+    TenirLien();
+    Confier({0, o.Reponse, CoutCodec(false, Clients[o.Client].Hasard, o.Reponse), double(Maintenant), n},
+            double(Maintenant));
 }
 
 // An answer taken from the link: the policy is told (its client gone or
@@ -885,35 +931,141 @@ void TSimulation::Arriver(const TOrdreLien& o)
     if (!o.Inconnue)
         c.EcartsFile += ecart;
     c.Sortant += o.Reponse;
-    Pool.push_back({o.Client, o.Reponse, o.Echange});
+    const uint64_t n = ++NumeroJob;
+    c.Codages.push_back({o.Reponse, o.Echange, n});
+    Confier({o.Client + 1, o.Reponse, CoutCodec(true, c.Hasard, o.Reponse), Instant, n}, Instant);
     Dire(c);
 }
 
-// The pool's worker: each answer deciphered and inflated, then deflated and
-// enciphered for its client, and queued to it.
+// A job to the pool: a small one to its lane; a large one to the worker if
+// it has none and no one waits, else in its connection's turn.
+void TSimulation::Confier(const TJob& AJob, double AInstant)
+{
+    if (AJob.Octets < TailleGrosTravail) {
+        Voie.push_back(AJob);
+        return;
+    }
+    if (!GrosEnCours && Tours.empty()) {
+        Commencer(AJob, AInstant);
+        return;
+    }
+    auto t = std::find_if(Tours.begin(), Tours.end(), [&](const TTour& x) { return x.Flux == AJob.Flux; });
+    if (t == Tours.end()) {
+        Tours.push_back({AJob.Flux, {}, 0});
+        t = Tours.end() - 1;
+    }
+    t->Jobs.push_back(AJob);
+    if (!GrosEnCours)
+        ProchainGros(AInstant);
+}
+
+void TSimulation::Commencer(const TJob& AJob, double AInstant)
+{
+    GrosEnCours = true;
+    Gros = AJob;
+    FinGros = AInstant + AJob.Cout;
+}
+
+// The connection in front takes its next job once its due covers it, else
+// its due grows by a quantum and it goes to the back; emptied, it leaves
+// with its due.
+void TSimulation::ProchainGros(double AInstant)
+{
+    while (!Tours.empty()) {
+        TTour& t = Tours.front();
+        if (t.Jobs.front().Octets <= t.Du) {
+            const TJob j = t.Jobs.front();
+            t.Jobs.pop_front();
+            t.Du -= j.Octets;
+            if (t.Jobs.empty())
+                Tours.pop_front();
+            Commencer(j, AInstant);
+            return;
+        }
+        t.Du += QuantumGros;
+        if (Tours.size() > 1) {
+            TTour x = std::move(t);
+            Tours.pop_front();
+            Tours.push_back(std::move(x));
+        }
+    }
+}
+
+// A job done: its frame or answer may be handed on (Remettre).
+void TSimulation::Achever(const TJob& AJob)
+{
+    if (AJob.Flux == 0) {
+        for (TDecodage& d : Decodages)
+            if (d.Numero == AJob.Numero)
+                d.Fait = true;
+        return;
+    }
+    for (TCodage& k : Clients[AJob.Flux - 1].Codages)
+        if (k.Numero == AJob.Numero)
+            k.Fait = true;
+}
+
+// What the pool finished, handed on by the loop once it has done what came
+// before, each connection's in its order: the link's frames to their
+// clients (told to the policy then), the answers coded to their queues.
+void TSimulation::Remettre()
+{
+    if (BoucleLibre > Instant)
+        return;
+    while (!Decodages.empty() && Decodages.front().Fait) {
+        const TOrdreLien o = Decodages.front().Ordre;
+        Decodages.pop_front();
+        OctetsDecodages -= o.Reponse;
+        TenirLien();
+        Arriver(o);
+    }
+}
+
+// The pool's work within the step, in time: its lane and its worker.
 void TSimulation::Coder()
 {
     const double fin = double(Maintenant + S.Pas);
-    CurseurPool = std::max(CurseurPool, double(Maintenant));
-    while (!Pool.empty()) {
-        TCodage& k = Pool.front();
-        if (k.Fin < 0)
-            k.Fin = CurseurPool + double(k.Taille) * 1000.0 / double(DebitInflation)
-                + double(k.Taille) * 1000.0 / double(DebitCodage);
-        if (k.Fin > fin) {
-            CurseurPool = fin;
+    Instant = double(Maintenant);
+    Remettre();
+    for (;;) {
+        const double voie = Voie.empty() ? fin + 1
+                                         : std::max(CurseurVoie, Voie.front().Depot) + Voie.front().Cout;
+        const double gros = GrosEnCours ? FinGros : fin + 1;
+        const double t = std::min(voie, gros);
+        if (t > fin)
             break;
+        if (voie <= gros) {
+            CurseurVoie = voie;
+            const TJob j = Voie.front();
+            Voie.pop_front();
+            Achever(j);
+        } else {
+            GrosEnCours = false;
+            Achever(Gros);
+            ProchainGros(t);
         }
-        CurseurPool = k.Fin;
-        const TCodage fait = k;
-        Pool.pop_front();
-        TClient& c = Clients[fait.Client];
-        if (c.Ferme)
+        Instant = t;
+        Remettre();
+    }
+    Instant = double(Maintenant);
+    // The answers coded, to their queues in order.
+    for (int i : Vivants) {
+        TClient& c = Clients[i];
+        if (c.Ferme || c.Codages.empty() || !c.Codages.front().Fait)
             continue;
-        c.Sortant -= fait.Taille;
-        c.File += fait.Taille;
-        c.TotalReponses += fait.Taille;
-        c.Fins.push_back({c.TotalReponses, fait.Echange});
+        while (!c.Codages.empty() && c.Codages.front().Fait) {
+            const TCodage fait = c.Codages.front();
+            c.Codages.pop_front();
+            c.Sortant -= fait.Taille;
+            c.File += fait.Taille;
+            c.TotalReponses += fait.Taille;
+            c.Fins.push_back({c.TotalReponses, fait.Echange});
+            // Its two buffers freed (the decoded one now, the coded one
+            // once written), charged at once.
+            if (fait.Taille >= TailleGrosTravail)
+                BoucleLibre = std::max(BoucleLibre, double(Maintenant))
+                    + 2 * double(fait.Taille) / double(Mio) * LiberationBoucle;
+        }
         Dire(c);
     }
 }
@@ -933,6 +1085,9 @@ void TSimulation::Livrer(TClient& c)
         c.Fenetre -= n;
         c.DansTampon += n;
         c.Acquittes += n;
+        // The loop writes it: a copy.
+        if (n > 0)
+            BoucleLibre = std::max(BoucleLibre, double(Maintenant)) + double(n) / double(Mio) * CopieBoucle;
         // Its reader as the model sees it.
         if (n > 0) {
             if (c.ImmobileDepuis >= 0)
@@ -1035,8 +1190,10 @@ void TSimulation::Fermer(TClient& c, const char* APourquoi)
     ModeleTenus -= c.DitTotal;
     ModeleLuAdmis -= c.DitLuAdmis;
     c.DitTotal = c.DitLuAdmis = 0;
-    // Its answers on the pool are dropped with it.
+    // Its answers on the pool are dropped with it (their jobs run all the
+    // same).
     c.Sortant = 0;
+    c.Codages.clear();
     if (c.Admis > 0)
         --AdmisesRelais;
     VivantsAReduire = true;
@@ -1395,6 +1552,8 @@ void TSimulation::Verifier()
     for (const TOrdreLien& o : TamponLien)
         voir(o);
     for (const TDescente& d : Descentes)
+        voir(d.Ordre);
+    for (const TDecodage& d : Decodages)
         voir(d.Ordre);
     if (EnTraitement)
         voir(Courant);
@@ -1769,6 +1928,26 @@ TGroupe Avec(TGroupe g, void (*AModifier)(TGroupe&))
     return g;
 }
 
+// A good newcomer every 2 s, as the end-to-end legs send them:
+// identification, authentication, login, and one order counted.
+TGroupe NouveauxDesJambes(TInstant ADuree)
+{
+    TGroupe g = Groupe(TGenre::Nouveau, int(ADuree / 2000) - 1, 1500, 2000);
+    g.Etapes = 4;
+    return g;
+}
+
+// Twelve logged-in clients one every 2 s whose 1 KiB orders draw 32 MiB
+// answers they never read, beside a regular and newcomers.
+void NonLecteursDe32(TScenario& s, bool AHasard)
+{
+    s.Reglages.SeuilHaut = 4 * Mio;
+    TGroupe n = Groupe(TGenre::NonLecteur, 12, 1000, 2000);
+    n.ReponseMin = n.ReponseMax = 32 * Mio;
+    n.Hasard = AHasard;
+    s.Groupes = {Groupe(TGenre::Habitue, 2, 0, 500), n, NouveauxDesJambes(s.Duree)};
+}
+
 } // namespace
 
 std::vector<TScenario> Scenarios()
@@ -1885,19 +2064,18 @@ std::vector<TScenario> Scenarios()
     // Twelve clients that never read their 32 MiB answers, one every 2 s,
     // beside a regular and newcomers (identification, login, an order), on
     // the relay's defaults; the main server makes its answers at once, or
-    // at 4, 8 and 32 MiB/s one after another.
+    // at 4, 8 and 32 MiB/s one after another. At once and at 8 MiB/s, of
+    // random bytes, they are the end-to-end legs a and d (bench_attaques'
+    // rows; b, c and e come last).
     for (const int64_t fabrication : {int64_t(0), 4 * Mio, 8 * Mio, 32 * Mio}) {
-        const std::string nom = fabrication == 0
-            ? std::string("twelve non-readers of 32 MiB")
+        const std::string nom = fabrication == 0 ? std::string("a. twelve non-readers of 32 MiB, random")
+            : fabrication == 8 * Mio
+            ? std::string("d. twelve non-readers, answers at 8 MiB/s")
             : "twelve non-readers, answers at " + std::to_string(fabrication / Mio) + " MiB/s";
         TScenario& s = scenario(nom.c_str(), 256 * Mio, 40000);
-        s.Reglages.SeuilHaut = 4 * Mio;
+        NonLecteursDe32(s, fabrication == 0 || fabrication == 8 * Mio);
         if (fabrication > 0)
             s.DebitFabrication = fabrication;
-        s.Groupes = {Groupe(TGenre::Habitue, 2, 0, 500),
-                     Avec(Groupe(TGenre::NonLecteur, 12, 1000, 2000),
-                          [](TGroupe& g) { g.ReponseMin = g.ReponseMax = 32 * Mio; }),
-                     Groupe(TGenre::Nouveau, 18, 1500, 2000)};
     }
     {
         // Clients that read their 32 MiB answers at once, beside newcomers.
@@ -2035,6 +2213,37 @@ std::vector<TScenario> Scenarios()
                          g.ReponseMin = g.ReponseMax = 4 * Mio;
                      })};
     }
+    // The end-to-end legs b, c and e (a and d above), on the relay's
+    // defaults, their verdicts to agree with the relay's.
+    {
+        TScenario& s = scenario("b. twelve non-readers of 32 MiB, text", 256 * Mio, 40000);
+        NonLecteursDe32(s, false);
+    }
+    {
+        // Four clients pipelining orders that draw 32 MiB answers of random
+        // bytes, reading all they get: nobody misbehaves.
+        TScenario& s = scenario("c. four readers pipelining 32 MiB answers", 256 * Mio, 40000);
+        s.Reglages.SeuilHaut = 4 * Mio;
+        TGroupe l = Groupe(TGenre::LecteurLent, 4, 0);
+        l.Debit = -1;
+        l.ReponseMin = l.ReponseMax = 32 * Mio;
+        l.Hasard = true;
+        l.Periode = 10;
+        s.Groupes = {l, NouveauxDesJambes(s.Duree)};
+    }
+    {
+        // 500 logged-in clients pipelining 64 KiB orders, never reading,
+        // beside a main server that reads 512 KiB/s (slower than they send).
+        TScenario& s = scenario("e. 500 pipelining 64 KiB orders, slower main server", 256 * Mio, 60000);
+        s.Reglages.SeuilHaut = 4 * Mio;
+        s.DebitServeur = 512 * Kio;
+        TGroupe f = Groupe(TGenre::NonLecteur, 500, 0);
+        f.Ordre = 64 * Kio;
+        f.ReponseMin = 256;
+        f.ReponseMax = 1 * Kio;
+        f.Periode = 10;
+        s.Groupes = {f, NouveauxDesJambes(s.Duree)};
+    }
     return t;
 }
 
@@ -2095,17 +2304,151 @@ TScenario Melange(uint64_t AGraine)
 }
 
 
-const std::vector<TEchecConnu>& EchecsConnus()
+const std::vector<TMarque>& Marques()
 {
-    // Filled from the runs; a row goes once its fault is mended.
-    static const std::vector<TEchecConnu> connus = {
-        {"main server restarts", "S",
-         "after a relink, a leaver's 4 MiB upload (4 s of reading) goes first and the regulars' orders "
-         "beyond it fill the quarter second, each counted at the 8 ms its kind took to come back (the "
-         "model's 10 ms steps): the others wait in the relay for the upload, 1.3 s and more"},
-        {"mix", "SL", "the faults above, in the seeded mixes"},
+    static const std::vector<TMarque> aucune;
+    if (const char* v = std::getenv("SORV_SIMULATION_SANS_MARQUES"); v && *v && std::strcmp(v, "0") != 0)
+        return aucune;
+    // Today's figures; a mark goes once its fault is mended, and is lowered
+    // when a change brings its figure down.
+    static const char* const relance =
+        "after a relink, a leaver's 4 MiB upload (4 s of reading) goes first and the regulars' orders "
+        "beyond it fill the quarter second, each counted at the 8 ms its kind took to come back (the "
+        "model's 10 ms steps): the others wait in the relay for the upload, 1.3 s and more";
+    static const char* const melange = "the rows' faults, in a seeded mix";
+    static const char* const tours =
+        "a good client's order waits in the relay for the link behind more than one large answer the main "
+        "server makes one at a time (the link's turns)";
+    static const char* const pool =
+        "the link's 32 MiB frames wait their turn on the pool's one worker behind the readers' answers being "
+        "coded, and the small answers behind them on the link wait with them";
+    static const char* const premiers =
+        "a newcomer's first order, of unknown weight, waits for the link behind the flood's known-small ones";
+    static const std::vector<TMarque> marques = {
+        {"main server restarts", 0, 'S', 8288, 14, relance},
+        {"twelve non-readers, answers at 4 MiB/s", 0, 'S', 1708, 1, tours},
+        {"d. twelve non-readers, answers at 8 MiB/s", 0, 'S', 4327, 3, tours},
+        {"readers of large answers made slowly", 0, 'S', 1129, 1, tours},
+        {"c. four readers pipelining 32 MiB answers", 0, 'S', 1516, 4, pool},
+        {"e. 500 pipelining 64 KiB orders, slower main server", 0, 'S', 1993, 39, premiers},
+        // The mixes, seeds 1-1200 (simulation_flux --relever --graines 1200):
+        {"mix", 7, 'S', 1105, 3, melange},
+        {"mix", 9, 'S', 4150, 3, melange},
+        {"mix", 10, 'S', 4140, 3, melange},
+        {"mix", 12, 'S', 1999, 8, melange},
+        {"mix", 14, 'S', 1298, 1, melange},
+        {"mix", 56, 'S', 3678, 8, melange},
+        {"mix", 82, 'S', 1175, 4, melange},
+        {"mix", 84, 'S', 1868, 8, melange},
+        {"mix", 109, 'S', 8727, 1, melange},
+        {"mix", 113, 'S', 1098, 1, melange},
+        {"mix", 120, 'S', 1773, 4, melange},
+        {"mix", 128, 'S', 1693, 1, melange},
+        {"mix", 133, 'S', 1139, 2, melange},
+        {"mix", 137, 'S', 1494, 24, melange},
+        {"mix", 141, 'S', 1038, 1, melange},
+        {"mix", 148, 'S', 1177, 2, melange},
+        {"mix", 170, 'S', 3020, 1, melange},
+        {"mix", 189, 'S', 1957, 4, melange},
+        {"mix", 197, 'S', 1997, 5, melange},
+        {"mix", 200, 'S', 1074, 1, melange},
+        {"mix", 200, 'L', 1065, 1, melange},
+        {"mix", 223, 'S', 1164, 2, melange},
+        {"mix", 243, 'S', 1869, 4, melange},
+        {"mix", 261, 'S', 2754, 1, melange},
+        {"mix", 274, 'S', 1546, 1, melange},
+        {"mix", 276, 'L', 656, 2, melange},
+        {"mix", 284, 'S', 6706, 3, melange},
+        {"mix", 289, 'S', 1117, 1, melange},
+        {"mix", 330, 'S', 4525, 1, melange},
+        {"mix", 331, 'S', 1845, 23, melange},
+        {"mix", 347, 'S', 4315, 5, melange},
+        {"mix", 356, 'S', 1509, 6, melange},
+        {"mix", 357, 'S', 1827, 2, melange},
+        {"mix", 365, 'S', 2439, 6, melange},
+        {"mix", 386, 'S', 1727, 2, melange},
+        {"mix", 428, 'S', 1778, 5, melange},
+        {"mix", 445, 'S', 1830, 6, melange},
+        {"mix", 448, 'S', 3726, 2, melange},
+        {"mix", 456, 'S', 1779, 2, melange},
+        {"mix", 479, 'S', 2742, 1, melange},
+        {"mix", 486, 'S', 1427, 16, melange},
+        {"mix", 528, 'S', 1818, 5, melange},
+        {"mix", 534, 'S', 1992, 4, melange},
+        {"mix", 590, 'S', 1957, 2, melange},
+        {"mix", 598, 'S', 1800, 14, melange},
+        {"mix", 602, 'S', 1919, 7, melange},
+        {"mix", 628, 'S', 1928, 16, melange},
+        {"mix", 634, 'S', 1969, 7, melange},
+        {"mix", 655, 'S', 4148, 4, melange},
+        {"mix", 681, 'S', 1730, 10, melange},
+        {"mix", 684, 'S', 1202, 2, melange},
+        {"mix", 686, 'S', 1917, 5, melange},
+        {"mix", 696, 'S', 3249, 2, melange},
+        {"mix", 712, 'S', 8843, 3, melange},
+        {"mix", 719, 'S', 1865, 7, melange},
+        {"mix", 758, 'S', 1315, 2, melange},
+        {"mix", 760, 'S', 1441, 1, melange},
+        {"mix", 764, 'S', 1429, 4, melange},
+        {"mix", 770, 'S', 1828, 3, melange},
+        {"mix", 779, 'S', 1809, 3, melange},
+        {"mix", 800, 'S', 1235, 2, melange},
+        {"mix", 807, 'S', 1729, 3, melange},
+        {"mix", 827, 'S', 1577, 13, melange},
+        {"mix", 831, 'S', 1236, 3, melange},
+        {"mix", 845, 'S', 1264, 3, melange},
+        {"mix", 848, 'S', 5823, 3, melange},
+        {"mix", 850, 'S', 2279, 2, melange},
+        {"mix", 851, 'S', 1877, 5, melange},
+        {"mix", 852, 'S', 4497, 2, melange},
+        {"mix", 867, 'S', 1015, 1, melange},
+        {"mix", 870, 'S', 1794, 1, melange},
+        {"mix", 871, 'S', 4728, 1, melange},
+        {"mix", 874, 'S', 10219, 3, melange},
+        {"mix", 880, 'S', 4069, 1, melange},
+        {"mix", 911, 'S', 2648, 5, melange},
+        {"mix", 923, 'S', 1902, 13, melange},
+        {"mix", 942, 'S', 1292, 8, melange},
+        {"mix", 944, 'S', 1664, 13, melange},
+        {"mix", 967, 'S', 1718, 3, melange},
+        {"mix", 970, 'S', 1957, 5, melange},
+        {"mix", 994, 'S', 1890, 3, melange},
+        {"mix", 1001, 'S', 1959, 6, melange},
+        {"mix", 1012, 'S', 1737, 6, melange},
+        {"mix", 1040, 'S', 1797, 2, melange},
+        {"mix", 1049, 'S', 1100, 8, melange},
+        {"mix", 1056, 'S', 2125, 3, melange},
+        {"mix", 1058, 'S', 1032, 1, melange},
+        {"mix", 1064, 'S', 1416, 1, melange},
+        {"mix", 1078, 'S', 1315, 1, melange},
+        {"mix", 1096, 'S', 6178, 2, melange},
+        {"mix", 1105, 'S', 1728, 2, melange},
+        {"mix", 1119, 'S', 3860, 5, melange},
+        {"mix", 1120, 'S', 1852, 6, melange},
+        {"mix", 1134, 'S', 1066, 3, melange},
+        {"mix", 1142, 'S', 1287, 2, melange},
+        {"mix", 1144, 'S', 1876, 7, melange},
+        {"mix", 1153, 'S', 1925, 17, melange},
     };
-    return connus;
+    (void)melange;
+    return marques;
+}
+
+int64_t Chiffre(const TResultat& r, char APromesse)
+{
+    const char* p = std::strchr(LettresPromesses, APromesse);
+    if (!p || !*p)
+        return 0;
+    switch (APromesse) {
+    case 'S': return r.ServiceMaxRelais;
+    case 'L': return r.DevantMax;
+    default: return r.Rompues[size_t(p - LettresPromesses)];
+    }
+}
+
+int64_t Tolere(char APromesse, int64_t AChiffre)
+{
+    return APromesse == 'S' || APromesse == 'L' ? AChiffre + AChiffre / 10 + 20 : AChiffre;
 }
 
 std::string Rompues(const TResultat& r)
@@ -2117,29 +2460,85 @@ std::string Rompues(const TResultat& r)
     return l;
 }
 
-std::string NonConnues(const TResultat& r)
+static bool Couvre(const TMarque& m, const TResultat& r)
 {
-    const std::string nom = r.Nom.rfind("mix", 0) == 0 ? std::string("mix") : r.Nom;
-    std::string connues;
-    for (const TEchecConnu& e : EchecsConnus())
-        if (nom == e.Scenario)
-            connues += e.Promesses;
+    const bool melange = r.Nom == "mix";
+    return r.Nom == m.Scenario && (!melange || r.Graine == m.Graine);
+}
+
+std::string NonConnues(const TResultat& r, const std::vector<TMarque>& AMarques, std::string* AMotifs)
+{
     std::string l;
-    for (char p : Rompues(r))
-        if (connues.find(p) == std::string::npos)
-            l += p;
+    for (size_t k = 0; k < NombrePromesses; ++k) {
+        if (!r.Rompues[k])
+            continue;
+        const char p = LettresPromesses[k];
+        const TMarque* marque = nullptr;
+        for (const TMarque& m : AMarques)
+            if (m.Promesse == p && Couvre(m, r))
+                marque = &m;
+        std::ostringstream motif;
+        if (!marque) {
+            motif << p << " broken, not marked";
+        } else if (Chiffre(r, p) > Tolere(p, marque->Chiffre)) {
+            motif << p << " reaches " << Chiffre(r, p) << ", past its mark " << marque->Chiffre << " (at most "
+                  << Tolere(p, marque->Chiffre) << ")";
+        } else if (r.Rompues[k] > marque->Breches) {
+            motif << p << " broken " << r.Rompues[k] << " times, past its mark's " << marque->Breches;
+        } else {
+            continue;
+        }
+        l += p;
+        if (AMotifs)
+            *AMotifs += (AMotifs->empty() ? "" : "; ") + motif.str();
+    }
     return l;
 }
 
-std::string Superflues(const std::string& ANom, const std::string& ARompues)
+std::string Superflues(const TResultat& r, const std::vector<TMarque>& AMarques)
 {
     std::string l;
-    for (const TEchecConnu& e : EchecsConnus())
-        if (ANom == e.Scenario)
-            for (const char* p = e.Promesses; *p; ++p)
-                if (ARompues.find(*p) == std::string::npos && l.find(*p) == std::string::npos)
-                    l += *p;
+    for (const TMarque& m : AMarques) {
+        if (!Couvre(m, r))
+            continue;
+        const char* p = std::strchr(LettresPromesses, m.Promesse);
+        const int rompue = p && *p ? r.Rompues[size_t(p - LettresPromesses)] : 0;
+        std::ostringstream d;
+        if (rompue == 0)
+            d << m.Promesse << " kept: remove its mark";
+        else if (Chiffre(r, m.Promesse) < m.Chiffre - m.Chiffre / 4 || rompue < m.Breches)
+            d << m.Promesse << " now " << Chiffre(r, m.Promesse) << " in " << rompue << " (marked " << m.Chiffre
+              << " in " << m.Breches << "): lower its mark";
+        else
+            continue;
+        l += (l.empty() ? "" : "; ") + d.str();
+    }
     return l;
+}
+
+std::string Relever(const TResultat& r)
+{
+    std::ostringstream l;
+    const bool melange = r.Nom == "mix";
+    for (size_t k = 0; k < NombrePromesses; ++k)
+        if (r.Rompues[k])
+            l << "        {\"" << r.Nom << "\", " << (melange ? r.Graine : 0) << ", '" << LettresPromesses[k] << "', "
+              << Chiffre(r, LettresPromesses[k]) << ", " << r.Rompues[k] << ", "
+              << (melange ? "melange" : "\"?\"") << "},\n";
+    return l.str();
+}
+
+std::string DecrireMarque(const TMarque& m)
+{
+    std::ostringstream d;
+    d << m.Scenario;
+    if (std::strcmp(m.Scenario, "mix") == 0)
+        d << " " << m.Graine;
+    d << ": " << m.Promesse << " ";
+    if (m.Promesse == 'S' || m.Promesse == 'L')
+        d << m.Chiffre << " ms (at most " << Tolere(m.Promesse, m.Chiffre) << "), ";
+    d << m.Breches << " breaches; " << m.Faute;
+    return d.str();
 }
 
 std::string EnTete()
@@ -2157,7 +2556,7 @@ std::string Ligne(const TResultat& r, const std::string& ANom)
     const std::string nouvelles = NonConnues(r);
     std::string etat = rompues.empty() ? "ok" : "FAILED " + rompues;
     if (!rompues.empty() && nouvelles.empty())
-        etat += " (known)";
+        etat += " (marked)";
     char b[400];
     std::snprintf(b, sizeof b,
                   "%-38s %8.2f %8.1f %7lld %7lld %7lld %6lld %5lld %6lld %5d %4d/%-4d %6zu/%-6zu %6zu %s",
@@ -2182,7 +2581,7 @@ std::string Legende()
            "cut: clients moving >= 16 KiB/s cut / all cuts; visit/active: most connections a watch\n"
            "walked / those holding something then;\n"
            "failed: M memory, S service, L the link's bound, X cuts, V visits, F forgetting, W waits;\n"
-           "(known): only the breaches marked for a fault still open.\n";
+           "(marked): only breaches marked for a fault still open, within their figures (--marques).\n";
 }
 
 } // namespace sorv::simulation

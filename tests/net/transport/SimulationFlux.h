@@ -46,14 +46,43 @@ constexpr int64_t TamponServeur = 6 * Mio;
 // A reader's receive window once auto-tuned.
 constexpr int64_t TamponAutoRegle = 6 * Mio;
 
-// The relay's codec per byte, from bench_codec on this machine (Release,
-// 1 MiB text-like message, CPU time, 8 cores shared): deciphering and
-// inflating an answer off the link (CodecReception, 1028 MiB/s), deflating
-// and enciphering it for its client (CodecEmission, 76 MiB/s). Answers are
-// coded on the pool one after another, on its one worker (what the relay
-// sizes it to on two CPUs); orders on the loop.
-constexpr int64_t DebitInflation = 1028 * Mio;
-constexpr int64_t DebitCodage = 76 * Mio;
+// The relay's codec per MiB of a message, by direction, size and content,
+// from bench_codec (Release, taskset -c 4,5, the machine shared with other
+// builds; CodecGrandeReception and CodecGrandeEmission at 1 and 32 MiB,
+// text and random bytes, ms per MiB of the message): deciphering and
+// inflating a frame (reception), deflating and enciphering it (emission).
+// Between 1 and 32 MiB by the size's logarithm; under 1 MiB at the 1 MiB
+// figure. Answers are coded on the pool, orders on the loop.
+struct TCoutCodec {
+    double Mio1;  // ms per MiB at 1 MiB
+    double Mio32; // at 32 MiB
+};
+constexpr TCoutCodec ReceptionTexte{1.0, 1.7};
+constexpr TCoutCodec ReceptionHasard{1.8, 4.0};
+constexpr TCoutCodec EmissionTexte{12.8, 13.1};
+constexpr TCoutCodec EmissionHasard{14.0, 15.2};
+// Its time in ms for a message of ATaille bytes.
+double CoutCodec(bool AEmission, bool AHasard, int64_t ATaille);
+
+// The pool as the relay sizes it on two CPUs: one worker for large jobs
+// (from 256 KiB: a frame off the link deciphered and inflated, an answer
+// deflated and enciphered for its client), and a lane of its own for small
+// ones, which never wait behind a large one. The large jobs wait their
+// turn between the connections they are for, the link being one of them,
+// by deficit round robin in bytes (1 MiB a turn), as PoolCodec does; each
+// connection's frames are handed on in their order, so a small answer on
+// the link behind a large one waits for its decoding.
+constexpr int64_t TailleGrosTravail = 256 * Kio;
+constexpr int64_t QuantumGros = 1 * Mio;
+
+// The loop's own work on a large answer, per MiB (a rough measure on this
+// machine, memcpy into warm and fresh buffers, taskset -c 4,5, loaded):
+// reading it off the link and writing it to its client, a copy each
+// (0.3-0.55 ms per MiB warm), and freeing its buffers (munmap of a
+// 32 MiB buffer: 8-40 ms, 0.25-1.2 ms per MiB). The loop hands the pool's
+// work on only once it has done what came before.
+constexpr double CopieBoucle = 0.5;   // ms per MiB copied
+constexpr double LiberationBoucle = 0.5; // ms per MiB freed
 
 // The promises.
 constexpr TInstant ServiceMax = 1000;
@@ -95,6 +124,9 @@ struct TGroupe {
     bool Ignore = false;         // the main server never answers its orders
     bool ClassesPropres = false; // its orders are of kinds no one else sends
     bool ClasseHabitues = false; // its orders are of the regulars' kind
+    bool Hasard = false;         // its answers are random bytes (else text)
+    int64_t Ordre = 1 * Kio;     // its orders' size (NonLecteur, LecteurLent)
+    int Etapes = 0;              // a newcomer's exchanges, arrival's included; 0: 3 or 4
 };
 
 struct TScenario {
@@ -151,20 +183,41 @@ struct TResultat {
 std::vector<TScenario> Scenarios();
 TScenario Melange(uint64_t AGraine);
 
-// Scenarios that fail for a fault of the policy still open: the promises
-// they break, and the fault. A breach of another promise is a failure.
-struct TEchecConnu {
-    const char* Scenario; // "mix" for the seeded mixes
-    const char* Promesses;
+// A failure kept open: a row, or a mix by its seed, the promise it breaks,
+// the figure it reaches today and how many breaches it counts. A run of it
+// past its figure (the worst time for S and L, with a tenth and 20 ms to
+// spare; the breaches for the others, exact), past its breaches, breaking
+// a promise not marked, or a seed not marked breaking any, fails.
+// SORV_SIMULATION_SANS_MARQUES=1 takes every mark away.
+struct TMarque {
+    const char* Scenario; // a row's name, or "mix"
+    uint64_t Graine;      // a mix's seed; 0 for a row
+    char Promesse;        // its letter in LettresPromesses
+    int64_t Chiffre;      // worst ms (S, L), else the breaches
+    int Breches;          // breaches of that promise in the run
     const char* Faute;
 };
-const std::vector<TEchecConnu>& EchecsConnus();
-// The promises of its breaches not marked as known (their letters).
+const std::vector<TMarque>& Marques();
+// The figure a promise is marked by in a run: its worst time (S, L) or
+// its breaches; and the most a mark of that figure lets through.
+int64_t Chiffre(const TResultat& r, char APromesse);
+int64_t Tolere(char APromesse, int64_t AChiffre);
+// The promises a run breaks (their letters).
 std::string Rompues(const TResultat& r);
-std::string NonConnues(const TResultat& r);
-// The promises marked as known failures of a scenario ("mix" for the mixes)
-// that its runs (their breaches: ARompues) no longer break: marks to remove.
-std::string Superflues(const std::string& ANom, const std::string& ARompues);
+// Those of its breaches no mark covers, or past their mark's figure (their
+// letters; AMotifs, if given, says why each).
+std::string NonConnues(const TResultat& r, const std::vector<TMarque>& AMarques, std::string* AMotifs = nullptr);
+inline std::string NonConnues(const TResultat& r, std::string* AMotifs = nullptr)
+{
+    return NonConnues(r, Marques(), AMotifs);
+}
+// The marks of a run that it no longer reaches (its figure a quarter
+// lower, or the promise kept): what to lower or remove.
+std::string Superflues(const TResultat& r, const std::vector<TMarque>& AMarques);
+// A run's breaches as marks of today's figures, one C++ line each.
+std::string Relever(const TResultat& r);
+// A mark as the table prints it.
+std::string DecrireMarque(const TMarque& m);
 // One row of the table, and its header and legend.
 std::string Ligne(const TResultat& r, const std::string& ANom);
 std::string EnTete();
@@ -197,6 +250,13 @@ private:
         int64_t Fin;
         int Echange;
     };
+    // An answer coded for its client on the pool.
+    struct TCodage {
+        int64_t Taille;
+        int Echange;
+        uint64_t Numero;
+        bool Fait = false;
+    };
     struct TClient {
         TPolitique::TIdent Id = 0;
         TGenre Genre = TGenre::Inactif;
@@ -219,6 +279,8 @@ private:
         bool Ignore = false;
         bool ClassesPropres = false;
         bool ClasseHabitues = false;
+        bool Hasard = false;
+        int64_t Ordre = 1 * Kio;
         TInstant ProchainEnvoi = 0;
         bool EnAttenteReponse = false;
         int Etapes = 0;
@@ -308,6 +370,8 @@ private:
         int64_t LuApp = 0;
         int64_t TotalReponses = 0;
         std::deque<TFin> Fins;
+        // Its answers on the pool, handed on in their order.
+        std::deque<TCodage> Codages;
     };
     struct TEchange {
         int Client;
@@ -337,11 +401,24 @@ private:
         TOrdreLien Ordre;
         double Reste; // bytes of its answer still on the link
     };
-    struct TCodage {
-        int Client;
-        int64_t Taille;
-        int Echange;
-        double Fin = -1;
+    // A frame off the link on the pool, handed on in the link's order.
+    struct TDecodage {
+        TOrdreLien Ordre;
+        uint64_t Numero;
+        bool Fait = false;
+    };
+    // A job of the pool: for the link (Flux 0) or a client (its index + 1).
+    struct TJob {
+        int Flux;
+        int64_t Octets;
+        double Cout;
+        double Depot;
+        uint64_t Numero;
+    };
+    struct TTour {
+        int Flux;
+        std::deque<TJob> Jobs;
+        int64_t Du = 0;
     };
     // The reference's record of each order carried, by its sequence. The
     // main server answers in the order it reads, and an answer names only
@@ -389,6 +466,12 @@ private:
     void Descendre();
     void Arriver(const TOrdreLien& o);
     void Coder();
+    void Confier(const TJob& AJob, double AInstant);
+    void Commencer(const TJob& AJob, double AInstant);
+    void ProchainGros(double AInstant);
+    void Achever(const TJob& AJob);
+    void Remettre();
+    void Recevoir(const TOrdreLien& o);
     void Panne();
     void Livrer(TClient& c);
     void Terminer(TClient& c, int AEchange);
@@ -443,9 +526,19 @@ private:
     double Curseur = 0;
     std::deque<TDescente> Descentes;
     double CurseurDescente = 0;
-    // The pool: answers decoded and coded again, one worker.
-    std::deque<TCodage> Pool;
-    double CurseurPool = 0;
+    // The pool: its lane of small jobs, its worker's large job and the
+    // turns of those waiting; the link's frames on it, in order.
+    std::deque<TJob> Voie;
+    double CurseurVoie = 0;
+    bool GrosEnCours = false;
+    TJob Gros{};
+    double FinGros = 0;
+    std::deque<TTour> Tours;
+    std::deque<TDecodage> Decodages;
+    int64_t OctetsDecodages = 0;
+    int64_t DitDecodages = 0;
+    uint64_t NumeroJob = 0;
+    double Instant = 0; // the pool's time within a step
     bool LienBas = false;
     TInstant FinPanne = 0;
     size_t ProchainRedemarrage = 0;

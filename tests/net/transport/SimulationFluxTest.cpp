@@ -37,13 +37,17 @@ public:
 
 [[maybe_unused]] ::testing::Environment* const Tableau = ::testing::AddGlobalTestEnvironment(new TTableau);
 
-// A breach marked as a fault still open is told, not failed; any other fails.
+// A breach marked as a fault still open, within its mark's figure, is told,
+// not failed; any other fails.
 void Juger(const TResultat& r)
 {
-    const bool connue = NonConnues(r).empty();
+    std::string motifs;
+    const bool connue = NonConnues(r, &motifs).empty();
+    if (!connue)
+        ADD_FAILURE() << r.Nom << " seed " << r.Graine << ": " << motifs;
     for (const std::string& m : r.Messages) {
         if (connue)
-            std::printf("known failure: %s\n", m.c_str());
+            std::printf("marked failure: %s\n", m.c_str());
         else
             ADD_FAILURE() << m;
     }
@@ -59,9 +63,8 @@ TEST_P(SimulationFluxScenario, KeepsItsPromises)
     const TResultat r = sim.Executer();
     Lignes().push_back(Ligne(r, r.Nom));
     Juger(r);
-    EXPECT_EQ(NonConnues(r), "");
-    if (const std::string l = Superflues(r.Nom, Rompues(r)); !l.empty())
-        std::printf("\"%s\" now keeps %s: remove its mark in EchecsConnus()\n", s.Nom.c_str(), l.c_str());
+    if (const std::string l = Superflues(r, Marques()); !l.empty())
+        std::printf("\"%s\", its marks: %s\n", s.Nom.c_str(), l.c_str());
 }
 
 INSTANTIATE_TEST_SUITE_P(SimulationFlux, SimulationFluxScenario, ::testing::ValuesIn(Scenarios()),
@@ -87,12 +90,12 @@ TEST(SimulationFluxMix, SeededMixesKeepThePromises)
     pire.Nom = "mixes";
     std::vector<uint64_t> echouees;
     std::array<std::vector<uint64_t>, NombrePromesses> parPromesse;
-    std::string toutes;
     uint64_t pireService = 0, pireExces = 0;
     for (uint64_t g = premiere; g < premiere + nombre; ++g) {
         TSimulation sim(Melange(g));
         const TResultat r = sim.Executer();
-        toutes += Rompues(r);
+        if (const std::string l = Superflues(r, Marques()); !l.empty())
+            std::printf("mix %llu, its marks: %s\n", (unsigned long long)g, l.c_str());
         if (!NonConnues(r).empty()) {
             echouees.push_back(g);
             if (echouees.size() <= 3)
@@ -142,9 +145,72 @@ TEST(SimulationFluxMix, SeededMixesKeepThePromises)
         for (uint64_t g : parPromesse[k])
             liste += " " + std::to_string(g);
     }
-    if (const std::string l = Superflues("mix", toutes); !l.empty() && nombre >= 200)
-        std::printf("the mixes now keep %s: remove its mark in EchecsConnus()\n", l.c_str());
     EXPECT_TRUE(echouees.empty()) << "failing seeds (replay with SORV_SIM_GRAINE=<seed>):" << liste;
+}
+
+// A mark covers its own run up to its figure and breaches: past the figure's
+// tolerance, past its breaches, another promise, another seed or another
+// row, the run fails; without marks, every breach does.
+TEST(SimulationFluxMarques, CoverTheirRunUpToTheirFigureOnly)
+{
+    const std::vector<TMarque> marques = {{"row", 0, 'S', 1000, 2, "a fault"},
+                                          {"mix", 7, 'L', 300, 1, "a fault"},
+                                          {"mix", 7, 'X', 2, 2, "a fault"}};
+    auto run = [](const char* ANom, uint64_t AGraine) {
+        TResultat r;
+        r.Nom = ANom;
+        r.Graine = AGraine;
+        return r;
+    };
+    TResultat r = run("row", 1003);
+    r.Rompues[size_t(TPromesse::Service)] = 2;
+    struct TCas {
+        TInstant Service;
+        int Breches;
+        const char* Attendu;
+    };
+    // 1000 ms: a tenth and 20 ms to spare.
+    for (const TCas& c : {TCas{400, 1, ""}, TCas{1000, 2, ""}, TCas{1120, 2, ""}, TCas{1121, 2, "S"},
+                          TCas{900, 3, "S"}}) {
+        r.ServiceMaxRelais = c.Service;
+        r.Rompues[size_t(TPromesse::Service)] = c.Breches;
+        EXPECT_EQ(NonConnues(r, marques), c.Attendu) << c.Service << " ms, " << c.Breches << " breaches";
+    }
+    r.ServiceMaxRelais = 1000;
+    r.Rompues[size_t(TPromesse::Service)] = 2;
+    r.Rompues[size_t(TPromesse::Lien)] = 1;
+    EXPECT_EQ(NonConnues(r, marques), "L");
+    EXPECT_EQ(NonConnues(r, {}), "SL");
+    // A mix's marks are its seed's only; counts exact.
+    TResultat m = run("mix", 7);
+    m.Rompues[size_t(TPromesse::Lien)] = 1;
+    m.DevantMax = 350;
+    m.Rompues[size_t(TPromesse::Coupe)] = 2;
+    EXPECT_EQ(NonConnues(m, marques), "");
+    m.Rompues[size_t(TPromesse::Coupe)] = 3;
+    m.DevantMax = 351;
+    EXPECT_EQ(NonConnues(m, marques), "LX");
+    TResultat autre = run("mix", 8);
+    autre.Rompues[size_t(TPromesse::Lien)] = 1;
+    EXPECT_EQ(NonConnues(autre, marques), "L");
+    TResultat ailleurs = run("another row", 0);
+    ailleurs.Rompues[size_t(TPromesse::Service)] = 1;
+    EXPECT_EQ(NonConnues(ailleurs, marques), "S");
+    // What is kept or well under its figure is told.
+    TResultat mieux = run("row", 0);
+    EXPECT_NE(Superflues(mieux, marques), "");
+}
+
+TEST(SimulationFluxMarques, TakenAwayByTheEnvironment)
+{
+    const char* avant = std::getenv("SORV_SIMULATION_SANS_MARQUES");
+    const std::string garde = avant ? avant : "";
+    ::setenv("SORV_SIMULATION_SANS_MARQUES", "1", 1);
+    EXPECT_TRUE(Marques().empty());
+    if (avant)
+        ::setenv("SORV_SIMULATION_SANS_MARQUES", garde.c_str(), 1);
+    else
+        ::unsetenv("SORV_SIMULATION_SANS_MARQUES");
 }
 
 } // namespace
