@@ -19,6 +19,7 @@
 #include <QTcpSocket>
 
 #include <algorithm>
+#include <atomic>
 #include <chrono>
 #include <map>
 #include <memory>
@@ -631,6 +632,74 @@ void AttenteCodecPetiteTrame(benchmark::State& state)
     state.counters["attente_max_ms"] = attentes.empty() ? 0 : attentes.back();
 }
 
+// The link's frame wait on the pool (from its hand-over to the start of its
+// decoding, and to its end on the loop) while readers' answers are encoded
+// for their connections: range(0) workers, range(1) readers' 32 MiB answers
+// of random bytes handed over at once, range(2) the link's frames' size
+// (random bytes), range(3) 1 when they are handed over as the link's (0:
+// as any connection's, in turns with the readers, as before the link had
+// its own way). A link frame goes 50 ms after the last one ended, until the
+// readers' answers are out.
+void AttenteLienGrandeTrame(benchmark::State& state)
+{
+    const int lecteurs = int(state.range(1));
+    THoteBanc hote(int(state.range(0)));
+    TFilesCodec files(hote);
+    const QByteArray gros = TCodecTrame::ConstruireMessage(0, 0x00070003, KInfos, {ChargeAleatoire(32 << 20)});
+    const TypeFormatFluxDonnees flux = Flux();
+    TCodecTrame emetteur;
+    const QByteArray trame = emetteur.PreparerTrameEmission(
+        emetteur.CompresserMessage(TCodecTrame::ConstruireMessage(0, 0x00070003, KInfos, {ChargeAleatoire(state.range(2))})),
+        flux);
+    uint8_t format = 0;
+    QByteArray corps;
+    {
+        const TRefBufferDynamique ref = TRefBufferDynamique::Creer();
+        ref->Put(trame);
+        TCodecTrame::CouperTrame(*ref, 0, format, corps);
+    }
+    std::vector<std::unique_ptr<QTcpSocket>> autres;
+    for (int i = 0; i < lecteurs; ++i)
+        autres.push_back(std::make_unique<QTcpSocket>());
+    QTcpSocket lien;
+    std::vector<double> attentes;
+    std::vector<double> totales;
+    for (auto _ : state) {
+        for (const auto& s : autres)
+            files.Emettre({{s.get(), flux}}, gros);
+        const auto finies = [&] {
+            return std::all_of(autres.begin(), autres.end(),
+                               [&](const auto& s) { return !files.EmissionEnFile(s.get()); });
+        };
+        while (!finies()) {
+            const auto debut = std::chrono::steady_clock::now();
+            auto commence = std::make_shared<std::atomic<int64_t>>(0);
+            bool fini = false;
+            hote.FPool.Soumettre(
+                [commence, corps, format, flux, debut](TCodecTrame& ACodec) {
+                    commence->store((std::chrono::steady_clock::now() - debut).count());
+                    TMessageRecu m;
+                    QString raison;
+                    ACodec.DecoderCorpsTrame(format, QByteArray(corps), flux, m, raison);
+                },
+                [&fini](std::exception_ptr) { fini = true; }, corps.size(), &lien, state.range(3) != 0);
+            while (!fini)
+                QCoreApplication::processEvents(QEventLoop::WaitForMoreEvents);
+            attentes.push_back(double(commence->load()) / 1e6);
+            totales.push_back(double((std::chrono::steady_clock::now() - debut).count()) / 1e6);
+            std::this_thread::sleep_for(std::chrono::milliseconds(50));
+            QCoreApplication::processEvents();
+        }
+    }
+    std::sort(attentes.begin(), attentes.end());
+    std::sort(totales.begin(), totales.end());
+    state.counters["trames"] = double(attentes.size());
+    state.counters["attente_med_ms"] = attentes.empty() ? 0 : attentes[attentes.size() / 2];
+    state.counters["attente_max_ms"] = attentes.empty() ? 0 : attentes.back();
+    state.counters["decodee_med_ms"] = totales.empty() ? 0 : totales[totales.size() / 2];
+    state.counters["decodee_max_ms"] = totales.empty() ? 0 : totales.back();
+}
+
 } // namespace
 
 #define TAILLES ->Arg(300)->Arg(4 << 10)->Arg(64 << 10)->Arg(1 << 20)
@@ -666,6 +735,17 @@ BENCHMARK(AttenteCodecPetiteTrame)
     ->ArgNames({"workers", "large"})
     ->Args({1, 4})
     ->Args({4, 8})
+    ->Iterations(2)
+    ->Unit(benchmark::kMillisecond)
+    ->UseRealTime();
+
+// The link's frames beside four readers of 32 MiB answers, on one worker
+// and on four.
+BENCHMARK(AttenteLienGrandeTrame)
+    ->ArgNames({"workers", "readers", "bytes", "link"})
+    ->ArgsProduct({{1}, {4}, {32 << 20, 1 << 20}, {0, 1}})
+    ->Args({4, 4, 32 << 20, 0})
+    ->Args({4, 4, 32 << 20, 1})
     ->Iterations(2)
     ->Unit(benchmark::kMillisecond)
     ->UseRealTime();

@@ -857,12 +857,15 @@ bool TCommunicationTcp::TraiterLecture(const QPointer<QTcpSocket>& ASocket, int 
                           TBufferDynamique& b, const TypeFormatFluxDonnees& r) {
                 // In turns, a frame is decoded ahead for its turn only: the
                 // others' would hold the budget the link reads its answers in.
+                // The link's frames (a mark set on its queue) wait for no
+                // client's work in the pool: every client waits for them.
                 const TConnexionTcp* c = ASocket ? Connexion(ASocket) : nullptr;
                 return c
                     && FFilesCodec->Confier(ASocket, ident, adresse, host, b, r,
                                             c->ClasseVoulue ? 0 : TailleMinCodecParallele(),
                                             FTailleMaxReception - b.Memoire(),
-                                            ToursEnCours() && !FVidange ? 1 : TFilesCodec::TramesEnVolMax);
+                                            ToursEnCours() && !FVidange ? 1 : TFilesCodec::TramesEnVolMax,
+                                            FSeuilHautEmission > 0);
             };
         TraiterDonneesRecues(
             buffer, infos.Adresse, infos.Host,

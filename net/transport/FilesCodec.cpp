@@ -73,6 +73,9 @@ struct TFilesCodec::TReception : TPrisePool {
     // decoded again at its turn.
     int64_t PlafondMessage = TailleMaxMessage;
     bool Refaire = false;
+    // Dropped with its connection before its end ran: the end gives its
+    // room back, and nothing more.
+    bool Retiree = false;
     // Its decoding done: ready at its turn, counted at what it holds.
     void Preparer(std::exception_ptr AErreur, TPoolCodec* APool)
     {
@@ -95,13 +98,25 @@ struct TFilesCodec::TReception : TPrisePool {
     }
 };
 
-size_t TFilesCodec::TFileReception::Liberer()
+size_t TFilesCodec::TFileReception::Liberer(bool AElaguer)
 {
     const size_t n = Trames.size();
-    for (const std::shared_ptr<TReception>& t : Trames)
+    bool retirees = false;
+    for (const std::shared_ptr<TReception>& t : std::exchange(Trames, {})) {
+        if (!t->Prete) {
+            // Not decoded yet: a worker that has not started it leaves it
+            // undone. Its job still holds its body until its end has run,
+            // and so does the budget.
+            t->Retiree = true;
+            retirees = t->Prendre() || retirees;
+            continue;
+        }
         if (Pool && t->Compte > 0)
             Pool->CompterReception(-std::exchange(t->Compte, 0));
-    Trames.clear();
+    }
+    // The large ones waiting for their turn leave it now.
+    if (retirees && AElaguer && Pool)
+        Pool->Elaguer();
     return n;
 }
 
@@ -431,7 +446,7 @@ void TFilesCodec::ViderEmission(QTcpSocket* ASocket)
 
 bool TFilesCodec::Confier(QTcpSocket* ASocket, int32_t AIdentConnexion, const sockaddr_in& AAdresse,
                           const QString& AHost, TBufferDynamique& ABuffer, const TypeFormatFluxDonnees& AReception,
-                          int64_t ATailleMin, int64_t ALimite, size_t ATramesMax)
+                          int64_t ATailleMin, int64_t ALimite, size_t ATramesMax, bool ALien)
 {
     TRefReception f = RefReception(ASocket);
     // Frames under a cap (before login) are small: they stay on the loop.
@@ -509,6 +524,12 @@ bool TFilesCodec::Confier(QTcpSocket* ASocket, int32_t AIdentConnexion, const so
             },
             // The job holds its connection's state until its end has run.
             [this, vie = FVie.Temoin(), f, tache, pool](std::exception_ptr AErreur) {
+                // Dropped with its connection: its body goes with the job.
+                if (tache->Retiree) {
+                    if (tache->Compte > 0)
+                        pool->CompterReception(-std::exchange(tache->Compte, 0));
+                    return;
+                }
                 // Made ready by the loop at a stop already.
                 if (tache->Prete)
                     return;
@@ -516,7 +537,7 @@ bool TFilesCodec::Confier(QTcpSocket* ASocket, int32_t AIdentConnexion, const so
                 if (vie)
                     Avancer(f);
             },
-            l, ASocket);
+            l, ASocket, ALien, &tache->Etat);
     }
     return f && !f->Trames.empty();
 }

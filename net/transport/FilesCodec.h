@@ -113,10 +113,11 @@ public:
     // first one of at least ATailleMin bytes on, while the pool's budget and
     // the connection's bound (ALimite, what it has in flight, ATramesMax
     // frames at most) have room; true while the connection has frames there
-    // (the receive loop then stops: their messages come first).
+    // (the receive loop then stops: their messages come first). ALien: the
+    // link's frames, which wait for no client's work in the pool.
     bool Confier(QTcpSocket* ASocket, int32_t AIdentConnexion, const sockaddr_in& AAdresse, const QString& AHost,
                  TBufferDynamique& ABuffer, const TypeFormatFluxDonnees& AReception, int64_t ATailleMin,
-                 int64_t ALimite, size_t ATramesMax = TramesEnVolMax);
+                 int64_t ALimite, size_t ATramesMax = TramesEnVolMax, bool ALien = false);
     // What the connection's frames in the pool hold, counted against its
     // reception bound: their bodies, and their messages (or the room a
     // message being decoded may take).
@@ -178,9 +179,11 @@ public:
         TFileReception() = default;
         TFileReception(const TFileReception&) = delete;
         TFileReception& operator=(const TFileReception&) = delete;
-        ~TFileReception() { Liberer(); }
-        // The frames leave the budget; answers how many were dropped.
-        size_t Liberer();
+        ~TFileReception() { Liberer(false); }
+        // The frames are dropped; answers how many. Those not yet decoded
+        // are taken back from the pool (AElaguer: out of its turns now) and
+        // leave the budget as their jobs let their bodies go.
+        size_t Liberer(bool AElaguer = true);
     };
     using TRefReception = std::shared_ptr<TFileReception>;
 

@@ -60,8 +60,8 @@ TPoolCodec::TPoolCodec(int ANombreThreads)
         QObject::connect(FNotificateur.get(), &QSocketNotifier::activated, FNotificateur.get(),
                          [this] { Distribuer(); });
     }
-    // The lane last.
-    const int nombre = std::max(1, ANombreThreads) + 1;
+    // The link's lane, then the small jobs' lane, last.
+    const int nombre = std::max(1, ANombreThreads) + 2;
     FTravailleurs.reserve(size_t(nombre));
     for (int i = 0; i < nombre; ++i)
         FTravailleurs.push_back(std::make_unique<TTravailleur>());
@@ -199,11 +199,12 @@ int TPoolCodec::NombreThreadsConseille()
     return NombreThreadsPour(CpusUtilisables(masque, CpuMaxDuCgroup()));
 }
 
-void TPoolCodec::Soumettre(TTravail ATravail, TFin AFin, int64_t AOctets, const void* AFlux)
+void TPoolCodec::Soumettre(TTravail ATravail, TFin AFin, int64_t AOctets, const void* AFlux, bool ALien,
+                           const std::atomic<int>* ARetire)
 {
     // Everything the job needs is allocated here, before it is counted.
     TJob* job = new TJob{std::move(ATravail), std::move(AFin), nullptr, AOctets >= TailleGrosTravail, AOctets,
-                         AFlux, nullptr, nullptr, 0, nullptr};
+                         AFlux, ALien, ARetire, nullptr, nullptr, 0, nullptr};
     ++FEnCours;
     if (job->Gros)
         ++FGrosEnCours;
@@ -228,8 +229,19 @@ void TPoolCodec::Remettre()
 
 void TPoolCodec::Confier(TJob* AJob)
 {
-    const size_t n = FTravailleurs.size() - 1;
+    const size_t n = NombreOuvriers();
     TTravailleur* choix = nullptr;
+    if (AJob->Gros && AJob->Lien) {
+        // A worker without large work has at most a few small jobs ahead;
+        // else the link's lane, where only the link's frames wait.
+        for (size_t i = 0; i < n; ++i) {
+            TTravailleur* t = FTravailleurs[i].get();
+            if (t->GrosEnVol == 0 && (!choix || t->EnVol < choix->EnVol))
+                choix = t;
+        }
+        Pousser(choix ? *choix : VoieLien(), AJob);
+        return;
+    }
     if (AJob->Gros) {
         // To a worker without a large job, else in its connection's turn.
         for (size_t i = 0; i < n; ++i) {
@@ -287,6 +299,46 @@ void TPoolCodec::MettreEnTour(TJob* AJob)
     AJob->FluxQueue = AJob;
     (FTourTete ? FTourQueue->TourSuivant : FTourTete) = AJob;
     FTourQueue = AJob;
+}
+
+void TPoolCodec::Elaguer()
+{
+    // Each connection's list kept in order without the jobs taken back,
+    // its first kept one standing for it with its due.
+    TJob* tete = nullptr;
+    TJob* queue = nullptr;
+    bool retires = false;
+    for (TJob* f = FTourTete; f;) {
+        TJob* const suivant = f->TourSuivant;
+        const int64_t du = f->Du;
+        TJob* premier = nullptr;
+        TJob* dernier = nullptr;
+        for (TJob* j = f; j;) {
+            TJob* const s = j->Suivant;
+            j->Suivant = j->TourSuivant = j->FluxQueue = nullptr;
+            if (j->Retire && j->Retire->load(std::memory_order_acquire) != 0) {
+                (FAFinirTete ? FAFinirQueue->Suivant : FAFinirTete) = j;
+                FAFinirQueue = j;
+                retires = true;
+            } else {
+                (premier ? dernier->Suivant : premier) = j;
+                dernier = j;
+            }
+            j = s;
+        }
+        if (premier) {
+            premier->Du = du;
+            premier->FluxQueue = dernier;
+            (tete ? queue->TourSuivant : tete) = premier;
+            queue = premier;
+        }
+        f = suivant;
+    }
+    FTourTete = tete;
+    FTourQueue = queue;
+    // Their ends run from the loop, as any end.
+    if (retires)
+        SignalerFins();
 }
 
 TPoolCodec::TJob* TPoolCodec::ProchainGros()
@@ -491,8 +543,8 @@ void TPoolCodec::Recolter()
             (FAFinirTete ? FAFinirQueue->Suivant : FAFinirTete) = j;
             FAFinirQueue = j;
         }
-        // Its large job done: the next one in turn (not to the lane).
-        if (t->GrosEnVol == 0 && FTourTete && t != FTravailleurs.back())
+        // Its large job done: the next one in turn (not to the lanes).
+        if (t->GrosEnVol == 0 && FTourTete && &t - FTravailleurs.data() < std::ptrdiff_t(NombreOuvriers()))
             Pousser(*t, ProchainGros());
         // Room was made: the jobs waiting for it go in.
         bool pousse = false;

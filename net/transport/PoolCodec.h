@@ -21,6 +21,12 @@
 // one large job at most; the others wait on the loop, served in turns by
 // bytes between the connections they are for (deficit round robin), so a
 // 1 MiB answer does not wait for every 32 MiB one handed over before it.
+//
+// The link's large frames (the main server's answers, which every client's
+// next step waits for) wait for no client's work: they go to a worker
+// without large work, else to a lane of their own (one more thread). Its
+// turn among the clients' would be behind their encodings, 0.4-0.5 s per
+// 32 MiB answer each, where decoding one takes a few tens of ms.
 
 #include "net/wire/TrameReseau.h"
 
@@ -59,15 +65,23 @@ public:
     TPoolCodec(const TPoolCodec&) = delete;
     TPoolCodec& operator=(const TPoolCodec&) = delete;
 
-    // The workers, the lane of small jobs aside.
-    int NombreThreads() const { return int(FTravailleurs.size()) - 1; }
+    // The workers, the lanes aside.
+    int NombreThreads() const { return int(FTravailleurs.size()) - 2; }
     // From the main thread. Ends run in the order the loop collects the
     // finished works, several from one wake-up; a nested event loop in one
     // end lets the next ones run. Raises (bad_alloc) only when the job
     // could not be taken, and then leaves nothing behind. AOctets: the
     // bytes the work goes through (0: a small job); AFlux: whose work it is
-    // (a connection), for the turns of large jobs.
-    void Soumettre(TTravail ATravail, TFin AFin, int64_t AOctets = 0, const void* AFlux = nullptr);
+    // (a connection), for the turns of large jobs. ALien: a frame of the
+    // link, never behind the clients' large work. ARetire: the job's owner
+    // sets it (non-zero) when it takes the job back undone; valid while the
+    // work lives. A large job taken back leaves the turns at Elaguer, its
+    // end run without its work.
+    void Soumettre(TTravail ATravail, TFin AFin, int64_t AOctets = 0, const void* AFlux = nullptr,
+                   bool ALien = false, const std::atomic<int>* ARetire = nullptr);
+    // The large jobs taken back leave the turns (main thread); their ends
+    // run from the loop, without their work.
+    void Elaguer();
     // From this many bytes of work a job is large.
     static constexpr int64_t TailleGrosTravail = 256 << 10;
     // What a connection's turn adds to its due, in bytes of large work.
@@ -179,6 +193,8 @@ private:
         bool Gros = false;
         int64_t Octets = 0;
         const void* Flux = nullptr;
+        bool Lien = false;
+        const std::atomic<int>* Retire = nullptr;
         // A large job first of its connection's waiting ones stands for the
         // connection in the turns: the next connection, its last job, its
         // due.
@@ -257,8 +273,10 @@ private:
     void Remettre();
     static void Liberer(TJob*& ATete);
 
-    // The workers, then the lane of small jobs.
+    // The workers, then the link's lane, then the lane of small jobs.
     std::vector<std::unique_ptr<TTravailleur>> FTravailleurs;
+    size_t NombreOuvriers() const { return FTravailleurs.size() - 2; }
+    TTravailleur& VoieLien() { return *FTravailleurs[FTravailleurs.size() - 2]; }
     std::atomic<bool> FArret{false};
     std::atomic<int64_t> FAttenteActiveNs{int64_t(AttenteActiveDefautUs) * 1000};
     std::mutex FVerrouPanne;

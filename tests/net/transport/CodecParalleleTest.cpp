@@ -15,6 +15,7 @@
 
 #include <gtest/gtest.h>
 
+#include <QElapsedTimer>
 #include <QThread>
 #include <QTimer>
 #include <QtEndian>
@@ -28,6 +29,7 @@
 #include <netinet/in.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <atomic>
 #include <chrono>
 #include <mutex>
@@ -567,6 +569,8 @@ struct BancEcho {
     std::shared_ptr<TPoolCodec> pool;
     TCommunicationTcpServeur s;
     int recus = 0;
+    // Set: the answer to an order of "grand", instead of its echo.
+    QByteArray grande;
 
     explicit BancEcho(int AThreads = 2, int64_t ATailleMin = 0)
     {
@@ -597,8 +601,9 @@ struct BancEcho {
     bool Echo(const sockaddr_in&, const TypeInfosEchange& i, uint32_t, const uint8_t* p, uint32_t n)
     {
         ++recus;
+        const QByteArray ordre(reinterpret_cast<const char*>(p), n);
         s.EnvoyerOrdre(TCommunicationTcpServeur::AuClient(i.IdentConnexion), OrdreReponse,
-                       {QByteArray(reinterpret_cast<const char*>(p), n)});
+                       {!grande.isEmpty() && ordre == "grand" ? grande : ordre});
         return true;
     }
     bool Cle(const sockaddr_in&, const TypeInfosEchange& i, uint32_t, const uint8_t* p, uint32_t n)
@@ -769,6 +774,99 @@ TEST(CodecParalleleTcp, ReadsThatWaitForTheBudgetAreResumed)
         for (int i = 0; i < N; ++i)
             ASSERT_EQ(clients[k]->reponses[i], charge(i * 10 + int(k))) << k << " " << i;
     EXPECT_EQ(serveur.pool->OctetsReception(), 0);
+}
+
+// The relay's link (its queue's mark set) on a one-worker pool whose worker
+// encodes four readers' 32 MiB answers: the main server's 32 MiB answer is
+// decoded beside them, and the small answer behind it comes while most of
+// theirs are still to be encoded. In turns with them it came after all four.
+TEST(CodecParalleleTcp, TheLinksFramesWaitForNoClientsEncodings)
+{
+    BancEcho relais(1, 0);
+    // Room for everything: what is measured is the pool's order.
+    relais.pool->DefinirBudgetReception(int64_t(1) << 30);
+    relais.grande = Charge(9, 32 << 20);
+    BancEcho principal(0);
+    ClientEcho lien(principal.Port(), relais.pool);
+    lien.c.FSeuilHautEmission = 1 << 20;
+    ASSERT_TRUE(lien.Connecter());
+    ASSERT_TRUE(AttendreQue([&] { return principal.Lignes() == 1; }));
+    QTcpSocket* cote = CoteServeur(principal, lien.c.IdentConnexionDirecte());
+    ASSERT_NE(cote, nullptr);
+    // The main server's answers, made beforehand: a large one, a small one.
+    TPairBrut fabrique;
+    const QByteArray trames =
+        fabrique.Trame(OrdreReponse, 0, Charge(1, 32 << 20)) + fabrique.Trame(OrdreReponse, 0, Charge(2, 64));
+    std::vector<std::unique_ptr<TPairBrut>> lecteurs;
+    for (int k = 0; k < 4; ++k) {
+        lecteurs.push_back(std::make_unique<TPairBrut>());
+        ASSERT_TRUE(lecteurs.back()->Connecter(relais.Port()));
+    }
+    ASSERT_TRUE(AttendreQue([&] { return relais.Lignes() == 4 && relais.pool->EnCours() == 0; }));
+    for (auto& l : lecteurs)
+        l->Envoyer(OrdreEcho, 0, "grand");
+    ASSERT_TRUE(AttendreQue([&] { return relais.pool->GrosEnCours() == 4; }));
+    cote->write(trames);
+    QElapsedTimer chrono;
+    chrono.start();
+    size_t restants = 0;
+    ASSERT_TRUE(AttendreQue([&] {
+        restants = relais.pool->GrosEnCours();
+        return lien.reponses.size() == 2;
+    }));
+    const qint64 ms = chrono.elapsed();
+    EXPECT_EQ(lien.reponses[0], Charge(1, 32 << 20));
+    EXPECT_EQ(lien.reponses[1], Charge(2, 64));
+    EXPECT_GE(restants, 2u) << "the link's answers came after " << ms << " ms";
+    ASSERT_TRUE(AttendreQue([&] {
+        return std::all_of(lecteurs.begin(), lecteurs.end(),
+                           [](const auto& l) { return l->DOrdre(OrdreReponse).size() == 1; });
+    }));
+    for (auto& l : lecteurs)
+        EXPECT_EQ(l->DOrdre(OrdreReponse)[0].Parametres, relais.grande);
+}
+
+// A connection this side closes while its large frames wait in the pool:
+// those not begun leave it undecoded at once, and each stays counted in the
+// budget until its job has let its body go.
+TEST(CodecParalleleTcp, FramesDroppedAtACloseLeaveThePoolUndecoded)
+{
+    BancEcho serveur(1, 0);
+    TPairBrut pair;
+    ASSERT_TRUE(pair.Connecter(serveur.Port()));
+    ASSERT_TRUE(pair.AttendreOrdre(CM_ENVOYER_IDENT_CONNEXION));
+    const int32_t ident = IdentRecu(pair);
+    ASSERT_TRUE(AttendreQue([&] { return serveur.pool->EnCours() == 0; }));
+    // The worker is held before each job it takes, and counts them.
+    const auto tenir = std::make_shared<std::atomic<bool>>(true);
+    const auto pris = std::make_shared<std::atomic<int>>(0);
+    serveur.pool->DefinirPanneEssai([tenir, pris](bool ACodec) {
+        if (ACodec)
+            return;
+        ++*pris;
+        while (*tenir)
+            std::this_thread::yield();
+    });
+    struct TLacher {
+        std::atomic<bool>& Tenir;
+        ~TLacher() { Tenir = false; }
+    } lacher{*tenir};
+    for (int i = 0; i < 3; ++i)
+        pair.Envoyer(OrdreEcho, ident, Charge(i, 300 << 10));
+    // One on the worker, two waiting for their turn.
+    ASSERT_TRUE(AttendreQue([&] { return serveur.pool->GrosEnCours() == 3 && *pris == 1; }));
+    const int64_t avant = serveur.pool->OctetsReception();
+    serveur.s.DeconnecterClient(ident, TypeModeDeconnexionApplicatif::MDA_Aucun);
+    EXPECT_TRUE(AttendreQue([&] { return serveur.pool->GrosEnCours() == 1; }, 5000))
+        << serveur.pool->GrosEnCours() << " large jobs left in the pool";
+    // The one on the worker still holds its body.
+    EXPECT_GT(serveur.pool->OctetsReception(), 0);
+    EXPECT_LT(serveur.pool->OctetsReception(), avant);
+    *tenir = false;
+    ASSERT_TRUE(AttendreQue([&] { return serveur.pool->EnCours() == 0; }));
+    EXPECT_EQ(serveur.pool->OctetsReception(), 0);
+    EXPECT_EQ(*pris, 1) << "frames dropped were decoded";
+    EXPECT_EQ(serveur.recus, 0);
 }
 
 // A large frame under way has its room in the budget from its header on: a
