@@ -193,6 +193,7 @@ void TPolitiqueFlux::OrdrePorte(TIdent AIdent, int64_t AOctets, bool AReponse, T
 {
     TConnexion* c = Trouver(AIdent);
     const uint64_t sequence = ++FSequence;
+    AvancerTourLien(AIdent, AOctets, AClasse);
     if (FEnVol.empty()) {
         FAppris.Occuper(AMaintenant);
         FDernierRetrait = AMaintenant;
@@ -463,6 +464,7 @@ void TPolitiqueFlux::LienPerdu(TInstant AMaintenant)
     EvaluerPlafond();
     RetirerEnVol(FEnVol.size(), AMaintenant, false);
     FAppris.LienPerdu();
+    RemettreToursLien();
     FRelireTous = true;
 }
 
@@ -512,22 +514,85 @@ int TPolitiqueFlux::Rang(const TPoids& APoids) const
     return Petit(APoids) ? 0 : APoids.Inconnu ? 1 : 2;
 }
 
-bool TPolitiqueFlux::Devance(TIdent AIdent, int ARang, TInstant ADepuis, TInstant AMaintenant) const
+TPolitiqueFlux::TInstant TPolitiqueFlux::DureePrevueLien(TIdent AIdent, int64_t AOctets, uint64_t AClasse) const
 {
-    // Another waits before it: of a smaller rank, or of its rank and
-    // waiting longer; one given back its turn holds it a short while only
-    // (it may never come to take it).
+    // The main server's time for it as foreseen; of unknown weight, the
+    // longest an answer took (the bound's own at least).
+    const TPoids p = Prevoir(AIdent, AOctets, AClasse);
+    if (!p.Inconnu)
+        return std::max<TInstant>(p.Duree, 1);
+    return std::max({FDureeMax, FReglages.DelaiEnVolLien, p.Duree});
+}
+
+bool TPolitiqueFlux::PeutPrendreTour(const TConnexion& AConnexion) const
+{
+    // Not read for a cause of its own, or past its mark: its turn, given,
+    // would hold the others for nothing.
+    return !AConnexion.Coupee && !AConnexion.Retenue && AConnexion.Attente == TAttente::Aucune;
+}
+
+TPolitiqueFlux::TCleLien TPolitiqueFlux::CleLien(TIdent AIdent, const TConnexion& AConnexion, const TPoids& APoids,
+                                                  TInstant ADepuis) const
+{
+    // Never answered first (small, unknown, large, each in the order they
+    // came); then the others by their start on the link's clock (fair
+    // queueing by the main server's time each has had); past its mark last.
+    if (AConnexion.Retenue)
+        return {2, 0, 0, ADepuis, AIdent};
+    if (!AConnexion.ReponseVue)
+        return {0, Rang(APoids), 0, ADepuis, AIdent};
+    return {1, 0, std::max(AConnexion.FinLien, FHorlogeLien), ADepuis, AIdent};
+}
+
+TPolitiqueFlux::TCharge TPolitiqueFlux::ChargeDevant(const TCleLien& ACle, TInstant AMaintenant, bool* ADevant) const
+{
+    // The load once those waiting ahead of it that fit now have gone, each
+    // in its turn: it may pass only those that do not fit, and only within
+    // the room they leave.
+    struct TDevant {
+        TCleLien Cle;
+        TPoids Poids;
+    };
+    std::vector<TDevant> devant;
     for (const auto& [i, a] : FAttenteLien) {
-        if (i == AIdent || (a.Rendue && AMaintenant - a.RendueA > FReglages.DelaiEnVolLien))
+        // A turn given back and not taken holds it a short while only.
+        if (i == ACle.Ident || (a.Rendue && AMaintenant - a.RendueA > FReglages.DelaiEnVolLien))
             continue;
-        // Not read for a cause of its own, it cannot take its turn.
-        if (const TConnexion* c = Trouver(i); c && c->Attente != TAttente::Aucune)
+        const TConnexion* c = Trouver(i);
+        if (!c || !PeutPrendreTour(*c))
             continue;
-        const int rang = Rang(Prevoir(i, a.Octets, a.Classe));
-        if (rang < ARang || (rang == ARang && std::tie(a.Depuis, i) < std::tie(ADepuis, AIdent)))
-            return true;
+        const TPoids poids = Prevoir(i, a.Octets, a.Classe);
+        const TCleLien cle = CleLien(i, *c, poids, a.Depuis);
+        if (cle < ACle)
+            devant.push_back({cle, poids});
     }
-    return false;
+    if (ADevant)
+        *ADevant = !devant.empty();
+    std::sort(devant.begin(), devant.end(), [](const TDevant& a, const TDevant& b) { return a.Cle < b.Cle; });
+    TCharge charge = Charge();
+    for (const TDevant& d : devant)
+        if (Tient(charge, d.Poids))
+            Ajouter(charge, d.Poids);
+    return charge;
+}
+
+void TPolitiqueFlux::AvancerTourLien(TIdent AIdent, int64_t AOctets, uint64_t AClasse)
+{
+    // Its start: its last finish, or the clock if it is behind (a client
+    // idle a while takes no credit); the clock follows the starts served.
+    TConnexion* c = Trouver(AIdent);
+    if (!c)
+        return;
+    const TInstant debut = std::max(c->FinLien, FHorlogeLien);
+    FHorlogeLien = debut;
+    c->FinLien = debut + DureePrevueLien(AIdent, AOctets, AClasse);
+}
+
+void TPolitiqueFlux::RemettreToursLien()
+{
+    FHorlogeLien = 0;
+    for (auto& [i, c] : FConnexions)
+        c.FinLien = 0;
 }
 
 int64_t TPolitiqueFlux::PoidsPrevu(TIdent AIdent, int64_t AOctets, uint64_t AClasse, bool* AInconnue) const
@@ -553,16 +618,19 @@ TPolitiqueFlux::TPoids TPolitiqueFlux::Prevoir(TIdent AIdent, int64_t AOctets, u
 
 bool TPolitiqueFlux::Tiendrait(TIdent AIdent, int64_t AOctets, uint64_t AClasse, TInstant AMaintenant) const
 {
-    if (!Trouver(AIdent))
+    const TConnexion* c = Trouver(AIdent);
+    if (!c)
         return true;
     const TPoids poids = Prevoir(AIdent, AOctets, AClasse);
-    const bool petit = Petit(poids);
-    // A large one goes in its place among those waiting for the link. A
-    // small one goes whenever it fits; past the bound, one as the probe.
+    // It goes in its place among those waiting for the link: ahead of it,
+    // those that fit take their room first. Past the bound, a small one as
+    // the probe, if none waits ahead of it.
     const auto it = FAttenteLien.find(AIdent);
-    if (!petit && Devance(AIdent, Rang(poids), it == FAttenteLien.end() ? AMaintenant : it->second.Depuis, AMaintenant))
-        return false;
-    return Tient(Charge(), poids) || (petit && SondeDue(AMaintenant));
+    bool devant = false;
+    const TCharge charge =
+        ChargeDevant(CleLien(AIdent, *c, poids, it == FAttenteLien.end() ? AMaintenant : it->second.Depuis),
+                     AMaintenant, &devant);
+    return Tient(charge, poids) || (Petit(poids) && !devant && SondeDue(AMaintenant));
 }
 
 void TPolitiqueFlux::OterAttenteLien(TIdent AIdent)
@@ -591,6 +659,8 @@ bool TPolitiqueFlux::PeutMonter(TIdent AIdent, int64_t AOctets, uint64_t AClasse
     }
     // It waits, its place kept from its first refusal.
     auto [it, nouvelle] = FAttenteLien.try_emplace(AIdent, TAttenteLien{AOctets, AClasse, AMaintenant});
+    // Those ahead of it that fit are given their turn at the next look.
+    FRelireLien = true;
     if (!nouvelle) {
         it->second.Octets = AOctets;
         it->second.Classe = AClasse;
@@ -822,56 +892,51 @@ std::vector<TPolitiqueFlux::TIdent> TPolitiqueFlux::PrendreRelectures(TInstant A
 
 void TPolitiqueFlux::RelireLien(TInstant AMaintenant, std::vector<TIdent>& ARelire)
 {
-    // Those whose order waits for the link, as many as fit together (a
-    // probe's room for one known small): the small first, then those of
-    // unknown weight (most likely small, and learnt once answered), then
-    // the large; each in the order they came to wait.
+    // Those whose order waits for the link, in their turns (CleLien), as
+    // many as fit together, and a probe's room for one known small.
     struct TCandidat {
-        int Rang;
-        TInstant Depuis;
-        TIdent Ident;
+        TCleLien Cle;
         TPoids Poids;
     };
     std::vector<TCandidat> ordre;
     ordre.reserve(FAttenteLien.size());
     for (auto it = FAttenteLien.begin(); it != FAttenteLien.end();) {
         const TConnexion* c = Trouver(it->first);
-        if (c && !c->Coupee && c->Attente != TAttente::Aucune) {
-            // Not read for a cause of its own: it asks again once read.
-            ++it;
-            continue;
-        }
         if (!c || c->Coupee) {
             if (it->second.Nouveau && FNouveauxLien > 0)
                 --FNouveauxLien;
             it = FAttenteLien.erase(it);
             continue;
         }
+        // Not read for a cause of its own, or past its mark: it asks again
+        // once read, or is looked at again.
+        if (!PeutPrendreTour(*c)) {
+            ++it;
+            continue;
+        }
         const TPoids poids = Prevoir(it->first, it->second.Octets, it->second.Classe);
-        ordre.push_back({Rang(poids), it->second.Depuis, it->first, poids});
+        ordre.push_back({CleLien(it->first, *c, poids, it->second.Depuis), poids});
         ++it;
     }
-    std::sort(ordre.begin(), ordre.end(), [](const TCandidat& a, const TCandidat& b) {
-        return std::tie(a.Rang, a.Depuis, a.Ident) < std::tie(b.Rang, b.Depuis, b.Ident);
-    });
+    std::sort(ordre.begin(), ordre.end(), [](const TCandidat& a, const TCandidat& b) { return a.Cle < b.Cle; });
     TCharge charge = Charge();
     bool sonde = SondeDue(AMaintenant);
     for (const TCandidat& k : ordre) {
         const bool tient = Tient(charge, k.Poids);
-        if (!tient && !(sonde && k.Rang == 0))
+        if (!tient && !(sonde && Petit(k.Poids)))
             continue;
         if (!tient)
             sonde = false;
         Ajouter(charge, k.Poids);
-        TAttenteLien& a = FAttenteLien.at(k.Ident);
+        TAttenteLien& a = FAttenteLien.at(k.Cle.Ident);
         a.Rendue = true;
         a.RendueA = AMaintenant;
         // Its turn given back, it may never come to take it: its slot goes
         // back (it takes one again if it waits anew, or when carried).
-        if (TConnexion* c = Trouver(k.Ident))
+        if (TConnexion* c = Trouver(k.Cle.Ident))
             TenirPlaceLien(a, *c, false);
-        if (std::find(ARelire.begin(), ARelire.end(), k.Ident) == ARelire.end())
-            ARelire.push_back(k.Ident);
+        if (std::find(ARelire.begin(), ARelire.end(), k.Cle.Ident) == ARelire.end())
+            ARelire.push_back(k.Cle.Ident);
     }
 }
 

@@ -145,6 +145,7 @@
 #include <cstdint>
 #include <deque>
 #include <string>
+#include <tuple>
 #include <unordered_map>
 #include <unordered_set>
 #include <vector>
@@ -361,6 +362,8 @@ private:
         int64_t Acquittes = 0;
         int64_t RecusTotal = 0;
         int Mss = 0;
+        // Its last finish on the link's clock (9).
+        TInstant FinLien = 0;
     };
     struct TEnVol {
         TIdent Ident;
@@ -405,7 +408,26 @@ private:
     // those waiting for the link go.
     bool Petit(const TPoids& APoids) const;
     int Rang(const TPoids& APoids) const;
-    bool Devance(TIdent AIdent, int ARang, TInstant ADepuis, TInstant AMaintenant) const;
+    // A waiter's place in the link's turns (9), the least first.
+    struct TCleLien {
+        int Servi;
+        int Rang;
+        TInstant Debut;
+        TInstant Depuis;
+        TIdent Ident;
+        bool operator<(const TCleLien& AAutre) const
+        {
+            return std::tie(Servi, Rang, Debut, Depuis, Ident)
+                < std::tie(AAutre.Servi, AAutre.Rang, AAutre.Debut, AAutre.Depuis, AAutre.Ident);
+        }
+    };
+    TCleLien CleLien(TIdent AIdent, const TConnexion& AConnexion, const TPoids& APoids, TInstant ADepuis) const;
+    bool PeutPrendreTour(const TConnexion& AConnexion) const;
+    TCharge ChargeDevant(const TCleLien& ACle, TInstant AMaintenant, bool* ADevant) const;
+    // An order's expected time at the main server, for the turns' clock.
+    TInstant DureePrevueLien(TIdent AIdent, int64_t AOctets, uint64_t AClasse) const;
+    void AvancerTourLien(TIdent AIdent, int64_t AOctets, uint64_t AClasse);
+    void RemettreToursLien();
     TPoids Prevoir(TIdent AIdent, int64_t AOctets, uint64_t AClasse) const;
 
     // What its mark weighs: its queue, its answers on their way, those awaited.
@@ -500,6 +522,8 @@ private:
     void OterAttenteLien(TIdent AIdent);
     void TenirPlaceLien(TAttenteLien& AAttente, TConnexion& AConnexion, bool ATenir);
     bool FRelireLien = false;
+    // The link's clock: the latest start served (9).
+    TInstant FHorlogeLien = 0;
     bool Serre() const { return FDepasse || FPleines || FPlein; }
     std::vector<TIdent> FRelireUns;
     size_t FVisitees = 0;

@@ -1,0 +1,235 @@
+// The link's turns: who goes up first once the main server has room, and
+// who may go at once while others wait. Each case is a line of the turns'
+// own rule: clients never answered first (small, unknown, large, each in
+// the order they came), then the others by the main server's time each has
+// had, a client past its mark last; nobody passes those ahead of it that
+// fit.
+
+#include "net/transport/PolitiqueFlux.h"
+
+#include <gtest/gtest.h>
+
+#include <vector>
+
+namespace sorv {
+namespace {
+
+using TIdent = TPolitiqueFlux::TIdent;
+
+constexpr int64_t Kio = 1024;
+constexpr int64_t Mio = 1024 * Kio;
+constexpr uint64_t Petit = 1;   // answered in 1 KiB, at once
+constexpr uint64_t Moyen = 2;   // about 100 ms of the main server's work
+constexpr uint64_t Grand = 3;   // 32 MiB, 4 s of it
+constexpr uint64_t Inconnu = 4; // never answered
+constexpr TIdent Appris = 99;
+// Clients 1 to 9 logged in and answered once; 20 to 29 logged in, never
+// answered; 50 not logged in (its arrival's exchanges).
+constexpr TIdent Lourd = 9; // answered ten orders of Moyen's
+
+// The kinds learnt by one order each; the clients served; the link empty
+// at 9 s.
+void Preparer(TPolitiqueFlux& P)
+{
+    P.Ouvrir(Appris, 0);
+    P.Loguer(Appris);
+    P.OrdrePorte(Appris, Kio, true, 0, Petit);
+    P.ReponseRecue(Appris, Kio, 2);
+    P.OrdrePorte(Appris, Kio, true, 1000, Moyen);
+    P.ReponseRecue(Appris, 8 * Kio, 1100);
+    P.OrdrePorte(Appris, Kio, true, 2000, Grand);
+    P.ReponseRecue(Appris, 32 * Mio, 6000);
+    for (TIdent i = 1; i <= 9; ++i) {
+        P.Ouvrir(i, 0);
+        P.Loguer(i);
+        P.OrdrePorte(i, Kio, true, 7000, Petit);
+        P.ReponseRecue(i, Kio, 7001);
+    }
+    for (int k = 0; k < 10; ++k) {
+        P.OrdrePorte(Lourd, Kio, true, 8000 + 100 * k, Moyen);
+        P.ReponseRecue(Lourd, 8 * Kio, 8000 + 100 * k + 100);
+    }
+    for (TIdent i = 20; i <= 29; ++i) {
+        P.Ouvrir(i, 0);
+        P.Loguer(i);
+    }
+    P.Ouvrir(50, 0);
+}
+
+// The link full: a large order in making and three of Moyen's beyond it
+// (nothing fits beside them), from clients 90 to 93.
+void Remplir(TPolitiqueFlux& P, TPolitiqueFlux::TInstant AQuand)
+{
+    P.OrdrePorte(90, Kio, true, AQuand, Grand);
+    for (TIdent i = 91; i <= 93; ++i)
+        P.OrdrePorte(i, Kio, true, AQuand, Moyen);
+}
+
+struct TAttendant {
+    TIdent Client;
+    uint64_t Classe;
+};
+
+// Once the link empties, those waiting are given back their turn in order,
+// as many as fit (beyond the largest, 250 ms of work: three of Moyen's,
+// two beside one of unknown weight; never two large).
+TEST(ToursLien, TheTurnsAsTheLinkEmpties)
+{
+    struct TCas {
+        const char* Quoi;
+        std::vector<TAttendant> Attendent; // in the order they came to wait
+        std::vector<TIdent> Rendus;
+        bool LienRefait = false;    // the link lost and made again meanwhile
+        TIdent Retenu = 0;          // past its mark, reading nothing
+    };
+    const TCas cas[] = {
+        {"a newcomer's first order ahead of a crowd's known small ones",
+         {{1, Moyen}, {2, Moyen}, {3, Moyen}, {20, Inconnu}},
+         {20, 1, 2}},
+        {"a newcomer's order known large ahead of those served",
+         {{1, Moyen}, {20, Grand}},
+         {20, 1}},
+        {"newcomers: an arrival's exchange, then unknown, then large, each in its order",
+         {{21, Grand}, {22, Inconnu}, {50, Inconnu}, {23, Inconnu}},
+         {50, 22}},
+        {"a large order first to wait is not passed by small ones after it",
+         {{1, Grand}, {2, Moyen}, {3, Moyen}, {4, Moyen}},
+         {1, 2, 3}},
+        {"the client that had less of the main server's time first",
+         {{Lourd, Grand}, {1, Grand}},
+         {1}},
+        {"those that had as much, in the order they came",
+         {{2, Grand}, {1, Grand}},
+         {2}},
+        {"the link's clock starts again with the link",
+         {{Lourd, Grand}, {1, Grand}},
+         {Lourd},
+         true},
+        {"a client past its mark takes no turn",
+         {{1, Moyen}, {2, Moyen}},
+         {2},
+         false,
+         1},
+    };
+    for (const TCas& c : cas) {
+        TPolitiqueFlux P;
+        Preparer(P);
+        Remplir(P, 10000);
+        TPolitiqueFlux::TInstant t = 10010;
+        for (const TAttendant& a : c.Attendent)
+            ASSERT_FALSE(P.PeutMonter(a.Client, Kio, a.Classe, t += 10)) << c.Quoi;
+        P.PrendreRelectures(t);
+        if (c.Retenu != 0) {
+            TPolitiqueFlux::TTenu plein;
+            plein.File = 8 * Mio;
+            P.Tenir(c.Retenu, plein, t);
+        }
+        if (c.LienRefait)
+            P.LienPerdu(10200);
+        else
+            P.ReponseRecue(93, 8 * Kio, 10200); // the orders before it read
+        EXPECT_EQ(P.PrendreRelectures(10200), c.Rendus) << c.Quoi;
+    }
+}
+
+// Asking at once, the link empty and some waiting: one goes if it fits
+// once those ahead of it that fit have taken their room.
+TEST(ToursLien, NobodyPassesThoseAheadThatFit)
+{
+    struct TCas {
+        const char* Quoi;
+        std::vector<TAttendant> Attendent;
+        std::vector<TAttendant> Demandent; // one after another, each carried if it may
+        std::vector<bool> Montent;
+        TIdent Retenu = 0;
+    };
+    const TCas cas[] = {
+        {"served orders asking after a newcomer leave it its room",
+         {{20, Inconnu}},
+         {{1, Moyen}, {2, Moyen}, {3, Moyen}},
+         {true, true, false}},
+        {"small ones asking after a large one waiting leave it its room",
+         {{1, Grand}},
+         {{2, Moyen}, {3, Moyen}, {4, Moyen}},
+         {true, true, false}},
+        {"a newcomer asking passes served ones waiting",
+         {{1, Moyen}, {2, Moyen}, {3, Moyen}},
+         {{20, Inconnu}},
+         {true}},
+        {"a client that had less of the main server's time passes one that had more",
+         {{Lourd, Grand}},
+         {{1, Grand}},
+         {true}},
+        {"not if it is past its mark, reading nothing",
+         {{Lourd, Grand}},
+         {{1, Grand}},
+         {false},
+         1},
+        {"nobody waiting, it goes as it fits",
+         {},
+         {{1, Moyen}, {2, Moyen}, {3, Moyen}, {4, Moyen}},
+         {true, true, true, false}},
+    };
+    for (const TCas& c : cas) {
+        TPolitiqueFlux P;
+        Preparer(P);
+        Remplir(P, 10000);
+        TPolitiqueFlux::TInstant t = 10010;
+        for (const TAttendant& a : c.Attendent)
+            ASSERT_FALSE(P.PeutMonter(a.Client, Kio, a.Classe, t += 10)) << c.Quoi;
+        if (c.Retenu != 0) {
+            TPolitiqueFlux::TTenu plein;
+            plein.File = 8 * Mio;
+            P.Tenir(c.Retenu, plein, t);
+        }
+        P.ReponseRecue(93, 8 * Kio, 10200);
+        std::vector<bool> montent;
+        for (const TAttendant& a : c.Demandent) {
+            const bool monte = P.Tiendrait(a.Client, Kio, a.Classe, 10200);
+            if (monte)
+                P.OrdrePorte(a.Client, Kio, true, 10200, a.Classe);
+            montent.push_back(monte);
+        }
+        EXPECT_EQ(montent, c.Montent) << c.Quoi;
+    }
+}
+
+// A crowd of served clients pipelining small orders beside a main server
+// slower than they send, a newcomer among them: whatever the crowd asks,
+// the newcomer's first order goes at the first room.
+TEST(ToursLien, ANewcomersFirstOrderIsNotStarvedByACrowd)
+{
+    TPolitiqueFlux P;
+    Preparer(P);
+    Remplir(P, 10000);
+    for (TIdent i = 1; i <= 8; ++i)
+        ASSERT_FALSE(P.PeutMonter(i, Kio, Moyen, 10010 + i));
+    ASSERT_FALSE(P.PeutMonter(20, Kio, Inconnu, 10050));
+    // The main server answers one order at a time; each answered client
+    // asks again at once.
+    TPolitiqueFlux::TInstant t = 10100;
+    TIdent devant = 93;
+    bool servi = false;
+    for (int tour = 0; tour < 20 && !servi; ++tour, t += 100) {
+        P.ReponseRecue(devant, 8 * Kio, t);
+        for (const TIdent i : P.PrendreRelectures(t)) {
+            const uint64_t classe = i == 20 ? Inconnu : Moyen;
+            if (!P.PeutMonter(i, Kio, classe, t))
+                continue;
+            P.OrdrePorte(i, Kio, true, t, classe);
+            servi = servi || i == 20;
+            devant = i;
+        }
+        // The crowd asks again.
+        for (TIdent i = 1; i <= 8; ++i)
+            if (!P.AttendLien(i) && P.PeutMonter(i, Kio, Moyen, t + 1)) {
+                P.OrdrePorte(i, Kio, true, t + 1, Moyen);
+                devant = i;
+            }
+        EXPECT_FALSE(servi && tour > 0) << "not at the first room, round " << tour;
+    }
+    EXPECT_TRUE(servi);
+}
+
+} // namespace
+} // namespace sorv
