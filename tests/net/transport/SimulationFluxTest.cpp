@@ -201,6 +201,23 @@ TEST(SimulationFluxMarques, CoverTheirRunUpToTheirFigureOnly)
     EXPECT_NE(Superflues(mieux, marques), "");
 }
 
+// The same on a real run: a marked row passes at its figure and fails once
+// its mark is set below what it reaches.
+TEST(SimulationFluxMarques, ARealRunPastItsMarkFails)
+{
+    const std::vector<TScenario> t = Scenarios();
+    const auto s = std::find_if(t.begin(), t.end(), [](const TScenario& x) { return x.Nom.rfind("c. ", 0) == 0; });
+    ASSERT_NE(s, t.end());
+    const TResultat r = TSimulation(*s).Executer();
+    ASSERT_EQ(Rompues(r), "S");
+    const int64_t figure = Chiffre(r, 'S');
+    const int breches = r.Rompues[size_t(TPromesse::Service)];
+    const char* const nom = s->Nom.c_str();
+    EXPECT_EQ(NonConnues(r, {{nom, 0, 'S', figure, breches, "today"}}), "");
+    EXPECT_EQ(NonConnues(r, {{nom, 0, 'S', (figure - 20) * 10 / 11 - 1, breches, "lower"}}), "S");
+    EXPECT_EQ(NonConnues(r, {{nom, 0, 'S', figure, breches - 1, "fewer"}}), "S");
+}
+
 TEST(SimulationFluxMarques, TakenAwayByTheEnvironment)
 {
     const char* avant = std::getenv("SORV_SIMULATION_SANS_MARQUES");
