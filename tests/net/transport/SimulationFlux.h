@@ -160,6 +160,7 @@ struct TResultat {
     uint64_t Graine = 0;
     int64_t Budget = 0;
     int64_t ExcesMax = 0;            // held over the budget
+    int64_t Pic = 0;                 // the most held
     int64_t MargeMin = std::numeric_limits<int64_t>::max(); // least room left under the stated bound
     TInstant ServiceMaxRelais = 0;   // worst good exchange, the main server's own work on it taken out
     TInstant ServiceMaxTotal = 0;    // the same, all of it
@@ -173,6 +174,10 @@ struct TResultat {
     size_t VisiteesMax = 0;
     size_t ActivesAuMax = 0;         // connections holding something when the most were visited
     size_t Connexions = 0;
+    // Newcomers come, and of them those a step of which took more than
+    // 10 s in all or never ended (as the end-to-end legs count them).
+    int Nouveaux = 0;
+    int NouveauxLents = 0;
     int Echecs = 0;
     std::array<int, NombrePromesses> Rompues{};
     // The first breaches of each promise, told.
@@ -286,6 +291,7 @@ private:
         int Etapes = 0;
         int EchangeCourant = -1;
         int EchangesFaits = 0;
+        TInstant PireEtape = 0; // a newcomer's slowest step, all of it
         double ResteLecture = 0;
         double ResteEnvoi = 0;
         // Its bytes on their way up: frames sent in part or whole.

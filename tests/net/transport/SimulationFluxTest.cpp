@@ -106,6 +106,9 @@ TEST(SimulationFluxMix, SeededMixesKeepThePromises)
         if (r.ServiceMaxRelais > pire.ServiceMaxRelais)
             pireService = g;
         pire.ExcesMax = std::max(pire.ExcesMax, r.ExcesMax);
+        pire.Pic = std::max(pire.Pic, r.Pic);
+        pire.Nouveaux += r.Nouveaux;
+        pire.NouveauxLents += r.NouveauxLents;
         pire.MargeMin = std::min(pire.MargeMin, r.MargeMin);
         pire.ServiceMaxRelais = std::max(pire.ServiceMaxRelais, r.ServiceMaxRelais);
         pire.ServiceMaxTotal = std::max(pire.ServiceMaxTotal, r.ServiceMaxTotal);
