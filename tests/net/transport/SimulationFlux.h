@@ -137,7 +137,11 @@ struct TScenario {
     TPolitique::TReglages Reglages;
     int64_t DebitServeur = 64 * Mio;      // bytes of orders the main server reads a second
     double TempsOrdre = 1;                // ms it takes per order once read
-    int64_t DebitFabrication = 512 * Mio; // bytes of answers it makes a second, one after another
+    // Bytes of answers it makes a second, one at a time, reading nothing
+    // while it makes one (as the test main server with
+    // SORV_PAIR_REPONSES_UNE_A_UNE); what comes meanwhile waits in its
+    // receive buffer.
+    int64_t DebitFabrication = 512 * Mio;
     int64_t DebitDescente = 1024 * Mio;   // the link's downstream
     double PartIgnoree = 0;               // share of the other clients' orders it never answers
     std::vector<TInstant> Redemarrages;
