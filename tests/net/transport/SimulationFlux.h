@@ -47,12 +47,16 @@ constexpr int64_t TamponServeur = 6 * Mio;
 constexpr int64_t TamponAutoRegle = 6 * Mio;
 
 // The relay's codec per MiB of a message, by direction, size and content,
-// from bench_codec (Release, taskset -c 4,5, the machine shared with other
-// builds; CodecGrandeReception and CodecGrandeEmission at 1 and 32 MiB,
-// text and random bytes, ms per MiB of the message): deciphering and
-// inflating a frame (reception), deflating and enciphering it (emission).
-// Between 1 and 32 MiB by the size's logarithm; under 1 MiB at the 1 MiB
-// figure. Answers are coded on the pool, orders on the loop.
+// from bench_codec (Release, taskset -c 4,5; CodecGrandeReception and
+// CodecGrandeEmission at 1 and 32 MiB, text and random bytes, ms per MiB
+// of the message): deciphering and inflating a frame (reception),
+// deflating and enciphering it (emission). The figures of a quiet machine,
+// as the relay has its two CPUs to itself in the end-to-end legs; with
+// the machine loaded by builds (load 30 on 8 CPUs) the same bench gave
+// reception 1.3 -> 10.0 (text) and 2.0 -> 23.9 (random), emission
+// 15.8 -> 20.2 and 19.6 -> 39.2. Between 1 and 32 MiB by the size's
+// logarithm; under 1 MiB at the 1 MiB figure. Answers are coded on the
+// pool, orders on the loop.
 struct TCoutCodec {
     double Mio1;  // ms per MiB at 1 MiB
     double Mio32; // at 32 MiB
