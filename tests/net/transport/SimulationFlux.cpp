@@ -1143,6 +1143,7 @@ void TSimulation::Terminer(TClient& c, int AEchange)
         const TInstant relais = total - TInstant(e.Travail + e.UnOrdre) - (TempsPanne - e.PanneAuEnvoi);
         ++R.Echanges;
         R.ServiceMaxTotal = std::max(R.ServiceMaxTotal, total);
+        c.PireEtape = std::max(c.PireEtape, total);
         R.ServiceMaxRelais = std::max(R.ServiceMaxRelais, relais);
         if (relais > ServiceMax && !e.Signale) {
             std::ostringstream m;
@@ -1560,6 +1561,7 @@ void TSimulation::Verifier()
     const int64_t borne = budget + budget / 4 + plusGrande + int64_t(S.Reglages.InconnuesMax) * inconnue + ecarts
         + ModeleLuAdmis + OctetsFileLien;
     R.ExcesMax = std::max(R.ExcesMax, tenus - budget);
+    R.Pic = std::max(R.Pic, tenus);
     R.MargeMin = std::min(R.MargeMin, borne - tenus);
     if (tenus > borne && !MemoireSignalee) {
         std::ostringstream m;
@@ -1852,6 +1854,20 @@ TResultat TSimulation::Executer()
             ProchainControle += 1000;
             VerifierAttentes();
         }
+    }
+    for (const TClient& c : Clients) {
+        if (c.Genre != TGenre::Nouveau || !c.Ouvert)
+            continue;
+        ++R.Nouveaux;
+        TInstant attente = 0;
+        if (c.EnAttenteReponse && c.EchangeCourant >= 0 && !c.Ferme)
+            attente = Maintenant - Echanges[c.EchangeCourant].Envoi;
+        // Come too late to have its chance: not counted.
+        if (c.Etapes > 0 && !c.Ferme && attente <= 10000 && c.PireEtape <= 10000) {
+            --R.Nouveaux;
+            continue;
+        }
+        R.NouveauxLents += std::max(c.PireEtape, attente) > 10000;
     }
     return R;
 }
@@ -2544,9 +2560,9 @@ std::string DecrireMarque(const TMarque& m)
 std::string EnTete()
 {
     char b[320];
-    std::snprintf(b, sizeof b, "%-38s %8s %8s %7s %7s %7s %6s %5s %6s %5s %9s %13s %6s", "scenario", "excess",
-                  "room", "relay", "total", "ahead", "uncut", "late", "stale", "exch", "cut mv/all", "visit/active",
-                  "conns");
+    std::snprintf(b, sizeof b, "%-52s %6s %8s %8s %7s %7s %7s %6s %5s %6s %5s %9s %13s %6s %7s", "scenario",
+                  "peak", "excess", "room", "relay", "total", "ahead", "uncut", "late", "stale", "exch", "cut mv/all",
+                  "visit/active", "conns", "newc");
     return b;
 }
 
@@ -2559,18 +2575,18 @@ std::string Ligne(const TResultat& r, const std::string& ANom)
         etat += " (marked)";
     char b[400];
     std::snprintf(b, sizeof b,
-                  "%-38s %8.2f %8.1f %7lld %7lld %7lld %6lld %5lld %6lld %5d %4d/%-4d %6zu/%-6zu %6zu %s",
-                  ANom.c_str(), double(r.ExcesMax) / double(Mio), double(r.MargeMin) / double(Mio),
+                  "%-52s %6.0f %8.2f %8.1f %7lld %7lld %7lld %6lld %5lld %6lld %5d %4d/%-4d %6zu/%-6zu %6zu %3d/%-3d %s",
+                  ANom.c_str(), double(r.Pic) / double(Mio), double(r.ExcesMax) / double(Mio), double(r.MargeMin) / double(Mio),
                   (long long)r.ServiceMaxRelais, (long long)r.ServiceMaxTotal, (long long)r.DevantMax,
                   (long long)r.RetardCoupe, (long long)r.OubliMax, (long long)r.SansCauseMax, r.Echanges,
                   r.CoupesMobiles, r.Coupes,
-                  r.VisiteesMax, r.ActivesAuMax, r.Connexions, etat.c_str());
+                  r.VisiteesMax, r.ActivesAuMax, r.Connexions, r.NouveauxLents, r.Nouveaux, etat.c_str());
     return b;
 }
 
 std::string Legende()
 {
-    return "excess: worst held over the budget (MiB); room: least left under the stated bound;\n"
+    return "peak: the most held (MiB); excess: worst held over the budget; room: least left under the stated bound;\n"
            "relay/total: worst good exchange, the main server's own work on it and the one order let in\n"
            "ahead of it taken out / all of it (ms);\n"
            "ahead: worst main server's work ahead of a good order when carried, beyond its largest order;\n"
@@ -2580,6 +2596,7 @@ std::string Legende()
            "stale: longest a connection was left unread with no cause standing as the model counts;\n"
            "cut: clients moving >= 16 KiB/s cut / all cuts; visit/active: most connections a watch\n"
            "walked / those holding something then;\n"
+           "newc: newcomers a step of which took over 10 s or never ended / those come in time;\n"
            "failed: M memory, S service, L the link's bound, X cuts, V visits, F forgetting, W waits;\n"
            "(marked): only breaches marked for a fault still open, within their figures (--marques).\n";
 }

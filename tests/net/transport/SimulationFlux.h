@@ -47,12 +47,16 @@ constexpr int64_t TamponServeur = 6 * Mio;
 constexpr int64_t TamponAutoRegle = 6 * Mio;
 
 // The relay's codec per MiB of a message, by direction, size and content,
-// from bench_codec (Release, taskset -c 4,5, the machine shared with other
-// builds; CodecGrandeReception and CodecGrandeEmission at 1 and 32 MiB,
-// text and random bytes, ms per MiB of the message): deciphering and
-// inflating a frame (reception), deflating and enciphering it (emission).
-// Between 1 and 32 MiB by the size's logarithm; under 1 MiB at the 1 MiB
-// figure. Answers are coded on the pool, orders on the loop.
+// from bench_codec (Release, taskset -c 4,5; CodecGrandeReception and
+// CodecGrandeEmission at 1 and 32 MiB, text and random bytes, ms per MiB
+// of the message): deciphering and inflating a frame (reception),
+// deflating and enciphering it (emission). The figures of a quiet machine,
+// as the relay has its two CPUs to itself in the end-to-end legs; with
+// the machine loaded by builds (load 30 on 8 CPUs) the same bench gave
+// reception 1.3 -> 10.0 (text) and 2.0 -> 23.9 (random), emission
+// 15.8 -> 20.2 and 19.6 -> 39.2. Between 1 and 32 MiB by the size's
+// logarithm; under 1 MiB at the 1 MiB figure. Answers are coded on the
+// pool, orders on the loop.
 struct TCoutCodec {
     double Mio1;  // ms per MiB at 1 MiB
     double Mio32; // at 32 MiB
@@ -137,7 +141,11 @@ struct TScenario {
     TPolitique::TReglages Reglages;
     int64_t DebitServeur = 64 * Mio;      // bytes of orders the main server reads a second
     double TempsOrdre = 1;                // ms it takes per order once read
-    int64_t DebitFabrication = 512 * Mio; // bytes of answers it makes a second, one after another
+    // Bytes of answers it makes a second, one at a time, reading nothing
+    // while it makes one (as the test main server with
+    // SORV_PAIR_REPONSES_UNE_A_UNE); what comes meanwhile waits in its
+    // receive buffer.
+    int64_t DebitFabrication = 512 * Mio;
     int64_t DebitDescente = 1024 * Mio;   // the link's downstream
     double PartIgnoree = 0;               // share of the other clients' orders it never answers
     std::vector<TInstant> Redemarrages;
@@ -160,6 +168,7 @@ struct TResultat {
     uint64_t Graine = 0;
     int64_t Budget = 0;
     int64_t ExcesMax = 0;            // held over the budget
+    int64_t Pic = 0;                 // the most held
     int64_t MargeMin = std::numeric_limits<int64_t>::max(); // least room left under the stated bound
     TInstant ServiceMaxRelais = 0;   // worst good exchange, the main server's own work on it taken out
     TInstant ServiceMaxTotal = 0;    // the same, all of it
@@ -173,6 +182,10 @@ struct TResultat {
     size_t VisiteesMax = 0;
     size_t ActivesAuMax = 0;         // connections holding something when the most were visited
     size_t Connexions = 0;
+    // Newcomers come, and of them those a step of which took more than
+    // 10 s in all or never ended (as the end-to-end legs count them).
+    int Nouveaux = 0;
+    int NouveauxLents = 0;
     int Echecs = 0;
     std::array<int, NombrePromesses> Rompues{};
     // The first breaches of each promise, told.
@@ -286,6 +299,7 @@ private:
         int Etapes = 0;
         int EchangeCourant = -1;
         int EchangesFaits = 0;
+        TInstant PireEtape = 0; // a newcomer's slowest step, all of it
         double ResteLecture = 0;
         double ResteEnvoi = 0;
         // Its bytes on their way up: frames sent in part or whole.

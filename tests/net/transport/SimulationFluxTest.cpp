@@ -106,6 +106,9 @@ TEST(SimulationFluxMix, SeededMixesKeepThePromises)
         if (r.ServiceMaxRelais > pire.ServiceMaxRelais)
             pireService = g;
         pire.ExcesMax = std::max(pire.ExcesMax, r.ExcesMax);
+        pire.Pic = std::max(pire.Pic, r.Pic);
+        pire.Nouveaux += r.Nouveaux;
+        pire.NouveauxLents += r.NouveauxLents;
         pire.MargeMin = std::min(pire.MargeMin, r.MargeMin);
         pire.ServiceMaxRelais = std::max(pire.ServiceMaxRelais, r.ServiceMaxRelais);
         pire.ServiceMaxTotal = std::max(pire.ServiceMaxTotal, r.ServiceMaxTotal);
@@ -199,6 +202,23 @@ TEST(SimulationFluxMarques, CoverTheirRunUpToTheirFigureOnly)
     // What is kept or well under its figure is told.
     TResultat mieux = run("row", 0);
     EXPECT_NE(Superflues(mieux, marques), "");
+}
+
+// The same on a real run: a marked row passes at its figure and fails once
+// its mark is set below what it reaches.
+TEST(SimulationFluxMarques, ARealRunPastItsMarkFails)
+{
+    const std::vector<TScenario> t = Scenarios();
+    const auto s = std::find_if(t.begin(), t.end(), [](const TScenario& x) { return x.Nom.rfind("c. ", 0) == 0; });
+    ASSERT_NE(s, t.end());
+    const TResultat r = TSimulation(*s).Executer();
+    ASSERT_EQ(Rompues(r), "S");
+    const int64_t figure = Chiffre(r, 'S');
+    const int breches = r.Rompues[size_t(TPromesse::Service)];
+    const char* const nom = s->Nom.c_str();
+    EXPECT_EQ(NonConnues(r, {{nom, 0, 'S', figure, breches, "today"}}), "");
+    EXPECT_EQ(NonConnues(r, {{nom, 0, 'S', (figure - 20) * 10 / 11 - 1, breches, "lower"}}), "S");
+    EXPECT_EQ(NonConnues(r, {{nom, 0, 'S', figure, breches - 1, "fewer"}}), "S");
 }
 
 TEST(SimulationFluxMarques, TakenAwayByTheEnvironment)
