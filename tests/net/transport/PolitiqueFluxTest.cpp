@@ -293,6 +293,29 @@ TEST_F(PolitiqueFlux, OneNewcomersSlotWhileTheBudgetIsSpent)
     EXPECT_EQ(P.Lire(3, 50), TPolitiqueFlux::TAttente::Aucune);
 }
 
+// Waits that end together: the client never answered is read again first,
+// then the others in the order they came to wait.
+TEST_F(PolitiqueFlux, ANewcomersWaitEndsFirst)
+{
+    P.Reglages().Budget = 32 * Mio;
+    Ouvrir({1, 2, 3, 4});
+    P.Loguer(2);
+    P.OrdrePorte(1, Kio, true, 0, Classe);
+    P.ReponseRecue(1, 16 * Kio, 5);
+    P.OrdrePorte(4, Kio, true, 6, Classe);
+    P.ReponseRecue(4, 16 * Kio, 7);
+    TPolitiqueFlux::TTenu tenu;
+    tenu.File = 40 * Mio;
+    P.Tenir(3, tenu, 8);
+    tenu.File = 100 * Kio;
+    for (const TPolitiqueFlux::TIdent i : {4, 1, 2}) {
+        P.Tenir(i, tenu, 10);
+        ASSERT_EQ(P.Lire(i, 10 + TPolitiqueFlux::TInstant(i)), TPolitiqueFlux::TAttente::Budget);
+    }
+    P.Tenir(3, {}, 30);
+    EXPECT_EQ(P.PrendreRelectures(30), (std::vector<TPolitiqueFlux::TIdent>{2, 1, 4}));
+}
+
 // Past its mark with nothing acknowledged for DelaiEcriture (30 s): cut; a
 // queue under its mark that stands as long is not (the budget has room).
 TEST_F(PolitiqueFlux, TheWriteTimeOutIsForThosePastTheirMark)
