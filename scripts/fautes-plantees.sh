@@ -207,7 +207,9 @@ manquees=0
 for i in "${indices[@]}"; do
   nom=${fautes[$i]}
   v=$(cat "$tmp/fautes/$nom/verdict")
-  printf '%-36s %-5s %s\n' "$nom" "${fautes[$((i + 2))]}" "${v#caught }"
+  # The simulation's scenarios by their names alone.
+  printf '%-36s %-5s %s\n' "$nom" "${fautes[$((i + 2))]}" \
+    "$(sed 's|SimulationFlux/SimulationFluxScenario\.KeepsItsPromises/|SimulationFlux:|g' <<<"${v#caught }")"
   case "$v" in
     caught*) ;;
     *) manquees=$((manquees + 1)) ;;
