@@ -147,7 +147,8 @@ executer() { # dir -> $dir/rc, $dir/echecs: the tests that failed
   local rc=0
   (cd "$1" && timeout 900 ./tests_flux >"$1/sortie" 2>&1) || rc=$?
   echo "$rc" >"$1/rc"
-  awk '/^\[  FAILED  \] [^ ]/ { n = $4; sub(/,$/, "", n); print n }' "$1/sortie" | sort -u >"$1/echecs"
+  # The tests' names (not gtest's count of them).
+  awk '/^\[  FAILED  \] [A-Za-z_]/ { n = $4; sub(/,$/, "", n); print n }' "$1/sortie" | sort -u >"$1/echecs"
 }
 
 # The code as it is.
