@@ -1,136 +1,189 @@
 #!/usr/bin/env bash
-# Plants one fault per flow rule in a copy of the flow policy, builds the
-# flow simulation alone against each copy and runs it (the named scenarios
-# and the seeded mixes), and prints whether each fault was caught, and by
-# what: a scenario or seed breaking a promise it keeps with the policy as it
-# is. Works in a temporary folder; never touches the tree.
-#   scripts/fautes-plantees.sh [--graines N] [--jobs J] [FAULT-NAME...]
+# Plants one fault at a time in a copy of the flow policy (PolitiqueFlux.cpp)
+# or of what it learns (ApprentissageFlux.cpp), builds the flow tests CI runs
+# (PolitiqueFluxTest, ApprentissageFluxTest, SimulationFluxTest: its named
+# scenarios and its 200 mixes) against each copy, runs them, and says a fault
+# is caught only when one of those tests fails that passes on the code as it
+# is, or the tests crash or hang. Prints a table: fault, the rule it breaks,
+# the tests that caught it. Works in a temporary folder; never touches the
+# tree. Each fault is a Perl substitution on one file: one that no longer
+# applies (the code moved) says "not planted".
+#   scripts/fautes-plantees.sh [--sans-marques] [--jobs J] [FAULT-NAME...]
+# --sans-marques: the simulation's known failures excused no more
+# (SORV_SIMULATION_SANS_MARQUES=1 for every run, the baseline's included).
 set -euo pipefail
 
 racine=$(cd "$(dirname "$0")/.." && pwd)
-graines=200
 jobs=3
+sansMarques=0
 choisies=()
 while [ $# -gt 0 ]; do
   case "$1" in
-    --graines) graines=$2; shift 2 ;;
+    --sans-marques) sansMarques=1; shift ;;
     --jobs) jobs=$2; shift 2 ;;
-    -h|--help) sed -n '2,8p' "$0"; exit 0 ;;
+    -h|--help) sed -n '2,16p' "$0"; exit 0 ;;
     *) choisies+=("$1"); shift ;;
   esac
 done
+if [ "$sansMarques" = 1 ]; then
+  export SORV_SIMULATION_SANS_MARQUES=1
+fi
 
 cxx=${CXX:-$(command -v clang++ || command -v g++)}
 qt=$(pkg-config --cflags Qt6Core 2>/dev/null || echo "-I/usr/include/x86_64-linux-gnu/qt6 -I/usr/include/x86_64-linux-gnu/qt6/QtCore")
+gtest=$(pkg-config --libs gtest_main 2>/dev/null || echo "-lgtest_main -lgtest -lpthread")
 drapeaux=(-std=c++20 -O1 -DQT_NO_VERSION_TAGGING $qt)
 
 tmp=$(mktemp -d "${TMPDIR:-/tmp}/fautes-plantees.XXXXXX")
 trap 'rm -rf "$tmp"' EXIT
 
-mkdir -p "$tmp/src/net/transport" "$tmp/src/tests/net/transport" "$tmp/obj" "$tmp/fautes"
-cp "$racine"/net/transport/{PolitiqueFlux,ProgresSocket}.{h,cpp} "$tmp/src/net/transport/"
-cp "$racine"/tests/net/transport/SimulationFlux{.h,.cpp,Main.cpp} "$tmp/src/tests/net/transport/"
-politique="$tmp/src/net/transport/PolitiqueFlux.cpp"
+src="$tmp/src"
+mkdir -p "$src/net/transport" "$src/tests/net/transport" "$tmp/obj" "$tmp/fautes"
+cp "$racine"/net/transport/{PolitiqueFlux,ApprentissageFlux,ProgresSocket}.{h,cpp} "$src/net/transport/"
+cp "$racine"/tests/net/transport/{SimulationFlux.h,SimulationFlux.cpp,SimulationFluxTest.cpp,PolitiqueFluxTest.cpp,ApprentissageFluxTest.cpp} \
+  "$src/tests/net/transport/"
 
-# The simulation's own objects, once.
-for f in tests/net/transport/SimulationFlux tests/net/transport/SimulationFluxMain net/transport/ProgresSocket; do
-  "$cxx" "${drapeaux[@]}" -I"$tmp/src" -c "$tmp/src/$f.cpp" -o "$tmp/obj/$(basename "$f").o" &
+# The tests' objects and the unfaulted units, once.
+objets=(tests/net/transport/SimulationFlux tests/net/transport/SimulationFluxTest tests/net/transport/PolitiqueFluxTest
+        tests/net/transport/ApprentissageFluxTest net/transport/ProgresSocket net/transport/PolitiqueFlux
+        net/transport/ApprentissageFlux)
+for f in "${objets[@]}"; do
+  "$cxx" "${drapeaux[@]}" -I"$src" -c "$src/$f.cpp" -o "$tmp/obj/$(basename "$f").o" &
 done
 wait
+for f in "${objets[@]}"; do
+  [ -f "$tmp/obj/$(basename "$f").o" ] || { echo "could not build $f" >&2; exit 1; }
+done
+communs=("$tmp"/obj/{SimulationFlux,SimulationFluxTest,PolitiqueFluxTest,ApprentissageFluxTest,ProgresSocket}.o)
 
-# The faults: a name, then a Perl substitution on PolitiqueFlux.cpp (whole
-# file in one string). One rule each.
+# The faults: a name, the file (P: PolitiqueFlux.cpp, A: ApprentissageFlux.cpp),
+# the rule it breaks (the policy's 1-10 in PolitiqueFlux.h, the learning's
+# S1-S7, T1-T7 and promises P1-P3 in ApprentissageFlux.h), then a Perl
+# substitution on that file (the whole file in one string).
 fautes=(
-  "mark-not-enforced"          's/if \(AConnexion\.Retenue\)\n\s*return TAttente::Marque;//'
-  "mark-without-awaited"       's/const int64_t marque = Marque\(\*c\);/const int64_t marque = c->Tenu.File;/'
-  "budget-never-spent"         's/(if \(tenus > FReglages\.Budget\)\n\s*)FDepasse = true;/${1}FDepasse = false;/'
-  "budget-read-rule-off"       's/if \(FDepasse && tient\)\n\s*return TAttente::Budget;//'
-  "first-answer-rule-off"      's/(\s*)return TAttente::PremiereReponse;/${1}(void)0;/'
-  "unknown-max-not-enforced"   's/FInconnues(Nouveaux)? >= PlacesInconnues\(\)/false/; s/if \(nouveaux >= places\)/if (false)/'
-  "read-order-keeps-slot"      's/(a\.Lu = AMaintenant;\n)\s*LibererInconnue\(a\);\n(\s*LibererNouvelle\(a\);\n)?/$1/'
-  "answer-size-not-learnt"     's/(void TPolitiqueFlux::Apprendre\(uint64_t AClasse, int64_t ATaille\)\n\{\n)/$1    if (AClasse != 0 || ATaille >= 0)\n        return;\n/'
-  "cap-ignored"                's/if \(FPleines && tient\)\n\s*return TAttente::Plafond;//'
-  "cap-counts-read-orders"     's/const int64_t attendues = FAttendues - FAttenduesLues;/const int64_t attendues = FAttendues;/'
-  "drains-always"              's/(bool TPolitiqueFlux::EmissionLente\(const TConnexion& AConnexion, TInstant AMaintenant\) const\n\{)/$1\n    return false;/; s/(bool TPolitiqueFlux::ReceptionLente\(const TConnexion& AConnexion, TInstant AMaintenant\) const\n\{)/$1\n    return false;/'
-  "frame-senders-never-cut"    's/const bool lente = EmissionLente\(c, AMaintenant\) \|\| ReceptionLente\(c, AMaintenant\);/const bool lente = EmissionLente(c, AMaintenant);/'
-  "cuts-smallest-first"        's/if \(a\.Tenu != b\.Tenu\)\n(\s*)return a\.Tenu > b\.Tenu;/if (a.Tenu != b.Tenu)\n${1}return a.Tenu < b.Tenu;/'
-  "cuts-past-three-quarters"   's/if \(APourNouveaux \? PlacesInconnues\(\) > FInconnuesNouveaux \+ FNouveauxLien : !FDepasse\)\n\s*break;//'
-  "slow-readers-not-spared"    's/if \(emission && plusGrandImmobile > candidat\.Tenu \+ candidat\.Tenu \/ 8\)\n\s*continue;//'
-  "write-timeout-off"          's/if \(FReglages\.DelaiEcriture > 0 && c\.Retenue/if (false && c.Retenue/'
-  "read-answers-never-forgotten" 's/\(a\.Lu >= 0 && AMaintenant - a\.Lu >= FReglages\.DelaiOubli\)/(false)/'
-  "answers-kept-when-gone"     's/(FTenus -= c->Tenu\.Total\(\);\n)\s*OublierAttendues\(\*c\);\n/$1/'
-  "link-bound-off"             's/(bool TPolitiqueFlux::Tient\(const TCharge& ACharge, const TPoids& APoids\) const\n\{)/$1\n    if (APoids.Duree >= 0)\n        return true;/'
-  "unknowns-together"          's/if \(inconnues >= 2\)\n\s*return false;//'
-  "link-loss-ignored"          's/(void TPolitiqueFlux::LienPerdu\(TInstant AMaintenant\)\n\{)/$1\n    if (AMaintenant >= 0)\n        return;/'
-  "answer-retires-oldest-only" 's/RetirerEnVol\(tete \+ 1, AMaintenant, true\);/RetirerEnVol(1, AMaintenant, true);/'
-  "waits-reversed"             's/return a\.Nouveau \? a\.Depuis > b\.Depuis : a\.Depuis < b\.Depuis;/return a.Nouveau ? a.Depuis < b.Depuis : a.Depuis > b.Depuis;/'
-  "newcomers-last"             's/if \(a\.Nouveau != b\.Nouveau\)\n(\s*)return a\.Nouveau;/if (a.Nouveau != b.Nouveau)\n${1}return !a.Nouveau;/'
-  "waits-not-looked-again"     's/(\/\/ event that did not come\.\n)\s*FRelireTous = true;\n/$1/'
-  "large-answer-without-room" 's/if \(!Tient\(AConnexion, 0\)\)\n\s*return TAttente::Budget;//'
-  "watch-walks-everyone"       's/(void TPolitiqueFlux::MettreAJourActive\(TIdent AIdent, const TConnexion& AConnexion\)\n\{\n)/$1    FActives.insert(AIdent);\n    if (AIdent != 0)\n        return;\n/'
-  "link-turns-never-given-back" 's/(void TPolitiqueFlux::RelireLien\(TInstant AMaintenant, std::vector<TIdent>& ARelire\)\n\{)/$1\n    if (AMaintenant >= 0)\n        return;/'
-  "link-wait-holds-no-slot"    's/c && !it->second\.Nouveau && c->Logue/false && c && !it->second.Nouveau \&\& c->Logue/'
-  "no-room-for-newcomers"      's/else if \(presses && /else if (false \&\& presses \&\& /'
-  "room-by-largest-answer"     's/^    return AConnexion\.ReponseConnue;$/    return std::max(AConnexion.ReponseConnue, FReponseMax);/m'
+  # The policy's rules.
+  "mark-not-enforced"          P 1 's/if \(AConnexion\.Retenue\)\n\s*return TAttente::Marque;//'
+  "mark-without-awaited"       P 1 's/const int64_t marque = Marque\(\*c\);/const int64_t marque = c->Tenu.File;/'
+  "budget-never-spent"         P 2 's/(if \(tenus > FReglages\.Budget\)\n\s*)FDepasse = true;/${1}FDepasse = false;/'
+  "budget-read-rule-off"       P 2 's/if \(FDepasse && tient\)\n\s*return TAttente::Budget;//'
+  "budget-read-blind-to-on-their-way" P 2 's/const bool tient = AConnexion\.Tenu\.File \+ AConnexion\.Tenu\.Sortant > 0\n/const bool tient = AConnexion.Tenu.File > 0\n/'
+  "large-answer-without-room"  P 2 's/if \(!Tient\(AConnexion, 0\)\)\n\s*return TAttente::Budget;//'
+  "room-by-largest-answer"     P 2 's/return TApprentissageFlux::Prevue\(AConnexion\);/return std::max(TApprentissageFlux::Prevue(AConnexion), FAppris.ReponseMax());/'
+  "first-answer-rule-off"      P 3 's/(\s*)return TAttente::PremiereReponse;/${1}(void)0;/'
+  "unknown-max-not-enforced"   P 3 's/FInconnues(Nouveaux)? >= PlacesInconnues\(\)/false/; s/if \(nouveaux >= places\)/if (false)/'
+  "one-slot-while-spent-off"   P 3 's/if \(FDepasse\)\n\s*return 1;\n//'
+  "read-order-keeps-slot"      P 3 's/(a\.Lu = AMaintenant;\n)\s*LibererInconnue\(a\);\n(\s*LibererNouvelle\(a\);\n)?/$1/'
+  "cap-ignored"                P 4 's/if \(FPleines && tient\)\n\s*return TAttente::Plafond;//'
+  "cap-counts-read-orders"     P 4 's/const int64_t attendues = FAttendues - FAttenduesLues;/const int64_t attendues = FAttendues;/'
+  "drains-always"              P 5 's/(bool TPolitiqueFlux::EmissionLente\(const TConnexion& AConnexion, TInstant AMaintenant\) const\n\{)/$1\n    return false;/; s/(bool TPolitiqueFlux::ReceptionLente\(const TConnexion& AConnexion, TInstant AMaintenant\) const\n\{)/$1\n    return false;/'
+  "frame-senders-never-cut"    P 5 's/const bool lente = EmissionLente\(c, AMaintenant\) \|\| ReceptionLente\(c, AMaintenant\);/const bool lente = EmissionLente(c, AMaintenant);/'
+  "cuts-smallest-first"        P 5 's/if \(a\.Tenu != b\.Tenu\)\n(\s*)return a\.Tenu > b\.Tenu;/if (a.Tenu != b.Tenu)\n${1}return a.Tenu < b.Tenu;/'
+  "cuts-past-three-quarters"   P 5 's/if \(APourNouveaux \? PlacesInconnues\(\) > FInconnuesNouveaux \+ FNouveauxLien : !FDepasse\)\n\s*break;//'
+  "slow-readers-not-spared"    P 5 's/if \(emission && plusGrandImmobile > candidat\.Tenu \+ candidat\.Tenu \/ 8\)\n\s*continue;//'
+  "no-room-for-newcomers"      P 5 's/else if \(presses && /else if (false && presses && /'
+  "newcomer-cuts-under-mark"   P 5 's/if \(APourNouveaux && candidat\.Tenu <= FReglages\.SeuilHaut\)\n\s*break;//'
+  "newcomer-cuts-without-wait" P 5 's/AMaintenant - c\.AttenteDepuis >= FReglages\.DelaiDrainage/true/'
+  "write-timeout-off"          P 6 's/if \(FReglages\.DelaiEcriture > 0 && c\.Retenue/if (false && c.Retenue/'
+  "write-timeout-under-mark"   P 6 's/FReglages\.DelaiEcriture > 0 && c\.Retenue && c\.Tenu\.File > 0/FReglages.DelaiEcriture > 0 && c.Tenu.File > 0/'
+  "read-answers-never-forgotten" P 7 's/\(a\.Lu >= 0 && AMaintenant - a\.Lu >= FReglages\.DelaiOubli\)/(false)/'
+  "answers-kept-when-gone"     P 7 's/(FTenus -= c->Tenu\.Total\(\);\n)\s*OublierAttendues\(\*c\);\n/$1/'
+  "link-bound-off"             P 8 's/(bool TPolitiqueFlux::Tient\(const TCharge& ACharge, const TPoids& APoids\) const\n\{)/$1\n    if (APoids.Duree >= 0)\n        return true;/'
+  "unknowns-together"          P 8 's/if \(inconnues >= 2\)\n\s*return false;//'
+  "link-loss-ignored"          P 8 's/(void TPolitiqueFlux::LienPerdu\(TInstant AMaintenant\)\n\{)/$1\n    if (AMaintenant >= 0)\n        return;/'
+  "answer-retires-oldest-only" P 8 's/RetirerEnVol\(tete \+ 1, AMaintenant, true\);/RetirerEnVol(1, AMaintenant, true);/'
+  "waits-reversed"             P 9 's/return a\.Nouveau \? a\.Depuis > b\.Depuis : a\.Depuis < b\.Depuis;/return a.Nouveau ? a.Depuis < b.Depuis : a.Depuis > b.Depuis;/'
+  "newcomers-last"             P 9 's/if \(a\.Nouveau != b\.Nouveau\)\n(\s*)return a\.Nouveau;/if (a.Nouveau != b.Nouveau)\n${1}return !a.Nouveau;/'
+  "waits-not-looked-again"     P 9 's/(\/\/ event that did not come\.\n)\s*FRelireTous = true;\n/$1/'
+  "link-turns-never-given-back" P 9 's/(void TPolitiqueFlux::RelireLien\(TInstant AMaintenant, std::vector<TIdent>& ARelire\)\n\{)/$1\n    if (AMaintenant >= 0)\n        return;/'
+  "link-wait-holds-no-slot"    P 9 's/c && !it->second\.Nouveau && c->Logue/false && c && !it->second.Nouveau && c->Logue/'
+  "watch-walks-everyone"       P 10 's/(void TPolitiqueFlux::MettreAJourActive\(TIdent AIdent, const TConnexion& AConnexion\)\n\{\n)/$1    FActives.insert(AIdent);\n    if (AIdent != 0)\n        return;\n/'
+  # The policy as it asks what it learns.
+  "answers-not-learnt"         P S1 's/\n\s*FAppris\.Apprendre\(AClasse, ATaille\);\n/\n/'
+  "client-size-not-learnt"     P S4 's/\n\s*FAppris\.ApprendreClient\(\*c, ATaille\);\n/\n/'
+  "awaited-raise-not-applied"  P S6 's/relevee != a\.Octets\)/relevee != a.Octets \&\& false)/'
+  "clients-others-not-told"    P T3 's/const size_t autres = size_t\(/const size_t autres = 0 * size_t(/'
+  "probe-not-told-orders-times" P T6 's/plusLongue = std::max\(plusLongue, e\.Duree\);/(void)e;/'
+  "relink-forgets-learnt"      P P1 's/FAppris\.LienPerdu\(\);/FAppris = TApprentissageFlux();/'
+  "relink-keeps-pace"          P P1 's/\n\s*FAppris\.LienPerdu\(\);\n/\n/'
+  # What the policy learns.
+  "kind-size-latest-only"      A S1 's/it->second = std::max\(ATaille, it->second - it->second \/ 8\);/it->second = ATaille;/'
+  "kind-size-never-lowered"    A P3 's/it->second = std::max\(ATaille, it->second - it->second \/ 8\);/it->second = std::max(ATaille, it->second);/'
+  "kinds-table-a-handful"      A S2 's/FClasses\.size\(\) < ClassesMax/FClasses.size() < 4/'
+  "kinds-table-unbounded"      A P2 's/else if \(FClasses\.size\(\) < ClassesMax\)/else/'
+  "times-table-a-handful"      A S2 's/FDureesClasses\.size\(\) < ClassesMax/FDureesClasses.size() < 4/'
+  "unknown-not-largest"        A S3 's/return std::max\(AReglages\.SeuilHaut \/ 4, FReponseMax\);/return AReglages.SeuilHaut \/ 4;/'
+  "largest-of-kinds-only"      A S3 's/(    FReponseMax = std::max\(FReponseMax, ATaille\);\n)(    if \(AClasse == 0\)\n        return;\n)/$2$1/'
+  "client-size-latest-only"    A S4 's/AClient\.ReponseConnue = AClient\.ReponseVue \? std::max\(ATaille, AClient\.ReponseConnue - AClient\.ReponseConnue \/ 8\)\n\s*: ATaille;/AClient.ReponseConnue = ATaille;/'
+  "client-not-raising-kind"    A S5 's/estimee = std::max\(connue, duClient\);/estimee = AClasse != 0 ? connue : duClient;/g'
+  "order-bytes-not-counted"    A S5 's/std::max\(\{AOctets, AReglages\.ReponseAttendueMin, estimee\}\)/std::max(AReglages.ReponseAttendueMin, estimee)/g'
+  "arrival-large-at-main-server" A S5 's/\(p\.ReponseInconnue && AAccueil \? std::max\(AOctets, AReglages\.ReponseAttendueMin\) : p\.Reponse\)/p.Reponse/'
+  "awaited-not-raised"         A S6 's/\? std::max\(ACompte, ATaille\) : ACompte;/? ACompte : ACompte;/'
+  "raise-other-kinds"          A S6 's/return !AAccueilAttendue && \(AClasseAttendue == 0 \|\| AClasseAttendue == AClasseVenue\);/return !AAccueilAttendue;/'
+  "room-never-counted"         A S7 's/return AClient\.ReponseVue \? AClient\.ReponseConnue : 0;/return 0;/'
+  "recent-time-latest-only"    A T1 's/FDureeReponse = std::max\(duree, FDureeReponse - FDureeReponse \/ 4\);/FDureeReponse = duree;/'
+  "time-since-order-only"      A T1 's/AMaintenant - std::max\(APrecedente, APartie\);/AMaintenant - APartie;/'
+  "round-trip-never-creeps"    A T2 's/\} else if \(derive > 0\) \{/} else if (false) {/'
+  "kind-time-latest-only"      A T3 's/it->second = std::max\(travail, it->second \/ 2\);/it->second = travail;/'
+  "time-learnt-beside-clients-others" A T3 's/if \(!ATete \|\| AAutres != 0\)/if (!ATete)/'
+  "time-learnt-behind-others"  A T3 's/if \(!ATete \|\| AAutres != 0\)/if (AAutres != 0)/'
+  "round-trip-not-taken-off"   A T3 's/std::max<TInstant>\(duree - FAllerRetour, 1\)/std::max<TInstant>(duree, 1)/'
+  "client-time-ignored"        A T4 's/else if \(AClasse == 0 && AClient->DureeConnue >= 0 && !AAccueil\)/else if (false)/'
+  "arrival-time-unknown"       A T4 's/p\.DureeInconnue = d == FDureesClasses\.end\(\) && !AAccueil;/p.DureeInconnue = d == FDureesClasses.end();/'
+  "unknown-time-counted-known" A T5 's/return ATailleInconnue \|\| ADureeInconnue;/return ATailleInconnue;/'
+  "small-whatever-time"        A T5 's/return !AInconnu && ADuree <= AReglages\.DelaiEnVolLien;/return !AInconnu;/'
+  "probe-ignores-kinds-times"  A T6 's/2 \* FDureeReponse, 2 \* APlusLongue\}/2 * FDureeReponse}/'
+  "probe-not-doubled"          A T6 's/\n\s*delai <<= std::clamp\(ASondes, 0, 16\);\n/\n/'
+  "pace-counts-idle"           A T7 's/FOccupeDepuis = AVide \? -1 : AMaintenant;/FOccupeDepuis = AMaintenant;/; s/(void TApprentissageFlux::Occuper\(TInstant AMaintenant\)\n\{\n)(\s*FOccupeDepuis = AMaintenant;)/$1    if (FOccupeDepuis < 0)\n$2/'
+  "pace-never-sheds"           A T7 's/while \(FOccupeCumul > 4000\)/while (false)/'
+  "link-loss-forgets-learnt"   A P1 's/(void TApprentissageFlux::LienPerdu\(\)\n\{\n)/$1    FClasses.clear();\n    FDureesClasses.clear();\n    FReponseMax = 0;\n/'
+  "link-loss-keeps-pace"       A P1 's/(void TApprentissageFlux::LienPerdu\(\)\n\{\n)\s*FOccupeCumul = 0;\n\s*FDebitRetires = 0;\n/$1/'
 )
 
-construire() { # dir
-  "$cxx" "${drapeaux[@]}" -I"$1" -I"$tmp/src" -c "$1/net/transport/PolitiqueFlux.cpp" -o "$1/PolitiqueFlux.o" 2>"$1/erreurs" \
-    && "$cxx" "$1/PolitiqueFlux.o" "$tmp"/obj/*.o -o "$1/simulation_flux" 2>>"$1/erreurs"
+lier() { # dir, objects...
+  local d=$1; shift
+  "$cxx" "$@" "${communs[@]}" $gtest -o "$d/tests_flux" 2>>"$d/erreurs"
 }
-executer() { # dir -> $dir/echecs: "scenario|seed|promise" lines
+executer() { # dir -> $dir/rc, $dir/echecs: the tests that failed
   local rc=0
-  timeout 300 "$1/simulation_flux" --brut --graines "$graines" >"$1/sortie" 2>&1 || rc=$?
+  (cd "$1" && timeout 900 ./tests_flux >"$1/sortie" 2>&1) || rc=$?
   echo "$rc" >"$1/rc"
-  awk '/^echec /{ l=$NF; s=$(NF-1); $1=""; $NF=""; $(NF-1)=""; gsub(/^ +| +$/, ""); n=$0;
-                  for (i = 1; i <= length(l); ++i) print n "|" s "|" substr(l, i, 1) }' "$1/sortie" | sort -u >"$1/echecs"
+  # The tests' names (not gtest's count of them).
+  awk '/^\[  FAILED  \] [A-Za-z_]/ { n = $4; sub(/,$/, "", n); print n }' "$1/sortie" | sort -u >"$1/echecs"
 }
 
-# The policy as it is.
-mkdir -p "$tmp/fautes/base/net/transport"
-cp "$politique" "$tmp/fautes/base/net/transport/"
-cp "$tmp/src/net/transport/PolitiqueFlux.h" "$tmp/fautes/base/net/transport/"
-construire "$tmp/fautes/base" || { cat "$tmp/fautes/base/erreurs"; exit 1; }
-executer "$tmp/fautes/base"
+# The code as it is.
+base="$tmp/fautes/base"
+mkdir -p "$base"
+lier "$base" "$tmp/obj/PolitiqueFlux.o" "$tmp/obj/ApprentissageFlux.o" || { cat "$base/erreurs"; exit 1; }
+executer "$base"
 
 planter() { # index
-  local nom=${fautes[$1]} motif=${fautes[$(($1 + 1))]}
-  local d="$tmp/fautes/$nom"
+  local nom=${fautes[$1]} fichier=${fautes[$(($1 + 1))]} motif=${fautes[$(($1 + 3))]}
+  local d="$tmp/fautes/$nom" unite autre
+  if [ "$fichier" = P ]; then unite=PolitiqueFlux; autre=ApprentissageFlux; else unite=ApprentissageFlux; autre=PolitiqueFlux; fi
   mkdir -p "$d/net/transport"
-  cp "$tmp/src/net/transport/PolitiqueFlux.h" "$d/net/transport/"
-  perl -0pe "$motif" "$politique" >"$d/net/transport/PolitiqueFlux.cpp"
-  if cmp -s "$politique" "$d/net/transport/PolitiqueFlux.cpp"; then
-    echo "non planted" >"$d/verdict"; return
+  perl -0pe "$motif" "$src/net/transport/$unite.cpp" >"$d/net/transport/$unite.cpp"
+  if cmp -s "$src/net/transport/$unite.cpp" "$d/net/transport/$unite.cpp"; then
+    echo "not planted" >"$d/verdict"; return
   fi
-  if ! construire "$d"; then
-    echo "non built" >"$d/verdict"; return
+  if ! "$cxx" "${drapeaux[@]}" -I"$src" -c "$d/net/transport/$unite.cpp" -o "$d/$unite.o" 2>"$d/erreurs" \
+     || ! lier "$d" "$d/$unite.o" "$tmp/obj/$autre.o"; then
+    echo "not built" >"$d/verdict"; return
   fi
   executer "$d"
   local rc; rc=$(cat "$d/rc")
-  local nouveaux; nouveaux=$(comm -13 "$tmp/fautes/base/echecs" "$d/echecs" | wc -l)
+  local nouveaux; nouveaux=$(comm -13 "$base/echecs" "$d/echecs" | tr '\n' ' ' | sed 's/ $//')
   if [ "$rc" -gt 1 ]; then
-    echo "caught crash-or-timeout(rc=$rc)" >"$d/verdict"
-  elif [ "$nouveaux" -gt 0 ]; then
-    # By promise: how many runs broke it anew, and the first named scenario
-    # that did (else the first mix).
-    local premier; premier=$(comm -13 "$tmp/fautes/base/echecs" "$d/echecs" | awk -F'|' '
-      { n[$3]++
-        if ($1 != "mix" && !($3 in p)) p[$3] = $1
-        if ($1 == "mix" && !($3 in m)) m[$3] = "mix seed " $2 }
-      END { for (k in n) printf "%s:%d(%s) ", k, n[k], (k in p) ? p[k] : m[k] }')
-    # A named scenario tells which rule; a mix alone may be chance.
-    if comm -13 "$tmp/fautes/base/echecs" "$d/echecs" | grep -qv '^mix|'; then
-      echo "caught $nouveaux $premier" >"$d/verdict"
-    else
-      echo "caught-by-mixes-only $nouveaux $premier" >"$d/verdict"
-    fi
+    echo "caught crash-or-timeout(rc=$rc) $nouveaux" >"$d/verdict"
+  elif [ -n "$nouveaux" ]; then
+    echo "caught $nouveaux" >"$d/verdict"
   else
     echo "MISSED" >"$d/verdict"
   fi
 }
 
 indices=()
-for ((i = 0; i < ${#fautes[@]}; i += 2)); do
+for ((i = 0; i < ${#fautes[@]}; i += 4)); do
   if [ ${#choisies[@]} -eq 0 ] || printf '%s\n' "${choisies[@]}" | grep -qx "${fautes[$i]}"; then
     indices+=("$i")
   fi
@@ -143,21 +196,25 @@ for i in "${indices[@]}"; do
 done
 wait
 
-echo "Planted faults in PolitiqueFlux.cpp, simulation_flux run on the named scenarios and $graines mixes."
-echo "Baseline (the policy as it is): $(wc -l <"$tmp/fautes/base/echecs") scenario|seed|promise breaches."
-printf '%-30s %s\n' "fault" "verdict: new breaches (promise:count(first scenario/seed))"
+echo "Planted faults, judged by the flow tests CI runs (PolitiqueFluxTest, ApprentissageFluxTest, SimulationFluxTest)$(
+  [ "$sansMarques" = 1 ] && echo ", the simulation's marks removed (SORV_SIMULATION_SANS_MARQUES=1)")."
+if [ "$(cat "$base/rc")" != 0 ]; then
+  echo "The code as it is fails (rc=$(cat "$base/rc")): $(tr '\n' ' ' <"$base/echecs")(not counted against the faults)"
+else
+  echo "The code as it is passes them all."
+fi
+printf '%-36s %-5s %s\n' "fault" "rule" "caught by (tests failing that pass without it)"
 manquees=0
-melanges=0
 for i in "${indices[@]}"; do
   nom=${fautes[$i]}
   v=$(cat "$tmp/fautes/$nom/verdict")
-  printf '%-30s %s\n' "$nom" "$v"
+  # The simulation's scenarios by their names alone.
+  printf '%-36s %-5s %s\n' "$nom" "${fautes[$((i + 2))]}" \
+    "$(sed 's|SimulationFlux/SimulationFluxScenario\.KeepsItsPromises/|SimulationFlux:|g' <<<"${v#caught }")"
   case "$v" in
-    caught-by-mixes-only*) melanges=$((melanges + 1)) ;;
     caught*) ;;
     *) manquees=$((manquees + 1)) ;;
   esac
 done
-echo "letters: M memory, S service, L link bound, X cuts, V visits, F forgetting, W waits"
-echo "$((${#indices[@]} - manquees)) of ${#indices[@]} caught, $melanges of them by seeded mixes only"
+echo "$((${#indices[@]} - manquees)) of ${#indices[@]} caught"
 [ "$manquees" -eq 0 ]

@@ -159,6 +159,11 @@ TApprentissageFlux::TInstant TApprentissageFlux::DelaiSonde(TInstant APlusLongue
     return std::min(delai, AReglages.DelaiReponseAttendue);
 }
 
+void TApprentissageFlux::Occuper(TInstant AMaintenant)
+{
+    FOccupeDepuis = AMaintenant;
+}
+
 void TApprentissageFlux::MesurerLien(int64_t ARetires, bool AVide, TInstant AMaintenant)
 {
     // A main server that answers at once leaves the line empty between

@@ -165,7 +165,7 @@ public:
     // T6: APlusLongue the longest of the orders there by their kinds' times.
     TInstant DelaiSonde(TInstant APlusLongue, int ASondes, const TReglages& AReglages) const;
     // Orders wait for the main server from now (the line was empty).
-    void Occuper(TInstant AMaintenant) { FOccupeDepuis = AMaintenant; }
+    void Occuper(TInstant AMaintenant);
     // ARetires bytes retired; AVide: none left there (T7).
     void MesurerLien(int64_t ARetires, bool AVide, TInstant AMaintenant);
     // Bytes a second (0: not measured yet).

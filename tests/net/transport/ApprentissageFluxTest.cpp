@@ -448,6 +448,48 @@ TEST(ApprentissageFluxPolitique, AnOrderOfUnknownTimeDoesNotGoBesideAnUnknownOne
     EXPECT_TRUE(p.PeutMonter(3, Kio, K + 1, 310));
 }
 
+// T6 applied: a kind that took 3 s at the main server, the recent time down
+// to a few ms since; with one of its orders there and a probe unanswered
+// beside it, the next probe waits twice 3 s, twice again.
+TEST(ApprentissageFluxPolitique, TheProbesDelayLooksAtTheKindsTimesThere)
+{
+    constexpr uint64_t Long = K;
+    constexpr uint64_t Court = K + 1;
+    TPolitiqueFlux p;
+    for (TPolitiqueFlux::TIdent i = 1; i <= 3; ++i) {
+        p.Ouvrir(i, 0);
+        p.Loguer(i);
+    }
+    p.OrdrePorte(1, Kio, true, 0, Long);
+    p.ReponseRecue(1, Kio, 3000);
+    ASSERT_EQ(p.DureeClasse(Long), 3000);
+    for (TPolitiqueFlux::TInstant t = 4000; t < 6000; t += 100) {
+        p.OrdrePorte(1, Kio, true, t, Court);
+        p.ReponseRecue(1, Kio, t + 10);
+    }
+    p.OrdrePorte(2, Kio, true, 10000, Long);
+    p.OrdrePorte(3, Kio, true, 10000, Long);
+    EXPECT_TRUE(p.LienPlein(10000 + 11900));
+    EXPECT_FALSE(p.LienPlein(10000 + 12000));
+}
+
+// P1 applied: a link made again starts a new measure of the main server's
+// pace; the bound is a quarter second of it. Before: 8 MiB and 1 KiB in 1 s;
+// after: the same in 100 ms.
+TEST(ApprentissageFluxPolitique, ALinkMadeAgainMeasuresThePaceAnew)
+{
+    TPolitiqueFlux p;
+    p.Ouvrir(1, 0);
+    p.Loguer(1);
+    p.OrdrePorte(1, Kio, true, 0, K);
+    p.ReponseRecue(1, 8 * Mio, 1000);
+    EXPECT_EQ(p.BorneEnVolLien(), (8 * Mio + Kio) / 4);
+    p.LienPerdu(2000);
+    p.OrdrePorte(1, Kio, true, 3000, K);
+    p.ReponseRecue(1, 8 * Mio, 3100);
+    EXPECT_EQ(p.BorneEnVolLien(), (8 * Mio + Kio) * 10 / 4);
+}
+
 // P1 applied: a link lost or made again keeps what was learnt of kinds.
 TEST(ApprentissageFluxPolitique, ALinkLostKeepsWhatWasLearnt)
 {

@@ -293,6 +293,59 @@ TEST_F(PolitiqueFlux, OneNewcomersSlotWhileTheBudgetIsSpent)
     EXPECT_EQ(P.Lire(3, 50), TPolitiqueFlux::TAttente::Aucune);
 }
 
+// Answers awaited by all past the cap (a quarter of a 32 MiB budget: 8 MiB):
+// those that await some or hold some are not read until it falls to three
+// quarters; one that holds and awaits nothing is.
+TEST_F(PolitiqueFlux, PastTheCapThoseWhoAwaitOrHoldWait)
+{
+    using A = TPolitiqueFlux::TAttente;
+    constexpr uint64_t Grand = Classe + 1;
+    P.Reglages().Budget = 32 * Mio;
+    Ouvrir({1, 2, 3, 4});
+    P.OrdrePorte(1, Kio, true, 0, Grand);
+    P.ReponseRecue(1, 9 * Mio, 10);
+    for (const TPolitiqueFlux::TIdent i : {2, 3, 4}) {
+        P.OrdrePorte(i, Kio, true, 11, Classe);
+        P.ReponseRecue(i, 16 * Kio, 12);
+    }
+    P.OrdrePorte(1, Kio, true, 20, Grand);
+    P.OrdrePorte(2, Kio, true, 30, Classe);
+    TPolitiqueFlux::TTenu tenu;
+    tenu.File = 100 * Kio;
+    P.Tenir(4, tenu, 30);
+    ASSERT_TRUE(P.AttenduesPleines());
+    EXPECT_EQ(P.Lire(2, 35), A::Plafond);
+    EXPECT_EQ(P.Lire(4, 35), A::Plafond);
+    EXPECT_EQ(P.Lire(3, 35), A::Aucune);
+    P.ReponseRecue(1, 9 * Mio, 40);
+    EXPECT_FALSE(P.AttenduesPleines());
+    EXPECT_EQ(P.Lire(2, 45), A::Aucune);
+    EXPECT_EQ(P.Lire(4, 45), A::Aucune);
+}
+
+// Waits that end together: the client never answered is read again first,
+// then the others in the order they came to wait.
+TEST_F(PolitiqueFlux, ANewcomersWaitEndsFirst)
+{
+    P.Reglages().Budget = 32 * Mio;
+    Ouvrir({1, 2, 3, 4});
+    P.Loguer(2);
+    P.OrdrePorte(1, Kio, true, 0, Classe);
+    P.ReponseRecue(1, 16 * Kio, 5);
+    P.OrdrePorte(4, Kio, true, 6, Classe);
+    P.ReponseRecue(4, 16 * Kio, 7);
+    TPolitiqueFlux::TTenu tenu;
+    tenu.File = 40 * Mio;
+    P.Tenir(3, tenu, 8);
+    tenu.File = 100 * Kio;
+    for (const TPolitiqueFlux::TIdent i : {4, 1, 2}) {
+        P.Tenir(i, tenu, 10);
+        ASSERT_EQ(P.Lire(i, 10 + TPolitiqueFlux::TInstant(i)), TPolitiqueFlux::TAttente::Budget);
+    }
+    P.Tenir(3, {}, 30);
+    EXPECT_EQ(P.PrendreRelectures(30), (std::vector<TPolitiqueFlux::TIdent>{2, 1, 4}));
+}
+
 // Past its mark with nothing acknowledged for DelaiEcriture (30 s): cut; a
 // queue under its mark that stands as long is not (the budget has room).
 TEST_F(PolitiqueFlux, TheWriteTimeOutIsForThosePastTheirMark)
