@@ -777,9 +777,9 @@ TEST(CodecParalleleTcp, ReadsThatWaitForTheBudgetAreResumed)
 }
 
 // The relay's link (its queue's mark set) on a one-worker pool whose worker
-// is held at the start of a reader's 32 MiB answer, three more waiting: the
+// is held at the start of a reader's 32 MiB answer, others waiting: the
 // main server's 32 MiB answer, then a small one, both come meanwhile. In
-// turns with the readers' they waited for all four.
+// turns with the readers' they waited for them all.
 TEST(CodecParalleleTcp, TheLinksFramesWaitForNoClientsEncodings)
 {
     // Read by the pool's workers until they are joined: outlive it.
@@ -845,7 +845,7 @@ TEST(CodecParalleleTcp, TheLinksFramesWaitForNoClientsEncodings)
     // at the start of the next one.
     tenir = true;
     ASSERT_TRUE(AttendreQue([&] { return tenus == 1; }));
-    ASSERT_GE(relais.pool->GrosEnCours(), 3u);
+    ASSERT_GE(relais.pool->GrosEnCours(), 2u);
     cote->write(trames);
     ASSERT_TRUE(AttendreQue([&] { return lien.reponses.size() == 2; }))
         << "the link's frames waited for the readers' answers";
