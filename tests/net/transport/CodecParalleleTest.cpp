@@ -715,10 +715,13 @@ TEST(CodecParalleleTcp, ASmallExchangeGoesOnWhileAnotherConnectionsLargeFrameHol
         std::atomic<bool>& Tenir;
         ~TLacher() { Tenir = false; }
     } lacher{tenir};
+    // Only a large job is held: a small one of the connections' (the worker
+    // takes those while it has no large one) goes by.
     serveur.pool->DefinirPanneEssai([&](bool ACodec) {
         {
             std::lock_guard<std::mutex> v(verrou);
-            if (ACodec || std::this_thread::get_id() != *ouvrier || !tenir)
+            if (ACodec || std::this_thread::get_id() != *ouvrier || !tenir
+                || TPoolCodec::OctetsJobCourant() < TPoolCodec::TailleGrosTravail)
                 return;
         }
         ++tenus;
@@ -777,7 +780,7 @@ TEST(CodecParalleleTcp, ReadsThatWaitForTheBudgetAreResumed)
 }
 
 // The relay's link (its queue's mark set) on a one-worker pool whose worker
-// is held at the start of a reader's 32 MiB answer, others waiting: the
+// is held at the start of a reader's 32 MiB answer, three more waiting: the
 // main server's 32 MiB answer, then a small one, both come meanwhile. In
 // turns with the readers' they waited for them all.
 TEST(CodecParalleleTcp, TheLinksFramesWaitForNoClientsEncodings)
@@ -806,7 +809,8 @@ TEST(CodecParalleleTcp, TheLinksFramesWaitForNoClientsEncodings)
     relais.pool->DefinirPanneEssai([&](bool ACodec) {
         {
             std::lock_guard<std::mutex> v(verrou);
-            if (ACodec || std::this_thread::get_id() != *ouvrier || !tenir)
+            if (ACodec || std::this_thread::get_id() != *ouvrier || !tenir
+                || TPoolCodec::OctetsJobCourant() < TPoolCodec::TailleGrosTravail)
                 return;
         }
         ++tenus;
@@ -830,6 +834,8 @@ TEST(CodecParalleleTcp, TheLinksFramesWaitForNoClientsEncodings)
         ASSERT_TRUE(lecteurs.back()->Connecter(relais.Port()));
     }
     ASSERT_TRUE(AttendreQue([&] { return relais.Lignes() == 4; }));
+    // The worker is held at the start of the first one's answer.
+    tenir = true;
     // They read their answers whole, without decoding them on the loop.
     std::vector<int64_t> lus(lecteurs.size(), 0);
     for (size_t k = 0; k < lecteurs.size(); ++k) {
@@ -840,20 +846,15 @@ TEST(CodecParalleleTcp, TheLinksFramesWaitForNoClientsEncodings)
                          [s = l.Socket(), &lu = lus[k]] { lu += s->readAll().size(); });
         l.Envoyer(OrdreEcho, IdentRecu(l), "grand");
     }
-    ASSERT_TRUE(AttendreQue([&] { return relais.recus == 4; }));
-    // Nothing but their answers goes to the worker from now on: it is held
-    // at the start of the next one.
-    tenir = true;
-    ASSERT_TRUE(AttendreQue([&] { return tenus == 1; }));
-    ASSERT_GE(relais.pool->GrosEnCours(), 2u);
+    ASSERT_TRUE(AttendreQue([&] { return relais.recus == 4 && relais.pool->GrosEnCours() == 4 && tenus == 1; }));
     cote->write(trames);
     ASSERT_TRUE(AttendreQue([&] { return lien.reponses.size() == 2; }))
         << "the link's frames waited for the readers' answers";
     EXPECT_EQ(lien.reponses[0], Charge(1, 32 << 20));
     EXPECT_EQ(lien.reponses[1], Charge(2, 64));
-    // Still held at the start of a reader's answer, others behind it.
+    // Still held at the start of a reader's answer, the others behind it.
     EXPECT_EQ(tenus, 1);
-    EXPECT_GE(relais.pool->GrosEnCours(), 2u);
+    EXPECT_EQ(relais.pool->GrosEnCours(), 4u);
     tenir = false;
     EXPECT_TRUE(AttendreQue([&] {
         return std::all_of(lus.begin(), lus.end(), [](int64_t l) { return l > (32 << 20); });
