@@ -648,9 +648,9 @@ void AttenteLienGrandeTrame(benchmark::State& state)
     const QByteArray gros = TCodecTrame::ConstruireMessage(0, 0x00070003, KInfos, {ChargeAleatoire(32 << 20)});
     const TypeFormatFluxDonnees flux = Flux();
     TCodecTrame emetteur;
-    const QByteArray trame = emetteur.PreparerTrameEmission(
-        emetteur.CompresserMessage(TCodecTrame::ConstruireMessage(0, 0x00070003, KInfos, {ChargeAleatoire(state.range(2))})),
-        flux);
+    const QByteArray message =
+        TCodecTrame::ConstruireMessage(0, 0x00070003, KInfos, {ChargeAleatoire(state.range(2))});
+    const QByteArray trame = emetteur.PreparerTrameEmission(emetteur.CompresserMessage(message), flux);
     uint8_t format = 0;
     QByteArray corps;
     {

@@ -37,6 +37,9 @@ int64_t MaintenantNs()
         .count();
 }
 
+// The job a worker is about to run, for the tests' hook.
+thread_local int64_t OctetsJob = 0;
+
 inline void Pause()
 {
 #if defined(__x86_64__) || defined(__i386__)
@@ -408,6 +411,11 @@ void TPoolCodec::DefinirPanneEssai(std::function<void(bool ACodec)> APanne)
     FPanneEssai = std::move(panne);
 }
 
+int64_t TPoolCodec::OctetsJobCourant()
+{
+    return OctetsJob;
+}
+
 void TPoolCodec::DefinirAttenteActive(int AMicrosecondes)
 {
     FAttenteActiveNs.store(int64_t(std::max(AMicrosecondes, 0)) * 1000, std::memory_order_relaxed);
@@ -502,6 +510,7 @@ void TPoolCodec::Boucle(TTravailleur& ATravailleur)
             return;
         }
         std::shared_ptr<const std::function<void(bool)>> panne;
+        OctetsJob = j->Octets;
         if (FPanneDefinie.load(std::memory_order_acquire)) {
             std::lock_guard<std::mutex> v(FVerrouPanne);
             panne = FPanneEssai;

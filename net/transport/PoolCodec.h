@@ -114,6 +114,9 @@ public:
     // Tests: runs on the worker before a job's work (ACodec: before the
     // worker's codec is made); what it raises counts as that step's failure.
     void DefinirPanneEssai(std::function<void(bool ACodec)> APanne);
+    // Tests, from that hook: the bytes of the job about to run on this
+    // thread (AOctets of Soumettre).
+    static int64_t OctetsJobCourant();
 
     // The event loop has more work behind what it does now: jobs in the
     // pool or ended a moment ago, or a transport going through several

@@ -715,10 +715,13 @@ TEST(CodecParalleleTcp, ASmallExchangeGoesOnWhileAnotherConnectionsLargeFrameHol
         std::atomic<bool>& Tenir;
         ~TLacher() { Tenir = false; }
     } lacher{tenir};
+    // Only a large job is held: a small one of the connections' (the worker
+    // takes those while it has no large one) goes by.
     serveur.pool->DefinirPanneEssai([&](bool ACodec) {
         {
             std::lock_guard<std::mutex> v(verrou);
-            if (ACodec || std::this_thread::get_id() != *ouvrier || !tenir)
+            if (ACodec || std::this_thread::get_id() != *ouvrier || !tenir
+                || TPoolCodec::OctetsJobCourant() < TPoolCodec::TailleGrosTravail)
                 return;
         }
         ++tenus;
@@ -777,15 +780,43 @@ TEST(CodecParalleleTcp, ReadsThatWaitForTheBudgetAreResumed)
 }
 
 // The relay's link (its queue's mark set) on a one-worker pool whose worker
-// encodes four readers' 32 MiB answers: the main server's 32 MiB answer is
-// decoded beside them, and the small answer behind it comes while most of
-// theirs are still to be encoded. In turns with them it came after all four.
+// is held at the start of a reader's 32 MiB answer, three more waiting: the
+// main server's 32 MiB answer, then a small one, both come meanwhile. In
+// turns with the readers' they waited for them all.
 TEST(CodecParalleleTcp, TheLinksFramesWaitForNoClientsEncodings)
 {
+    // Read by the pool's workers until they are joined: outlive it.
+    std::mutex verrou;
+    std::optional<std::thread::id> ouvrier;
+    std::atomic<bool> tenir{false};
+    std::atomic<int> tenus{0};
     BancEcho relais(1, 0);
-    // Room for everything: what is measured is the pool's order.
+    // Room for everything: what is looked at is the pool's order.
     relais.pool->DefinirBudgetReception(int64_t(1) << 30);
     relais.grande = Charge(9, 32 << 20);
+    bool connu = false;
+    relais.pool->Soumettre(
+        [&](TCodecTrame&) {
+            std::lock_guard<std::mutex> v(verrou);
+            ouvrier = std::this_thread::get_id();
+        },
+        [&connu](std::exception_ptr) { connu = true; });
+    ASSERT_TRUE(AttendreQue([&] { return connu; }));
+    struct TLacher {
+        std::atomic<bool>& Tenir;
+        ~TLacher() { Tenir = false; }
+    } lacher{tenir};
+    relais.pool->DefinirPanneEssai([&](bool ACodec) {
+        {
+            std::lock_guard<std::mutex> v(verrou);
+            if (ACodec || std::this_thread::get_id() != *ouvrier || !tenir
+                || TPoolCodec::OctetsJobCourant() < TPoolCodec::TailleGrosTravail)
+                return;
+        }
+        ++tenus;
+        while (tenir)
+            std::this_thread::yield();
+    });
     BancEcho principal(0);
     ClientEcho lien(principal.Port(), relais.pool);
     lien.c.FSeuilHautEmission = 1 << 20;
@@ -802,28 +833,32 @@ TEST(CodecParalleleTcp, TheLinksFramesWaitForNoClientsEncodings)
         lecteurs.push_back(std::make_unique<TPairBrut>());
         ASSERT_TRUE(lecteurs.back()->Connecter(relais.Port()));
     }
-    ASSERT_TRUE(AttendreQue([&] { return relais.Lignes() == 4 && relais.pool->EnCours() == 0; }));
-    for (auto& l : lecteurs)
-        l->Envoyer(OrdreEcho, 0, "grand");
-    ASSERT_TRUE(AttendreQue([&] { return relais.pool->GrosEnCours() == 4; }));
+    ASSERT_TRUE(AttendreQue([&] { return relais.Lignes() == 4; }));
+    // The worker is held at the start of the first one's answer.
+    tenir = true;
+    // They read their answers whole, without decoding them on the loop.
+    std::vector<int64_t> lus(lecteurs.size(), 0);
+    for (size_t k = 0; k < lecteurs.size(); ++k) {
+        TPairBrut& l = *lecteurs[k];
+        ASSERT_TRUE(l.AttendreOrdre(CM_ENVOYER_IDENT_CONNEXION));
+        QObject::disconnect(l.Socket(), &QTcpSocket::readyRead, nullptr, nullptr);
+        QObject::connect(l.Socket(), &QTcpSocket::readyRead,
+                         [s = l.Socket(), &lu = lus[k]] { lu += s->readAll().size(); });
+        l.Envoyer(OrdreEcho, IdentRecu(l), "grand");
+    }
+    ASSERT_TRUE(AttendreQue([&] { return relais.recus == 4 && relais.pool->GrosEnCours() == 4 && tenus == 1; }));
     cote->write(trames);
-    QElapsedTimer chrono;
-    chrono.start();
-    size_t restants = 0;
-    ASSERT_TRUE(AttendreQue([&] {
-        restants = relais.pool->GrosEnCours();
-        return lien.reponses.size() == 2;
-    }));
-    const qint64 ms = chrono.elapsed();
+    ASSERT_TRUE(AttendreQue([&] { return lien.reponses.size() == 2; }))
+        << "the link's frames waited for the readers' answers";
     EXPECT_EQ(lien.reponses[0], Charge(1, 32 << 20));
     EXPECT_EQ(lien.reponses[1], Charge(2, 64));
-    EXPECT_GE(restants, 2u) << "the link's answers came after " << ms << " ms";
-    ASSERT_TRUE(AttendreQue([&] {
-        return std::all_of(lecteurs.begin(), lecteurs.end(),
-                           [](const auto& l) { return l->DOrdre(OrdreReponse).size() == 1; });
+    // Still held at the start of a reader's answer, the others behind it.
+    EXPECT_EQ(tenus, 1);
+    EXPECT_EQ(relais.pool->GrosEnCours(), 4u);
+    tenir = false;
+    EXPECT_TRUE(AttendreQue([&] {
+        return std::all_of(lus.begin(), lus.end(), [](int64_t l) { return l > (32 << 20); });
     }));
-    for (auto& l : lecteurs)
-        EXPECT_EQ(l->DOrdre(OrdreReponse)[0].Parametres, relais.grande);
 }
 
 // A connection this side closes while its large frames wait in the pool:

@@ -479,7 +479,8 @@ TEST(FilesCodec, AGentleCloseStopsAtAFailedMessageAndStillCloses)
 
 // A close waits until the frames in the pool are handed over, a handler that
 // stops the loop included; a connection this side dropped meanwhile loses
-// them, and its close still goes on. Either way they leave the budget.
+// them, and its close still goes on. Either way they leave the budget (those
+// dropped as their jobs end).
 struct CasFermeture {
     const char* Nom;
     int ArretApres;
@@ -513,6 +514,8 @@ TEST_P(FilesCodecFermeture, TheCloseGoesOnOnceTheFramesInThePoolAreHandedOver)
     ASSERT_TRUE(AttendreQue([&] { return fermeture.size() == 2; }));
     EXPECT_EQ(hote.FRecus, cas.Recus);
     EXPECT_EQ(fermeture, (QList<int>{int(cas.Recus.size()), -1}));
+    // Those dropped once their jobs have let their bodies go.
+    EXPECT_TRUE(AttendreQue([&] { return hote.FPool->EnCours() == 0; }));
     EXPECT_EQ(hote.FPool->OctetsReception(), 0);
     // Nothing in flight any more: the caller closes now.
     EXPECT_FALSE(files.DiffererFermeture(&s, [] {}));
