@@ -1609,13 +1609,14 @@ private:
         {
             FHorloge = &AHorloge;
             TXiOrdreReseau* table = ATransport.TableOrdreReseau();
-            auto articles = table->Articles();
-            for (const TypeOrdreReseau& o : articles)
-                if (o.OrdreID == AOrdre) {
-                    TypeOrdreReseau espion = o;
-                    FSuivant = o.TraitementOrdre;
-                    espion.TraitementOrdre = {this, &TEspion::Recevoir};
-                    table->Modifier(articles.Numero(), espion);
+            for (auto articles = table->Articles(); articles.MoveNext();)
+                if (const TypeOrdreReseau& o = articles.Current(); o.OrdreID == AOrdre) {
+                    // Defined anew in its place, the handler in place kept to call.
+                    const TypeOrdreReseau avant = o;
+                    FSuivant = avant.TraitementOrdre;
+                    table->Supprimer(articles.Numero());
+                    ATransport.DefinirOrdreReseau(AOrdre, avant.Nom, avant.TailleMin, avant.TailleMax,
+                                                  {this, &TEspion::Recevoir});
                     return;
                 }
         }

@@ -75,7 +75,7 @@ for run in $(seq 1 "$runs"); do
       echo "run $run/$runs, leg $leg, $nom ($(date -u +%H:%M:%S), load $(cut -d' ' -f1 /proc/loadavg))" >&2
       # shellcheck disable=SC2086
       SORV_BANC_RELAIS="$out/relais-$nom.sh" taskset -c "${BENCH_CPUS:-4,5}" "$bench" ${BENCH_ARGS:-} \
-        --benchmark_filter="^BM_Jambes/$leg\$" --benchmark_out="$out/$leg-$nom-$run.json" \
+        --benchmark_filter="^BM_Jambes/$leg/" --benchmark_out="$out/$leg-$nom-$run.json" \
         --benchmark_out_format=json >"$out/$leg-$nom-$run.txt" 2>&1 || true
     done
   done
