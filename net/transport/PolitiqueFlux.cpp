@@ -521,7 +521,7 @@ TPolitiqueFlux::TInstant TPolitiqueFlux::DureePrevueLien(TIdent AIdent, int64_t 
     const TPoids p = Prevoir(AIdent, AOctets, AClasse);
     if (!p.Inconnu)
         return std::max<TInstant>(p.Duree, 1);
-    return std::max({FDureeMax, FReglages.DelaiEnVolLien, p.Duree});
+    return std::max({FAppris.DureeMax(), FReglages.DelaiEnVolLien, p.Duree});
 }
 
 bool TPolitiqueFlux::PeutPrendreTour(const TConnexion& AConnexion) const
