@@ -99,7 +99,7 @@
 //     no more than `DelaiEnVolLien`. The question is asked for each order at
 //     its turn (`PeutMonter`), by its client as foreseen or else by its kind
 //     once decoded (an arrival's exchange is small): one that does not fit
-//     waits in the relay while smaller ones go, and the link is full
+//     waits in the relay while those that fit go in their turns (9), and the link is full
 //     (`LienPlein`) only when not even the smallest fits. So a newcomer's
 //     order is behind at most a quarter second of the main server's work
 //     and one order, not behind what waits in its buffers. (Its bytes and
@@ -121,12 +121,24 @@
 //  9. Waits end as soon as their cause does (`PrendreRelectures`): the
 //     never answered first, the latest to wait first (a newcomer is not
 //     behind a crowd's first orders), then the others in the order they
-//     came to wait; then those whose order waits for the link (8), as many
-//     as fit: the small first, then those of unknown weight, then the
-//     large, each in the order they came to wait (a large one asking meanwhile
-//     does not pass them), looked at again at every retirement and every
-//     look of the watch; one not read for a cause of its own is passed over
-//     (its turn, given back, would hold the others for nothing).
+//     came to wait; then those whose order waits for the link (8), in their
+//     turns, as many as fit. The turns: clients never answered first (the
+//     small, then those of unknown weight, then the large, each in the order
+//     they came to wait: a newcomer's first order is not behind a crowd's
+//     later ones); then the others by their start on the link's clock
+//     (fair queueing by the main server's time: an order's finish is its
+//     start plus its time as foreseen, its start its client's last finish
+//     or the clock if that is behind, the clock the latest start carried,
+//     back to naught with the link), so no kind of order starves another;
+//     a client past its mark last, and given no turn while it is (it would
+//     send its orders up ahead of those who read). One asking goes only if
+//     it fits once those ahead of it that fit have taken their room: a
+//     large one first to wait is passed only within the room it leaves,
+//     and then goes as soon as the one in making is answered. Looked at
+//     again at every retirement, every refusal and every look of the watch;
+//     one not read for a cause of its own is passed over (its turn, given
+//     back, would hold the others for nothing), and one given back its turn
+//     holds its place `DelaiEnVolLien` only.
 //
 // Cost.
 // 10. The watch (`Surveiller`) walks the connections that hold queued or
