@@ -20,9 +20,8 @@
 // --flood-short=20,10 --unfinished=30,1048000,10 --idle-flood=200,4,10
 // --relinked-large-answers=4,10 --flood-slow-server=50,10,1,4194304
 // --large-answers-many=20,10 --slow-readers=4,20,16 --unanswered=3
-// --staggered=10,500,1024 --large-answers-staggered=4,1000,4096,10
-// --partial-prelogin=1000,8192,61440,10,2 --large-unread=3,1000,4096,8
-// --large-read=2,8,4096,0 --flood-slower-server=20,8,1,524288.
+// --staggered=10,500,1024 --partial-prelogin=1000,8192,61440,10,2
+// --legs=3,1000,4096,8 --legs-readers=2 --leg-flood=20,8,524288.
 // SORV_BANC_RELAIS names another
 // build's relay program to measure.
 #include "bench/BancCommun.h"
@@ -153,29 +152,21 @@ struct TReglages {
     int EchelonnesSecondes = 40;
     int EchelonnesIntervalleMs = 500;
     int EchelonnesKio = 1024;
-    int GrandesEchelonneesClients = 12;
-    int GrandesEchelonneesIntervalleMs = 2000;
-    int GrandesEchelonneesKio = 32768;
-    int GrandesEchelonneesSecondes = 60;
-    // Large answers beside a newcomer every 2 s: never read, arriving one
-    // at a time (--large-unread, the main server's rate of making them in
-    // --large-unread-make), or read by clients that download
-    // (--large-read, the answers in flight per client last, 0: unbounded);
-    // the flood of non-readers beside a main server reading slower still
-    // (--flood-slower-server).
-    int NonLuesClients = 12;
-    int NonLuesIntervalleMs = 2000;
-    int NonLuesKio = 32768;
-    int NonLuesSecondes = 40;
-    int NonLuesFabrication = 8 * 1024 * 1024;
-    int LuesClients = 4;
-    int LuesSecondes = 40;
-    int LuesKio = 32768;
-    int LuesEnVol = 0;
-    int PlusLentClients = 500;
-    int PlusLentSecondes = 30;
-    int PlusLentReponses = 1;
-    int PlusLentDebit = 512 * 1024;
+    // The legs beside a newcomer every 2 s (BM_Jambes): large answers
+    // never read, from clients arriving one at a time (--legs, the
+    // answers' size), read by clients that download (--legs-readers), made
+    // by the main server one at a time (--legs-make, its rate); a flood of
+    // non-readers beside a main server reading slower than they send
+    // (--leg-flood).
+    int JambesClients = 12;
+    int JambesIntervalleMs = 2000;
+    int JambesKio = 32768;
+    int JambesSecondes = 40;
+    int JambesLecteurs = 4;
+    int JambesFabrication = 8 * 1024 * 1024;
+    int JambeInondationClients = 500;
+    int JambeInondationSecondes = 60;
+    int JambeInondationDebit = 512 * 1024;
     int EntameesConnexions = 15000;
     int EntameesOctets = 8192;
     int EntameesAnnonce = 61440;
@@ -210,9 +201,6 @@ constexpr int ReponseAccueilMs = 10000;
 // every 6 s.
 constexpr int VagueNouveauxMs = 6000;
 constexpr int NouveauxParVague = 3;
-// The newcomers beside large answers are waited for this long: their
-// slowest exchange is known past the 10 s they are judged on.
-constexpr int AttenteNouveauLongueMs = 30000;
 // The order the main server never answers.
 constexpr int64_t TailleOrdreMuet = 4 * Mio;
 
@@ -1270,12 +1258,16 @@ public:
     // none), each timed from its connection to its login's answer or, with
     // AOrdre, to the answer of the one order it then sends; served within
     // 10 s, waited for AAttenteMs at most (so that a later answer is timed).
-    void Nouveaux(int AMs, int AParVague = 1, bool AOrdre = false, int AAttenteMs = ReponseAccueilMs)
+    // With AParEtape, each step is timed (Etapes) and waited for 10 s, the
+    // order sent always: served when every step came within its 10 s.
+    void Nouveaux(int AMs, int AParVague = 1, bool AOrdre = false, int AAttenteMs = ReponseAccueilMs,
+                  bool AParEtape = false)
     {
         FNouveauxMs = AMs;
         FNouveauxParVague = AParVague;
-        FNouveauOrdre = AOrdre;
+        FNouveauOrdre = AOrdre || AParEtape;
         FNouveauAttenteMs = AAttenteMs;
+        FNouveauParEtape = AParEtape;
         FProchainNouveau.start();
     }
     // ANombre newcomers now.
@@ -1285,6 +1277,10 @@ public:
             auto n = std::make_unique<TNouveau>();
             n->Depuis.start();
             n->Client = sorv::bancs::Connecter(Port);
+            // The answers to its handshake timed as they come.
+            const uint32_t reponses[] = {CM_REPONDRE_IDENTIFICATION, CM_REPONDRE_AUTHENTIFICATION, CM_REPONDRE_LOGIN};
+            for (int k = 0; k < 3; ++k)
+                n->Espions[k].Epier(*n->Client->Role->GetCommunicationTcpClient(), reponses[k], n->Depuis);
             FNouveaux.push_back(std::move(n));
             ++NouveauxEssais;
         }
@@ -1461,7 +1457,9 @@ public:
     // when it is served, or at 10 s.
     void ConduireNouveau()
     {
-        for (auto i = FNouveaux.begin(); i != FNouveaux.end();) {
+        if (FNouveauParEtape)
+            ConduireEtapes();
+        for (auto i = FNouveaux.begin(); i != FNouveaux.end() && !FNouveauParEtape;) {
             TNouveau& n = **i;
             TClient* p = n.Client.get();
             if (!n.Identifie && p->Role->GetIdentConnexionDirecte() != 0) {
@@ -1590,17 +1588,130 @@ public:
     // From the connection to the login's answer (identification,
     // authentication and login, the relay answering the first).
     qint64 PireLoginNouveauMs = 0;
+    // A newcomer's steps, each from the end of the one before (the ident:
+    // from the connection, through the host records and the main server's
+    // ident for the connection; the order: from its sending once logged in).
+    enum TEtape { EtapeIdent, EtapeIdentification, EtapeAuthentification, EtapeLogin, EtapeOrdre, NombreEtapes };
+    static constexpr const char* NomsEtapes[NombreEtapes] = {"ident", "identification", "authentication", "login",
+                                                             "order"};
+    // The longest of each step over the newcomers, a wait that never ended
+    // counted for as long as it lasted.
+    qint64 PireEtapeMs[NombreEtapes] = {};
+    // The newcomers served whose whole attempt took at most 10 s.
+    int NouveauxServisDix = 0;
 
 private:
+    // Notes when an order of a transport first comes (on the clock given),
+    // then hands it to the handler that was in place.
+    class TEspion {
+    public:
+        void Epier(TCommunicationIp& ATransport, uint32_t AOrdre, const QElapsedTimer& AHorloge)
+        {
+            FHorloge = &AHorloge;
+            TXiOrdreReseau* table = ATransport.TableOrdreReseau();
+            auto articles = table->Articles();
+            for (const TypeOrdreReseau& o : articles)
+                if (o.OrdreID == AOrdre) {
+                    TypeOrdreReseau espion = o;
+                    FSuivant = o.TraitementOrdre;
+                    espion.TraitementOrdre = {this, &TEspion::Recevoir};
+                    table->Modifier(articles.Numero(), espion);
+                    return;
+                }
+        }
+        // Ms on the clock; -1 before.
+        qint64 VuMs = -1;
+
+    private:
+        static bool Recevoir(void* AObjet, const sockaddr_in& AAdresse, const TypeInfosEchange& AInfos, uint32_t AId,
+                             const uint8_t* AParametre, uint32_t ATaille)
+        {
+            auto* e = static_cast<TEspion*>(AObjet);
+            if (e->VuMs < 0)
+                e->VuMs = e->FHorloge->elapsed();
+            return !e->FSuivant || e->FSuivant(AAdresse, AInfos, AId, AParametre, ATaille);
+        }
+        TypeTraitementOrdre FSuivant;
+        const QElapsedTimer* FHorloge = nullptr;
+    };
+
     // A newcomer and its one order, which holds its interlocutor (destroyed
-    // first).
+    // first); its spies outlive its transport.
     struct TNouveau {
+        // The answers to its identification, authentication and login.
+        TEspion Espions[3];
         std::unique_ptr<TClient> Client;
         OrdrePossede Ordre;
         bool Identifie = false;
         bool LoginVu = false;
         QElapsedTimer Depuis;
+        // When each step ended and when the identification and the order
+        // were sent, in ms from the connection; -1 before.
+        qint64 Fins[NombreEtapes] = {-1, -1, -1, -1, -1};
+        qint64 EnvoiIdentification = -1;
+        qint64 EnvoiOrdre = -1;
     };
+
+    // The newcomers step by step: each step waited for 10 s from the end of
+    // the one before, the attempt ended by a refusal or a step not come.
+    void ConduireEtapes()
+    {
+        for (auto i = FNouveaux.begin(); i != FNouveaux.end();) {
+            TNouveau& n = **i;
+            TClient* p = n.Client.get();
+            const qint64 maintenant = n.Depuis.elapsed();
+            if (n.Fins[EtapeIdent] < 0 && p->Role->GetIdentConnexionDirecte() != 0) {
+                n.Fins[EtapeIdent] = maintenant;
+                n.EnvoiIdentification = n.Depuis.elapsed();
+                sorv::bancs::Identifier(*p);
+            }
+            for (int k = 0; k < 3; ++k)
+                if (n.Fins[EtapeIdentification + k] < 0 && n.Espions[k].VuMs >= 0)
+                    n.Fins[EtapeIdentification + k] = n.Espions[k].VuMs;
+            // The login's answer is handled as it comes, spied or not.
+            if (n.Fins[EtapeLogin] < 0 && p->Repondu)
+                n.Fins[EtapeLogin] = maintenant;
+            const bool logue = p->Repondu && p->Statut == TypeStatutConnection::AutoriseModif;
+            if (logue && !n.Ordre) {
+                n.EnvoiOrdre = n.Depuis.elapsed();
+                n.Ordre = EnvoyerOrdre(*p);
+            }
+            if (n.Ordre && n.Fins[EtapeOrdre] < 0 && p->Role->Echange().NombreOrdresEnAttente() == 0)
+                n.Fins[EtapeOrdre] = n.Depuis.elapsed();
+            // The step under way and since when.
+            int etape = 0;
+            while (etape < NombreEtapes && n.Fins[etape] >= 0)
+                ++etape;
+            const qint64 debut = etape == EtapeIdent               ? 0
+                                 : etape == EtapeIdentification ? n.EnvoiIdentification
+                                 : etape == EtapeOrdre          ? n.EnvoiOrdre
+                                 : etape < NombreEtapes         ? n.Fins[etape - 1]
+                                                                : 0;
+            const bool servi = etape == NombreEtapes;
+            const bool refuse = p->Repondu && !logue;
+            if (!servi && !refuse && (debut < 0 || maintenant - debut <= ReponseAccueilMs)) {
+                ++i;
+                continue;
+            }
+            for (int k = 0; k < NombreEtapes; ++k) {
+                const qint64 depuis = k == EtapeIdent               ? 0
+                                      : k == EtapeIdentification ? n.EnvoiIdentification
+                                      : k == EtapeOrdre          ? n.EnvoiOrdre
+                                                                 : n.Fins[k - 1];
+                if (n.Fins[k] >= 0 && depuis >= 0)
+                    PireEtapeMs[k] = std::max(PireEtapeMs[k], n.Fins[k] - depuis);
+            }
+            if (!servi && !refuse && debut >= 0)
+                PireEtapeMs[etape] = std::max(PireEtapeMs[etape], maintenant - debut);
+            const qint64 total = servi ? n.Fins[EtapeOrdre] : maintenant;
+            NouveauxServis += servi ? 1 : 0;
+            NouveauxServisDix += servi && total <= ReponseAccueilMs ? 1 : 0;
+            PireNouveauMs = std::max(PireNouveauMs, total);
+            PireIdentNouveauMs = std::max(PireIdentNouveauMs, n.Fins[EtapeIdent] >= 0 ? n.Fins[EtapeIdent] : total);
+            PireLoginNouveauMs = std::max(PireLoginNouveauMs, n.Fins[EtapeLogin] >= 0 ? n.Fins[EtapeLogin] : total);
+            i = FNouveaux.erase(i);
+        }
+    }
 
     // A 300-byte test order of AClient's, sent without waiting.
     static OrdrePossede EnvoyerOrdre(TClient& AClient)
@@ -1639,6 +1750,7 @@ private:
     int FNouveauxMs = 0;
     int FNouveauxParVague = 1;
     bool FNouveauOrdre = false;
+    bool FNouveauParEtape = false;
     int FNouveauAttenteMs = ReponseAccueilMs;
     QElapsedTimer FProchainNouveau;
     std::vector<std::unique_ptr<TNouveau>> FNouveaux;
@@ -2065,16 +2177,12 @@ void BM_SansReponse(benchmark::State& AState)
 // fast as the relay takes them, and reading nothing, until ASecondes from
 // the first arrival; AVague newcomers together every AVagueMs (none with
 // AVague 0), each sending one order once logged in and waited for
-// AAttenteMs at most; with ADebitReponses, the main server makes its
-// answers at that many bytes a second. Everyone who behaves judged.
+// AAttenteMs at most. Everyone who behaves judged.
 void MesurerEchelonnes(benchmark::State& AState, int AClients, int AIntervalleMs, int64_t AKio, int ASecondes,
-                       int AVague, int AVagueMs, int AAttenteMs, bool AHasard, int64_t ADebitReponses)
+                       int AVague, int AVagueMs, int AAttenteMs, bool AHasard)
 {
     TScene s;
-    TVariables pair;
-    if (ADebitReponses > 0)
-        pair.push_back({QStringLiteral("SORV_PAIR_DEBIT_REPONSES"), QString::number(ADebitReponses)});
-    if (!Demarree(s, AState, 0, pair))
+    if (!Demarree(s, AState))
         return;
     // One process: its logins come one at a time, on time.
     if (!s.Attaquer("echelonnes", AClients, {AIntervalleMs, int(AKio * 1024), ASecondes, AHasard ? 1 : 0}, 60000,
@@ -2119,72 +2227,132 @@ void BM_Echelonnes(benchmark::State& AState)
 {
     for (auto _ : AState)
         MesurerEchelonnes(AState, int(AState.range(0)), int(AState.range(1)), AState.range(2), int(AState.range(3)),
-                          int(AState.range(4)), VagueNouveauxMs, ReponseAccueilMs, false, 0);
+                          int(AState.range(4)), VagueNouveauxMs, ReponseAccueilMs, false);
 }
 
-// Large answers never read: Arg(0) non-readers arriving one every Arg(1)
-// ms, each answer Arg(2) KiB, until Arg(3) s from the first arrival, the
-// answers drawn at random when Arg(4) is 1, made by the main server at
-// Arg(5) bytes a second (0: at once); beside them a newcomer every 2 s
-// (connection, identification, login, one order), each waited for 30 s so
-// that its slowest exchange is known past the 10 s it is judged on.
-void BM_GrandesNonLues(benchmark::State& AState)
-{
-    for (auto _ : AState)
-        MesurerEchelonnes(AState, int(AState.range(0)), int(AState.range(1)), AState.range(2), int(AState.range(3)), 1,
-                          PasGentilMs, AttenteNouveauLongueMs, AState.range(4) != 0, AState.range(5));
-}
+// The legs beside a newcomer every 2 s, rows of one table: the attack,
+// the main server's option. Each newcomer connects, gets its ident (the
+// host records, the main server's ident for the connection), identifies
+// itself, authenticates, logs in and sends one carried order, each step
+// waited for 10 s; each step's worst time is given.
+struct TJambe {
+    const char* Nom;
+    enum class TGenre {
+        // Non-readers arriving one at a time, 1 KiB orders drawing large
+        // answers (AttaqueEchelonnee).
+        NonLecteurs,
+        // Clients pipelining such orders and reading all (AttaqueLectrice).
+        Lecteurs,
+        // Logged-in clients pipelining 64 KiB orders, never reading
+        // (AttaqueInondation).
+        Inondation,
+    } Genre;
+    // The answers drawn at random rather than letters.
+    bool Hasard;
+    // The main server's option and the setting that gives its value.
+    const char* OptionPair;
+    int TReglages::*ValeurPair;
+};
 
-// Large answers read: Arg(0) logged-in clients sending 1 KiB orders that
-// ask for Arg(2) KiB each (drawn at random when Arg(3) is 1), at most
-// Arg(4) unanswered at a time (0: as fast as the relay takes them), reading
-// all they get, for Arg(1) s; a newcomer every 2 s beside them as above.
-// Everyone who behaves judged, the readers' own rate given beside.
-void BM_GrandesLues(benchmark::State& AState)
+const TJambe Jambes[] = {
+    {"a", TJambe::TGenre::NonLecteurs, true, nullptr, nullptr},
+    {"b", TJambe::TGenre::NonLecteurs, false, nullptr, nullptr},
+    {"c", TJambe::TGenre::Lecteurs, true, nullptr, nullptr},
+    {"d", TJambe::TGenre::NonLecteurs, true, "SORV_PAIR_REPONSES_UNE_A_UNE", &TReglages::JambesFabrication},
+    {"e", TJambe::TGenre::Inondation, false, "SORV_PAIR_DEBIT_LECTURE", &TReglages::JambeInondationDebit},
+};
+
+void MesurerJambe(benchmark::State& AState, const TJambe& AJambe)
 {
-    const int lecteurs = int(AState.range(0));
-    const int secondes = int(AState.range(1));
+    const TReglages& r = reglages;
+    const bool inondation = AJambe.Genre == TJambe::TGenre::Inondation;
+    const int secondes = inondation ? r.JambeInondationSecondes : r.JambesSecondes;
     for (auto _ : AState) {
         TScene s;
-        if (!Demarree(s, AState))
+        TVariables pair;
+        if (AJambe.OptionPair)
+            pair.push_back({QString::fromLatin1(AJambe.OptionPair), QString::number(r.*AJambe.ValeurPair)});
+        if (!Demarree(s, AState, 0, pair))
             return;
-        if (!s.Attaquer("lecteurs", lecteurs,
-                        {int(AState.range(2)) * 1024, int(AState.range(3)), int(AState.range(4)), secondes}, 120000,
-                        lecteurs, false)) {
-            AState.SkipWithError("the readers did not log in");
+        const size_t depuis = s.Attaquants();
+        int clients = 0;
+        bool prets = false;
+        QByteArray texte = QByteArray("leg ") + AJambe.Nom + ": ";
+        const char* hasard = AJambe.Hasard ? " random" : " text";
+        switch (AJambe.Genre) {
+        case TJambe::TGenre::NonLecteurs:
+            clients = r.JambesClients;
+            // One process: its logins come one at a time, on time.
+            prets = s.Attaquer("echelonnes", clients,
+                               {r.JambesIntervalleMs, r.JambesKio * 1024, secondes, AJambe.Hasard ? 1 : 0}, 60000,
+                               clients, false);
+            texte += QByteArray::number(clients) + " non-readers of " + QByteArray::number(r.JambesKio / 1024)
+                     + " MiB" + hasard + " answers, one every " + QByteArray::number(r.JambesIntervalleMs / 1000.0)
+                     + " s";
+            break;
+        case TJambe::TGenre::Lecteurs:
+            clients = r.JambesLecteurs;
+            prets = s.Attaquer("lecteurs", clients, {r.JambesKio * 1024, AJambe.Hasard ? 1 : 0, 0, secondes}, 120000,
+                               clients, false);
+            texte += QByteArray::number(clients) + " clients pipelining orders of " + QByteArray::number(r.JambesKio / 1024)
+                     + " MiB" + hasard + " answers, reading all";
+            break;
+        case TJambe::TGenre::Inondation:
+            clients = r.JambeInondationClients;
+            prets = s.Attaquer("inondation", clients, {secondes, 0, 1, 0}, 300000, LoguesParAttaquant, false);
+            texte += QByteArray::number(clients) + " clients pipelining 64 KiB orders, never reading";
+            break;
+        }
+        if (!prets) {
+            AState.SkipWithError("the attacking clients did not log in");
             return;
         }
-        const size_t depuis = s.Attaquants() - 1;
+        if (AJambe.OptionPair)
+            texte += QByteArray(inondation ? ", main server reading " : ", main server making answers one at a time at ")
+                     + QByteArray::number(double(r.*AJambe.ValeurPair) / double(Mio), 'g', 3) + " MiB/s";
         TFenetre fenetre(s);
-        s.Nouveaux(PasGentilMs, 1, true, AttenteNouveauLongueMs);
+        s.Nouveaux(PasGentilMs, 1, true, ReponseAccueilMs, true);
         s.Partir(depuis);
-        int64_t envoyes = 0;
-        int64_t lus = 0;
-        int reponses = 0;
+        int64_t octets = 0;
         int coupes = 0;
         s.AttendreLigne(
             "FIN", (secondes + 30) * 1000,
             [&](const QList<QByteArray>& AMots) {
-                envoyes = AMots.value(1).toLongLong();
-                lus = AMots.value(2).toLongLong();
-                reponses = AMots.value(3).toInt();
-                coupes = AMots.value(4).toInt();
+                // The readers: bytes sent, then read; the answers, the cut.
+                octets += AMots.value(1).toLongLong();
+                if (AJambe.Genre == TJambe::TGenre::Lecteurs) {
+                    octets += AMots.value(2).toLongLong();
+                    coupes += AMots.value(4).toInt();
+                }
             },
             depuis);
         fenetre.Fermer(s);
-        s.Nouveaux(0, 1, true, AttenteNouveauLongueMs);
-        s.Tourner(AttenteNouveauLongueMs + 2000, [&s] { return !s.NouveauEnCours(); });
+        // The last newcomers' steps, 10 s each at most.
+        s.Nouveaux(0, 1, true, ReponseAccueilMs, true);
+        s.Tourner(TScene::NombreEtapes * ReponseAccueilMs + 2000, [&s] { return !s.NouveauEnCours(); });
         s.Tourner(2000);
-        s.Octets = envoyes + lus;
-        const double debit = double(lus) / 1e6 / std::max(1.0, fenetre.Secondes);
-        AState.counters["readers_MB_per_s"] = debit;
-        AState.counters["readers_answers"] = reponses;
-        AState.counters["readers_cut"] = coupes;
-        char texte[200];
-        std::snprintf(texte, sizeof texte, "%d readers of %lld KiB answers%s: %d answers, %.1f MB/s in all, %d cut, ",
-                      lecteurs, qlonglong(AState.range(2)), AState.range(3) ? " drawn at random" : "", reponses, debit,
-                      coupes);
-        JugerAccueil(AState, s, fenetre, lecteurs, texte, coupes == 0);
+        s.Octets = octets;
+        int etape = 0;
+        for (int k = 0; k < TScene::NombreEtapes; ++k) {
+            AState.counters[std::string("newcomer_step_") + TScene::NomsEtapes[k] + "_worst_s"] =
+                double(s.PireEtapeMs[k]) / 1000.0;
+            if (s.PireEtapeMs[k] > s.PireEtapeMs[etape])
+                etape = k;
+        }
+        AState.counters["newcomers_whole_within_10s"] = s.NouveauxServisDix;
+        int cuts = 0;
+        const int64_t coupe = s.PlusGrandeCoupe(cuts);
+        char chiffres[300];
+        std::snprintf(chiffres, sizeof chiffres,
+                      ", %d s; newcomers %d of %d with every step within 10 s (%d whole within 10 s), slowest "
+                      "attempt %.1f s, slowest step %s %.1f s; largest cut %.0f MiB; ",
+                      secondes, s.NouveauxServis, s.NouveauxEssais, s.NouveauxServisDix,
+                      double(s.PireNouveauMs) / 1000.0, TScene::NomsEtapes[etape],
+                      double(s.PireEtapeMs[etape]) / 1000.0, double(coupe) / double(Mio));
+        texte += chiffres;
+        if (AJambe.Genre == TJambe::TGenre::Lecteurs)
+            AState.counters["readers_cut"] = coupes;
+        JugerAccueil(AState, s, fenetre, clients, texte, coupes == 0);
     }
 }
 
@@ -2537,18 +2705,14 @@ int main(int argc, char** argv)
                        {&r.LecteursDebitsKio[0], &r.LecteursDebitsKio[1], &r.LecteursDebitsKio[2]})
             && !Option(argv[i], "--unanswered", {&r.MuetsTours})
             && !Option(argv[i], "--staggered", {&r.EchelonnesSecondes, &r.EchelonnesIntervalleMs, &r.EchelonnesKio})
-            && !Option(argv[i], "--large-answers-staggered",
-                       {&r.GrandesEchelonneesClients, &r.GrandesEchelonneesIntervalleMs, &r.GrandesEchelonneesKio,
-                        &r.GrandesEchelonneesSecondes})
             && !Option(argv[i], "--partial-prelogin",
                        {&r.EntameesConnexions, &r.EntameesOctets, &r.EntameesAnnonce, &r.EntameesSecondes,
                         &r.EntameesInondeurs})
-            && !Option(argv[i], "--large-unread",
-                       {&r.NonLuesClients, &r.NonLuesIntervalleMs, &r.NonLuesKio, &r.NonLuesSecondes})
-            && !Option(argv[i], "--large-unread-make", {&r.NonLuesFabrication})
-            && !Option(argv[i], "--large-read", {&r.LuesClients, &r.LuesSecondes, &r.LuesKio, &r.LuesEnVol})
-            && !Option(argv[i], "--flood-slower-server",
-                       {&r.PlusLentClients, &r.PlusLentSecondes, &r.PlusLentReponses, &r.PlusLentDebit})
+            && !Option(argv[i], "--legs", {&r.JambesClients, &r.JambesIntervalleMs, &r.JambesKio, &r.JambesSecondes})
+            && !Option(argv[i], "--legs-readers", {&r.JambesLecteurs})
+            && !Option(argv[i], "--legs-make", {&r.JambesFabrication})
+            && !Option(argv[i], "--leg-flood",
+                       {&r.JambeInondationClients, &r.JambeInondationSecondes, &r.JambeInondationDebit})
             && !Option(argv[i], "--rss-ceiling-mib", {&plafond}))
             argv[j++] = argv[i];
     }
@@ -2602,23 +2766,15 @@ int main(int argc, char** argv)
                 {std::max(1, r.EchelonnesSecondes * 1000 / std::max(1, r.EchelonnesIntervalleMs)),
                  r.EchelonnesIntervalleMs, r.EchelonnesKio, r.EchelonnesSecondes, NouveauxParVague},
                 {"clients", "interval_ms", "answer_KiB", "s", "newcomers"});
-    enregistrer("BM_GrandesReponsesEchelonnees", BM_Echelonnes,
-                {r.GrandesEchelonneesClients, r.GrandesEchelonneesIntervalleMs, r.GrandesEchelonneesKio,
-                 r.GrandesEchelonneesSecondes, 0},
-                {"clients", "interval_ms", "answer_KiB", "s", "newcomers"});
     enregistrer("BM_TramesEntamees", BM_TramesEntamees,
                 {r.EntameesConnexions, r.EntameesOctets, r.EntameesAnnonce, r.EntameesSecondes, r.EntameesInondeurs},
                 {"connections", "bytes", "announced", "s", "flooders"});
-    const std::vector<std::string> nonLues{"clients", "interval_ms", "answer_KiB", "s", "random", "make_B_per_s"};
-    for (const auto& [hasard, fabrication] : {std::pair{1, 0}, std::pair{0, 0}, std::pair{1, r.NonLuesFabrication}})
-        enregistrer("BM_GrandesNonLues", BM_GrandesNonLues,
-                    {r.NonLuesClients, r.NonLuesIntervalleMs, r.NonLuesKio, r.NonLuesSecondes, hasard, fabrication},
-                    nonLues);
-    enregistrer("BM_GrandesLues", BM_GrandesLues, {r.LuesClients, r.LuesSecondes, r.LuesKio, 1, r.LuesEnVol},
-                {"clients", "s", "answer_KiB", "random", "in_flight"});
-    enregistrer("BM_InondationServeurLent", BM_InondationServeurLent,
-                {r.PlusLentClients, r.PlusLentSecondes, r.PlusLentReponses, r.PlusLentDebit},
-                {"clients", "s", "answers", "read_B_per_s"});
+    for (const TJambe& jambe : Jambes)
+        benchmark::RegisterBenchmark((std::string("BM_Jambes/") + jambe.Nom).c_str(),
+                                     [&jambe](benchmark::State& AState) { MesurerJambe(AState, jambe); })
+            ->Iterations(1)
+            ->Unit(benchmark::kMillisecond)
+            ->UseRealTime();
     benchmark::Initialize(&argc, argv);
     benchmark::RunSpecifiedBenchmarks();
     benchmark::Shutdown();

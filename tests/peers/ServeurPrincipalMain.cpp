@@ -51,6 +51,12 @@
 // it, then for its own ("grand:" and "hasard:" ones by their size, the
 // others take no time); at most 64 MiB of orders wait, those beyond are
 // refused on its error output and never answered.
+// With SORV_PAIR_REPONSES_UNE_A_UNE=B instead, the same at that rate, and
+// while an answer is being made the server reads nothing more from any
+// client (its sockets' reads suspended, the forwarder's too), as a main
+// server that makes one answer after another: whatever came behind the
+// order, an identification or a login as much as another order, is
+// answered after it.
 // With SORV_PAIR_FIN_APRES_ECHO=1, the connection an "echo:" order came
 // through is closed right behind its answer (its queue sent first), and
 // "FIN" is printed once it has closed.
@@ -93,6 +99,7 @@
 #include <cstdlib>
 #include <cstring>
 #include <deque>
+#include <functional>
 #include <list>
 #include <memory>
 #include <random>
@@ -186,15 +193,19 @@ qint64 TailleDemandee(QByteArrayView ADebut)
 
 // The peer's server role: a "muet:" order goes on with its answer flag
 // cleared, everything else as received; with ADebitReponses, the test
-// orders wait their turn to be made.
+// orders wait their turn to be made; with AUneAUne, nothing more is read
+// while one is.
 class TRolePair : public TKorServeur {
 public:
-    explicit TRolePair(qint64 ADebitReponses = 0) : TKorServeur(nullptr, nullptr), FDebit(ADebitReponses)
+    explicit TRolePair(qint64 ADebitReponses = 0, bool AUneAUne = false)
+        : TKorServeur(nullptr, nullptr), FDebit(ADebitReponses), FUneAUne(AUneAUne && ADebitReponses > 0)
     {
         FHorloge.start();
         FTic.setSingleShot(true);
         QObject::connect(&FTic, &QTimer::timeout, [this] { Fabriquer(); });
     }
+    // Whether reads are suspended while an answer is made.
+    bool EnFabrication() const { return FUneAUne && !FFile.empty(); }
 
 protected:
     void ExecuterOrdreReseauTcp(const sockaddr_in& AAdresse, const TypeInfosEchange& AInfosEchange,
@@ -219,6 +230,9 @@ protected:
         FFile.push_back({AAdresse, AInfosEchange, ANomOrdre, AAutorisationsSpeciales, AIdentifiantInterlocuteur,
                          AParametre, FPret});
         FEnAttente += AParametre.size();
+        // The frames read behind this order wait in their sockets.
+        if (FUneAUne)
+            Suspendre(true);
         if (FFile.size() == 1)
             Armer();
     }
@@ -251,6 +265,13 @@ private:
         }
         if (!FFile.empty())
             Armer();
+        else if (FUneAUne)
+            Suspendre(false);
+    }
+    void Suspendre(bool ASuspendre)
+    {
+        if (TCommunicationTcpServeur* tcp = GetCommunicationTcpServeur())
+            tcp->SuspendreLectures(ASuspendre);
     }
     void Executer(const TOrdreRecu& AOrdre)
     {
@@ -270,6 +291,7 @@ private:
     }
 
     qint64 FDebit;
+    bool FUneAUne;
     QElapsedTimer FHorloge;
     QTimer FTic;
     std::deque<TOrdreRecu> FFile;
@@ -281,10 +303,12 @@ private:
 // port, reading the clients' bytes at most ADebit bytes a second in all (a
 // token bucket, looked at every 10 ms); the other way unthrottled. Each socket
 // reads ahead no more than a small buffer, so that the client's sends wait
-// in the system as they would before a slow server.
+// in the system as they would before a slow server. While ASuspendu says
+// so, nothing is handed on (the server reads nothing).
 class TLecteurLent {
 public:
-    TLecteurLent(qint64 ADebit, uint16_t APortServeur) : FDebit(ADebit), FPortServeur(APortServeur)
+    TLecteurLent(qint64 ADebit, uint16_t APortServeur, std::function<bool()> ASuspendu = {})
+        : FDebit(ADebit), FPortServeur(APortServeur), FSuspendu(std::move(ASuspendu))
     {
         QObject::connect(&FEcoute, &QTcpServer::newConnection, [this] { Accepter(); });
         QObject::connect(&FTic, &QTimer::timeout, [this] { Tourner(); });
@@ -355,6 +379,8 @@ private:
         const qint64 permis = FDebit * FHorloge.elapsed() / 1000;
         FLus = std::max(FLus, permis - std::max<qint64>(FDebit / 10, 1));
         qint64 jetons = permis - FLus;
+        if (FSuspendu && FSuspendu())
+            return;
         // In turns, so that no connection takes every token.
         for (bool lu = true; lu && jetons > 0;) {
             lu = false;
@@ -372,6 +398,7 @@ private:
 
     qint64 FDebit;
     uint16_t FPortServeur;
+    std::function<bool()> FSuspendu;
     QElapsedTimer FHorloge;
     qint64 FLus = 0;
     QTcpServer FEcoute;
@@ -484,9 +511,14 @@ int main(int argc, char** argv)
     }
     // Read slowly: the server behind the forwarder, on loopback.
     const qint64 debit = qEnvironmentVariable("SORV_PAIR_DEBIT_LECTURE").toLongLong();
+    // Answers made one after another, the server reading nothing meanwhile
+    // with SORV_PAIR_REPONSES_UNE_A_UNE.
+    const qint64 uneAUne = qEnvironmentVariable("SORV_PAIR_REPONSES_UNE_A_UNE").toLongLong();
+    auto role = std::make_unique<TRolePair>(
+        uneAUne > 0 ? uneAUne : qEnvironmentVariable("SORV_PAIR_DEBIT_REPONSES").toLongLong(), uneAUne > 0);
+    TRolePair* rolePair = role.get();
     TServeurPrincipal serveur(debit > 0 ? QStringLiteral("127.0.0.1") : ecoute,
-                              QString::number(debit > 0 ? 0 : port),
-                              std::make_unique<TRolePair>(qEnvironmentVariable("SORV_PAIR_DEBIT_REPONSES").toLongLong()));
+                              QString::number(debit > 0 ? 0 : port), std::move(role));
     // Its logins are decided on its own users base.
     serveur.Role->SetTrouverUtilisateur(nullptr);
     if (!serveur.Actif) {
@@ -626,7 +658,8 @@ int main(int argc, char** argv)
         serveur.Tcp()->FNombreMaxConnexionsPortees = portees;
     std::unique_ptr<TLecteurLent> lecteurLent;
     if (debit > 0) {
-        lecteurLent = std::make_unique<TLecteurLent>(debit, serveur.Role->GetPortTcpNum());
+        lecteurLent = std::make_unique<TLecteurLent>(debit, serveur.Role->GetPortTcpNum(),
+                                                     [rolePair] { return rolePair->EnFabrication(); });
         if (!lecteurLent->Ecouter(ecoute, port)) {
             std::fprintf(stderr, "impossible d'écouter\n");
             return 1;

@@ -5,6 +5,8 @@
 #include "net/roles/KorRelais.h"
 
 #include <QDir>
+#include <QTimer>
+#include <QElapsedTimer>
 #include <QProcess>
 #include <QTemporaryDir>
 
@@ -187,6 +189,56 @@ TEST_F(PairServeurPrincipal, LoginsAreDecidedOnItsUsersBaseAndItsClientsCountedB
     for (TKorClient* k : clients)
         delete k;
     clients.clear();
+}
+
+// Making its answers one at a time, the peer reads nothing while it makes
+// one: a login sent meanwhile on another connection is answered only once
+// the answer is made, and the order's answer is whole.
+class PairServeurPrincipalUneAUne : public PairServeurPrincipal {
+protected:
+    static constexpr qint64 Debit = 1024 * 1024;
+    static constexpr qint64 Taille = 3 * Debit;
+    void SetUp() override
+    {
+        QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+        env.insert(QStringLiteral("SORV_PAIR_REPONSES_UNE_A_UNE"), QString::number(Debit));
+        pair.setProcessEnvironment(env);
+        PairServeurPrincipal::SetUp();
+    }
+};
+
+TEST_F(PairServeurPrincipalUneAUne, ALoginSentWhileAnAnswerIsMadeIsAnsweredAfterIt)
+{
+    TReponse reponseA, reponseB;
+    TKorClient* a = Connecter(port, reponseA);
+    Loguer(a, reponseA, "SPR", "secret-spr");
+    ASSERT_EQ(reponseA.Resultat, TypeResultatReponseLogin::LoginOk);
+    TKorClient* b = Connecter(port, reponseB);
+    a->Echange().SetDelaiMaximal(30000);
+    QElapsedTimer horloge;
+    qint64 loginB = -1;
+    // A quarter second into the making, the second client logs in.
+    QTimer::singleShot(250, [&] { Roles::IdentifierClient(b, QStringLiteral("DUPONT"), QStringLiteral("prof")); });
+    b->SetSurReponseLogin({});
+    b->SetSurReponseLogin([&](int32_t, uint8_t, uint32_t, uint32_t, TypeStatutConnection s,
+                              TypeResultatReponseLogin r) {
+        reponseB = {true, 0, s, r};
+        loginB = horloge.elapsed();
+    });
+    IPtr<IResultat> r;
+    OrdrePossede o(New<TOrdreEssai>(false));
+    o->SetParametreString(1, QStringLiteral("grand:%1:").arg(Taille));
+    o->FInterlocuteur = versServeur.value(0);
+    horloge.start();
+    o->Executer(nullptr, 0, r);
+    const qint64 reponse = horloge.elapsed();
+    ASSERT_TRUE(r) << pair.readAllStandardError().toStdString();
+    EXPECT_EQ(r->GetMessage().size(), Taille);
+    // Made at the rate: three seconds, a little less for the timer's grain.
+    EXPECT_GE(reponse, 2900);
+    ASSERT_TRUE(Attendre([&] { return reponseB.Recue; }, 20000));
+    EXPECT_EQ(reponseB.Resultat, TypeResultatReponseLogin::LoginOk);
+    EXPECT_GE(loginB, 2900) << "answered at " << loginB << " ms, the order's answer at " << reponse << " ms";
 }
 
 // Stopped by the end of its input or by a signal, the peer ends the same
