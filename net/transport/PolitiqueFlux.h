@@ -441,6 +441,8 @@ private:
     TInstant DureePrevueLien(TIdent AIdent, int64_t AOctets, uint64_t AClasse) const;
     void AvancerTourLien(TIdent AIdent, int64_t AOctets, uint64_t AClasse);
     void RemettreToursLien();
+    // A newcomer's arrival under way holds that served client's large order.
+    bool ArriveeEnCours(const TCleLien& ACle, const TPoids& APoids, TInstant AMaintenant) const;
     TPoids Prevoir(TIdent AIdent, int64_t AOctets, uint64_t AClasse) const;
 
     // What its mark weighs: its queue, its answers on their way, those awaited.
@@ -552,6 +554,10 @@ private:
     bool FRelireLien = false;
     // The link's clock: the latest start served (9).
     TInstant FHorlogeLien = 0;
+    // The last answer to an arrival's exchange (-1: none since the link).
+    TInstant FAccueilRepondu = -1;
+    // Since when an arrival holds the large orders (-1: none does).
+    mutable TInstant FArriveeDepuis = -1;
     bool Serre() const { return FDepasse || FPleines || FPlein; }
     std::vector<TIdent> FRelireUns;
     size_t FVisitees = 0;
