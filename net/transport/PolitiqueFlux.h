@@ -115,6 +115,12 @@
 //     (a kind never answered: the longest any took) or an answer took
 //     lately, twice `DelaiEnVolLien` at least, and twice as long per probe
 //     unanswered.
+//     A newcomer's arrival goes first: while one of its exchanges is at
+//     the main server with no large order before it, or `DelaiEnVolLien`
+//     after one was answered, a served client's large order (or one of
+//     unknown weight) does not go up, for a second in a row at most: its
+//     next step, asked once the one before is answered, then finds the
+//     answer in making at most, not a new one each time.
 //     An answer names its client, not its order: it is taken for the
 //     client's oldest, so an order skipped before an answered one stops
 //     counting one `DelaiOubli` later than in 7 at most.

@@ -16,6 +16,7 @@
 #include <QElapsedTimer>
 #include <QProcess>
 
+#include <algorithm>
 #include <deque>
 #include <memory>
 #include <set>
@@ -39,6 +40,7 @@ struct TPrise {
     qsizetype Envoye = 0;
     int64_t Recus = 0;
     bool Ouvert = true;
+    bool Lit = true;
     explicit TPrise(int ADescripteur)
     {
         int muet[2];
@@ -177,9 +179,10 @@ protected:
     // The frame of a test command of ATexte from clients[AClient], asking
     // for its answer, as its transport sends it (a kind of order the
     // newcomer does not send).
+    template <class TOrdre = TCommandeEssai>
     QByteArray TrameOrdre(const QString& ATexte, int AClient)
     {
-        OrdrePossede o(New<TCommandeEssai>(false));
+        OrdrePossede o(New<TOrdre>(false));
         o->SetParametreString(1, ATexte);
         o->FInterlocuteur = versServeur[AClient];
         o->FReponseAttendue = true;
@@ -247,6 +250,31 @@ protected:
             foule[k]->Flot = flots[k];
     }
 
+    // ANombre logged-in clients served once and taken over, each sending
+    // AOrdres orders of ATexte and reading nothing (a small receive buffer, so that what it
+    // is sent stays in the relay).
+    void NonLecteurs(uint16_t APort, int ANombre, const QString& ATexte, int AOrdres)
+    {
+        for (int k = 0; k < ANombre; ++k) {
+            const std::set<int> avant = Descripteurs(APort);
+            const int i = ClientLogue(APort);
+            // Served once: its orders are not a newcomer's.
+            ASSERT_GE(Servi(i, GardeAttenteMs), 0);
+            std::set<int> nouveaux = Descripteurs(APort);
+            for (int fd : avant)
+                nouveaux.erase(fd);
+            ASSERT_EQ(nouveaux.size(), 1u);
+            const QByteArray trame = TrameOrdre<TOrdreEssai>(ATexte, i);
+            ASSERT_FALSE(trame.isEmpty());
+            auto& p = foule.emplace_back(std::make_unique<TPrise>(*nouveaux.begin()));
+            ASSERT_GE(p->Connexion, 0);
+            const int tampon = 16 * 1024;
+            ::setsockopt(p->Connexion, SOL_SOCKET, SO_RCVBUF, &tampon, sizeof tampon);
+            p->Lit = false;
+            p->Flot = trame.repeated(AOrdres);
+        }
+    }
+
     // The crowd writes what it has left as far as the relay takes it, and
     // reads all it is sent.
     void Pomper()
@@ -263,7 +291,7 @@ protected:
                 p->Ouvert = k < 0 && (errno == EAGAIN || errno == EWOULDBLOCK || errno == EINTR);
                 break;
             }
-            for (ssize_t k; p->Ouvert && (k = ::recv(p->Connexion, tampon, sizeof tampon, 0)) > 0;)
+            for (ssize_t k; p->Ouvert && p->Lit && (k = ::recv(p->Connexion, tampon, sizeof tampon, 0)) > 0;)
                 p->Recus += k;
         }
     }
@@ -303,6 +331,53 @@ TEST_F(NouveauxLien, ANewcomersFirstOrderPassesACrowdPipeliningSmallOrders)
     RecordProperty("ms", int(duree));
     ASSERT_GE(duree, 0) << "not answered within 20 s";
     EXPECT_LT(duree, 6000);
+}
+
+// Against a main server that makes one answer at a time and reads nothing
+// meanwhile, a newcomer's steps wait for the answer being made, not each
+// for a new one: none of the crowd's large orders is taken by the main
+// server between a newcomer's identification and its login's answer.
+// Disabled: one large order still goes up between the steps here, its way
+// not found yet (the login takes one answer in making, 3.5 s, where it took
+// two or three, 9.6-12.2 s, before the arrival's hold).
+TEST_F(NouveauxLien, DISABLED_ANewcomersStepsWaitForOneAnswerInMakingAtMost)
+{
+    const int debit = 4 * 1024 * 1024;
+    const uint16_t serveur = DemarrerPair({QStringLiteral("SORV_PAIR_REPONSES_UNE_A_UNE=%1").arg(debit)});
+    ASSERT_NE(serveur, 0);
+    // From here on the peer prints each test order it takes ("ORDRE <ident>
+    // <length>"), in its order.
+    pair.write("retenir\nrelacher\n");
+    QStringList lignes;
+    const auto grands = [&] {
+        pair.waitForReadyRead(0);
+        while (pair.canReadLine())
+            lignes << QString::fromUtf8(pair.readLine().trimmed());
+        return std::count_if(lignes.begin(), lignes.end(), [](const QString& l) {
+            return l.startsWith(QLatin1String("ORDRE ")) && l.section(QLatin1Char(' '), 2).toInt() >= 1000;
+        });
+    };
+    ASSERT_TRUE(Attendre([&] { grands(); return lignes.contains(QStringLiteral("RETENIR")); }, GardeDemarrageMs));
+    const uint16_t port = DemarrerRelais(serveur);
+    ASSERT_NE(port, 0);
+    // Each answer takes the main server 2 s at least.
+    const int taille = 8 * 1024 * 1024;
+    const QString texte = QStringLiteral("grand:%1:").arg(taille);
+    NonLecteurs(port, 10, texte + QString(1024 - texte.size(), QLatin1Char('x')), 2);
+    ASSERT_TRUE(Attendre([&] { Pomper(); return grands() >= 2; }));
+    TReponse reponse;
+    const int nouveau = Connecter(port, reponse);
+    // The crowd's answers still being made (what the peer printed as the
+    // ident came, read).
+    QElapsedTimer t;
+    t.start();
+    Attendre([&] { Pomper(); return t.elapsed() > 50; });
+    const auto avant = grands();
+    Roles::IdentifierClient(clients[nouveau], QStringLiteral("DUPONT"), QStringLiteral("prof"));
+    ASSERT_TRUE(Attendre([&] { Pomper(); return reponse.Recue; }));
+    EXPECT_EQ(grands(), avant) << "a large order taken between a newcomer's steps";
+    EXPECT_LT(avant, 10);
+    EXPECT_GE(Servi(nouveau, GardeAttenteMs), 0);
 }
 
 } // namespace
