@@ -306,6 +306,8 @@ void TPolitiqueFlux::ReponseRecue(TIdent AIdent, int64_t ATaille, TInstant AMain
         // Its weight known now, it is retired at it (the pace counts what
         // the main server did), and so are the others of its kind.
         Repeser(AIdent, classe, accueil, ATaille);
+        if (accueil)
+            FAccueilRepondu = AMaintenant;
         RetirerEnVol(tete + 1, AMaintenant, true);
         FDernierRetrait = AMaintenant;
     }
@@ -588,8 +590,38 @@ void TPolitiqueFlux::AvancerTourLien(TIdent AIdent, int64_t AOctets, uint64_t AC
     c->FinLien = debut + DureePrevueLien(AIdent, AOctets, AClasse);
 }
 
+bool TPolitiqueFlux::ArriveeEnCours(const TCleLien& ACle, const TPoids& APoids, TInstant AMaintenant) const
+{
+    // A newcomer's arrival goes step after step, each asked once the one
+    // before is answered: while one of them is at the main server with no
+    // large order before it, or was answered a moment ago, a served
+    // client's large order waits, else each step would find a new large
+    // answer in making. A second at most: arrivals one after another do not
+    // hold it for good.
+    bool arrivee = FAccueilRepondu >= 0 && AMaintenant - FAccueilRepondu < FReglages.DelaiEnVolLien;
+    for (const TEnVol& e : FEnVol) {
+        if (arrivee || e.Octets <= 0)
+            continue;
+        if (e.Accueil) {
+            arrivee = true;
+            break;
+        }
+        if (e.Inconnue || e.DureeInconnue || e.Duree > FReglages.DelaiEnVolLien)
+            break;
+    }
+    if (!arrivee) {
+        FArriveeDepuis = -1;
+        return false;
+    }
+    if (FArriveeDepuis < 0)
+        FArriveeDepuis = AMaintenant;
+    return ACle.Servi != 0 && !Petit(APoids) && AMaintenant - FArriveeDepuis < 4 * FReglages.DelaiEnVolLien;
+}
+
 void TPolitiqueFlux::RemettreToursLien()
 {
+    FAccueilRepondu = -1;
+    FArriveeDepuis = -1;
     FHorlogeLien = 0;
     for (auto& [i, c] : FConnexions)
         c.FinLien = 0;
@@ -626,10 +658,12 @@ bool TPolitiqueFlux::Tiendrait(TIdent AIdent, int64_t AOctets, uint64_t AClasse,
     // those that fit take their room first. Past the bound, a small one as
     // the probe, if none waits ahead of it.
     const auto it = FAttenteLien.find(AIdent);
+    const TInstant depuis = it == FAttenteLien.end() ? AMaintenant : it->second.Depuis;
+    const TCleLien cle = CleLien(AIdent, *c, poids, depuis);
+    if (ArriveeEnCours(cle, poids, AMaintenant))
+        return false;
     bool devant = false;
-    const TCharge charge =
-        ChargeDevant(CleLien(AIdent, *c, poids, it == FAttenteLien.end() ? AMaintenant : it->second.Depuis),
-                     AMaintenant, &devant);
+    const TCharge charge = ChargeDevant(cle, AMaintenant, &devant);
     return Tient(charge, poids) || (Petit(poids) && !devant && SondeDue(AMaintenant));
 }
 
@@ -922,6 +956,8 @@ void TPolitiqueFlux::RelireLien(TInstant AMaintenant, std::vector<TIdent>& AReli
     TCharge charge = Charge();
     bool sonde = SondeDue(AMaintenant);
     for (const TCandidat& k : ordre) {
+        if (ArriveeEnCours(k.Cle, k.Poids, AMaintenant))
+            continue;
         const bool tient = Tient(charge, k.Poids);
         if (!tient && !(sonde && Petit(k.Poids)))
             continue;

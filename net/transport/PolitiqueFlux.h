@@ -103,7 +103,7 @@
 //     no more than `DelaiEnVolLien`. The question is asked for each order at
 //     its turn (`PeutMonter`), by its client as foreseen or else by its kind
 //     once decoded (an arrival's exchange is small): one that does not fit
-//     waits in the relay while smaller ones go, and the link is full
+//     waits in the relay while those that fit go in their turns (9), and the link is full
 //     (`LienPlein`) only when not even the smallest fits. So a newcomer's
 //     order is behind at most a quarter second of the main server's work
 //     and one order, not behind what waits in its buffers. (Its bytes and
@@ -119,18 +119,36 @@
 //     (a kind never answered: the longest any took) or an answer took
 //     lately, twice `DelaiEnVolLien` at least, and twice as long per probe
 //     unanswered.
+//     A newcomer's arrival goes first: while one of its exchanges is at
+//     the main server with no large order before it, or `DelaiEnVolLien`
+//     after one was answered, a served client's large order (or one of
+//     unknown weight) does not go up, for a second in a row at most: its
+//     next step, asked once the one before is answered, then finds the
+//     answer in making at most, not a new one each time.
 //     An answer names its client, not its order: it is taken for the
 //     client's oldest, so an order skipped before an answered one stops
 //     counting one `DelaiOubli` later than in 7 at most.
 //  9. Waits end as soon as their cause does (`PrendreRelectures`): the
 //     never answered first, the latest to wait first (a newcomer is not
 //     behind a crowd's first orders), then the others in the order they
-//     came to wait; then those whose order waits for the link (8), as many
-//     as fit: the small first, then those of unknown weight, then the
-//     large, each in the order they came to wait (a large one asking meanwhile
-//     does not pass them), looked at again at every retirement and every
-//     look of the watch; one not read for a cause of its own is passed over
-//     (its turn, given back, would hold the others for nothing).
+//     came to wait; then those whose order waits for the link (8), in their
+//     turns, as many as fit. The turns: clients never answered first (the
+//     small, then those of unknown weight, then the large, each in the order
+//     they came to wait: a newcomer's first order is not behind a crowd's
+//     later ones); then the others by their start on the link's clock
+//     (fair queueing by the main server's time: an order's finish is its
+//     start plus its time as foreseen, its start its client's last finish
+//     or the clock if that is behind, the clock the latest start carried,
+//     back to naught with the link), so no kind of order starves another;
+//     a client past its mark last, and given no turn while it is (it would
+//     send its orders up ahead of those who read). One asking goes only if
+//     it fits once those ahead of it that fit have taken their room: a
+//     large one first to wait is passed only within the room it leaves,
+//     and then goes as soon as the one in making is answered. Looked at
+//     again at every retirement, every refusal and every look of the watch;
+//     one not read for a cause of its own is passed over (its turn, given
+//     back, would hold the others for nothing), and one given back its turn
+//     holds its place `DelaiEnVolLien` only.
 //
 // Cost.
 // 10. The watch (`Surveiller`) walks the connections that hold queued or
@@ -428,6 +446,8 @@ private:
     TInstant DureePrevueLien(TIdent AIdent, int64_t AOctets, uint64_t AClasse) const;
     void AvancerTourLien(TIdent AIdent, int64_t AOctets, uint64_t AClasse);
     void RemettreToursLien();
+    // A newcomer's arrival under way holds that served client's large order.
+    bool ArriveeEnCours(const TCleLien& ACle, const TPoids& APoids, TInstant AMaintenant) const;
     TPoids Prevoir(TIdent AIdent, int64_t AOctets, uint64_t AClasse) const;
 
     // What its mark weighs: its queue, its answers on their way, those awaited.
@@ -524,6 +544,10 @@ private:
     bool FRelireLien = false;
     // The link's clock: the latest start served (9).
     TInstant FHorlogeLien = 0;
+    // The last answer to an arrival's exchange (-1: none since the link).
+    TInstant FAccueilRepondu = -1;
+    // Since when an arrival holds the large orders (-1: none does).
+    mutable TInstant FArriveeDepuis = -1;
     bool Serre() const { return FDepasse || FPleines || FPlein; }
     std::vector<TIdent> FRelireUns;
     size_t FVisitees = 0;

@@ -231,5 +231,29 @@ TEST(ToursLien, ANewcomersFirstOrderIsNotStarvedByACrowd)
     EXPECT_TRUE(servi);
 }
 
+// A newcomer's arrival goes step after step, each once the one before is
+// answered: while one of its exchanges is at the main server, or a moment
+// after its answer, a served client's large order waits (else every step
+// finds a new large answer in making); small ones go; and not for long.
+TEST(ToursLien, ANewcomersArrivalHoldsLargeOrdersAWhile)
+{
+    TPolitiqueFlux P;
+    Preparer(P);
+    P.OrdrePorte(50, 73, true, 10000, Inconnu, 0, true);
+    EXPECT_FALSE(P.PeutMonter(1, Kio, Grand, 10000)) << "an arrival's exchange at the main server";
+    EXPECT_TRUE(P.Tiendrait(2, Kio, Moyen, 10000)) << "a small one beside it";
+    EXPECT_TRUE(P.Tiendrait(20, Kio, Inconnu, 10000)) << "a newcomer's own first order";
+    P.ReponseRecue(50, 100, 10010);
+    EXPECT_FALSE(P.Tiendrait(1, Kio, Grand, 10100)) << "its next step not asked yet";
+    EXPECT_TRUE(P.Tiendrait(1, Kio, Grand, 10260)) << "no step came";
+    P.OrdrePorte(1, Kio, true, 10260, Grand);
+    P.ReponseRecue(1, 32 * Mio, 10290);
+    // Arrivals one after another hold it a second at most.
+    P.OrdrePorte(50, 73, true, 10300, Inconnu, 0, true);
+    ASSERT_FALSE(P.PeutMonter(3, Kio, Grand, 10300));
+    EXPECT_FALSE(P.Tiendrait(3, Kio, Grand, 11000));
+    EXPECT_TRUE(P.Tiendrait(3, Kio, Grand, 11300));
+}
+
 } // namespace
 } // namespace sorv
