@@ -550,7 +550,6 @@ private:
     std::deque<TTour> Tours;
     std::deque<TDecodage> Decodages;
     int64_t OctetsDecodages = 0;
-    int64_t DitDecodages = 0;
     uint64_t NumeroJob = 0;
     double Instant = 0; // the pool's time within a step
     bool LienBas = false;
