@@ -1,7 +1,10 @@
 #pragma once
 // Many non-blocking connects at once: their ends, gathered as they come.
 
+#include <set>
 #include <vector>
+
+#include <netinet/in.h>
 
 #include <poll.h>
 #include <sys/socket.h>
@@ -30,6 +33,20 @@ inline int ReleverConnexions(std::vector<pollfd>& AEnCours, int AMs)
         AEnCours.pop_back();
     }
     return connectes;
+}
+
+// This process's connections to APort (on any address).
+inline std::set<int> DescripteursVers(uint16_t APort)
+{
+    std::set<int> r;
+    for (int fd = 3; fd < 4096; ++fd) {
+        sockaddr_in a{};
+        socklen_t l = sizeof a;
+        if (::getpeername(fd, reinterpret_cast<sockaddr*>(&a), &l) == 0 && a.sin_family == AF_INET
+            && ntohs(a.sin_port) == APort)
+            r.insert(fd);
+    }
+    return r;
 }
 
 } // namespace sorv::essai

@@ -5,9 +5,13 @@
 #include "tests/net/orders/BancOrdres.h"
 #include "tests/net/orders/OrdresEssai.h"
 
+#include "core/object/Serialisation.h"
 #include "net/handshake/IdentificationServeur.h"
 #include "net/roles/KorClient.h"
 #include "net/roles/KorServeur.h"
+#include "net/transport/CommunicationTcpClient.h"
+#include "net/wire/OrdresReseau.h"
+#include "net/wire/TrameReseau.h"
 #include "tests/peers/ServeurPrincipalEssai.h"
 
 namespace sorv::essai {
@@ -95,5 +99,35 @@ public:
     QList<IPtr<IInterlocuteur>> versServeur;
     QList<TKorClient*> traitePar;
 };
+
+// The frame of a test order of ATexte from AClient to AVers, as its
+// transport would send it; asking for its answer, as a synchronous send
+// does, when AReponse. Empty when AVers is no network interlocutor.
+template <class TOrdre = TOrdreEssai>
+QByteArray TrameOrdreEssai(const QString& ATexte, TKorClient* AClient, const IPtr<IInterlocuteur>& AVers,
+                           bool AReponse)
+{
+    OrdrePossede o(New<TOrdre>(false));
+    o->SetParametreString(1, ATexte);
+    o->FInterlocuteur = AVers;
+    o->FReponseAttendue = AReponse;
+    Possede<TBinaryFormatter> f(New<TBinaryFormatter>());
+    f->WriteObjet(static_cast<IComportementLocal*>(o.get()), TFSModeRequete::Format());
+    const QByteArray requete = static_cast<TMemoryStream*>(f->GetFlux())->Data();
+    auto* interlocuteur = dynamic_cast<TInterlocuteurReseau*>(AVers.get());
+    if (!interlocuteur)
+        return {};
+    TypeEnteteEnvoiOrdreReseau e;
+    e.InfosEchange = interlocuteur->GetInfosEchange(0);
+    e.NomOrdre = TypeChaineCourte128(o->ClassName());
+    e.IdentifiantInterlocuteur = AVers->GetIdentifiant();
+    e.Taille = uint32_t(requete.size());
+    TCodecTrame codec;
+    return codec.PreparerTrameEmission(
+        codec.CompresserMessage(TCodecTrame::ConstruireMessage(
+            0, CM_ENVOYER_OrdreReseau, e.InfosEchange,
+            {requete, QByteArray(reinterpret_cast<const char*>(&e), sizeof e)})),
+        AClient->GetCommunicationTcpClient()->GetInfosFlux().Format[FluxEmission]);
+}
 
 } // namespace sorv::essai

@@ -4,6 +4,7 @@
 // logged-in clients already served, whose connections the test takes over
 // to pipeline orders on them and read all it gets.
 #include "tests/net/roles/BancRoles.h"
+#include "tests/support/ConnexionsEnCours.h"
 
 #include "core/object/Serialisation.h"
 #include "net/roles/KorRelais.h"
@@ -182,41 +183,7 @@ protected:
     template <class TOrdre = TCommandeEssai>
     QByteArray TrameOrdre(const QString& ATexte, int AClient)
     {
-        OrdrePossede o(New<TOrdre>(false));
-        o->SetParametreString(1, ATexte);
-        o->FInterlocuteur = versServeur[AClient];
-        o->FReponseAttendue = true;
-        Possede<TBinaryFormatter> f(New<TBinaryFormatter>());
-        f->WriteObjet(static_cast<IComportementLocal*>(o.get()), TFSModeRequete::Format());
-        const QByteArray requete = static_cast<TMemoryStream*>(f->GetFlux())->Data();
-        auto* interlocuteur = dynamic_cast<TInterlocuteurReseau*>(versServeur[AClient].get());
-        if (!interlocuteur)
-            return {};
-        TypeEnteteEnvoiOrdreReseau e;
-        e.InfosEchange = interlocuteur->GetInfosEchange(0);
-        e.NomOrdre = TypeChaineCourte128(o->ClassName());
-        e.IdentifiantInterlocuteur = versServeur[AClient]->GetIdentifiant();
-        e.Taille = uint32_t(requete.size());
-        TCodecTrame codec;
-        return codec.PreparerTrameEmission(
-            codec.CompresserMessage(TCodecTrame::ConstruireMessage(
-                0, CM_ENVOYER_OrdreReseau, e.InfosEchange,
-                {requete, QByteArray(reinterpret_cast<const char*>(&e), sizeof e)})),
-            clients[AClient]->GetCommunicationTcpClient()->GetInfosFlux().Format[FluxEmission]);
-    }
-
-    // This process's connections to APort.
-    static std::set<int> Descripteurs(uint16_t APort)
-    {
-        std::set<int> r;
-        for (int fd = 3; fd < 4096; ++fd) {
-            sockaddr_in a{};
-            socklen_t l = sizeof a;
-            if (::getpeername(fd, reinterpret_cast<sockaddr*>(&a), &l) == 0 && a.sin_family == AF_INET
-                && ntohs(a.sin_port) == APort)
-                r.insert(fd);
-        }
-        return r;
+        return TrameOrdreEssai<TOrdre>(ATexte, clients[AClient], versServeur[AClient], true);
     }
 
     // ANombre clients logged in and taken over, each served once, then to
@@ -226,9 +193,9 @@ protected:
         // Its flows begin once all are taken.
         std::vector<QByteArray> flots;
         for (int k = 0; k < ANombre; ++k) {
-            const std::set<int> avant = Descripteurs(APort);
+            const std::set<int> avant = DescripteursVers(APort);
             const int i = ClientLogue(APort);
-            std::set<int> nouveaux = Descripteurs(APort);
+            std::set<int> nouveaux = DescripteursVers(APort);
             for (int fd : avant)
                 nouveaux.erase(fd);
             ASSERT_EQ(nouveaux.size(), 1u);
@@ -256,11 +223,11 @@ protected:
     void NonLecteurs(uint16_t APort, int ANombre, const QString& ATexte, int AOrdres)
     {
         for (int k = 0; k < ANombre; ++k) {
-            const std::set<int> avant = Descripteurs(APort);
+            const std::set<int> avant = DescripteursVers(APort);
             const int i = ClientLogue(APort);
             // Served once: its orders are not a newcomer's.
             ASSERT_GE(Servi(i, GardeAttenteMs), 0);
-            std::set<int> nouveaux = Descripteurs(APort);
+            std::set<int> nouveaux = DescripteursVers(APort);
             for (int fd : avant)
                 nouveaux.erase(fd);
             ASSERT_EQ(nouveaux.size(), 1u);

@@ -257,27 +257,7 @@ protected:
     // does, when AReponse.
     QByteArray TrameOrdre(const QString& ATexte, int AClient = 0, bool AReponse = false)
     {
-        OrdrePossede o(New<TOrdreEssai>(false));
-        o->SetParametreString(1, ATexte);
-        o->FInterlocuteur = versServeur[AClient];
-        o->FReponseAttendue = AReponse;
-        Possede<TBinaryFormatter> f(New<TBinaryFormatter>());
-        f->WriteObjet(static_cast<IComportementLocal*>(o.get()), TFSModeRequete::Format());
-        const QByteArray requete = static_cast<TMemoryStream*>(f->GetFlux())->Data();
-        auto* interlocuteur = dynamic_cast<TInterlocuteurReseau*>(versServeur[AClient].get());
-        if (!interlocuteur)
-            return {};
-        TypeEnteteEnvoiOrdreReseau e;
-        e.InfosEchange = interlocuteur->GetInfosEchange(0);
-        e.NomOrdre = TypeChaineCourte128(o->ClassName());
-        e.IdentifiantInterlocuteur = versServeur[AClient]->GetIdentifiant();
-        e.Taille = uint32_t(requete.size());
-        TCodecTrame codec;
-        return codec.PreparerTrameEmission(
-            codec.CompresserMessage(TCodecTrame::ConstruireMessage(
-                0, CM_ENVOYER_OrdreReseau, e.InfosEchange,
-                {requete, QByteArray(reinterpret_cast<const char*>(&e), sizeof e)})),
-            clients[AClient]->GetCommunicationTcpClient()->GetInfosFlux().Format[FluxEmission]);
+        return TrameOrdreEssai(ATexte, clients[AClient], versServeur[AClient], AReponse);
     }
     // ATaille letters drawn at random (a fixed seed): text that does not
     // shrink in the compression.

@@ -5,6 +5,7 @@
 // main-server peer in its own process, clients of this process, each
 // non-reader a logged-in client whose connection the test takes over.
 #include "tests/relay/program/ProgrammeRelaisBanc.h"
+#include "tests/support/ConnexionsEnCours.h"
 
 #include <QElapsedTimer>
 #include <QFile>
@@ -98,9 +99,9 @@ protected:
     void NonLecteurs(uint16_t APort, int ANombre, const QString& ATexte, int AOrdres)
     {
         for (int k = 0; k < ANombre; ++k) {
-            const std::set<int> avant = Descripteurs(APort);
+            const std::set<int> avant = DescripteursVers(APort);
             const int i = ClientLogue(APort);
-            std::set<int> nouveaux = Descripteurs(APort);
+            std::set<int> nouveaux = DescripteursVers(APort);
             for (int fd : avant)
                 nouveaux.erase(fd);
             ASSERT_EQ(nouveaux.size(), 1u);
@@ -154,19 +155,6 @@ protected:
         }));
     }
 
-    // This process's connections to APort.
-    static std::set<int> Descripteurs(uint16_t APort)
-    {
-        std::set<int> r;
-        for (int fd = 3; fd < 4096; ++fd) {
-            sockaddr_in a{};
-            socklen_t l = sizeof a;
-            if (::getpeername(fd, reinterpret_cast<sockaddr*>(&a), &l) == 0 && a.sin_family == AF_INET
-                && ntohs(a.sin_port) == APort)
-                r.insert(fd);
-        }
-        return r;
-    }
 
     // The clients whose connections were taken are let go without waiting
     // to see the relay close them, then the relay is stopped.
