@@ -132,8 +132,12 @@ void TKorServeurRelais::SurConnexion(TCommunicationTcp* ASender, int32_t AIdentC
         c.IdentProfilServeur = GetIdentProfilServeur();
         c.ConnexionPrete = false;
         GetCommunicationTcpServeur()->ModifierClientConnecteAvecNotifications(n, c);
-        if (FPartenaire && FPartenaire->GetTcpActif())
+        if (FPartenaire && FPartenaire->GetTcpActif()) {
             FPartenaire->GetCommunicationTcpClient()->DemanderIdentConnexion(AIdentConnexion, c.Adresse);
+            // The first step of a newcomer's arrival, asked by the relay.
+            GetCommunicationTcpServeur()->NoterOrdrePorte(AIdentConnexion, 20, true,
+                                                          ClasseOrdre(CM_DEMANDER_IDENT_CONNEXION), true);
+        }
     }
     TKorServeur::SurConnexion(ASender, AIdentConnexion, AIdentConnexionServeur);
 }
@@ -356,6 +360,7 @@ void TKorClientRelais::SurAffectationIdentConnexion(int32_t AIdentLocal, int32_t
     }
     c.ConnexionPrete = true;
     ecoute->ModifierClientConnecteAvecNotifications(n, c);
+    ecoute->NoterReponseRecue(AIdentLocal, 4);
 }
 
 bool TKorClientRelais::SurReceptionHostServeur(TCommunicationIp* ASender, int32_t AIdent, const sockaddr_in& AAdresse,

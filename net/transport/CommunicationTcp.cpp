@@ -1084,12 +1084,9 @@ bool TCommunicationTcp::PeutMonter(TConnexionTcp& AConnexion, int64_t AOctets, u
 {
     if (!FPolitique || !FluxCompte() || !FActif || FVidange)
         return true;
-    // As its client is foreseen (an arrival's exchange small, its last
-    // answers), or else by its kind (0: not known).
-    const qint64 maintenant = MaintenantMs();
-    TPolitiqueFlux& politique = Politique();
-    if (politique.Tiendrait(AConnexion.Ident, AOctets, 0, maintenant)
-        || politique.PeutMonter(AConnexion.Ident, AOctets, AClasse, maintenant))
+    // By its kind once decoded (0: none, or not known yet: as its client is
+    // foreseen). Its client's small answers do not pass a kind known large.
+    if (Politique().PeutMonter(AConnexion.Ident, AOctets, AClasse, MaintenantMs()))
         return true;
     AConnexion.Bloquer(true);
     FPolitique->Bloquer(AConnexion.Ident, true, MaintenantMs());

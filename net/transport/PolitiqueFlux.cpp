@@ -546,16 +546,9 @@ TPolitiqueFlux::TCleLien TPolitiqueFlux::CleLien(TIdent AIdent, const TConnexion
     return {1, 0, std::max(AConnexion.FinLien, FHorlogeLien), ADepuis, AIdent};
 }
 
-TPolitiqueFlux::TCharge TPolitiqueFlux::ChargeDevant(const TCleLien& ACle, TInstant AMaintenant, bool* ADevant) const
+void TPolitiqueFlux::VoirDevant(const TCleLien& ACle, TInstant AMaintenant,
+                                const std::function<bool(const TCleLien&, const TPoids&)>& AChacun) const
 {
-    // The load once those waiting ahead of it that fit now have gone, each
-    // in its turn: it may pass only those that do not fit, and only within
-    // the room they leave.
-    struct TDevant {
-        TCleLien Cle;
-        TPoids Poids;
-    };
-    std::vector<TDevant> devant;
     for (const auto& [i, a] : FAttenteLien) {
         // A turn given back and not taken holds it a short while only.
         if (i == ACle.Ident || (a.Rendue && AMaintenant - a.RendueA > FReglages.DelaiEnVolLien))
@@ -565,11 +558,25 @@ TPolitiqueFlux::TCharge TPolitiqueFlux::ChargeDevant(const TCleLien& ACle, TInst
             continue;
         const TPoids poids = Prevoir(i, a.Octets, a.Classe);
         const TCleLien cle = CleLien(i, *c, poids, a.Depuis);
-        if (cle < ACle)
-            devant.push_back({cle, poids});
+        if (cle < ACle && !AChacun(cle, poids))
+            return;
     }
-    if (ADevant)
-        *ADevant = !devant.empty();
+}
+
+TPolitiqueFlux::TCharge TPolitiqueFlux::ChargeDevant(const TCleLien& ACle, TInstant AMaintenant) const
+{
+    // The load once those waiting ahead of it that fit now have gone, each
+    // in its turn: it may pass only those that do not fit, and only within
+    // the room they leave.
+    struct TDevant {
+        TCleLien Cle;
+        TPoids Poids;
+    };
+    std::vector<TDevant> devant;
+    VoirDevant(ACle, AMaintenant, [&devant](const TCleLien& c, const TPoids& p) {
+        devant.push_back({c, p});
+        return true;
+    });
     std::sort(devant.begin(), devant.end(), [](const TDevant& a, const TDevant& b) { return a.Cle < b.Cle; });
     TCharge charge = Charge();
     for (const TDevant& d : devant)
@@ -662,9 +669,20 @@ bool TPolitiqueFlux::Tiendrait(TIdent AIdent, int64_t AOctets, uint64_t AClasse,
     const TCleLien cle = CleLien(AIdent, *c, poids, depuis);
     if (ArriveeEnCours(cle, poids, AMaintenant))
         return false;
+    // Those ahead only add to the load: one that does not fit beside the
+    // orders at the main server waits without their turns being weighed
+    // (asked at each frame of a full link, that would be a sort of all
+    // those waiting each time).
+    if (Tient(Charge(), poids) && Tient(ChargeDevant(cle, AMaintenant), poids))
+        return true;
+    if (!Petit(poids) || !SondeDue(AMaintenant))
+        return false;
     bool devant = false;
-    const TCharge charge = ChargeDevant(cle, AMaintenant, &devant);
-    return Tient(charge, poids) || (Petit(poids) && !devant && SondeDue(AMaintenant));
+    VoirDevant(cle, AMaintenant, [&devant](const TCleLien&, const TPoids&) {
+        devant = true;
+        return false;
+    });
+    return !devant;
 }
 
 void TPolitiqueFlux::OterAttenteLien(TIdent AIdent)

@@ -162,6 +162,7 @@
 
 #include <cstdint>
 #include <deque>
+#include <functional>
 #include <string>
 #include <tuple>
 #include <unordered_map>
@@ -441,7 +442,10 @@ private:
     };
     TCleLien CleLien(TIdent AIdent, const TConnexion& AConnexion, const TPoids& APoids, TInstant ADepuis) const;
     bool PeutPrendreTour(const TConnexion& AConnexion) const;
-    TCharge ChargeDevant(const TCleLien& ACle, TInstant AMaintenant, bool* ADevant) const;
+    // Those waiting for the link ahead of ACle, as long as AChacun says on.
+    void VoirDevant(const TCleLien& ACle, TInstant AMaintenant,
+                    const std::function<bool(const TCleLien&, const TPoids&)>& AChacun) const;
+    TCharge ChargeDevant(const TCleLien& ACle, TInstant AMaintenant) const;
     // An order's expected time at the main server, for the turns' clock.
     TInstant DureePrevueLien(TIdent AIdent, int64_t AOctets, uint64_t AClasse) const;
     void AvancerTourLien(TIdent AIdent, int64_t AOctets, uint64_t AClasse);

@@ -307,7 +307,7 @@ TEST_F(NouveauxLien, ANewcomersFirstOrderPassesACrowdPipeliningSmallOrders)
 // Disabled: one large order still goes up between the steps here, its way
 // not found yet (the login takes one answer in making, 3.5 s, where it took
 // two or three, 9.6-12.2 s, before the arrival's hold).
-TEST_F(NouveauxLien, DISABLED_ANewcomersStepsWaitForOneAnswerInMakingAtMost)
+TEST_F(NouveauxLien, ANewcomersStepsWaitForOneAnswerInMakingAtMost)
 {
     const int debit = 4 * 1024 * 1024;
     const uint16_t serveur = DemarrerPair({QStringLiteral("SORV_PAIR_REPONSES_UNE_A_UNE=%1").arg(debit)});

@@ -562,10 +562,8 @@ void TSimulation::Tourner()
             }
             // Its order does not fit at the main server: it waits in the
             // relay, out of the round, while smaller ones go. As the
-            // transport asks: as its client is foreseen, else by its kind
-            // once decoded.
-            if (!P.Tiendrait(c.Id, c.Gardes.front().Taille, 0, Maintenant)
-                && !P.PeutMonter(c.Id, c.Gardes.front().Taille, c.Gardes.front().Classe, Maintenant)) {
+            // transport asks: by its kind once decoded.
+            if (!P.PeutMonter(c.Id, c.Gardes.front().Taille, c.Gardes.front().Classe, Maintenant)) {
                 attendLien = true;
                 break;
             }
