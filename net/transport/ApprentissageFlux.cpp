@@ -15,11 +15,17 @@ void TApprentissageFlux::Apprendre(uint64_t AClasse, int64_t ATaille)
         FClasses.emplace(AClasse, ATaille);
 }
 
-void TApprentissageFlux::ApprendreClient(TClient& AClient, int64_t ATaille) const
+void TApprentissageFlux::ApprendreClient(TClient& AClient, int64_t ATaille, uint64_t AClasse) const
 {
+    AClient.ClasseSeule = !AClient.ReponseVue || AClient.ClasseSeule == AClasse ? AClasse : 0;
     AClient.ReponseConnue = AClient.ReponseVue ? std::max(ATaille, AClient.ReponseConnue - AClient.ReponseConnue / 8)
                                                : ATaille;
     AClient.ReponseVue = true;
+}
+
+bool TApprentissageFlux::DuClient(const TClient& AClient, uint64_t AClasse)
+{
+    return AClasse != 0 && AClient.ReponseVue && AClient.ClasseSeule == AClasse;
 }
 
 void TApprentissageFlux::ApprendreDuree(TClient* AClient, uint64_t AClasse, bool AAccueil, TInstant APartie,
@@ -60,7 +66,10 @@ TApprentissageFlux::TPrevision TApprentissageFlux::Prevoir(const TClient* AClien
     const int64_t corps = std::max<int64_t>(AOctets, 1);
     int64_t estimee = AReglages.ReponseAttendueMin;
     if (AClient) {
-        if (const auto d = FDureesClasses.find(AClasse); AClasse != 0 && d != FDureesClasses.end())
+        const bool sienne = !AAccueil && DuClient(*AClient, AClasse);
+        if (sienne && AClient->DureeConnue >= 0)
+            p.Duree = std::max<TInstant>(AClient->DureeConnue, 1);
+        else if (const auto d = FDureesClasses.find(AClasse); AClasse != 0 && d != FDureesClasses.end())
             p.Duree = std::max<TInstant>(d->second, 1);
         else if (AClasse == 0 && AClient->DureeConnue >= 0 && !AAccueil)
             p.Duree = std::max<TInstant>(AClient->DureeConnue, 1);
@@ -68,7 +77,9 @@ TApprentissageFlux::TPrevision TApprentissageFlux::Prevoir(const TClient* AClien
             p.DureeInconnue = true;
         const int64_t connue = AClasse != 0 ? TailleClasse(AClasse) : -1;
         const int64_t duClient = AClient->ReponseVue && !AAccueil ? AClient->ReponseConnue : -1;
-        if (AClasse != 0 ? connue >= 0 : duClient >= 0) {
+        if (sienne) {
+            estimee = duClient;
+        } else if (AClasse != 0 ? connue >= 0 : duClient >= 0) {
             estimee = std::max(connue, duClient);
         } else if (!AAccueil) {
             estimee = PoidsInconnue(AReglages);
@@ -85,11 +96,14 @@ TApprentissageFlux::TPrevision TApprentissageFlux::Compter(const TClient* AClien
                                                            bool AAccueil, const TReglages& AReglages) const
 {
     TPrevision p;
+    const bool sienne = AClient && !AAccueil && DuClient(*AClient, AClasse);
     if (AClient) {
         const int64_t connue = AClasse != 0 ? TailleClasse(AClasse) : -1;
         const int64_t duClient = AClient->ReponseVue && !AAccueil ? AClient->ReponseConnue : -1;
         int64_t estimee;
-        if (AClasse != 0 ? connue >= 0 : duClient >= 0) {
+        if (sienne) {
+            estimee = duClient;
+        } else if (AClasse != 0 ? connue >= 0 : duClient >= 0) {
             estimee = std::max(connue, duClient);
         } else {
             estimee = PoidsInconnue(AReglages);
@@ -101,8 +115,12 @@ TApprentissageFlux::TPrevision TApprentissageFlux::Compter(const TClient* AClien
     p.Poids = corps
         + (p.ReponseInconnue && AAccueil ? std::max(AOctets, AReglages.ReponseAttendueMin) : p.Reponse);
     const auto d = FDureesClasses.find(AClasse);
-    p.Duree = std::max<TInstant>(d != FDureesClasses.end() ? d->second : AAccueil ? 1 : FDureeMax, 1);
-    p.DureeInconnue = d == FDureesClasses.end() && !AAccueil;
+    if (sienne && AClient->DureeConnue >= 0) {
+        p.Duree = std::max<TInstant>(AClient->DureeConnue, 1);
+    } else {
+        p.Duree = std::max<TInstant>(d != FDureesClasses.end() ? d->second : AAccueil ? 1 : FDureeMax, 1);
+        p.DureeInconnue = d == FDureesClasses.end() && !AAccueil;
+    }
     p.Inconnu = PoidsInconnu(p.ReponseInconnue && !AAccueil, p.DureeInconnue);
     return p;
 }

@@ -17,10 +17,15 @@
 //      included. An answer of unknown size counts as that, a quarter of the
 //      mark at least (`PoidsInconnue`): it may be any of them.
 //  S4. By client: its answers, not those of its arrival's exchanges
-//      (identification, authentication, login), as in S1.
+//      (identification, authentication, login), as in S1; and the kind
+//      they were all of, if one (answers of a second kind, or of none, end
+//      that for good).
 //  S5. An order's answer: of a kind, its kind's size, its client's when
-//      larger (not for an exchange of its arrival); of no kind, its
-//      client's. Unknown when that is not learnt (a kind never answered, or
+//      larger (not for an exchange of its arrival); of the one kind all its
+//      client's answers were of, its client's (what that kind does for
+//      that client: a kind whose answers differ by their parameters, small
+//      for one client and large for another, counts each at its own); of
+//      no kind, its client's. Unknown when that is not learnt (a kind never answered, or
 //      of no kind a client never answered): then S3. Counted at least at
 //      the order's own bytes and `ReponseAttendueMin`. At the main server an
 //      order weighs its bytes and its answer's; an arrival's exchange of
@@ -49,10 +54,11 @@
 //      answer before (it took the trip), else the time; 1 ms at least. The
 //      kind keeps the latest, or half the one before when longer. Its
 //      client keeps the latest (not its arrival's).
-//  T4. An order's time foreseen at its turn: its kind's as learnt; of no
-//      kind, its client's; an arrival's exchange 1 ms; else unknown. As
-//      carried: its kind's (of no kind, those of none) or an arrival's 1 ms;
-//      else unknown, counted at the longest ever for the probe's delay.
+//  T4. An order's time foreseen at its turn: its kind's as learnt; of the
+//      one kind all its client's answers were of, its client's if learnt;
+//      of no kind, its client's; an arrival's exchange 1 ms; else unknown.
+//      As carried: the same, but of no kind those of none; else unknown,
+//      counted at the longest ever for the probe's delay.
 //  T5. An order whose answer's size (not an arrival's) or time is unknown
 //      is of unknown weight: it counts as the largest at the main server,
 //      and two of them never go together. Known small: known, and its time
@@ -103,6 +109,8 @@ public:
     struct TClient {
         int64_t ReponseConnue = 0;
         bool ReponseVue = false;
+        // The kind all its answers were of (0: none, or several).
+        uint64_t ClasseSeule = 0;
         // The main server's time for its last order learnt (-1: none).
         TInstant DureeConnue = -1;
     };
@@ -124,8 +132,11 @@ public:
     // ---- Answers
     // An answer of that kind (0: none) came, ATaille bytes (S1-S3).
     void Apprendre(uint64_t AClasse, int64_t ATaille);
-    // It was for that client, not for an exchange of its arrival (S4).
-    void ApprendreClient(TClient& AClient, int64_t ATaille) const;
+    // It was for that client, of that kind, not for an exchange of its
+    // arrival (S4).
+    void ApprendreClient(TClient& AClient, int64_t ATaille, uint64_t AClasse = 0) const;
+    // Its client's own figures tell of that kind (S5, T4).
+    static bool DuClient(const TClient& AClient, uint64_t AClasse);
     // Its times (T1-T3): its order went at APartie, the answer before came
     // at APrecedente; its order was the oldest there (ATete) and its client
     // had AAutres more there.

@@ -897,15 +897,20 @@ bool TCommunicationTcp::TraiterLecture(const QPointer<QTcpSocket>& ASocket, int 
                     // client is foreseen it fits, or it is decoded in the
                     // pool and asked for there by its kind (a frame before
                     // login stays here, and its client is small).
+                    // A client whose kinds count more than its answers is
+                    // asked by its kind while the link is busy.
                     ref->ClasseVoulue = false;
-                    if (ici && FPolitique && FluxCompte()
-                        && !Politique().Tiendrait(ref->Ident, l, 0, MaintenantMs())) {
-                        if (b.PlafondTrame() >= 0 || !PoolCodec()) {
-                            if (!PeutMonter(*ref, l, 0))
-                                return false;
-                        } else {
-                            ref->ClasseVoulue = true;
-                            ici = false;
+                    if (ici && FPolitique && FluxCompte()) {
+                        const qint64 maintenant = MaintenantMs();
+                        const bool parClasse = Politique().ParClasse(ref->Ident, maintenant);
+                        if (parClasse || !Politique().Tiendrait(ref->Ident, l, 0, maintenant)) {
+                            if (b.PlafondTrame() >= 0 || !PoolCodec()) {
+                                if (!PeutMonter(*ref, l, 0))
+                                    return false;
+                            } else {
+                                ref->ClasseVoulue = true;
+                                ici = false;
+                            }
                         }
                     }
                     if (ToursEnCours() && !PrendreTour(*ref, ici, l))

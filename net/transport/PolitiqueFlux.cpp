@@ -6,6 +6,7 @@
 
 namespace sorv {
 
+
 TPolitiqueFlux::TConnexion* TPolitiqueFlux::Trouver(TIdent AIdent)
 {
     const auto it = FConnexions.find(AIdent);
@@ -200,6 +201,12 @@ void TPolitiqueFlux::OrdrePorte(TIdent AIdent, int64_t AOctets, bool AReponse, T
     }
     // It went: it waits for the link no more.
     OterAttenteLien(AIdent);
+    // Its kind counted larger than its client's answers: its next orders
+    // are asked by their kind (a client whose small answers share a kind
+    // with large ones does not pass as small).
+    if (c && !AAccueil && AClasse != 0 && !c->ParClasse && c->Logue
+        && Rang(Prevoir(AIdent, AOctets, AClasse)) > Rang(Prevoir(AIdent, AOctets, 0)))
+        c->ParClasse = true;
     // Its answer's size and its time as learnt (S5, T4): unknown, its
     // answer counts as the largest seen. A client's first orders (not those
     // of its arrival) take a newcomer's slot whatever their kind: its
@@ -344,7 +351,7 @@ void TPolitiqueFlux::ReponseRecue(TIdent AIdent, int64_t ATaille, TInstant AMain
         return;
     }
     // Its client's the same way (S4).
-    FAppris.ApprendreClient(*c, ATaille);
+    FAppris.ApprendreClient(*c, ATaille, classe);
     // Those still awaited of its kind (or of none) count as unknown no
     // more, and at least as much as the one that came (S6).
     for (TAttendue& a : c->Reponses) {
@@ -622,7 +629,8 @@ bool TPolitiqueFlux::ArriveeEnCours(const TCleLien& ACle, const TPoids& APoids, 
     }
     if (FArriveeDepuis < 0)
         FArriveeDepuis = AMaintenant;
-    return ACle.Servi != 0 && !Petit(APoids) && AMaintenant - FArriveeDepuis < 4 * FReglages.DelaiEnVolLien;
+    return (ACle.Servi != 0 || !APoids.Inconnu) && !Petit(APoids)
+        && AMaintenant - FArriveeDepuis < 4 * FReglages.DelaiEnVolLien;
 }
 
 void TPolitiqueFlux::RemettreToursLien()
@@ -683,6 +691,15 @@ bool TPolitiqueFlux::Tiendrait(TIdent AIdent, int64_t AOctets, uint64_t AClasse,
         return false;
     });
     return !devant;
+}
+
+bool TPolitiqueFlux::ParClasse(TIdent AIdent, TInstant AMaintenant) const
+{
+    const TConnexion* c = Trouver(AIdent);
+    if (!c || !c->ParClasse || !c->Logue)
+        return false;
+    return !FAttenteLien.empty() || Charge().Inconnues > 0 || Charge().Temps > 0
+        || (FAccueilRepondu >= 0 && AMaintenant - FAccueilRepondu < FReglages.DelaiEnVolLien);
 }
 
 void TPolitiqueFlux::OterAttenteLien(TIdent AIdent)

@@ -285,6 +285,11 @@ public:
     bool PeutMonter(TIdent AIdent, int64_t AOctets, uint64_t AClasse, TInstant AMaintenant);
     // The same question, nothing noted.
     bool Tiendrait(TIdent AIdent, int64_t AOctets, uint64_t AClasse, TInstant AMaintenant) const;
+    // Whether its next order is to be asked by its kind, not as its client
+    // is foreseen (the transport decodes it first): its orders' kinds have
+    // counted larger than its own answers, and the link carries others or
+    // an arrival goes on (alone on an idle link any order goes).
+    bool ParClasse(TIdent AIdent, TInstant AMaintenant) const;
     // What that order weighs at the main server, as foreseen, and whether
     // its answer's size is unknown (it then counts as the largest).
     int64_t PoidsPrevu(TIdent AIdent, int64_t AOctets, uint64_t AClasse, bool* AInconnue = nullptr) const;
@@ -371,6 +376,8 @@ private:
         bool Logue = false;
         // Never answered, its order waiting for the link (a newcomer's slot).
         bool NouveauLien = false;
+        // An order of its went whose kind counted larger than its answers.
+        bool ParClasse = false;
         bool Retenue = false;
         bool Coupee = false;
         bool Bloquee = false;

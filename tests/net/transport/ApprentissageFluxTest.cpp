@@ -123,12 +123,23 @@ TEST(ApprentissageFlux, AClientsSizeIsItsOwnAnswers)
         EXPECT_EQ(client.ReponseVue, !c.Reponses.empty()) << c.Quoi;
         EXPECT_EQ(TApprentissageFlux::Prevue(client), c.Attendue) << c.Quoi;
     }
+    // The one kind they were all of: a second kind, or none, ends it.
+    const std::pair<std::vector<uint64_t>, uint64_t> classes[] = {
+        {{}, 0}, {{7}, 7}, {{7, 7, 7}, 7}, {{7, 8}, 0}, {{7, 8, 7}, 0}, {{0, 7}, 0}, {{7, 0, 7}, 0},
+    };
+    for (const auto& [suite, seule] : classes) {
+        TApprentissageFlux::TClient client;
+        for (const uint64_t k : suite)
+            a.ApprendreClient(client, Kio, k);
+        EXPECT_EQ(client.ClasseSeule, seule) << suite.size() << " answers";
+        EXPECT_EQ(TApprentissageFlux::DuClient(client, 7), seule == 7) << suite.size() << " answers";
+    }
 }
 
 // S5, T4, T5: what an order is counted at. Kind 1 answers 2 MiB in 100 ms,
 // kind 2 1 KiB in 10 ms, kind 3 3 MiB (its time never learnt), orders of no
 // kind 40 ms; client A answered 3 MiB (its last time 400 ms), B 100 KiB, N
-// never.
+// never; C 1 KiB in 5 ms, all of kind 1; D the same, of kinds 1 and 2.
 struct TEstime {
     const char* Quoi;
     char Client; // 'A', 'B', 'N', or '-' for none counted
@@ -146,7 +157,7 @@ struct TEstime {
 class ApprentissageFluxEstimation : public ::testing::Test {
 protected:
     TApprentissageFlux A;
-    TApprentissageFlux::TClient ClientA, ClientB, ClientN;
+    TApprentissageFlux::TClient ClientA, ClientB, ClientN, ClientC, ClientD;
     void SetUp() override
     {
         // Times first, each order alone at the main server, within 250 ms
@@ -163,10 +174,22 @@ protected:
         A.Apprendre(3, 3 * Mio);
         A.ApprendreClient(ClientA, 3 * Mio);
         A.ApprendreClient(ClientB, 100 * Kio);
+        for (TApprentissageFlux::TClient* c : {&ClientC, &ClientD}) {
+            A.ApprendreClient(*c, Kio, 1);
+            c->DureeConnue = 5;
+        }
+        A.ApprendreClient(ClientD, Kio, 2);
     }
     const TApprentissageFlux::TClient* Client(char AQui) const
     {
-        return AQui == 'A' ? &ClientA : AQui == 'B' ? &ClientB : AQui == 'N' ? &ClientN : nullptr;
+        switch (AQui) {
+        case 'A': return &ClientA;
+        case 'B': return &ClientB;
+        case 'C': return &ClientC;
+        case 'D': return &ClientD;
+        case 'N': return &ClientN;
+        default: return nullptr;
+        }
     }
     void Verifier(const TEstime& c, const TApprentissageFlux::TPrevision& p)
     {
@@ -196,6 +219,10 @@ TEST_F(ApprentissageFluxEstimation, AnOrderForeseenAtItsTurn)
         {"an arrival's exchange", 'A', Kio, 8, true, 64 * Kio, false, Kio + 64 * Kio, 1, false, false},
         {"an arrival's, of a kind known", 'A', Kio, 1, true, 2 * Mio, false, Kio + 2 * Mio, 100, false, false},
         {"no flow control", '-', Kio, 8, false, 64 * Kio, false, Kio + 64 * Kio, 1, false, false},
+        {"the one kind its client's were of", 'C', Kio, 1, false, 64 * Kio, false, Kio + 64 * Kio, 5, false, false},
+        {"its client's of two kinds", 'D', Kio, 1, false, 2 * Mio, false, Kio + 2 * Mio, 100, false, false},
+        {"another kind than its client's", 'C', Kio, 2, false, 64 * Kio, false, Kio + 64 * Kio, 10, false, false},
+        {"an arrival's, of its client's kind", 'C', Kio, 1, true, 2 * Mio, false, Kio + 2 * Mio, 100, false, false},
     };
     for (const TEstime& c : cas)
         Verifier(c, A.Prevoir(Client(c.Client), c.Octets, c.Classe, c.Accueil, R));
@@ -218,6 +245,8 @@ TEST_F(ApprentissageFluxEstimation, AnOrderAsCarried)
         {"an arrival's exchange", 'A', Kio, 8, true, 3 * Mio, true, Kio + 64 * Kio, 1, false, false},
         {"an arrival's, of a kind known", 'A', Kio, 1, true, 2 * Mio, false, Kio + 2 * Mio, 100, false, false},
         {"no answer awaited", '-', 2 * Kio, 1, false, 0, false, 2 * Kio, 100, false, false},
+        {"the one kind its client's were of", 'C', Kio, 1, false, 64 * Kio, false, Kio + 64 * Kio, 5, false, false},
+        {"its client's of two kinds", 'D', Kio, 1, false, 2 * Mio, false, Kio + 2 * Mio, 100, false, false},
     };
     for (const TEstime& c : cas)
         Verifier(c, A.Compter(Client(c.Client), c.Octets, c.Classe, c.Accueil, R));
