@@ -99,7 +99,7 @@ fautes=(
   "watch-walks-everyone"       P 10 's/(void TPolitiqueFlux::MettreAJourActive\(TIdent AIdent, const TConnexion& AConnexion\)\n\{\n)/$1    FActives.insert(AIdent);\n    if (AIdent != 0)\n        return;\n/'
   # The policy as it asks what it learns.
   "answers-not-learnt"         P S1 's/\n\s*FAppris\.Apprendre\(AClasse, ATaille\);\n/\n/'
-  "client-size-not-learnt"     P S4 's/\n\s*FAppris\.ApprendreClient\(\*c, ATaille\);\n/\n/'
+  "client-size-not-learnt"     P S4 's/\n\s*FAppris\.ApprendreClient\(\*c, ATaille, classe\);\n/\n/'
   "awaited-raise-not-applied"  P S6 's/relevee != a\.Octets\)/relevee != a.Octets \&\& false)/'
   "clients-others-not-told"    P T3 's/const size_t autres = size_t\(/const size_t autres = 0 * size_t(/'
   "probe-not-told-orders-times" P T6 's/plusLongue = std::max\(plusLongue, e\.Duree\);/(void)e;/'
@@ -123,7 +123,7 @@ fautes=(
   "recent-time-latest-only"    A T1 's/FDureeReponse = std::max\(duree, FDureeReponse - FDureeReponse \/ 4\);/FDureeReponse = duree;/'
   "time-since-order-only"      A T1 's/AMaintenant - std::max\(APrecedente, APartie\);/AMaintenant - APartie;/'
   "round-trip-never-creeps"    A T2 's/\} else if \(derive > 0\) \{/} else if (false) {/'
-  "kind-time-latest-only"      A T3 's/it->second = std::max\(travail, it->second \/ 2\);/it->second = travail;/'
+  "kind-time-latest-only"      A T3 's/it->second = std::max\(travail, it->second - it->second \/ 8\);/it->second = travail;/'
   "time-learnt-beside-clients-others" A T3 's/if \(!ATete \|\| AAutres != 0\)/if (!ATete)/'
   "time-learnt-behind-others"  A T3 's/if \(!ATete \|\| AAutres != 0\)/if (AAutres != 0)/'
   "round-trip-not-taken-off"   A T3 's/std::max<TInstant>\(duree - FAllerRetour, 1\)/std::max<TInstant>(duree, 1)/'
@@ -137,6 +137,16 @@ fautes=(
   "pace-never-sheds"           A T7 's/while \(FOccupeCumul > 4000\)/while (false)/'
   "link-loss-forgets-learnt"   A P1 's/(void TApprentissageFlux::LienPerdu\(\)\n\{\n)/$1    FClasses.clear();\n    FDureesClasses.clear();\n    FReponseMax = 0;\n/'
   "link-loss-keeps-pace"       A P1 's/(void TApprentissageFlux::LienPerdu\(\)\n\{\n)\s*FOccupeCumul = 0;\n\s*FDebitRetires = 0;\n/$1/'
+  "one-kind-never-ends"        A S4 's/AClient\.ClasseSeule = !AClient\.ReponseVue \|\| AClient\.ClasseSeule == AClasse \? AClasse : 0;/AClient.ClasseSeule = AClasse;/'
+  "own-kind-not-the-clients"   A S5 's/return AClasse != 0 && !AAutres && AClient\.ReponseVue && AClient\.ClasseSeule == AClasse;/return false;/'
+  "own-kind-while-others-awaited" A S5 's/return AClasse != 0 && !AAutres && /return AClasse != 0 \&\& /'
+  "own-kind-time-not-the-clients" A T4 's/if \(sienne && AClient->DureeConnue >= 0\)\n(\s*)p\.Duree = std::max<TInstant>\(AClient->DureeConnue, 1\);\n\s*else if/if (false)\n$1p.Duree = 1;\n        else if/'
+  # The link's turns.
+  "arrival-holds-its-own"      P 9 's/return autre && \(ACle\.Servi/return arrivee \&\& (ACle.Servi/'
+  "arrival-spares-known-large" P 9 's/\(ACle\.Servi != 0 \|\| !APoids\.Inconnu\) && !Petit\(APoids\)/ACle.Servi != 0 \&\& !Petit(APoids)/'
+  "newcomer-asked-as-client"   P 8 's/\(c->ReponseVue && !c->ParClasse\)\)/!c->ParClasse)/'
+  "two-own-figures-together"   P 8 's/\n\s*if \(APoids\.DuClient && ACharge\.DuClient > 0\)\n\s*return false;//'
+  "kind-larger-never-noted"    P 8 's/\n\s*c->ParClasse = true;/\n        c->ParClasse = false;/'
 )
 
 lier() { # dir, objects...

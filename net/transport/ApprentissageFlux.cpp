@@ -23,9 +23,9 @@ void TApprentissageFlux::ApprendreClient(TClient& AClient, int64_t ATaille, uint
     AClient.ReponseVue = true;
 }
 
-bool TApprentissageFlux::DuClient(const TClient& AClient, uint64_t AClasse)
+bool TApprentissageFlux::DuClient(const TClient& AClient, uint64_t AClasse, bool AAutres)
 {
-    return AClasse != 0 && AClient.ReponseVue && AClient.ClasseSeule == AClasse;
+    return AClasse != 0 && !AAutres && AClient.ReponseVue && AClient.ClasseSeule == AClasse;
 }
 
 void TApprentissageFlux::ApprendreDuree(TClient* AClient, uint64_t AClasse, bool AAccueil, TInstant APartie,
@@ -52,7 +52,7 @@ void TApprentissageFlux::ApprendreDuree(TClient* AClient, uint64_t AClasse, bool
     const TInstant travail = APartie >= APrecedente ? std::max<TInstant>(duree - FAllerRetour, 1)
                                                     : std::max<TInstant>(duree, 1);
     if (const auto it = FDureesClasses.find(AClasse); it != FDureesClasses.end())
-        it->second = std::max(travail, it->second / 2);
+        it->second = std::max(travail, it->second - it->second / 8);
     else if (FDureesClasses.size() < ClassesMax)
         FDureesClasses.emplace(AClasse, travail);
     if (AClient && !AAccueil)
@@ -60,13 +60,13 @@ void TApprentissageFlux::ApprendreDuree(TClient* AClient, uint64_t AClasse, bool
 }
 
 TApprentissageFlux::TPrevision TApprentissageFlux::Prevoir(const TClient* AClient, int64_t AOctets, uint64_t AClasse,
-                                                           bool AAccueil, const TReglages& AReglages) const
+                                                           bool AAccueil, const TReglages& AReglages, bool AAutres) const
 {
     TPrevision p;
     const int64_t corps = std::max<int64_t>(AOctets, 1);
     int64_t estimee = AReglages.ReponseAttendueMin;
     if (AClient) {
-        const bool sienne = !AAccueil && DuClient(*AClient, AClasse);
+        const bool sienne = !AAccueil && DuClient(*AClient, AClasse, AAutres);
         if (sienne && AClient->DureeConnue >= 0)
             p.Duree = std::max<TInstant>(AClient->DureeConnue, 1);
         else if (const auto d = FDureesClasses.find(AClasse); AClasse != 0 && d != FDureesClasses.end())
@@ -89,14 +89,15 @@ TApprentissageFlux::TPrevision TApprentissageFlux::Prevoir(const TClient* AClien
     p.Reponse = std::max({AOctets, AReglages.ReponseAttendueMin, estimee});
     p.Poids = corps + p.Reponse;
     p.Inconnu = PoidsInconnu(p.ReponseInconnue, p.DureeInconnue);
+    p.DuClient = AClient && !AAccueil && DuClient(*AClient, AClasse, AAutres) && !ClassePetite(AClasse, AReglages);
     return p;
 }
 
 TApprentissageFlux::TPrevision TApprentissageFlux::Compter(const TClient* AClient, int64_t AOctets, uint64_t AClasse,
-                                                           bool AAccueil, const TReglages& AReglages) const
+                                                           bool AAccueil, const TReglages& AReglages, bool AAutres) const
 {
     TPrevision p;
-    const bool sienne = AClient && !AAccueil && DuClient(*AClient, AClasse);
+    const bool sienne = AClient && !AAccueil && DuClient(*AClient, AClasse, AAutres);
     if (AClient) {
         const int64_t connue = AClasse != 0 ? TailleClasse(AClasse) : -1;
         const int64_t duClient = AClient->ReponseVue && !AAccueil ? AClient->ReponseConnue : -1;
@@ -122,6 +123,7 @@ TApprentissageFlux::TPrevision TApprentissageFlux::Compter(const TClient* AClien
         p.DureeInconnue = d == FDureesClasses.end() && !AAccueil;
     }
     p.Inconnu = PoidsInconnu(p.ReponseInconnue && !AAccueil, p.DureeInconnue);
+    p.DuClient = sienne && !ClassePetite(AClasse, AReglages);
     return p;
 }
 
@@ -149,6 +151,12 @@ bool TApprentissageFlux::PoidsInconnu(bool ATailleInconnue, bool ADureeInconnue)
 bool TApprentissageFlux::Petit(bool AInconnu, TInstant ADuree, const TReglages& AReglages)
 {
     return !AInconnu && ADuree <= AReglages.DelaiEnVolLien;
+}
+
+bool TApprentissageFlux::ClassePetite(uint64_t AClasse, const TReglages& AReglages) const
+{
+    const auto d = FDureesClasses.find(AClasse);
+    return d != FDureesClasses.end() && d->second <= AReglages.DelaiEnVolLien;
 }
 
 int64_t TApprentissageFlux::TailleClasse(uint64_t AClasse) const

@@ -22,10 +22,12 @@
 //      that for good).
 //  S5. An order's answer: of a kind, its kind's size, its client's when
 //      larger (not for an exchange of its arrival); of the one kind all its
-//      client's answers were of, its client's (what that kind does for
-//      that client: a kind whose answers differ by their parameters, small
-//      for one client and large for another, counts each at its own); of
-//      no kind, its client's. Unknown when that is not learnt (a kind never answered, or
+//      client's answers were of, its client's, while none of its other
+//      orders is awaited (what that kind does for that client: a kind whose
+//      answers differ by their parameters, small for one client and large
+//      for another, counts each at its own; one at a time, so that orders
+//      sent together do not all pass as small before the first answer
+//      tells); of no kind, its client's. Unknown when that is not learnt (a kind never answered, or
 //      of no kind a client never answered): then S3. Counted at least at
 //      the order's own bytes and `ReponseAttendueMin`. At the main server an
 //      order weighs its bytes and its answer's; an arrival's exchange of
@@ -52,17 +54,23 @@
 //      client, not its order), the time is theirs as much as its own. Its
 //      work: the time less the round trip when the order went after the
 //      answer before (it took the trip), else the time; 1 ms at least. The
-//      kind keeps the latest, or half the one before when longer. Its
-//      client keeps the latest (not its arrival's).
+//      kind keeps the latest, or seven eighths of the one before when
+//      longer (a kind whose orders cost by their parameters, quick for some
+//      and seconds for others, does not count short after a few quick
+//      ones). Its client keeps the latest (not its arrival's).
 //  T4. An order's time foreseen at its turn: its kind's as learnt; of the
-//      one kind all its client's answers were of, its client's if learnt;
+//      one kind all its client's answers were of, its client's if learnt
+//      (as in S5, none of its other orders awaited);
 //      of no kind, its client's; an arrival's exchange 1 ms; else unknown.
 //      As carried: the same, but of no kind those of none; else unknown,
 //      counted at the longest ever for the probe's delay.
 //  T5. An order whose answer's size (not an arrival's) or time is unknown
 //      is of unknown weight: it counts as the largest at the main server,
 //      and two of them never go together. Known small: known, and its time
-//      within `DelaiEnVolLien`.
+//      within `DelaiEnVolLien`. One counted by its client's own figures
+//      (S5) where its kind is not known small is marked so: two of those
+//      never go together either (clients served small once by a kind that
+//      answers large do not all send a large one at once).
 //  T6. The probe's delay: twice the longest of the orders at the main
 //      server by their kinds' times (given), the recent time (T1) and
 //      `DelaiEnVolLien`; twice as long per probe unanswered; at most
@@ -79,8 +87,8 @@
 //  P2. Bounded: two tables of `ClassesMax` kinds; a client's figures are
 //      held by its connection and go with it.
 //  P3. Answers never lower an estimate below what its rule says: a kind or
-//      a client answering smaller loses at most an eighth per answer, a
-//      kind's time at most half.
+//      a client answering smaller, or a kind quicker, loses at most an
+//      eighth per answer.
 
 #include <QtGlobal>
 
@@ -127,6 +135,9 @@ public:
         bool DureeInconnue = false;
         // Of unknown weight at the main server (T5).
         bool Inconnu = false;
+        // Counted by its client's own figures (S5) where its kind is not
+        // known small: it may be as large as the kind's (T5).
+        bool DuClient = false;
     };
 
     // ---- Answers
@@ -135,8 +146,9 @@ public:
     // It was for that client, of that kind, not for an exchange of its
     // arrival (S4).
     void ApprendreClient(TClient& AClient, int64_t ATaille, uint64_t AClasse = 0) const;
-    // Its client's own figures tell of that kind (S5, T4).
-    static bool DuClient(const TClient& AClient, uint64_t AClasse);
+    // Its client's own figures tell of that kind (S5, T4), AAutres: other
+    // orders of that client awaited.
+    static bool DuClient(const TClient& AClient, uint64_t AClasse, bool AAutres = false);
     // Its times (T1-T3): its order went at APartie, the answer before came
     // at APrecedente; its order was the oldest there (ATete) and its client
     // had AAutres more there.
@@ -147,10 +159,10 @@ public:
     // An order foreseen at its turn (S5, T4, T5); AClient null: no answer
     // counted (no client flow control), a small order.
     TPrevision Prevoir(const TClient* AClient, int64_t AOctets, uint64_t AClasse, bool AAccueil,
-                       const TReglages& AReglages) const;
+                       const TReglages& AReglages, bool AAutres = false) const;
     // An order carried: AClient null when no answer is awaited for it.
     TPrevision Compter(const TClient* AClient, int64_t AOctets, uint64_t AClasse, bool AAccueil,
-                       const TReglages& AReglages) const;
+                       const TReglages& AReglages, bool AAutres = false) const;
     // Whether an answer that came (of kind AClasseVenue) tells the size of
     // one still awaited by the same client (S6).
     static bool Eclaire(uint64_t AClasseAttendue, bool AAccueilAttendue, uint64_t AClasseVenue);
@@ -165,6 +177,8 @@ public:
     static bool Petit(bool AInconnu, TInstant ADuree, const TReglages& AReglages);
 
     int64_t TailleClasse(uint64_t AClasse) const;
+    // Its kind's time known and within `DelaiEnVolLien`.
+    bool ClassePetite(uint64_t AClasse, const TReglages& AReglages) const;
     int64_t ReponseMax() const { return FReponseMax; }
     int64_t PoidsInconnue(const TReglages& AReglages) const;
     TInstant DureeClasse(uint64_t AClasse) const;

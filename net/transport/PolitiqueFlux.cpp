@@ -213,14 +213,16 @@ void TPolitiqueFlux::OrdrePorte(TIdent AIdent, int64_t AOctets, bool AReponse, T
     // parameters may draw any size.
     const bool attendue = c && AReponse && FReglages.SeuilHaut > 0;
     const TApprentissageFlux::TPrevision prevision
-        = FAppris.Compter(attendue ? c : nullptr, AOctets, AClasse, AAccueil, ReglagesAppris());
+        = FAppris.Compter(attendue ? c : nullptr, AOctets, AClasse, AAccueil, ReglagesAppris(),
+                          attendue && !c->Reponses.empty());
     const int64_t octets = prevision.Reponse;
     const bool inconnue = prevision.ReponseInconnue;
     const int64_t corps = std::max<int64_t>(AOctets, 1);
     const int64_t poids = prevision.Poids;
     // Past the bound it goes as a probe: the next waits its own delay, twice
     // as long while this one is at the main server unanswered.
-    const bool sonde = !FEnVol.empty() && !Tient(Charge(), {poids, prevision.Duree, prevision.Inconnu});
+    const bool sonde
+        = !FEnVol.empty() && !Tient(Charge(), {poids, prevision.Duree, prevision.Inconnu, prevision.DuClient});
     if (sonde) {
         FDerniereSonde = AMaintenant;
         ++FSondes;
@@ -232,6 +234,7 @@ void TPolitiqueFlux::OrdrePorte(TIdent AIdent, int64_t AOctets, bool AReponse, T
     FOctetsEnVol += FEnVol.back().Octets;
     FEnVol.back().Duree = prevision.Duree;
     FEnVol.back().DureeInconnue = prevision.DureeInconnue;
+    FEnVol.back().DuClient = prevision.DuClient;
     if (!attendue)
         return;
     c->Reponses.push_back({octets, AMaintenant, sequence});
@@ -313,8 +316,10 @@ void TPolitiqueFlux::ReponseRecue(TIdent AIdent, int64_t ATaille, TInstant AMain
         // Its weight known now, it is retired at it (the pace counts what
         // the main server did), and so are the others of its kind.
         Repeser(AIdent, classe, accueil, ATaille);
-        if (accueil)
+        if (accueil) {
             FAccueilRepondu = AMaintenant;
+            FAccueilRepondant = AIdent;
+        }
         RetirerEnVol(tete + 1, AMaintenant, true);
         FDernierRetrait = AMaintenant;
     }
@@ -482,12 +487,14 @@ TPolitiqueFlux::TCharge TPolitiqueFlux::Charge() const
     TCharge charge;
     for (const TEnVol& e : FEnVol)
         if (e.Octets > 0)
-            Ajouter(charge, {e.Octets, e.Duree, e.Inconnue || e.DureeInconnue});
+            Ajouter(charge, {e.Octets, e.Duree, e.Inconnue || e.DureeInconnue, e.DuClient});
     return charge;
 }
 
 void TPolitiqueFlux::Ajouter(TCharge& ACharge, const TPoids& APoids)
 {
+    if (APoids.DuClient)
+        ++ACharge.DuClient;
     if (APoids.Inconnu) {
         ++ACharge.Inconnues;
     } else {
@@ -506,6 +513,10 @@ bool TPolitiqueFlux::Tient(const TCharge& ACharge, const TPoids& APoids) const
     // may be the largest.
     const int inconnues = ACharge.Inconnues + (APoids.Inconnu ? 1 : 0);
     if (inconnues >= 2)
+        return false;
+    // Nor two small only by their clients' own figures: either may be as
+    // large as its kind.
+    if (APoids.DuClient && ACharge.DuClient > 0)
         return false;
     const TInstant delai = FReglages.DelaiEnVolLien;
     if (inconnues == 1)
@@ -608,17 +619,21 @@ bool TPolitiqueFlux::ArriveeEnCours(const TCleLien& ACle, const TPoids& APoids, 
 {
     // A newcomer's arrival goes step after step, each asked once the one
     // before is answered: while one of them is at the main server with no
-    // large order before it, or was answered a moment ago, a served
-    // client's large order waits, else each step would find a new large
-    // answer in making. A second at most: arrivals one after another do not
-    // hold it for good.
-    bool arrivee = FAccueilRepondu >= 0 && AMaintenant - FAccueilRepondu < FReglages.DelaiEnVolLien;
+    // large order before it, or was answered a moment ago, a large order
+    // waits (a served client's, or a known large one of a client never
+    // answered), else each step would find a new large answer in making.
+    // Not for its own arrival (its first order follows its login). A second
+    // at most: arrivals one after another do not hold it for good.
+    const bool recente = FAccueilRepondu >= 0 && AMaintenant - FAccueilRepondu < FReglages.DelaiEnVolLien;
+    bool arrivee = recente;
+    bool autre = recente && FAccueilRepondant != ACle.Ident;
     for (const TEnVol& e : FEnVol) {
-        if (arrivee || e.Octets <= 0)
+        if (autre || e.Octets <= 0)
             continue;
         if (e.Accueil) {
             arrivee = true;
-            break;
+            autre = e.Ident != ACle.Ident;
+            continue;
         }
         if (e.Inconnue || e.DureeInconnue || e.Duree > FReglages.DelaiEnVolLien)
             break;
@@ -629,7 +644,7 @@ bool TPolitiqueFlux::ArriveeEnCours(const TCleLien& ACle, const TPoids& APoids, 
     }
     if (FArriveeDepuis < 0)
         FArriveeDepuis = AMaintenant;
-    return (ACle.Servi != 0 || !APoids.Inconnu) && !Petit(APoids)
+    return autre && (ACle.Servi != 0 || !APoids.Inconnu) && !Petit(APoids)
         && AMaintenant - FArriveeDepuis < 4 * FReglages.DelaiEnVolLien;
 }
 
@@ -659,8 +674,9 @@ TPolitiqueFlux::TPoids TPolitiqueFlux::Prevoir(TIdent AIdent, int64_t AOctets, u
     const TConnexion* c = Trouver(AIdent);
     const bool compte = c && FReglages.SeuilHaut > 0;
     const TApprentissageFlux::TPrevision p
-        = FAppris.Prevoir(compte ? c : nullptr, AOctets, AClasse, compte && !c->Logue, ReglagesAppris());
-    return {p.Poids, p.Duree, p.Inconnu};
+        = FAppris.Prevoir(compte ? c : nullptr, AOctets, AClasse, compte && !c->Logue, ReglagesAppris(),
+                          compte && !c->Reponses.empty());
+    return {p.Poids, p.Duree, p.Inconnu, p.DuClient};
 }
 
 bool TPolitiqueFlux::Tiendrait(TIdent AIdent, int64_t AOctets, uint64_t AClasse, TInstant AMaintenant) const
@@ -695,10 +711,12 @@ bool TPolitiqueFlux::Tiendrait(TIdent AIdent, int64_t AOctets, uint64_t AClasse,
 
 bool TPolitiqueFlux::ParClasse(TIdent AIdent, TInstant AMaintenant) const
 {
+    // Never answered, its client tells nothing.
     const TConnexion* c = Trouver(AIdent);
-    if (!c || !c->ParClasse || !c->Logue)
+    if (!c || !c->Logue || FReglages.SeuilHaut <= 0 || (c->ReponseVue && !c->ParClasse))
         return false;
-    return !FAttenteLien.empty() || Charge().Inconnues > 0 || Charge().Temps > 0
+    const TCharge charge = Charge();
+    return !FAttenteLien.empty() || charge.Inconnues > 0 || charge.Temps > 0
         || (FAccueilRepondu >= 0 && AMaintenant - FAccueilRepondu < FReglages.DelaiEnVolLien);
 }
 

@@ -286,9 +286,10 @@ public:
     // The same question, nothing noted.
     bool Tiendrait(TIdent AIdent, int64_t AOctets, uint64_t AClasse, TInstant AMaintenant) const;
     // Whether its next order is to be asked by its kind, not as its client
-    // is foreseen (the transport decodes it first): its orders' kinds have
-    // counted larger than its own answers, and the link carries others or
-    // an arrival goes on (alone on an idle link any order goes).
+    // is foreseen (the transport decodes it first): it was never answered,
+    // or its orders' kinds have counted larger than its own answers; and
+    // the link carries others or an arrival goes on (alone on an idle link
+    // any order goes).
     bool ParClasse(TIdent AIdent, TInstant AMaintenant) const;
     // What that order weighs at the main server, as foreseen, and whether
     // its answer's size is unknown (it then counts as the largest).
@@ -407,6 +408,7 @@ private:
         // never answered): it counts as the largest until it is.
         bool Inconnue = false;
         bool DureeInconnue = false;
+        bool DuClient = false;
         int64_t Corps = 0;
     };
     // What is at the main server, as the bound (8) weighs it: the orders of
@@ -417,6 +419,7 @@ private:
         TInstant Temps = 0;
         TInstant PlusLong = 0;
         int Inconnues = 0;
+        int DuClient = 0;
     };
     // An order's weight: its bytes and its answer's, its time at the main
     // server, and whether either is unknown (it then counts as the largest).
@@ -424,6 +427,8 @@ private:
         int64_t Octets;
         TInstant Duree;
         bool Inconnu;
+        // Small by its client's own figures only.
+        bool DuClient = false;
     };
     TCharge Charge() const;
     // Whether an order of that weight fits beside that load: beyond the
@@ -557,6 +562,7 @@ private:
     TInstant FHorlogeLien = 0;
     // The last answer to an arrival's exchange (-1: none since the link).
     TInstant FAccueilRepondu = -1;
+    TIdent FAccueilRepondant = 0;
     // Since when an arrival holds the large orders (-1: none does).
     mutable TInstant FArriveeDepuis = -1;
     bool Serre() const { return FDepasse || FPleines || FPlein; }

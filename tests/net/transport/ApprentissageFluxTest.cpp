@@ -226,6 +226,10 @@ TEST_F(ApprentissageFluxEstimation, AnOrderForeseenAtItsTurn)
     };
     for (const TEstime& c : cas)
         Verifier(c, A.Prevoir(Client(c.Client), c.Octets, c.Classe, c.Accueil, R));
+    // Another of its orders awaited: its kind's, as anyone's.
+    Verifier({"the one kind its client's were of, another awaited", 'C', Kio, 1, false, 2 * Mio, false,
+              Kio + 2 * Mio, 100, false, false},
+             A.Prevoir(&ClientC, Kio, 1, false, R, true));
 }
 
 // Carried: an arrival's answer of unknown size holds an unknown's slot but is
@@ -250,6 +254,9 @@ TEST_F(ApprentissageFluxEstimation, AnOrderAsCarried)
     };
     for (const TEstime& c : cas)
         Verifier(c, A.Compter(Client(c.Client), c.Octets, c.Classe, c.Accueil, R));
+    Verifier({"the one kind its client's were of, another awaited", 'C', Kio, 1, false, 2 * Mio, false,
+              Kio + 2 * Mio, 100, false, false},
+             A.Compter(&ClientC, Kio, 1, false, R, true));
 }
 
 // T5: known small is known and within DelaiEnVolLien.
@@ -307,13 +314,13 @@ TEST(ApprentissageFlux, TheMainServersTimesAsLearnt)
         // 400 > 20 + 1: it creeps by 1; the work is 400 - 21.
         {"K alone, after the answer before", K, 5100, 5020, true, 0, 5500, 400, 400, 21, 379, 379},
         // Went before the answer before: 100 since it, the trip not taken off;
-        // the kind keeps half the one before, 189.
-        {"K, went before the answer before", K, 5400, 5500, true, 0, 5600, 300, 400, 21, 189, 100},
+        // the kind keeps seven eighths of the one before, 332.
+        {"K, went before the answer before", K, 5400, 5500, true, 0, 5600, 300, 400, 21, 332, 100},
         // 1150 ms since it was set: it creeps by 4, then by 8.
-        {"K beside another of its client", K, 5650, 5600, true, 1, 6650, 1000, 1000, 25, 189, 100},
-        {"K behind another's order", K, 6700, 6650, false, 0, 8700, 2000, 2000, 33, 189, 100},
-        // 50 - 33 = 17: half of 189 is more.
-        {"K alone, quick", K, 8750, 8700, true, 0, 8800, 1500, 2000, 33, 94, 17},
+        {"K beside another of its client", K, 5650, 5600, true, 1, 6650, 1000, 1000, 25, 332, 100},
+        {"K behind another's order", K, 6700, 6650, false, 0, 8700, 2000, 2000, 33, 332, 100},
+        // 50 - 33 = 17: seven eighths of 332 is more.
+        {"K alone, quick", K, 8750, 8700, true, 0, 8800, 1500, 2000, 33, 291, 17},
     };
     TApprentissageFlux a;
     TApprentissageFlux::TClient client;

@@ -243,8 +243,11 @@ TEST(ToursLien, ANewcomersArrivalHoldsLargeOrdersAWhile)
     EXPECT_FALSE(P.PeutMonter(1, Kio, Grand, 10000)) << "an arrival's exchange at the main server";
     EXPECT_TRUE(P.Tiendrait(2, Kio, Moyen, 10000)) << "a small one beside it";
     EXPECT_TRUE(P.Tiendrait(20, Kio, Inconnu, 10000)) << "a newcomer's own first order";
+    EXPECT_FALSE(P.Tiendrait(21, Kio, Grand, 10000)) << "a newcomer's order known large";
     P.ReponseRecue(50, 100, 10010);
     EXPECT_FALSE(P.Tiendrait(1, Kio, Grand, 10100)) << "its next step not asked yet";
+    P.Loguer(50);
+    EXPECT_TRUE(P.Tiendrait(50, Kio, Grand, 10100)) << "the first order after its own login";
     EXPECT_TRUE(P.Tiendrait(1, Kio, Grand, 10260)) << "no step came";
     P.OrdrePorte(1, Kio, true, 10260, Grand);
     P.ReponseRecue(1, 32 * Mio, 10290);
@@ -253,6 +256,44 @@ TEST(ToursLien, ANewcomersArrivalHoldsLargeOrdersAWhile)
     ASSERT_FALSE(P.PeutMonter(3, Kio, Grand, 10300));
     EXPECT_FALSE(P.Tiendrait(3, Kio, Grand, 11000));
     EXPECT_TRUE(P.Tiendrait(3, Kio, Grand, 11300));
+}
+
+// Whose order the transport decodes first to ask by its kind, not as its
+// client is foreseen: one never answered, or one whose orders' kinds have
+// counted larger than its own answers; only while the link is busy.
+TEST(ToursLien, AnOrderIsAskedByItsKindWhereItsClientTellsLess)
+{
+    TPolitiqueFlux P;
+    Preparer(P);
+    EXPECT_FALSE(P.ParClasse(20, 9000)) << "the link idle";
+    P.OrdrePorte(2, Kio, true, 10000, Petit);
+    EXPECT_TRUE(P.ParClasse(20, 10000)) << "never answered";
+    EXPECT_FALSE(P.ParClasse(50, 10000)) << "not logged in: its arrival's exchanges";
+    EXPECT_FALSE(P.ParClasse(1, 10000)) << "answered, its orders of the kind of its answers";
+    P.OrdrePorte(1, Kio, true, 10000, Grand);
+    EXPECT_TRUE(P.ParClasse(1, 10000)) << "an order of its counted larger than its answers";
+}
+
+// A kind that answers large for some: a client it answered small counts
+// small by its own figures, but two such never go together (each may be as
+// large as the kind).
+TEST(ToursLien, TwoSmallOnlyByTheirClientsOwnFiguresNeverGoTogether)
+{
+    TPolitiqueFlux P;
+    Preparer(P);
+    for (TIdent i = 30; i <= 31; ++i) {
+        P.Ouvrir(i, 0);
+        P.Loguer(i);
+        P.OrdrePorte(i, Kio, true, 9000 + 10 * i, Grand);
+        P.ReponseRecue(i, Kio, 9001 + 10 * i);
+    }
+    P.OrdrePorte(2, Kio, true, 10000, Petit);
+    ASSERT_TRUE(P.Tiendrait(30, Kio, Grand, 10000)) << "small by its own figures";
+    P.OrdrePorte(30, Kio, true, 10000, Grand);
+    EXPECT_FALSE(P.Tiendrait(31, Kio, Grand, 10000)) << "a second beside it";
+    EXPECT_TRUE(P.Tiendrait(3, Kio, Petit, 10000)) << "one known small beside it";
+    P.ReponseRecue(30, Kio, 10010);
+    EXPECT_TRUE(P.Tiendrait(31, Kio, Grand, 10010)) << "once the first is answered";
 }
 
 } // namespace
