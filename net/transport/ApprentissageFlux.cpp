@@ -89,7 +89,7 @@ TApprentissageFlux::TPrevision TApprentissageFlux::Prevoir(const TClient* AClien
     p.Reponse = std::max({AOctets, AReglages.ReponseAttendueMin, estimee});
     p.Poids = corps + p.Reponse;
     p.Inconnu = PoidsInconnu(p.ReponseInconnue, p.DureeInconnue);
-    p.DuClient = AClient && !AAccueil && DuClient(*AClient, AClasse, AAutres) && !ClassePetite(AClasse, AReglages);
+    p.DuClient = AClient && !AAccueil && DuClient(*AClient, AClasse, AAutres) && ClasseGrande(*AClient, AClasse, AReglages);
     return p;
 }
 
@@ -123,7 +123,7 @@ TApprentissageFlux::TPrevision TApprentissageFlux::Compter(const TClient* AClien
         p.DureeInconnue = d == FDureesClasses.end() && !AAccueil;
     }
     p.Inconnu = PoidsInconnu(p.ReponseInconnue && !AAccueil, p.DureeInconnue);
-    p.DuClient = sienne && !ClassePetite(AClasse, AReglages);
+    p.DuClient = sienne && ClasseGrande(*AClient, AClasse, AReglages);
     return p;
 }
 
@@ -153,10 +153,11 @@ bool TApprentissageFlux::Petit(bool AInconnu, TInstant ADuree, const TReglages& 
     return !AInconnu && ADuree <= AReglages.DelaiEnVolLien;
 }
 
-bool TApprentissageFlux::ClassePetite(uint64_t AClasse, const TReglages& AReglages) const
+bool TApprentissageFlux::ClasseGrande(const TClient& AClient, uint64_t AClasse, const TReglages& AReglages) const
 {
-    const auto d = FDureesClasses.find(AClasse);
-    return d != FDureesClasses.end() && d->second <= AReglages.DelaiEnVolLien;
+    // Large: a quarter of the mark, as an unknown answer counts at least.
+    const int64_t grande = AReglages.SeuilHaut / 4;
+    return TailleClasse(AClasse) >= grande && AClient.ReponseConnue < grande;
 }
 
 int64_t TApprentissageFlux::TailleClasse(uint64_t AClasse) const

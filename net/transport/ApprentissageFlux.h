@@ -67,10 +67,11 @@
 //  T5. An order whose answer's size (not an arrival's) or time is unknown
 //      is of unknown weight: it counts as the largest at the main server,
 //      and two of them never go together. Known small: known, and its time
-//      within `DelaiEnVolLien`. One counted by its client's own figures
-//      (S5) where its kind is not known small is marked so: two of those
-//      never go together either (clients served small once by a kind that
-//      answers large do not all send a large one at once).
+//      within `DelaiEnVolLien`. One counted small (under a quarter of the
+//      mark) by its client's own figures (S5) where its kind answers large
+//      is marked so: two of those never go together either (clients served
+//      small once by a kind that answers large do not all send a large one
+//      at once).
 //  T6. The probe's delay: twice the longest of the orders at the main
 //      server by their kinds' times (given), the recent time (T1) and
 //      `DelaiEnVolLien`; twice as long per probe unanswered; at most
@@ -135,8 +136,8 @@ public:
         bool DureeInconnue = false;
         // Of unknown weight at the main server (T5).
         bool Inconnu = false;
-        // Counted by its client's own figures (S5) where its kind is not
-        // known small: it may be as large as the kind's (T5).
+        // Counted small by its client's own figures (S5) where its kind
+        // answers large: it may be as large as the kind's (T5).
         bool DuClient = false;
     };
 
@@ -177,8 +178,8 @@ public:
     static bool Petit(bool AInconnu, TInstant ADuree, const TReglages& AReglages);
 
     int64_t TailleClasse(uint64_t AClasse) const;
-    // Its kind's time known and within `DelaiEnVolLien`.
-    bool ClassePetite(uint64_t AClasse, const TReglages& AReglages) const;
+    // That kind answers large (a quarter of the mark), that client small.
+    bool ClasseGrande(const TClient& AClient, uint64_t AClasse, const TReglages& AReglages) const;
     int64_t ReponseMax() const { return FReponseMax; }
     int64_t PoidsInconnue(const TReglages& AReglages) const;
     TInstant DureeClasse(uint64_t AClasse) const;
