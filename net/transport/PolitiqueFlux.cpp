@@ -221,8 +221,7 @@ void TPolitiqueFlux::OrdrePorte(TIdent AIdent, int64_t AOctets, bool AReponse, T
     const int64_t poids = prevision.Poids;
     // Past the bound it goes as a probe: the next waits its own delay, twice
     // as long while this one is at the main server unanswered.
-    const bool sonde
-        = !FEnVol.empty() && !Tient(Charge(), {poids, prevision.Duree, prevision.Inconnu, prevision.DuClient});
+    const bool sonde = !FEnVol.empty() && !Tient(Charge(), {poids, prevision.Duree, prevision.Inconnu});
     if (sonde) {
         FDerniereSonde = AMaintenant;
         ++FSondes;
@@ -487,14 +486,12 @@ TPolitiqueFlux::TCharge TPolitiqueFlux::Charge() const
     TCharge charge;
     for (const TEnVol& e : FEnVol)
         if (e.Octets > 0)
-            Ajouter(charge, {e.Octets, e.Duree, e.Inconnue || e.DureeInconnue, e.DuClient});
+            Ajouter(charge, {e.Octets, e.Duree, e.Inconnue || e.DureeInconnue || e.DuClient});
     return charge;
 }
 
 void TPolitiqueFlux::Ajouter(TCharge& ACharge, const TPoids& APoids)
 {
-    if (APoids.DuClient)
-        ++ACharge.DuClient;
     if (APoids.Inconnu) {
         ++ACharge.Inconnues;
     } else {
@@ -513,10 +510,6 @@ bool TPolitiqueFlux::Tient(const TCharge& ACharge, const TPoids& APoids) const
     // may be the largest.
     const int inconnues = ACharge.Inconnues + (APoids.Inconnu ? 1 : 0);
     if (inconnues >= 2)
-        return false;
-    // Nor two small only by their clients' own figures: either may be as
-    // large as its kind.
-    if (APoids.DuClient && ACharge.DuClient > 0)
         return false;
     const TInstant delai = FReglages.DelaiEnVolLien;
     if (inconnues == 1)
@@ -635,7 +628,7 @@ bool TPolitiqueFlux::ArriveeEnCours(const TCleLien& ACle, const TPoids& APoids, 
             autre = e.Ident != ACle.Ident;
             continue;
         }
-        if (e.Inconnue || e.DureeInconnue || e.Duree > FReglages.DelaiEnVolLien)
+        if (e.Inconnue || e.DureeInconnue || e.DuClient || e.Duree > FReglages.DelaiEnVolLien)
             break;
     }
     if (!arrivee) {
@@ -676,7 +669,7 @@ TPolitiqueFlux::TPoids TPolitiqueFlux::Prevoir(TIdent AIdent, int64_t AOctets, u
     const TApprentissageFlux::TPrevision p
         = FAppris.Prevoir(compte ? c : nullptr, AOctets, AClasse, compte && !c->Logue, ReglagesAppris(),
                           compte && !c->Reponses.empty());
-    return {p.Poids, p.Duree, p.Inconnu, p.DuClient};
+    return {p.Poids, p.Duree, p.Inconnu};
 }
 
 bool TPolitiqueFlux::Tiendrait(TIdent AIdent, int64_t AOctets, uint64_t AClasse, TInstant AMaintenant) const
