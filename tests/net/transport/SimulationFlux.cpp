@@ -1959,7 +1959,11 @@ void NonLecteursDe32(TScenario& s, bool AHasard)
     TGroupe n = Groupe(TGenre::NonLecteur, 12, 1000, 2000);
     n.ReponseMin = n.ReponseMax = 32 * Mio;
     n.Hasard = AHasard;
+    // As the legs run end to end: everyone's orders of one kind, whose
+    // answers the parameters make large or small.
     s.Groupes = {Groupe(TGenre::Habitue, 2, 0, 500), n, NouveauxDesJambes(s.Duree)};
+    for (TGroupe& g : s.Groupes)
+        g.ClasseHabitues = true;
 }
 
 } // namespace
@@ -2333,11 +2337,17 @@ const std::vector<TMarque>& Marques()
     static const char* const premiers =
         "a newcomer's first order waits in the relay for the link's turns while the flood's orders let in before it "
         "are at the main server";
+    static const char* const uneClasse =
+        "everyone's orders are of one kind, as in the legs run end to end: a newcomer's first order counts as "
+        "large as the non-readers' and waits in line behind their first orders, each a 32 MiB answer the main "
+        "server makes one at a time";
     static const char* const lecteurs =
         "a newcomer's step goes up just after a reader's 32 MiB order and waits for that answer in making and for "
         "its decoding on the one worker before its own comes back";
     static const std::vector<TMarque> marques = {
         {"main server restarts", 0, 'S', 4352, 10, relance},
+        {"twelve non-readers, answers at 4 MiB/s", 0, 'S', 1829, 19, uneClasse},
+        {"d. twelve non-readers, answers at 8 MiB/s", 0, 'S', 18209, 22, uneClasse},
         {"c. four readers pipelining 32 MiB answers", 0, 'S', 1019, 1, lecteurs},
         {"e. 500 pipelining 64 KiB orders, slower main server", 0, 'S', 2773, 6, premiers},
         // The mixes, seeds 1-1200 (simulation_flux --relever --graines 1200):
