@@ -1,7 +1,7 @@
 #!/usr/bin/env bash
 # Plants one fault at a time in a copy of the flow policy (PolitiqueFlux.cpp)
 # or of what it learns (ApprentissageFlux.cpp), builds the flow tests CI runs
-# (PolitiqueFluxTest, ApprentissageFluxTest, SimulationFluxTest: its named
+# (PolitiqueFluxTest, ToursLienTest, ApprentissageFluxTest, SimulationFluxTest: its named
 # scenarios and its 200 mixes) against each copy, runs them, and says a fault
 # is caught only when one of those tests fails that passes on the code as it
 # is, or the tests crash or hang. Prints a table: fault, the rule it breaks,
@@ -40,12 +40,12 @@ trap 'rm -rf "$tmp"' EXIT
 src="$tmp/src"
 mkdir -p "$src/net/transport" "$src/tests/net/transport" "$tmp/obj" "$tmp/fautes"
 cp "$racine"/net/transport/{PolitiqueFlux,ApprentissageFlux,ProgresSocket}.{h,cpp} "$src/net/transport/"
-cp "$racine"/tests/net/transport/{SimulationFlux.h,SimulationFlux.cpp,SimulationFluxTest.cpp,PolitiqueFluxTest.cpp,ApprentissageFluxTest.cpp} \
+cp "$racine"/tests/net/transport/{SimulationFlux.h,SimulationFlux.cpp,SimulationFluxTest.cpp,PolitiqueFluxTest.cpp,ToursLienTest.cpp,ApprentissageFluxTest.cpp} \
   "$src/tests/net/transport/"
 
 # The tests' objects and the unfaulted units, once.
 objets=(tests/net/transport/SimulationFlux tests/net/transport/SimulationFluxTest tests/net/transport/PolitiqueFluxTest
-        tests/net/transport/ApprentissageFluxTest net/transport/ProgresSocket net/transport/PolitiqueFlux
+        tests/net/transport/ToursLienTest tests/net/transport/ApprentissageFluxTest net/transport/ProgresSocket net/transport/PolitiqueFlux
         net/transport/ApprentissageFlux)
 for f in "${objets[@]}"; do
   "$cxx" "${drapeaux[@]}" -I"$src" -c "$src/$f.cpp" -o "$tmp/obj/$(basename "$f").o" &
@@ -54,7 +54,7 @@ wait
 for f in "${objets[@]}"; do
   [ -f "$tmp/obj/$(basename "$f").o" ] || { echo "could not build $f" >&2; exit 1; }
 done
-communs=("$tmp"/obj/{SimulationFlux,SimulationFluxTest,PolitiqueFluxTest,ApprentissageFluxTest,ProgresSocket}.o)
+communs=("$tmp"/obj/{SimulationFlux,SimulationFluxTest,PolitiqueFluxTest,ToursLienTest,ApprentissageFluxTest,ProgresSocket}.o)
 
 # The faults: a name, the file (P: PolitiqueFlux.cpp, A: ApprentissageFlux.cpp),
 # the rule it breaks (the policy's 1-10 in PolitiqueFlux.h, the learning's
@@ -206,7 +206,7 @@ for i in "${indices[@]}"; do
 done
 wait
 
-echo "Planted faults, judged by the flow tests CI runs (PolitiqueFluxTest, ApprentissageFluxTest, SimulationFluxTest)$(
+echo "Planted faults, judged by the flow tests CI runs (PolitiqueFluxTest, ToursLienTest, ApprentissageFluxTest, SimulationFluxTest)$(
   [ "$sansMarques" = 1 ] && echo ", the simulation's marks removed (SORV_SIMULATION_SANS_MARQUES=1)")."
 if [ "$(cat "$base/rc")" != 0 ]; then
   echo "The code as it is fails (rc=$(cat "$base/rc")): $(tr '\n' ' ' <"$base/echecs")(not counted against the faults)"
