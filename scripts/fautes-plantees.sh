@@ -145,7 +145,9 @@ fautes=(
   "arrival-holds-its-own"      P 9 's/return autre && \(ACle\.Servi/return arrivee \&\& (ACle.Servi/'
   "arrival-spares-known-large" P 9 's/\(ACle\.Servi != 0 \|\| !APoids\.Inconnu\) && !Petit\(APoids\)/ACle.Servi != 0 \&\& !Petit(APoids)/'
   "newcomer-asked-as-client"   P 8 's/\(c->ReponseVue && !c->ParClasse\)\)/!c->ParClasse)/'
-  "own-figures-counted-known"  A T5 's/\n\s*p\.Inconnu = p\.Inconnu \|\| p\.DuClient;//g'
+  "two-own-figures-together"   P 8 's/if \(APoids\.DuClient && \(ACharge\.DuClient > 0 \|\| ACharge\.Inconnues > 0\)\)/if (false)/'
+  "large-beside-own-figures"   P 8 's/if \(ACharge\.DuClient > 0 && !APoids\.DuClient && \(APoids\.Inconnu \|\| APoids\.Duree > delai\)\)/if (false)/'
+  "arrival-passes-own-figures" P 9 's/\(!Petit\(APoids\) \|\| APoids\.DuClient\)/!Petit(APoids)/'
   "kind-larger-never-noted"    P 8 's/\n\s*c->ParClasse = true;/\n        c->ParClasse = false;/'
 )
 

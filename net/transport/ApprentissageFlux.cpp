@@ -90,7 +90,6 @@ TApprentissageFlux::TPrevision TApprentissageFlux::Prevoir(const TClient* AClien
     p.Poids = corps + p.Reponse;
     p.Inconnu = PoidsInconnu(p.ReponseInconnue, p.DureeInconnue);
     p.DuClient = AClient && !AAccueil && DuClient(*AClient, AClasse, AAutres) && ClasseGrande(*AClient, AClasse, AReglages);
-    p.Inconnu = p.Inconnu || p.DuClient;
     return p;
 }
 
@@ -125,7 +124,6 @@ TApprentissageFlux::TPrevision TApprentissageFlux::Compter(const TClient* AClien
     }
     p.Inconnu = PoidsInconnu(p.ReponseInconnue && !AAccueil, p.DureeInconnue);
     p.DuClient = sienne && ClasseGrande(*AClient, AClasse, AReglages);
-    p.Inconnu = p.Inconnu || p.DuClient;
     return p;
 }
 

@@ -69,9 +69,10 @@
 //      and two of them never go together. Known small: known, and its time
 //      within `DelaiEnVolLien`. One counted small (under a quarter of the
 //      mark) by its client's own figures (S5) where its kind answers large
-//      is of unknown weight at the main server too: it may be as large as
-//      its kind (clients served small once by a kind that answers large do
-//      not all send a large one at once, nor one beside a large one).
+//      is marked so: it may be as large as its kind (the policy lets no two
+//      of them, nor one and an order not small, go together: clients served
+//      small once by a kind that answers large do not all send a large one
+//      at once).
 //  T6. The probe's delay: twice the longest of the orders at the main
 //      server by their kinds' times (given), the recent time (T1) and
 //      `DelaiEnVolLien`; twice as long per probe unanswered; at most

@@ -221,7 +221,8 @@ void TPolitiqueFlux::OrdrePorte(TIdent AIdent, int64_t AOctets, bool AReponse, T
     const int64_t poids = prevision.Poids;
     // Past the bound it goes as a probe: the next waits its own delay, twice
     // as long while this one is at the main server unanswered.
-    const bool sonde = !FEnVol.empty() && !Tient(Charge(), {poids, prevision.Duree, prevision.Inconnu});
+    const bool sonde
+        = !FEnVol.empty() && !Tient(Charge(), {poids, prevision.Duree, prevision.Inconnu, prevision.DuClient});
     if (sonde) {
         FDerniereSonde = AMaintenant;
         ++FSondes;
@@ -486,12 +487,14 @@ TPolitiqueFlux::TCharge TPolitiqueFlux::Charge() const
     TCharge charge;
     for (const TEnVol& e : FEnVol)
         if (e.Octets > 0)
-            Ajouter(charge, {e.Octets, e.Duree, e.Inconnue || e.DureeInconnue || e.DuClient});
+            Ajouter(charge, {e.Octets, e.Duree, e.Inconnue || e.DureeInconnue, e.DuClient});
     return charge;
 }
 
 void TPolitiqueFlux::Ajouter(TCharge& ACharge, const TPoids& APoids)
 {
+    if (APoids.DuClient)
+        ++ACharge.DuClient;
     if (APoids.Inconnu) {
         ++ACharge.Inconnues;
     } else {
@@ -512,6 +515,13 @@ bool TPolitiqueFlux::Tient(const TCharge& ACharge, const TPoids& APoids) const
     if (inconnues >= 2)
         return false;
     const TInstant delai = FReglages.DelaiEnVolLien;
+    // One small only by its client's own figures may be as large as its
+    // kind: none goes beside another, nor beside one of unknown weight, and
+    // nothing but small ones beside it.
+    if (APoids.DuClient && (ACharge.DuClient > 0 || ACharge.Inconnues > 0))
+        return false;
+    if (ACharge.DuClient > 0 && !APoids.DuClient && (APoids.Inconnu || APoids.Duree > delai))
+        return false;
     if (inconnues == 1)
         return APoids.Inconnu ? ACharge.Temps <= delai : ACharge.Temps + APoids.Duree <= delai;
     return ACharge.Temps + APoids.Duree - std::max(ACharge.PlusLong, APoids.Duree) <= delai;
@@ -637,7 +647,7 @@ bool TPolitiqueFlux::ArriveeEnCours(const TCleLien& ACle, const TPoids& APoids, 
     }
     if (FArriveeDepuis < 0)
         FArriveeDepuis = AMaintenant;
-    return autre && (ACle.Servi != 0 || !APoids.Inconnu) && !Petit(APoids)
+    return autre && (ACle.Servi != 0 || !APoids.Inconnu) && (!Petit(APoids) || APoids.DuClient)
         && AMaintenant - FArriveeDepuis < 4 * FReglages.DelaiEnVolLien;
 }
 
@@ -669,7 +679,7 @@ TPolitiqueFlux::TPoids TPolitiqueFlux::Prevoir(TIdent AIdent, int64_t AOctets, u
     const TApprentissageFlux::TPrevision p
         = FAppris.Prevoir(compte ? c : nullptr, AOctets, AClasse, compte && !c->Logue, ReglagesAppris(),
                           compte && !c->Reponses.empty());
-    return {p.Poids, p.Duree, p.Inconnu};
+    return {p.Poids, p.Duree, p.Inconnu, p.DuClient};
 }
 
 bool TPolitiqueFlux::Tiendrait(TIdent AIdent, int64_t AOctets, uint64_t AClasse, TInstant AMaintenant) const

@@ -408,7 +408,7 @@ private:
         // never answered): it counts as the largest until it is.
         bool Inconnue = false;
         bool DureeInconnue = false;
-        // Small by its client's own figures only: of unknown weight here.
+        // Small by its client's own figures only.
         bool DuClient = false;
         int64_t Corps = 0;
     };
@@ -420,6 +420,7 @@ private:
         TInstant Temps = 0;
         TInstant PlusLong = 0;
         int Inconnues = 0;
+        int DuClient = 0;
     };
     // An order's weight: its bytes and its answer's, its time at the main
     // server, and whether either is unknown (it then counts as the largest).
@@ -427,6 +428,8 @@ private:
         int64_t Octets;
         TInstant Duree;
         bool Inconnu;
+        // Small by its client's own figures only.
+        bool DuClient = false;
     };
     TCharge Charge() const;
     // Whether an order of that weight fits beside that load: beyond the

@@ -219,8 +219,7 @@ TEST_F(ApprentissageFluxEstimation, AnOrderForeseenAtItsTurn)
         {"an arrival's exchange", 'A', Kio, 8, true, 64 * Kio, false, Kio + 64 * Kio, 1, false, false},
         {"an arrival's, of a kind known", 'A', Kio, 1, true, 2 * Mio, false, Kio + 2 * Mio, 100, false, false},
         {"no flow control", '-', Kio, 8, false, 64 * Kio, false, Kio + 64 * Kio, 1, false, false},
-        {"the one kind its client's were of (of unknown weight: the kind answers large)", 'C', Kio, 1, false, 64 * Kio,
-         false, Kio + 64 * Kio, 5, false, true},
+        {"the one kind its client's were of", 'C', Kio, 1, false, 64 * Kio, false, Kio + 64 * Kio, 5, false, false},
         {"its client's of two kinds", 'D', Kio, 1, false, 2 * Mio, false, Kio + 2 * Mio, 100, false, false},
         {"another kind than its client's", 'C', Kio, 2, false, 64 * Kio, false, Kio + 64 * Kio, 10, false, false},
         {"an arrival's, of its client's kind", 'C', Kio, 1, true, 2 * Mio, false, Kio + 2 * Mio, 100, false, false},
@@ -250,8 +249,7 @@ TEST_F(ApprentissageFluxEstimation, AnOrderAsCarried)
         {"an arrival's exchange", 'A', Kio, 8, true, 3 * Mio, true, Kio + 64 * Kio, 1, false, false},
         {"an arrival's, of a kind known", 'A', Kio, 1, true, 2 * Mio, false, Kio + 2 * Mio, 100, false, false},
         {"no answer awaited", '-', 2 * Kio, 1, false, 0, false, 2 * Kio, 100, false, false},
-        {"the one kind its client's were of (of unknown weight: the kind answers large)", 'C', Kio, 1, false, 64 * Kio,
-         false, Kio + 64 * Kio, 5, false, true},
+        {"the one kind its client's were of", 'C', Kio, 1, false, 64 * Kio, false, Kio + 64 * Kio, 5, false, false},
         {"its client's of two kinds", 'D', Kio, 1, false, 2 * Mio, false, Kio + 2 * Mio, 100, false, false},
     };
     for (const TEstime& c : cas)

@@ -2347,14 +2347,12 @@ const std::vector<TMarque>& Marques()
     static const std::vector<TMarque> marques = {
         {"main server restarts", 0, 'S', 4352, 10, relance},
         {"twelve non-readers, answers at 4 MiB/s", 0, 'S', 1829, 19, uneClasse},
-        {"d. twelve non-readers, answers at 8 MiB/s", 0, 'S', 18209, 22, uneClasse},
+        {"d. twelve non-readers, answers at 8 MiB/s", 0, 'S', 18209, 24, uneClasse},
         {"c. four readers pipelining 32 MiB answers", 0, 'S', 1019, 1, lecteurs},
         {"e. 500 pipelining 64 KiB orders, slower main server", 0, 'S', 2773, 6, premiers},
         // The mixes, seeds 1-1200 (simulation_flux --relever --graines 1200):
         {"mix", 9, 'S', 2596, 1, melange},
-        {"mix", 10, 'S', 4100, 1, melange},
         {"mix", 12, 'S', 1999, 8, melange},
-        {"mix", 14, 'S', 1078, 1, melange},
         {"mix", 56, 'S', 3678, 8, melange},
         {"mix", 82, 'S', 1175, 4, melange},
         {"mix", 84, 'S', 1942, 8, melange},
@@ -2380,6 +2378,7 @@ const std::vector<TMarque>& Marques()
         {"mix", 347, 'S', 4315, 5, melange},
         {"mix", 356, 'S', 1509, 6, melange},
         {"mix", 357, 'S', 1487, 2, melange},
+        {"mix", 386, 'S', 1737, 1, melange},
         {"mix", 428, 'S', 1778, 5, melange},
         {"mix", 445, 'S', 1830, 6, melange},
         {"mix", 448, 'S', 1869, 4, melange},
@@ -2442,7 +2441,7 @@ const std::vector<TMarque>& Marques()
         {"mix", 1120, 'S', 1582, 6, melange},
         {"mix", 1134, 'S', 1066, 3, melange},
         {"mix", 1142, 'S', 1287, 2, melange},
-        {"mix", 1144, 'S', 1617, 7, melange},
+        {"mix", 1144, 'S', 1661, 7, melange},
         {"mix", 1153, 'S', 1925, 17, melange},
         {"mix", 1181, 'S', 15075, 2, melange},
     };

@@ -292,6 +292,7 @@ TEST(ToursLien, TwoSmallOnlyByTheirClientsOwnFiguresNeverGoTogether)
     P.OrdrePorte(30, Kio, true, 10000, Grand);
     EXPECT_FALSE(P.Tiendrait(31, Kio, Grand, 10000)) << "a second beside it";
     EXPECT_TRUE(P.Tiendrait(3, Kio, Petit, 10000)) << "one known small beside it";
+    EXPECT_FALSE(P.Tiendrait(1, Kio, Grand, 10000)) << "one known large beside it";
     P.ReponseRecue(30, Kio, 10010);
     EXPECT_TRUE(P.Tiendrait(31, Kio, Grand, 10010)) << "once the first is answered";
 }
