@@ -143,7 +143,7 @@ fautes=(
   "own-kind-time-not-the-clients" A T4 's/if \(sienne && AClient->DureeConnue >= 0\)\n(\s*)p\.Duree = std::max<TInstant>\(AClient->DureeConnue, 1\);\n\s*else if/if (false)\n$1p.Duree = 1;\n        else if/'
   # The link's turns.
   "arrival-holds-its-own"      P 9 's/return autre && \(ACle\.Servi/return arrivee \&\& (ACle.Servi/'
-  "arrival-spares-known-large" P 9 's/\(ACle\.Servi != 0 \|\| !APoids\.Inconnu\) && !Petit\(APoids\)/ACle.Servi != 0 \&\& !Petit(APoids)/'
+  "arrival-spares-known-large" P 9 's/\(ACle\.Servi != 0 \|\| !APoids\.Inconnu\)/ACle.Servi != 0/'
   "newcomer-asked-as-client"   P 8 's/\(c->ReponseVue && !c->ParClasse\)\)/!c->ParClasse)/'
   "two-own-figures-together"   P 8 's/if \(APoids\.DuClient && \(ACharge\.DuClient > 0 \|\| ACharge\.Inconnues > 0\)\)/if (false)/'
   "large-beside-own-figures"   P 8 's/if \(ACharge\.DuClient > 0 && !APoids\.DuClient && \(APoids\.Inconnu \|\| APoids\.Duree > delai\)\)/if (false)/'
