@@ -144,7 +144,6 @@ fautes=(
   # The link's turns.
   "arrival-holds-its-own"      P 9 's/return autre && \(ACle\.Servi/return arrivee \&\& (ACle.Servi/'
   "arrival-spares-known-large" P 9 's/\(ACle\.Servi != 0 \|\| !APoids\.Inconnu\)/ACle.Servi != 0/'
-  "newcomer-asked-as-client"   P 8 's/\(c->ReponseVue && !c->ParClasse\)\)/!c->ParClasse)/'
   "two-own-figures-together"   P 8 's/if \(APoids\.DuClient && \(ACharge\.DuClient > 0 \|\| ACharge\.Inconnues > 0\)\)/if (false)/'
   "large-beside-own-figures"   P 8 's/if \(ACharge\.DuClient > 0 && !APoids\.DuClient && \(APoids\.Inconnu \|\| APoids\.Duree > delai\)\)/if (false)/'
   "arrival-passes-own-figures" P 9 's/\(!Petit\(APoids\) \|\| APoids\.DuClient\)/!Petit(APoids)/'

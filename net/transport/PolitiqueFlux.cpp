@@ -714,9 +714,8 @@ bool TPolitiqueFlux::Tiendrait(TIdent AIdent, int64_t AOctets, uint64_t AClasse,
 
 bool TPolitiqueFlux::ParClasse(TIdent AIdent, TInstant AMaintenant) const
 {
-    // Never answered, its client tells nothing.
     const TConnexion* c = Trouver(AIdent);
-    if (!c || !c->Logue || FReglages.SeuilHaut <= 0 || (c->ReponseVue && !c->ParClasse))
+    if (!c || !c->Logue || FReglages.SeuilHaut <= 0 || !c->ParClasse)
         return false;
     const TCharge charge = Charge();
     return !FAttenteLien.empty() || charge.Inconnues > 0 || charge.Temps > 0

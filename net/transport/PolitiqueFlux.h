@@ -286,10 +286,10 @@ public:
     // The same question, nothing noted.
     bool Tiendrait(TIdent AIdent, int64_t AOctets, uint64_t AClasse, TInstant AMaintenant) const;
     // Whether its next order is to be asked by its kind, not as its client
-    // is foreseen (the transport decodes it first): it was never answered,
-    // or its orders' kinds have counted larger than its own answers; and
-    // the link carries others or an arrival goes on (alone on an idle link
-    // any order goes).
+    // is foreseen (the transport decodes it first): its orders' kinds have
+    // counted larger than its own answers, and the link carries others or
+    // an arrival goes on (alone on an idle link any order goes). Never
+    // answered, its order is of unknown weight as its client is foreseen.
     bool ParClasse(TIdent AIdent, TInstant AMaintenant) const;
     // What that order weighs at the main server, as foreseen, and whether
     // its answer's size is unknown (it then counts as the largest).
