@@ -267,6 +267,10 @@ void TSimulation::Envoyer(TClient& c, int64_t ATaille, int64_t AReponse, bool AI
 // wants.
 // The kind of its orders past its arrival: the regulars' (their fourth
 // exchange on), or its behaviour's, its own if no one else sends it.
+// The relay's smallest received frame decoded on its pool (below it, on
+// the loop, before its kind is known).
+constexpr int64_t TailleMinCodecBoucle = 8192;
+
 uint64_t TSimulation::ClasseOrdre(const TClient& c)
 {
     if (c.ClasseHabitues)
@@ -562,8 +566,13 @@ void TSimulation::Tourner()
             }
             // Its order does not fit at the main server: it waits in the
             // relay, out of the round, while smaller ones go. As the
-            // transport asks: by its kind once decoded.
-            if (!P.PeutMonter(c.Id, c.Gardes.front().Taille, c.Gardes.front().Classe, Maintenant)) {
+            // transport asks: a frame decoded on the loop (under 8 KiB) as
+            // its client is foreseen, unless its kind is to decide; else by
+            // its kind once decoded.
+            const TGarde& suivante = c.Gardes.front();
+            const bool surBoucle = suivante.Taille < TailleMinCodecBoucle && !P.ParClasse(c.Id, Maintenant)
+                && P.Tiendrait(c.Id, suivante.Taille, 0, Maintenant);
+            if (!P.PeutMonter(c.Id, suivante.Taille, surBoucle ? 0 : suivante.Classe, Maintenant)) {
                 attendLien = true;
                 break;
             }
@@ -2341,28 +2350,34 @@ const std::vector<TMarque>& Marques()
         "everyone's orders are of one kind, as in the legs run end to end: a newcomer's first order counts as "
         "large as the non-readers' and waits in line behind their first orders, each a 32 MiB answer the main "
         "server makes one at a time";
+    static const char* const boucle =
+        "a small frame decoded on the loop goes up as its client is foreseen, its kind unseen: orders whose kind "
+        "draws large answers pass as their clients' small ones, and a newcomer's step waits behind them";
     static const char* const lecteurs =
         "a newcomer's step goes up just after a reader's 32 MiB order and waits for that answer in making and for "
         "its decoding on the one worker before its own comes back";
     static const std::vector<TMarque> marques = {
-        {"main server restarts", 0, 'S', 4352, 10, relance},
-        {"twelve non-readers, answers at 4 MiB/s", 0, 'S', 1829, 19, uneClasse},
-        {"d. twelve non-readers, answers at 8 MiB/s", 0, 'S', 18209, 24, uneClasse},
+        {"crowd", 0, 'S', 1069, 13, boucle},
+        {"amplifying answers", 0, 'S', 1229, 9, boucle},
+        {"main server restarts", 0, 'S', 19336, 7, relance},
+        {"twelve non-readers, answers at 4 MiB/s", 0, 'S', 1796, 6, uneClasse},
+        {"d. twelve non-readers, answers at 8 MiB/s", 0, 'S', 1858, 15, uneClasse},
         {"c. four readers pipelining 32 MiB answers", 0, 'S', 1019, 1, lecteurs},
-        {"e. 500 pipelining 64 KiB orders, slower main server", 0, 'S', 2773, 6, premiers},
+        {"e. 500 pipelining 64 KiB orders, slower main server", 0, 'S', 33523, 9, premiers},
         // The mixes, seeds 1-1200 (simulation_flux --relever --graines 1200):
         {"mix", 9, 'S', 2596, 1, melange},
         {"mix", 12, 'S', 1999, 8, melange},
+        {"mix", 14, 'S', 1258, 1, melange},
         {"mix", 56, 'S', 3678, 8, melange},
         {"mix", 82, 'S', 1175, 4, melange},
         {"mix", 84, 'S', 1942, 8, melange},
         {"mix", 109, 'S', 8727, 1, melange},
         {"mix", 120, 'S', 1773, 4, melange},
-        {"mix", 128, 'S', 1740, 1, melange},
+        {"mix", 128, 'S', 1692, 1, melange},
         {"mix", 133, 'S', 1139, 2, melange},
         {"mix", 137, 'S', 1494, 24, melange},
         {"mix", 141, 'S', 1038, 1, melange},
-        {"mix", 146, 'S', 4222, 10, melange},
+        {"mix", 146, 'S', 4240, 10, melange},
         {"mix", 148, 'S', 1177, 2, melange},
         {"mix", 170, 'S', 3020, 1, melange},
         {"mix", 189, 'S', 1957, 4, melange},
@@ -2371,25 +2386,26 @@ const std::vector<TMarque>& Marques()
         {"mix", 200, 'L', 1065, 1, melange},
         {"mix", 223, 'S', 1164, 2, melange},
         {"mix", 274, 'S', 1546, 1, melange},
-        {"mix", 284, 'S', 3767, 1, melange},
+        {"mix", 284, 'S', 1088, 2, melange},
+        {"mix", 296, 'S', 1587, 1, melange},
         {"mix", 330, 'S', 4525, 1, melange},
         {"mix", 331, 'S', 1579, 23, melange},
         {"mix", 341, 'S', 1999, 8, melange},
         {"mix", 347, 'S', 4315, 5, melange},
         {"mix", 356, 'S', 1509, 6, melange},
         {"mix", 357, 'S', 1487, 2, melange},
-        {"mix", 386, 'S', 1737, 1, melange},
         {"mix", 428, 'S', 1778, 5, melange},
         {"mix", 445, 'S', 1830, 6, melange},
         {"mix", 448, 'S', 1869, 4, melange},
-        {"mix", 456, 'S', 4089, 2, melange},
+        {"mix", 456, 'S', 10599, 2, melange},
         {"mix", 479, 'S', 3527, 2, melange},
         {"mix", 483, 'S', 1302, 2, melange},
         {"mix", 486, 'S', 1427, 16, melange},
         {"mix", 491, 'S', 1446, 7, melange},
         {"mix", 513, 'S', 1269, 1, melange},
-        {"mix", 528, 'S', 1818, 5, melange},
+        {"mix", 528, 'S', 1808, 5, melange},
         {"mix", 529, 'S', 1782, 1, melange},
+        {"mix", 534, 'S', 1992, 4, melange},
         {"mix", 557, 'S', 8599, 10, melange},
         {"mix", 590, 'S', 1957, 2, melange},
         {"mix", 598, 'S', 1800, 14, melange},
@@ -2404,12 +2420,14 @@ const std::vector<TMarque>& Marques()
         {"mix", 712, 'S', 2265, 4, melange},
         {"mix", 719, 'S', 1865, 8, melange},
         {"mix", 758, 'S', 1315, 2, melange},
+        {"mix", 764, 'S', 1589, 3, melange},
         {"mix", 770, 'S', 1828, 3, melange},
         {"mix", 779, 'S', 1809, 3, melange},
         {"mix", 800, 'S', 3404, 10, melange},
         {"mix", 807, 'S', 1588, 1, melange},
-        {"mix", 815, 'S', 4187, 1, melange},
+        {"mix", 815, 'S', 4177, 1, melange},
         {"mix", 827, 'S', 1577, 13, melange},
+        {"mix", 831, 'S', 1091, 1, melange},
         {"mix", 850, 'S', 2279, 2, melange},
         {"mix", 851, 'S', 1877, 5, melange},
         {"mix", 852, 'S', 4497, 2, melange},
@@ -2418,7 +2436,7 @@ const std::vector<TMarque>& Marques()
         {"mix", 874, 'S', 10219, 3, melange},
         {"mix", 880, 'S', 4069, 1, melange},
         {"mix", 911, 'S', 2648, 5, melange},
-        {"mix", 914, 'S', 4458, 2, melange},
+        {"mix", 914, 'S', 2867, 1, melange},
         {"mix", 917, 'S', 1733, 2, melange},
         {"mix", 923, 'S', 1902, 13, melange},
         {"mix", 942, 'S', 1292, 8, melange},
