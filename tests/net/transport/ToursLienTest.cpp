@@ -239,8 +239,14 @@ TEST(ToursLien, ANewcomersArrivalHoldsLargeOrdersAWhile)
 {
     TPolitiqueFlux P;
     Preparer(P);
+    // Answered small by a kind that answers large: its own figures say small.
+    P.Ouvrir(30, 0);
+    P.Loguer(30);
+    P.OrdrePorte(30, Kio, true, 9500, Grand);
+    P.ReponseRecue(30, Kio, 9501);
     P.OrdrePorte(50, 73, true, 10000, Inconnu, 0, true);
     EXPECT_FALSE(P.PeutMonter(1, Kio, Grand, 10000)) << "an arrival's exchange at the main server";
+    EXPECT_FALSE(P.Tiendrait(30, Kio, Grand, 10000)) << "one small only by its client's own figures";
     EXPECT_TRUE(P.Tiendrait(2, Kio, Moyen, 10000)) << "a small one beside it";
     EXPECT_TRUE(P.Tiendrait(20, Kio, Inconnu, 10000)) << "a newcomer's own first order";
     EXPECT_FALSE(P.Tiendrait(21, Kio, Grand, 10000)) << "a newcomer's order known large";
