@@ -309,9 +309,10 @@ TEST_F(NouveauxLien, ANewcomersFirstOrderPassesACrowdPipeliningSmallOrders)
 // for a new one. The crowd's clients were served small answers of the kind
 // their large orders are of, which a client that reads had learnt large:
 // by their own figures each order is small, but no two such go up
-// together. While the newcomer's connection gets its
-// ident, and while it logs in, the main server takes at most one of the
-// crowd's large orders (one let in before the step came).
+// together, nor anything large beside one. While the newcomer's connection
+// gets its ident, and while it logs in, the main server takes at most two
+// of the crowd's large orders: the one let in before the step came, and
+// one let in beside it as small by its client's own figures.
 TEST_F(NouveauxLien, ANewcomersStepsWaitForOneAnswerInMakingAtMost)
 {
     const int debit = 4 * 1024 * 1024;
@@ -349,8 +350,8 @@ TEST_F(NouveauxLien, ANewcomersStepsWaitForOneAnswerInMakingAtMost)
     ASSERT_TRUE(Attendre([&] { Pomper(); return reponse.Recue; }));
     const auto login = grands();
     RecordProperty("large_taken", QStringLiteral("%1 %2 %3").arg(avant).arg(ident).arg(login).toStdString());
-    EXPECT_LE(ident - avant, 1) << "large orders taken while the connection got its ident";
-    EXPECT_LE(login - ident, 1) << "large orders taken while it logged in";
+    EXPECT_LE(ident - avant, 2) << "large orders taken while the connection got its ident";
+    EXPECT_LE(login - ident, 2) << "large orders taken while it logged in";
     EXPECT_LT(login, nonLecteurs * ordres) << "the crowd had no large order left waiting";
 }
 
