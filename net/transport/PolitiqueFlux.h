@@ -97,12 +97,17 @@
 //  8. Orders at the main server (carried, not yet known read) are bounded
 //     in its time: each weighs what an order of its kind took as learnt
 //     (from its answer's coming, less the round trip, when it was the
-//     oldest there; the latest, or half the one before when longer), one
-//     of a kind or client never answered counts as the largest (never two
-//     together); beyond the largest of them (one order whatever its size),
-//     no more than `DelaiEnVolLien`. The question is asked for each order at
-//     its turn (`PeutMonter`), by its client as foreseen or else by its kind
-//     once decoded (an arrival's exchange is small): one that does not fit
+//     oldest there; the latest, or seven eighths of the one before when
+//     longer), one of a kind or client never answered counts as the
+//     largest (never two together); one small only by its client's own
+//     figures where its kind answers large goes as a small one but never
+//     beside another such, and nothing but small ones go beside it; beyond
+//     the largest of them (one order whatever its size), no more than
+//     `DelaiEnVolLien`. The question is asked for each order at its turn
+//     (`PeutMonter`) by its kind once decoded; before decoding by its
+//     client as foreseen, unless its kinds counted larger than its answers
+//     (`ParClasse`: decoded first while the link is busy); an arrival's
+//     exchange is small. One that does not fit
 //     waits in the relay while those that fit go in their turns (9), and the link is full
 //     (`LienPlein`) only when not even the smallest fits. So a newcomer's
 //     order is behind at most a quarter second of the main server's work
@@ -119,12 +124,15 @@
 //     (a kind never answered: the longest any took) or an answer took
 //     lately, twice `DelaiEnVolLien` at least, and twice as long per probe
 //     unanswered.
-//     A newcomer's arrival goes first: while one of its exchanges is at
-//     the main server with no large order before it, or `DelaiEnVolLien`
-//     after one was answered, a served client's large order (or one of
-//     unknown weight) does not go up, for a second in a row at most: its
-//     next step, asked once the one before is answered, then finds the
-//     answer in making at most, not a new one each time.
+//     A newcomer's arrival goes first (its connection's ident asked of the
+//     main server, identification, authentication, login): while one of
+//     its exchanges is at the main server with no large order before it,
+//     or `DelaiEnVolLien` after one was answered, a served client's large
+//     order (or one of unknown weight), a known large one of a client never
+//     answered, or one small only by its client's own figures does not go
+//     up, for a second in a row at most, and never for its own client's
+//     arrival: its next step, asked once the one before is answered, then
+//     finds the answer in making at most, not a new one each time.
 //     An answer names its client, not its order: it is taken for the
 //     client's oldest, so an order skipped before an answered one stops
 //     counting one `DelaiOubli` later than in 7 at most.
