@@ -65,8 +65,8 @@ TApprentissageFlux::TPrevision TApprentissageFlux::Prevoir(const TClient* AClien
     TPrevision p;
     const int64_t corps = std::max<int64_t>(AOctets, 1);
     int64_t estimee = AReglages.ReponseAttendueMin;
+    const bool sienne = AClient && !AAccueil && DuClient(*AClient, AClasse, AAutres);
     if (AClient) {
-        const bool sienne = !AAccueil && DuClient(*AClient, AClasse, AAutres);
         if (sienne && AClient->DureeConnue >= 0)
             p.Duree = std::max<TInstant>(AClient->DureeConnue, 1);
         else if (const auto d = FDureesClasses.find(AClasse); AClasse != 0 && d != FDureesClasses.end())
@@ -89,7 +89,7 @@ TApprentissageFlux::TPrevision TApprentissageFlux::Prevoir(const TClient* AClien
     p.Reponse = std::max({AOctets, AReglages.ReponseAttendueMin, estimee});
     p.Poids = corps + p.Reponse;
     p.Inconnu = PoidsInconnu(p.ReponseInconnue, p.DureeInconnue);
-    p.DuClient = AClient && !AAccueil && DuClient(*AClient, AClasse, AAutres) && ClasseGrande(*AClient, AClasse, AReglages);
+    p.DuClient = sienne && ClasseGrande(*AClient, AClasse, AReglages);
     return p;
 }
 

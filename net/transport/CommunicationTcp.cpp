@@ -896,9 +896,9 @@ bool TCommunicationTcp::TraiterLecture(const QPointer<QTcpSocket>& ASocket, int 
                     // Its kind is not known before it is decoded: as its
                     // client is foreseen it fits, or it is decoded in the
                     // pool and asked for there by its kind (a frame before
-                    // login stays here, and its client is small).
-                    // A client whose kinds count more than its answers is
-                    // asked by its kind while the link is busy.
+                    // login stays here, and its client is small); so is a
+                    // client's whose kinds count more than its answers,
+                    // while the link is busy.
                     ref->ClasseVoulue = false;
                     if (ici && FPolitique && FluxCompte()) {
                         const qint64 maintenant = MaintenantMs();

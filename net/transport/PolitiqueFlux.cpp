@@ -6,7 +6,6 @@
 
 namespace sorv {
 
-
 TPolitiqueFlux::TConnexion* TPolitiqueFlux::Trouver(TIdent AIdent)
 {
     const auto it = FConnexions.find(AIdent);
@@ -631,7 +630,9 @@ bool TPolitiqueFlux::ArriveeEnCours(const TCleLien& ACle, const TPoids& APoids, 
     bool arrivee = recente;
     bool autre = recente && FAccueilRepondant != ACle.Ident;
     for (const TEnVol& e : FEnVol) {
-        if (autre || e.Octets <= 0)
+        if (autre)
+            break;
+        if (e.Octets <= 0)
             continue;
         if (e.Accueil) {
             arrivee = true;
