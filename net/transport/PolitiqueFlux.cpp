@@ -40,7 +40,8 @@ void TPolitiqueFlux::MettreAJourTenant(TIdent AIdent, const TConnexion& AConnexi
 
 void TPolitiqueFlux::Ouvrir(TIdent AIdent, TInstant)
 {
-    FConnexions.try_emplace(AIdent);
+    if (const auto [it, nouvelle] = FConnexions.try_emplace(AIdent); nouvelle)
+        it->second.Venue = ++FVenues;
 }
 
 void TPolitiqueFlux::Fermer(TIdent AIdent, TInstant)
@@ -318,6 +319,8 @@ void TPolitiqueFlux::ReponseRecue(TIdent AIdent, int64_t ATaille, TInstant AMain
         if (accueil) {
             FAccueilRepondu = AMaintenant;
             FAccueilRepondant = AIdent;
+            if (TConnexion* a = Trouver(AIdent))
+                a->ArriveeRepondue = AMaintenant;
         }
         RetirerEnVol(tete + 1, AMaintenant, true);
         FDernierRetrait = AMaintenant;
@@ -918,13 +921,15 @@ std::vector<TPolitiqueFlux::TIdent> TPolitiqueFlux::PrendreRelectures(TInstant A
         bool Nouveau;
         bool Place; // waits for a newcomer's slot
         TInstant Depuis;
+        TInstant Arrivee;
+        uint64_t Venue;
     };
     std::vector<TFin> fins;
     const auto voir = [&](TIdent i) {
         const TConnexion* c = Trouver(i);
         if (!c || c->Attente == TAttente::Aucune || c->Attente == TAttente::Coupee || Cause(*c) != TAttente::Aucune)
             return;
-        fins.push_back({i, !c->ReponseVue, c->Logue && !c->ReponseVue, c->AttenteDepuis});
+        fins.push_back({i, !c->ReponseVue, c->Logue && !c->ReponseVue, c->AttenteDepuis, c->ArriveeRepondue, c->Venue});
     };
     // Something that holds everyone back changed: every wait is looked at;
     // else only those of the connections whose own part changed.
@@ -939,13 +944,19 @@ std::vector<TPolitiqueFlux::TIdent> TPolitiqueFlux::PrendreRelectures(TInstant A
     }
     FRelireTous = false;
     FRelireUns.clear();
-    // The never answered first, the latest to wait first; then the others
-    // in the order they came to wait.
+    // The never answered first, the latest to have arrived first (its
+    // arrival's last answer, else its coming), not the latest to wait: a
+    // crowd's members wait anew at each read, and would pass a newcomer
+    // again and again. Then the others in the order they came to wait.
     std::sort(fins.begin(), fins.end(), [](const TFin& a, const TFin& b) {
         if (a.Nouveau != b.Nouveau)
             return a.Nouveau;
+        if (a.Nouveau && a.Arrivee != b.Arrivee)
+            return a.Arrivee > b.Arrivee;
+        if (a.Nouveau)
+            return a.Venue > b.Venue;
         if (a.Depuis != b.Depuis)
-            return a.Nouveau ? a.Depuis > b.Depuis : a.Depuis < b.Depuis;
+            return a.Depuis < b.Depuis;
         return a.Ident < b.Ident;
     });
     // Never answered: as many as there are slots for answers of unknown size
@@ -991,7 +1002,7 @@ void TPolitiqueFlux::RelireLien(TInstant AMaintenant, std::vector<TIdent>& AReli
     std::vector<TCandidat> ordre;
     ordre.reserve(FAttenteLien.size());
     for (auto it = FAttenteLien.begin(); it != FAttenteLien.end();) {
-        const TConnexion* c = Trouver(it->first);
+        TConnexion* c = Trouver(it->first);
         if (!c || c->Coupee) {
             if (it->second.Nouveau && FNouveauxLien > 0)
                 --FNouveauxLien;
@@ -1000,6 +1011,11 @@ void TPolitiqueFlux::RelireLien(TInstant AMaintenant, std::vector<TIdent>& AReli
         }
         // Not read for a cause of its own, or past its mark: it asks again
         // once read, or is looked at again.
+        // Its turn given back and not taken a while: it may never come to
+        // take it, so its slot goes back (it takes one again if it waits
+        // anew, or when carried).
+        if (it->second.Rendue && AMaintenant - it->second.RendueA > FReglages.DelaiEnVolLien)
+            TenirPlaceLien(it->second, *c, false);
         if (!PeutPrendreTour(*c)) {
             ++it;
             continue;
@@ -1021,12 +1037,10 @@ void TPolitiqueFlux::RelireLien(TInstant AMaintenant, std::vector<TIdent>& AReli
             sonde = false;
         Ajouter(charge, k.Poids);
         TAttenteLien& a = FAttenteLien.at(k.Cle.Ident);
+        // It keeps its newcomer's slot until it goes: read again, it would
+        // else find it taken by a later one and wait behind all who come.
         a.Rendue = true;
         a.RendueA = AMaintenant;
-        // Its turn given back, it may never come to take it: its slot goes
-        // back (it takes one again if it waits anew, or when carried).
-        if (TConnexion* c = Trouver(k.Cle.Ident))
-            TenirPlaceLien(a, *c, false);
         if (std::find(ARelire.begin(), ARelire.end(), k.Cle.Ident) == ARelire.end())
             ARelire.push_back(k.Cle.Ident);
     }

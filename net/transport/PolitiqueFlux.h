@@ -137,9 +137,10 @@
 //     client's oldest, so an order skipped before an answered one stops
 //     counting one `DelaiOubli` later than in 7 at most.
 //  9. Waits end as soon as their cause does (`PrendreRelectures`): the
-//     never answered first, the latest to wait first (a newcomer is not
-//     behind a crowd's first orders), then the others in the order they
-//     came to wait; then those whose order waits for the link (8), in their
+//     never answered first, the latest to have arrived first (its
+//     arrival's last answer, else its connection: a newcomer is not behind
+//     a crowd's first orders, however often those wait anew), then the
+//     others in the order they came to wait; then those whose order waits for the link (8), in their
 //     turns, as many as fit. The turns: clients never answered first (the
 //     small, then those of unknown weight, then the large, each in the order
 //     they came to wait: a newcomer's first order is not behind a crowd's
@@ -156,7 +157,7 @@
 //     again at every retirement, every refusal and every look of the watch;
 //     one not read for a cause of its own is passed over (its turn, given
 //     back, would hold the others for nothing), and one given back its turn
-//     holds its place `DelaiEnVolLien` only.
+//     holds its place (and its newcomer's slot) `DelaiEnVolLien` only.
 //
 // Cost.
 // 10. The watch (`Surveiller`) walks the connections that hold queued or
@@ -399,6 +400,10 @@ private:
         int Mss = 0;
         // Its last finish on the link's clock (9).
         TInstant FinLien = 0;
+        // The order connections came in, and the last answer to one of its
+        // arrival's exchanges (-1: none; 9, the latest newcomer first).
+        uint64_t Venue = 0;
+        TInstant ArriveeRepondue = -1;
     };
     struct TEnVol {
         TIdent Ident;
@@ -567,6 +572,7 @@ private:
     void OterAttenteLien(TIdent AIdent);
     void TenirPlaceLien(TAttenteLien& AAttente, TConnexion& AConnexion, bool ATenir);
     bool FRelireLien = false;
+    uint64_t FVenues = 0;
     // The link's clock: the latest start served (9).
     TInstant FHorlogeLien = 0;
     // The last answer to an arrival's exchange (-1: none since the link).

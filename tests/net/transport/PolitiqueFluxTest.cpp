@@ -523,6 +523,47 @@ TEST(PolitiqueFluxLien, AnOrderWaitingForTheLinkHoldsItsNewcomersSlot)
     EXPECT_EQ(P.PrendreRelectures(10030), std::vector<TPolitiqueFlux::TIdent>{5});
 }
 
+// Given its turn on the link, a client never answered keeps its newcomer's
+// slot until its order goes: a newcomer read meanwhile does not take it
+// (else, read again, it would wait for a slot behind all who come).
+TEST(PolitiqueFluxLien, ANewcomersTurnOnTheLinkKeepsItsSlot)
+{
+    using A = TPolitiqueFlux::TAttente;
+    TPolitiqueFlux P;
+    Apprendre(P);
+    P.OrdrePorte(10, Kio, true, 10000, Grand);
+    for (TPolitiqueFlux::TIdent i = 1; i <= 3; ++i)
+        ASSERT_FALSE(P.PeutMonter(i, Kio, Inconnu, 10010));
+    P.ReponseRecue(10, 32 * Mio, 14000);
+    ASSERT_EQ(P.PrendreRelectures(14000), std::vector<TPolitiqueFlux::TIdent>{1});
+    // Client 10's slot is free: one newcomer takes it, waiting behind 1.
+    ASSERT_EQ(P.Lire(5, 14005), A::Aucune);
+    ASSERT_FALSE(P.PeutMonter(5, Kio, Inconnu, 14005));
+    EXPECT_EQ(P.Lire(6, 14006), A::Nouveau);
+    EXPECT_EQ(P.Lire(1, 14010), A::Aucune);
+    EXPECT_TRUE(P.PeutMonter(1, Kio, Inconnu, 14010));
+}
+
+// Slots given back go to the newcomer latest to have arrived (its arrival's
+// last answer), not the latest to wait: a crowd's members that came before
+// wait anew at each read and would pass it again and again.
+TEST(PolitiqueFluxLien, ASlotGoesToTheLatestToArriveNotTheLatestToWait)
+{
+    using A = TPolitiqueFlux::TAttente;
+    TPolitiqueFlux P;
+    Apprendre(P);
+    P.OrdrePorte(20, 73, true, 9000, 0, 0, true);
+    P.ReponseRecue(20, 100, 9010);
+    P.OrdrePorte(10, Kio, true, 10000, Grand);
+    for (TPolitiqueFlux::TIdent i = 11; i <= 13; ++i)
+        ASSERT_FALSE(P.PeutMonter(i, Kio, Inconnu, 10010));
+    ASSERT_EQ(P.Lire(1, 10020), A::Nouveau);
+    ASSERT_EQ(P.Lire(20, 10030), A::Nouveau);
+    ASSERT_EQ(P.Lire(2, 10040), A::Nouveau);
+    P.Fermer(13, 10050);
+    EXPECT_EQ(P.PrendreRelectures(10050), std::vector<TPolitiqueFlux::TIdent>{20});
+}
+
 // A turn given back to a client that is then not read for a cause of its
 // own (its mark) holds the others back no longer: the next look gives theirs.
 TEST(PolitiqueFluxLien, ATurnItCannotTakeHoldsNoOne)
