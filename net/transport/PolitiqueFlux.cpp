@@ -1009,13 +1009,13 @@ void TPolitiqueFlux::RelireLien(TInstant AMaintenant, std::vector<TIdent>& AReli
             it = FAttenteLien.erase(it);
             continue;
         }
-        // Not read for a cause of its own, or past its mark: it asks again
-        // once read, or is looked at again.
         // Its turn given back and not taken a while: it may never come to
         // take it, so its slot goes back (it takes one again if it waits
         // anew, or when carried).
         if (it->second.Rendue && AMaintenant - it->second.RendueA > FReglages.DelaiEnVolLien)
             TenirPlaceLien(it->second, *c, false);
+        // Not read for a cause of its own, or past its mark: it asks again
+        // once read, or is looked at again.
         if (!PeutPrendreTour(*c)) {
             ++it;
             continue;

@@ -140,14 +140,15 @@
 //     never answered first, the latest to have arrived first (its
 //     arrival's last answer, else its connection: a newcomer is not behind
 //     a crowd's first orders, however often those wait anew), then the
-//     others in the order they came to wait; then those whose order waits for the link (8), in their
-//     turns, as many as fit. The turns: clients never answered first (the
-//     small, then those of unknown weight, then the large, each in the order
-//     they came to wait: a newcomer's first order is not behind a crowd's
-//     later ones); then the others by their start on the link's clock
-//     (fair queueing by the main server's time: an order's finish is its
-//     start plus its time as foreseen, its start its client's last finish
-//     or the clock if that is behind, the clock the latest start carried,
+//     others in the order they came to wait; then those whose order waits
+//     for the link (8), in their turns, as many as fit. The turns: clients
+//     never answered first (the small, then those of unknown weight, then
+//     the large, each in the order they came to wait: a newcomer's first
+//     order is not behind a crowd's later ones); then the others by their
+//     start on the link's clock (fair queueing by the main server's time:
+//     an order's finish is its start plus its time as foreseen, its start
+//     its client's last finish or the clock if that is behind, the clock
+//     the latest start carried,
 //     back to naught with the link), so no kind of order starves another;
 //     a client past its mark last, and given no turn while it is (it would
 //     send its orders up ahead of those who read). One asking goes only if
