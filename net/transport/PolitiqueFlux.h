@@ -148,8 +148,8 @@
 //     start on the link's clock (fair queueing by the main server's time:
 //     an order's finish is its start plus its time as foreseen, its start
 //     its client's last finish or the clock if that is behind, the clock
-//     the latest start carried,
-//     back to naught with the link), so no kind of order starves another;
+//     the latest start carried, back to naught with the link), so no kind
+//     of order starves another;
 //     a client past its mark last, and given no turn while it is (it would
 //     send its orders up ahead of those who read). One asking goes only if
 //     it fits once those ahead of it that fit have taken their room: a
