@@ -944,12 +944,20 @@ void TSimulation::Arriver(const TOrdreLien& o)
     Dire(c);
 }
 
-// A job to the pool: a small one to its lane; a large one to the worker if
-// it has none and no one waits, else in its connection's turn.
+// A job to the pool: a small one to its lane; the link's large one to the
+// worker if it has none, else to the link's lane; a client's to the worker
+// if it has none and no one waits, else in its connection's turn.
 void TSimulation::Confier(const TJob& AJob, double AInstant)
 {
     if (AJob.Octets < TailleGrosTravail) {
         Voie.push_back(AJob);
+        return;
+    }
+    if (AJob.Flux == 0) {
+        if (!GrosEnCours)
+            Commencer(AJob, AInstant);
+        else
+            VoieLien.push_back(AJob);
         return;
     }
     if (!GrosEnCours && Tours.empty()) {
@@ -1037,14 +1045,22 @@ void TSimulation::Coder()
     for (;;) {
         const double voie = Voie.empty() ? fin + 1
                                          : std::max(CurseurVoie, Voie.front().Depot) + Voie.front().Cout;
+        const double lien = VoieLien.empty()
+            ? fin + 1
+            : std::max(CurseurVoieLien, VoieLien.front().Depot) + VoieLien.front().Cout;
         const double gros = GrosEnCours ? FinGros : fin + 1;
-        const double t = std::min(voie, gros);
+        const double t = std::min({voie, lien, gros});
         if (t > fin)
             break;
-        if (voie <= gros) {
+        if (voie <= gros && voie <= lien) {
             CurseurVoie = voie;
             const TJob j = Voie.front();
             Voie.pop_front();
+            Achever(j);
+        } else if (lien <= gros) {
+            CurseurVoieLien = lien;
+            const TJob j = VoieLien.front();
+            VoieLien.pop_front();
             Achever(j);
         } else {
             GrosEnCours = false;
@@ -2353,49 +2369,44 @@ const std::vector<TMarque>& Marques()
     static const char* const boucle =
         "a small frame decoded on the loop goes up as its client is foreseen, its kind unseen: orders whose kind "
         "draws large answers pass as their clients' small ones, and a newcomer's step waits behind them";
-    static const char* const lecteurs =
-        "a newcomer's step goes up just after a reader's 32 MiB order and waits for that answer in making and for "
-        "its decoding on the one worker before its own comes back";
     static const std::vector<TMarque> marques = {
         {"crowd", 0, 'S', 1069, 11, boucle},
-        {"amplifying answers", 0, 'S', 1319, 8, boucle},
-        {"main server restarts", 0, 'S', 4157, 2, relance},
+        {"main server restarts", 0, 'S', 4198, 1, relance},
         {"twelve non-readers, answers at 4 MiB/s", 0, 'S', 1796, 6, uneClasse},
         {"d. twelve non-readers, answers at 8 MiB/s", 0, 'S', 1858, 15, uneClasse},
-        {"c. four readers pipelining 32 MiB answers", 0, 'S', 1019, 1, lecteurs},
         {"e. 500 pipelining 64 KiB orders, slower main server", 0, 'S', 2653, 3, premiers},
         // The mixes, seeds 1-1200 (simulation_flux --relever --graines 1200):
-        {"mix", 9, 'S', 2537, 1, melange},
+        {"mix", 9, 'S', 1957, 2, melange},
+        {"mix", 10, 'S', 4140, 3, melange},
         {"mix", 12, 'S', 1999, 8, melange},
         {"mix", 56, 'S', 2273, 4, melange},
         {"mix", 82, 'S', 1175, 4, melange},
         {"mix", 84, 'S', 1942, 8, melange},
         {"mix", 109, 'S', 8727, 1, melange},
         {"mix", 120, 'S', 1773, 4, melange},
-        {"mix", 128, 'S', 1692, 1, melange},
         {"mix", 133, 'S', 1119, 1, melange},
         {"mix", 137, 'S', 1494, 24, melange},
         {"mix", 141, 'S', 1038, 1, melange},
-        {"mix", 146, 'S', 4241, 10, melange},
+        {"mix", 146, 'S', 4253, 10, melange},
         {"mix", 189, 'S', 1957, 4, melange},
         {"mix", 197, 'S', 1997, 5, melange},
         {"mix", 200, 'S', 1074, 1, melange},
         {"mix", 200, 'L', 1065, 1, melange},
+        {"mix", 222, 'S', 1906, 2, melange},
         {"mix", 223, 'S', 1164, 2, melange},
         {"mix", 274, 'S', 1546, 1, melange},
-        {"mix", 284, 'S', 3741, 2, melange},
+        {"mix", 284, 'S', 6657, 1, melange},
         {"mix", 296, 'S', 1587, 1, melange},
         {"mix", 330, 'S', 1405, 11, melange},
-        {"mix", 331, 'S', 1579, 23, melange},
+        {"mix", 331, 'S', 1549, 22, melange},
         {"mix", 341, 'S', 1769, 8, melange},
         {"mix", 347, 'S', 4315, 5, melange},
         {"mix", 356, 'S', 1509, 6, melange},
         {"mix", 357, 'S', 1487, 2, melange},
         {"mix", 428, 'S', 1778, 5, melange},
         {"mix", 445, 'S', 1830, 6, melange},
-        {"mix", 448, 'S', 1225, 1, melange},
+        {"mix", 448, 'S', 3795, 13, melange},
         {"mix", 456, 'S', 5056, 2, melange},
-        {"mix", 479, 'S', 3527, 2, melange},
         {"mix", 483, 'S', 1302, 2, melange},
         {"mix", 486, 'S', 1427, 16, melange},
         {"mix", 491, 'S', 1446, 7, melange},
@@ -2410,42 +2421,39 @@ const std::vector<TMarque>& Marques()
         {"mix", 628, 'S', 1928, 16, melange},
         {"mix", 634, 'S', 1969, 7, melange},
         {"mix", 655, 'S', 1194, 4, melange},
-        {"mix", 679, 'S', 3679, 3, melange},
+        {"mix", 679, 'S', 3730, 3, melange},
         {"mix", 681, 'S', 1730, 10, melange},
         {"mix", 686, 'S', 1917, 5, melange},
         {"mix", 696, 'S', 3249, 2, melange},
         {"mix", 706, 'S', 3244, 2, melange},
-        {"mix", 712, 'S', 2265, 4, melange},
+        {"mix", 712, 'S', 8853, 3, melange},
         {"mix", 719, 'S', 1865, 8, melange},
         {"mix", 758, 'S', 1316, 2, melange},
-        {"mix", 764, 'S', 1589, 3, melange},
         {"mix", 770, 'S', 1828, 3, melange},
         {"mix", 771, 'S', 1243, 1, melange},
+        {"mix", 774, 'S', 1338, 1, melange},
         {"mix", 779, 'S', 1809, 3, melange},
         {"mix", 800, 'S', 3404, 10, melange},
-        {"mix", 815, 'S', 4177, 1, melange},
+        {"mix", 815, 'S', 4176, 1, melange},
         {"mix", 827, 'S', 1577, 13, melange},
-        {"mix", 831, 'S', 1091, 1, melange},
-        {"mix", 850, 'S', 1446, 1, melange},
-        {"mix", 851, 'S', 1877, 5, melange},
+        {"mix", 850, 'S', 1193, 1, melange},
+        {"mix", 851, 'S', 1852, 5, melange},
         {"mix", 852, 'S', 4497, 2, melange},
         {"mix", 870, 'S', 1721, 3, melange},
         {"mix", 871, 'S', 3048, 1, melange},
         {"mix", 880, 'S', 4069, 1, melange},
         {"mix", 911, 'S', 2648, 5, melange},
-        {"mix", 914, 'S', 2867, 1, melange},
         {"mix", 917, 'S', 1146, 1, melange},
-        {"mix", 923, 'S', 1902, 13, melange},
+        {"mix", 923, 'S', 1679, 13, melange},
         {"mix", 942, 'S', 1292, 8, melange},
         {"mix", 944, 'S', 1664, 13, melange},
         {"mix", 967, 'S', 1708, 3, melange},
         {"mix", 970, 'S', 1957, 5, melange},
-        {"mix", 981, 'S', 1378, 1, melange},
+        {"mix", 981, 'S', 1374, 1, melange},
         {"mix", 994, 'S', 1890, 3, melange},
         {"mix", 1001, 'S', 1879, 6, melange},
-        {"mix", 1012, 'S', 1737, 6, melange},
+        {"mix", 1012, 'S', 1987, 6, melange},
         {"mix", 1025, 'S', 3140, 1, melange},
-        {"mix", 1031, 'S', 2480, 9, melange},
         {"mix", 1049, 'S', 1139, 6, melange},
         {"mix", 1056, 'S', 2225, 1, melange},
         {"mix", 1064, 'S', 1416, 1, melange},

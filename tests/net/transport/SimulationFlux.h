@@ -71,11 +71,12 @@ double CoutCodec(bool AEmission, bool AHasard, int64_t ATaille);
 // The pool as the relay sizes it on two CPUs: one worker for large jobs
 // (from 256 KiB: a frame off the link deciphered and inflated, an answer
 // deflated and enciphered for its client), and a lane of its own for small
-// ones, which never wait behind a large one. The large jobs wait their
-// turn between the connections they are for, the link being one of them,
-// by deficit round robin in bytes (1 MiB a turn), as PoolCodec does; each
-// connection's frames are handed on in their order, so a small answer on
-// the link behind a large one waits for its decoding.
+// ones, which never wait behind a large one. The clients' large jobs wait
+// their turn between the connections they are for, by deficit round robin
+// in bytes (1 MiB a turn), as PoolCodec does; the link's go to the worker
+// when it holds no large job, else to the link's own lane, never behind a
+// client's. Each connection's frames are handed on in their order, so a
+// small answer on the link behind a large one waits for its decoding.
 constexpr int64_t TailleGrosTravail = 256 * Kio;
 constexpr int64_t QuantumGros = 1 * Mio;
 
@@ -544,6 +545,8 @@ private:
     // turns of those waiting; the link's frames on it, in order.
     std::deque<TJob> Voie;
     double CurseurVoie = 0;
+    std::deque<TJob> VoieLien;
+    double CurseurVoieLien = 0;
     bool GrosEnCours = false;
     TJob Gros{};
     double FinGros = 0;
