@@ -954,10 +954,17 @@ void TSimulation::Confier(const TJob& AJob, double AInstant)
         return;
     }
     if (AJob.Flux == 0) {
-        if (!GrosEnCours)
+        if (!GrosEnCours) {
             Commencer(AJob, AInstant);
-        else
-            VoieLien.push_back(AJob);
+            return;
+        }
+        // Beside the worker's large job: both share the pool's one CPU, so
+        // the link's takes twice its time and the worker's job loses as
+        // much as the link's costs.
+        TJob j = AJob;
+        j.Cout *= 2;
+        VoieLien.push_back(j);
+        FinGros += AJob.Cout;
         return;
     }
     if (!GrosEnCours && Tours.empty()) {
@@ -2392,13 +2399,12 @@ const std::vector<TMarque>& Marques()
         {"mix", 197, 'S', 1997, 5, melange},
         {"mix", 200, 'S', 1074, 1, melange},
         {"mix", 200, 'L', 1065, 1, melange},
-        {"mix", 222, 'S', 1906, 2, melange},
         {"mix", 223, 'S', 1164, 2, melange},
         {"mix", 274, 'S', 1546, 1, melange},
-        {"mix", 284, 'S', 6657, 1, melange},
+        {"mix", 284, 'S', 6717, 1, melange},
         {"mix", 296, 'S', 1587, 1, melange},
         {"mix", 330, 'S', 1405, 11, melange},
-        {"mix", 331, 'S', 1549, 22, melange},
+        {"mix", 331, 'S', 1539, 22, melange},
         {"mix", 341, 'S', 1769, 8, melange},
         {"mix", 347, 'S', 4315, 5, melange},
         {"mix", 356, 'S', 1509, 6, melange},
@@ -2409,7 +2415,7 @@ const std::vector<TMarque>& Marques()
         {"mix", 456, 'S', 5056, 2, melange},
         {"mix", 483, 'S', 1302, 2, melange},
         {"mix", 486, 'S', 1427, 16, melange},
-        {"mix", 491, 'S', 1446, 7, melange},
+        {"mix", 491, 'S', 1456, 7, melange},
         {"mix", 513, 'S', 1269, 1, melange},
         {"mix", 528, 'S', 1808, 5, melange},
         {"mix", 529, 'S', 1782, 1, melange},

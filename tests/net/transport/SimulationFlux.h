@@ -75,7 +75,8 @@ double CoutCodec(bool AEmission, bool AHasard, int64_t ATaille);
 // their turn between the connections they are for, by deficit round robin
 // in bytes (1 MiB a turn), as PoolCodec does; the link's go to the worker
 // when it holds no large job, else to the link's own lane, never behind a
-// client's. Each connection's frames are handed on in their order, so a
+// client's (the two then share the pool's CPU: each at half speed). Each
+// connection's frames are handed on in their order, so a
 // small answer on the link behind a large one waits for its decoding.
 constexpr int64_t TailleGrosTravail = 256 * Kio;
 constexpr int64_t QuantumGros = 1 * Mio;
