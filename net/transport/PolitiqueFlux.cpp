@@ -750,6 +750,19 @@ bool TPolitiqueFlux::PeutMonter(TIdent AIdent, int64_t AOctets, uint64_t AClasse
         OterAttenteLien(AIdent);
         return true;
     }
+    // Never answered and no newcomer's slot free (read while there was one,
+    // its order came later) while one that arrived after it waits for a
+    // slot: it waits for one too, the latest to have arrived first, and
+    // does not take one here ahead of them.
+    if (TConnexion* c = Trouver(AIdent); c && SansPlace(*c) && PlusTardAttend(*c)) {
+        if (c->Attente == TAttente::Aucune) {
+            c->Attente = TAttente::Nouveau;
+            c->AttenteDepuis = AMaintenant;
+            FEnAttente.insert(AIdent);
+            MettreAJourActive(AIdent, *c);
+        }
+        return false;
+    }
     // It waits, its place kept from its first refusal.
     auto [it, nouvelle] = FAttenteLien.try_emplace(AIdent, TAttenteLien{AOctets, AClasse, AMaintenant});
     // Those ahead of it that fit are given their turn at the next look.
@@ -885,6 +898,22 @@ TPolitiqueFlux::TAttente TPolitiqueFlux::Cause(const TConnexion& AConnexion) con
         && FInconnuesNouveaux + FNouveauxLien - (AConnexion.NouveauLien ? 1 : 0) >= PlacesInconnues())
         return TAttente::Nouveau;
     return TAttente::Aucune;
+}
+
+bool TPolitiqueFlux::PlusTardAttend(const TConnexion& AConnexion) const
+{
+    const auto cle = [](const TConnexion& c) { return std::pair(c.ArriveeRepondue, c.Venue); };
+    return std::any_of(FEnAttente.begin(), FEnAttente.end(), [&](TIdent i) {
+        const TConnexion* c = Trouver(i);
+        return c && c->Attente == TAttente::Nouveau && cle(*c) > cle(AConnexion);
+    });
+}
+
+bool TPolitiqueFlux::SansPlace(const TConnexion& AConnexion) const
+{
+    // One holding its slot while its order waits for the link keeps it.
+    return FReglages.SeuilHaut > 0 && AConnexion.Logue && !AConnexion.ReponseVue && !AConnexion.NouveauLien
+        && FInconnuesNouveaux + FNouveauxLien >= PlacesInconnues();
 }
 
 TPolitiqueFlux::TAttente TPolitiqueFlux::Lire(TIdent AIdent, TInstant AMaintenant)

@@ -45,7 +45,9 @@
 //     (parameters may draw any size), one at a time; logged in (`Loguer`)
 //     and never answered, it is read while fewer than `PlacesInconnues`
 //     such orders are on their way or wait for the link (but for one known
-//     large, behind the others there anyway): as many as the budget's room
+//     large, behind the others there anyway; one read while there was a
+//     slot whose order comes once there is none, while a later arrival
+//     waits for one, waits for one too): as many as the budget's room
 //     takes at the largest answer seen, one at least and `InconnuesMax` at
 //     most, one while the budget is spent (a full link does not count: what is read
 //     waits in the relay, newcomers first). A crowd's first orders do not
@@ -492,6 +494,10 @@ private:
     void EvaluerBudget();
     void EvaluerPlafond();
     TAttente Cause(const TConnexion& AConnexion) const;
+    // Logged in, never answered, and no newcomer's slot free nor held (3).
+    bool SansPlace(const TConnexion& AConnexion) const;
+    // One that arrived after it waits for a newcomer's slot.
+    bool PlusTardAttend(const TConnexion& AConnexion) const;
     // The answer its next order is expected to draw (0: unknown).
     int64_t Prevue(const TConnexion& AConnexion) const;
     // Whether that answer has room, ADejaPris taken by others already.

@@ -544,6 +544,19 @@ TEST(PolitiqueFluxLien, ANewcomersTurnOnTheLinkKeepsItsSlot)
     EXPECT_TRUE(P.PeutMonter(1, Kio, Inconnu, 14010));
 }
 
+// Client 20 arrived at 9 s (after the others); at 10 s the four
+// newcomer's slots are taken: client 10's first order at the main server,
+// 11 to 13 waiting for the link.
+void PlacesPrises(TPolitiqueFlux& P)
+{
+    Apprendre(P);
+    P.OrdrePorte(20, 73, true, 9000, 0, 0, true);
+    P.ReponseRecue(20, 100, 9010);
+    P.OrdrePorte(10, Kio, true, 10000, Grand);
+    for (TPolitiqueFlux::TIdent i = 11; i <= 13; ++i)
+        ASSERT_FALSE(P.PeutMonter(i, Kio, Inconnu, 10010));
+}
+
 // Slots given back go to the newcomer latest to have arrived (its arrival's
 // last answer), not the latest to wait: a crowd's members that came before
 // wait anew at each read and would pass it again and again.
@@ -551,17 +564,28 @@ TEST(PolitiqueFluxLien, ASlotGoesToTheLatestToArriveNotTheLatestToWait)
 {
     using A = TPolitiqueFlux::TAttente;
     TPolitiqueFlux P;
-    Apprendre(P);
-    P.OrdrePorte(20, 73, true, 9000, 0, 0, true);
-    P.ReponseRecue(20, 100, 9010);
-    P.OrdrePorte(10, Kio, true, 10000, Grand);
-    for (TPolitiqueFlux::TIdent i = 11; i <= 13; ++i)
-        ASSERT_FALSE(P.PeutMonter(i, Kio, Inconnu, 10010));
+    PlacesPrises(P);
     ASSERT_EQ(P.Lire(1, 10020), A::Nouveau);
     ASSERT_EQ(P.Lire(20, 10030), A::Nouveau);
     ASSERT_EQ(P.Lire(2, 10040), A::Nouveau);
     P.Fermer(13, 10050);
     EXPECT_EQ(P.PrendreRelectures(10050), std::vector<TPolitiqueFlux::TIdent>{20});
+}
+
+// A client never answered whose order comes once every slot is taken (it
+// was read while there was one) does not take one ahead of a newcomer that
+// arrived after it and waits for one: it waits for a slot too.
+TEST(PolitiqueFluxLien, AnOrderComingLateTakesNoSlotAheadOfALaterNewcomer)
+{
+    using A = TPolitiqueFlux::TAttente;
+    TPolitiqueFlux P;
+    PlacesPrises(P);
+    ASSERT_EQ(P.Lire(20, 10020), A::Nouveau);
+    EXPECT_FALSE(P.PeutMonter(1, Kio, Inconnu, 10030));
+    EXPECT_FALSE(P.AttendLien(1));
+    EXPECT_EQ(P.Attente(1), A::Nouveau);
+    P.Fermer(13, 10040);
+    EXPECT_EQ(P.PrendreRelectures(10040), std::vector<TPolitiqueFlux::TIdent>{20});
 }
 
 // A turn given back to a client that is then not read for a cause of its
