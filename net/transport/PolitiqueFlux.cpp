@@ -755,12 +755,7 @@ bool TPolitiqueFlux::PeutMonter(TIdent AIdent, int64_t AOctets, uint64_t AClasse
     // slot: it waits for one too, the latest to have arrived first, and
     // does not take one here ahead of them.
     if (TConnexion* c = Trouver(AIdent); c && SansPlace(*c) && PlusTardAttend(*c)) {
-        if (c->Attente == TAttente::Aucune) {
-            c->Attente = TAttente::Nouveau;
-            c->AttenteDepuis = AMaintenant;
-            FEnAttente.insert(AIdent);
-            MettreAJourActive(AIdent, *c);
-        }
+        NoterAttente(AIdent, *c, TAttente::Nouveau, AMaintenant);
         return false;
     }
     // It waits, its place kept from its first refusal.
@@ -922,15 +917,20 @@ TPolitiqueFlux::TAttente TPolitiqueFlux::Lire(TIdent AIdent, TInstant AMaintenan
     if (!c)
         return TAttente::Aucune;
     const TAttente a = Cause(*c);
-    if (a == TAttente::Aucune) {
+    NoterAttente(AIdent, *c, a, AMaintenant);
+    return a;
+}
+
+void TPolitiqueFlux::NoterAttente(TIdent AIdent, TConnexion& AConnexion, TAttente AAttente, TInstant AMaintenant)
+{
+    if (AAttente == TAttente::Aucune) {
         FEnAttente.erase(AIdent);
-    } else if (c->Attente == TAttente::Aucune) {
-        c->AttenteDepuis = AMaintenant;
+    } else if (AConnexion.Attente == TAttente::Aucune) {
+        AConnexion.AttenteDepuis = AMaintenant;
         FEnAttente.insert(AIdent);
     }
-    c->Attente = a;
-    MettreAJourActive(AIdent, *c);
-    return a;
+    AConnexion.Attente = AAttente;
+    MettreAJourActive(AIdent, AConnexion);
 }
 
 void TPolitiqueFlux::Reevaluer(TIdent AIdent)

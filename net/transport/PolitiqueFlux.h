@@ -494,6 +494,8 @@ private:
     void EvaluerBudget();
     void EvaluerPlafond();
     TAttente Cause(const TConnexion& AConnexion) const;
+    // Its wait (Aucune: none), noted since when it began.
+    void NoterAttente(TIdent AIdent, TConnexion& AConnexion, TAttente AAttente, TInstant AMaintenant);
     // Logged in, never answered, and no newcomer's slot free nor held (3).
     bool SansPlace(const TConnexion& AConnexion) const;
     // One that arrived after it waits for a newcomer's slot.

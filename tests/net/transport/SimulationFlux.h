@@ -546,6 +546,7 @@ private:
     // turns of those waiting; the link's frames on it, in order.
     std::deque<TJob> Voie;
     double CurseurVoie = 0;
+    // The link's large frames while the worker holds a client's.
     std::deque<TJob> VoieLien;
     double CurseurVoieLien = 0;
     bool GrosEnCours = false;
