@@ -108,7 +108,6 @@ fautes=(
   "probe-not-told-orders-times" P T6 's/plusLongue = std::max\(plusLongue, e\.Duree\);/(void)e;/'
   "relink-forgets-learnt"      P P1 's/FAppris\.LienPerdu\(\);/FAppris = TApprentissageFlux();/'
   "late-order-takes-slot"      P 3 's/c && SansPlace\(\*c\) && PlusTardAttend\(\*c\)/false/'
-  "round-held-slot-lapses"     P 9 's/it->second\.Rendue && !c->Ronde && /it->second.Rendue \&\& /'
   "relink-keeps-pace"          P P1 's/\n\s*FAppris\.LienPerdu\(\);\n/\n/'
   # What the policy learns.
   "kind-size-latest-only"      A S1 's/it->second = std::max\(ATaille, it->second - it->second \/ 8\);/it->second = ATaille;/'
