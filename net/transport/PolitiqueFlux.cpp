@@ -888,9 +888,10 @@ TPolitiqueFlux::TAttente TPolitiqueFlux::Cause(const TConnexion& AConnexion) con
         return TAttente::Budget;
     // Answers of unknown size: a few at a time for the whole relay, one once
     // the budget, the cap or the link is full (a crowd's first orders would
-    // take every turn ahead of those whose answers are known).
-    if (AConnexion.Logue && !AConnexion.ReponseVue
-        && FInconnuesNouveaux + FNouveauxLien - (AConnexion.NouveauLien ? 1 : 0) >= PlacesInconnues())
+    // take every turn ahead of those whose answers are known). One holding
+    // its slot keeps it though the room shrank: waiting for a slot, it
+    // would hold its own and never be given one.
+    if (SansPlace(AConnexion))
         return TAttente::Nouveau;
     return TAttente::Aucune;
 }

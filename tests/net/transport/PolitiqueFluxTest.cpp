@@ -588,6 +588,33 @@ TEST(PolitiqueFluxLien, AnOrderComingLateTakesNoSlotAheadOfALaterNewcomer)
     EXPECT_EQ(P.PrendreRelectures(10040), std::vector<TPolitiqueFlux::TIdent>{20});
 }
 
+// Slots taken while the room gave four, the room then shrinking to one (the
+// relay fills, its budget not spent): those holding theirs keep them and go
+// up in their turns, a later newcomer waits. Waiting for a slot while
+// holding one, each would wait for the others' for ever.
+TEST(PolitiqueFluxLien, SlotsHeldAreKeptWhenTheRoomShrinks)
+{
+    using A = TPolitiqueFlux::TAttente;
+    TPolitiqueFlux P;
+    Apprendre(P);
+    P.OrdrePorte(10, Kio, true, 10000, Grand);
+    for (TPolitiqueFlux::TIdent i = 1; i <= 3; ++i)
+        ASSERT_FALSE(P.PeutMonter(i, Kio, Inconnu, 10010));
+    TPolitiqueFlux::TTenu tenu;
+    tenu.File = 200 * Mio;
+    P.Tenir(Appris, tenu, 10020);
+    ASSERT_FALSE(P.BudgetDepasse());
+    ASSERT_EQ(P.PlacesInconnues(), 1u);
+    for (TPolitiqueFlux::TIdent i = 1; i <= 3; ++i)
+        EXPECT_EQ(P.Lire(i, 10030), A::Aucune) << i;
+    EXPECT_EQ(P.Lire(5, 10030), A::Nouveau);
+    P.ReponseRecue(10, 32 * Mio, 14000);
+    const std::vector<TPolitiqueFlux::TIdent> relire = P.PrendreRelectures(14000);
+    EXPECT_EQ(relire, std::vector<TPolitiqueFlux::TIdent>{1});
+    EXPECT_TRUE(P.PeutMonter(1, Kio, Inconnu, 14010));
+    EXPECT_EQ(P.Attente(5), A::Nouveau);
+}
+
 // A turn given back to a client that is then not read for a cause of its
 // own (its mark) holds the others back no longer: the next look gives theirs.
 TEST(PolitiqueFluxLien, ATurnItCannotTakeHoldsNoOne)
