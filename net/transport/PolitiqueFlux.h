@@ -47,7 +47,8 @@
 //     such orders are on their way or wait for the link (but for one known
 //     large, behind the others there anyway; one read while there was a
 //     slot whose order comes once there is none, while a later arrival
-//     waits for one, waits for one too): as many as the budget's room
+//     waits for one, waits for one too; one holding a slot keeps it when
+//     the room shrinks, never waiting for another): as many as the budget's room
 //     takes at the largest answer seen, one at least and `InconnuesMax` at
 //     most, one while the budget is spent (a full link does not count: what is read
 //     waits in the relay, newcomers first). A crowd's first orders do not
