@@ -109,6 +109,7 @@ fautes=(
   "relink-forgets-learnt"      P P1 's/FAppris\.LienPerdu\(\);/FAppris = TApprentissageFlux();/'
   "late-order-takes-slot"      P 3 's/c && SansPlace\(\*c\) && PlusTardAttend\(\*c\)/false/'
   "slot-holder-waits-for-slot" P 3 's/if \(SansPlace\(AConnexion\)\)\n(\s*return TAttente::Nouveau;)/if (AConnexion.Logue \&\& !AConnexion.ReponseVue \&\& FInconnuesNouveaux + FNouveauxLien - (AConnexion.NouveauLien ? 1 : 0) >= PlacesInconnues())\n$1/'
+  "round-held-slot-lapses"     P 9 's/it->second\.Rendue && !c->Ronde && /it->second.Rendue \&\& /'
   "relink-keeps-pace"          P P1 's/\n\s*FAppris\.LienPerdu\(\);\n/\n/'
   # What the policy learns.
   "kind-size-latest-only"      A S1 's/it->second = std::max\(ATaille, it->second - it->second \/ 8\);/it->second = ATaille;/'

@@ -234,8 +234,13 @@ public:
             return false;
         if (FTransport.RetenueFlux(*c) || FTransport.PolitiqueRetient(*c))
             return true;
+        // Its turn in the rounds before the policy's: let up there and then
+        // held here, it would lose its place among those waiting for the
+        // link, and a newcomer's slot.
+        if (!FTransport.PrendreTour(*c, false))
+            return true;
         // Orders go up only while the link has room for this one (its kind
-        // known from its message), in turns.
+        // known from its message).
         uint64_t classe = 0;
         const bool monte =
             !AMessage || !FTransport.FClasseMessage || FTransport.FClasseMessage(*AMessage, classe);
@@ -900,6 +905,9 @@ bool TCommunicationTcp::TraiterLecture(const QPointer<QTcpSocket>& ASocket, int 
                     // client's whose kinds count more than its answers,
                     // while the link is busy.
                     ref->ClasseVoulue = false;
+                    // Its turn in the rounds first (see Retenue).
+                    if (ToursEnCours() && !PrendreTour(*ref, false))
+                        return false;
                     if (ici && FPolitique && FluxCompte()) {
                         const qint64 maintenant = MaintenantMs();
                         const bool parClasse = Politique().ParClasse(ref->Ident, maintenant);
@@ -913,8 +921,8 @@ bool TCommunicationTcp::TraiterLecture(const QPointer<QTcpSocket>& ASocket, int 
                             }
                         }
                     }
-                    if (ToursEnCours() && !PrendreTour(*ref, ici, l))
-                        return false;
+                    if (ici && ToursEnCours())
+                        PrendreTour(*ref, true, l);
                 }
                 r = courant.Flux;
                 return true;
@@ -1104,6 +1112,8 @@ void TCommunicationTcp::AttendreTour(TConnexionTcp& AConnexion)
     AConnexion.Bloquer(true);
     if (!AConnexion.EnTour) {
         AConnexion.EnTour = true;
+        if (FPolitique)
+            FPolitique->AttendreRonde(AConnexion.Ident, true);
         // One given a turn that still had more to send goes to the end of
         // the round; one that comes to wait afresh, having sent all it had,
         // goes before them (fq_codel's new flows): a client that sends one
@@ -1145,6 +1155,8 @@ void TCommunicationTcp::Tourner()
         c->EnTour = false;
         if (!c->Socket || c->Coupee || Connexion(c->Socket) != c.get())
             continue;
+        if (FPolitique)
+            FPolitique->AttendreRonde(c->Ident, false);
         c->Tour = QuantumTour;
         c->GenerationTour = FGenerationTours;
         c->RondeServie = FRonde;

@@ -143,6 +143,12 @@ void TPolitiqueFlux::Bloquer(TIdent AIdent, bool ABloquee, TInstant AMaintenant)
         c->Reception.Noter(AMaintenant, c->RecusTotal, FenetreDe(*c, false));
 }
 
+void TPolitiqueFlux::AttendreRonde(TIdent AIdent, bool AAttend)
+{
+    if (TConnexion* c = Trouver(AIdent))
+        c->Ronde = AAttend;
+}
+
 bool TPolitiqueFlux::ReceptionSuivie(const TConnexion& AConnexion) const
 {
     return (AConnexion.Tenu.Admis > 0 || AConnexion.Tenu.TrameEnCours) && !AConnexion.Bloquee;
@@ -1041,8 +1047,10 @@ void TPolitiqueFlux::RelireLien(TInstant AMaintenant, std::vector<TIdent>& AReli
         }
         // Its turn given back and not taken a while: it may never come to
         // take it, so its slot goes back (it takes one again if it waits
-        // anew, or when carried).
-        if (it->second.Rendue && AMaintenant - it->second.RendueA > FReglages.DelaiEnVolLien)
+        // anew, or when carried). Not while the transport's round holds it:
+        // it comes at its round, and would find its slot taken by a later
+        // arrival, again and again.
+        if (it->second.Rendue && !c->Ronde && AMaintenant - it->second.RendueA > FReglages.DelaiEnVolLien)
             TenirPlaceLien(it->second, *c, false);
         // Not read for a cause of its own, or past its mark: it asks again
         // once read, or is looked at again.

@@ -161,7 +161,10 @@
 //     again at every retirement, every refusal and every look of the watch;
 //     one not read for a cause of its own is passed over (its turn, given
 //     back, would hold the others for nothing), and one given back its turn
-//     holds its place (and its newcomer's slot) `DelaiEnVolLien` only.
+//     holds its place (and its newcomer's slot) `DelaiEnVolLien` only;
+//     then it keeps its place, and its slot too while the transport's round
+//     holds it (`AttendreRonde`): the transport asks the round before these
+//     turns, so such a client asks again at its round, in its place.
 //
 // Cost.
 // 10. The watch (`Surveiller`) walks the connections that hold queued or
@@ -266,6 +269,10 @@ public:
     // The relay reads it again (false) or stops (true): its stalls count
     // only while it is read.
     void Bloquer(TIdent AIdent, bool ABloquee, TInstant AMaintenant);
+    // It waits for its turn in the transport's rounds (true), or was given
+    // it: given back its turn on the link meanwhile, it keeps its
+    // newcomer's slot until its round comes (9).
+    void AttendreRonde(TIdent AIdent, bool AAttend);
     // An order of it carried up the link (AOctets long), which asks for an
     // answer or not; AClasse names its kind (0: none), whose answers are
     // learnt from those seen, and ALien its client at the main server, by
@@ -395,6 +402,8 @@ private:
         bool Retenue = false;
         bool Coupee = false;
         bool Bloquee = false;
+        // Waiting for its turn in the transport's rounds.
+        bool Ronde = false;
         TAttente Attente = TAttente::Aucune;
         TInstant AttenteDepuis = 0;
         TProgres Emission;

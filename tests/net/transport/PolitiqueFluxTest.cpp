@@ -544,6 +544,34 @@ TEST(PolitiqueFluxLien, ANewcomersTurnOnTheLinkKeepsItsSlot)
     EXPECT_TRUE(P.PeutMonter(1, Kio, Inconnu, 14010));
 }
 
+// Its turn given back and not taken a while, a client never answered lets
+// its slot go (it may never come to take it), unless the transport's round
+// holds it: then it keeps the slot until its round comes, and a newcomer
+// that arrives meanwhile waits for another.
+TEST(PolitiqueFluxLien, ATurnNotTakenLetsItsSlotGoUnlessTheRoundHoldsIt)
+{
+    using A = TPolitiqueFlux::TAttente;
+    for (const bool ronde : {false, true}) {
+        SCOPED_TRACE(ronde ? "held by the round" : "not read");
+        TPolitiqueFlux P;
+        Apprendre(P);
+        P.OrdrePorte(10, Kio, true, 10000, Grand);
+        for (TPolitiqueFlux::TIdent i = 1; i <= 3; ++i)
+            ASSERT_FALSE(P.PeutMonter(i, Kio, Inconnu, 10010));
+        P.ReponseRecue(10, 32 * Mio, 14000);
+        ASSERT_EQ(P.PrendreRelectures(14000), std::vector<TPolitiqueFlux::TIdent>{1});
+        P.AttendreRonde(1, ronde);
+        // Client 10's slot is taken by a newcomer waiting behind 1; the next
+        // look comes once 1's turn has lapsed.
+        ASSERT_EQ(P.Lire(5, 14005), A::Aucune);
+        ASSERT_FALSE(P.PeutMonter(5, Kio, Inconnu, 14005));
+        P.PrendreRelectures(14300);
+        EXPECT_EQ(P.Lire(6, 14310), ronde ? A::Nouveau : A::Aucune);
+        P.AttendreRonde(1, false);
+        EXPECT_TRUE(P.PeutMonter(1, Kio, Inconnu, 14320));
+    }
+}
+
 // Client 20 arrived at 9 s (after the others); at 10 s the four
 // newcomer's slots are taken: client 10's first order at the main server,
 // 11 to 13 waiting for the link.
