@@ -523,6 +523,16 @@ TEST(PolitiqueFluxLien, AnOrderWaitingForTheLinkHoldsItsNewcomersSlot)
     EXPECT_EQ(P.PrendreRelectures(10030), std::vector<TPolitiqueFlux::TIdent>{5});
 }
 
+// Client 10's first order at the main server (4 s of its work), clients 1
+// to 3 never answered waiting for the link, each holding a newcomer's slot.
+void TroisAttendentLeLien(TPolitiqueFlux& P)
+{
+    Apprendre(P);
+    P.OrdrePorte(10, Kio, true, 10000, Grand);
+    for (TPolitiqueFlux::TIdent i = 1; i <= 3; ++i)
+        ASSERT_FALSE(P.PeutMonter(i, Kio, Inconnu, 10010));
+}
+
 // Given its turn on the link, a client never answered keeps its newcomer's
 // slot until its order goes: a newcomer read meanwhile does not take it
 // (else, read again, it would wait for a slot behind all who come).
@@ -530,10 +540,7 @@ TEST(PolitiqueFluxLien, ANewcomersTurnOnTheLinkKeepsItsSlot)
 {
     using A = TPolitiqueFlux::TAttente;
     TPolitiqueFlux P;
-    Apprendre(P);
-    P.OrdrePorte(10, Kio, true, 10000, Grand);
-    for (TPolitiqueFlux::TIdent i = 1; i <= 3; ++i)
-        ASSERT_FALSE(P.PeutMonter(i, Kio, Inconnu, 10010));
+    ASSERT_NO_FATAL_FAILURE(TroisAttendentLeLien(P));
     P.ReponseRecue(10, 32 * Mio, 14000);
     ASSERT_EQ(P.PrendreRelectures(14000), std::vector<TPolitiqueFlux::TIdent>{1});
     // Client 10's slot is free: one newcomer takes it, waiting behind 1.
@@ -554,10 +561,7 @@ TEST(PolitiqueFluxLien, ATurnNotTakenLetsItsSlotGoUnlessTheRoundHoldsIt)
     for (const bool ronde : {false, true}) {
         SCOPED_TRACE(ronde ? "held by the round" : "not read");
         TPolitiqueFlux P;
-        Apprendre(P);
-        P.OrdrePorte(10, Kio, true, 10000, Grand);
-        for (TPolitiqueFlux::TIdent i = 1; i <= 3; ++i)
-            ASSERT_FALSE(P.PeutMonter(i, Kio, Inconnu, 10010));
+        ASSERT_NO_FATAL_FAILURE(TroisAttendentLeLien(P));
         P.ReponseRecue(10, 32 * Mio, 14000);
         ASSERT_EQ(P.PrendreRelectures(14000), std::vector<TPolitiqueFlux::TIdent>{1});
         P.AttendreRonde(1, ronde);
@@ -624,10 +628,7 @@ TEST(PolitiqueFluxLien, SlotsHeldAreKeptWhenTheRoomShrinks)
 {
     using A = TPolitiqueFlux::TAttente;
     TPolitiqueFlux P;
-    Apprendre(P);
-    P.OrdrePorte(10, Kio, true, 10000, Grand);
-    for (TPolitiqueFlux::TIdent i = 1; i <= 3; ++i)
-        ASSERT_FALSE(P.PeutMonter(i, Kio, Inconnu, 10010));
+    ASSERT_NO_FATAL_FAILURE(TroisAttendentLeLien(P));
     TPolitiqueFlux::TTenu tenu;
     tenu.File = 200 * Mio;
     P.Tenir(Appris, tenu, 10020);
