@@ -132,6 +132,7 @@ fautes=(
   "kind-time-latest-only"      A T3 's/it->second = std::max\(travail, it->second - it->second \/ 8\);/it->second = travail;/'
   "time-learnt-beside-clients-others" A T3 's/if \(!ATete \|\| AAutres != 0\)/if (!ATete)/'
   "time-learnt-behind-others"  A T3 's/if \(!ATete \|\| AAutres != 0\)/if (AAutres != 0)/'
+  "time-learnt-from-bunched-answer" A T3 's/if \(APartie < APrecedente && duree <= 0\)\n\s*return;//'
   "round-trip-not-taken-off"   A T3 's/std::max<TInstant>\(duree - FAllerRetour, 1\)/std::max<TInstant>(duree, 1)/'
   "client-time-ignored"        A T4 's/else if \(AClasse == 0 && AClient->DureeConnue >= 0 && !AAccueil\)/else if (false)/'
   "arrival-time-unknown"       A T4 's/p\.DureeInconnue = d == FDureesClasses\.end\(\) && !AAccueil;/p.DureeInconnue = d == FDureesClasses.end();/'

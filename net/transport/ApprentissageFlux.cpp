@@ -49,6 +49,11 @@ void TApprentissageFlux::ApprendreDuree(TClient* AClient, uint64_t AClasse, bool
     }
     if (!ATete || AAutres != 0)
         return;
+    // Come with the answer before it and sent before that one came: its
+    // work hid in that one's time (the two were held together on their way
+    // or in the relay); it says nothing of its own.
+    if (APartie < APrecedente && duree <= 0)
+        return;
     const TInstant travail = APartie >= APrecedente ? std::max<TInstant>(duree - FAllerRetour, 1)
                                                     : std::max<TInstant>(duree, 1);
     if (const auto it = FDureesClasses.find(AClasse); it != FDureesClasses.end())

@@ -53,7 +53,10 @@
 //      others, or beside the client's other orders (an answer names its
 //      client, not its order), the time is theirs as much as its own. Its
 //      work: the time less the round trip when the order went after the
-//      answer before (it took the trip), else the time; 1 ms at least. The
+//      answer before (it took the trip), else the time; 1 ms at least. One
+//      come in the same millisecond as the answer before, its order sent
+//      before that one came, is not learnt from: its work hid in that
+//      one's time (the two were held together on their way). The
 //      kind keeps the latest, or seven eighths of the one before when
 //      longer (a kind whose orders cost by their parameters, quick for some
 //      and seconds for others, does not count short after a few quick

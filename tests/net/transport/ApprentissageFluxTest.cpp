@@ -321,6 +321,10 @@ TEST(ApprentissageFlux, TheMainServersTimesAsLearnt)
         {"K behind another's order", K, 6700, 6650, false, 0, 8700, 2000, 2000, 33, 332, 100},
         // 50 - 33 = 17: seven eighths of 332 is more.
         {"K alone, quick", K, 8750, 8700, true, 0, 8800, 1500, 2000, 33, 291, 17},
+        // Sent before the answer before and come with it: its work hid in
+        // that one's time. The recent time counts it; K and its client keep
+        // theirs (not 1 ms, which would let a crowd of K through at once).
+        {"K, come in the answer before's millisecond", K, 8760, 8800, true, 0, 8800, 1125, 2000, 33, 291, 17},
     };
     TApprentissageFlux a;
     TApprentissageFlux::TClient client;

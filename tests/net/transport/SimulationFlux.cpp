@@ -459,18 +459,30 @@ void TSimulation::Servir(TClient& c)
     // is read again at its turn, as the transport does.
     if (P.AttendLien(c.Id) || !c.Gardes.empty()) {
         Bloquer(c, true);
-        if (!c.Gardes.empty() && !c.DansTour) {
-            c.DansTour = true;
-            Nouveaux.push_back(int(&c - Clients.data()));
-        }
+        EntrerTour(c);
         return;
     }
     Bloquer(c, false);
     LireOctets(c);
-    if (!c.Gardes.empty() && !c.DansTour) {
-        c.DansTour = true;
-        Nouveaux.push_back(int(&c - Clients.data()));
-    }
+    EntrerTour(c);
+}
+
+// As the transport: one that comes to wait having sent all it had goes
+// before those given turns that still had more (fq_codel's new flows).
+void TSimulation::EntrerTour(TClient& c)
+{
+    if (c.Gardes.empty() || c.DansTour)
+        return;
+    c.DansTour = true;
+    (c.RondeServie ? Anciens : Nouveaux).push_back(int(&c - Clients.data()));
+}
+
+bool TSimulation::ResteALire(const TClient& c) const
+{
+    for (const TTrame& h : c.Trames)
+        if (h.Envoye > h.Lu)
+            return true;
+    return false;
 }
 
 void TSimulation::LireOctets(TClient& c)
@@ -552,6 +564,7 @@ void TSimulation::Tourner()
             ++reportes;
             continue;
         }
+        c.RondeServie = true;
         int64_t quantum = Quantum;
         bool premier = true;
         bool attendLien = false;
@@ -584,6 +597,9 @@ void TSimulation::Tourner()
             premier = false;
         }
         Dire(c);
+        // All it had sent: it waits afresh as a new one when it has more.
+        if (c.Gardes.empty() && !ResteALire(c))
+            c.RondeServie = false;
         if (!c.Attente && !attendLien && !c.Gardes.empty())
             Anciens.push_back(i);
         else
@@ -2292,7 +2308,7 @@ std::vector<TScenario> Scenarios()
         f.ReponseMin = 256;
         f.ReponseMax = 1 * Kio;
         f.Periode = 10;
-        s.Groupes = {f, NouveauxDesJambes(s.Duree)};
+        s.Groupes = {Groupe(TGenre::Habitue, 1, 0), f, NouveauxDesJambes(s.Duree)};
     }
     return t;
 }
@@ -2369,56 +2385,53 @@ const std::vector<TMarque>& Marques()
         "everyone's orders are of one kind, as in the legs run end to end: a newcomer's first order counts as "
         "large as the non-readers' and waits in line behind their first orders, each a 32 MiB answer the main "
         "server makes one at a time";
+    static const char* const relance =
+        "past a restart, a leaver's 4 MiB order, never answered, keeps the link full while the main server reads "
+        "it; regulars that came to wait then go behind an uploader's 4 MiB frame that waited before them: two "
+        "large orders ahead of them, not one";
     static const char* const boucle =
         "a small frame decoded on the loop goes up as its client is foreseen, its kind unseen: orders whose kind "
         "draws large answers pass as their clients' small ones, and a newcomer's step waits behind them";
     static const std::vector<TMarque> marques = {
-        {"crowd", 0, 'S', 1069, 11, boucle},
+        {"crowd", 0, 'S', 1099, 16, boucle},
+        {"main server restarts", 0, 'S', 2638, 11, relance},
         {"twelve non-readers, answers at 4 MiB/s", 0, 'S', 1796, 6, uneClasse},
         {"d. twelve non-readers, answers at 8 MiB/s", 0, 'S', 1858, 15, uneClasse},
-        {"e. 500 pipelining 64 KiB orders, slower main server", 0, 'S', 2653, 3, premiers},
+        {"e. 500 pipelining 64 KiB orders, slower main server", 0, 'S', 2902, 7, premiers},
         // The mixes, seeds 1-1200 (simulation_flux --relever --graines 1200):
         {"mix", 9, 'S', 1957, 2, melange},
-        {"mix", 10, 'S', 4140, 3, melange},
+        {"mix", 10, 'S', 4210, 3, melange},
         {"mix", 12, 'S', 2602, 3, melange},
-        {"mix", 56, 'S', 2273, 4, melange},
-        {"mix", 84, 'S', 4037, 1, melange},
+        {"mix", 56, 'S', 2273, 5, melange},
+        {"mix", 84, 'S', 4243, 3, melange},
         {"mix", 93, 'S', 1698, 1, melange},
         {"mix", 109, 'S', 8727, 1, melange},
-        {"mix", 133, 'S', 1119, 1, melange},
-        {"mix", 141, 'S', 1038, 1, melange},
-        {"mix", 146, 'S', 4253, 10, melange},
-        {"mix", 200, 'S', 1074, 1, melange},
-        {"mix", 200, 'L', 1065, 1, melange},
-        {"mix", 223, 'S', 1164, 2, melange},
+        {"mix", 146, 'S', 4275, 9, melange},
         {"mix", 274, 'S', 1546, 1, melange},
-        {"mix", 284, 'S', 6717, 1, melange},
-        {"mix", 296, 'S', 1587, 1, melange},
         {"mix", 330, 'S', 1405, 11, melange},
         {"mix", 341, 'S', 1769, 8, melange},
         {"mix", 347, 'S', 4315, 5, melange},
         {"mix", 357, 'S', 1487, 2, melange},
+        {"mix", 412, 'S', 2967, 4, melange},
         {"mix", 448, 'S', 3795, 13, melange},
-        {"mix", 456, 'S', 5056, 2, melange},
         {"mix", 486, 'S', 2207, 4, melange},
-        {"mix", 491, 'S', 1456, 7, melange},
+        {"mix", 491, 'S', 1446, 7, melange},
+        {"mix", 509, 'S', 1668, 9, melange},
         {"mix", 513, 'S', 1269, 1, melange},
-        {"mix", 529, 'S', 1782, 1, melange},
-        {"mix", 534, 'S', 1992, 2, melange},
         {"mix", 557, 'S', 8559, 10, melange},
         {"mix", 596, 'S', 1085, 1, melange},
         {"mix", 655, 'S', 1194, 4, melange},
         {"mix", 679, 'S', 3730, 3, melange},
-        {"mix", 681, 'S', 2206, 3, melange},
+        {"mix", 681, 'S', 2253, 3, melange},
         {"mix", 696, 'S', 3249, 2, melange},
-        {"mix", 712, 'S', 8853, 3, melange},
-        {"mix", 719, 'S', 1865, 8, melange},
+        {"mix", 712, 'S', 1345, 4, melange},
+        {"mix", 719, 'S', 1875, 6, melange},
         {"mix", 758, 'S', 1316, 2, melange},
-        {"mix", 774, 'S', 1338, 1, melange},
+        {"mix", 760, 'S', 1065, 1, melange},
         {"mix", 800, 'S', 3404, 10, melange},
-        {"mix", 815, 'S', 4176, 1, melange},
-        {"mix", 850, 'S', 1193, 1, melange},
-        {"mix", 851, 'S', 1223, 1, melange},
+        {"mix", 815, 'S', 4223, 1, melange},
+        {"mix", 850, 'S', 1229, 1, melange},
+        {"mix", 851, 'S', 1273, 1, melange},
         {"mix", 852, 'S', 4497, 2, melange},
         {"mix", 870, 'S', 1721, 3, melange},
         {"mix", 871, 'S', 3048, 1, melange},
@@ -2428,16 +2441,14 @@ const std::vector<TMarque>& Marques()
         {"mix", 917, 'S', 1146, 1, melange},
         {"mix", 942, 'S', 1121, 6, melange},
         {"mix", 970, 'S', 1957, 5, melange},
-        {"mix", 981, 'S', 1374, 1, melange},
+        {"mix", 981, 'S', 1367, 1, melange},
         {"mix", 1025, 'S', 3037, 1, melange},
-        {"mix", 1049, 'S', 1139, 6, melange},
-        {"mix", 1056, 'S', 2225, 1, melange},
-        {"mix", 1064, 'S', 1416, 1, melange},
+        {"mix", 1049, 'S', 1090, 1, melange},
         {"mix", 1078, 'S', 1501, 1, melange},
         {"mix", 1105, 'S', 2548, 9, melange},
-        {"mix", 1119, 'S', 3840, 3, melange},
+        {"mix", 1119, 'S', 3850, 3, melange},
         {"mix", 1142, 'S', 1287, 2, melange},
-        {"mix", 1144, 'S', 3519, 2, melange},
+        {"mix", 1144, 'S', 1718, 2, melange},
         {"mix", 1181, 'S', 16316, 2, melange},
     };
     (void)melange;

@@ -321,6 +321,9 @@ private:
         bool Attente = false;
         bool Bloquee = false;
         bool DansTour = false;
+        // Given a turn with more to send since it last had nothing left: it
+        // comes back to the round behind the new ones (the transport's).
+        bool RondeServie = false;
         bool Dit = false;
         TPolitique::TTenu DitTenu;
         int64_t DitTotal = 0;
@@ -470,6 +473,8 @@ private:
     void Envoyer(TClient& c, int64_t ATaille, int64_t AReponse, bool AIgnoree, uint64_t AClasse);
     void Monter(TClient& c);
     void Servir(TClient& c);
+    void EntrerTour(TClient& c);
+    bool ResteALire(const TClient& c) const;
     void LireOctets(TClient& c);
     bool Admissible(int64_t ATaille) const;
     void Bloquer(TClient& c, bool ABloquee);
