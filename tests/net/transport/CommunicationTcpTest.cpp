@@ -801,6 +801,13 @@ TEST(CommunicationTcpServeur, LesReponsesAttenduesRetiennentLeClientAvantDArrive
         b.s.NoterReponseRecue(1, 100);
     EXPECT_EQ(b.s.OctetsReponsesAttendues(cote), 0);
     ASSERT_TRUE(AttendreQue([&] { return !b.s.LectureRetenue(cote); }));
+    // One answer on its own, its order sent after the answer before: the
+    // main server's time for this client is learnt (answers come together
+    // teach none), else its next order would wait as one of unknown time
+    // behind those noted here, whose answers never come.
+    b.s.NoterReponseAttendue(1, 100);
+    AttendreQue([] { return false; }, 5);
+    b.s.NoterReponseRecue(1, 100);
     // Small answers came: small orders count at the least an answer counts,
     // sixteen reach the mark, the seventeenth passes it.
     constexpr int AuSeuil = (1 << 20) / int(TCommunicationTcp::ReponseAttendueMin);
