@@ -474,6 +474,7 @@ void TSimulation::EntrerTour(TClient& c)
     if (c.Gardes.empty() || c.DansTour)
         return;
     c.DansTour = true;
+    P.AttendreRonde(c.Id, true);
     (c.RondeServie ? Anciens : Nouveaux).push_back(int(&c - Clients.data()));
 }
 
@@ -555,6 +556,8 @@ void TSimulation::Tourner()
         tours.pop_front();
         TClient& c = Clients[i];
         if (c.Ferme || c.Gardes.empty() || c.Attente) {
+            if (!c.Ferme)
+                P.AttendreRonde(c.Id, false);
             c.DansTour = false;
             continue;
         }
@@ -564,6 +567,7 @@ void TSimulation::Tourner()
             ++reportes;
             continue;
         }
+        P.AttendreRonde(c.Id, false);
         c.RondeServie = true;
         int64_t quantum = Quantum;
         bool premier = true;
