@@ -109,6 +109,11 @@ fautes=(
   "relink-forgets-learnt"      P P1 's/FAppris\.LienPerdu\(\);/FAppris = TApprentissageFlux();/'
   "late-order-takes-slot"      P 3 's/c && SansPlace\(\*c\) && PlusTardAttend\(\*c\)/false/'
   "slot-holder-waits-for-slot" P 3 's/if \(SansPlace\(AConnexion\)\)\n(\s*return TAttente::Nouveau;)/if (AConnexion.Logue \&\& !AConnexion.ReponseVue \&\& FInconnuesNouveaux + FNouveauxLien - (AConnexion.NouveauLien ? 1 : 0) >= PlacesInconnues())\n$1/'
+  "new-flow-behind-backlogs"   P 9 's/if \(AConnexion\.FluxNouveau && AConnexion\.FinLien <= FHorlogeLien\)/if (false)/'
+  "new-flow-never-noted"       P 9 's/(void TPolitiqueFlux::FluxNouveau\(TIdent AIdent\)\n\{\n(?:\s*\/\/.*\n)*\s*if \(TConnexion\* c = Trouver\(AIdent\)\)\n\s*)c->FluxNouveau = true;/$1(void)c;/'
+  "new-flow-lost-to-its-round" P 9 's/(if \(TConnexion\* c = Trouver\(AIdent\)\)\n\s*)c->Ronde = AAttend;/$1c->FluxNouveau = c->FluxNouveau \&\& !(c->Ronde = AAttend);/'
+  "new-flow-kept-once-gone"    P 9 's/\n\s*c->FluxNouveau = false;\n/\n/'
+  "new-flow-past-its-share"    P 9 's/if \(AConnexion\.FluxNouveau && AConnexion\.FinLien <= FHorlogeLien\)/if (AConnexion.FluxNouveau)/'
   "round-held-slot-lapses"     P 9 's/it->second\.Rendue && !c->Ronde && /it->second.Rendue \&\& /'
   "relink-keeps-pace"          P P1 's/\n\s*FAppris\.LienPerdu\(\);\n/\n/'
   # What the policy learns.

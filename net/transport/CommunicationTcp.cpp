@@ -887,10 +887,15 @@ bool TCommunicationTcp::TraiterLecture(const QPointer<QTcpSocket>& ASocket, int 
                 // one order now and then is not behind the backlogs of a
                 // round that the full link keeps from ending).
                 if (b.EstVide() && !enVol) {
-                    if (ref->RondeServie != ~uint64_t(0) && !ResteALire(ASocket))
+                    if ((ref->RondeServie != ~uint64_t(0) || !ref->Vide) && !ResteALire(ASocket)) {
                         ref->RondeServie = ~uint64_t(0);
+                        ref->Vide = true;
+                    }
                     return false;
                 }
+                // Its first frame since it sent all it had, rounds or not.
+                if (std::exchange(ref->Vide, false) && FPolitique)
+                    FPolitique->FluxNouveau(ref->Ident);
                 // In turns: a whole frame processed here takes its turn; one
                 // for the pool takes it when its message comes. So with the
                 // link's bound: a frame processed here is asked for now.

@@ -55,6 +55,9 @@ public:
     // The round in which it was last given a turn (none: it sent all it
     // had since), and since which fill of the link that turn holds.
     uint64_t RondeServie = ~uint64_t(0);
+    // All it sent was processed, nothing left unread: its next frame starts
+    // a new flow (the policy's link turns take it so).
+    bool Vide = false;
     uint64_t GenerationTour = 0;
     // Its next frame does not fit at the main server as its client is
     // foreseen: decoded in the pool, where its order's kind is known before

@@ -149,6 +149,14 @@ void TPolitiqueFlux::AttendreRonde(TIdent AIdent, bool AAttend)
         c->Ronde = AAttend;
 }
 
+void TPolitiqueFlux::FluxNouveau(TIdent AIdent)
+{
+    // Kept until its order goes: given its link turn, it asks its round
+    // again and comes back as one the round has served.
+    if (TConnexion* c = Trouver(AIdent))
+        c->FluxNouveau = true;
+}
+
 bool TPolitiqueFlux::ReceptionSuivie(const TConnexion& AConnexion) const
 {
     return (AConnexion.Tenu.Admis > 0 || AConnexion.Tenu.TrameEnCours) && !AConnexion.Bloquee;
@@ -566,13 +574,22 @@ TPolitiqueFlux::TCleLien TPolitiqueFlux::CleLien(TIdent AIdent, const TConnexion
                                                   TInstant ADepuis) const
 {
     // Never answered first (small, unknown, large, each in the order they
-    // came); then the others by their start on the link's clock (fair
-    // queueing by the main server's time each has had); past its mark last.
+    // came); then those that came to the round having sent all they had
+    // (the same way): a client that sends an order now and then is not
+    // behind every backlog of the others, each started on the clock before
+    // its order came; then the others by their start on the link's clock
+    // (fair queueing by the main server's time each has had); past its mark
+    // last.
     if (AConnexion.Retenue)
-        return {2, 0, 0, ADepuis, AIdent};
+        return {3, 0, 0, ADepuis, AIdent};
     if (!AConnexion.ReponseVue)
         return {0, Rang(APoids), 0, ADepuis, AIdent};
-    return {1, 0, std::max(AConnexion.FinLien, FHorlogeLien), ADepuis, AIdent};
+    // A new flow ahead of its share (its last finish past the clock) is
+    // not: a client that sends its large orders one at a time would take
+    // the link from the others.
+    if (AConnexion.FluxNouveau && AConnexion.FinLien <= FHorlogeLien)
+        return {1, Rang(APoids), 0, ADepuis, AIdent};
+    return {2, 0, std::max(AConnexion.FinLien, FHorlogeLien), ADepuis, AIdent};
 }
 
 void TPolitiqueFlux::VoirDevant(const TCleLien& ACle, TInstant AMaintenant,
@@ -623,6 +640,7 @@ void TPolitiqueFlux::AvancerTourLien(TIdent AIdent, int64_t AOctets, uint64_t AC
         return;
     const TInstant debut = std::max(c->FinLien, FHorlogeLien);
     FHorlogeLien = debut;
+    c->FluxNouveau = false;
     c->FinLien = debut + DureePrevueLien(AIdent, AOctets, AClasse);
 }
 

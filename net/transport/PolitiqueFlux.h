@@ -147,7 +147,12 @@
 //     for the link (8), in their turns, as many as fit. The turns: clients
 //     never answered first (the small, then those of unknown weight, then
 //     the large, each in the order they came to wait: a newcomer's first
-//     order is not behind a crowd's later ones); then the others by their
+//     order is not behind a crowd's later ones); then, the same way, a
+//     client that came to the transport's round having sent all it had,
+//     until its order goes, and not ahead of its share (its last finish
+//     not past the clock): one order now and then is not behind the
+//     backlogs of hundreds of served clients, each started on the link's
+//     clock before it came; then the others by their
 //     start on the link's clock (fair queueing by the main server's time:
 //     an order's finish is its start plus its time as foreseen, its start
 //     its client's last finish or the clock if that is behind, the clock
@@ -273,6 +278,10 @@ public:
     // it: given back its turn on the link meanwhile, it keeps its
     // newcomer's slot until its round comes (9).
     void AttendreRonde(TIdent AIdent, bool AAttend);
+    // Its next frame comes having sent all it had before (fq_codel's new
+    // flows): its link turn, until an order of it goes, is taken right after
+    // those never answered, unless it is ahead of its share (9).
+    void FluxNouveau(TIdent AIdent);
     // An order of it carried up the link (AOctets long), which asks for an
     // answer or not; AClasse names its kind (0: none), whose answers are
     // learnt from those seen, and ALien its client at the main server, by
@@ -404,6 +413,8 @@ private:
         bool Bloquee = false;
         // Waiting for its turn in the transport's rounds.
         bool Ronde = false;
+        // Came having sent all it had, no order of it gone up since.
+        bool FluxNouveau = false;
         TAttente Attente = TAttente::Aucune;
         TInstant AttenteDepuis = 0;
         TProgres Emission;

@@ -474,6 +474,8 @@ void TSimulation::EntrerTour(TClient& c)
     if (c.Gardes.empty() || c.DansTour)
         return;
     c.DansTour = true;
+    if (!c.RondeServie)
+        P.FluxNouveau(c.Id);
     P.AttendreRonde(c.Id, true);
     (c.RondeServie ? Anciens : Nouveaux).push_back(int(&c - Clients.data()));
 }
@@ -2390,18 +2392,18 @@ const std::vector<TMarque>& Marques()
         "large as the non-readers' and waits in line behind their first orders, each a 32 MiB answer the main "
         "server makes one at a time";
     static const char* const relance =
-        "past a restart, a leaver's 4 MiB order, never answered, keeps the link full while the main server reads "
-        "it; regulars that came to wait then go behind an uploader's 4 MiB frame that waited before them: two "
-        "large orders ahead of them, not one";
+        "past a restart, regulars that waited for a full link go up behind a leaver's 4 MiB order (never "
+        "answered, of unknown weight) that came to wait before them: its 4 s at the main server after their "
+        "wait in the relay";
     static const char* const boucle =
         "a small frame decoded on the loop goes up as its client is foreseen, its kind unseen: orders whose kind "
         "draws large answers pass as their clients' small ones, and a newcomer's step waits behind them";
     static const std::vector<TMarque> marques = {
         {"crowd", 0, 'S', 1099, 16, boucle},
-        {"main server restarts", 0, 'S', 2638, 11, relance},
+        {"main server restarts", 0, 'S', 1368, 1, relance},
         {"twelve non-readers, answers at 4 MiB/s", 0, 'S', 1796, 6, uneClasse},
         {"d. twelve non-readers, answers at 8 MiB/s", 0, 'S', 1858, 15, uneClasse},
-        {"e. 500 pipelining 64 KiB orders, slower main server", 0, 'S', 2902, 7, premiers},
+        {"e. 500 pipelining 64 KiB orders, slower main server", 0, 'S', 2902, 9, premiers},
         // The mixes, seeds 1-1200 (simulation_flux --relever --graines 1200):
         {"mix", 9, 'S', 1957, 2, melange},
         {"mix", 10, 'S', 4210, 3, melange},

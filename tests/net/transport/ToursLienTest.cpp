@@ -1,9 +1,9 @@
 // The link's turns: who goes up first once the main server has room, and
 // who may go at once while others wait. Each case is a line of the turns'
 // own rule: clients never answered first (small, unknown, large, each in
-// the order they came), then the others by the main server's time each has
-// had, a client past its mark last; nobody passes those ahead of it that
-// fit.
+// the order they came), then those that came having sent all they had,
+// then the others by the main server's time each has had, a client past
+// its mark last; nobody passes those ahead of it that fit.
 
 #include "net/transport/PolitiqueFlux.h"
 
@@ -194,6 +194,36 @@ TEST(ToursLien, NobodyPassesThoseAheadThatFit)
     }
 }
 
+// The room (from 1) at which AClient's order (of AClasse) is carried, the
+// main server answering one order at a time from AQuand, ADevant's first;
+// each of the crowd (1 to AFoule, Moyen's) carried asks again at once; 0:
+// not in ASalles.
+int SalleDe(TPolitiqueFlux& P, TPolitiqueFlux::TInstant AQuand, TIdent ADevant, TIdent AClient, uint64_t AClasse,
+            TIdent AFoule, int ASalles = 10)
+{
+    TPolitiqueFlux::TInstant t = AQuand;
+    for (int salle = 1; salle <= ASalles; ++salle, t += 100) {
+        P.ReponseRecue(ADevant, 8 * Kio, t);
+        bool servi = false;
+        for (const TIdent i : P.PrendreRelectures(t)) {
+            const uint64_t classe = i == AClient ? AClasse : Moyen;
+            if (!P.PeutMonter(i, Kio, classe, t))
+                continue;
+            P.OrdrePorte(i, Kio, true, t, classe);
+            servi = servi || i == AClient;
+            ADevant = i;
+        }
+        for (TIdent i = 1; i <= AFoule; ++i)
+            if (!P.AttendLien(i) && P.PeutMonter(i, Kio, Moyen, t + 1)) {
+                P.OrdrePorte(i, Kio, true, t + 1, Moyen);
+                ADevant = i;
+            }
+        if (servi)
+            return salle;
+    }
+    return 0;
+}
+
 // A crowd of served clients pipelining small orders beside a main server
 // slower than they send, a newcomer among them: whatever the crowd asks,
 // the newcomer's first order goes at the first room.
@@ -205,30 +235,72 @@ TEST(ToursLien, ANewcomersFirstOrderIsNotStarvedByACrowd)
     for (TIdent i = 1; i <= 8; ++i)
         ASSERT_FALSE(P.PeutMonter(i, Kio, Moyen, 10010 + i));
     ASSERT_FALSE(P.PeutMonter(20, Kio, Inconnu, 10050));
-    // The main server answers one order at a time; each answered client
-    // asks again at once.
-    TPolitiqueFlux::TInstant t = 10100;
-    TIdent devant = 93;
-    bool servi = false;
-    for (int tour = 0; tour < 20 && !servi; ++tour, t += 100) {
-        P.ReponseRecue(devant, 8 * Kio, t);
-        for (const TIdent i : P.PrendreRelectures(t)) {
-            const uint64_t classe = i == 20 ? Inconnu : Moyen;
-            if (!P.PeutMonter(i, Kio, classe, t))
-                continue;
-            P.OrdrePorte(i, Kio, true, t, classe);
-            servi = servi || i == 20;
-            devant = i;
+    const int salle = SalleDe(P, 10100, 93, 20, Inconnu, 8, 20);
+    EXPECT_EQ(salle, 1) << "carried only at room " << salle;
+}
+
+// A served client that sends one order now and then comes to the round
+// having sent all it had (the round's new flows): its order goes at the
+// first room, not behind the backlogs of a crowd of served clients that
+// came to wait before it, each started on the link's clock before it came.
+// It stays so until its order goes, though given its link turn it asks its
+// round again and comes back as served; not its next order, nor one whose
+// last order took more than its share of the main server's time.
+TEST(ToursLien, AnOrderNowAndThenIsNotBehindTheServedCrowdsBacklogs)
+{
+    const struct {
+        const char* quoi;
+        bool relance;   // comes back to its round as served meanwhile
+        bool grand;     // its last order was a large one, just carried
+        bool premiere;  // carried at the first room
+    } cas[] = {
+        {"comes having sent all it had", false, false, true},
+        {"asks its round again before its order goes", true, false, true},
+        {"its last order took seconds of the main server's", false, true, false},
+    };
+    for (const auto& c : cas) {
+        SCOPED_TRACE(c.quoi);
+        TPolitiqueFlux P;
+        Preparer(P);
+        if (c.grand) {
+            P.OrdrePorte(7, Kio, true, 9000, Grand);
+            P.ReponseRecue(7, 32 * Mio, 9500);
         }
-        // The crowd asks again.
-        for (TIdent i = 1; i <= 8; ++i)
-            if (!P.AttendLien(i) && P.PeutMonter(i, Kio, Moyen, t + 1)) {
-                P.OrdrePorte(i, Kio, true, t + 1, Moyen);
-                devant = i;
-            }
-        EXPECT_FALSE(servi && tour > 0) << "not at the first room, round " << tour;
+        Remplir(P, 10000);
+        // The crowd's rounds: they still had more when they came.
+        for (TIdent i = 1; i <= 6; ++i) {
+            P.AttendreRonde(i, true);
+            P.AttendreRonde(i, false);
+            ASSERT_FALSE(P.PeutMonter(i, Kio, Moyen, 10010 + i));
+        }
+        P.FluxNouveau(7);
+        P.AttendreRonde(7, true);
+        P.AttendreRonde(7, false);
+        ASSERT_FALSE(P.PeutMonter(7, Kio, Moyen, 10200));
+        if (c.relance) {
+            P.AttendreRonde(7, true);
+            P.AttendreRonde(7, false);
+            ASSERT_FALSE(P.PeutMonter(7, Kio, Moyen, 10250));
+        }
+        const int salle = SalleDe(P, 10300, 93, 7, Moyen, 6);
+        if (c.premiere) {
+            EXPECT_EQ(salle, 1) << "carried only at room " << salle;
+            // Gone, it is new no more: its next order, sent with more to
+            // come, waits behind those that came to wait before it (the
+            // link made again, everyone even on its clock).
+            P.LienPerdu(11500);
+            Remplir(P, 11600);
+            for (TIdent i = 1; i <= 6; ++i)
+                if (!P.AttendLien(i))
+                    ASSERT_FALSE(P.PeutMonter(i, Kio, Moyen, 11610 + i));
+            P.AttendreRonde(7, true);
+            P.AttendreRonde(7, false);
+            ASSERT_FALSE(P.PeutMonter(7, Kio, Moyen, 11700));
+            EXPECT_NE(SalleDe(P, 11800, 93, 7, Moyen, 6), 1) << "its next order as new";
+        } else {
+            EXPECT_NE(salle, 1);
+        }
     }
-    EXPECT_TRUE(servi);
 }
 
 // A newcomer's arrival goes step after step, each once the one before is
