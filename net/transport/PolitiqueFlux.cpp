@@ -574,7 +574,7 @@ TPolitiqueFlux::TCleLien TPolitiqueFlux::CleLien(TIdent AIdent, const TConnexion
                                                   TInstant ADepuis) const
 {
     // Never answered first (small, unknown, large, each in the order they
-    // came); then those that came to the round having sent all they had
+    // came); then those whose order came having sent all they had before
     // (the same way): a client that sends an order now and then is not
     // behind every backlog of the others, each started on the clock before
     // its order came; then the others by their start on the link's clock

@@ -148,16 +148,16 @@
 //     never answered first (the small, then those of unknown weight, then
 //     the large, each in the order they came to wait: a newcomer's first
 //     order is not behind a crowd's later ones); then, the same way, a
-//     client that came to the transport's round having sent all it had,
-//     until its order goes, and not ahead of its share (its last finish
-//     not past the clock): one order now and then is not behind the
-//     backlogs of hundreds of served clients, each started on the link's
-//     clock before it came; then the others by their
-//     start on the link's clock (fair queueing by the main server's time:
-//     an order's finish is its start plus its time as foreseen, its start
-//     its client's last finish or the clock if that is behind, the clock
-//     the latest start carried, back to naught with the link), so no kind
-//     of order starves another;
+//     client whose order came having sent all it had before (its socket
+//     emptied, rounds or not: `FluxNouveau`), until an order of it goes,
+//     and not ahead of its share (its last finish not past the clock): one
+//     order now and then is not behind the backlogs of hundreds of served
+//     clients, each started on the link's clock before it came; then the
+//     others by their start on the link's clock (fair queueing by the main
+//     server's time: an order's finish is its start plus its time as
+//     foreseen, its start its client's last finish or the clock if that is
+//     behind, the clock the latest start carried, back to naught with the
+//     link), so no kind of order starves another;
 //     a client past its mark last, and given no turn while it is (it would
 //     send its orders up ahead of those who read). One asking goes only if
 //     it fits once those ahead of it that fit have taken their room: a

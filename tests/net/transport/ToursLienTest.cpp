@@ -239,8 +239,8 @@ TEST(ToursLien, ANewcomersFirstOrderIsNotStarvedByACrowd)
     EXPECT_EQ(salle, 1) << "carried only at room " << salle;
 }
 
-// A served client that sends one order now and then comes to the round
-// having sent all it had (the round's new flows): its order goes at the
+// A served client that sends one order now and then comes having sent all
+// it had before (fq_codel's new flows): its order goes at the
 // first room, not behind the backlogs of a crowd of served clients that
 // came to wait before it, each started on the link's clock before it came.
 // It stays so until its order goes, though given its link turn it asks its
