@@ -867,6 +867,29 @@ TEST(CommunicationTcpServeur, LesReponsesAttenduesRetiennentLeClientAvantDArrive
     }
 }
 
+// The role's part: each order carried up, of the kind its first byte says.
+struct TPortes {
+    TCommunicationTcpServeur* s;
+    std::vector<std::pair<int32_t, uint8_t>> ordres;
+    explicit TPortes(TCommunicationTcpServeur& AServeur) : s(&AServeur)
+    {
+        s->DefinirOrdreReseau(0x00700001, QStringLiteral("TEST"), 1, 0xFFFF,
+                              TypeTraitementOrdre::Methode<&TPortes::Porter>(this));
+        s->SetClasseMessage([](const TMessageRecu& m, uint64_t& k) {
+            if (m.OrdreId != 0x00700001 || m.Parametres.isEmpty())
+                return false;
+            k = uint8_t(m.Parametres[0]);
+            return true;
+        });
+    }
+    bool Porter(const sockaddr_in&, const TypeInfosEchange& i, uint32_t, const uint8_t* p, uint32_t n)
+    {
+        ordres.push_back({i.IdentConnexion, p[0]});
+        s->NoterOrdrePorte(i.IdentConnexion, n, true, p[0]);
+        return true;
+    }
+};
+
 // Beside a long order at the main server, another long one waits in the
 // relay while a client's short order goes up past it; the long one goes once
 // the first is answered. Its kind is the role's to tell from its message (on
@@ -882,26 +905,7 @@ TEST(CommunicationTcpServeur, UnOrdreCourtPasseUnLongQuiAttendLeLien)
         if (pool)
             b.s.DefinirCodecParallele(pool, 8192, 0);
         b.s.FSeuilHautEmissionConnexion = 64 << 20;
-        // The role's part: each order carried up, of the kind its first byte
-        // says.
-        struct TPortes {
-            TCommunicationTcpServeur* s;
-            std::vector<std::pair<int32_t, uint8_t>> ordres;
-            bool Porter(const sockaddr_in&, const TypeInfosEchange& i, uint32_t, const uint8_t* p, uint32_t n)
-            {
-                ordres.push_back({i.IdentConnexion, p[0]});
-                s->NoterOrdrePorte(i.IdentConnexion, n, true, p[0]);
-                return true;
-            }
-        } portes{&b.s, {}};
-        b.s.DefinirOrdreReseau(0x00700001, QStringLiteral("TEST"), 1, 0xFFFF,
-                               TypeTraitementOrdre::Methode<&TPortes::Porter>(&portes));
-        b.s.SetClasseMessage([](const TMessageRecu& m, uint64_t& k) {
-            if (m.OrdreId != 0x00700001 || m.Parametres.isEmpty())
-                return false;
-            k = uint8_t(m.Parametres[0]);
-            return true;
-        });
+        TPortes portes(b.s);
         ASSERT_TRUE(b.s.Activer());
         auto p1 = b.NouveauPair();
         auto p2 = b.NouveauPair();
@@ -931,6 +935,80 @@ TEST(CommunicationTcpServeur, UnOrdreCourtPasseUnLongQuiAttendLeLien)
         EXPECT_TRUE(AttendreQue([&] { return portes.ordres.size() == 5; }));
         EXPECT_EQ(portes.ordres.back(), (std::pair<int32_t, uint8_t>{1, Long}));
     }
+}
+
+// Clients that each sent three orders at once wait for the link, all
+// started on its clock (the link made again: everyone even on it) before
+// another's order comes; that client had sent all it had before, so its
+// order goes at the first room, not behind their backlogs.
+TEST(CommunicationTcpServeur, UnOrdreDeTempsEnTempsNAttendPasLesArrieresDesAutres)
+{
+    constexpr int32_t Foule = 5;
+    constexpr int32_t Bon = Foule + 1;
+    constexpr uint8_t Genre = 7;
+    BancServeur b(false);
+    b.s.FSeuilHautEmissionConnexion = 64 << 20;
+    TPortes portes(b.s);
+    ASSERT_TRUE(b.s.Activer());
+    std::vector<std::unique_ptr<TPairBrut>> p;
+    for (int32_t i = 1; i <= Bon; ++i) {
+        p.push_back(b.NouveauPair());
+        b.Connecter(i, TypeGenreProcess::GP_Client);
+        b.s.NoterLogue(i);
+    }
+    const QByteArray ordre = QByteArray(1, char(Genre)) + Bruit(Genre, 200);
+    // The answers come 100 ms after their orders (or after the answer
+    // before): three such orders fit together, not four.
+    std::deque<int32_t> enVol;
+    size_t vus = 0;
+    const auto suivants = [&](size_t ANombre) {
+        const bool ok = AttendreQue([&] { return portes.ordres.size() >= vus + ANombre; });
+        for (; vus < portes.ordres.size(); ++vus)
+            enVol.push_back(portes.ordres[vus].first);
+        return ok;
+    };
+    const auto repondre = [&] {
+        AttendreQue([] { return false; }, 100);
+        b.s.NoterReponseRecue(enVol.front(), 1024);
+        enVol.pop_front();
+    };
+    // Each served once.
+    for (int32_t i = 1; i <= Bon; ++i) {
+        p[size_t(i - 1)]->Envoyer(0x00700001, i, ordre);
+        ASSERT_TRUE(suivants(1));
+        repondre();
+    }
+    // The crowd's orders: the first to write has its three carried at once
+    // (nobody waits then), the others wait.
+    for (int32_t i = 1; i <= Foule; ++i)
+        p[size_t(i - 1)]->EcrireBrut(p[size_t(i - 1)]->Trame(0x00700001, i, ordre).repeated(3));
+    ASSERT_TRUE(suivants(3));
+    AttendreQue([] { return false; }, 50);
+    ASSERT_EQ(portes.ordres.size(), vus) << "more than the link's bound went up";
+    // Room, one order at a time, until the others' first orders are carried.
+    while (vus < size_t(Bon + 3 + Foule - 1)) {
+        repondre();
+        ASSERT_TRUE(suivants(1));
+    }
+    // The link made again: what was at the main server is gone, and the
+    // crowd's next orders fill the room, the rest waiting even on the clock.
+    b.s.LienPerdu();
+    enVol.clear();
+    ASSERT_TRUE(suivants(1));
+    AttendreQue([] { return false; }, 50);
+    suivants(0);
+    ASSERT_LT(vus, size_t(Bon + 3 * Foule)) << "none of the crowd's orders left waiting";
+    // Its order comes, then the next room.
+    p[size_t(Bon - 1)]->Envoyer(0x00700001, Bon, ordre);
+    AttendreQue([] { return false; }, 50);
+    EXPECT_EQ(portes.ordres.size(), vus) << "it went past the link's bound";
+    repondre();
+    ASSERT_TRUE(suivants(1));
+    QStringList suite;
+    for (const auto& o : portes.ordres)
+        suite << QString::number(o.first);
+    EXPECT_EQ(portes.ordres.back().first, Bon) << "carried behind the others' backlogs: " << suite.join(u' ').toStdString();
+    EXPECT_TRUE(b.rapports.isEmpty()) << b.rapports.join(u'|').toStdString();
 }
 
 // Each rule the transport applies holds once it is turned off and on again
