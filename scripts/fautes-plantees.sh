@@ -114,6 +114,12 @@ fautes=(
   "new-flow-lost-to-its-round" P 9 's/(if \(TConnexion\* c = Trouver\(AIdent\)\)\n\s*)c->Ronde = AAttend;/$1c->FluxNouveau = c->FluxNouveau \&\& !(c->Ronde = AAttend);/'
   "new-flow-kept-once-gone"    P 9 's/\n\s*c->FluxNouveau = false;\n/\n/'
   "new-flow-past-its-share"    P 9 's/if \(AConnexion\.FluxNouveau && AConnexion\.FinLien <= FHorlogeLien\)/if (AConnexion.FluxNouveau)/'
+  "crowd-first-orders-as-newcomers" P 9 's/AConnexion\.Suite \? 2 : 1/1/; s/Petit\(APoids\) \|\| !AConnexion\.Suite \|\| AConnexion\.NouveauLien/true/'
+  "never-answered-ranked-by-path" P 9 's/Petit\(APoids\) \? 0 : AConnexion\.Suite \? 2 : 1/AConnexion.Suite ? 3 : Rang(APoids)/'
+  "crowd-slot-holder-on-clock" P 9 's/ \|\| AConnexion\.NouveauLien\)/)/'
+  "crowd-kept-among-newcomers" P 9 's/(AConnexion\.Suite \? 2 : 1, 0, ADepuis, AIdent\};\n\s*)return horloge;/${1}return {0, 2, 0, ADepuis, AIdent};/'
+  "more-behind-never-kept"     P 9 's/c->Suite = ASuite;/(void)ASuite;/'
+  "crowd-held-by-arrivals"     P 8 's/const bool servi = ACle\.Servi == 3 \|\| \(c \? c->ReponseVue : ACle\.Servi != 0\);/const bool servi = ACle.Servi != 0;/'
   "round-held-slot-lapses"     P 9 's/it->second\.Rendue && !c->Ronde && /it->second.Rendue \&\& /'
   "relink-keeps-pace"          P P1 's/\n\s*FAppris\.LienPerdu\(\);\n/\n/'
   # What the policy learns.
@@ -154,8 +160,8 @@ fautes=(
   "own-kind-while-others-awaited" A S5 's/return AClasse != 0 && !AAutres && /return AClasse != 0 \&\& /'
   "own-kind-time-not-the-clients" A T4 's/if \(sienne && AClient->DureeConnue >= 0\)\n(\s*)p\.Duree = std::max<TInstant>\(AClient->DureeConnue, 1\);\n\s*else if/if (false)\n$1p.Duree = 1;\n        else if/'
   # The link's turns.
-  "arrival-holds-its-own"      P 9 's/return autre && \(ACle\.Servi/return arrivee \&\& (ACle.Servi/'
-  "arrival-spares-known-large" P 9 's/\(ACle\.Servi != 0 \|\| !APoids\.Inconnu\)/ACle.Servi != 0/'
+  "arrival-holds-its-own"      P 9 's/return autre && \(servi/return arrivee \&\& (servi/'
+  "arrival-spares-known-large" P 9 's/\(servi \|\| !APoids\.Inconnu\)/servi/'
   "two-own-figures-together"   P 8 's/if \(APoids\.DuClient && \(ACharge\.DuClient > 0 \|\| ACharge\.Inconnues > 0\)\)/if (false)/'
   "large-beside-own-figures"   P 8 's/if \(ACharge\.DuClient > 0 && !APoids\.DuClient && \(APoids\.Inconnu \|\| APoids\.Duree > delai\)\)/if (false)/'
   "arrival-passes-own-figures" P 9 's/\(!Petit\(APoids\) \|\| APoids\.DuClient\)/!Petit(APoids)/'

@@ -245,7 +245,10 @@ public:
         const bool monte =
             !AMessage || !FTransport.FClasseMessage || FTransport.FClasseMessage(*AMessage, classe);
         c->ClasseVoulue = false;
-        if (monte && !FTransport.PeutMonter(*c, AOctets, classe))
+        // Its frames after this one, in the pool or not read yet.
+        const bool suite = (c->Codec.Reception && c->Codec.Reception->Trames.size() > 1)
+            || FTransport.OctetsNonLus(ASocket) > 0;
+        if (monte && !FTransport.PeutMonter(*c, AOctets, classe, suite))
             return true;
         return !FTransport.PrendreTour(*c, true, AOctets);
     }
@@ -918,7 +921,7 @@ bool TCommunicationTcp::TraiterLecture(const QPointer<QTcpSocket>& ASocket, int 
                         const bool parClasse = Politique().ParClasse(ref->Ident, maintenant);
                         if (parClasse || !Politique().Tiendrait(ref->Ident, l, 0, maintenant)) {
                             if (b.PlafondTrame() >= 0 || !PoolCodec()) {
-                                if (!PeutMonter(*ref, l, 0))
+                                if (!PeutMonter(*ref, l, 0, OctetsNonLus(ASocket) > l + TailleEnteteTrame))
                                     return false;
                             } else {
                                 ref->ClasseVoulue = true;
@@ -1098,13 +1101,13 @@ bool TCommunicationTcp::PrendreTour(TConnexionTcp& AConnexion, bool AConsommer, 
     return false;
 }
 
-bool TCommunicationTcp::PeutMonter(TConnexionTcp& AConnexion, int64_t AOctets, uint64_t AClasse)
+bool TCommunicationTcp::PeutMonter(TConnexionTcp& AConnexion, int64_t AOctets, uint64_t AClasse, bool ASuite)
 {
     if (!FPolitique || !FluxCompte() || !FActif || FVidange)
         return true;
     // By its kind once decoded (0: none, or not known yet: as its client is
     // foreseen). Its client's small answers do not pass a kind known large.
-    if (Politique().PeutMonter(AConnexion.Ident, AOctets, AClasse, MaintenantMs()))
+    if (Politique().PeutMonter(AConnexion.Ident, AOctets, AClasse, MaintenantMs(), ASuite))
         return true;
     AConnexion.Bloquer(true);
     FPolitique->Bloquer(AConnexion.Ident, true, MaintenantMs());

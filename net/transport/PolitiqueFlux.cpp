@@ -573,23 +573,33 @@ bool TPolitiqueFlux::PeutPrendreTour(const TConnexion& AConnexion) const
 TPolitiqueFlux::TCleLien TPolitiqueFlux::CleLien(TIdent AIdent, const TConnexion& AConnexion, const TPoids& APoids,
                                                   TInstant ADepuis) const
 {
-    // Never answered first (small, unknown, large, each in the order they
-    // came); then those whose order came having sent all they had before
-    // (the same way): a client that sends an order now and then is not
-    // behind every backlog of the others, each started on the clock before
-    // its order came; then the others by their start on the link's clock
-    // (fair queueing by the main server's time each has had); past its mark
-    // last.
+    // Never answered first; then those whose order came having sent all
+    // they had before (small, unknown, large, each in the order they came):
+    // a client that sends an order now and then is not behind every backlog
+    // of the others, each started on the clock before its order came; then
+    // the others by their start on the link's clock (fair queueing by the
+    // main server's time each has had); past its mark last.
     if (AConnexion.Retenue)
         return {3, 0, 0, ADepuis, AIdent};
-    if (!AConnexion.ReponseVue)
-        return {0, Rang(APoids), 0, ADepuis, AIdent};
+    const TCleLien horloge{2, 0, std::max(AConnexion.FinLien, FHorlogeLien), ADepuis, AIdent};
+    // Never answered: the small first, then those that sent this order
+    // alone, unknown or large alike (which it is depends on the path it was
+    // asked on, its kind once decoded or its client on the loop, not on
+    // when it came), then those with more behind it that hold a newcomer's
+    // slot (others wait for it). One with more behind it and no slot (a
+    // crowd pipelining before its first answer) is no newcomer: it takes
+    // its turn on the link's clock with the others.
+    if (!AConnexion.ReponseVue) {
+        if (Petit(APoids) || !AConnexion.Suite || AConnexion.NouveauLien)
+            return {0, Petit(APoids) ? 0 : AConnexion.Suite ? 2 : 1, 0, ADepuis, AIdent};
+        return horloge;
+    }
     // A new flow ahead of its share (its last finish past the clock) is
     // not: a client that sends its large orders one at a time would take
     // the link from the others.
     if (AConnexion.FluxNouveau && AConnexion.FinLien <= FHorlogeLien)
         return {1, Rang(APoids), 0, ADepuis, AIdent};
-    return {2, 0, std::max(AConnexion.FinLien, FHorlogeLien), ADepuis, AIdent};
+    return horloge;
 }
 
 void TPolitiqueFlux::VoirDevant(const TCleLien& ACle, TInstant AMaintenant,
@@ -675,7 +685,11 @@ bool TPolitiqueFlux::ArriveeEnCours(const TCleLien& ACle, const TPoids& APoids, 
     }
     if (FArriveeDepuis < 0)
         FArriveeDepuis = AMaintenant;
-    return autre && (ACle.Servi != 0 || !APoids.Inconnu) && (!Petit(APoids) || APoids.DuClient)
+    // One of unknown weight goes if its client was never answered (a
+    // newcomer's first order, or a crowd's in its turn), unless past its mark.
+    const TConnexion* c = Trouver(ACle.Ident);
+    const bool servi = ACle.Servi == 3 || (c ? c->ReponseVue : ACle.Servi != 0);
+    return autre && (servi || !APoids.Inconnu) && (!Petit(APoids) || APoids.DuClient)
         && AMaintenant - FArriveeDepuis < 4 * FReglages.DelaiEnVolLien;
 }
 
@@ -768,8 +782,12 @@ void TPolitiqueFlux::OterAttenteLien(TIdent AIdent)
     FAttenteLien.erase(it);
 }
 
-bool TPolitiqueFlux::PeutMonter(TIdent AIdent, int64_t AOctets, uint64_t AClasse, TInstant AMaintenant)
+bool TPolitiqueFlux::PeutMonter(TIdent AIdent, int64_t AOctets, uint64_t AClasse, TInstant AMaintenant, bool ASuite)
 {
+    if (TConnexion* c = Trouver(AIdent); c && c->Suite != ASuite) {
+        c->Suite = ASuite;
+        FRelireLien = true;
+    }
     if (Tiendrait(AIdent, AOctets, AClasse, AMaintenant)) {
         OterAttenteLien(AIdent);
         return true;

@@ -133,9 +133,11 @@
 //     or `DelaiEnVolLien` after one was answered, a served client's large
 //     order (or one of unknown weight), a known large one of a client never
 //     answered, or one small only by its client's own figures does not go
-//     up, for a second in a row at most, and never for its own client's
-//     arrival: its next step, asked once the one before is answered, then
-//     finds the answer in making at most, not a new one each time.
+//     up (one of unknown weight of a client never answered does, wherever
+//     its turn is), for a second in a row at most, and never for its own
+//     client's arrival: its next step, asked once the one before is
+//     answered, then finds the answer in making at most, not a new one
+//     each time.
 //     An answer names its client, not its order: it is taken for the
 //     client's oldest, so an order skipped before an answered one stops
 //     counting one `DelaiOubli` later than in 7 at most.
@@ -145,10 +147,18 @@
 //     a crowd's first orders, however often those wait anew), then the
 //     others in the order they came to wait; then those whose order waits
 //     for the link (8), in their turns, as many as fit. The turns: clients
-//     never answered first (the small, then those of unknown weight, then
-//     the large, each in the order they came to wait: a newcomer's first
-//     order is not behind a crowd's later ones); then, the same way, a
-//     client whose order came having sent all it had before (its socket
+//     never answered first (the small; then, unknown or large alike, those
+//     whose order came alone, with nothing more of their client behind it
+//     read or not, as the transport tells when it asks; then those with
+//     more behind it that hold a newcomer's slot; each in the order they
+//     came to wait: a newcomer's first order is not behind a crowd's later
+//     ones nor behind the first orders of a crowd pipelining before its
+//     first answer, and which path asked an order, its kind once decoded or
+//     its client on the loop, does not change its place; one with more
+//     behind it and no slot is no newcomer: it takes its turn on the
+//     link's clock with the served); then (the small, then those of unknown
+//     weight, then the large, each in the order they came) a client whose
+//     order came having sent all it had before (its socket
 //     emptied, rounds or not: `FluxNouveau`), until an order of it goes,
 //     and not ahead of its share (its last finish not past the clock): one
 //     order now and then is not behind the backlogs of hundreds of served
@@ -311,7 +321,10 @@ public:
     // Whether its next order (AOctets long, of kind AClasse: 0 when not
     // known yet) may go up now (8); if not, it is noted as waiting for the
     // link, and PrendreRelectures gives it back once it fits.
-    bool PeutMonter(TIdent AIdent, int64_t AOctets, uint64_t AClasse, TInstant AMaintenant);
+    // ASuite: more of its client's bytes are behind this order (read or
+    // not): never answered, it has sent more than one order before its
+    // first answer, and waits behind those that sent only this one (9).
+    bool PeutMonter(TIdent AIdent, int64_t AOctets, uint64_t AClasse, TInstant AMaintenant, bool ASuite = false);
     // The same question, nothing noted.
     bool Tiendrait(TIdent AIdent, int64_t AOctets, uint64_t AClasse, TInstant AMaintenant) const;
     // Whether its next order is to be asked by its kind, not as its client
@@ -415,6 +428,8 @@ private:
         bool Ronde = false;
         // Came having sent all it had, no order of it gone up since.
         bool FluxNouveau = false;
+        // More of its bytes behind its order as last asked (9).
+        bool Suite = false;
         TAttente Attente = TAttente::Aucune;
         TInstant AttenteDepuis = 0;
         TProgres Emission;

@@ -23,6 +23,7 @@
 #include <algorithm>
 #include <cerrno>
 #include <cstring>
+#include <functional>
 #include <map>
 #include <vector>
 #include <fcntl.h>
@@ -890,6 +891,42 @@ struct TPortes {
     }
 };
 
+// A server whose orders are carried by the role above, its frames decoded
+// on the loop or in a pool of two, with room enough for orders to wait.
+struct TBancPortes {
+    BancServeur b{false};
+    std::shared_ptr<TPoolCodec> pool;
+    TPortes portes{b.s};
+    explicit TBancPortes(bool AAvecPool) : pool(AAvecPool ? std::make_shared<TPoolCodec>(2) : nullptr)
+    {
+        if (pool)
+            b.s.DefinirCodecParallele(pool, 8192, 0);
+        b.s.FSeuilHautEmissionConnexion = 64 << 20;
+    }
+    // Its clients, connected and logged in under these idents.
+    std::vector<std::unique_ptr<TPairBrut>> Clients(std::initializer_list<int32_t> AIdents)
+    {
+        std::vector<std::unique_ptr<TPairBrut>> p;
+        for (const int32_t i : AIdents) {
+            p.push_back(b.NouveauPair());
+            b.Connecter(i, TypeGenreProcess::GP_Client);
+            b.s.NoterLogue(i);
+        }
+        return p;
+    }
+};
+
+// The same steps with frames decoded on the loop, then in the pool.
+void SurLesDeuxChemins(const std::function<void(TBancPortes&)>& ACorps)
+{
+    for (const bool avecPool : {false, true}) {
+        SCOPED_TRACE(avecPool ? "pool" : "boucle");
+        TBancPortes banc(avecPool);
+        ASSERT_TRUE(banc.b.s.Activer());
+        ACorps(banc);
+    }
+}
+
 // Beside a long order at the main server, another long one waits in the
 // relay while a client's short order goes up past it; the long one goes once
 // the first is answered. Its kind is the role's to tell from its message (on
@@ -898,21 +935,12 @@ TEST(CommunicationTcpServeur, UnOrdreCourtPasseUnLongQuiAttendLeLien)
 {
     constexpr uint8_t Long = 7;
     constexpr uint8_t Court = 3;
-    for (const bool avecPool : {false, true}) {
-        SCOPED_TRACE(avecPool ? "pool" : "boucle");
-        BancServeur b(false);
-        const auto pool = avecPool ? std::make_shared<TPoolCodec>(2) : nullptr;
-        if (pool)
-            b.s.DefinirCodecParallele(pool, 8192, 0);
-        b.s.FSeuilHautEmissionConnexion = 64 << 20;
-        TPortes portes(b.s);
-        ASSERT_TRUE(b.s.Activer());
-        auto p1 = b.NouveauPair();
-        auto p2 = b.NouveauPair();
-        for (const int32_t i : {1, 2}) {
-            b.Connecter(i, TypeGenreProcess::GP_Client);
-            b.s.NoterLogue(i);
-        }
+    SurLesDeuxChemins([&](TBancPortes& banc) {
+        BancServeur& b = banc.b;
+        TPortes& portes = banc.portes;
+        const auto p = banc.Clients({1, 2});
+        TPairBrut* p1 = p[0].get();
+        TPairBrut* p2 = p[1].get();
         const auto ordre = [](uint8_t AClasse) { return QByteArray(1, char(AClasse)) + Bruit(AClasse, 200); };
         using TOrdres = std::vector<std::pair<int32_t, uint8_t>>;
         // The kinds learnt: a long one answered after 400 ms, a short one at once.
@@ -934,7 +962,7 @@ TEST(CommunicationTcpServeur, UnOrdreCourtPasseUnLongQuiAttendLeLien)
         b.s.NoterReponseRecue(1, 1024);
         EXPECT_TRUE(AttendreQue([&] { return portes.ordres.size() == 5; }));
         EXPECT_EQ(portes.ordres.back(), (std::pair<int32_t, uint8_t>{1, Long}));
-    }
+    });
 }
 
 // Clients that each sent three orders at once wait for the link, all
@@ -1009,6 +1037,41 @@ TEST(CommunicationTcpServeur, UnOrdreDeTempsEnTempsNAttendPasLesArrieresDesAutre
         suite << QString::number(o.first);
     EXPECT_EQ(portes.ordres.back().first, Bon) << "carried behind the others' backlogs: " << suite.join(u' ').toStdString();
     EXPECT_TRUE(b.rapports.isEmpty()) << b.rapports.join(u'|').toStdString();
+}
+
+// Two clients never answered wait for the link behind a long order: one
+// wrote three orders at once, the other one order after it. The transport
+// tells the policy which has more behind its order (read or not), so the
+// one that sent a single order goes at the next room, on the loop and
+// decoded in the pool alike.
+TEST(CommunicationTcpServeur, LaFouleDesPremiersOrdresNePassePasUnNouveauVenu)
+{
+    constexpr uint8_t Long = 7;
+    constexpr int32_t Servi = 1;
+    constexpr int32_t Foule = 2;
+    constexpr int32_t Nouveau = 3;
+    SurLesDeuxChemins([&](TBancPortes& banc) {
+        BancServeur& b = banc.b;
+        TPortes& portes = banc.portes;
+        const auto p = banc.Clients({Servi, Foule, Nouveau});
+        const QByteArray ordre = QByteArray(1, char(Long)) + Bruit(Long, 200);
+        // The kind learnt: answered after 400 ms. Its next order holds the link.
+        p[0]->Envoyer(0x00700001, Servi, ordre);
+        ASSERT_TRUE(AttendreQue([&] { return portes.ordres.size() == 1; }));
+        AttendreQue([] { return false; }, 400);
+        b.s.NoterReponseRecue(Servi, 1024);
+        p[0]->Envoyer(0x00700001, Servi, ordre);
+        ASSERT_TRUE(AttendreQue([&] { return portes.ordres.size() == 2; }));
+        p[1]->EcrireBrut(p[1]->Trame(0x00700001, Foule, ordre).repeated(3));
+        AttendreQue([] { return false; }, 100);
+        p[2]->Envoyer(0x00700001, Nouveau, ordre);
+        AttendreQue([] { return false; }, 100);
+        ASSERT_EQ(portes.ordres.size(), 2u) << "an order went up beside the long one";
+        b.s.NoterReponseRecue(Servi, 1024);
+        ASSERT_TRUE(AttendreQue([&] { return portes.ordres.size() == 3; }));
+        EXPECT_EQ(portes.ordres.back().first, Nouveau) << "the crowd's first order went ahead of it";
+        EXPECT_TRUE(b.rapports.isEmpty()) << b.rapports.join(u'|').toStdString();
+    });
 }
 
 // Each rule the transport applies holds once it is turned off and on again

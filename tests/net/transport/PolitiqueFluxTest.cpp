@@ -459,8 +459,9 @@ TEST(PolitiqueFluxLien, TheProbeIsForASmallOrderOnly)
 }
 
 // Those that wait for the link are given back their turn once it has room,
-// as many as fit: the small first, then those of unknown weight, then the
-// large; a large one that asks meanwhile does not pass one given back.
+// as many as fit: clients never answered, unknown or large alike, in the
+// order they came; a large one that asks meanwhile does not pass one given
+// back.
 TEST(PolitiqueFluxLien, ThoseWaitingAreGivenBackTheirTurnAsTheLinkEmpties)
 {
     TPolitiqueFlux P;
@@ -473,17 +474,17 @@ TEST(PolitiqueFluxLien, ThoseWaitingAreGivenBackTheirTurnAsTheLinkEmpties)
     EXPECT_TRUE(P.PrendreRelectures(10030).empty());
 
     P.ReponseRecue(10, 32 * Mio, 14000);
-    EXPECT_EQ(P.PrendreRelectures(14000), std::vector<TPolitiqueFlux::TIdent>{2});
+    EXPECT_EQ(P.PrendreRelectures(14000), std::vector<TPolitiqueFlux::TIdent>{1});
     EXPECT_FALSE(P.PeutMonter(3, Kio, Grand, 14000));
-    EXPECT_TRUE(P.PeutMonter(2, Kio, Inconnu, 14005));
-    P.OrdrePorte(2, Kio, true, 14005, Inconnu);
-    EXPECT_FALSE(P.AttendLien(2));
+    EXPECT_TRUE(P.PeutMonter(1, Kio, Grand, 14005));
+    P.OrdrePorte(1, Kio, true, 14005, Grand);
+    EXPECT_FALSE(P.AttendLien(1));
 
-    // Its answer: the link empty, the large ones in the order they came.
-    P.ReponseRecue(2, Kio, 14020);
-    EXPECT_EQ(P.PrendreRelectures(14020), std::vector<TPolitiqueFlux::TIdent>{1});
+    // Its answer: the link empty, the next in the order they came.
+    P.ReponseRecue(1, Kio, 14020);
+    EXPECT_EQ(P.PrendreRelectures(14020), std::vector<TPolitiqueFlux::TIdent>{2});
     EXPECT_FALSE(P.PeutMonter(3, Kio, Grand, 14025));
-    EXPECT_TRUE(P.PeutMonter(1, Kio, Grand, 14030));
+    EXPECT_TRUE(P.PeutMonter(2, Kio, Inconnu, 14030));
 }
 
 // A client gone leaves no wait behind; a link lost lets all go, and those

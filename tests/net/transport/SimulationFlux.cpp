@@ -591,7 +591,9 @@ void TSimulation::Tourner()
             const TGarde& suivante = c.Gardes.front();
             const bool surBoucle = suivante.Taille < TailleMinCodecBoucle && !P.ParClasse(c.Id, Maintenant)
                 && P.Tiendrait(c.Id, suivante.Taille, 0, Maintenant);
-            if (!P.PeutMonter(c.Id, suivante.Taille, surBoucle ? 0 : suivante.Classe, Maintenant)) {
+            // Its frames behind this one, read or not, as the transport tells.
+            const bool suite = c.Gardes.size() > 1 || ResteALire(c);
+            if (!P.PeutMonter(c.Id, suivante.Taille, surBoucle ? 0 : suivante.Classe, Maintenant, suite)) {
                 attendLien = true;
                 break;
             }
@@ -2388,9 +2390,10 @@ const std::vector<TMarque>& Marques()
         "a newcomer's first order waits in the relay for the link's turns while the flood's orders let in before it "
         "are at the main server";
     static const char* const uneClasse =
-        "everyone's orders are of one kind, as in the legs run end to end: a newcomer's first order counts as "
-        "large as the non-readers' and waits in line behind their first orders, each a 32 MiB answer the main "
-        "server makes one at a time";
+        "everyone's orders are of one kind, as in the legs run end to end, and the non-readers' first orders, "
+        "each a 32 MiB answer the main server makes one at a time, come faster than it makes them: each takes "
+        "its turn on the link's clock as a client that had none of its time yet, ahead of a regular whose "
+        "orders of that kind count some of it";
     static const char* const relance =
         "past a restart, regulars that waited for a full link go up behind a leaver's 4 MiB order (never "
         "answered, of unknown weight) that came to wait before them: its 4 s at the main server after their "
@@ -2401,8 +2404,8 @@ const std::vector<TMarque>& Marques()
     static const std::vector<TMarque> marques = {
         {"crowd", 0, 'S', 1099, 16, boucle},
         {"main server restarts", 0, 'S', 1368, 1, relance},
-        {"twelve non-readers, answers at 4 MiB/s", 0, 'S', 1796, 6, uneClasse},
-        {"d. twelve non-readers, answers at 8 MiB/s", 0, 'S', 1858, 15, uneClasse},
+        {"twelve non-readers, answers at 4 MiB/s", 0, 'S', 8639, 5, uneClasse},
+        {"d. twelve non-readers, answers at 8 MiB/s", 0, 'S', 13097, 2, uneClasse},
         {"e. 500 pipelining 64 KiB orders, slower main server", 0, 'S', 2902, 9, premiers},
         // The mixes, seeds 1-1200 (simulation_flux --relever --graines 1200):
         {"mix", 9, 'S', 1957, 2, melange},
@@ -2412,49 +2415,53 @@ const std::vector<TMarque>& Marques()
         {"mix", 84, 'S', 4243, 3, melange},
         {"mix", 93, 'S', 1698, 1, melange},
         {"mix", 109, 'S', 8727, 1, melange},
-        {"mix", 146, 'S', 4275, 9, melange},
+        {"mix", 113, 'S', 1057, 4, melange},
+        {"mix", 146, 'S', 4235, 10, melange},
         {"mix", 274, 'S', 1546, 1, melange},
         {"mix", 330, 'S', 1405, 11, melange},
         {"mix", 341, 'S', 1769, 8, melange},
         {"mix", 347, 'S', 4315, 5, melange},
         {"mix", 357, 'S', 1487, 2, melange},
-        {"mix", 412, 'S', 2967, 4, melange},
-        {"mix", 448, 'S', 3795, 13, melange},
-        {"mix", 486, 'S', 2207, 4, melange},
+        {"mix", 448, 'S', 1317, 13, melange},
+        {"mix", 486, 'S', 2167, 4, melange},
         {"mix", 491, 'S', 1446, 7, melange},
         {"mix", 509, 'S', 1668, 9, melange},
         {"mix", 513, 'S', 1269, 1, melange},
+        {"mix", 538, 'S', 2432, 6, melange},
         {"mix", 557, 'S', 8559, 10, melange},
         {"mix", 596, 'S', 1085, 1, melange},
+        {"mix", 623, 'S', 2259, 1, melange},
         {"mix", 655, 'S', 1194, 4, melange},
         {"mix", 679, 'S', 3730, 3, melange},
-        {"mix", 681, 'S', 2253, 3, melange},
+        {"mix", 681, 'S', 5839, 5, melange},
         {"mix", 696, 'S', 3249, 2, melange},
+        {"mix", 706, 'S', 1244, 1, melange},
         {"mix", 712, 'S', 1345, 4, melange},
         {"mix", 719, 'S', 1875, 6, melange},
         {"mix", 758, 'S', 1316, 2, melange},
-        {"mix", 760, 'S', 1065, 1, melange},
         {"mix", 800, 'S', 3404, 10, melange},
         {"mix", 815, 'S', 4223, 1, melange},
         {"mix", 850, 'S', 1229, 1, melange},
-        {"mix", 851, 'S', 1273, 1, melange},
         {"mix", 852, 'S', 4497, 2, melange},
         {"mix", 870, 'S', 1721, 3, melange},
         {"mix", 871, 'S', 3048, 1, melange},
         {"mix", 880, 'S', 4069, 1, melange},
-        {"mix", 885, 'S', 3896, 2, melange},
-        {"mix", 911, 'S', 2648, 5, melange},
+        {"mix", 890, 'S', 5357, 7, melange},
+        {"mix", 911, 'S', 2638, 5, melange},
         {"mix", 917, 'S', 1146, 1, melange},
-        {"mix", 942, 'S', 1121, 6, melange},
+        {"mix", 942, 'S', 1112, 5, melange},
         {"mix", 970, 'S', 1957, 5, melange},
         {"mix", 981, 'S', 1367, 1, melange},
-        {"mix", 1025, 'S', 3037, 1, melange},
+        {"mix", 1025, 'S', 3150, 1, melange},
         {"mix", 1049, 'S', 1090, 1, melange},
         {"mix", 1078, 'S', 1501, 1, melange},
-        {"mix", 1105, 'S', 2548, 9, melange},
-        {"mix", 1119, 'S', 3850, 3, melange},
+        {"mix", 1087, 'S', 1789, 6, melange},
+        {"mix", 1105, 'S', 2618, 10, melange},
+        {"mix", 1119, 'S', 3860, 5, melange},
+        {"mix", 1134, 'S', 1075, 3, melange},
         {"mix", 1142, 'S', 1287, 2, melange},
         {"mix", 1144, 'S', 1718, 2, melange},
+        {"mix", 1180, 'S', 8476, 6, melange},
         {"mix", 1181, 'S', 16316, 2, melange},
     };
     (void)melange;

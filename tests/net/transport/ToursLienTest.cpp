@@ -1,9 +1,11 @@
 // The link's turns: who goes up first once the main server has room, and
 // who may go at once while others wait. Each case is a line of the turns'
-// own rule: clients never answered first (small, unknown, large, each in
-// the order they came), then those that came having sent all they had,
-// then the others by the main server's time each has had, a client past
-// its mark last; nobody passes those ahead of it that fit.
+// own rule: clients never answered first (the small, then those that sent
+// their order alone, then those with more behind it that hold a newcomer's
+// slot, each in the order they came; one with more behind it and no slot
+// takes its turn on the clock), then those that came having sent all they
+// had, then the others by the main server's time each has had, a client
+// past its mark last; nobody passes those ahead of it that fit.
 
 #include "net/transport/PolitiqueFlux.h"
 
@@ -68,6 +70,7 @@ void Remplir(TPolitiqueFlux& P, TPolitiqueFlux::TInstant AQuand)
 struct TAttendant {
     TIdent Client;
     uint64_t Classe;
+    bool Suite = false; // more of its bytes behind this order
 };
 
 // Once the link empties, those waiting are given back their turn in order,
@@ -89,9 +92,18 @@ TEST(ToursLien, TheTurnsAsTheLinkEmpties)
         {"a newcomer's order known large ahead of those served",
          {{1, Moyen}, {20, Grand}},
          {20, 1}},
-        {"newcomers: an arrival's exchange, then unknown, then large, each in its order",
+        {"newcomers: an arrival's exchange, then the others in the order they came, unknown or large alike",
          {{21, Grand}, {22, Inconnu}, {50, Inconnu}, {23, Inconnu}},
-         {50, 22}},
+         {50, 21}},
+        {"a newcomer's one order ahead of a crowd's first orders with more behind them",
+         {{21, Inconnu, true}, {22, Grand, true}, {23, Grand}},
+         {23}},
+        {"of a crowd's first orders, one holding a newcomer's slot first",
+         {{22, Grand, true}, {21, Inconnu, true}},
+         {21}},
+        {"one with more behind it and no slot on the clock, behind a served client that came before it",
+         {{1, Grand}, {22, Grand, true}},
+         {1}},
         {"a large order first to wait is not passed by small ones after it",
          {{1, Grand}, {2, Moyen}, {3, Moyen}, {4, Moyen}},
          {1, 2, 3}},
@@ -117,7 +129,7 @@ TEST(ToursLien, TheTurnsAsTheLinkEmpties)
         Remplir(P, 10000);
         TPolitiqueFlux::TInstant t = 10010;
         for (const TAttendant& a : c.Attendent)
-            ASSERT_FALSE(P.PeutMonter(a.Client, Kio, a.Classe, t += 10)) << c.Quoi;
+            ASSERT_FALSE(P.PeutMonter(a.Client, Kio, a.Classe, t += 10, a.Suite)) << c.Quoi;
         P.PrendreRelectures(t);
         if (c.Retenu != 0) {
             TPolitiqueFlux::TTenu plein;
@@ -317,6 +329,12 @@ TEST(ToursLien, ANewcomersArrivalHoldsLargeOrdersAWhile)
     P.OrdrePorte(30, Kio, true, 9500, Grand);
     P.ReponseRecue(30, Kio, 9501);
     P.OrdrePorte(50, 73, true, 10000, Inconnu, 0, true);
+    // A crowd's first order, more behind it, waits on the clock with the
+    // served; of unknown weight, it goes all the same (its client was never
+    // answered), as a newcomer's does.
+    ASSERT_FALSE(P.PeutMonter(22, Kio, Grand, 10000, true));
+    EXPECT_TRUE(P.Tiendrait(22, Kio, Inconnu, 10000)) << "a crowd's first order of unknown weight";
+    P.Fermer(22, 10000);
     EXPECT_FALSE(P.PeutMonter(1, Kio, Grand, 10000)) << "an arrival's exchange at the main server";
     EXPECT_FALSE(P.Tiendrait(30, Kio, Grand, 10000)) << "one small only by its client's own figures";
     EXPECT_TRUE(P.Tiendrait(2, Kio, Moyen, 10000)) << "a small one beside it";
