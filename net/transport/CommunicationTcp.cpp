@@ -245,10 +245,7 @@ public:
         const bool monte =
             !AMessage || !FTransport.FClasseMessage || FTransport.FClasseMessage(*AMessage, classe);
         c->ClasseVoulue = false;
-        // Its frames after this one, in the pool or not read yet.
-        const bool suite = (c->Codec.Reception && c->Codec.Reception->Trames.size() > 1)
-            || FTransport.OctetsNonLus(ASocket) > 0;
-        if (monte && !FTransport.PeutMonter(*c, AOctets, classe, suite))
+        if (monte && !FTransport.PeutMonter(*c, AOctets, classe, 0))
             return true;
         return !FTransport.PrendreTour(*c, true, AOctets);
     }
@@ -921,7 +918,7 @@ bool TCommunicationTcp::TraiterLecture(const QPointer<QTcpSocket>& ASocket, int 
                         const bool parClasse = Politique().ParClasse(ref->Ident, maintenant);
                         if (parClasse || !Politique().Tiendrait(ref->Ident, l, 0, maintenant)) {
                             if (b.PlafondTrame() >= 0 || !PoolCodec()) {
-                                if (!PeutMonter(*ref, l, 0, OctetsNonLus(ASocket) > l + TailleEnteteTrame))
+                                if (!PeutMonter(*ref, l, 0, l + TailleEnteteTrame))
                                     return false;
                             } else {
                                 ref->ClasseVoulue = true;
@@ -1101,13 +1098,17 @@ bool TCommunicationTcp::PrendreTour(TConnexionTcp& AConnexion, bool AConsommer, 
     return false;
 }
 
-bool TCommunicationTcp::PeutMonter(TConnexionTcp& AConnexion, int64_t AOctets, uint64_t AClasse, bool ASuite)
+bool TCommunicationTcp::PeutMonter(TConnexionTcp& AConnexion, int64_t AOctets, uint64_t AClasse, int64_t AEnTampon)
 {
     if (!FPolitique || !FluxCompte() || !FActif || FVidange)
         return true;
+    // What is behind it: its frames after this one in the pool, or bytes
+    // not processed beyond what of it is still in its buffer.
+    const bool suite = (AConnexion.Codec.Reception && AConnexion.Codec.Reception->Trames.size() > 1)
+        || (AConnexion.Socket && OctetsNonLus(AConnexion.Socket) > AEnTampon);
     // By its kind once decoded (0: none, or not known yet: as its client is
     // foreseen). Its client's small answers do not pass a kind known large.
-    if (Politique().PeutMonter(AConnexion.Ident, AOctets, AClasse, MaintenantMs(), ASuite))
+    if (Politique().PeutMonter(AConnexion.Ident, AOctets, AClasse, MaintenantMs(), suite))
         return true;
     AConnexion.Bloquer(true);
     FPolitique->Bloquer(AConnexion.Ident, true, MaintenantMs());

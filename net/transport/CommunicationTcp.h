@@ -499,9 +499,10 @@ private:
     void AttendreTour(TConnexionTcp& AConnexion);
     // True when the connection's next frame (AOctets) fits at the main
     // server beside the orders there (the policy's bound); otherwise it
-    // waits in the relay, unread, until the policy gives it back. ASuite:
-    // more of its bytes are behind this frame.
-    bool PeutMonter(TConnexionTcp& AConnexion, int64_t AOctets, uint64_t AClasse, bool ASuite);
+    // waits in the relay, unread, until the policy gives it back. AEnTampon:
+    // the bytes of this frame still in its buffer (the policy is told
+    // whether more of its client's are behind it).
+    bool PeutMonter(TConnexionTcp& AConnexion, int64_t AOctets, uint64_t AClasse, int64_t AEnTampon);
     void PlanifierTours();
     // One round: each connection waiting gets one turn (QuantumTour bytes, one
     // frame at least), while the link has room.
