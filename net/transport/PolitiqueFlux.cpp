@@ -757,7 +757,9 @@ bool TPolitiqueFlux::Tiendrait(TIdent AIdent, int64_t AOctets, uint64_t AClasse,
 bool TPolitiqueFlux::ParClasse(TIdent AIdent, TInstant AMaintenant) const
 {
     const TConnexion* c = Trouver(AIdent);
-    if (!c || !c->Logue || FReglages.SeuilHaut <= 0 || !c->ParClasse)
+    // Never answered, its client as foreseen is of unknown weight, which
+    // an arrival does not hold: its kind, large maybe, must tell.
+    if (!c || !c->Logue || FReglages.SeuilHaut <= 0 || !(c->ParClasse || !c->ReponseVue))
         return false;
     const TCharge charge = Charge();
     return !FAttenteLien.empty() || charge.Inconnues > 0 || charge.Temps > 0
@@ -964,8 +966,21 @@ TPolitiqueFlux::TAttente TPolitiqueFlux::Lire(TIdent AIdent, TInstant AMaintenan
     return a;
 }
 
+bool TPolitiqueFlux::AttendPlace() const
+{
+    return std::any_of(FEnAttente.begin(), FEnAttente.end(), [this](TIdent i) {
+        const TConnexion* c = Trouver(i);
+        return c && c->Attente == TAttente::Nouveau;
+    });
+}
+
 void TPolitiqueFlux::NoterAttente(TIdent AIdent, TConnexion& AConnexion, TAttente AAttente, TInstant AMaintenant)
 {
+    // A slot held by one not read, and one waiting for a slot: the link's
+    // turns give it over (RelireLien).
+    if (FNouveauxLien > 0 && AAttente != AConnexion.Attente
+        && (AConnexion.NouveauLien ? AAttente != TAttente::Aucune : AAttente == TAttente::Nouveau))
+        FRelireLien = true;
     if (AAttente == TAttente::Aucune) {
         FEnAttente.erase(AIdent);
     } else if (AConnexion.Attente == TAttente::Aucune) {
@@ -1089,8 +1104,12 @@ void TPolitiqueFlux::RelireLien(TInstant AMaintenant, std::vector<TIdent>& AReli
         if (it->second.Rendue && !c->Ronde && AMaintenant - it->second.RendueA > FReglages.DelaiEnVolLien)
             TenirPlaceLien(it->second, *c, false);
         // Not read for a cause of its own, or past its mark: it asks again
-        // once read, or is looked at again.
+        // once read, or is looked at again. Meanwhile its newcomer's slot
+        // goes to one waiting for a slot: kept, it would hold that one back
+        // for nothing (it takes one again as any other when read).
         if (!PeutPrendreTour(*c)) {
+            if (it->second.Nouveau && AttendPlace())
+                TenirPlaceLien(it->second, *c, false);
             ++it;
             continue;
         }

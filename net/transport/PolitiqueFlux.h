@@ -48,7 +48,9 @@
 //     large, behind the others there anyway; one read while there was a
 //     slot whose order comes once there is none, while a later arrival
 //     waits for one, waits for one too; one holding a slot keeps it when
-//     the room shrinks, never waiting for another): as many as the budget's room
+//     the room shrinks, never waiting for another, but gives it over to one
+//     waiting for a slot while it is not read for a cause of its own): as
+//     many as the budget's room
 //     takes at the largest answer seen, one at least and `InconnuesMax` at
 //     most, one while the budget is spent (a full link does not count: what is read
 //     waits in the relay, newcomers first). A crowd's first orders do not
@@ -109,7 +111,9 @@
 //     `DelaiEnVolLien`. The question is asked for each order at its turn
 //     (`PeutMonter`) by its kind once decoded; before decoding by its
 //     client as foreseen, unless its kinds counted larger than its answers
-//     (`ParClasse`: decoded first while the link is busy); an arrival's
+//     or it was never answered (`ParClasse`: decoded first while the link
+//     is busy; as foreseen it would be of unknown weight, which an arrival
+//     does not hold, whatever its kind); an arrival's
 //     exchange is small. One that does not fit
 //     waits in the relay while those that fit go in their turns (9), and the link is full
 //     (`LienPlein`) only when not even the smallest fits. So a newcomer's
@@ -329,9 +333,10 @@ public:
     bool Tiendrait(TIdent AIdent, int64_t AOctets, uint64_t AClasse, TInstant AMaintenant) const;
     // Whether its next order is to be asked by its kind, not as its client
     // is foreseen (the transport decodes it first): its orders' kinds have
-    // counted larger than its own answers, and the link carries others or
-    // an arrival goes on (alone on an idle link any order goes). Never
-    // answered, its order is of unknown weight as its client is foreseen.
+    // counted larger than its own answers, or it was never answered (of
+    // unknown weight as foreseen, which an arrival does not hold), and the
+    // link carries others or an arrival goes on (alone on an idle link any
+    // order goes).
     bool ParClasse(TIdent AIdent, TInstant AMaintenant) const;
     // What that order weighs at the main server, as foreseen, and whether
     // its answer's size is unknown (it then counts as the largest).
@@ -536,6 +541,8 @@ private:
     bool SansPlace(const TConnexion& AConnexion) const;
     // One that arrived after it waits for a newcomer's slot.
     bool PlusTardAttend(const TConnexion& AConnexion) const;
+    // Some connection waits for a newcomer's slot (3).
+    bool AttendPlace() const;
     // The answer its next order is expected to draw (0: unknown).
     int64_t Prevue(const TConnexion& AConnexion) const;
     // Whether that answer has room, ADejaPris taken by others already.

@@ -645,6 +645,34 @@ TEST(PolitiqueFluxLien, SlotsHeldAreKeptWhenTheRoomShrinks)
     EXPECT_EQ(P.Attente(5), A::Nouveau);
 }
 
+// A client holding a newcomer's slot while its order waits for the link,
+// then not read for a cause of its own (what it holds once the budget is
+// spent), gives its slot over to a newcomer waiting for one: kept, it would
+// hold the newcomer back until the relay empties.
+TEST(PolitiqueFluxLien, ASlotHeldByOneNotReadGoesToANewcomerWaitingForOne)
+{
+    using A = TPolitiqueFlux::TAttente;
+    TPolitiqueFlux P;
+    Apprendre(P);
+    P.OrdrePorte(Appris, Kio, true, 10000, Grand);
+    ASSERT_FALSE(P.PeutMonter(1, Kio, Inconnu, 10010));
+    ASSERT_TRUE(P.PrendreRelectures(10010).empty());
+    TPolitiqueFlux::TTenu tenu;
+    tenu.File = 300 * Mio;
+    P.Tenir(Appris, tenu, 10020);
+    tenu.File = 64 * Kio;
+    P.Tenir(1, tenu, 10020);
+    ASSERT_TRUE(P.BudgetDepasse());
+    ASSERT_EQ(P.Lire(1, 10030), A::Budget);
+    ASSERT_EQ(P.Lire(5, 10040), A::Nouveau);
+    std::vector<TPolitiqueFlux::TIdent> relire = P.PrendreRelectures(10050);
+    for (const TPolitiqueFlux::TIdent i : P.PrendreRelectures(10060))
+        relire.push_back(i);
+    EXPECT_EQ(relire, std::vector<TPolitiqueFlux::TIdent>{5});
+    // Its place on the link is kept: read again, it asks in its turn.
+    EXPECT_TRUE(P.AttendLien(1));
+}
+
 // A turn given back to a client that is then not read for a cause of its
 // own (its mark) holds the others back no longer: the next look gives theirs.
 TEST(PolitiqueFluxLien, ATurnItCannotTakeHoldsNoOne)

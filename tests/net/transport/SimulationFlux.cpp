@@ -2389,11 +2389,6 @@ const std::vector<TMarque>& Marques()
     static const char* const premiers =
         "a newcomer's first order waits in the relay for the link's turns while the flood's orders let in before it "
         "are at the main server";
-    static const char* const uneClasse =
-        "everyone's orders are of one kind, as in the legs run end to end, and the non-readers' first orders, "
-        "each a 32 MiB answer the main server makes one at a time, come faster than it makes them: each takes "
-        "its turn on the link's clock as a client that had none of its time yet, ahead of a regular whose "
-        "orders of that kind count some of it";
     static const char* const relance =
         "past a restart, regulars that waited for a full link go up behind a leaver's 4 MiB order (never "
         "answered, of unknown weight) that came to wait before them: its 4 s at the main server after their "
@@ -2404,8 +2399,6 @@ const std::vector<TMarque>& Marques()
     static const std::vector<TMarque> marques = {
         {"crowd", 0, 'S', 1099, 16, boucle},
         {"main server restarts", 0, 'S', 1368, 1, relance},
-        {"twelve non-readers, answers at 4 MiB/s", 0, 'S', 8639, 5, uneClasse},
-        {"d. twelve non-readers, answers at 8 MiB/s", 0, 'S', 13097, 2, uneClasse},
         {"e. 500 pipelining 64 KiB orders, slower main server", 0, 'S', 2902, 9, premiers},
         // The mixes, seeds 1-1200 (simulation_flux --relever --graines 1200):
         {"mix", 9, 'S', 1957, 2, melange},
@@ -2415,14 +2408,16 @@ const std::vector<TMarque>& Marques()
         {"mix", 84, 'S', 4243, 3, melange},
         {"mix", 93, 'S', 1698, 1, melange},
         {"mix", 109, 'S', 8727, 1, melange},
-        {"mix", 113, 'S', 1057, 4, melange},
+        {"mix", 113, 'S', 1017, 2, melange},
         {"mix", 146, 'S', 4235, 10, melange},
         {"mix", 274, 'S', 1546, 1, melange},
+        {"mix", 284, 'S', 3787, 1, melange},
         {"mix", 330, 'S', 1405, 11, melange},
         {"mix", 341, 'S', 1769, 8, melange},
         {"mix", 347, 'S', 4315, 5, melange},
         {"mix", 357, 'S', 1487, 2, melange},
         {"mix", 448, 'S', 1317, 13, melange},
+        {"mix", 483, 'S', 1330, 2, melange},
         {"mix", 486, 'S', 2167, 4, melange},
         {"mix", 491, 'S', 1446, 7, melange},
         {"mix", 509, 'S', 1668, 9, melange},
@@ -2448,7 +2443,7 @@ const std::vector<TMarque>& Marques()
         {"mix", 880, 'S', 4069, 1, melange},
         {"mix", 890, 'S', 5357, 7, melange},
         {"mix", 911, 'S', 2638, 5, melange},
-        {"mix", 917, 'S', 1146, 1, melange},
+        {"mix", 917, 'S', 1136, 1, melange},
         {"mix", 942, 'S', 1112, 5, melange},
         {"mix", 970, 'S', 1957, 5, melange},
         {"mix", 981, 'S', 1367, 1, melange},

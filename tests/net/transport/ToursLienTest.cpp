@@ -356,15 +356,14 @@ TEST(ToursLien, ANewcomersArrivalHoldsLargeOrdersAWhile)
 
 // Whose order the transport decodes first to ask by its kind, not as its
 // client is foreseen: one whose orders' kinds have counted larger than its
-// own answers, only while the link is busy (one never answered is of
-// unknown weight as its client is foreseen: two never go together).
+// own answers, or one never answered, only while the link is busy.
 TEST(ToursLien, AnOrderIsAskedByItsKindWhereItsClientTellsLess)
 {
     TPolitiqueFlux P;
     Preparer(P);
     EXPECT_FALSE(P.ParClasse(20, 9000)) << "the link idle";
     P.OrdrePorte(2, Kio, true, 10000, Petit);
-    EXPECT_FALSE(P.ParClasse(20, 10000)) << "never answered";
+    EXPECT_TRUE(P.ParClasse(20, 10000)) << "never answered: as foreseen of unknown weight, which no arrival holds";
     EXPECT_FALSE(P.ParClasse(50, 10000)) << "not logged in: its arrival's exchanges";
     EXPECT_FALSE(P.ParClasse(1, 10000)) << "answered, its orders of the kind of its answers";
     P.OrdrePorte(1, Kio, true, 10000, Grand);
