@@ -108,7 +108,7 @@ fautes=(
   "probe-not-told-orders-times" P T6 's/plusLongue = std::max\(plusLongue, e\.Duree\);/(void)e;/'
   "relink-forgets-learnt"      P P1 's/FAppris\.LienPerdu\(\);/FAppris = TApprentissageFlux();/'
   "late-order-takes-slot"      P 3 's/c && SansPlace\(\*c\) && PlusTardAttend\(\*c\)/false/'
-  "unread-slot-holder-keeps-it" P 3 's/if \(it->second\.Nouveau && AttendPlace\(\)\)/if (false)/'
+  "unread-slot-holder-keeps-it" P 3 's/if \(it->second\.Nouveau && \(attendPlace [^\n]*\)\)\)\)\n/if (false)\n/'
   "unread-slot-not-looked-at"  P 3 's/if \(FNouveauxLien > 0 && AAttente != AConnexion\.Attente/if (false \&\& AAttente != AConnexion.Attente/'
   "slot-holder-waits-for-slot" P 3 's/if \(SansPlace\(AConnexion\)\)\n(\s*return TAttente::Nouveau;)/if (AConnexion.Logue \&\& !AConnexion.ReponseVue \&\& FInconnuesNouveaux + FNouveauxLien - (AConnexion.NouveauLien ? 1 : 0) >= PlacesInconnues())\n$1/'
   "new-flow-behind-backlogs"   P 9 's/if \(AConnexion\.FluxNouveau && AConnexion\.FinLien <= FHorlogeLien\)/if (false)/'

@@ -1,6 +1,7 @@
 #include "net/transport/PolitiqueFlux.h"
 
 #include <algorithm>
+#include <optional>
 #include <tuple>
 #include <utility>
 
@@ -1088,6 +1089,9 @@ void TPolitiqueFlux::RelireLien(TInstant AMaintenant, std::vector<TIdent>& AReli
     };
     std::vector<TCandidat> ordre;
     ordre.reserve(FAttenteLien.size());
+    // Whether one waits for a newcomer's slot: a walk of those waiting,
+    // once per look at most.
+    std::optional<bool> attendPlace;
     for (auto it = FAttenteLien.begin(); it != FAttenteLien.end();) {
         TConnexion* c = Trouver(it->first);
         if (!c || c->Coupee) {
@@ -1108,7 +1112,7 @@ void TPolitiqueFlux::RelireLien(TInstant AMaintenant, std::vector<TIdent>& AReli
         // goes to one waiting for a slot: kept, it would hold that one back
         // for nothing (it takes one again as any other when read).
         if (!PeutPrendreTour(*c)) {
-            if (it->second.Nouveau && AttendPlace())
+            if (it->second.Nouveau && (attendPlace ? *attendPlace : *(attendPlace = AttendPlace())))
                 TenirPlaceLien(it->second, *c, false);
             ++it;
             continue;
