@@ -169,6 +169,10 @@ fautes=(
   "large-beside-own-figures"   P 8 's/if \(ACharge\.DuClient > 0 && !APoids\.DuClient && \(APoids\.Inconnu \|\| APoids\.Duree > delai\)\)/if (false)/'
   "arrival-passes-own-figures" P 9 's/\(!Petit\(APoids\) \|\| APoids\.DuClient\)/!Petit(APoids)/'
   "kind-larger-never-noted"    P 8 's/\n\s*c->ParClasse = true;/\n        c->ParClasse = false;/'
+  "newcomer-room-not-kept"     P 9 's/\n\s*\+\+ACharge\.Inconnues;\n\}/\n}/'
+  "room-kept-behind-large"     P 9 's/\n\s*\|\| ACharge\.PlusLong > FReglages\.DelaiEnVolLien\)/)/'
+  "room-kept-for-large-bytes"  P 9 's/ \|\| it->second\.Octets > FReglages\.EnVolLienMin//'
+  "room-kept-for-lapsed-turn"  P 9 's/\n\s*\|\| \(it->second\.Rendue && AMaintenant - it->second\.RendueA > FReglages\.DelaiEnVolLien\)\)/)/'
 )
 
 lier() { # dir, objects...

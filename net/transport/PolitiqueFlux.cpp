@@ -544,6 +544,25 @@ bool TPolitiqueFlux::Tient(const TCharge& ACharge, const TPoids& APoids) const
     return ACharge.Temps + APoids.Duree - std::max(ACharge.PlusLong, APoids.Duree) <= delai;
 }
 
+void TPolitiqueFlux::Reserver(TCharge& ACharge, const TCleLien& ACle, const TPoids& APoids, TInstant AMaintenant) const
+{
+    // A newcomer's order of unknown weight (sent alone) that does not fit
+    // beside small ones keeps its room: those behind it go only as they
+    // would beside it, else each would take, at every answer, the room it
+    // waits for. Not behind a large one in making (what goes beside that
+    // one leaves it its room once answered), nor for one whose own bytes
+    // pass the link's bound (those behind would wait for its reading), nor
+    // for a turn given and not taken.
+    if (!APoids.Inconnu || ACle.Servi != 0 || ACle.Rang != 1 || ACharge.Inconnues != 0
+        || ACharge.PlusLong > FReglages.DelaiEnVolLien)
+        return;
+    const auto it = FAttenteLien.find(ACle.Ident);
+    if (it == FAttenteLien.end() || it->second.Octets > FReglages.EnVolLienMin
+        || (it->second.Rendue && AMaintenant - it->second.RendueA > FReglages.DelaiEnVolLien))
+        return;
+    ++ACharge.Inconnues;
+}
+
 bool TPolitiqueFlux::Petit(const TPoids& APoids) const
 {
     return TApprentissageFlux::Petit(APoids.Inconnu, APoids.Duree, ReglagesAppris());
@@ -636,9 +655,12 @@ TPolitiqueFlux::TCharge TPolitiqueFlux::ChargeDevant(const TCleLien& ACle, TInst
     });
     std::sort(devant.begin(), devant.end(), [](const TDevant& a, const TDevant& b) { return a.Cle < b.Cle; });
     TCharge charge = Charge();
-    for (const TDevant& d : devant)
+    for (const TDevant& d : devant) {
         if (Tient(charge, d.Poids))
             Ajouter(charge, d.Poids);
+        else
+            Reserver(charge, d.Cle, d.Poids, AMaintenant);
+    }
     return charge;
 }
 
@@ -1128,8 +1150,10 @@ void TPolitiqueFlux::RelireLien(TInstant AMaintenant, std::vector<TIdent>& AReli
         if (ArriveeEnCours(k.Cle, k.Poids, AMaintenant))
             continue;
         const bool tient = Tient(charge, k.Poids);
-        if (!tient && !(sonde && Petit(k.Poids)))
+        if (!tient && !(sonde && Petit(k.Poids))) {
+            Reserver(charge, k.Cle, k.Poids, AMaintenant);
             continue;
+        }
         if (!tient)
             sonde = false;
         Ajouter(charge, k.Poids);

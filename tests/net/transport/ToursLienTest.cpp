@@ -236,6 +236,54 @@ int SalleDe(TPolitiqueFlux& P, TPolitiqueFlux::TInstant AQuand, TIdent ADevant, 
     return 0;
 }
 
+// A newcomer's order of unknown weight, sent alone, that does not fit yet
+// beside small ones keeps its room: an order asking after it goes only as
+// it would beside it, else at every answer one such would take the room it
+// waits for. Not behind a large one in making (what goes beside that one
+// leaves it its room once answered), nor for an order whose own bytes pass
+// the link's bound.
+TEST(ToursLien, ANewcomersOrderThatDoesNotFitYetKeepsItsRoom)
+{
+    // Kinds of about 150 and 120 ms: two at the main server take more than
+    // the bound beside one of unknown weight, not beside the larger.
+    constexpr uint64_t Long = 5, Court = 6;
+    const struct {
+        const char* quoi;
+        std::vector<uint64_t> enVol; // from clients 1, 2...
+        int64_t octets;              // the newcomer's order
+        bool monte;                  // a served Court asking after it goes at once
+    } cas[] = {
+        {"beside small ones", {Long, Court}, Kio, false},
+        {"beside a large one in making", {Grand}, Kio, true},
+        {"an order whose own bytes pass the link's bound", {Long, Court}, 4 * Mio, true},
+    };
+    for (const auto& c : cas) {
+        SCOPED_TRACE(c.quoi);
+        TPolitiqueFlux P;
+        Preparer(P);
+        P.OrdrePorte(Appris, Kio, true, 9000, Long);
+        P.ReponseRecue(Appris, 8 * Kio, 9158);
+        P.OrdrePorte(Appris, Kio, true, 9200, Court);
+        P.ReponseRecue(Appris, 8 * Kio, 9329);
+        TIdent client = 1;
+        for (const uint64_t classe : c.enVol)
+            P.OrdrePorte(client++, Kio, true, 10000, classe);
+        ASSERT_FALSE(P.PeutMonter(20, c.octets, Inconnu, 10010));
+        EXPECT_EQ(P.PeutMonter(5, Kio, Court, 10020), c.monte);
+        if (c.monte)
+            continue;
+        // The first answered: the newcomer's order goes, and the other beside it.
+        P.ReponseRecue(1, 8 * Kio, 10130);
+        EXPECT_EQ(P.PrendreRelectures(10130), (std::vector<TIdent>{20, 5}));
+        // Its turn given and not taken a while, it keeps no room: client 5,
+        // whose turn lapsed too, has its turn again beside the link's orders.
+        P.OrdrePorte(3, Kio, true, 10140, Long);
+        P.OrdrePorte(4, Kio, true, 10140, Court);
+        P.ReponseRecue(2, 8 * Kio, 10250);
+        EXPECT_EQ(P.PrendreRelectures(10400), std::vector<TIdent>{5});
+    }
+}
+
 // A crowd of served clients pipelining small orders beside a main server
 // slower than they send, a newcomer among them: whatever the crowd asks,
 // the newcomer's first order goes at the first room.
