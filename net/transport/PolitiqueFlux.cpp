@@ -607,11 +607,15 @@ TPolitiqueFlux::TCleLien TPolitiqueFlux::CleLien(TIdent AIdent, const TConnexion
     // asked on, its kind once decoded or its client on the loop, not on
     // when it came), then those with more behind it that hold a newcomer's
     // slot (others wait for it). One with more behind it and no slot (a
-    // crowd pipelining before its first answer) is no newcomer: it takes
-    // its turn on the link's clock with the others.
+    // crowd pipelining before its first answer) is no newcomer: small, it
+    // goes with the last of them (first, it would take the room a newcomer
+    // waits for); else it takes its turn on the link's clock with the others.
     if (!AConnexion.ReponseVue) {
-        if (Petit(APoids) || !AConnexion.Suite || AConnexion.NouveauLien)
-            return {0, Petit(APoids) ? 0 : AConnexion.Suite ? 2 : 1, 0, ADepuis, AIdent};
+        const bool foule = AConnexion.Suite && !AConnexion.NouveauLien;
+        if (Petit(APoids) && !foule)
+            return {0, 0, 0, ADepuis, AIdent};
+        if (Petit(APoids) || !foule)
+            return {0, AConnexion.Suite ? 2 : 1, 0, ADepuis, AIdent};
         return horloge;
     }
     // A new flow ahead of its share (its last finish past the clock) is

@@ -2399,7 +2399,7 @@ const std::vector<TMarque>& Marques()
     static const std::vector<TMarque> marques = {
         {"crowd", 0, 'S', 1099, 16, boucle},
         {"main server restarts", 0, 'S', 1368, 1, relance},
-        {"e. 500 pipelining 64 KiB orders, slower main server", 0, 'S', 2522, 6, premiers},
+        {"e. 500 pipelining 64 KiB orders, slower main server", 0, 'S', 2392, 6, premiers},
         // The mixes, seeds 1-1200 (simulation_flux --relever --graines 1200):
         {"mix", 9, 'S', 1957, 2, melange},
         {"mix", 10, 'S', 4210, 3, melange},
@@ -2455,7 +2455,7 @@ const std::vector<TMarque>& Marques()
         {"mix", 1119, 'S', 3860, 5, melange},
         {"mix", 1134, 'S', 1075, 3, melange},
         {"mix", 1142, 'S', 1287, 2, melange},
-        {"mix", 1144, 'S', 1728, 2, melange},
+        {"mix", 1144, 'S', 1113, 2, melange},
         {"mix", 1180, 'S', 8476, 6, melange},
         {"mix", 1181, 'S', 16316, 2, melange},
     };

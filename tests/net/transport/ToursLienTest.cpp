@@ -3,9 +3,10 @@
 // own rule: clients never answered first (the small, then those that sent
 // their order alone, then those with more behind it that hold a newcomer's
 // slot, each in the order they came; one with more behind it and no slot
-// takes its turn on the clock), then those that came having sent all they
-// had, then the others by the main server's time each has had, a client
-// past its mark last; nobody passes those ahead of it that fit.
+// goes with the last of them if small, else takes its turn on the clock),
+// then those that came having sent all they had, then the others by the
+// main server's time each has had, a client past its mark last; nobody
+// passes those ahead of it that fit.
 
 #include "net/transport/PolitiqueFlux.h"
 
@@ -282,6 +283,24 @@ TEST(ToursLien, ANewcomersOrderThatDoesNotFitYetKeepsItsRoom)
         P.ReponseRecue(2, 8 * Kio, 10250);
         EXPECT_EQ(P.PrendreRelectures(10400), std::vector<TIdent>{5});
     }
+}
+
+// A crowd's small first order, more behind it, whose slot lapsed (its turn
+// given and not taken) is no newcomer: it goes after a newcomer's order
+// sent alone, not first among those never answered.
+TEST(ToursLien, ACrowdsSmallFirstOrderWithoutASlotIsBehindANewcomers)
+{
+    TPolitiqueFlux P;
+    Preparer(P);
+    Remplir(P, 10000);
+    ASSERT_FALSE(P.PeutMonter(21, Kio, Moyen, 10010, true));
+    P.ReponseRecue(93, 8 * Kio, 10200);
+    ASSERT_EQ(P.PrendreRelectures(10200), std::vector<TIdent>{21});
+    // It does not come: the link fills again, and a newcomer waits.
+    Remplir(P, 10210);
+    ASSERT_FALSE(P.PeutMonter(20, Kio, Inconnu, 10220));
+    P.ReponseRecue(93, 8 * Kio, 10600);
+    EXPECT_EQ(P.PrendreRelectures(10600), (std::vector<TIdent>{20, 21}));
 }
 
 // A crowd of served clients pipelining small orders beside a main server
