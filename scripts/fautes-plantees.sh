@@ -116,7 +116,7 @@ fautes=(
   "new-flow-lost-to-its-round" P 9 's/(if \(TConnexion\* c = Trouver\(AIdent\)\)\n\s*)c->Ronde = AAttend;/$1c->FluxNouveau = c->FluxNouveau \&\& !(c->Ronde = AAttend);/'
   "new-flow-kept-once-gone"    P 9 's/\n\s*c->FluxNouveau = false;\n/\n/'
   "new-flow-past-its-share"    P 9 's/if \(AConnexion\.FluxNouveau && AConnexion\.FinLien <= FHorlogeLien\)/if (AConnexion.FluxNouveau)/'
-  "crowd-first-orders-as-newcomers" P 9 's/AConnexion\.Suite \? 2 : 1/1/; s/Petit\(APoids\) \|\| !AConnexion\.Suite \|\| AConnexion\.NouveauLien/true/'
+  "crowd-first-orders-as-newcomers" P 9 's/AConnexion\.Suite \? 2 : 1/1/; s/const bool foule = AConnexion\.Suite && !AConnexion\.NouveauLien;/const bool foule = false;/'
   "never-answered-ranked-by-path" P 9 's/return \{0, AConnexion\.Suite \? 2 : 1, 0, ADepuis, AIdent\};/return {0, AConnexion.Suite ? 3 : Rang(APoids), 0, ADepuis, AIdent};/'
   "never-answered-as-foreseen" P 8 's/!\(c->ParClasse \|\| !c->ReponseVue\)/!c->ParClasse/'
   "crowd-slot-holder-on-clock" P 9 's/const bool foule = AConnexion\.Suite && !AConnexion\.NouveauLien;/const bool foule = AConnexion.Suite;/'
