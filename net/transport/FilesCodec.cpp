@@ -475,9 +475,12 @@ bool TFilesCodec::Confier(QTcpSocket* ASocket, int32_t AIdentConnexion, const so
         // Decoding ahead waits for room: in the pool's budget, and in the
         // connection's bound. A frame with none of its connection's ahead of
         // it is decoded on the loop instead, now, without room held ahead.
+        // The link's frames are not held by the budget the clients' work
+        // spends (counted all the same): on the loop, a large one would hold
+        // every connection back, and every client waits for it.
         const int64_t plafond = PlafondDecodage(l);
         const int64_t cout = l + plafond;
-        if (!pool->PlaceReception(cout) || (enFile && OctetsEnVol(*f) + cout > ALimite)) {
+        if (!(ALien || pool->PlaceReception(cout)) || (enFile && OctetsEnVol(*f) + cout > ALimite)) {
             if (!enFile)
                 return false;
             break;

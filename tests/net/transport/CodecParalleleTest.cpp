@@ -982,6 +982,41 @@ int64_t Tenus(const TPoolCodec& APool)
     return APool.OctetsReception() + APool.OctetsEmission();
 }
 
+// The clients' work holds the pool's whole budget: the link's large frame
+// is decoded by the pool all the same, not on the loop, and the frames
+// behind it keep their order.
+TEST(CodecParalleleTcp, TheLinksLargeFrameIsDecodedOffTheLoopWhileTheBudgetIsSpent)
+{
+    std::atomic<int64_t> plusGros{0};
+    const auto pool = std::make_shared<TPoolCodec>(1);
+    pool->DefinirBudgetReception(4 << 20);
+    pool->DefinirPanneEssai([&plusGros](bool ACodec) {
+        const int64_t octets = TPoolCodec::OctetsJobCourant();
+        if (ACodec)
+            return;
+        for (int64_t v = plusGros.load(); octets > v && !plusGros.compare_exchange_weak(v, octets);) {
+        }
+    });
+    BancEcho principal(0);
+    ClientEcho lien(principal.Port(), pool);
+    lien.c.FSeuilHautEmission = 1 << 20;
+    ASSERT_TRUE(lien.Connecter());
+    ASSERT_TRUE(AttendreQue([&] { return principal.Lignes() == 1; }));
+    QTcpSocket* cote = CoteServeur(principal, lien.c.IdentConnexionDirecte());
+    ASSERT_NE(cote, nullptr);
+    // What the clients' queues hold, as counted by their transport.
+    pool->CompterEmission(8 << 20);
+    ASSERT_FALSE(pool->PlaceReception(TFilesCodec::PlafondDecodage(0)));
+    TPairBrut fabrique;
+    cote->write(fabrique.Trame(OrdreReponse, 0, Charge(1, 32 << 20)) + fabrique.Trame(OrdreReponse, 0, Charge(2, 64)));
+    ASSERT_TRUE(AttendreQue([&] { return lien.reponses.size() == 2; }, 30000));
+    EXPECT_EQ(lien.reponses[0], Charge(1, 32 << 20));
+    EXPECT_EQ(lien.reponses[1], Charge(2, 64));
+    EXPECT_GE(plusGros.load(), TPoolCodec::TailleGrosTravail) << "the link's frame was decoded on the loop";
+    pool->CompterEmission(-(8 << 20));
+    EXPECT_TRUE(AttendreQue([&] { return Tenus(*pool) == 0; }));
+}
+
 // Clients that never read their answers fill the budget: a client that reads
 // its own is read and served all the same, and logs in; nobody is cut while
 // the others still drain. Once they read, the budget is given back whole.
