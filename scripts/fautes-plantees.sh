@@ -170,8 +170,10 @@ fautes=(
   "large-beside-own-figures"   P 8 's/if \(ACharge\.DuClient > 0 && !APoids\.DuClient && \(APoids\.Inconnu \|\| APoids\.Duree > delai\)\)/if (false)/'
   "arrival-passes-own-figures" P 9 's/\(!Petit\(APoids\) \|\| APoids\.DuClient\)/!Petit(APoids)/'
   "kind-larger-never-noted"    P 8 's/\n\s*c->ParClasse = true;/\n        c->ParClasse = false;/'
-  "newcomer-room-not-kept"     P 9 's/\n\s*\+\+ACharge\.Inconnues;\n\}/\n}/'
-  "room-kept-behind-large"     P 9 's/\n\s*\|\| ACharge\.PlusLong > FReglages\.DelaiEnVolLien\)/)/'
+  "newcomer-room-not-kept"     P 9 's/\n\s*\+\+ACharge\.Inconnues;\n(\s*return;)/\n$1/'
+  "known-small-room-not-kept"  P 9 's/c && !c->Suite\)\n(\s*)Ajouter\(ACharge, APoids\);/c \&\& false)\n$1Ajouter(ACharge, APoids);/'
+  "known-small-room-for-crowd" P 9 's/c && !c->Suite\)\n(\s*)Ajouter\(ACharge, APoids\);/c)\n$1Ajouter(ACharge, APoids);/'
+  "room-kept-behind-large"     P 9 's/if \(ACle\.Servi != 0 \|\| ACharge\.PlusLong > FReglages\.DelaiEnVolLien\)/if (ACle.Servi != 0)/'
   "room-kept-for-large-bytes"  P 9 's/ \|\| it->second\.Octets > FReglages\.EnVolLienMin//'
   "room-kept-for-lapsed-turn"  P 9 's/\n\s*\|\| \(it->second\.Rendue && AMaintenant - it->second\.RendueA > FReglages\.DelaiEnVolLien\)\)/)/'
 )

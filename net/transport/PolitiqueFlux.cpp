@@ -546,21 +546,29 @@ bool TPolitiqueFlux::Tient(const TCharge& ACharge, const TPoids& APoids) const
 
 void TPolitiqueFlux::Reserver(TCharge& ACharge, const TCleLien& ACle, const TPoids& APoids, TInstant AMaintenant) const
 {
-    // A newcomer's order of unknown weight (sent alone) that does not fit
-    // beside small ones keeps its room: those behind it go only as they
-    // would beside it, else each would take, at every answer, the room it
-    // waits for. Not behind a large one in making (what goes beside that
-    // one leaves it its room once answered), nor for one whose own bytes
-    // pass the link's bound (those behind would wait for its reading), nor
-    // for a turn given and not taken.
-    if (!APoids.Inconnu || ACle.Servi != 0 || ACle.Rang != 1 || ACharge.Inconnues != 0
-        || ACharge.PlusLong > FReglages.DelaiEnVolLien)
+    // A newcomer's order sent alone that does not fit beside small ones
+    // keeps its room, of unknown weight or known small alike: those behind
+    // it go only as they would beside it, else each smaller one would take,
+    // at every answer, the room it waits for. Not behind a large one in
+    // making (what goes beside that one leaves it its room once answered),
+    // nor for one whose own bytes pass the link's bound (those behind would
+    // wait for its reading), nor for a turn given and not taken.
+    if (ACle.Servi != 0 || ACharge.PlusLong > FReglages.DelaiEnVolLien)
+        return;
+    if (APoids.Inconnu ? ACle.Rang != 1 || ACharge.Inconnues != 0 : ACle.Rang != 0 || !Petit(APoids))
         return;
     const auto it = FAttenteLien.find(ACle.Ident);
     if (it == FAttenteLien.end() || it->second.Octets > FReglages.EnVolLienMin
         || (it->second.Rendue && AMaintenant - it->second.RendueA > FReglages.DelaiEnVolLien))
         return;
-    ++ACharge.Inconnues;
+    if (APoids.Inconnu) {
+        ++ACharge.Inconnues;
+        return;
+    }
+    // Known small: sent alone only (a crowd's first orders with more behind
+    // hold no room).
+    if (const TConnexion* c = Trouver(ACle.Ident); c && !c->Suite)
+        Ajouter(ACharge, APoids);
 }
 
 bool TPolitiqueFlux::Petit(const TPoids& APoids) const

@@ -178,10 +178,11 @@
 //     it fits once those ahead of it that fit have taken their room: a
 //     large one first to wait is passed only within the room it leaves,
 //     and then goes as soon as the one in making is answered; a newcomer's
-//     of unknown weight, sent alone, that does not fit beside small ones
-//     (none large in making, its own bytes within `EnVolLienMin`, its turn
-//     not lapsed) is passed only as beside it, else at every answer one
-//     known small would take the room it waits for. Looked at
+//     of unknown weight or known small, sent alone, that does not fit
+//     beside small ones (none large in making, its own bytes within
+//     `EnVolLienMin`, its turn not lapsed) is passed only as beside it,
+//     else at every answer a smaller one would take the room it waits
+//     for. Looked at
 //     again at every retirement, every refusal and every look of the watch;
 //     one not read for a cause of its own is passed over (its turn, given
 //     back, would hold the others for nothing), and one given back its turn

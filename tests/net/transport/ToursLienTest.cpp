@@ -237,10 +237,10 @@ int SalleDe(TPolitiqueFlux& P, TPolitiqueFlux::TInstant AQuand, TIdent ADevant, 
     return 0;
 }
 
-// A newcomer's order of unknown weight, sent alone, that does not fit yet
-// beside small ones keeps its room: an order asking after it goes only as
-// it would beside it, else at every answer one such would take the room it
-// waits for. Not behind a large one in making (what goes beside that one
+// A newcomer's order sent alone, of unknown weight or known small, that
+// does not fit yet beside small ones keeps its room: an order asking after
+// it goes only as it would beside it, else at every answer a smaller one
+// would take the room it waits for. Not behind a large one in making (what goes beside that one
 // leaves it its room once answered), nor for an order whose own bytes pass
 // the link's bound.
 TEST(ToursLien, ANewcomersOrderThatDoesNotFitYetKeepsItsRoom)
@@ -251,12 +251,17 @@ TEST(ToursLien, ANewcomersOrderThatDoesNotFitYetKeepsItsRoom)
     const struct {
         const char* quoi;
         std::vector<uint64_t> enVol; // from clients 1, 2...
-        int64_t octets;              // the newcomer's order
-        bool monte;                  // a served Court asking after it goes at once
+        uint64_t classe;             // the newcomer's order: its kind,
+        int64_t octets;              // its bytes
+        bool suite;                  // more of its client's behind it
+        uint64_t servi;              // a served one asking after it,
+        bool monte;                  // goes at once
     } cas[] = {
-        {"beside small ones", {Long, Court}, Kio, false},
-        {"beside a large one in making", {Grand}, Kio, true},
-        {"an order whose own bytes pass the link's bound", {Long, Court}, 4 * Mio, true},
+        {"beside small ones", {Long, Court}, Inconnu, Kio, false, Court, false},
+        {"beside a large one in making", {Grand}, Inconnu, Kio, false, Court, true},
+        {"an order whose own bytes pass the link's bound", {Long, Court}, Inconnu, 4 * Mio, false, Court, true},
+        {"known small, beside small ones, a smaller one after it", {Long, Long}, Long, Kio, false, Petit, false},
+        {"known small with more behind it (a crowd's)", {Long, Long}, Long, Kio, true, Petit, true},
     };
     for (const auto& c : cas) {
         SCOPED_TRACE(c.quoi);
@@ -269,8 +274,8 @@ TEST(ToursLien, ANewcomersOrderThatDoesNotFitYetKeepsItsRoom)
         TIdent client = 1;
         for (const uint64_t classe : c.enVol)
             P.OrdrePorte(client++, Kio, true, 10000, classe);
-        ASSERT_FALSE(P.PeutMonter(20, c.octets, Inconnu, 10010));
-        EXPECT_EQ(P.PeutMonter(5, Kio, Court, 10020), c.monte);
+        ASSERT_FALSE(P.PeutMonter(20, c.octets, c.classe, 10010, c.suite));
+        EXPECT_EQ(P.PeutMonter(5, Kio, c.servi, 10020), c.monte);
         if (c.monte)
             continue;
         // The first answered: the newcomer's order goes, and the other beside it.
@@ -278,8 +283,8 @@ TEST(ToursLien, ANewcomersOrderThatDoesNotFitYetKeepsItsRoom)
         EXPECT_EQ(P.PrendreRelectures(10130), (std::vector<TIdent>{20, 5}));
         // Its turn given and not taken a while, it keeps no room: client 5,
         // whose turn lapsed too, has its turn again beside the link's orders.
-        P.OrdrePorte(3, Kio, true, 10140, Long);
-        P.OrdrePorte(4, Kio, true, 10140, Court);
+        P.OrdrePorte(3, Kio, true, 10140, c.enVol[0]);
+        P.OrdrePorte(4, Kio, true, 10140, c.enVol[1]);
         P.ReponseRecue(2, 8 * Kio, 10250);
         EXPECT_EQ(P.PrendreRelectures(10400), std::vector<TIdent>{5});
     }
