@@ -2317,6 +2317,10 @@ std::vector<TScenario> Scenarios()
         f.ReponseMax = 1 * Kio;
         f.Periode = 10;
         s.Groupes = {Groupe(TGenre::Habitue, 1, 0), f, NouveauxDesJambes(s.Duree)};
+        // As the leg runs end to end: the newcomers' orders of the flood's
+        // kind, known small once the flood has been answered.
+        for (TGroupe& g : s.Groupes)
+            g.ClasseHabitues = true;
     }
     return t;
 }
@@ -2399,7 +2403,7 @@ const std::vector<TMarque>& Marques()
     static const std::vector<TMarque> marques = {
         {"crowd", 0, 'S', 1099, 16, boucle},
         {"main server restarts", 0, 'S', 1368, 1, relance},
-        {"e. 500 pipelining 64 KiB orders, slower main server", 0, 'S', 2392, 6, premiers},
+        {"e. 500 pipelining 64 KiB orders, slower main server", 0, 'S', 1452, 2, premiers},
         // The mixes, seeds 1-1200 (simulation_flux --relever --graines 1200):
         {"mix", 9, 'S', 1957, 2, melange},
         {"mix", 10, 'S', 4210, 3, melange},
