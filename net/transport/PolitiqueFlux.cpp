@@ -555,7 +555,7 @@ void TPolitiqueFlux::Reserver(TCharge& ACharge, const TCleLien& ACle, const TPoi
     // wait for its reading), nor for a turn given and not taken.
     if (ACle.Servi != 0 || ACharge.PlusLong > FReglages.DelaiEnVolLien)
         return;
-    if (APoids.Inconnu ? ACle.Rang != 1 || ACharge.Inconnues != 0 : ACle.Rang != 0 || !Petit(APoids))
+    if (APoids.Inconnu ? ACle.Rang != 1 || ACharge.Inconnues != 0 : ACle.Rang != 0)
         return;
     const auto it = FAttenteLien.find(ACle.Ident);
     if (it == FAttenteLien.end() || it->second.Octets > FReglages.EnVolLienMin

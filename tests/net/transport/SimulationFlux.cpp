@@ -2322,6 +2322,24 @@ std::vector<TScenario> Scenarios()
         for (TGroupe& g : s.Groupes)
             g.ClasseHabitues = true;
     }
+    {
+        // As e, smaller, half the flood's orders of 16 KiB: of one kind, their
+        // times at the main server differ, and a newcomer's order of that
+        // kind is passed by smaller ones unless it keeps its room.
+        TScenario& s = scenario("e'. 200 pipelining 16 and 64 KiB orders, slower main server", 256 * Mio, 30000);
+        s.Reglages.SeuilHaut = 4 * Mio;
+        s.DebitServeur = 512 * Kio;
+        TGroupe f = Groupe(TGenre::NonLecteur, 100, 0);
+        f.Ordre = 64 * Kio;
+        f.ReponseMin = 256;
+        f.ReponseMax = 1 * Kio;
+        f.Periode = 10;
+        TGroupe p = f;
+        p.Ordre = 16 * Kio;
+        s.Groupes = {Groupe(TGenre::Habitue, 1, 0), f, p, NouveauxDesJambes(s.Duree)};
+        for (TGroupe& g : s.Groupes)
+            g.ClasseHabitues = true;
+    }
     return t;
 }
 
@@ -2404,6 +2422,7 @@ const std::vector<TMarque>& Marques()
         {"crowd", 0, 'S', 1099, 16, boucle},
         {"main server restarts", 0, 'S', 1368, 1, relance},
         {"e. 500 pipelining 64 KiB orders, slower main server", 0, 'S', 1452, 2, premiers},
+        {"e'. 200 pipelining 16 and 64 KiB orders, slower main server", 0, 'S', 1962, 6, premiers},
         // The mixes, seeds 1-1200 (simulation_flux --relever --graines 1200):
         {"mix", 9, 'S', 1957, 2, melange},
         {"mix", 10, 'S', 4210, 3, melange},

@@ -240,9 +240,9 @@ int SalleDe(TPolitiqueFlux& P, TPolitiqueFlux::TInstant AQuand, TIdent ADevant, 
 // A newcomer's order sent alone, of unknown weight or known small, that
 // does not fit yet beside small ones keeps its room: an order asking after
 // it goes only as it would beside it, else at every answer a smaller one
-// would take the room it waits for. Not behind a large one in making (what goes beside that one
-// leaves it its room once answered), nor for an order whose own bytes pass
-// the link's bound.
+// would take the room it waits for. Not behind a large one in making (what
+// goes beside that one leaves it its room once answered), nor for an order
+// whose own bytes pass the link's bound, nor for a crowd's with more behind.
 TEST(ToursLien, ANewcomersOrderThatDoesNotFitYetKeepsItsRoom)
 {
     // Kinds of about 150 and 120 ms: two at the main server take more than
