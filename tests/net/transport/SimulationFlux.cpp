@@ -630,6 +630,13 @@ double TSimulation::PlusGrosDevant() const
     return plusGros;
 }
 
+double TSimulation::PlusGrosPorteDepuis(TInstant ADepuis) const
+{
+    const auto it = std::lower_bound(Portes.begin(), Portes.end(), ADepuis,
+                                     [](const std::pair<TInstant, double>& p, TInstant t) { return p.first < t; });
+    return it == Portes.end() ? 0.0 : it->second;
+}
+
 void TSimulation::Porter(TClient& c, const TGarde& g)
 {
     const uint64_t seq = ++Sequence;
@@ -662,7 +669,10 @@ void TSimulation::Porter(TClient& c, const TGarde& g)
                 devant += t;
                 plusGros = std::max(plusGros, t);
             }
-        Echanges[g.Echange].UnOrdre = std::max(Echanges[g.Echange].UnOrdre, plusGros);
+        // Or one carried ahead of it since it was sent, which it waited for
+        // in the relay.
+        TEchange& e = Echanges[g.Echange];
+        e.UnOrdre = std::max({e.UnOrdre, plusGros, PlusGrosPorteDepuis(e.Envoi)});
         const TInstant au_dela = TInstant(devant - plusGros);
         R.DevantMax = std::max(R.DevantMax, au_dela);
         // What it retires in DelaiEnVolLien: its measure may be off by half;
@@ -677,6 +687,12 @@ void TSimulation::Porter(TClient& c, const TGarde& g)
               << ")" << Etat(c);
             Echec(TPromesse::Lien, m.str());
         }
+    }
+    {
+        const double travail = TravailOrdre(o);
+        while (!Portes.empty() && Portes.back().second <= travail)
+            Portes.pop_back();
+        Portes.emplace_back(Maintenant, travail);
     }
     FileLien.push_back(o);
     OctetsFileLien += g.Taille;
@@ -1753,6 +1769,9 @@ void TSimulation::VerifierAttentes()
         TEchange& e = Echanges[c.EchangeCourant];
         if (e.Perdu || e.Signale)
             continue;
+        // Carried, those carried since went behind it.
+        if (e.Porte < 0)
+            e.UnOrdre = std::max(e.UnOrdre, PlusGrosPorteDepuis(e.Envoi));
         const TInstant relais = Maintenant - e.Envoi - TInstant(e.Travail + e.UnOrdre) - (TempsPanne - e.PanneAuEnvoi);
         if (relais > ServiceMax) {
             e.Signale = true;
@@ -2425,62 +2444,33 @@ const std::vector<TMarque>& Marques()
         {"e'. 200 pipelining 16 and 64 KiB orders, slower main server", 0, 'S', 1962, 6, premiers},
         // The mixes, seeds 1-1200 (simulation_flux --relever --graines 1200):
         {"mix", 9, 'S', 1957, 2, melange},
-        {"mix", 10, 'S', 4210, 3, melange},
-        {"mix", 12, 'S', 2602, 3, melange},
-        {"mix", 56, 'S', 2273, 5, melange},
-        {"mix", 84, 'S', 4243, 3, melange},
-        {"mix", 93, 'S', 1698, 1, melange},
+        {"mix", 12, 'S', 2602, 2, melange},
         {"mix", 109, 'S', 8727, 1, melange},
-        {"mix", 113, 'S', 1017, 2, melange},
-        {"mix", 146, 'S', 4235, 10, melange},
-        {"mix", 274, 'S', 1546, 1, melange},
+        {"mix", 274, 'S', 1016, 1, melange},
         {"mix", 284, 'S', 3787, 1, melange},
-        {"mix", 330, 'S', 1405, 11, melange},
-        {"mix", 341, 'S', 1769, 8, melange},
-        {"mix", 347, 'S', 4315, 5, melange},
+        {"mix", 330, 'S', 1413, 11, melange},
+        {"mix", 347, 'S', 4261, 5, melange},
         {"mix", 357, 'S', 1487, 2, melange},
-        {"mix", 448, 'S', 1317, 13, melange},
-        {"mix", 483, 'S', 1330, 2, melange},
-        {"mix", 486, 'S', 2167, 4, melange},
-        {"mix", 491, 'S', 1446, 7, melange},
-        {"mix", 509, 'S', 1668, 9, melange},
-        {"mix", 513, 'S', 1269, 1, melange},
-        {"mix", 538, 'S', 2432, 6, melange},
-        {"mix", 557, 'S', 8559, 10, melange},
-        {"mix", 596, 'S', 1085, 1, melange},
-        {"mix", 623, 'S', 2259, 1, melange},
-        {"mix", 655, 'S', 1194, 4, melange},
+        {"mix", 486, 'S', 1569, 4, melange},
+        {"mix", 538, 'S', 1054, 2, melange},
+        {"mix", 557, 'S', 8558, 10, melange},
         {"mix", 679, 'S', 3730, 3, melange},
-        {"mix", 681, 'S', 5839, 5, melange},
-        {"mix", 696, 'S', 3249, 2, melange},
-        {"mix", 706, 'S', 1244, 1, melange},
+        {"mix", 681, 'S', 2572, 1, melange},
+        {"mix", 696, 'S', 3182, 2, melange},
+        {"mix", 706, 'S', 1241, 1, melange},
         {"mix", 712, 'S', 1345, 4, melange},
-        {"mix", 719, 'S', 1875, 6, melange},
-        {"mix", 758, 'S', 1316, 2, melange},
-        {"mix", 800, 'S', 3404, 10, melange},
-        {"mix", 815, 'S', 4223, 1, melange},
-        {"mix", 850, 'S', 1229, 1, melange},
-        {"mix", 852, 'S', 4497, 2, melange},
-        {"mix", 870, 'S', 1721, 3, melange},
-        {"mix", 871, 'S', 3048, 1, melange},
-        {"mix", 880, 'S', 4069, 1, melange},
-        {"mix", 890, 'S', 5357, 7, melange},
+        {"mix", 852, 'S', 4432, 2, melange},
+        {"mix", 870, 'S', 1236, 2, melange},
+        {"mix", 880, 'S', 2173, 1, melange},
+        {"mix", 890, 'S', 1649, 5, melange},
         {"mix", 911, 'S', 2638, 5, melange},
-        {"mix", 917, 'S', 1136, 1, melange},
-        {"mix", 942, 'S', 1112, 5, melange},
         {"mix", 970, 'S', 1957, 5, melange},
-        {"mix", 981, 'S', 1367, 1, melange},
-        {"mix", 1025, 'S', 3150, 1, melange},
-        {"mix", 1049, 'S', 1090, 1, melange},
-        {"mix", 1078, 'S', 1501, 1, melange},
-        {"mix", 1087, 'S', 1789, 6, melange},
-        {"mix", 1105, 'S', 2618, 10, melange},
-        {"mix", 1119, 'S', 3860, 5, melange},
+        {"mix", 1105, 'S', 2537, 10, melange},
+        {"mix", 1119, 'S', 2182, 5, melange},
         {"mix", 1134, 'S', 1075, 3, melange},
-        {"mix", 1142, 'S', 1287, 2, melange},
-        {"mix", 1144, 'S', 1113, 2, melange},
-        {"mix", 1180, 'S', 8476, 6, melange},
-        {"mix", 1181, 'S', 16316, 2, melange},
+        {"mix", 1142, 'S', 1283, 2, melange},
+        {"mix", 1144, 'S', 1046, 1, melange},
+        {"mix", 1181, 'S', 16312, 2, melange},
     };
     (void)melange;
     return marques;

@@ -399,7 +399,7 @@ private:
         TInstant Porte = -1;
         TInstant Emise = -1;
         double Travail = 0; // the main server's own work on it (ms)
-        double UnOrdre = 0; // the largest order's work ahead of it when it was read or carried
+        double UnOrdre = 0; // the largest order's work ahead of it: there when it was sent, read or carried, or carried since it was sent
         TInstant PanneAuEnvoi = 0;
         bool Perdu = false;
         bool Signale = false;
@@ -513,6 +513,7 @@ private:
     void TenirLien();
     double TravailOrdre(const TOrdreLien& o) const;
     double PlusGrosDevant() const;
+    double PlusGrosPorteDepuis(TInstant ADepuis) const;
     TInstant FenetreModele(const TClient& c) const;
     bool Immobile(const TClient& c, TInstant ADepuis, TInstant& AEcheance) const;
 
@@ -542,6 +543,9 @@ private:
     std::deque<TOrdreLien> TamponLien;
     int64_t OctetsTamponLien = 0;
     bool EnTraitement = false;
+    // The orders carried, each with its work, those a later one outweighs
+    // dropped: the largest carried since any instant is the first kept from it.
+    std::vector<std::pair<TInstant, double>> Portes;
     TOrdreLien Courant{};
     double FinTraitement = 0;
     double Curseur = 0;
