@@ -549,11 +549,20 @@ void TSimulation::LireOctets(TClient& c)
 // behind it within a quantum.
 void TSimulation::Tourner()
 {
+    // A frame still on the loop is decoded at its turn, later: its client
+    // keeps its place in its round.
+    std::vector<int> boucleNouveaux, boucleAnciens;
+    struct TRemettre {
+        std::vector<int>& Liste;
+        std::deque<int>& File;
+        ~TRemettre() { File.insert(File.begin(), Liste.begin(), Liste.end()); }
+    } remettreNouveaux{boucleNouveaux, Nouveaux}, remettreAnciens{boucleAnciens, Anciens};
     size_t reportes = 0;
     while (!LienBas && Nouveaux.size() + Anciens.size() > reportes) {
         if (P.LienPlein(Maintenant))
             return;
-        std::deque<int>& tours = Nouveaux.empty() ? Anciens : Nouveaux;
+        const bool nouveau = !Nouveaux.empty();
+        std::deque<int>& tours = nouveau ? Nouveaux : Anciens;
         const int i = tours.front();
         tours.pop_front();
         TClient& c = Clients[i];
@@ -563,7 +572,12 @@ void TSimulation::Tourner()
             c.DansTour = false;
             continue;
         }
-        // Still on the loop: its turn comes again.
+        if (c.Gardes.front().Pret > Maintenant && c.Gardes.front().Taille < TailleMinCodecBoucle) {
+            (nouveau ? boucleNouveaux : boucleAnciens).push_back(i);
+            continue;
+        }
+        // A larger one goes to the relay's pool, handed over later: it asks
+        // at a later turn, as one whose turn lapsed.
         if (c.Gardes.front().Pret > Maintenant) {
             Anciens.push_back(i);
             ++reportes;
@@ -2428,20 +2442,17 @@ const std::vector<TMarque>& Marques()
     // when a change brings its figure down.
     static const char* const melange = "the rows' faults, in a seeded mix";
     static const char* const premiers =
-        "a newcomer's first order waits in the relay for the link's turns while the flood's orders let in before it "
-        "are at the main server";
+        "a served client's order, counted at its kind's time (the flood's: its own is never learnt beside the "
+        "flood), waits in the relay for the link's room while the first orders of a crowd never answered, holding "
+        "newcomers' slots, take each room ahead of it";
     static const char* const relance =
         "past a restart, regulars that waited for a full link go up behind a leaver's 4 MiB order (never "
         "answered, of unknown weight) that came to wait before them: its 4 s at the main server after their "
         "wait in the relay";
-    static const char* const boucle =
-        "a small frame decoded on the loop goes up as its client is foreseen, its kind unseen: orders whose kind "
-        "draws large answers pass as their clients' small ones, and a newcomer's step waits behind them";
     static const std::vector<TMarque> marques = {
-        {"crowd", 0, 'S', 1099, 16, boucle},
-        {"main server restarts", 0, 'S', 1368, 1, relance},
-        {"e. 500 pipelining 64 KiB orders, slower main server", 0, 'S', 1452, 2, premiers},
-        {"e'. 200 pipelining 16 and 64 KiB orders, slower main server", 0, 'S', 1962, 6, premiers},
+        {"main server restarts", 0, 'S', 2318, 14, relance},
+        {"e. 500 pipelining 64 KiB orders, slower main server", 0, 'S', 1653, 1, premiers},
+        {"e'. 200 pipelining 16 and 64 KiB orders, slower main server", 0, 'S', 11532, 4, premiers},
         // The mixes, seeds 1-1200 (simulation_flux --relever --graines 1200):
         {"mix", 9, 'S', 1957, 2, melange},
         {"mix", 12, 'S', 2602, 2, melange},
@@ -2452,21 +2463,20 @@ const std::vector<TMarque>& Marques()
         {"mix", 347, 'S', 4261, 5, melange},
         {"mix", 357, 'S', 1487, 2, melange},
         {"mix", 486, 'S', 1569, 4, melange},
-        {"mix", 538, 'S', 1054, 2, melange},
+        {"mix", 538, 'S', 1096, 1, melange},
         {"mix", 557, 'S', 8558, 10, melange},
-        {"mix", 679, 'S', 3730, 3, melange},
+        {"mix", 679, 'S', 3729, 3, melange},
         {"mix", 681, 'S', 2572, 1, melange},
         {"mix", 696, 'S', 3182, 2, melange},
         {"mix", 706, 'S', 1241, 1, melange},
         {"mix", 712, 'S', 1345, 4, melange},
-        {"mix", 852, 'S', 4432, 2, melange},
         {"mix", 870, 'S', 1236, 2, melange},
         {"mix", 880, 'S', 2173, 1, melange},
         {"mix", 890, 'S', 1649, 5, melange},
         {"mix", 911, 'S', 2638, 5, melange},
-        {"mix", 970, 'S', 1957, 5, melange},
-        {"mix", 1105, 'S', 2537, 10, melange},
-        {"mix", 1119, 'S', 2182, 5, melange},
+        {"mix", 970, 'S', 1897, 5, melange},
+        {"mix", 1105, 'S', 2537, 11, melange},
+        {"mix", 1119, 'S', 2146, 5, melange},
         {"mix", 1134, 'S', 1075, 3, melange},
         {"mix", 1142, 'S', 1283, 2, melange},
         {"mix", 1144, 'S', 1046, 1, melange},

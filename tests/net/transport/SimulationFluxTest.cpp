@@ -209,7 +209,7 @@ TEST(SimulationFluxMarques, CoverTheirRunUpToTheirFigureOnly)
 TEST(SimulationFluxMarques, ARealRunPastItsMarkFails)
 {
     const std::vector<TScenario> t = Scenarios();
-    const auto s = std::find_if(t.begin(), t.end(), [](const TScenario& x) { return x.Nom == "crowd"; });
+    const auto s = std::find_if(t.begin(), t.end(), [](const TScenario& x) { return x.Nom == "main server restarts"; });
     ASSERT_NE(s, t.end());
     const TResultat r = TSimulation(*s).Executer();
     ASSERT_EQ(Rompues(r), "S");
