@@ -1380,6 +1380,10 @@ public:
             Octets = octets;
     }
 
+    // The good client logs in anew (a new connection), its worst from then
+    // on.
+    bool GentilReconnecte() { return NouveauGentil(); }
+
     // Runs the loop for AMs or until AFin says so: the good client's
     // orders, the relay's memory every 100 ms (stopped above the ceiling),
     // the link's logins. False when AMs passed first.
@@ -2253,6 +2257,10 @@ struct TJambe {
     // The main server's option and the setting that gives its value.
     const char* OptionPair;
     int TReglages::*ValeurPair;
+    // The good client logs in anew once the attack runs: it is served only
+    // beside it (its own time at the main server is learnt only from an
+    // answer whose order was the oldest there).
+    bool GentilTardif = false;
 };
 
 const TJambe Jambes[] = {
@@ -2261,6 +2269,7 @@ const TJambe Jambes[] = {
     {"c", TJambe::TGenre::Lecteurs, true, nullptr, nullptr},
     {"d", TJambe::TGenre::NonLecteurs, true, "SORV_PAIR_REPONSES_UNE_A_UNE", &TReglages::JambesFabrication},
     {"e", TJambe::TGenre::Inondation, false, "SORV_PAIR_DEBIT_LECTURE", &TReglages::JambeInondationDebit},
+    {"f", TJambe::TGenre::Inondation, false, "SORV_PAIR_DEBIT_LECTURE", &TReglages::JambeInondationDebit, true},
 };
 
 void MesurerJambe(benchmark::State& AState, const TJambe& AJambe)
@@ -2314,6 +2323,14 @@ void MesurerJambe(benchmark::State& AState, const TJambe& AJambe)
         TFenetre fenetre(s);
         s.Nouveaux(PasGentilMs, 1, true, ReponseAccueilMs, true);
         s.Partir(depuis);
+        if (AJambe.GentilTardif) {
+            s.Tourner(5000);
+            if (!s.GentilReconnecte()) {
+                AState.SkipWithError("the good client did not log in again");
+                return;
+            }
+            texte += ", the good client logging in anew 5 s into it";
+        }
         int64_t octets = 0;
         int coupes = 0;
         s.AttendreLigne(

@@ -1,5 +1,5 @@
 #!/usr/bin/env bash
-# The legs beside a newcomer every 2 s (bench_attaques' BM_Jambes/a..e) for
+# The legs beside a newcomer every 2 s (bench_attaques' BM_Jambes/a..f) for
 # one or more relay builds, paired and alternated: each run takes every leg
 # once per relay, the relays' order turned round from one run to the next,
 # so that a machine that gets busier weighs on both alike. Prints each
@@ -8,7 +8,7 @@
 #   scripts/bench-jambes.sh [-n RUNS] [-r NAME=RELAY ...] [LEGS]
 # RUNS: 2 by default. RELAY: a relay program, or a build folder holding
 # relay/sorv-relay; without -r, this build's relay alone ("this"). LEGS:
-# among a b c d e (all by default), e.g. "a d". The benchmark program and
+# among a b c d e f (all by default), e.g. "a d". The benchmark program and
 # the main-server peer are this build's (BUILD_DIR, build/release by
 # default) whatever the relay. The relay runs on RELAY_CPUS (6,7), the rest
 # on BENCH_CPUS (4,5). Extra options for bench_attaques in BENCH_ARGS (a
@@ -34,7 +34,7 @@ while getopts "n:r:" o; do
   esac
 done
 shift $((OPTIND - 1))
-legs="${*:-a b c d e}"
+legs="${*:-a b c d e f}"
 build="${BUILD_DIR:-build/release}"
 bench="$build/bench/bench_attaques"
 if [ ! -x "$bench" ]; then
