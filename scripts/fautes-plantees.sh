@@ -176,6 +176,7 @@ fautes=(
   "room-kept-behind-large"     P 9 's/if \(ACle\.Servi != 0 \|\| ACharge\.PlusLong > FReglages\.DelaiEnVolLien\)/if (ACle.Servi != 0)/'
   "room-kept-for-large-bytes"  P 9 's/ \|\| it->second\.Octets > FReglages\.EnVolLienMin//'
   "room-kept-for-lapsed-turn"  P 9 's/\n\s*\|\| \(it->second\.Rendue && AMaintenant - it->second\.RendueA > FReglages\.DelaiEnVolLien\)\)/)/'
+  "crowd-slot-keeps-old-place" P 9 's/if \(c->Suite && !nouvelle\)/if (false)/'
 )
 
 lier() { # dir, objects...

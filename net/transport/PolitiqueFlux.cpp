@@ -851,8 +851,14 @@ bool TPolitiqueFlux::PeutMonter(TIdent AIdent, int64_t AOctets, uint64_t AClasse
     // ahead of the newcomers that came after it. (One known large waits
     // behind the small and unknown ones anyway.)
     if (TConnexion* c = Trouver(AIdent); c && !it->second.Nouveau && c->Logue && !c->ReponseVue
-                                        && Rang(Prevoir(AIdent, AOctets, AClasse)) <= 1)
+                                        && Rang(Prevoir(AIdent, AOctets, AClasse)) <= 1) {
+        // One of a crowd (more behind it) ranked with the last of them until
+        // now: its place among the slot holders starts here, not ahead of
+        // the newcomers that came to wait before it took its slot.
+        if (c->Suite && !nouvelle)
+            it->second.Depuis = AMaintenant;
         TenirPlaceLien(it->second, *c, true);
+    }
     return false;
 }
 

@@ -160,7 +160,9 @@
 //     first answer, and which path asked an order, its kind once decoded or
 //     its client on the loop, does not change its place; one with more
 //     behind it and no slot is no newcomer: small, it goes with the last of
-//     them, else it takes its turn on the link's clock with the served);
+//     them, else it takes its turn on the link's clock with the served; one
+//     that takes a slot as it waits is in its place among the slot holders
+//     from then, not from when it first came to wait);
 //     then (the small, then those of unknown weight, then the large, each
 //     in the order they came) a client whose
 //     order came having sent all it had before (its socket

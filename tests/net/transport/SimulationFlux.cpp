@@ -2338,41 +2338,38 @@ std::vector<TScenario> Scenarios()
         l.Periode = 10;
         s.Groupes = {l, NouveauxDesJambes(s.Duree)};
     }
-    {
-        // 500 logged-in clients pipelining 64 KiB orders, never reading,
-        // beside a main server that reads 512 KiB/s (slower than they send).
-        TScenario& s = scenario("e. 500 pipelining 64 KiB orders, slower main server", 256 * Mio, 60000);
+    // Logged-in clients pipelining orders of AOrdres' sizes (a group each),
+    // never reading, beside a main server that reads 512 KiB/s (slower than
+    // they send), a regular from ARegulier and the leg's newcomers. As the
+    // leg runs end to end: everyone's orders of the flood's kind, known
+    // small once the flood has been answered.
+    const auto inondation = [&scenario](const char* ANom, TInstant ADuree, int AClients,
+                                        std::initializer_list<int64_t> AOrdres, TInstant ARegulier) {
+        TScenario& s = scenario(ANom, 256 * Mio, ADuree);
         s.Reglages.SeuilHaut = 4 * Mio;
         s.DebitServeur = 512 * Kio;
-        TGroupe f = Groupe(TGenre::NonLecteur, 500, 0);
-        f.Ordre = 64 * Kio;
-        f.ReponseMin = 256;
-        f.ReponseMax = 1 * Kio;
-        f.Periode = 10;
-        s.Groupes = {Groupe(TGenre::Habitue, 1, 0), f, NouveauxDesJambes(s.Duree)};
-        // As the leg runs end to end: the newcomers' orders of the flood's
-        // kind, known small once the flood has been answered.
+        s.Groupes = {Groupe(TGenre::Habitue, 1, ARegulier)};
+        for (const int64_t ordre : AOrdres) {
+            TGroupe f = Groupe(TGenre::NonLecteur, AClients, 0);
+            f.Ordre = ordre;
+            f.ReponseMin = 256;
+            f.ReponseMax = 1 * Kio;
+            f.Periode = 10;
+            s.Groupes.push_back(f);
+        }
+        s.Groupes.push_back(NouveauxDesJambes(s.Duree));
         for (TGroupe& g : s.Groupes)
             g.ClasseHabitues = true;
-    }
-    {
-        // As e, smaller, half the flood's orders of 16 KiB: of one kind, their
-        // times at the main server differ, and a newcomer's order of that
-        // kind is passed by smaller ones unless it keeps its room.
-        TScenario& s = scenario("e'. 200 pipelining 16 and 64 KiB orders, slower main server", 256 * Mio, 30000);
-        s.Reglages.SeuilHaut = 4 * Mio;
-        s.DebitServeur = 512 * Kio;
-        TGroupe f = Groupe(TGenre::NonLecteur, 100, 0);
-        f.Ordre = 64 * Kio;
-        f.ReponseMin = 256;
-        f.ReponseMax = 1 * Kio;
-        f.Periode = 10;
-        TGroupe p = f;
-        p.Ordre = 16 * Kio;
-        s.Groupes = {Groupe(TGenre::Habitue, 1, 0), f, p, NouveauxDesJambes(s.Duree)};
-        for (TGroupe& g : s.Groupes)
-            g.ClasseHabitues = true;
-    }
+    };
+    inondation("e. 500 pipelining 64 KiB orders, slower main server", 60000, 500, {64 * Kio}, 0);
+    // As e, the regular coming 5 s into the flood, as the leg's good client
+    // logs in anew: it and the newcomers are never answered beside a crowd
+    // pipelining its first orders.
+    inondation("f. as e, a regular coming 5 s into the flood", 60000, 500, {64 * Kio}, 5000);
+    // As e, smaller, half the flood's orders of 16 KiB: of one kind, their
+    // times at the main server differ, and a newcomer's order of that kind
+    // is passed by smaller ones unless it keeps its room.
+    inondation("e'. 200 pipelining 16 and 64 KiB orders, slower main server", 30000, 100, {64 * Kio, 16 * Kio}, 0);
     return t;
 }
 
@@ -2452,6 +2449,7 @@ const std::vector<TMarque>& Marques()
     static const std::vector<TMarque> marques = {
         {"main server restarts", 0, 'S', 2318, 14, relance},
         {"e. 500 pipelining 64 KiB orders, slower main server", 0, 'S', 1653, 1, premiers},
+        {"f. as e, a regular coming 5 s into the flood", 0, 'S', 1602, 2, premiers},
         {"e'. 200 pipelining 16 and 64 KiB orders, slower main server", 0, 'S', 11532, 4, premiers},
         // The mixes, seeds 1-1200 (simulation_flux --relever --graines 1200):
         {"mix", 9, 'S', 1957, 2, melange},

@@ -292,20 +292,35 @@ TEST(ToursLien, ANewcomersOrderThatDoesNotFitYetKeepsItsRoom)
 
 // A crowd's small first order, more behind it, whose slot lapsed (its turn
 // given and not taken) is no newcomer: it goes after a newcomer's order
-// sent alone, not first among those never answered.
+// sent alone, not first among those never answered. Asking again, it takes
+// a slot from then: among the slot holders it is behind a newcomer that
+// came to wait before that.
 TEST(ToursLien, ACrowdsSmallFirstOrderWithoutASlotIsBehindANewcomers)
 {
-    TPolitiqueFlux P;
-    Preparer(P);
-    Remplir(P, 10000);
-    ASSERT_FALSE(P.PeutMonter(21, Kio, Moyen, 10010, true));
-    P.ReponseRecue(93, 8 * Kio, 10200);
-    ASSERT_EQ(P.PrendreRelectures(10200), std::vector<TIdent>{21});
-    // It does not come: the link fills again, and a newcomer waits.
-    Remplir(P, 10210);
-    ASSERT_FALSE(P.PeutMonter(20, Kio, Inconnu, 10220));
-    P.ReponseRecue(93, 8 * Kio, 10600);
-    EXPECT_EQ(P.PrendreRelectures(10600), (std::vector<TIdent>{20, 21}));
+    struct TCas {
+        const char* Quoi;
+        uint64_t Nouveau; // the newcomer's kind
+        bool DeNouveau;   // the crowd's order asks again once its slot lapsed
+    };
+    for (const TCas& c : {TCas{"its slot lapsed", Inconnu, false},
+                          TCas{"asking again, a slot from then", Moyen, true}}) {
+        TPolitiqueFlux P;
+        Preparer(P);
+        Remplir(P, 10000);
+        ASSERT_FALSE(P.PeutMonter(21, Kio, Moyen, 10010, true)) << c.Quoi;
+        P.ReponseRecue(93, 8 * Kio, 10200);
+        ASSERT_EQ(P.PrendreRelectures(10200), std::vector<TIdent>{21}) << c.Quoi;
+        // It does not come: the link fills again, and a newcomer waits.
+        Remplir(P, 10210);
+        ASSERT_FALSE(P.PeutMonter(20, Kio, c.Nouveau, 10220)) << c.Quoi;
+        if (c.DeNouveau) {
+            P.Surveiller(10500);
+            P.PrendreRelectures(10500);
+            ASSERT_FALSE(P.PeutMonter(21, Kio, Moyen, 10510, true)) << c.Quoi;
+        }
+        P.ReponseRecue(93, 8 * Kio, 10600);
+        EXPECT_EQ(P.PrendreRelectures(10600), (std::vector<TIdent>{20, 21})) << c.Quoi;
+    }
 }
 
 // A crowd of served clients pipelining small orders beside a main server
