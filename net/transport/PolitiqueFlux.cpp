@@ -610,20 +610,20 @@ TPolitiqueFlux::TCleLien TPolitiqueFlux::CleLien(TIdent AIdent, const TConnexion
     if (AConnexion.Retenue)
         return {3, 0, 0, ADepuis, AIdent};
     const TCleLien horloge{2, 0, std::max(AConnexion.FinLien, FHorlogeLien), ADepuis, AIdent};
-    // Never answered: the small first, then those that sent this order
-    // alone, unknown or large alike (which it is depends on the path it was
-    // asked on, its kind once decoded or its client on the loop, not on
-    // when it came), then those with more behind it that hold a newcomer's
-    // slot (others wait for it). One with more behind it and no slot (a
-    // crowd pipelining before its first answer) is no newcomer: small, it
-    // goes with the last of them (first, it would take the room a newcomer
-    // waits for); else it takes its turn on the link's clock with the others.
+    // Never answered, its order sent alone: the small first, then unknown
+    // or large alike (which it is depends on the path it was asked on, its
+    // kind once decoded or its client on the loop, not on when it came).
+    // One with more behind it (a crowd pipelining before its first answer)
+    // is no newcomer: holding a newcomer's slot, or small, it goes with the
+    // new flows of the served in the order they came to wait (ranked first, a
+    // crowd's first orders would take every room from a served client's
+    // order now and then for as long as the crowd lasts); else it takes its
+    // turn on the link's clock with the others.
     if (!AConnexion.ReponseVue) {
-        const bool foule = AConnexion.Suite && !AConnexion.NouveauLien;
-        if (Petit(APoids) && !foule)
-            return {0, 0, 0, ADepuis, AIdent};
-        if (Petit(APoids) || !foule)
-            return {0, AConnexion.Suite ? 2 : 1, 0, ADepuis, AIdent};
+        if (!AConnexion.Suite)
+            return {0, Petit(APoids) ? 0 : 1, 0, ADepuis, AIdent};
+        if (AConnexion.NouveauLien || Petit(APoids))
+            return {1, 0, 0, ADepuis, AIdent};
         return horloge;
     }
     // A new flow ahead of its share (its last finish past the clock) is
@@ -852,9 +852,9 @@ bool TPolitiqueFlux::PeutMonter(TIdent AIdent, int64_t AOctets, uint64_t AClasse
     // behind the small and unknown ones anyway.)
     if (TConnexion* c = Trouver(AIdent); c && !it->second.Nouveau && c->Logue && !c->ReponseVue
                                         && Rang(Prevoir(AIdent, AOctets, AClasse)) <= 1) {
-        // One of a crowd (more behind it) ranked with the last of them until
-        // now: its place among the slot holders starts here, not ahead of
-        // the newcomers that came to wait before it took its slot.
+        // One of a crowd (more behind it) that waited without a slot: its
+        // place starts here, not ahead of those that came to wait before it
+        // took its slot (a served client's order now and then among them).
         if (c->Suite && !nouvelle)
             it->second.Depuis = AMaintenant;
         TenirPlaceLien(it->second, *c, true);

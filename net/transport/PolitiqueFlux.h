@@ -151,24 +151,25 @@
 //     a crowd's first orders, however often those wait anew), then the
 //     others in the order they came to wait; then those whose order waits
 //     for the link (8), in their turns, as many as fit. The turns: clients
-//     never answered first (the small; then, unknown or large alike, those
-//     whose order came alone, with nothing more of their client behind it
-//     read or not, as the transport tells when it asks; then those with
-//     more behind it that hold a newcomer's slot; each in the order they
-//     came to wait: a newcomer's first order is not behind a crowd's later
-//     ones nor behind the first orders of a crowd pipelining before its
-//     first answer, and which path asked an order, its kind once decoded or
-//     its client on the loop, does not change its place; one with more
-//     behind it and no slot is no newcomer: small, it goes with the last of
-//     them, else it takes its turn on the link's clock with the served; one
-//     that takes a slot as it waits is in its place among the slot holders
-//     from then, not from when it first came to wait);
-//     then (the small, then those of unknown weight, then the large, each
-//     in the order they came) a client whose
-//     order came having sent all it had before (its socket
+//     never answered whose order came alone, with nothing more of their
+//     client behind it read or not, as the transport tells when it asks
+//     (the small, then unknown or large alike, each in the order they came
+//     to wait: a newcomer's first order is not behind a crowd's later ones
+//     nor behind the first orders of a crowd pipelining before its first
+//     answer, and which path asked an order, its kind once decoded or its
+//     client on the loop, does not change its place); then, in the order
+//     they came to wait, the orders of a crowd never answered with more
+//     behind them that hold a newcomer's slot or are small (one that takes
+//     a slot as it waits is in its place from then, not from when it first
+//     came to wait; one of unknown weight or large with no slot takes its
+//     turn on the link's clock with the served) and the small of a served
+//     client whose order came having sent all it had before (its socket
 //     emptied, rounds or not: `FluxNouveau`), until an order of it goes,
-//     and not ahead of its share (its last finish not past the clock): one
-//     order now and then is not behind the backlogs of hundreds of served
+//     and not ahead of its share (its last finish not past the clock);
+//     then such a served client's of unknown weight, then its large: a
+//     crowd's first orders and a served client's order now and then share
+//     the rooms for as long as the crowd lasts, neither taking them all,
+//     and neither is behind the backlogs of hundreds of served
 //     clients, each started on the link's clock before it came; then the
 //     others by their start on the link's clock (fair queueing by the main
 //     server's time: an order's finish is its start plus its time as

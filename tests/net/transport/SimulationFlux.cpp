@@ -2438,22 +2438,14 @@ const std::vector<TMarque>& Marques()
     // Today's figures; a mark goes once its fault is mended, and is lowered
     // when a change brings its figure down.
     static const char* const melange = "the rows' faults, in a seeded mix";
-    static const char* const premiers =
-        "a served client's order, counted at its kind's time (the flood's: its own is never learnt beside the "
-        "flood), waits in the relay for the link's room while the first orders of a crowd never answered, holding "
-        "newcomers' slots, take each room ahead of it";
     static const char* const relance =
         "past a restart, regulars that waited for a full link go up behind a leaver's 4 MiB order (never "
         "answered, of unknown weight) that came to wait before them: its 4 s at the main server after their "
         "wait in the relay";
     static const std::vector<TMarque> marques = {
         {"main server restarts", 0, 'S', 2318, 14, relance},
-        {"e. 500 pipelining 64 KiB orders, slower main server", 0, 'S', 1653, 1, premiers},
-        {"f. as e, a regular coming 5 s into the flood", 0, 'S', 1602, 2, premiers},
-        {"e'. 200 pipelining 16 and 64 KiB orders, slower main server", 0, 'S', 11532, 4, premiers},
         // The mixes, seeds 1-1200 (simulation_flux --relever --graines 1200):
         {"mix", 9, 'S', 1957, 2, melange},
-        {"mix", 12, 'S', 2602, 2, melange},
         {"mix", 109, 'S', 8727, 1, melange},
         {"mix", 274, 'S', 1016, 1, melange},
         {"mix", 284, 'S', 3787, 1, melange},

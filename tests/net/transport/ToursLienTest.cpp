@@ -1,12 +1,13 @@
 // The link's turns: who goes up first once the main server has room, and
 // who may go at once while others wait. Each case is a line of the turns'
-// own rule: clients never answered first (the small, then those that sent
-// their order alone, then those with more behind it that hold a newcomer's
-// slot, each in the order they came; one with more behind it and no slot
-// goes with the last of them if small, else takes its turn on the clock),
-// then those that came having sent all they had, then the others by the
-// main server's time each has had, a client past its mark last; nobody
-// passes those ahead of it that fit.
+// own rule: clients never answered that sent their order alone first (the
+// small, then the others, each in the order they came); then, in the order
+// they came, a crowd's first orders with more behind them that hold a
+// newcomer's slot or are small, and the orders of served clients that came
+// having sent all they had (one of the crowd of unknown weight or large
+// with no slot takes its turn on the clock); then the others by the main
+// server's time each has had, a client past its mark last; nobody passes
+// those ahead of it that fit.
 
 #include "net/transport/PolitiqueFlux.h"
 
@@ -72,6 +73,7 @@ struct TAttendant {
     TIdent Client;
     uint64_t Classe;
     bool Suite = false; // more of its bytes behind this order
+    bool Neuf = false;  // served, it came having sent all it had
 };
 
 // Once the link empties, those waiting are given back their turn in order,
@@ -105,6 +107,12 @@ TEST(ToursLien, TheTurnsAsTheLinkEmpties)
         {"one with more behind it and no slot on the clock, behind a served client that came before it",
          {{1, Grand}, {22, Grand, true}},
          {1}},
+        {"a served client's order now and then ahead of a crowd's first orders that came after it",
+         {{7, Moyen, false, true}, {21, Moyen, true}, {22, Moyen, true}},
+         {7, 21, 22}},
+        {"a crowd's first order ahead of a served client's order now and then that came after it",
+         {{21, Moyen, true}, {7, Moyen, false, true}, {22, Moyen, true}},
+         {21, 7, 22}},
         {"a large order first to wait is not passed by small ones after it",
          {{1, Grand}, {2, Moyen}, {3, Moyen}, {4, Moyen}},
          {1, 2, 3}},
@@ -129,8 +137,11 @@ TEST(ToursLien, TheTurnsAsTheLinkEmpties)
         Preparer(P);
         Remplir(P, 10000);
         TPolitiqueFlux::TInstant t = 10010;
-        for (const TAttendant& a : c.Attendent)
+        for (const TAttendant& a : c.Attendent) {
+            if (a.Neuf)
+                P.FluxNouveau(a.Client);
             ASSERT_FALSE(P.PeutMonter(a.Client, Kio, a.Classe, t += 10, a.Suite)) << c.Quoi;
+        }
         P.PrendreRelectures(t);
         if (c.Retenu != 0) {
             TPolitiqueFlux::TTenu plein;
@@ -293,33 +304,37 @@ TEST(ToursLien, ANewcomersOrderThatDoesNotFitYetKeepsItsRoom)
 // A crowd's small first order, more behind it, whose slot lapsed (its turn
 // given and not taken) is no newcomer: it goes after a newcomer's order
 // sent alone, not first among those never answered. Asking again, it takes
-// a slot from then: among the slot holders it is behind a newcomer that
+// a slot from then: it is behind a served client's order now and then that
 // came to wait before that.
-TEST(ToursLien, ACrowdsSmallFirstOrderWithoutASlotIsBehindANewcomers)
+TEST(ToursLien, ACrowdsSmallFirstOrderWhoseSlotLapsedIsBehindThoseThatCameMeanwhile)
 {
     struct TCas {
         const char* Quoi;
-        uint64_t Nouveau; // the newcomer's kind
+        TIdent Autre;     // a newcomer, or a served client sending now and then
+        uint64_t Classe;  // its kind
         bool DeNouveau;   // the crowd's order asks again once its slot lapsed
     };
-    for (const TCas& c : {TCas{"its slot lapsed", Inconnu, false},
-                          TCas{"asking again, a slot from then", Moyen, true}}) {
+    for (const TCas& c : {TCas{"its slot lapsed", 20, Inconnu, false},
+                          TCas{"asking again, a slot from then", 20, Moyen, true},
+                          TCas{"asking again, behind a served client's order now and then", 7, Moyen, true}}) {
         TPolitiqueFlux P;
         Preparer(P);
         Remplir(P, 10000);
         ASSERT_FALSE(P.PeutMonter(21, Kio, Moyen, 10010, true)) << c.Quoi;
         P.ReponseRecue(93, 8 * Kio, 10200);
         ASSERT_EQ(P.PrendreRelectures(10200), std::vector<TIdent>{21}) << c.Quoi;
-        // It does not come: the link fills again, and a newcomer waits.
+        // It does not come: the link fills again, and another waits.
         Remplir(P, 10210);
-        ASSERT_FALSE(P.PeutMonter(20, Kio, c.Nouveau, 10220)) << c.Quoi;
+        if (c.Autre == 7)
+            P.FluxNouveau(7);
+        ASSERT_FALSE(P.PeutMonter(c.Autre, Kio, c.Classe, 10220)) << c.Quoi;
         if (c.DeNouveau) {
             P.Surveiller(10500);
             P.PrendreRelectures(10500);
             ASSERT_FALSE(P.PeutMonter(21, Kio, Moyen, 10510, true)) << c.Quoi;
         }
         P.ReponseRecue(93, 8 * Kio, 10600);
-        EXPECT_EQ(P.PrendreRelectures(10600), (std::vector<TIdent>{20, 21})) << c.Quoi;
+        EXPECT_EQ(P.PrendreRelectures(10600), (std::vector<TIdent>{c.Autre, 21})) << c.Quoi;
     }
 }
 
