@@ -565,10 +565,9 @@ void TPolitiqueFlux::Reserver(TCharge& ACharge, const TCleLien& ACle, const TPoi
         ++ACharge.Inconnues;
         return;
     }
-    // Known small: sent alone only (a crowd's first orders with more behind
-    // hold no room).
-    if (const TConnexion* c = Trouver(ACle.Ident); c && !c->Suite)
-        Ajouter(ACharge, APoids);
+    // Known small (a crowd's first orders, more behind them, rank with the
+    // served and hold no room).
+    Ajouter(ACharge, APoids);
 }
 
 bool TPolitiqueFlux::Petit(const TPoids& APoids) const
