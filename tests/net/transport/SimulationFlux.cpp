@@ -293,8 +293,11 @@ void TSimulation::Agir(TClient& c)
     case TGenre::Nouveau:
         if (!c.EnAttenteReponse && c.Etapes > 0 && Maintenant >= c.ProchainEnvoi) {
             // Identification, authentication, login, then its orders: each its
-            // kind.
-            Envoyer(c, Tirer(200, 1024), Tirer(c.ReponseMin, c.ReponseMax), false,
+            // kind. Drawn one after the other: a seed gives the same run
+            // whatever order a compiler evaluates arguments in.
+            const int64_t octets = Tirer(200, 1024);
+            const int64_t reponse = Tirer(c.ReponseMin, c.ReponseMax);
+            Envoyer(c, octets, reponse, false,
                     (c.ClassesPropres ? 1000 * c.Id : 0) + uint64_t(1 + std::min(c.EchangesFaits++, 3)));
             c.EnAttenteReponse = true;
         }
@@ -303,7 +306,8 @@ void TSimulation::Agir(TClient& c)
     case TGenre::LecteurLent:
         // Its program writes until the system stops taking its bytes.
         if (Maintenant >= c.ProchainEnvoi && c.Trames.size() < 8) {
-            Envoyer(c, c.Ordre, Tirer(c.ReponseMin, c.ReponseMax), ignoree(), ClasseOrdre(c));
+            const int64_t reponse = Tirer(c.ReponseMin, c.ReponseMax);
+            Envoyer(c, c.Ordre, reponse, ignoree(), ClasseOrdre(c));
             c.ProchainEnvoi = Maintenant + c.Periode;
         }
         break;
@@ -317,7 +321,8 @@ void TSimulation::Agir(TClient& c)
         break;
     case TGenre::Televerseur:
         if (Maintenant >= c.ProchainEnvoi) {
-            Envoyer(c, c.Trame, Tirer(c.ReponseMin, c.ReponseMax), ignoree(), ClasseOrdre(c));
+            const int64_t reponse = Tirer(c.ReponseMin, c.ReponseMax);
+            Envoyer(c, c.Trame, reponse, ignoree(), ClasseOrdre(c));
             c.EnAttenteReponse = true;
             c.ProchainEnvoi = Maintenant + 120000;
         }
@@ -2402,7 +2407,8 @@ TScenario Melange(uint64_t AGraine)
         const int n = int(tirer(0, nMax));
         if (n == 0)
             return;
-        TGroupe gr = Groupe(g, n, tirer(0, d / 2), tirer(0, ecartMax));
+        const TInstant debut = tirer(0, d / 2);
+        TGroupe gr = Groupe(g, n, debut, tirer(0, ecartMax));
         modifier(gr);
         s.Groupes.push_back(gr);
     };
