@@ -1786,12 +1786,18 @@ void TSimulation::VerifierAttentes()
         if (c.Ferme || !Servi(c.Genre) || !c.EnAttenteReponse || c.EchangeCourant < 0)
             continue;
         TEchange& e = Echanges[c.EchangeCourant];
-        if (e.Perdu || e.Signale)
+        if (e.Perdu)
             continue;
         // Carried, those carried since went behind it.
         if (e.Porte < 0)
             e.UnOrdre = std::max(e.UnOrdre, PlusGrosPorteDepuis(e.Envoi));
         const TInstant relais = Maintenant - e.Envoi - TInstant(e.Travail + e.UnOrdre) - (TempsPanne - e.PanneAuEnvoi);
+        // Its wait counts for as long as it lasts: one never answered is not
+        // the figure of the look that found it late.
+        if (e.Signale) {
+            R.ServiceMaxRelais = std::max(R.ServiceMaxRelais, relais);
+            continue;
+        }
         if (relais > ServiceMax) {
             e.Signale = true;
             R.ServiceMaxRelais = std::max(R.ServiceMaxRelais, relais);
@@ -2453,27 +2459,27 @@ const std::vector<TMarque>& Marques()
         // The mixes, seeds 1-1200 (simulation_flux --relever --graines 1200):
         {"mix", 9, 'S', 1957, 2, melange},
         {"mix", 109, 'S', 8727, 1, melange},
-        {"mix", 274, 'S', 1016, 1, melange},
+        {"mix", 274, 'S', 3016, 1, melange},
         {"mix", 284, 'S', 3787, 1, melange},
-        {"mix", 330, 'S', 1413, 11, melange},
+        {"mix", 330, 'S', 7413, 11, melange},
         {"mix", 347, 'S', 4261, 5, melange},
-        {"mix", 357, 'S', 1487, 2, melange},
+        {"mix", 357, 'S', 17487, 2, melange},
         {"mix", 486, 'S', 1569, 4, melange},
         {"mix", 538, 'S', 1096, 1, melange},
         {"mix", 557, 'S', 8558, 10, melange},
         {"mix", 679, 'S', 3729, 3, melange},
         {"mix", 681, 'S', 2572, 1, melange},
         {"mix", 696, 'S', 3182, 2, melange},
-        {"mix", 706, 'S', 1241, 1, melange},
-        {"mix", 712, 'S', 1345, 4, melange},
+        {"mix", 706, 'S', 11241, 1, melange},
+        {"mix", 712, 'S', 7345, 4, melange},
         {"mix", 870, 'S', 1236, 2, melange},
         {"mix", 880, 'S', 2173, 1, melange},
         {"mix", 890, 'S', 1649, 5, melange},
         {"mix", 911, 'S', 2638, 5, melange},
-        {"mix", 970, 'S', 1897, 5, melange},
+        {"mix", 970, 'S', 13137, 5, melange},
         {"mix", 1105, 'S', 2537, 11, melange},
         {"mix", 1119, 'S', 2146, 5, melange},
-        {"mix", 1134, 'S', 1075, 3, melange},
+        {"mix", 1134, 'S', 4075, 3, melange},
         {"mix", 1142, 'S', 1283, 2, melange},
         {"mix", 1144, 'S', 1046, 1, melange},
         {"mix", 1181, 'S', 16312, 2, melange},
