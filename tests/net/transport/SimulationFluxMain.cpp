@@ -5,7 +5,8 @@
 // any promise, marked or not, and "depasse <scenario> <seed> <promises>" per
 // run past its marks. --marques: the marks, nothing run. --relever: the
 // breaches of the runs as marks of today's figures. Exits 1 when a run
-// breaks a promise past its marks (any, with --strict).
+// breaks a promise past its marks (any, with --strict), or stays well under
+// a mark of its own (a mark stays at today's figure).
 #include "tests/net/transport/SimulationFlux.h"
 
 #include <cstdio>
@@ -65,7 +66,8 @@ int main(int argc, char** argv)
         const std::string rompues = Rompues(r);
         std::string motifs;
         const std::string nouvelles = NonConnues(r, &motifs);
-        if (!(strict ? rompues : nouvelles).empty())
+        const std::string superflues = Superflues(r, Marques());
+        if (!(strict ? rompues : nouvelles).empty() || !superflues.empty())
             ++echecs;
         const bool melange = s.Nom == "mix";
         melangesRompus += melange && !rompues.empty();
@@ -80,7 +82,6 @@ int main(int argc, char** argv)
                 std::printf("depasse %s %llu %s\n", s.Nom.c_str(), (unsigned long long)s.Graine, nouvelles.c_str());
             continue;
         }
-        const std::string superflues = Superflues(r, Marques());
         if (!melange || !rompues.empty() || !superflues.empty())
             std::printf("%s\n", Ligne(r, melange ? "mix " + std::to_string(s.Graine) : s.Nom).c_str());
         if (!superflues.empty())

@@ -63,8 +63,10 @@ TEST_P(SimulationFluxScenario, KeepsItsPromises)
     const TResultat r = sim.Executer();
     Lignes().push_back(Ligne(r, r.Nom));
     Juger(r);
+    // A mark stays at today's figure: one well above it, or kept once its
+    // promise is, would let a regression up to it pass.
     if (const std::string l = Superflues(r, Marques()); !l.empty())
-        std::printf("\"%s\", its marks: %s\n", s.Nom.c_str(), l.c_str());
+        ADD_FAILURE() << s.Nom << ", its marks: " << l;
 }
 
 INSTANTIATE_TEST_SUITE_P(SimulationFlux, SimulationFluxScenario, ::testing::ValuesIn(Scenarios()),
@@ -95,7 +97,7 @@ TEST(SimulationFluxMix, SeededMixesKeepThePromises)
         TSimulation sim(Melange(g));
         const TResultat r = sim.Executer();
         if (const std::string l = Superflues(r, Marques()); !l.empty())
-            std::printf("mix %llu, its marks: %s\n", (unsigned long long)g, l.c_str());
+            ADD_FAILURE() << "mix " << g << ", its marks: " << l;
         if (!NonConnues(r).empty()) {
             echouees.push_back(g);
             if (echouees.size() <= 3)
